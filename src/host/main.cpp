@@ -1,0 +1,24 @@
+#include "host/command_line.h"
+#include "host/host_window.h"
+#include "host/platform_hooks.h"
+
+#include <QGuiApplication>
+
+int main(int argc, char** argv) {
+    using namespace glimmerpad::host;
+
+    attachOrCreateConsole();
+    ComApartment com;
+
+    // Taken before Qt sees argv: the application gets its arguments unchanged.
+    QStringList arguments = commandLineArgumentsUtf8(argc, argv);
+
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QString::fromLatin1(glimmerpad::productName));
+    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(glimmerpad::productName));
+
+    HostWindow window(std::move(arguments), makeSystemTouchKeyboard());
+    if (!window.open(QString::fromLatin1(glimmerpad::productName), QPoint(10, 10), QSize(1280, 720)))
+        return 1;
+    return app.exec();
+}

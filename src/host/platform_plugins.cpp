@@ -1,0 +1,44 @@
+#include "host/platform_plugins.h"
+
+#include "app/platform_registry.h"
+
+#include <QDesktopServices>
+#include <QTimeZone>
+#include <QUrl>
+
+namespace glimmerpad::host {
+
+namespace {
+
+class SystemTimeZoneName final : public TimeZoneNameProvider {
+public:
+    QString localTimeZoneName() const override {
+        return QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    }
+};
+
+class DesktopUrlOpener final : public UrlOpener {
+public:
+    bool open(const QString& url) override {
+        const QUrl parsed(url, QUrl::StrictMode);
+        // Only links a person would click: never local files or programs.
+        const QString scheme = parsed.scheme().toLower();
+        if (!parsed.isValid() || (scheme != u"https" && scheme != u"http" && scheme != u"mailto"
+                                  && scheme != u"tel"))
+            return false;
+        return QDesktopServices::openUrl(parsed);
+    }
+};
+
+} // namespace
+
+void registerPlatformPlugins(PlatformRegistry& registry) {
+    // Sound, connectivity, file dialogs, printer transport, secure storage, printing and sharing
+    // are registered here by the parts of the program that bring their interfaces.
+    registry.provide<TimeZoneNameProvider>(QStringLiteral("local_time_zone"),
+                                           std::make_shared<SystemTimeZoneName>());
+    registry.provide<Haptics>(QStringLiteral("haptics"), std::make_shared<Haptics>());
+    registry.provide<UrlOpener>(QStringLiteral("url_opener"), std::make_shared<DesktopUrlOpener>());
+}
+
+} // namespace glimmerpad::host

@@ -1,0 +1,153 @@
+#include "host/command_line.h"
+#include "host/host_window.h"
+
+#include "wait.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using glimmerpad::HostBridge;
+using glimmerpad::host::HostWindow;
+using glimmerpad::test::waitUntil;
+
+namespace {
+
+class CountingKeyboard final : public glimmerpad::host::TouchKeyboard {
+public:
+    explicit CountingKeyboard(int& hides) : hides_(hides) {}
+    void hide() override { ++hides_; }
+
+private:
+    int& hides_;
+};
+
+struct HostFixture : ::testing::Test {
+    int hides = 0;
+    HostWindow window{{}, std::make_unique<CountingKeyboard>(hides)};
+
+    void open() { ASSERT_TRUE(window.open(QStringLiteral("Glimmerpad"), QPoint(10, 10), QSize(1280, 720))); }
+};
+
+} // namespace
+
+TEST_F(HostFixture, HideReachesTheKeyboardAndIgnoresArguments) {
+    open();
+    HostBridge& bridge = window.bridge();
+    EXPECT_EQ(bridge.hideKeyboard(), HostBridge::Reply::Success);
+    EXPECT_EQ(bridge.invokeMethod(QString::fromLatin1(HostBridge::keyboardChannel), QStringLiteral("hide"),
+                                  QVariantMap{{QStringLiteral("force"), true}}),
+              HostBridge::Reply::Success);
+    EXPECT_EQ(hides, 2);
+}
+
+TEST_F(HostFixture, MethodsMatchExactlyOrAnswerNotImplemented) {
+    open();
+    HostBridge& bridge = window.bridge();
+    const QString keyboard = QString::fromLatin1(HostBridge::keyboardChannel);
+    const QString windowChannel = QString::fromLatin1(HostBridge::windowChannel);
+    struct Case { QString channel; QString method; };
+    const Case cases[] = {
+        {keyboard, QStringLiteral("Hide")},   {keyboard, QStringLiteral("hid")},
+        {keyboard, QStringLiteral("hides")},  {keyboard, QStringLiteral("close")},
+        {windowChannel, QStringLiteral("CLOSE")}, {windowChannel, QStringLiteral("close ")},
+        {windowChannel, QStringLiteral("hide")},  {QStringLiteral("glimmerpad/other"), QStringLiteral("hide")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.channel + u' ' + c.method).toStdString());
+        EXPECT_EQ(bridge.invokeMethod(c.channel, c.method), HostBridge::Reply::NotImplemented);
+    }
+    EXPECT_EQ(hides, 0);
+    ASSERT_TRUE(waitUntil([&] { return window.isFullScreenShown(); }));
+    EXPECT_TRUE(window.view()->isVisible()) << "no unknown method may close the window";
+}
+
+TEST_F(HostFixture, WindowTurnsBorderlessFullScreenAfterTheFirstFrame) {
+    open();
+    QQuickView* view = window.view();
+    EXPECT_FALSE(window.isFullScreenShown());
+    EXPECT_EQ(view->opacity(), 0.0) << "nothing shows before the first frame";
+    EXPECT_FALSE(view->flags().testFlag(Qt::FramelessWindowHint));
+
+    ASSERT_TRUE(waitUntil([&] { return window.isFullScreenShown(); }));
+    EXPECT_TRUE(view->flags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(view->windowStates().testFlag(Qt::WindowFullScreen));
+    EXPECT_EQ(view->geometry(), view->screen()->geometry());
+    EXPECT_EQ(view->opacity(), 1.0);
+    ASSERT_NE(view->rootObject(), nullptr);
+    EXPECT_EQ(view->rootObject()->size(), QSizeF(view->size())) << "the application fills the window";
+}
+
+TEST_F(HostFixture, CloseAnswersFirstThenEndsTheProgramWithExitCodeZero) {
+    open();
+    ASSERT_TRUE(waitUntil([&] { return window.isFullScreenShown(); }));
+    QSignalSpy lastClosed(qGuiApp, &QGuiApplication::lastWindowClosed);
+    HostBridge::Reply reply = HostBridge::Reply::Failed;
+    bool visibleWhenAnswered = false;
+    QTimer::singleShot(0, [&] {
+        reply = window.bridge().closeWindow();
+        visibleWhenAnswered = window.view()->isVisible();
+    });
+    const int exitCode = QGuiApplication::exec();
+    EXPECT_EQ(reply, HostBridge::Reply::Success);
+    EXPECT_TRUE(visibleWhenAnswered) << "the reply comes before the window goes";
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(lastClosed.count(), 1);
+    EXPECT_FALSE(window.view()->isVisible());
+}
+
+TEST_F(HostFixture, ASecondOpenReplacesTheFirstWindow) {
+    open();
+    QPointer<QQuickView> first = window.view();
+    open();
+    EXPECT_NE(window.view(), first.data());
+    ASSERT_TRUE(waitUntil([&] { return first.isNull(); })) << "the first window is destroyed";
+    EXPECT_EQ(window.bridge().hideKeyboard(), HostBridge::Reply::Success);
+    EXPECT_EQ(hides, 1);
+}
+
+TEST_F(HostFixture, OpenFailsWhenTheApplicationCannotLoad) {
+    EXPECT_FALSE(window.open(QStringLiteral("Glimmerpad"), QPoint(10, 10), QSize(1280, 720),
+                             QUrl(QStringLiteral("qrc:/Glimmerpad/app/DoesNotExist.qml"))));
+    EXPECT_EQ(window.view(), nullptr);
+    EXPECT_EQ(window.bridge().closeWindow(), HostBridge::Reply::NotImplemented)
+        << "no channel stays open without a window";
+}
+
+TEST(HostArguments, ReachTheApplicationUnchangedWithoutTheProgramPath) {
+    QByteArray raw[] = {"/opt/glimmerpad/glimmerpad", "--store=Main St", "預約", "é", "", "a\xff" "b"};
+    char* argv[] = {raw[0].data(), raw[1].data(), raw[2].data(), raw[3].data(), raw[4].data(), raw[5].data()};
+    const QStringList args = glimmerpad::host::commandLineArgumentsUtf8(6, argv);
+    const QStringList expected = {QStringLiteral("--store=Main St"), QString::fromUtf8("預約"),
+                                  QString::fromUtf8("é"), QString(), QString()};
+    EXPECT_EQ(args, expected) << "invalid UTF-8 arrives as an empty text";
+
+    int hides = 0;
+    HostWindow window(args, std::make_unique<CountingKeyboard>(hides));
+    ASSERT_TRUE(window.open(QStringLiteral("Glimmerpad"), QPoint(10, 10), QSize(1280, 720)));
+    auto* bridge = window.view()->rootObject()->property("hostBridge").value<HostBridge*>();
+    ASSERT_NE(bridge, nullptr) << "the application sees the host bridge";
+    EXPECT_EQ(bridge->arguments(), expected);
+}
+
+TEST(HostProgram, StartsAndKeepsRunningUntilStopped) {
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("GLIMMERPAD_DATA_DIR"), data.path());
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(GLIMMERPAD_PROGRAM), {QStringLiteral("--flag"), QString::fromUtf8("名字")});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    EXPECT_FALSE(program.waitForFinished(2500)) << "the program ended on its own: "
+                                                << program.readAllStandardError().toStdString();
+    program.terminate();
+    program.waitForFinished(5000);
+}

@@ -1,0 +1,99 @@
+#include "qml_harness.h"
+
+#include "app/app_module.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace glimmerpad::test {
+
+QmlHarness::QmlHarness(QSize size) : view_(std::make_unique<QQuickView>()) {
+    prepareQmlEngine(*view_->engine());
+    view_->setResizeMode(QQuickView::SizeRootObjectToView);
+    view_->resize(size);
+}
+
+bool QmlHarness::load(const QString& modulePath, const QVariantMap& initialProperties) {
+    return loadUrl(QUrl(QStringLiteral("qrc:/Glimmerpad/") + modulePath), initialProperties);
+}
+
+bool QmlHarness::loadUrl(const QUrl& url, const QVariantMap& initialProperties) {
+    view_->setInitialProperties(initialProperties);
+    view_->setSource(url);
+    if (view_->status() != QQuickView::Ready) {
+        for (const auto& e : view_->errors())
+            ADD_FAILURE() << e.toString().toStdString();
+        return false;
+    }
+    view_->show();
+    return QTest::qWaitForWindowExposed(view_.get());
+}
+
+QObject* QmlHarness::find(const QString& objectName) const {
+    QObject* r = root();
+    if (!r)
+        return nullptr;
+    if (r->objectName() == objectName)
+        return r;
+    if (auto* found = r->findChild<QObject*>(objectName))
+        return found;
+    // Items created by Repeaters and Loaders are visual children, not QObject children.
+    std::function<QObject*(QQuickItem*)> walk = [&](QQuickItem* item) -> QObject* {
+        for (QQuickItem* child : item->childItems()) {
+            if (child->objectName() == objectName)
+                return child;
+            if (auto* f = child->findChild<QObject*>(objectName))
+                return f;
+            if (auto* f = walk(child))
+                return f;
+        }
+        return nullptr;
+    };
+    if (auto* item = qobject_cast<QQuickItem*>(r))
+        return walk(item);
+    return nullptr;
+}
+
+QQuickItem* QmlHarness::findItem(const QString& objectName) const {
+    return qobject_cast<QQuickItem*>(find(objectName));
+}
+
+void QmlHarness::click(QQuickItem* item) {
+    click(item, QPointF(item->width() / 2, item->height() / 2));
+}
+
+void QmlHarness::click(QQuickItem* item, QPointF local) {
+    const QPoint at = item->mapToScene(local).toPoint();
+    QTest::mouseClick(view_.get(), Qt::LeftButton, {}, at);
+}
+
+QImage QmlHarness::shot(const QString& name) {
+    QImage image = view_->grabWindow();
+    const QString dir = qEnvironmentVariable("GLIMMERPAD_SHOTS");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        image.save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+    return image;
+}
+
+QString visibleText(QQuickItem* item) {
+    QStringList parts;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* it) {
+        if (!it->isVisible())
+            return;
+        const QVariant text = it->property("text");
+        if (text.isValid() && text.canConvert<QString>() && !text.toString().isEmpty()
+            && it->metaObject()->indexOfProperty("font") >= 0)
+            parts << text.toString();
+        for (QQuickItem* child : it->childItems())
+            walk(child);
+    };
+    if (item)
+        walk(item);
+    return parts.join(QLatin1Char('\n'));
+}
+
+} // namespace glimmerpad::test

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPointF>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace glimmerpad::test {
+
+// Loads a QML component of the application module into a window of its own, the way a screen
+// test needs it: with initial properties, controls found by objectName, clicks, screenshots.
+class QmlHarness {
+public:
+    explicit QmlHarness(QSize size = QSize(1280, 800));
+
+    // A file of the module, e.g. "app/Main.qml" or "shared/ui/KitGallery.qml"; false with the
+    // errors reported to the test when it does not load.
+    bool load(const QString& modulePath, const QVariantMap& initialProperties = {});
+    bool loadUrl(const QUrl& url, const QVariantMap& initialProperties = {});
+
+    QQuickView& view() { return *view_; }
+    QQuickItem* root() const { return view_->rootObject(); }
+
+    // The first object below the root whose objectName matches (the root itself included).
+    QObject* find(const QString& objectName) const;
+    QQuickItem* findItem(const QString& objectName) const;
+
+    // Clicks the centre of the item (or a point in its own coordinates).
+    void click(QQuickItem* item);
+    void click(QQuickItem* item, QPointF local);
+
+    // Saves a PNG under $GLIMMERPAD_SHOTS/<name>.png when that variable is set. Returns the image.
+    QImage shot(const QString& name);
+
+private:
+    std::unique_ptr<QQuickView> view_;
+};
+
+// Every visible text below an item, depth first, joined by new lines: what a person would read.
+QString visibleText(QQuickItem* item);
+
+} // namespace glimmerpad::test
