@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -18,49 +19,57 @@ struct WaitTimeout : std::runtime_error {
     WaitTimeout() : std::runtime_error("the coroutine did not finish in time") {}
 };
 
+namespace detail {
+// Shared with the runner coroutine, which may outlive a wait that timed out.
 template <class T>
-T waitFor(QCoro::Task<T> task, int timeoutMs = 10000) {
+struct WaitState {
     std::optional<T> value;
     std::exception_ptr error;
     bool done = false;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            value.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto started = runner();
+};
+
+inline bool spinUntil(const bool& done, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (!done && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    if (!done)
+    return done;
+}
+} // namespace detail
+
+template <class T>
+T waitFor(QCoro::Task<T> task, int timeoutMs = 10000) {
+    auto state = std::make_shared<detail::WaitState<T>>();
+    auto runner = [](QCoro::Task<T> t, std::shared_ptr<detail::WaitState<T>> s) -> QCoro::Task<> {
+        try {
+            s->value.emplace(co_await std::move(t));
+        } catch (...) {
+            s->error = std::current_exception();
+        }
+        s->done = true;
+    };
+    auto started = runner(std::move(task), state);
+    if (!detail::spinUntil(state->done, timeoutMs))
         throw WaitTimeout();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
+    if (state->error)
+        std::rethrow_exception(state->error);
+    return std::move(*state->value);
 }
 
 inline void waitFor(QCoro::Task<> task, int timeoutMs = 10000) {
-    std::exception_ptr error;
-    bool done = false;
-    auto runner = [&]() -> QCoro::Task<> {
+    auto state = std::make_shared<detail::WaitState<bool>>();
+    auto runner = [](QCoro::Task<> t, std::shared_ptr<detail::WaitState<bool>> s) -> QCoro::Task<> {
         try {
-            co_await std::move(task);
+            co_await std::move(t);
         } catch (...) {
-            error = std::current_exception();
+            s->error = std::current_exception();
         }
-        done = true;
+        s->done = true;
     };
-    auto started = runner();
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    if (!done)
+    auto started = runner(std::move(task), state);
+    if (!detail::spinUntil(state->done, timeoutMs))
         throw WaitTimeout();
-    if (error)
-        std::rethrow_exception(error);
+    if (state->error)
+        std::rethrow_exception(state->error);
 }
 
 // Runs the event loop until the condition holds or the time is up; returns the condition.
