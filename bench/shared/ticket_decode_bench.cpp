@@ -1,0 +1,31 @@
+#include "shared/models/ticket_with_details.h"
+
+#include "../../tests/shared/ticket_fixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+namespace {
+
+// Decoding one ticket of 50 service lines, as the list and detail routes deliver it (already parsed JSON).
+void BM_DecodeTicket50Lines(benchmark::State& state) {
+    const auto json = glimmerpad::test::largeTicketJson(50);
+    for (auto _ : state) {
+        auto ticket = glimmerpad::models::TicketWithDetails::fromJson(json);
+        benchmark::DoNotOptimize(ticket);
+    }
+}
+BENCHMARK(BM_DecodeTicket50Lines)->Unit(benchmark::kMicrosecond);
+
+// The same from the reply text, parse included.
+void BM_ParseAndDecodeTicket50Lines(benchmark::State& state) {
+    const std::string text = glimmerpad::test::largeTicketJson(50).dump();
+    for (auto _ : state) {
+        auto ticket = glimmerpad::models::TicketWithDetails::fromJson(nlohmann::ordered_json::parse(text));
+        benchmark::DoNotOptimize(ticket);
+    }
+}
+BENCHMARK(BM_ParseAndDecodeTicket50Lines)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,35 @@
+#include "core/utils/commission_resolve.h"
+
+#include "core/utils/money_format.h"
+
+#include <cmath>
+
+namespace glimmerpad::utils {
+
+ResolvedCommission resolveLineCommission(const QString& mode, std::optional<double> serviceFlat,
+                                         const std::optional<QString>& serviceType, std::optional<double> staffFlat,
+                                         const std::optional<QString>& staffType, double serviceRate,
+                                         double staffRate) {
+    const bool useService = mode == QLatin1String("service_rate");
+    const std::optional<QString>& type = useService ? serviceType : staffType;
+    const std::optional<double> flat = useService ? serviceFlat : staffFlat;
+    QString resolvedType = QStringLiteral("percent");
+    if (type && (*type == QLatin1String("flat") || *type == QLatin1String("tens"))) {
+        resolvedType = *type;
+    }
+    return {resolvedType, useService ? serviceRate : staffRate, flat.value_or(0.0)};
+}
+
+double tensCommission(double base) {
+    const std::int64_t cents = dollarsToCents(base);
+    if (cents < 1) {
+        return 0.0;
+    }
+    return static_cast<double>(cents / 1000);
+}
+
+double tensLineCommission(double base, double ratio) {
+    return std::round(tensCommission(base) * ratio * 100) / 100;
+}
+
+} // namespace glimmerpad::utils

@@ -1,0 +1,126 @@
+#include "core/utils/money_format.h"
+
+#include "core/utils/cents_math.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace glimmerpad::utils {
+
+std::int64_t dollarsToCents(double dollars) {
+    if (!std::isfinite(dollars)) {
+        throw std::invalid_argument("dollarsToCents: amount is not a finite number");
+    }
+    const double scaled = std::round(dollars * 100.0); // std::round rounds half away from zero
+    // 2^63 is exactly representable; anything at or beyond it does not fit in 64-bit cents.
+    if (scaled >= 9223372036854775808.0 || scaled < -9223372036854775808.0) {
+        throw std::invalid_argument("dollarsToCents: amount out of range");
+    }
+    return static_cast<std::int64_t>(scaled);
+}
+
+namespace {
+
+// Writes the digits of a non-negative integer with "," between groups of three, into a fixed buffer.
+void appendGrouped(QString& out, std::uint64_t value) {
+    char digits[32];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int i = n - 1; i >= 0; --i) {
+        out.append(QLatin1Char(digits[i]));
+        if (i > 0 && i % 3 == 0) {
+            out.append(QLatin1Char(','));
+        }
+    }
+}
+
+QString formatNonFinite(double dollars) {
+    if (std::isnan(dollars)) {
+        return QStringLiteral("NaN");
+    }
+    return dollars < 0 ? QStringLiteral("-$∞") : QStringLiteral("$∞");
+}
+
+} // namespace
+
+QString formatCents(std::int64_t cents, bool wholeDollars) {
+    QString out;
+    out.reserve(24);
+    const bool negative = cents < 0;
+    // Magnitude taken in unsigned arithmetic so the most negative value does not overflow.
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+    if (negative) {
+        out.append(QLatin1Char('-'));
+    }
+    out.append(QLatin1Char('$'));
+    if (wholeDollars) {
+        // Rounded to whole dollars half away from zero, as the whole-dollar format does.
+        appendGrouped(out, (magnitude + 50) / 100);
+        return out;
+    }
+    appendGrouped(out, magnitude / 100);
+    const auto fraction = static_cast<unsigned>(magnitude % 100);
+    out.append(QLatin1Char('.'));
+    out.append(QLatin1Char(static_cast<char>('0' + fraction / 10)));
+    out.append(QLatin1Char(static_cast<char>('0' + fraction % 10)));
+    return out;
+}
+
+QString formatMoney(double dollars) {
+    if (!std::isfinite(dollars)) {
+        return formatNonFinite(dollars);
+    }
+    return formatCents(dollarsToCents(dollars));
+}
+
+QString formatMoneyListAmount(double dollars) {
+    if (!std::isfinite(dollars)) {
+        return formatNonFinite(dollars);
+    }
+    const std::int64_t cents = dollarsToCents(dollars);
+    if (cents % 100 == 0) {
+        return formatCents(cents, true);
+    }
+    return formatCents(cents);
+}
+
+QString currencySymbol() { return QStringLiteral("$"); }
+
+QString moneyFieldPrefix() { return QStringLiteral("$ "); }
+
+double amountAtRate(double amount, double rate) {
+    const std::int64_t a = dollarsToCents(amount);
+    if (!std::isfinite(rate)) {
+        throw std::invalid_argument("amountAtRate: rate is not a finite number");
+    }
+    const double r = std::round(rate * 1'000'000.0);
+    if (r >= 9223372036854775808.0 || r < -9223372036854775808.0) {
+        throw std::invalid_argument("amountAtRate: rate out of range");
+    }
+    const Int128 p = static_cast<Int128>(a) * static_cast<std::int64_t>(r);
+    const Int128 magnitude = p < 0 ? -p : p;
+    Int128 q = (magnitude + 500'000) / 1'000'000;
+    if (p < 0) {
+        q = -q;
+    }
+    return static_cast<double>(narrowCents(q)) / 100.0;
+}
+
+QString formatRatePercent(double rate) {
+    QString text = QString::number(rate * 100.0, 'f', 3);
+    if (!text.contains(QLatin1Char('.'))) {
+        return text;
+    }
+    while (text.endsWith(QLatin1Char('0'))) {
+        text.chop(1);
+    }
+    if (text.endsWith(QLatin1Char('.'))) {
+        text.chop(1);
+    }
+    return text;
+}
+
+} // namespace glimmerpad::utils

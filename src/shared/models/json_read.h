@@ -1,0 +1,145 @@
+#pragma once
+
+// Reading rules of the client's JSON models. Absent means missing or JSON null.
+//  integer      a JSON integer; 12.0 or any other kind fails
+//  whole number any JSON number, truncated toward zero
+//  decimal      any JSON number, as a double
+//  text         a JSON string
+//  flag         true only for the JSON literal true; never fails
+//  boolean      a JSON boolean, false when absent; another kind fails
+//  date-time    ISO 8601 text; without a zone designator it is local time
+// Every failure is a JsonDecodeError naming the member path; nothing partial is returned.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace glimmerpad::models {
+
+using Json = nlohmann::ordered_json;
+
+class JsonDecodeError : public std::runtime_error {
+public:
+    JsonDecodeError(std::string path, std::string problem);
+
+    const std::string& path() const { return path_; }
+    const std::string& problem() const { return problem_; }
+
+    // The same error seen from an enclosing member ("services[2]" + ".price").
+    JsonDecodeError within(const std::string& outer) const;
+
+private:
+    std::string path_;
+    std::string problem_;
+};
+
+// Parses ISO 8601 date or date-time text: "2025-03-05", "2025-03-05T10:00", seconds, a fraction of any
+// length (kept to the millisecond), and "Z" or an offset ("+08:00", "+0800", "+08"). With a designator the
+// value is the UTC instant; without one it is local time. None when the text does not parse.
+std::optional<QDateTime> parseIsoDateTime(std::string_view text);
+
+// ISO 8601 extended form with milliseconds, "Z" only for a UTC value.
+QString formatIsoDateTime(const QDateTime& t);
+
+namespace json {
+
+// The member, or nullptr when absent (missing or null).
+inline const Json* member(const Json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) {
+        return nullptr;
+    }
+    return &*it;
+}
+
+[[noreturn]] void fail(const char* key, const char* problem);
+
+void requireObject(const Json& value, const char* what);
+
+std::optional<std::int64_t> optInteger(const Json& object, const char* key);
+std::int64_t integer(const Json& object, const char* key);
+
+std::optional<std::int64_t> optWhole(const Json& object, const char* key);
+std::int64_t whole(const Json& object, const char* key);
+
+std::optional<double> optDecimal(const Json& object, const char* key);
+double decimal(const Json& object, const char* key);
+
+std::optional<QString> optText(const Json& object, const char* key);
+QString text(const Json& object, const char* key);
+
+bool flag(const Json& object, const char* key);
+bool boolean(const Json& object, const char* key);
+
+std::optional<QDateTime> optDateTime(const Json& object, const char* key);
+QDateTime dateTime(const Json& object, const char* key);
+
+// A list of texts; an element that is not a text fails.
+std::optional<QStringList> optTextList(const Json& object, const char* key);
+
+// Members validated but not kept.
+void checkOptNumber(const Json& object, const char* key);
+void checkNumber(const Json& object, const char* key);
+void checkOptText(const Json& object, const char* key);
+void checkText(const Json& object, const char* key);
+void checkOptInteger(const Json& object, const char* key);
+void checkInteger(const Json& object, const char* key);
+void checkDateTime(const Json& object, const char* key);
+
+// A list whose every element is an object read by T::fromJson; empty when absent unless required.
+template <class T>
+std::vector<T> list(const Json& object, const char* key, bool required = false) {
+    std::vector<T> out;
+    const Json* array = member(object, key);
+    if (array == nullptr) {
+        if (required) {
+            fail(key, "is required");
+        }
+        return out;
+    }
+    if (!array->is_array()) {
+        fail(key, "must be a list");
+    }
+    out.reserve(array->size());
+    std::size_t index = 0;
+    for (const Json& element : *array) {
+        try {
+            if (!element.is_object()) {
+                throw JsonDecodeError("", "must be an object");
+            }
+            out.push_back(T::fromJson(element));
+        } catch (const JsonDecodeError& e) {
+            throw e.within(std::string(key) + "[" + std::to_string(index) + "]");
+        }
+        ++index;
+    }
+    return out;
+}
+
+// A nested object read by T::fromJson, none when absent.
+template <class T>
+std::optional<T> optObject(const Json& object, const char* key) {
+    const Json* value = member(object, key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (!value->is_object()) {
+        fail(key, "must be an object");
+    }
+    try {
+        return T::fromJson(*value);
+    } catch (const JsonDecodeError& e) {
+        throw e.within(key);
+    }
+}
+
+} // namespace json
+} // namespace glimmerpad::models

@@ -1,0 +1,261 @@
+#include "core/data/domain_bus.h"
+#include "core/data/provider_retry.h"
+#include "core/utils/staff_auto_assign.h"
+#include "core/utils/ticket_status.h"
+#include "shared/models/ticket_with_details.h"
+#include "shared/utils/input_validation.h"
+#include "shared/utils/payment_method_label.h"
+#include "shared/utils/store_image_processing.h"
+#include "shared/utils/ticket_staff_names.h"
+#include "ticket_fixture.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <gtest/gtest.h>
+
+using namespace glimmerpad;
+using namespace glimmerpad::data;
+using namespace glimmerpad::utils;
+using models::DataDomain;
+using models::DataDomainSet;
+using models::Json;
+
+namespace {
+
+QStringList invalidationOrder(DomainBus& bus, const DataDomainSet& domains) {
+    QStringList seen;
+    auto c = QObject::connect(&bus, &DomainBus::providerInvalidated, [&](const QString& p) { seen.append(p); });
+    bus.invalidateDomains(domains);
+    QObject::disconnect(c);
+    return seen;
+}
+
+} // namespace
+
+TEST(DomainInvalidation, WalksDomainsInTheGivenOrder) {
+    DomainBus bus;
+    const QStringList seen = invalidationOrder(bus, {DataDomain::tickets, DataDomain::appointments});
+    ASSERT_EQ(seen.size(), 9 + 3 + 1 + 4);
+    EXPECT_EQ(seen.first(), "activeTicketsProvider");
+    EXPECT_EQ(seen[8], "unbookedChargesProvider");
+    EXPECT_EQ(seen.mid(9, 5), (QStringList{"appointmentsProvider", "checkedInAppointmentsProvider",
+                                           "customerAppointmentsProvider", "membershipCustomerListProvider",
+                                           "pendingBookingRequestsProvider"}));
+    EXPECT_EQ(invalidationOrder(bus, {DataDomain::packages}),
+              (QStringList{"servicePackagesProvider", "giftCertificatesProvider", "customerPackagesProvider",
+                           "customerPackageUsageProvider", "customerPackageTransactionsProvider"}));
+    const QStringList both = invalidationOrder(bus, {DataDomain::appointments, DataDomain::membership});
+    EXPECT_EQ(both.count("membershipCustomerListProvider"), 2) << "repeats are not removed";
+
+    int total = 0;
+    for (DataDomain d : models::kAllDataDomains) {
+        total += static_cast<int>(domainProviders(d).size());
+    }
+    QStringList all;
+    auto c = QObject::connect(&bus, &DomainBus::providerInvalidated, [&](const QString& p) { all.append(p); });
+    bus.invalidateAllDomains();
+    EXPECT_EQ(all.size(), total);
+    EXPECT_EQ(models::dataDomainText(DataDomain::staffSchedule), "DataDomain.staffSchedule");
+}
+
+TEST(DomainInvalidation, SubscribersAndTheActionScope) {
+    DomainBus bus;
+    int inScope = 0;
+    bool scoped = false;
+    bus.setOutsideActionScopeRunner([&](const std::function<void()>& pass) {
+        scoped = true;
+        pass();
+        scoped = false;
+    });
+    int waiting = 0;
+    int staff = 0;
+    {
+        QObject context;
+        bus.subscribe("waitingTicketsProvider", &context, [&] {
+            ++waiting;
+            inScope += scoped ? 1 : 0;
+        });
+        bus.subscribe("activeStaffProvider", &context, [&] { ++staff; });
+        bus.invalidateDomains({DataDomain::tickets, DataDomain::reporting});
+        EXPECT_EQ(waiting, 1);
+        EXPECT_EQ(staff, 0);
+        EXPECT_EQ(inScope, 1) << "the pass ran inside the outside-action-scope runner";
+    }
+    bus.invalidateDomains({DataDomain::tickets});
+    EXPECT_EQ(waiting, 1) << "a subscriber whose context is gone hears nothing";
+}
+
+TEST(ProviderRetry, OnlyTransportFailuresAreRetried) {
+    auto ptr = [](auto e) { return std::make_exception_ptr(e); };
+    const auto connection = ptr(HttpClientFailure(HttpFailureKind::connectionError, "refused"));
+    EXPECT_EQ(salonProviderRetry(0, connection), std::chrono::milliseconds(200));
+    EXPECT_EQ(salonProviderRetry(1, connection), std::chrono::milliseconds(400));
+    EXPECT_EQ(salonProviderRetry(2, connection), std::chrono::milliseconds(800));
+    EXPECT_EQ(salonProviderRetry(3, connection), std::nullopt);
+
+    const struct {
+        const char* name;
+        std::exception_ptr error;
+        bool retryable;
+    } cases[] = {
+        {"receive time-out", ptr(HttpClientFailure(HttpFailureKind::receiveTimeout, "slow")), true},
+        {"tls handshake", ptr(HttpClientFailure(HttpFailureKind::unknown, "tls", std::nullopt, {}, true)), true},
+        {"status 500", ptr(HttpClientFailure(HttpFailureKind::badResponse, "500", 500)), false},
+        {"503 with a connection kind", ptr(HttpClientFailure(HttpFailureKind::connectionError, "503", 503)), false},
+        {"cancelled", ptr(HttpClientFailure(HttpFailureKind::cancelled, "cancel")), false},
+        {"decode failure", ptr(models::JsonDecodeError("id", "must be an integer")), false},
+        {"programming error", ptr(std::out_of_range("index")), false},
+        {"none", std::exception_ptr{}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isRetryableTransportFailure(c.error), c.retryable);
+        EXPECT_EQ(salonProviderRetry(0, c.error).has_value(), c.retryable);
+    }
+    EXPECT_TRUE(isProgrammingError(ptr(std::bad_optional_access())));
+}
+
+TEST(ProviderRetry, MutationErrorCodes) {
+    auto code = [](HttpClientFailure::Body body, std::optional<int> status = 409) {
+        return mutationErrorCode(
+            std::make_exception_ptr(HttpClientFailure(HttpFailureKind::badResponse, "x", status, std::move(body))));
+    };
+    EXPECT_EQ(code(Json{{"error", "payment_type_name_taken"}}), "payment_type_name_taken");
+    EXPECT_EQ(code(QByteArray(R"({"error":"name_required"})")), "name_required");
+    EXPECT_EQ(code(QByteArray("Conflict")), std::nullopt);
+    EXPECT_EQ(code(Json{{"error", 3}}), std::nullopt);
+    EXPECT_EQ(code(Json::array({"error"})), std::nullopt);
+    EXPECT_EQ(code(Json{{"error", "x"}}, std::nullopt), std::nullopt) << "no response, no code";
+    EXPECT_EQ(mutationErrorCode(std::make_exception_ptr(std::runtime_error("boom"))), std::nullopt);
+}
+
+TEST(TicketHelpers, PaymentLabelsInThreeLanguages) {
+    EXPECT_EQ(paymentMethodLabel(AppLanguage::english, "credit_card"), "Card");
+    EXPECT_EQ(paymentMethodLabel(AppLanguage::traditionalChinese, "store_credit"), QString::fromUtf8("店內信用"));
+    EXPECT_EQ(paymentMethodLabel(AppLanguage::simplifiedChinese, "egift_card"), QString::fromUtf8("电子礼品卡"));
+    EXPECT_EQ(paymentMethodLabel(AppLanguage::simplifiedChinese, "custom:Venmo"), "Venmo");
+    EXPECT_EQ(paymentMethodLabel(AppLanguage::english, "wire_transfer"), "wire_transfer");
+    EXPECT_EQ(paymentMethodLabel(AppLanguage::english, "Cash"), "Cash") << "unknown strings show as they are";
+}
+
+TEST(TicketHelpers, StaffNamesStatusGroupsAndAutoAssign) {
+    Json j = test::minimalTicketJson();
+    j["services"] = Json::array({test::serviceLineJson(1, "in_service", "Mia"), test::serviceLineJson(2, "waiting", "Lu"),
+                                 test::serviceLineJson(3, "waiting", "Mia")});
+    j["services"][1]["assignments"].push_back(Json{{"staffId", 4}, {"staffName", "Mia"}, {"ratio", 0.5}});
+    const auto ticket = models::TicketWithDetails::fromJson(j);
+    EXPECT_EQ(ticketStaffNames(ticket), "Mia, Lu");
+    EXPECT_EQ(ticketStaffNameList(ticket, &ticket.services[1]), (QStringList{"Lu", "Mia"}));
+    auto bare = ticket.services[0];
+    bare.assignments.clear();
+    EXPECT_EQ(ticketStaffNames(ticket, &bare), "Mia, Lu") << "an active line without staff falls back to all";
+    EXPECT_EQ(ticketStaffNames(models::TicketWithDetails::fromJson(test::minimalTicketJson())), "");
+
+    for (const char* s : {"waiting", "in_service", "ready", "completed", "voided", "merged", "Ready"}) {
+        const QString status(s);
+        EXPECT_EQ(isEditableTicketStatus(status), status == "waiting" || status == "in_service" || status == "ready");
+        EXPECT_EQ(isRetiredTicketStatus(status), status == "voided" || status == "merged");
+    }
+
+    const std::vector<StaffCandidate> staff{
+        {1, true, {}, 100.0, 3}, {2, true, {}, 100.0, 2}, {3, true, {}, 100.0, 2},
+        {4, true, {7}, 0.0, 0},  {5, false, {}, 0.0, 0},  {6, true, {}, 0.0, 0},
+    };
+    const QSet<std::int64_t> onDuty{1, 2, 3, 4, 5};
+    EXPECT_EQ(pickStaffForService({}, staff, 7, onDuty), 4) << "least revenue; 6 is not on duty";
+    EXPECT_EQ(pickStaffForService({}, staff, 8, onDuty), 2) << "equal revenue: fewer lines, then lower id";
+    EXPECT_EQ(pickStaffForService({2}, staff, 8, onDuty), 3);
+    EXPECT_EQ(pickStaffForService({1, 2, 3}, staff, 8, onDuty), std::nullopt);
+    EXPECT_EQ(pickStaffForService({}, {}, 8, onDuty), std::nullopt);
+}
+
+TEST(InputValidation, TipsAddressesAndSwipes) {
+    using E = SuggestedTipPercentsInputError;
+    const struct {
+        const char* text;
+        std::optional<E> error;
+    } tips[] = {{"15, 18, 20, 25", std::nullopt}, {"15,18,20,25,30", E::tooMany}, {"15.555", E::tooManyDecimals},
+                {"150, 15.555", E::overMax},       {"15,,18, ,20,25,", std::nullopt}, {"abc", std::nullopt},
+                {"12.50", std::nullopt},           {"", std::nullopt}};
+    for (const auto& t : tips) {
+        EXPECT_EQ(validateSuggestedTipPercentsInput(t.text), t.error) << t.text;
+    }
+    EXPECT_TRUE(hasTooManySuggestedTipDecimals("10, 1.234"));
+    EXPECT_FALSE(hasTooManySuggestedTipDecimals("10.25"));
+
+    for (const char* ok : {"192.168.1.10", "  192.168.1.10 ", "0.0.0.0", "010.001.1.255"}) {
+        EXPECT_TRUE(isValidIpv4(ok)) << ok;
+    }
+    for (const char* bad : {"192.168.1", "192.168.1.256", "192.168.1.1a", "192.168..1", "192.168.1.0001", "",
+                            "1.2.3.4.5", "１.2.3.4", "-1.2.3.4"}) {
+        EXPECT_FALSE(isValidIpv4(QString::fromUtf8(bad))) << bad;
+    }
+
+    EXPECT_EQ(stripSwipeEnvelope(";6035710012345678=29121010000?"), "6035710012345678");
+    EXPECT_EQ(stripSwipeEnvelope("%B6035710012345678^DOE/JANE^2912101?;"), "B6035710012345678");
+    EXPECT_EQ(stripSwipeEnvelope("  GC-1234  "), "GC-1234");
+    EXPECT_EQ(stripSwipeEnvelope(";1234=99?xx"), ";1234=99?xx") << "more than one character after the end sentinel";
+    EXPECT_EQ(stripSwipeEnvelope(""), "");
+}
+
+namespace {
+
+QByteArray encodedImage(const QImage& image, const char* format) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return out;
+}
+
+} // namespace
+
+TEST(StoreImages, CoverAndLogoCropFromTheCentre) {
+    // A 1000 × 500 panorama: the cover crop is 889 × 500 from x = 55; that column is marked green.
+    QImage panorama(1000, 500, QImage::Format_RGB32);
+    panorama.fill(Qt::blue);
+    for (int y = 0; y < 500; ++y) {
+        panorama.setPixel(54, y, qRgb(255, 0, 0));
+        panorama.setPixel(55, y, qRgb(0, 255, 0));
+    }
+    auto cover = processStoreCover(encodedImage(panorama, "PNG"));
+    cover.waitForFinished();
+    const ProcessedImage c = cover.result();
+    EXPECT_EQ(c.mimeType, "image/jpeg");
+    const QImage coverImage = QImage::fromData(c.bytes, "JPEG");
+    ASSERT_EQ(coverImage.size(), QSize(1600, 900));
+    EXPECT_GT(qGreen(coverImage.pixel(0, 450)), 200);
+    EXPECT_LT(qRed(coverImage.pixel(0, 450)), 60);
+
+    // A 600 × 800 photo: the logo crop is 600 × 600 from y = 100.
+    QImage portrait(600, 800, QImage::Format_RGB32);
+    portrait.fill(Qt::blue);
+    for (int x = 0; x < 600; ++x) {
+        portrait.setPixel(x, 99, qRgb(255, 0, 0));
+        portrait.setPixel(x, 100, qRgb(0, 255, 0));
+    }
+    auto logo = processStoreLogo(encodedImage(portrait, "BMP"));
+    logo.waitForFinished();
+    const ProcessedImage l = logo.result();
+    EXPECT_EQ(l.mimeType, "image/png");
+    const QImage logoImage = QImage::fromData(l.bytes, "PNG");
+    ASSERT_EQ(logoImage.size(), QSize(512, 512));
+    EXPECT_GT(qGreen(logoImage.pixel(256, 0)), 200);
+
+    // A JPEG photo (4:3) decodes and becomes a full-size cover.
+    auto photo = processStoreCover(encodedImage(portrait.scaled(800, 600), "JPEG"));
+    photo.waitForFinished();
+    EXPECT_EQ(QImage::fromData(photo.result().bytes).size(), QSize(1600, 900));
+}
+
+TEST(StoreImages, TextBytesAreRefused) {
+    for (auto future : {processStoreCover("just some text"), processStoreLogo(QByteArray())}) {
+        try {
+            future.waitForFinished();
+            (void)future.result();
+            ADD_FAILURE() << "text decoded as an image";
+        } catch (const ImageFormatError& e) {
+            EXPECT_STREQ(e.what(), "unsupported image");
+        }
+    }
+}
