@@ -20,3 +20,9 @@ function(glimmerpad_collect_sources out)
   endforeach()
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
+
+# With globbed sources, a header added since the last build is not always picked up by
+# AUTOMOC's cached dependency step; forgetting its stamp at each configure makes it look again.
+function(glimmerpad_refresh_automoc target)
+  file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+endfunction()
