@@ -26,4 +26,10 @@ Rectangle {
         font.pixelSize: Ui.font(48)
         color: Theme.text
     }
+
+    // Toasts draw above every screen.
+    ToastHost {
+        anchors.fill: parent
+        z: 1000
+    }
 }

@@ -135,6 +135,12 @@ void AmountNumpadViewModel::quickAmount(double amount) {
     edit([&](AmountEntry& e) { e = AmountEntry::fromValue(amount, allowDecimal_); }, true);
 }
 
+void AmountNumpadViewModel::reset() {
+    touched_ = false;
+    entry_.reset();
+    emit entryChanged();
+}
+
 bool AmountNumpadViewModel::submit() {
     if (!okEnabled())
         return false;

@@ -63,6 +63,8 @@ public:
     Q_INVOKABLE void key(const QString& label);
     // A quick amount replaces the entry, and the caller is told even when it is unchanged.
     Q_INVOKABLE void quickAmount(double amount);
+    // Starts a fresh entry from the configuration (a dialog opened again).
+    Q_INVOKABLE void reset();
     // OK: reports the entered value (0 when nothing was typed) unless OK is disabled.
     Q_INVOKABLE bool submit();
 
