@@ -45,6 +45,8 @@ AmbientBackground {
             // Feedback: toasts, notices, the lost-link banner.
             ColumnLayout {
                 Layout.preferredWidth: Ui.w(440)
+                Layout.maximumWidth: Ui.w(440)
+                Layout.fillWidth: false
                 Layout.fillHeight: true
                 spacing: Ui.h(10)
                 Caption { text: Loc.tr3("Toasts", "提示", "提示") }
@@ -100,6 +102,7 @@ AmbientBackground {
             AmountNumpad {
                 objectName: "galleryNumpad"
                 Layout.preferredWidth: Ui.w(340)
+                Layout.maximumWidth: Ui.w(340)
                 Layout.fillHeight: true
                 title: Loc.tr3("Enter Amount", "輸入金額", "输入金额")
                 subtitle: Loc.tr3("Gel manicure", "凝膠美甲", "凝胶美甲")

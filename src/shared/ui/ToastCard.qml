@@ -25,7 +25,9 @@ Item {
     readonly property string iconName: kind === AppToast.Error ? "error"
                                      : kind === AppToast.Warning ? "warning" : "check-circle"
 
-    width: Math.min(row.implicitWidth + Ui.w(20) * 2, Ui.w(640), parent ? parent.width - Ui.w(32) : Ui.w(640))
+    // At most 640 units wide, and never wider than the overlay allows.
+    readonly property real maxWidth: Math.min(Ui.w(640), parent ? parent.width - Ui.w(32) : Ui.w(640))
+    width: Math.min(row.implicitWidth + Ui.w(20) * 2, maxWidth)
     height: Math.max(row.implicitHeight, Ui.h(24)) + Ui.h(14) * 2
     opacity: fade
     transform: Translate { y: -(1 - card.slide) * card.height * 1.2 }
@@ -74,7 +76,7 @@ Item {
             id: label
             objectName: "appToastMessage"
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, Ui.w(640) - Ui.w(20) * 2 - Ui.r(22) - Ui.w(12) - (card.closable ? Ui.r(32) + Ui.w(12) : 0))
+            width: Math.min(implicitWidth, card.maxWidth - Ui.w(20) * 2 - Ui.r(22) - Ui.w(12) - (card.closable ? Ui.r(32) + Ui.w(12) : 0))
             text: card.message
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
