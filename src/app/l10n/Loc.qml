@@ -1,0 +1,28 @@
+pragma Singleton
+import QtQuick
+import Glimmerpad
+
+// The catalogue as screens use it. Reading `language` inside every function ties each
+// binding that calls one of them to the active catalogue, so texts follow a language switch.
+QtObject {
+    readonly property int language: AppLocalizations.language
+    readonly property string localeName: AppLocalizations.localeName
+
+    function tr3(en, hant, hans) {
+        return language === AppLocalizations.TraditionalChinese ? hant
+             : language === AppLocalizations.SimplifiedChinese ? hans : en
+    }
+
+    readonly property string changeDue: AppLocalizations.changeDue
+    readonly property string maxPrefix: AppLocalizations.maxPrefix
+    readonly property string cancel: AppLocalizations.cancel
+    readonly property string ok: AppLocalizations.ok
+    readonly property string close: AppLocalizations.close
+    readonly property string vipLabel: AppLocalizations.vipLabel
+    readonly property string allergyLabel: AppLocalizations.allergyLabel
+
+    function bookingGuestTab(n) { language; return AppLocalizations.bookingGuestTab(n) }
+    function dashboardStaffStatusBusyWith(name) { language; return AppLocalizations.dashboardStaffStatusBusyWith(name) }
+    function depositCfgStaffCount(n) { language; return AppLocalizations.depositCfgStaffCount(n) }
+    function depositCfgServicesCount(n) { language; return AppLocalizations.depositCfgServicesCount(n) }
+}

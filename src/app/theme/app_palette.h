@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <optional>
+
+namespace glimmerpad {
+
+// The fixed colour roles screens use where the toolkit's own theme has no fitting role.
+// Exactly two instances exist, one per theme variant.
+struct AppPalette {
+    QColor accent;
+    QColor primaryText;
+    QColor secondaryText;
+    QColor tertiaryText;
+    QColor cardSurface;
+    QColor raisedFill;
+    QColor border;
+    QColor success;
+    QColor warning;
+    QColor danger;
+    QColor accentText;
+    QColor softAccentFill;
+    QColor panelBackground;
+    QColor pageBackground;
+    QColor divider;
+    QColor controlOutline;
+    QColor softSuccessFill;
+    QColor controlText;
+
+    static const AppPalette& light();
+    static const AppPalette& dark();
+    static const AppPalette& of(bool dark) { return dark ? AppPalette::dark() : AppPalette::light(); }
+};
+
+// Translucent colours of the front desk's sale rows.
+struct DashboardThemeExtension {
+    QColor translucentCardFill;
+    QColor cardOutline;
+    QColor innerControlFill;
+
+    static DashboardThemeExtension light();
+    static DashboardThemeExtension dark();
+
+    // Blends every colour towards `other` at fraction t; anything that is not an extension of
+    // this kind leaves this one unchanged.
+    DashboardThemeExtension lerp(const DashboardThemeExtension* other, double t) const;
+};
+
+QColor lerpColor(const QColor& a, const QColor& b, double t);
+
+// The twelve inputs from which both themes are built with one recipe.
+struct AppThemeInputs {
+    QColor pageBackground;
+    bool isDark = false;
+    QColor error;
+    QColor accent;
+    QColor accentTrack;
+    QColor secondary;
+    QColor surface;
+    QColor border;
+    QColor inputFill;
+    QColor hintText;
+    QColor text;
+    QColor mutedText;
+
+    static const AppThemeInputs& light();
+    static const AppThemeInputs& dark();
+    static const AppThemeInputs& of(bool dark) { return dark ? AppThemeInputs::dark() : AppThemeInputs::light(); }
+
+    QColor onPrimary() const { return isDark ? pageBackground : QColor(Qt::white); }
+    QColor onError() const { return isDark ? QColor(Qt::black) : QColor(Qt::white); }
+};
+
+// One text style of the theme: family, design size, weight, letter spacing, and whether it is
+// drawn in the muted text colour instead of the text colour.
+struct AppTextStyle {
+    QString family;
+    double size = 0;
+    int weight = 400;
+    double letterSpacing = 0;
+    bool muted = false;
+};
+
+inline constexpr const char* sansFamily = "Inter";
+inline constexpr const char* displayFamily = "Fraunces";
+
+// The named styles: displayLarge, displayMedium, headlineMedium, titleLarge, titleMedium,
+// bodyLarge, bodyMedium, labelLarge, plus the component styles appBarTitle, dialogTitle,
+// navigationLabel, filledButton, textButton, inputLabel, floatingLabel, hint, prefix, suffix.
+// Unknown names answer the body style.
+AppTextStyle appTextStyle(const QString& name);
+
+enum class ThemeMode { System, Light, Dark };
+
+// The theme-mode setting as the settings layer publishes it.
+struct ThemeModeState {
+    enum class Status { Loading, Loaded, Failed };
+    Status status = Status::Loading;
+    std::optional<ThemeMode> value;       // the value when loaded
+    std::optional<ThemeMode> lastLoaded;  // the last value that was loaded before this state
+};
+
+// While loading or after a failure the last loaded value counts; with none yet, dark.
+ThemeMode resolveThemeMode(const ThemeModeState& state);
+
+} // namespace glimmerpad

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "app/theme/app_palette.h"
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QVariantAnimation>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <array>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace glimmerpad {
+
+// The active theme as QML sees it: every colour role of both variants, the text styles, and
+// the switch between light and dark (animated over 200 ms, linearly, by blending every role).
+// One instance serves every engine of the process.
+class ThemeController : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Theme)
+    QML_SINGLETON
+    Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY darkChanged)
+    Q_PROPERTY(bool animateChanges READ animateChanges WRITE setAnimateChanges NOTIFY animateChangesChanged)
+    Q_PROPERTY(QString sansFamily READ sansFamily CONSTANT)
+    Q_PROPERTY(QString displayFamily READ displayFamily CONSTANT)
+    Q_PROPERTY(QColor accent READ accent NOTIFY colorsChanged)
+    Q_PROPERTY(QColor primaryText READ primaryText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor secondaryText READ secondaryText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor tertiaryText READ tertiaryText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor cardSurface READ cardSurface NOTIFY colorsChanged)
+    Q_PROPERTY(QColor raisedFill READ raisedFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor border READ border NOTIFY colorsChanged)
+    Q_PROPERTY(QColor success READ success NOTIFY colorsChanged)
+    Q_PROPERTY(QColor warning READ warning NOTIFY colorsChanged)
+    Q_PROPERTY(QColor danger READ danger NOTIFY colorsChanged)
+    Q_PROPERTY(QColor accentText READ accentText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor softAccentFill READ softAccentFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor panelBackground READ panelBackground NOTIFY colorsChanged)
+    Q_PROPERTY(QColor pageBackground READ pageBackground NOTIFY colorsChanged)
+    Q_PROPERTY(QColor divider READ divider NOTIFY colorsChanged)
+    Q_PROPERTY(QColor controlOutline READ controlOutline NOTIFY colorsChanged)
+    Q_PROPERTY(QColor softSuccessFill READ softSuccessFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor controlText READ controlText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor error READ error NOTIFY colorsChanged)
+    Q_PROPERTY(QColor accentTrack READ accentTrack NOTIFY colorsChanged)
+    Q_PROPERTY(QColor secondary READ secondary NOTIFY colorsChanged)
+    Q_PROPERTY(QColor surface READ surface NOTIFY colorsChanged)
+    Q_PROPERTY(QColor inputFill READ inputFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor hintText READ hintText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor text READ text NOTIFY colorsChanged)
+    Q_PROPERTY(QColor mutedText READ mutedText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY colorsChanged)
+    Q_PROPERTY(QColor onError READ onError NOTIFY colorsChanged)
+    Q_PROPERTY(QColor translucentCardFill READ translucentCardFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor cardOutline READ cardOutline NOTIFY colorsChanged)
+    Q_PROPERTY(QColor innerControlFill READ innerControlFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor toastSuccess READ toastSuccess NOTIFY colorsChanged)
+    Q_PROPERTY(QColor toastError READ toastError NOTIFY colorsChanged)
+    Q_PROPERTY(QColor toastWarning READ toastWarning NOTIFY colorsChanged)
+    Q_PROPERTY(QColor noticeStandardFill READ noticeStandardFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor noticeStandardText READ noticeStandardText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor noticeWarningFill READ noticeWarningFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor noticeWarningText READ noticeWarningText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor noticeErrorFill READ noticeErrorFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor noticeErrorText READ noticeErrorText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor glassFill READ glassFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor glassBorder READ glassBorder NOTIFY colorsChanged)
+    Q_PROPERTY(QColor ambientTop READ ambientTop NOTIFY colorsChanged)
+    Q_PROPERTY(QColor ambientBottom READ ambientBottom NOTIFY colorsChanged)
+    Q_PROPERTY(QColor ambientTint READ ambientTint NOTIFY colorsChanged)
+    Q_PROPERTY(QColor allergyFill READ allergyFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor selection READ selection NOTIFY colorsChanged)
+    Q_PROPERTY(QColor navigationIndicator READ navigationIndicator NOTIFY colorsChanged)
+    Q_PROPERTY(QColor switchTrackOn READ switchTrackOn NOTIFY colorsChanged)
+    Q_PROPERTY(QColor scrim READ scrim NOTIFY colorsChanged)
+    Q_PROPERTY(QColor shadow READ shadow NOTIFY colorsChanged)
+
+public:
+    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, Count };
+
+    static ThemeController& instance();
+    static ThemeController* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
+
+    bool dark() const { return dark_; }
+    void setDark(bool dark);
+    bool animateChanges() const { return animate_; }
+    void setAnimateChanges(bool on);
+
+    // Applies the theme-mode setting; System follows the platform's colour scheme.
+    void setMode(ThemeMode mode);
+
+    QString sansFamily() const { return QString::fromLatin1(glimmerpad::sansFamily); }
+    QString displayFamily() const { return QString::fromLatin1(glimmerpad::displayFamily); }
+
+    // {family, size, weight, letterSpacing, muted} of a named text style, in design units.
+    Q_INVOKABLE QVariantMap textStyle(const QString& name) const;
+    // The font of a named text style at a scale (pass Ui.sx, so the binding follows resizes).
+    Q_INVOKABLE QFont font(const QString& name, double scale = 1.0) const;
+    // The colour a named text style is drawn in.
+    Q_INVOKABLE QColor textColor(const QString& name) const;
+
+    QColor color(Role role) const;
+    static QColor colorOf(Role role, bool dark);
+
+    QColor accent() const { return color(Role::accent); }
+    QColor primaryText() const { return color(Role::primaryText); }
+    QColor secondaryText() const { return color(Role::secondaryText); }
+    QColor tertiaryText() const { return color(Role::tertiaryText); }
+    QColor cardSurface() const { return color(Role::cardSurface); }
+    QColor raisedFill() const { return color(Role::raisedFill); }
+    QColor border() const { return color(Role::border); }
+    QColor success() const { return color(Role::success); }
+    QColor warning() const { return color(Role::warning); }
+    QColor danger() const { return color(Role::danger); }
+    QColor accentText() const { return color(Role::accentText); }
+    QColor softAccentFill() const { return color(Role::softAccentFill); }
+    QColor panelBackground() const { return color(Role::panelBackground); }
+    QColor pageBackground() const { return color(Role::pageBackground); }
+    QColor divider() const { return color(Role::divider); }
+    QColor controlOutline() const { return color(Role::controlOutline); }
+    QColor softSuccessFill() const { return color(Role::softSuccessFill); }
+    QColor controlText() const { return color(Role::controlText); }
+    QColor error() const { return color(Role::error); }
+    QColor accentTrack() const { return color(Role::accentTrack); }
+    QColor secondary() const { return color(Role::secondary); }
+    QColor surface() const { return color(Role::surface); }
+    QColor inputFill() const { return color(Role::inputFill); }
+    QColor hintText() const { return color(Role::hintText); }
+    QColor text() const { return color(Role::text); }
+    QColor mutedText() const { return color(Role::mutedText); }
+    QColor onPrimary() const { return color(Role::onPrimary); }
+    QColor onError() const { return color(Role::onError); }
+    QColor translucentCardFill() const { return color(Role::translucentCardFill); }
+    QColor cardOutline() const { return color(Role::cardOutline); }
+    QColor innerControlFill() const { return color(Role::innerControlFill); }
+    QColor toastSuccess() const { return color(Role::toastSuccess); }
+    QColor toastError() const { return color(Role::toastError); }
+    QColor toastWarning() const { return color(Role::toastWarning); }
+    QColor noticeStandardFill() const { return color(Role::noticeStandardFill); }
+    QColor noticeStandardText() const { return color(Role::noticeStandardText); }
+    QColor noticeWarningFill() const { return color(Role::noticeWarningFill); }
+    QColor noticeWarningText() const { return color(Role::noticeWarningText); }
+    QColor noticeErrorFill() const { return color(Role::noticeErrorFill); }
+    QColor noticeErrorText() const { return color(Role::noticeErrorText); }
+    QColor glassFill() const { return color(Role::glassFill); }
+    QColor glassBorder() const { return color(Role::glassBorder); }
+    QColor ambientTop() const { return color(Role::ambientTop); }
+    QColor ambientBottom() const { return color(Role::ambientBottom); }
+    QColor ambientTint() const { return color(Role::ambientTint); }
+    QColor allergyFill() const { return color(Role::allergyFill); }
+    QColor selection() const { return color(Role::selection); }
+    QColor navigationIndicator() const { return color(Role::navigationIndicator); }
+    QColor switchTrackOn() const { return color(Role::switchTrackOn); }
+    QColor scrim() const { return color(Role::scrim); }
+    QColor shadow() const { return color(Role::shadow); }
+
+signals:
+    void darkChanged();
+    void animateChangesChanged();
+    void colorsChanged();
+
+private:
+    ThemeController();
+
+    bool dark_ = true;  // the first frames are dark until the setting has a value
+    bool animate_ = true;
+    double blend_ = 1.0;  // 0: the previous variant, 1: the current one
+    bool fromDark_ = true;
+    QVariantAnimation animation_;
+};
+
+} // namespace glimmerpad

@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Shapes
+import Glimmerpad
+
+// The soft tinted backdrop of the overview screens: a diagonal fill with two large, soft
+// circles of brand tint off the top-left and bottom-right corners. It carries no meaning.
+Item {
+    id: ambient
+    property bool dark: Theme.dark
+    default property alias content: inner.data
+    clip: true
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            orientation: Gradient.Vertical
+            GradientStop { position: 0; color: Theme.ambientTop }
+            GradientStop { position: 1; color: Theme.ambientBottom }
+        }
+    }
+    // A blur of 100 turns a flat circle into a soft glow; a radial fade draws the same glow
+    // without a blur filter, on every renderer.
+    Repeater {
+        model: [{ size: 360, cx: 0.25, cy: 0.2 }, { size: 440, cx: 0.62, cy: 0.62 }]
+        delegate: Shape {
+            required property var modelData
+            required property int index
+            width: Ui.r(modelData.size) * 1.6
+            height: width
+            x: index === 0 ? -width * modelData.cx - Ui.w(40) : ambient.width - width * (1 - modelData.cx) + width * 0.2
+            y: index === 0 ? -height * modelData.cy - Ui.h(60) : ambient.height - height * (1 - modelData.cy) + height * 0.2
+            ShapePath {
+                strokeWidth: 0
+                strokeColor: "transparent"
+                fillGradient: RadialGradient {
+                    centerX: width / 2; centerY: height / 2; centerRadius: width / 2
+                    focalX: centerX; focalY: centerY
+                    GradientStop { position: 0.0; color: Theme.ambientTint }
+                    GradientStop { position: 0.45; color: Qt.rgba(Theme.ambientTint.r, Theme.ambientTint.g, Theme.ambientTint.b, Theme.ambientTint.a * 0.5) }
+                    GradientStop { position: 1.0; color: "transparent" }
+                }
+                PathAngleArc { centerX: width / 2; centerY: height / 2; radiusX: width / 2; radiusY: height / 2; startAngle: 0; sweepAngle: 360 }
+            }
+        }
+    }
+    Item {
+        id: inner
+        anchors.fill: parent
+    }
+}

@@ -1,0 +1,174 @@
+import QtQuick
+import QtQuick.Layouts
+import Glimmerpad
+
+// The amount keypad: title, subtitle, the amount, an optional change line, optional quick
+// amounts, the maximum warning, the 4 x 3 key grid, and Cancel / OK. The entry rules live in
+// its view-model.
+Rectangle {
+    id: pad
+    objectName: "amountNumpad"
+    property string title
+    property string subtitle
+    property var quickAmounts: []
+    property bool showChange: false
+    property alias vm: model
+    signal cancelled()
+    signal submitted(real value)
+    signal valueEdited(real value)
+
+    AmountNumpadViewModel {
+        id: model
+        onSubmitted: value => pad.submitted(value)
+        onValueEdited: value => pad.valueEdited(value)
+    }
+
+    implicitWidth: Ui.w(380)
+    implicitHeight: column.implicitHeight + Ui.h(24) * 2
+    radius: Ui.r(20)
+    color: Theme.surface
+    border.width: 1
+    border.color: Theme.border
+
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: Ui.r(24)
+        contentHeight: column.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        ColumnLayout {
+            id: column
+            width: parent.width
+            spacing: Ui.h(12)
+
+            Text {
+                objectName: "amountNumpadTitle"
+                Layout.fillWidth: true
+                text: pad.title
+                textFormat: Text.PlainText
+                font: Theme.font("dialogTitle", Ui.sx)
+                color: Theme.text
+                wrapMode: Text.Wrap
+            }
+            Text {
+                objectName: "amountNumpadSubtitle"
+                visible: pad.subtitle.length > 0
+                Layout.fillWidth: true
+                text: pad.subtitle
+                textFormat: Text.PlainText
+                font: Theme.font("bodyMedium", Ui.sx)
+                color: Theme.mutedText
+                wrapMode: Text.Wrap
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: Ui.h(64)
+                radius: Ui.r(12)
+                color: Theme.inputFill
+                Text {
+                    objectName: "amountNumpadAmount"
+                    anchors.right: parent.right
+                    anchors.rightMargin: Ui.w(16)
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: model.amountText
+                    textFormat: Text.PlainText
+                    color: Theme.text
+                    font.family: Theme.sansFamily
+                    font.pixelSize: Ui.font(34)
+                    font.weight: Font.Bold
+                }
+            }
+            RowLayout {
+                visible: pad.showChange
+                Layout.fillWidth: true
+                Text { text: Loc.changeDue; color: Theme.mutedText; font.family: Theme.sansFamily; font.pixelSize: Ui.font(14); Layout.fillWidth: true }
+                Text {
+                    objectName: "amountNumpadChangeDue"
+                    text: model.changeDueText
+                    color: model.changePositive ? Theme.success : Theme.mutedText
+                    font.family: Theme.sansFamily
+                    font.pixelSize: Ui.font(16)
+                    font.weight: Font.DemiBold
+                }
+            }
+            RowLayout {
+                visible: pad.quickAmounts.length > 0
+                Layout.fillWidth: true
+                spacing: Ui.w(8)
+                Repeater {
+                    model: pad.quickAmounts
+                    delegate: Rectangle {
+                        required property var modelData
+                        required property int index
+                        objectName: "amountNumpadQuick_" + index
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: Ui.h(44)
+                        radius: Ui.r(10)
+                        color: "transparent"
+                        border.width: 1
+                        border.color: Theme.controlOutline
+                        Text {
+                            anchors.centerIn: parent
+                            text: "$" + Number(modelData).toLocaleString(Qt.locale("en_US"), "f", 2)
+                            color: Theme.controlText
+                            font.family: Theme.sansFamily
+                            font.pixelSize: Ui.font(14)
+                            font.weight: Font.DemiBold
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: { AppHaptics.selectionClick(); model.quickAmount(modelData) }
+                        }
+                    }
+                }
+            }
+            Text {
+                objectName: "amountNumpadMaxWarning"
+                visible: model.overMax
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignRight
+                text: model.maxWarning
+                textFormat: Text.PlainText
+                color: Theme.danger
+                font.family: Theme.sansFamily
+                font.pixelSize: Ui.font(13)
+                font.weight: Font.DemiBold
+            }
+            GridLayout {
+                Layout.alignment: Qt.AlignHCenter
+                columns: 3
+                rowSpacing: Ui.h(10)
+                columnSpacing: Ui.w(18)
+                Repeater {
+                    model: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "C", "0", "⌫"]
+                    delegate: NumpadKey {
+                        required property string modelData
+                        label: modelData
+                        Layout.preferredWidth: Ui.r(64)
+                        Layout.preferredHeight: Ui.r(64)
+                        onTapped: label => pad.vm.key(label)
+                    }
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: Ui.w(12)
+                KitButton {
+                    objectName: "amountNumpadCancel"
+                    Layout.fillWidth: true
+                    text: Loc.cancel
+                    onClicked: pad.cancelled()
+                }
+                KitButton {
+                    objectName: "amountNumpadOk"
+                    Layout.fillWidth: true
+                    filled: true
+                    enabled: model.okEnabled
+                    text: Loc.ok
+                    onClicked: model.submit()
+                }
+            }
+        }
+    }
+}

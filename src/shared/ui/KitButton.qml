@@ -1,0 +1,32 @@
+import QtQuick
+import Glimmerpad
+
+// The kit's plain dialog button: outlined, or filled in the accent colour.
+Rectangle {
+    id: button
+    property string text
+    property bool filled: false
+    signal clicked()
+
+    implicitWidth: Math.max(label.implicitWidth + Ui.w(32), Ui.w(96))
+    implicitHeight: Ui.h(52)
+    radius: Ui.r(12)
+    opacity: enabled ? 1 : 0.45
+    color: filled ? Theme.accent : "transparent"
+    border.width: filled ? 0 : 1
+    border.color: Theme.controlOutline
+
+    Text {
+        id: label
+        anchors.centerIn: parent
+        text: button.text
+        textFormat: Text.PlainText
+        color: button.filled ? Theme.onPrimary : Theme.mutedText
+        font: Theme.font(button.filled ? "filledButton" : "textButton", Ui.sx)
+    }
+    MouseArea {
+        anchors.fill: parent
+        enabled: button.enabled
+        onClicked: button.clicked()
+    }
+}

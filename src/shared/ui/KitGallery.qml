@@ -1,0 +1,196 @@
+import QtQuick
+import QtQuick.Layouts
+import Glimmerpad
+
+// Every control of the kit on one page, in the active theme and language: for developers and
+// for the screenshot tests.
+AmbientBackground {
+    id: gallery
+    objectName: "kitGallery"
+    width: 1280
+    height: 800
+
+    component Caption: Text {
+        textFormat: Text.PlainText
+        color: Theme.mutedText
+        font: Theme.font("labelLarge", Ui.sx)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: Ui.r(24)
+        spacing: Ui.h(14)
+
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                Layout.fillWidth: true
+                text: Loc.tr3("Kit gallery", "元件一覽", "组件一览")
+                textFormat: Text.PlainText
+                font: Theme.font("displayLarge", Ui.sx)
+                color: Theme.text
+            }
+            Text {
+                text: (Theme.dark ? "dark" : "light") + " · " + Loc.localeName
+                font: Theme.font("bodyMedium", Ui.sx)
+                color: Theme.mutedText
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: Ui.w(24)
+
+            // Feedback: toasts, notices, the lost-link banner.
+            ColumnLayout {
+                Layout.preferredWidth: Ui.w(440)
+                Layout.maximumWidth: Ui.w(440)
+                Layout.fillWidth: false
+                Layout.fillHeight: true
+                spacing: Ui.h(10)
+                Caption { text: Loc.tr3("Toasts", "提示", "提示") }
+                Repeater {
+                    model: [
+                        { kind: AppToast.Success, closable: false, en: "Saved.", hant: "已儲存。", hans: "已保存。" },
+                        { kind: AppToast.Warning, closable: true, en: "The printer is offline.", hant: "印表機離線。", hans: "打印机离线。" },
+                        { kind: AppToast.Error, closable: true, en: "Can't reach the main device. Nothing was changed.",
+                          hant: "連不上主機，這次操作沒有生效。", hans: "连不上主机，这次操作没有生效。" }
+                    ]
+                    delegate: Item {
+                        required property var modelData
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: card.height
+                        ToastCard {
+                            id: card
+                            kind: modelData.kind
+                            closable: modelData.closable
+                            message: Loc.tr3(modelData.en, modelData.hant, modelData.hans)
+                        }
+                    }
+                }
+                Caption { text: Loc.tr3("Notice bars", "通知列", "通知栏") }
+                HeaderNoticeBar {
+                    Layout.fillWidth: true
+                    iconName: "cloud"
+                    message: Loc.tr3("Verify the store's cloud account to turn on uploads.", "請驗證店家的雲端帳號以開啟上傳。", "请验证店家的云端账号以开启上传。")
+                    actionLabel: Loc.tr3("Verify", "驗證", "验证")
+                    hasAction: true
+                    dismissible: true
+                }
+                HeaderNoticeBar {
+                    Layout.fillWidth: true
+                    tone: HeaderNoticeBar.Tone.Warning
+                    iconName: "warning"
+                    message: Loc.tr3("Uploads are paused.", "上傳已暫停。", "上传已暂停。")
+                }
+                HeaderNoticeBar {
+                    Layout.fillWidth: true
+                    tone: HeaderNoticeBar.Tone.Error
+                    iconName: "error"
+                    message: Loc.tr3("Uploads failed.", "上傳失敗。", "上传失败。")
+                    dismissible: true
+                }
+                PrimaryDisconnectedBanner {
+                    Layout.fillWidth: true
+                    connected: false
+                }
+                Item { Layout.fillHeight: true }
+            }
+
+            // The amount keypad.
+            AmountNumpad {
+                objectName: "galleryNumpad"
+                Layout.preferredWidth: Ui.w(340)
+                Layout.maximumWidth: Ui.w(340)
+                Layout.fillHeight: true
+                title: Loc.tr3("Enter Amount", "輸入金額", "输入金额")
+                subtitle: Loc.tr3("Gel manicure", "凝膠美甲", "凝胶美甲")
+                quickAmounts: [20, 50, 100]
+                showChange: true
+                Component.onCompleted: {
+                    vm.maxValue = 50
+                    vm.changeDue = 7.5
+                    vm.initial = 62.5
+                }
+            }
+
+            // The visual kit.
+            GlassPanel {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                borderSide: GlassPanel.BorderSide.Right
+                padding: Ui.r(16)
+                ColumnLayout {
+                    anchors.fill: parent
+                    spacing: Ui.h(12)
+                    Caption { text: Loc.tr3("Tiles and buttons", "磁貼與按鈕", "磁贴与按钮") }
+                    RowLayout {
+                        spacing: Ui.w(10)
+                        Repeater {
+                            model: [Loc.tr3("Haircut", "剪髮", "剪发"), Loc.tr3("Colour", "染髮", "染发")]
+                            delegate: GlassPressable {
+                                required property string modelData
+                                Layout.preferredWidth: Ui.w(120)
+                                Layout.preferredHeight: Ui.h(64)
+                                Text {
+                                    anchors.centerIn: parent
+                                    text: modelData
+                                    color: Theme.text
+                                    font: Theme.font("titleMedium", Ui.sx)
+                                }
+                            }
+                        }
+                        IconActionButton { objectName: "galleryIconButton"; iconName: "edit" }
+                        IconActionButton { iconName: "trash"; iconColor: Theme.danger }
+                    }
+                    Caption { text: Loc.tr3("Tabs", "分頁", "分页") }
+                    Flow {
+                        Layout.fillWidth: true
+                        spacing: Ui.w(6)
+                        BrandTintTabChip { objectName: "galleryTabSelected"; label: Loc.tr3("Waiting", "等候中", "等候中"); selected: true; count: 3 }
+                        BrandTintTabChip { label: Loc.tr3("In service", "服務中", "服务中"); count: 0 }
+                        BrandTintTabChip { objectName: "galleryTabPlain"; label: Loc.tr3("Done", "已完成", "已完成") }
+                    }
+                    Caption { text: Loc.tr3("Badges", "標籤", "标签") }
+                    Row {
+                        spacing: Ui.w(8)
+                        Text { text: "Amy Chen"; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("titleMedium", Ui.sx) }
+                        VipBadge { anchors.verticalCenter: parent.verticalCenter }
+                        AllergyBadge { anchors.verticalCenter: parent.verticalCenter }
+                        AllergyBadge {
+                            objectName: "galleryLongAllergy"
+                            anchors.verticalCenter: parent.verticalCenter
+                            maximumWidth: Ui.w(90)
+                            label: Loc.tr3("ALLERGY: LATEX, ACETONE", "過敏：乳膠、丙酮", "过敏：乳胶、丙酮")
+                        }
+                    }
+                    Caption { text: Loc.tr3("Loading", "載入中", "加载中") }
+                    Column {
+                        spacing: Ui.h(6)
+                        Skeleton { width: Ui.w(260); height: Ui.h(14) }
+                        Skeleton { width: Ui.w(180); height: Ui.h(14) }
+                        Skeleton { width: Ui.w(220); height: Ui.h(40); cornerRadius: 10 }
+                    }
+                    Caption { text: Loc.tr3("Messages", "訊息", "消息") }
+                    Text {
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        color: Theme.text
+                        font: Theme.font("bodyLarge", Ui.sx)
+                        text: Loc.bookingGuestTab(2) + " · " + Loc.dashboardStaffStatusBusyWith("Amy") + "\n"
+                              + Loc.depositCfgStaffCount(0) + " · " + Loc.depositCfgStaffCount(1) + " · "
+                              + Loc.depositCfgServicesCount(4)
+                    }
+                    Text {
+                        text: Loc.tr3("Display headline", "標題字體", "标题字体")
+                        font: Theme.font("headlineMedium", Ui.sx)
+                        color: Theme.text
+                    }
+                    Item { Layout.fillHeight: true }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,24 @@
+import QtQuick
+import Glimmerpad
+
+// The "VIP" pill shown next to a customer's name.
+Rectangle {
+    id: badge
+    objectName: "vipBadge"
+    property string label: Loc.vipLabel
+    implicitWidth: text.implicitWidth + Ui.w(8) * 2
+    implicitHeight: text.implicitHeight + Ui.h(2) * 2
+    radius: height / 2
+    color: Theme.accent
+    Text {
+        id: text
+        anchors.centerIn: parent
+        text: badge.label
+        textFormat: Text.PlainText
+        color: Theme.onPrimary
+        font.family: Theme.sansFamily
+        font.pixelSize: Ui.font(10)
+        font.weight: Font.Black
+        font.letterSpacing: 0.6
+    }
+}

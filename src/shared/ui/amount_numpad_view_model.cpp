@@ -1,0 +1,158 @@
+#include "shared/ui/amount_numpad_view_model.h"
+
+#include "app/l10n/app_localizations.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace glimmerpad {
+
+namespace {
+
+std::optional<double> optionalNumber(const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+} // namespace
+
+AmountNumpadViewModel::AmountNumpadViewModel(QObject* parent) : QObject(parent) {
+    connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this, &AmountNumpadViewModel::entryChanged);
+}
+
+const AmountEntry& AmountNumpadViewModel::entry() const {
+    if (!entry_)
+        entry_ = AmountEntry::fromValue(optionalNumber(initial_), allowDecimal_);
+    return *entry_;
+}
+
+// The entry starts from the configuration at its first use; configuration that arrives before
+// any key was pressed still counts (QML sets properties one at a time).
+void AmountNumpadViewModel::resetEntryIfUntouched() {
+    if (!touched_) {
+        entry_.reset();
+        emit entryChanged();
+    }
+}
+
+void AmountNumpadViewModel::setInitial(const QVariant& v) {
+    initial_ = v;
+    resetEntryIfUntouched();
+    emit configChanged();
+}
+
+void AmountNumpadViewModel::setAllowDecimal(bool on) {
+    if (on == allowDecimal_)
+        return;
+    allowDecimal_ = on;
+    resetEntryIfUntouched();
+    emit configChanged();
+}
+
+void AmountNumpadViewModel::setMaxValue(const QVariant& v) {
+    maxValue_ = v;
+    emit configChanged();
+    emit entryChanged();
+}
+
+void AmountNumpadViewModel::setPrefix(const QString& p) {
+    prefix_ = p;
+    emit configChanged();
+    emit entryChanged();
+}
+
+void AmountNumpadViewModel::setSuffix(const QString& s) {
+    suffix_ = s;
+    emit configChanged();
+    emit entryChanged();
+}
+
+void AmountNumpadViewModel::setChangeDue(const QVariant& v) {
+    changeDue_ = v;
+    emit configChanged();
+}
+
+void AmountNumpadViewModel::setConfirmEnabled(bool on) {
+    confirmEnabled_ = on;
+    emit configChanged();
+    emit entryChanged();
+}
+
+QString AmountNumpadViewModel::amountText() const {
+    const QString t = entry().text();
+    return prefix_ + (t.isEmpty() ? QStringLiteral("0") : t) + suffix_;
+}
+
+bool AmountNumpadViewModel::overMax() const {
+    const auto max = optionalNumber(maxValue_);
+    // Half a cent of tolerance: the maximum itself may be confirmed.
+    return max && entry().value() > *max + 0.005;
+}
+
+QString AmountNumpadViewModel::maxWarning() const {
+    const auto max = optionalNumber(maxValue_);
+    if (!max)
+        return {};
+    return AppLocalizations::instance().maxPrefix() + prefix_ + QString::number(*max, 'f', allowDecimal_ ? 2 : 0) + suffix_;
+}
+
+QString AmountNumpadViewModel::changeDueText() const {
+    const auto due = optionalNumber(changeDue_);
+    return due ? formatMoney(*due) : QStringLiteral("—");
+}
+
+bool AmountNumpadViewModel::changePositive() const {
+    const auto due = optionalNumber(changeDue_);
+    return due && *due > 0;
+}
+
+template <class Change>
+void AmountNumpadViewModel::edit(Change change, bool always) {
+    const double before = entry().value();
+    change(*entry_);
+    touched_ = true;
+    emit entryChanged();
+    const double after = entry_->value();
+    if (!always && after == before)
+        return;
+    emit valueEdited(after);
+}
+
+void AmountNumpadViewModel::key(const QString& label) {
+    if (label == QStringLiteral("⌫"))
+        edit([](AmountEntry& e) { e.backspace(); }, false);
+    else if (label == QLatin1String("C"))
+        edit([](AmountEntry& e) { e.clear(); }, false);
+    else if (label.size() == 1 && label.at(0).isDigit())
+        edit([&](AmountEntry& e) { e.digit(label.at(0)); }, false);
+}
+
+void AmountNumpadViewModel::quickAmount(double amount) {
+    edit([&](AmountEntry& e) { e = AmountEntry::fromValue(amount, allowDecimal_); }, true);
+}
+
+void AmountNumpadViewModel::reset() {
+    touched_ = false;
+    entry_.reset();
+    emit entryChanged();
+}
+
+bool AmountNumpadViewModel::submit() {
+    if (!okEnabled())
+        return false;
+    emit submitted(entry().value());
+    return true;
+}
+
+QString AmountNumpadViewModel::formatMoney(double amount) {
+    static const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const qint64 cents = qint64(std::round(amount * 100));
+    const QString figure = us.toString(double(cents < 0 ? -cents : cents) / 100.0, 'f', 2);
+    return (cents < 0 ? QStringLiteral("-$") : QStringLiteral("$")) + figure;
+}
+
+} // namespace glimmerpad

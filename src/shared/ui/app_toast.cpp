@@ -1,0 +1,82 @@
+#include "shared/ui/app_toast.h"
+
+#include "shared/ui/ui_haptics.h"
+
+#include <QJSEngine>
+
+namespace glimmerpad {
+
+AppToast::AppToast() {
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);  // a coarse timer may stretch 4 s by up to 5 %
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        if (showing_)
+            emit leaveRequested(serial_);
+    });
+}
+
+AppToast& AppToast::instance() {
+    static AppToast* toast = new AppToast();
+    return *toast;
+}
+
+AppToast* AppToast::create(QQmlEngine*, QJSEngine*) {
+    AppToast* t = &instance();
+    QJSEngine::setObjectOwnership(t, QJSEngine::CppOwnership);
+    return t;
+}
+
+void AppToast::success(const QString& message, int durationMs) {
+    UiHaptics::instance().lightImpact();
+    show(Kind::Success, message, false, durationMs);
+}
+
+void AppToast::warning(const QString& message, bool closable, int durationMs) {
+    UiHaptics::instance().lightImpact();
+    show(Kind::Warning, message, closable, durationMs);
+}
+
+void AppToast::error(const QString& message, bool closable, int durationMs) {
+    UiHaptics::instance().mediumImpact();
+    show(Kind::Error, message, closable, durationMs);
+}
+
+void AppToast::show(Kind kind, const QString& message, bool closable, int durationMs) {
+    timer_.stop();
+    showing_ = false;
+    ++serial_;
+    if (hosts_ > 0) {
+        showing_ = true;
+        message_ = message;
+        kind_ = kind;
+        closable_ = closable;
+        duration_ = durationMs;
+        timer_.start(durationMs);
+    }
+    // Without an overlay nothing is shown, but the old toast is gone all the same.
+    emit currentChanged();
+}
+
+void AppToast::dismissImmediate() {
+    timer_.stop();
+    if (!showing_)
+        return;
+    showing_ = false;
+    emit currentChanged();
+}
+
+void AppToast::cardFinished(int serial) {
+    if (serial == serial_)
+        dismissImmediate();
+}
+
+void AppToast::attachHost() {
+    ++hosts_;
+}
+
+void AppToast::detachHost() {
+    if (hosts_ > 0 && --hosts_ == 0)
+        dismissImmediate();
+}
+
+} // namespace glimmerpad

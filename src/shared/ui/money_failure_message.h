@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace glimmerpad {
+
+class AppLocalizations;
+
+// A failed money request as the API client classifies it.
+struct MoneyFailure {
+    enum class Cause { PrimaryUnreachable, Timeout, Rejected, Unknown };
+    Cause cause = Cause::Unknown;
+    QString errorCode;                // the server's code, empty when there is none
+    bool changeSaved = false;         // an earlier step of the change was saved
+    bool laterChangeDropped = false;  // a later change was dropped after an earlier one was saved
+};
+
+// The toast text that explains a failed money request in words a cashier can act on.
+QString messageFor(const AppLocalizations& l10n, const MoneyFailure& failure);
+
+// Failures of the online deposit service.
+enum class OnlineDepositError {
+    Offline, ResultUnknown, OldPrimary, NotOnboarded, NoAccess, CreditedAtCheckout, SurplusBooked,
+    InProgress, RefundInProgress, WrongState, BookingMismatch, NotFound, HandledExternally, Refused
+};
+
+QString onlineDepositErrorText(const AppLocalizations& l10n, OnlineDepositError error, bool inAppointment = false);
+
+// Turns every money failure it is told about into an error toast (4 s, not closable). The
+// main scaffold connects one listener to the money failure notifier.
+class MoneyFailureListener : public QObject {
+    Q_OBJECT
+public:
+    explicit MoneyFailureListener(QObject* parent = nullptr) : QObject(parent) {}
+public slots:
+    void onFailure(const glimmerpad::MoneyFailure& failure);
+};
+
+} // namespace glimmerpad

@@ -1,0 +1,264 @@
+#include "app/host_bridge.h"
+#include "app/l10n/app_localizations.h"
+#include "app/theme/theme_controller.h"
+#include "qml_harness.h"
+#include "shared/ui/app_toast.h"
+#include "shared/ui/kit_rules.h"
+
+#include <QFile>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace glimmerpad;
+using glimmerpad::test::QmlHarness;
+
+namespace {
+
+// Loads a snippet of QML that uses the kit.
+class Snippet {
+public:
+    explicit Snippet(const QByteArray& body, QSize size = QSize(600, 400)) : harness(size) {
+        QFile file(dir.filePath(QStringLiteral("Snippet.qml")));
+        file.open(QIODevice::WriteOnly);
+        file.write("import QtQuick\nimport Glimmerpad\n" + body);
+        file.close();
+        loaded = harness.loadUrl(QUrl::fromLocalFile(file.fileName()));
+    }
+    QQuickItem* item(const char* name) { return harness.findItem(QString::fromLatin1(name)); }
+    QTemporaryDir dir;
+    QmlHarness harness;
+    bool loaded = false;
+};
+
+// Popups live on the window's overlay, beside the root item: search the whole window.
+QQuickItem* findInWindow(QQuickItem* from, const QString& name) {
+    if (from->objectName() == name)
+        return from;
+    for (QQuickItem* child : from->childItems())
+        if (QQuickItem* found = findInWindow(child, name))
+            return found;
+    return nullptr;
+}
+
+QList<QQuickItem*> visibleCards(QQuickItem* host) {
+    QList<QQuickItem*> cards;
+    for (QQuickItem* child : host->childItems())
+        if (child->objectName() == QLatin1String("appToastCard") && child->isVisible())
+            cards << child;
+    return cards;
+}
+
+class Kit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ThemeController::instance().setAnimateChanges(false);
+        ThemeController::instance().setDark(false);
+        AppLocalizations::instance().setLanguage(AppLanguage::English);
+    }
+    void TearDown() override {
+        AppToast::instance().dismissImmediate();
+        AppLocalizations::instance().setLanguage(AppLanguage::English);
+    }
+};
+
+} // namespace
+
+TEST_F(Kit, OneToastCardAtATimeAndItLeavesOnce) {
+    HostBridge bridge;
+    QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("app/Main.qml"), {{QStringLiteral("hostBridge"), QVariant::fromValue<QObject*>(&bridge)}}));
+    QQuickItem* host = harness.findItem(QStringLiteral("toastHost"));
+    ASSERT_TRUE(host);
+
+    AppToast::instance().error(QStringLiteral("first"));
+    AppToast::instance().error(QStringLiteral("second"), true);
+    QList<QQuickItem*> cards = visibleCards(host);
+    ASSERT_EQ(cards.size(), 1) << "the first card disappears at once";
+    EXPECT_EQ(test::visibleText(cards.first()), QStringLiteral("second"));
+    EXPECT_TRUE(cards.first()->findChild<QQuickItem*>(QStringLiteral("appToastClose"))->isVisible());
+    QTest::qWait(320);  // entered
+    const QRectF placed = cards.first()->mapRectToScene(QRectF(0, 0, cards.first()->width(), cards.first()->height()));
+    EXPECT_NEAR(placed.top(), 16, 1) << "16 units below the top";
+    EXPECT_NEAR(placed.center().x(), 640, 1) << "centred";
+    harness.shot(QStringLiteral("toast-error"));
+
+    // Two quick taps: one exit, one removal.
+    QSignalSpy changed(&AppToast::instance(), &AppToast::currentChanged);
+    harness.click(cards.first());
+    harness.click(cards.first());
+    QTest::qWait(300);
+    EXPECT_FALSE(AppToast::instance().showing());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(visibleCards(host).isEmpty());
+
+    // A short toast leaves by itself after its time and its exit.
+    AppToast::instance().success(QStringLiteral("done"), 100);
+    ASSERT_EQ(visibleCards(host).size(), 1);
+    EXPECT_FALSE(visibleCards(host).first()->findChild<QQuickItem*>(QStringLiteral("appToastClose"))->isVisible())
+        << "success is never closable";
+    QTest::qWait(280 + 100 + 220 + 80);
+    EXPECT_FALSE(AppToast::instance().showing());
+    EXPECT_TRUE(visibleCards(host).isEmpty());
+}
+
+TEST_F(Kit, NumpadKeysDriveTheShownAmount) {
+    Snippet s("AmountNumpad { width: 380; height: 760; title: 'Enter Amount'; Component.onCompleted: vm.maxValue = 50 }", QSize(400, 780));
+    ASSERT_TRUE(s.loaded);
+    for (const char* key : {"numpadKey_5", "numpadKey_0", "numpadKey_0", "numpadKey_0"})
+        s.harness.click(s.item(key));
+    EXPECT_EQ(s.item("amountNumpadAmount")->property("text").toString(), QStringLiteral("$50.00"));
+    EXPECT_FALSE(s.item("amountNumpadMaxWarning")->isVisible());
+    EXPECT_TRUE(s.item("amountNumpadOk")->isEnabled());
+    s.harness.click(s.item("numpadKey_1"));
+    EXPECT_EQ(s.item("amountNumpadAmount")->property("text").toString(), QStringLiteral("$500.01"));
+    EXPECT_TRUE(s.item("amountNumpadMaxWarning")->isVisible());
+    EXPECT_EQ(s.item("amountNumpadMaxWarning")->property("text").toString(), QStringLiteral("Max $50.00"));
+    EXPECT_FALSE(s.item("amountNumpadOk")->isEnabled());
+    s.harness.click(s.item("numpadKey_backspace"));
+    s.harness.click(s.item("numpadKey_C"));
+    EXPECT_EQ(s.item("amountNumpadAmount")->property("text").toString(), QStringLiteral("$0"));
+
+    AppLocalizations::instance().setLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_EQ(test::visibleText(s.item("amountNumpadOk")), QString::fromUtf8("確認"));
+    EXPECT_EQ(test::visibleText(s.item("amountNumpadCancel")), QString::fromUtf8("取消"));
+}
+
+TEST_F(Kit, NumpadDialogAnswersTheAmountOrNothing) {
+    Snippet s("Item { property var answers: []\n"
+              " AmountNumpadDialog { id: d; objectName: 'dialog'; onFinished: v => answers = answers.concat([v === undefined ? 'none' : v]) }\n"
+              " function openIt() { d.open('Price', { initial: 12.5, allowDecimal: false }) } }",
+              QSize(800, 800));
+    ASSERT_TRUE(s.loaded);
+    QMetaObject::invokeMethod(s.harness.root(), "openIt");
+    QTest::qWait(50);
+    const auto item = [&](const char* name) {
+        QQuickItem* found = findInWindow(s.harness.view().contentItem(), QString::fromLatin1(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    };
+    ASSERT_TRUE(item("numpadKey_3"));
+    EXPECT_EQ(item("amountNumpadAmount")->property("text").toString(), QStringLiteral("$12.5"));
+    s.harness.click(item("numpadKey_3"));
+    s.harness.click(item("amountNumpadOk"));
+    QTest::qWait(50);
+    QMetaObject::invokeMethod(s.harness.root(), "openIt");
+    QTest::qWait(50);
+    EXPECT_EQ(item("amountNumpadAmount")->property("text").toString(), QStringLiteral("$12.5")) << "a fresh entry";
+    s.harness.click(s.harness.root(), QPointF(5, 5));  // a tap outside
+    QTest::qWait(50);
+    const QVariantList answers = s.harness.root()->property("answers").toList();
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_DOUBLE_EQ(answers.at(0).toDouble(), 12.53);
+    EXPECT_EQ(answers.at(1).toString(), QStringLiteral("none"));
+}
+
+TEST_F(Kit, SmallControlsKeepTheirRules) {
+    Snippet s("Column { property int taps: 0; property int tileTaps: 0\n"
+              " IconActionButton { objectName: 'icon'; onTapped: parent.taps++ }\n"
+              " BrandTintTabChip { objectName: 'plain'; label: 'Done' }\n"
+              " BrandTintTabChip { objectName: 'zero'; label: 'Queue'; count: 0; selected: true }\n"
+              " AllergyBadge { objectName: 'allergy'; maximumWidth: 60; label: 'ALLERGY: LATEX, ACETONE, NUTS' }\n"
+              " HeaderNoticeBar { objectName: 'labelOnly'; width: 500; message: 'Notice'; actionLabel: 'Fix' }\n"
+              " HeaderNoticeBar { objectName: 'full'; width: 500; message: 'Notice'; actionLabel: 'Fix'; hasAction: true; dismissible: true }\n"
+              " GlassPressable { objectName: 'tile'; width: 100; height: 50; pressedScale: 0.96 }\n"
+              " Skeleton { objectName: 'bone'; width: 50; height: 10 }\n}");
+    ASSERT_TRUE(s.loaded);
+    QQuickItem* icon = s.item("icon");
+    EXPECT_DOUBLE_EQ(icon->width(), 48);
+    s.harness.click(icon, QPointF(2, 24));  // inside the touch target, outside the 36 x 36 face
+    EXPECT_EQ(s.harness.root()->property("taps").toInt(), 1);
+
+    const auto pill = [&](const char* chip) {
+        for (QQuickItem* c : s.item(chip)->childItems().first()->childItems())
+            if (c->objectName() == QLatin1String("tabChipCount"))
+                return c;
+        return static_cast<QQuickItem*>(nullptr);
+    };
+    EXPECT_FALSE(pill("plain")->isVisible());
+    EXPECT_TRUE(pill("zero")->isVisible());
+    EXPECT_EQ(test::visibleText(pill("zero")), QStringLiteral("0"));
+    EXPECT_GE(s.item("plain")->height(), 48);
+
+    QQuickItem* allergy = s.item("allergy");
+    EXPECT_LE(allergy->width(), 60);
+    QQuickItem* label = allergy->findChild<QQuickItem*>(QStringLiteral("allergyBadgeLabel"));
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->property("truncated").toBool());
+    EXPECT_EQ(label->property("lineCount").toInt(), 1);
+
+    const auto shown = [&](const char* bar, const char* part) {
+        return s.item(bar)->findChild<QQuickItem*>(QString::fromLatin1(part))->isVisible();
+    };
+    EXPECT_FALSE(shown("labelOnly", "headerNoticeAction")) << "a label without a handler shows no button";
+    EXPECT_FALSE(shown("labelOnly", "headerNoticeClose"));
+    EXPECT_TRUE(shown("full", "headerNoticeAction"));
+    EXPECT_TRUE(shown("full", "headerNoticeClose"));
+
+    QQuickItem* tile = s.item("tile");
+    QSignalSpy scaleChanges(tile, SIGNAL(scaleChanged()));
+    QMetaObject::invokeMethod(tile, "setHighlight", Q_ARG(QVariant, true));
+    QMetaObject::invokeMethod(tile, "setHighlight", Q_ARG(QVariant, true));
+    QTest::qWait(250);
+    EXPECT_TRUE(tile->property("pressed").toBool());
+    EXPECT_NEAR(tile->scale(), 0.96, 1e-6);
+    const int changesWhilePressed = scaleChanges.count();
+    QMetaObject::invokeMethod(tile, "setHighlight", Q_ARG(QVariant, true));
+    QTest::qWait(50);
+    EXPECT_EQ(scaleChanges.count(), changesWhilePressed) << "a second highlight-on changes nothing";
+
+    EXPECT_DOUBLE_EQ(s.item("bone")->property("radius").toDouble(), 4) << "a skeleton without a radius uses 4";
+}
+
+TEST(KitRules, DepositBadgeStatusesAndPickerStart) {
+    EXPECT_TRUE(KitRules::depositStatusBadgeShows(QStringLiteral("held")));
+    EXPECT_TRUE(KitRules::depositStatusBadgeShows(QStringLiteral("refunded_externally")));
+    EXPECT_FALSE(KitRules::depositStatusBadgeShows(QString()));
+    EXPECT_FALSE(KitRules::depositStatusBadgeShows(QStringLiteral("Held")));
+    EXPECT_FALSE(KitRules::depositStatusBadgeShows(QStringLiteral("decision_pending")));
+
+    const QDate january(2025, 1, 15);
+    auto start = KitRules::dateRangePickerStart(january, QDate(2020, 1, 1), std::nullopt);
+    EXPECT_EQ(start.leftMonth, QDate(2024, 12, 1));
+    EXPECT_FALSE(start.start);
+    start = KitRules::dateRangePickerStart(january, QDate(2025, 1, 3), std::nullopt);
+    EXPECT_EQ(start.leftMonth, QDate(2025, 1, 1)) << "never before the first selectable month";
+    start = KitRules::dateRangePickerStart(january, QDate(2020, 1, 1),
+                                           std::make_pair(QDateTime(QDate(2024, 10, 5), QTime(14, 30)), QDateTime(QDate(2024, 10, 9), QTime(9, 0))));
+    EXPECT_EQ(start.leftMonth, QDate(2024, 10, 1));
+    EXPECT_EQ(*start.start, QDate(2024, 10, 5));
+    EXPECT_EQ(*start.end, QDate(2024, 10, 9));
+}
+
+TEST_F(Kit, GalleryInBothThemesAndAllLanguages) {
+    struct Case { bool dark; AppLanguage language; const char* shot; const char* expected; };
+    const Case cases[] = {
+        {false, AppLanguage::English, "kit-gallery-light-en", "Kit gallery"},
+        {true, AppLanguage::English, "kit-gallery-dark-en", "Not connected to the main device."},
+        {false, AppLanguage::TraditionalChinese, "kit-gallery-light-zh-hant", "未連上主機。重新連線前無法開單或收款。"},
+        {true, AppLanguage::TraditionalChinese, "kit-gallery-dark-zh-hant", "尚未標記任何員工"},
+        {false, AppLanguage::SimplifiedChinese, "kit-gallery-light-zh-hans", "组件一览"},
+        {true, AppLanguage::SimplifiedChinese, "kit-gallery-dark-zh-hans", "已标记 1 位员工"},
+    };
+    QImage previous;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        ThemeController::instance().setDark(c.dark);
+        AppLocalizations::instance().setLanguage(c.language);
+        QmlHarness harness;
+        ASSERT_TRUE(harness.load(QStringLiteral("shared/ui/KitGallery.qml")));
+        QTest::qWait(350);  // toast cards entered
+        const QString text = test::visibleText(harness.root());
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.expected))) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.language == AppLanguage::English ? QStringLiteral("OK")
+                                  : c.language == AppLanguage::TraditionalChinese ? QString::fromUtf8("確認") : QString::fromUtf8("确认")));
+        const QImage image = harness.shot(QString::fromLatin1(c.shot));
+        const QColor corner = image.pixelColor(image.width() - 2, 2);
+        EXPECT_EQ(corner.lightness() < 100, c.dark) << "the page follows the theme";
+        EXPECT_NE(image, previous);
+        previous = image;
+    }
+}
