@@ -12,7 +12,7 @@ std::shared_ptr<Router> buildRouter(const ServerContext& context) {
     mountHealth(*router, context.health, context.deviceId);
     for (const auto& mount : context.mounts)
         mount(*router);
-    LanHandler(*context.lanAuth, *context.roster).mount(*router);
+    router->mount<LanHandler>(*context.lanAuth, *context.roster);
     return router;
 }
 

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -30,6 +31,20 @@ public:
     void del(std::string pattern, F&& f) { add("DELETE", std::move(pattern), wrap(std::forward<F>(f))); }
 
     void add(std::string method, std::string pattern, AsyncHandler handler);
+    // Handler objects whose routes capture them live as long as the router.
+    template <class H>
+    H& keep(std::shared_ptr<H> handler) {
+        H& ref = *handler;
+        owned_.push_back(std::move(handler));
+        return ref;
+    }
+    // Builds a handler, mounts it and keeps it alive with the router.
+    template <class H, class... Args>
+    H& mount(Args&&... args) {
+        H& h = keep(std::make_shared<H>(std::forward<Args>(args)...));
+        h.mount(*this);
+        return h;
+    }
     QCoro::Task<HttpResponse> handle(HttpRequest& request) const;
 
     static HttpResponse routeNotFound();   // the final 404 answer
@@ -53,6 +68,7 @@ private:
     };
     static bool match(const Route& route, const std::string& path, std::vector<std::string>& params);
     std::vector<Route> routes_;
+    std::vector<std::shared_ptr<void>> owned_;
 };
 
 } // namespace glimmerpad::network
