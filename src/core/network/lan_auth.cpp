@@ -6,6 +6,7 @@
 #include <QCoroFuture>
 #include <QPromise>
 #include <QTimer>
+#include <QDebug>
 
 #include <algorithm>
 #include <cstdio>
@@ -262,6 +263,7 @@ Middleware lanAuthMiddleware(std::function<LanAuthService&()> service) {
         if (request.path == "/health" || request.path == "/api/lan/challenge" || request.path == "/api/lan/auth")
             co_return co_await next(request);
         const std::string auth = request.header("authorization");
+
         std::string token = auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : std::string();
         std::optional<std::string> deviceId;
         if (!token.empty())

@@ -95,13 +95,13 @@ struct PrimaryFixture {
     QObject* storeContext = nullptr;
     std::unique_ptr<network::LocalServer> server;
 
-    std::uint16_t serve(network::ServerLimits limits = {}) {
+    std::uint16_t serve(network::ServerLimits limits = {}, std::string bindAddress = "127.0.0.1") {
         storeContext = new QObject;
         storeContext->moveToThread(&storeThread);
         QObject::connect(&storeThread, &QThread::finished, storeContext, &QObject::deleteLater);
         storeThread.start();
         network::ServerSettings settings;
-        settings.bindAddress = "127.0.0.1";
+        settings.bindAddress = bindAddress;
         settings.port = 0;
         settings.limits = limits;
         server = std::make_unique<network::LocalServer>(context(), settings, storeContext);
