@@ -187,6 +187,10 @@ void acceptLoop(const std::shared_ptr<HttpsListener::State>& state) {
                 beast::error_code ignored;
                 socket.close(ignored);   // at capacity: refuse rather than queue
             } else {
+                // Header and body leave as separate TLS records: without this, Nagle and delayed
+                // ACKs stall a keep-alive reply by tens of milliseconds.
+                beast::error_code ignored;
+                socket.set_option(tcp::no_delay(true), ignored);
                 std::make_shared<Session>(std::move(socket), state)->run();
             }
         }
