@@ -1,0 +1,52 @@
+#include "core/device/device_preferences.h"
+
+#include <QSettings>
+
+#include <stdexcept>
+
+namespace glimmerpad::device {
+
+std::optional<std::string> InMemoryDevicePreferences::get(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(key);
+    if (it == values_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void InMemoryDevicePreferences::set(const std::string& key, const std::string& value) {
+    std::lock_guard lock(mutex_);
+    values_[key] = value;
+}
+
+void InMemoryDevicePreferences::remove(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    values_.erase(key);
+}
+
+std::optional<std::string> FileDevicePreferences::get(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    QSettings s(path_, QSettings::IniFormat);
+    const QVariant v = s.value(QString::fromStdString(key));
+    if (!v.isValid())
+        return std::nullopt;
+    return v.toString().toStdString();
+}
+
+void FileDevicePreferences::set(const std::string& key, const std::string& value) {
+    std::lock_guard lock(mutex_);
+    QSettings s(path_, QSettings::IniFormat);
+    s.setValue(QString::fromStdString(key), QString::fromStdString(value));
+    s.sync();
+    if (s.status() != QSettings::NoError)
+        throw std::runtime_error("device preferences cannot be written");
+}
+
+void FileDevicePreferences::remove(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    QSettings s(path_, QSettings::IniFormat);
+    s.remove(QString::fromStdString(key));
+    s.sync();
+}
+
+} // namespace glimmerpad::device

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace glimmerpad::device {
+
+// The device-local preferences store (role, primary address, device id, roster cache).
+class DevicePreferences {
+public:
+    virtual ~DevicePreferences() = default;
+    virtual std::optional<std::string> get(const std::string& key) const = 0;
+    // Throws std::runtime_error when the value cannot be stored.
+    virtual void set(const std::string& key, const std::string& value) = 0;
+    virtual void remove(const std::string& key) = 0;
+};
+
+class InMemoryDevicePreferences : public DevicePreferences {
+public:
+    std::optional<std::string> get(const std::string& key) const override;
+    void set(const std::string& key, const std::string& value) override;
+    void remove(const std::string& key) override;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> values_;
+};
+
+// An INI file in the data directory; every write is synced to disk before it returns.
+class FileDevicePreferences : public DevicePreferences {
+public:
+    explicit FileDevicePreferences(QString path) : path_(std::move(path)) {}
+    std::optional<std::string> get(const std::string& key) const override;
+    void set(const std::string& key, const std::string& value) override;
+    void remove(const std::string& key) override;
+
+private:
+    mutable std::mutex mutex_;
+    QString path_;
+};
+
+} // namespace glimmerpad::device

@@ -1,0 +1,215 @@
+#include "core/network/api_client.h"
+
+#include "core/network/crypto.h"
+
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace glimmerpad::network {
+
+const char* apiErrorKindName(ApiErrorKind kind) {
+    switch (kind) {
+    case ApiErrorKind::connectionTimeout: return "connectionTimeout";
+    case ApiErrorKind::sendTimeout: return "sendTimeout";
+    case ApiErrorKind::receiveTimeout: return "receiveTimeout";
+    case ApiErrorKind::badCertificate: return "badCertificate";
+    case ApiErrorKind::badResponse: return "badResponse";
+    case ApiErrorKind::cancel: return "cancel";
+    case ApiErrorKind::connectionError: return "connectionError";
+    case ApiErrorKind::unknown: return "unknown";
+    }
+    return "unknown";
+}
+
+std::string ApiError::errorCode() const {
+    if (!reply)
+        return {};
+    auto j = reply->json();
+    if (j.is_object() && j.contains("error") && j["error"].is_string())
+        return j["error"];
+    return {};
+}
+
+std::string newIdempotencyKey() { return base64UrlEncode(randomBytes(16)); }
+
+ApiRequest ApiClient::make(std::string method, std::string path, std::optional<nlohmann::ordered_json> body) {
+    ApiRequest r;
+    r.method = std::move(method);
+    r.path = std::move(path);
+    r.body = std::move(body);
+    return r;
+}
+
+QCoro::Task<ApiReply> ApiClient::send(ApiRequest request) {
+    for (const auto& [k, v] : defaults_.items())
+        if (!request.headers.has(k))
+            request.headers.set(k, v);
+    for (auto& i : interceptors_)
+        co_await i->onRequest(request);
+
+    std::optional<ApiReply> reply;
+    std::optional<ApiError> error;
+    try {
+        ApiReply r = co_await transport_->send(request);
+        if (r.status >= 200 && r.status < 300)
+            reply = std::move(r);
+        else
+            error.emplace(ApiErrorKind::badResponse, request, std::move(r), "HTTP error reply");
+    } catch (const ApiError& e) {
+        error = e;
+    }
+
+    if (error) {
+        for (auto& i : interceptors_) {
+            std::optional<ApiReply> resolved = co_await i->onError(*error);
+            if (resolved)
+                co_return std::move(*resolved);
+        }
+        throw *error;
+    }
+    for (auto& i : interceptors_)
+        co_await i->onResponse(request, *reply);
+    co_return std::move(*reply);
+}
+
+// ---- Qt Network ----
+
+QtHttpTransport::QtHttpTransport(std::string baseUrl, PinGetter pin)
+    : baseUrl_(std::move(baseUrl)), pin_(std::move(pin)), manager_(std::make_shared<QNetworkAccessManager>()) {}
+
+std::shared_ptr<QtHttpTransport> QtHttpTransport::acceptingAnyCertificate(std::string baseUrl) {
+    auto t = std::make_shared<QtHttpTransport>(std::move(baseUrl), PinGetter());
+    t->acceptAny_ = true;
+    return t;
+}
+
+QtHttpTransport::~QtHttpTransport() = default;
+
+namespace {
+std::string fingerprintOf(const QSslCertificate& cert) {
+    if (cert.isNull())
+        return {};
+    return "sha256:" + cert.digest(QCryptographicHash::Sha256).toHex().toStdString();
+}
+} // namespace
+
+QCoro::Task<ApiReply> QtHttpTransport::send(const ApiRequest& request) {
+    std::optional<std::string> pin = acceptAny_ ? std::nullopt : (pin_ ? pin_() : std::nullopt);
+    if (!acceptAny_ && pin != lastPin_) {
+        // A pooled connection was checked against the old pin only.
+        manager_->clearConnectionCache();
+        lastPin_ = pin;
+    }
+
+    QUrl url(QString::fromStdString(baseUrl_ + request.path));
+    if (request.queryParameters.is_object() && !request.queryParameters.empty()) {
+        QUrlQuery q(url);
+        for (auto it = request.queryParameters.begin(); it != request.queryParameters.end(); ++it)
+            q.addQueryItem(QString::fromStdString(it.key()),
+                           QString::fromStdString(it.value().is_string() ? it.value().get<std::string>() : it.value().dump()));
+        url.setQuery(q);
+    }
+    QNetworkRequest req(url);
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setCaCertificates({});
+    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    req.setSslConfiguration(ssl);
+    // Our bearer header is set per request; Qt must not swap in cached credentials after a 401.
+    req.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    req.setTransferTimeout(static_cast<int>(request.receiveTimeout.count()));
+    for (const auto& [k, v] : request.headers.items())
+        req.setRawHeader(QByteArray::fromStdString(k), QByteArray::fromStdString(v));
+    QByteArray payload;
+    if (request.body)
+        payload = QByteArray::fromStdString(request.body->dump());
+
+    std::shared_ptr<QNetworkAccessManager> manager = manager_;   // outlives a swap while this request runs
+    QNetworkReply* reply = manager->sendCustomRequest(req, QByteArray::fromStdString(request.method), payload);
+    auto refused = std::make_shared<bool>(false);
+    auto connected = std::make_shared<bool>(false);
+    auto timedOutConnecting = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply, pin, acceptAny = acceptAny_, refused](const QList<QSslError>& errors) {
+        const std::string fp = fingerprintOf(reply->sslConfiguration().peerCertificate());
+        if (acceptAny || (pin && !fp.empty() && fp == *pin))
+            reply->ignoreSslErrors(errors);
+        else
+            *refused = true;
+    });
+    QObject::connect(reply, &QNetworkReply::encrypted, reply, [connected] { *connected = true; });
+    QTimer::singleShot(request.connectTimeout, reply, [reply, connected, timedOutConnecting] {
+        if (!*connected && reply->isRunning()) {
+            *timedOutConnecting = true;
+            reply->abort();
+        }
+    });
+
+    co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
+
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const auto err = reply->error();
+    if (*refused || err == QNetworkReply::SslHandshakeFailedError)
+        throw ApiError(ApiErrorKind::badCertificate, request, std::nullopt, "TLS handshake failed: certificate not pinned");
+    if (*timedOutConnecting)
+        throw ApiError(ApiErrorKind::connectionTimeout, request, std::nullopt, "connect time-out");
+    if (!statusAttr.isValid()) {
+        switch (err) {
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::OperationCanceledError:
+            throw ApiError(*connected ? ApiErrorKind::receiveTimeout : ApiErrorKind::connectionTimeout, request,
+                           std::nullopt, "time-out");
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::UnknownNetworkError:
+            throw ApiError(ApiErrorKind::connectionError, request, std::nullopt, "connection error");
+        default:
+            throw ApiError(ApiErrorKind::unknown, request, std::nullopt, reply->errorString().toStdString());
+        }
+    }
+    ApiReply out;
+    out.status = statusAttr.toInt();
+    for (const auto& pair : reply->rawHeaderPairs())
+        out.headers.add(pair.first.toStdString(), pair.second.toStdString());
+    out.body = reply->readAll().toStdString();
+    out.peerFingerprint = fingerprintOf(reply->sslConfiguration().peerCertificate());
+    co_return out;
+}
+
+// ---- in-process ----
+
+QCoro::Task<ApiReply> InProcessTransport::send(const ApiRequest& request) {
+    ++calls_;
+    if (inject) {
+        if (auto kind = inject(request))
+            throw ApiError(*kind, request, std::nullopt, std::string("injected ") + apiErrorKindName(*kind));
+    }
+    HttpRequest req;
+    req.method = request.method;
+    const size_t q = request.path.find('?');
+    req.path = request.path.substr(0, q);
+    if (q != std::string::npos)
+        req.query = request.path.substr(q + 1);
+    req.headers = request.headers;
+    if (request.body)
+        req.body = request.body->dump();
+    req.remoteAddress = remote_;
+    HttpResponse r = co_await pipeline_->handle(req);
+    ApiReply out;
+    out.status = r.status;
+    out.headers = r.headers;
+    out.body = std::move(r.body);
+    out.peerFingerprint = fingerprint_;
+    co_return out;
+}
+
+} // namespace glimmerpad::network

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/device/device_preferences.h"
+#include "core/network/action_tokens.h"
+#include "core/network/device_identity.h"
+#include "core/network/lan_auth.h"
+#include "core/network/local_server.h"
+#include "core/storage/secure_credential_store.h"
+
+#include <QString>
+#include <QThread>
+
+#include <memory>
+
+namespace glimmerpad::network {
+
+struct ApiServerOptions {
+    QString dataDirectory;                 // secure store file and device preferences live here
+    ServerSettings settings;               // 0.0.0.0:8080 by default
+    HealthSources health;                  // the store database's readers; defaults answer the "local" store
+    std::vector<std::function<void(Router&)>> mounts;   // resource handlers
+    QObject* storeContext = nullptr;       // thread to run requests on; none: a store thread of its own
+};
+
+// Everything a serving primary owns: identity, LAN trust, action tokens and the server.
+class ApiServerHost {
+public:
+    explicit ApiServerHost(const ApiServerOptions& options);
+    ~ApiServerHost();
+
+    LocalServer& server() { return *server_; }
+    LanAuthService& lanAuth() { return *lanAuth_; }
+    ActionTokenService& actionTokens() { return actionTokens_; }
+    DeviceKeypair& keypair() { return *keypair_; }
+    RosterStore& roster() { return *roster_; }
+    const DeviceCert& cert() const { return cert_; }
+    const std::string& deviceId() const { return deviceId_; }
+
+private:
+    std::unique_ptr<device::DevicePreferences> prefs_;
+    std::unique_ptr<storage::SecureCredentialStore> secrets_;
+    std::unique_ptr<DeviceKeypair> keypair_;
+    DeviceCert cert_;
+    std::string deviceId_;
+    std::unique_ptr<RosterStore> roster_;
+    std::unique_ptr<LanAuthService> lanAuth_;
+    ActionTokenService actionTokens_;
+    QThread ownStoreThread_;
+    QObject* ownStoreContext_ = nullptr;
+    std::unique_ptr<LocalServer> server_;
+};
+
+// Builds the primary's identity and server over the data directory and starts serving.
+// Throws when the certificate cannot be made or the port cannot be bound.
+std::unique_ptr<ApiServerHost> serveApiOnStart(const ApiServerOptions& options);
+
+} // namespace glimmerpad::network

@@ -1,0 +1,38 @@
+#include "core/network/health_handler.h"
+
+#include "core/network/server_errors.h"
+
+#include <QDebug>
+
+namespace glimmerpad::network {
+
+void mountHealth(Router& router, HealthSources sources, std::string deviceId) {
+    router.get("/health", [sources = std::move(sources), deviceId = std::move(deviceId)](HttpRequest& req) {
+        return guarded(req, [&] {
+            const std::optional<std::string> storeId = sources.storeId ? sources.storeId() : std::nullopt;
+            const std::string key = storeId.value_or("local");
+            const std::string epoch = sources.mutationEpoch ? sources.mutationEpoch(key) : std::string();
+            std::optional<std::string> revision;
+            if (sources.settingsRevision) {
+                try {
+                    revision = sources.settingsRevision(key, epoch);
+                } catch (const std::exception& e) {
+                    qDebug().noquote() << "[LocalServer] /health settingsRevision failed:"
+                                       << QString::fromStdString(safeErrorText(e.what()));
+                }
+            }
+            nlohmann::ordered_json body;
+            body["status"] = "ok";
+            body["storeId"] = storeId ? nlohmann::ordered_json(*storeId) : nlohmann::ordered_json(nullptr);
+            body["deviceId"] = deviceId;
+            body["role"] = "primary";
+            body["mutationEpoch"] = epoch;
+            if (revision)
+                body["settingsRevision"] = *revision;
+            body["unbookedCardCharges"] = 1;
+            return HttpResponse::json(200, body);
+        });
+    });
+}
+
+} // namespace glimmerpad::network

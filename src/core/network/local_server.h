@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/network/action_tokens.h"
+#include "core/network/device_identity.h"
+#include "core/network/health_handler.h"
+#include "core/network/https_listener.h"
+#include "core/network/lan_auth.h"
+#include "core/network/pipeline.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimmerpad::network {
+
+struct ServerSettings {
+    std::string bindAddress = "0.0.0.0";
+    std::uint16_t port = 8080;
+    ServerLimits limits;
+};
+
+// Everything one server instance is built over; no global state, so the guided tour can run a
+// second store and server beside the real one.
+struct ServerContext {
+    DeviceCert cert;
+    std::string deviceId;
+    LanAuthService* lanAuth = nullptr;
+    ActionTokenService* actionTokens = nullptr;
+    RosterStore* roster = nullptr;
+    HealthSources health;
+    // Resource handlers, mounted in this order after /health and before the LAN routes.
+    std::vector<std::function<void(Router&)>> mounts;
+};
+
+std::shared_ptr<Router> buildRouter(const ServerContext& context);
+// Request log, CORS, LAN authentication, session takeover, then the router.
+std::shared_ptr<Pipeline> buildPipeline(const ServerContext& context);
+
+// The primary's HTTPS server: the pipeline runs on the thread of `storeContext` (the store
+// thread), the TLS transport on its own I/O threads.
+class LocalServer {
+public:
+    LocalServer(ServerContext context, ServerSettings settings, QObject* storeContext);
+    ~LocalServer();
+
+    void start();   // throws when binding fails; does nothing while serving
+    void stop();    // does nothing while not serving
+    std::optional<std::uint16_t> boundPort() const;
+    // True when the probe failed and the listener was rebuilt.
+    QCoro::Task<bool> restartIfUnresponsive(std::function<QCoro::Task<bool>(std::uint16_t)> probe = {});
+
+    const ServerContext& context() const { return context_; }
+
+private:
+    ServerContext context_;
+    ServerSettings settings_;
+    QPointer<QObject> storeContext_;
+    std::unique_ptr<HttpsListener> listener_;
+};
+
+// Default probe: a TLS connection to 127.0.0.1:port that accepts any certificate.
+QCoro::Task<bool> answersTls(std::uint16_t port);
+
+} // namespace glimmerpad::network

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/network/api_client.h"
+#include "core/network/device_identity.h"
+#include "core/network/roster_store.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimmerpad::network {
+
+struct PrimaryCandidate {
+    std::string host;
+    std::string deviceId;
+};
+
+struct VerifiedPrimary {
+    std::string host;
+    long long rosterVersion = 0;
+};
+
+// host -> its /health reply as a JSON object, or none.
+using HealthProbe = std::function<QCoro::Task<std::optional<nlohmann::json>>(std::string host)>;
+using CandidateVerifier = std::function<QCoro::Task<std::optional<VerifiedPrimary>>(PrimaryCandidate)>;
+// host -> a client to https://host:8080 that accepts any certificate (the verifier checks it).
+using ClientSource = std::function<std::shared_ptr<ApiClient>(const std::string& host)>;
+
+// Probes every host of the own /24 network, 32 at a time.
+class LanPrimaryScanner {
+public:
+    LanPrimaryScanner(std::function<std::optional<std::string>()> ownAddress, HealthProbe probe, int batchSize = 32)
+        : ownAddress_(std::move(ownAddress)), probe_(std::move(probe)), batch_(batchSize) {}
+    QCoro::Task<std::vector<PrimaryCandidate>> scan(std::string storeId);
+
+private:
+    std::function<std::optional<std::string>()> ownAddress_;
+    HealthProbe probe_;
+    int batch_;
+};
+
+class PrimaryLocator {
+public:
+    PrimaryLocator(std::shared_ptr<LanPrimaryScanner> scanner, CandidateVerifier verify)
+        : scanner_(std::move(scanner)), verify_(std::move(verify)) {}
+    // Verified candidates, highest roster version first (scan order among equals).
+    QCoro::Task<std::optional<VerifiedPrimary>> locate(std::string storeId);
+    QCoro::Task<std::optional<PrimaryCandidate>> scanOnly(std::string storeId);
+
+private:
+    std::shared_ptr<LanPrimaryScanner> scanner_;
+    CandidateVerifier verify_;
+};
+
+// Proves a candidate by the handshake against the cached roster's key for its device id, checks
+// that its signature covers the certificate it presented and that the roster it serves names that
+// certificate, and only then stores the roster.
+CandidateVerifier makeCandidateVerifier(std::string ownDeviceId, ClientSource clients, DeviceKeypair& keypair,
+                                        RosterStore& roster);
+
+QCoro::Task<bool> bootstrapRosterFromPrimary(std::string ownDeviceId, ClientSource clients, DeviceKeypair& keypair,
+                                             std::string primaryDeviceId, std::string primaryAddress, RosterStore& roster);
+
+} // namespace glimmerpad::network

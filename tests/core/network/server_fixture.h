@@ -1,0 +1,121 @@
+#pragma once
+
+#include "core/device/device_preferences.h"
+#include "core/network/action_tokens.h"
+#include "core/network/crypto.h"
+#include "core/network/device_identity.h"
+#include "core/network/lan_auth.h"
+#include "core/network/local_server.h"
+#include "core/network/server_errors.h"
+#include "core/storage/secure_credential_store.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+namespace glimmerpad::test {
+
+// One device's identity: its secure store, key pair and (for a primary) certificate.
+struct DeviceIdentity {
+    std::string id;
+    storage::InMemorySecureStore secrets;
+    network::DeviceKeypair keypair{secrets};
+    network::DeviceCertService certs{secrets};
+    std::string publicKey() { return keypair.loadOrCreate().publicKeyBase64; }
+};
+
+// A settable clock for expiry tests.
+struct FakeClock {
+    std::shared_ptr<std::chrono::system_clock::time_point> now =
+        std::make_shared<std::chrono::system_clock::time_point>(std::chrono::system_clock::now());
+    network::Clock clock() const {
+        auto p = now;
+        return [p] { return *p; };
+    }
+    void advance(std::chrono::seconds s) { *now += s; }
+};
+
+// A primary device with its roster (primary + one secondary), LAN auth, action tokens and
+// the server context; `serve()` starts the TLS server on 127.0.0.1 with an ephemeral port and
+// runs the pipeline on its own store thread.
+struct PrimaryFixture {
+    DeviceIdentity primary{"dev-primary"};
+    DeviceIdentity secondary{"dev-secondary"};
+    network::DeviceCert cert = primary.certs.ensureCert();
+    device::InMemoryDevicePreferences prefs;
+    network::RosterStore roster{prefs};
+    FakeClock clock;
+    network::LanAuthService lanAuth{primary.keypair, roster, cert.fingerprint, clock.clock()};
+    network::ActionTokenService tokens{clock.clock()};
+    std::atomic<int> handlerCalls{0};
+    std::vector<std::function<void(network::Router&)>> extraMounts;
+
+    PrimaryFixture() {
+        network::RosterResult r;
+        r.rosterVersion = 3;
+        r.primary = network::RosterPrimary{primary.id, cert.fingerprint};
+        r.devices.push_back({primary.id, primary.publicKey(), "Front desk", "primary", nullptr});
+        r.devices.push_back({secondary.id, secondary.publicKey(), "Room 2", "secondary", nullptr});
+        roster.save(r);
+    }
+
+    network::ServerContext context() {
+        network::ServerContext c;
+        c.cert = cert;
+        c.deviceId = primary.id;
+        c.lanAuth = &lanAuth;
+        c.actionTokens = &tokens;
+        c.roster = &roster;
+        c.health.storeId = [] { return std::optional<std::string>(); };
+        c.health.mutationEpoch = [](const std::string& store) { return "epoch-of-" + store; };
+        c.mounts.push_back([this](network::Router& r) {
+            r.post("/api/echo", [this](network::HttpRequest& q) {
+                ++handlerCalls;
+                return network::HttpResponse::json(200, {{"length", q.body.size()}});
+            });
+            r.get("/api/guarded", [this](network::HttpRequest& q) {
+                return network::guarded(q, [&] {
+                    ++handlerCalls;
+                    const long long staff = network::requirePermission(q, network::Permission{"viewReports"}, tokens);
+                    return network::HttpResponse::json(200, {{"staffId", staff}});
+                });
+            });
+        });
+        for (auto& m : extraMounts)
+            c.mounts.push_back(m);
+        return c;
+    }
+
+    std::shared_ptr<network::Pipeline> pipeline() { return network::buildPipeline(context()); }
+
+    // Real TLS serving
+    QThread storeThread;
+    QObject* storeContext = nullptr;
+    std::unique_ptr<network::LocalServer> server;
+
+    std::uint16_t serve(network::ServerLimits limits = {}, std::string bindAddress = "127.0.0.1") {
+        storeContext = new QObject;
+        storeContext->moveToThread(&storeThread);
+        QObject::connect(&storeThread, &QThread::finished, storeContext, &QObject::deleteLater);
+        storeThread.start();
+        network::ServerSettings settings;
+        settings.bindAddress = bindAddress;
+        settings.port = 0;
+        settings.limits = limits;
+        server = std::make_unique<network::LocalServer>(context(), settings, storeContext);
+        server->start();
+        return *server->boundPort();
+    }
+
+    ~PrimaryFixture() {
+        server.reset();
+        storeThread.quit();
+        storeThread.wait();
+    }
+
+    network::LanSession sessionFor(const std::string& deviceId) { return lanAuth.mintSession(deviceId); }
+};
+
+} // namespace glimmerpad::test
