@@ -109,6 +109,10 @@ std::string createTableStatement(const TableInfo& t) {
         s += ", PRIMARY KEY (" + quotedList(t.primaryKey) + ")";
     for (const auto& key : t.uniqueKeys)
         s += ", UNIQUE (" + quotedList(key.columns) + ")";
+    for (auto constraint : t.tableConstraints) {
+        s += ", ";
+        s += constraint;
+    }
     return s + ");";
 }
 

@@ -95,10 +95,11 @@ struct ColumnInfo {
     int maxLength = 0;
     bool autoIncrement = false;
     bool syncOmit = false;        // left out of the cloud payload
+    bool rowidKey = false;        // the table's key of one integer column: SQLite's row id
 
     bool hasDefault() const { return !defaultSql.empty(); }
-    // An insert must carry it: NOT NULL, no default, not the autoincrement key.
-    bool requiredOnInsert() const { return !nullable && !hasDefault() && !autoIncrement; }
+    // An insert must carry it: NOT NULL, no default, not a key that SQLite assigns.
+    bool requiredOnInsert() const { return !nullable && !hasDefault() && !autoIncrement && !rowidKey; }
 };
 
 struct KeyInfo {
@@ -115,6 +116,7 @@ struct TableInfo {
     std::span<const KeyInfo> uniqueKeys;
     std::string_view syncKey;  // empty for a table that stays on the device
     bool hasRowid = false;     // the companion carries `rowid` after the columns
+    std::span<const std::string_view> tableConstraints;  // written after the key clauses
 
     bool synced() const { return !syncKey.empty(); }
     // Index of the column with this SQL name, -1 when there is none.
