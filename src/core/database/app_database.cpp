@@ -144,11 +144,12 @@ void AppDatabase::createSchema() {
 // transaction (disk full, I/O error), in which case going on would write outside it.
 template <class F>
 static bool guarded(Connection& c, const char* what, F&& step) {
+    const bool inTransaction = c.inTransaction();
     try {
         step();
         return true;
     } catch (const std::exception& e) {
-        if (!c.inTransaction())
+        if (inTransaction && !c.inTransaction())
             throw;
         qCDebug(lcDatabase).noquote() << QString::fromUtf8(what) + QString::fromUtf8(e.what());
         return false;
