@@ -371,3 +371,19 @@ TEST(AppDatabaseThreads, RunPostsToTheStoreThreadAndCarriesErrors) {
     const auto rows = glimmerpad::test::waitFor(db->run([](AppDatabase& d) { return d.tickets().selectAll(); }));
     EXPECT_EQ(rows.size(), 1u);
 }
+
+TEST(AppDatabaseThreads, OpenStoreDatabaseLeavesTheStoreFileInTheDataDirectory) {
+    TempDir dir;
+    const QByteArray previous = qgetenv("GLIMMERPAD_DATA_DIR");
+    qputenv("GLIMMERPAD_DATA_DIR", dir.path().toUtf8());
+    auto db = openStoreDatabase();
+    if (previous.isEmpty())
+        qunsetenv("GLIMMERPAD_DATA_DIR");
+    else
+        qputenv("GLIMMERPAD_DATA_DIR", previous);
+    EXPECT_EQ(db->path(), dir.file("glimmerpad.db"));
+    ASSERT_TRUE(QFileInfo::exists(dir.file("glimmerpad.db")));
+    const auto version = glimmerpad::test::waitFor(
+        db->run([](AppDatabase& d) { return std::get<std::int64_t>(*d.selectValue("PRAGMA user_version")); }));
+    EXPECT_EQ(version, 138);
+}
