@@ -228,7 +228,7 @@ def gen_header(t, prefix, ns):
     # Row
     o.append(f"struct {t.row} {{")
     for c in t.columns:
-        init = "" if c.nullable else ({"std::int64_t": "{}", "double": "{}", "bool": "{}"}.get(c.cpp, ""))
+        init = "{}"
         o.append(f"    {c.field_type} {c.member}{init};")
     o.append("")
     o.append("    static const TableInfo& tableInfo();")
@@ -248,9 +248,9 @@ def gen_header(t, prefix, ns):
     if comp:
         o.append(f"struct {comp} {{")
         for c in t.columns:
-            o.append(f"    Value<{c.cpp}> {c.member};")
+            o.append(f"    Value<{c.cpp}> {c.member}{{}};")
         if "rowid" in t.options:
-            o.append("    Value<std::int64_t> rowid;")
+            o.append("    Value<std::int64_t> rowid{};")
         o.append("")
         o.append("    static const TableInfo& tableInfo();")
         if "insert" in t.options:

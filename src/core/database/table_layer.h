@@ -55,8 +55,10 @@ public:
     Value() = default;
     Value(std::nullopt_t) : state_(State::Null) {}
     Value(std::optional<T> v) : state_(v ? State::Present : State::Null), value_(v ? std::move(*v) : T{}) {}
+    // A flag takes only a bool (a text or a pointer would silently read as true).
     template <class U>
         requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, Value> &&
+                 (!std::is_same_v<T, bool> || std::is_same_v<std::remove_cvref_t<U>, bool>) &&
                  !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>> &&
                  !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t>)
     Value(U&& v) : state_(State::Present), value_(std::forward<U>(v)) {}

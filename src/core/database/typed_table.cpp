@@ -99,6 +99,11 @@ Connection::Lease::~Lease() {
 }
 
 Connection::Lease Connection::prepare(const std::string& sql) {
+    // Statement texts come from a bounded set of call sites, but the column sets of companions vary:
+    // keep the cache from growing without end.
+    constexpr std::size_t kMaxCached = 512;
+    if (cache_.size() >= kMaxCached && !cache_.count(sql))
+        std::erase_if(cache_, [](const auto& item) { return !item.second.inUse; });
     auto& entry = cache_[sql];
     if (!entry.stmt) {
         try {
