@@ -80,6 +80,13 @@ TEST(AppDatabaseOpen, NewFileMatchesTheGeneratedSchemaAtVersion138) {
     for (const TableInfo* t : infos) {
         SCOPED_TRACE(std::string(t->sqlName));
         EXPECT_TRUE(tables.erase(std::string(t->sqlName)));
+        // SQLite keeps the creating statement without its IF NOT EXISTS and final semicolon.
+        std::string expected = createTableStatement(*t);
+        expected.erase(expected.find("IF NOT EXISTS "), 14);
+        expected.pop_back();
+        EXPECT_EQ(std::get<std::string>(*db->selectValue("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                                          {std::string(t->sqlName)})),
+                  expected);
         auto live = db->select("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) ORDER BY cid",
                                {std::string(t->sqlName)});
         ASSERT_EQ(live.size(), t->columns.size());
