@@ -18,6 +18,7 @@
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <SQLiteCpp/Database.h>
@@ -480,4 +481,13 @@ TEST(AppDatabaseInvariants, CardTransactionsBookMatchingOpenCharges) {
     EXPECT_EQ(integer(*db, "SELECT version FROM unbooked_card_charges WHERE id = ?", {sale}), 2);
     EXPECT_EQ(state(refund), "open") << "another kind stays open";
     EXPECT_EQ(state(empty), "open") << "an empty order number books nothing";
+}
+
+TEST(AppDatabaseOpen, NewFileThatCannotBeSetUpIsRemovedAgain) {
+    TempDir dir;
+    // SQLite cannot write its rollback journal where a directory stands in the way.
+    QDir(dir.path()).mkdir(QStringLiteral("glimmerpad.db-journal"));
+    auto db = fileStore(dir);
+    EXPECT_THROW(db->execute("SELECT 1"), SQLite::Exception);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("glimmerpad.db"))) << "no empty store file is left behind";
 }
