@@ -1,3 +1,4 @@
+#include "app/startup_services.h"
 #include "host/command_line.h"
 #include "host/host_window.h"
 #include "host/platform_hooks.h"
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QString::fromLatin1(glimmerpad::productName));
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(glimmerpad::productName));
+
+    glimmerpad::StartupServices services;
+    services.start();
 
     HostWindow window(std::move(arguments), makeSystemTouchKeyboard());
     if (!window.open(QString::fromLatin1(glimmerpad::productName), QPoint(10, 10), QSize(1280, 720)))

@@ -4,7 +4,10 @@
 #include "wait.h"
 
 #include <QGuiApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
@@ -150,4 +153,11 @@ TEST(HostProgram, StartsAndKeepsRunningUntilStopped) {
                                                 << program.readAllStandardError().toStdString();
     program.terminate();
     program.waitForFinished(5000);
+
+    // It opened its store in the data directory, at the current schema version.
+    const QString storePath = QDir(data.path()).filePath(QStringLiteral("glimmerpad.db"));
+    ASSERT_TRUE(QFileInfo::exists(storePath));
+    SQLite::Database store(storePath.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(store.execAndGet("PRAGMA user_version").getInt(), 138);
+    EXPECT_EQ(store.execAndGet("SELECT count(*) FROM store_settings WHERE id = 1").getInt(), 1);
 }
