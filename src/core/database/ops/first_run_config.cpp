@@ -15,9 +15,8 @@ namespace {
 
 [[noreturn]] void refuse(const QString& source, const std::string& what) {
     throw FirstRunConfigError("The first-run setting defaultStaffPins in " + source.toStdString() + " " + what +
-                              " It must list six different four-digit PINs, one per default staff member, "
-                              "for example \"defaultStaffPins\": [\"4821\", \"3390\", \"7055\", \"1968\", "
-                              "\"6402\", \"2517\"].");
+                              " It must be a list of six different PINs, each a text of four digits (\"0000\" to \"9999\"), "
+                              "one per default staff member in their order.");
 }
 
 bool fourDigits(const std::string& pin) {
