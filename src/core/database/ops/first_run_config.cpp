@@ -14,9 +14,10 @@ namespace glimmerpad::db {
 namespace {
 
 [[noreturn]] void refuse(const QString& source, const std::string& what) {
-    throw FirstRunConfigError("The first-run setting defaultStaffPins in " + source.toStdString() + " " + what +
-                              " It must be a list of six different PINs, each a text of four digits (\"0000\" to \"9999\"), "
-                              "one per default staff member in their order.");
+    throw FirstRunConfigError(
+        "The first-run setting defaultStaffPins in " + source.toStdString() + " " + what +
+        " It must be a list of six different PINs, each a text of four digits (\"0000\" to \"9999\"), "
+        "one per default staff member in their order.");
 }
 
 bool fourDigits(const std::string& pin) {

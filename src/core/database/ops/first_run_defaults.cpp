@@ -31,7 +31,7 @@ namespace {
 struct RoleSeed {
     const char* name;
     bool isOwner;
-    const char* permissionsJson;  // nullptr: the column default
+    const char* permissionsJson; // nullptr: the column default
 };
 
 constexpr RoleSeed kDefaultRoles[] = {
@@ -80,12 +80,12 @@ struct CategorySeed {
 };
 
 constexpr CategorySeed kDefaultCategories[] = {
-    {"Hair", "頭髮", "service"},   {"Nail", "美甲", "service"},   {"Spa", "水療", "service"},
+    {"Hair", "頭髮", "service"},   {"Nail", "美甲", "service"},       {"Spa", "水療", "service"},
     {"Makeup", "化妝", "service"}, {"Retail", "零售產品", "product"}, {"Tools", "工具", "product"},
 };
 
 struct ServiceSeed {
-    int category;  // index into kDefaultCategories
+    int category; // index into kDefaultCategories
     const char* name;
     const char* nameAlt;
     double price;
@@ -198,14 +198,16 @@ void seedDefaultMembershipTiersIfEmpty(AppDatabase& db) {
     });
 }
 
-void seedDefaultStaffIfEmpty(AppDatabase& db) { seedDefaultStaffIfEmpty(db, firstRunConfigPath()); }
+void seedDefaultStaffIfEmpty(AppDatabase& db) {
+    seedDefaultStaffIfEmpty(db, firstRunConfigPath());
+}
 
 void seedDefaultStaffIfEmpty(AppDatabase& db, const QString& configPath) {
     if (!db.staff().select("LIMIT 1").empty())
         return;
     seedDefaultRolesIfEmpty(db);
 
-    std::map<std::string, std::int64_t> roleIds;  // the first role of each name
+    std::map<std::string, std::int64_t> roleIds; // the first role of each name
     for (const auto& role : db.roles().select("ORDER BY id"))
         roleIds.emplace(role.name, role.id);
     const DateTime now = DateTime::now();

@@ -58,7 +58,9 @@ std::string PackageDefinitionQuery::tail() const {
     return s;
 }
 
-std::vector<ServicePackage> PackageDefinitionQuery::get() const { return db_->servicePackages().select(tail(), binds_); }
+std::vector<ServicePackage> PackageDefinitionQuery::get() const {
+    return db_->servicePackages().select(tail(), binds_);
+}
 
 PackageDefinitionQuery packageDefinitions(AppDatabase& db, PackageDefinitionKind kind) {
     return PackageDefinitionQuery(db, kind);

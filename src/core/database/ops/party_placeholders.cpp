@@ -16,10 +16,18 @@ namespace {
 
 // Every table that names a customer, in the order the usage question asks them.
 constexpr const char* kCustomerUsageTables[] = {
-    "appointments",       "appointment_guests",        "recurring_appointment_series",
-    "ticket_customers",   "ticket_services",           "ticket_packages",
-    "customer_packages",  "loyalty_transactions",      "store_credit_transactions",
-    "customer_notes",     "waitlist",                  "rebooking_events",
+    "appointments",
+    "appointment_guests",
+    "recurring_appointment_series",
+    "ticket_customers",
+    "ticket_services",
+    "ticket_packages",
+    "customer_packages",
+    "loyalty_transactions",
+    "store_credit_transactions",
+    "customer_notes",
+    "waitlist",
+    "rebooking_events",
 };
 
 std::string placeholdersIn(std::size_t n) {
@@ -32,8 +40,8 @@ std::string placeholdersIn(std::size_t n) {
 // The customers of the appointment's guest rows, removed rows included, in stored order.
 std::vector<std::int64_t> guestCustomerIds(AppDatabase& db, std::int64_t appointmentId) {
     std::vector<std::int64_t> ids;
-    for (const auto& row : db.select("SELECT customer_id FROM appointment_guests WHERE appointment_id = ? ORDER BY id",
-                                     {appointmentId}))
+    for (const auto& row :
+         db.select("SELECT customer_id FROM appointment_guests WHERE appointment_id = ? ORDER BY id", {appointmentId}))
         if (std::holds_alternative<std::int64_t>(row[0]))
             ids.push_back(std::get<std::int64_t>(row[0]));
     return ids;
@@ -45,7 +53,8 @@ void markDeleted(AppDatabase& db, const std::vector<std::int64_t>& customerIds, 
     std::vector<SqlValue> binds{at.storedSeconds(), at.storedSeconds()};
     binds.insert(binds.end(), customerIds.begin(), customerIds.end());
     db.execute("UPDATE customers SET updated_at = ?, deleted_at = ?, version = version + 1, synced_to_cloud = 0 "
-               "WHERE id IN " + placeholdersIn(customerIds.size()),
+               "WHERE id IN " +
+                   placeholdersIn(customerIds.size()),
                binds);
 }
 
@@ -71,7 +80,9 @@ void eraseRequestGuestContact(AppDatabase& db, const std::string& cloudBookingId
 
 } // namespace
 
-std::string placeholderGuestName(std::int64_t guestIndex) { return "Guest " + std::to_string(guestIndex + 1); }
+std::string placeholderGuestName(std::int64_t guestIndex) {
+    return "Guest " + std::to_string(guestIndex + 1);
+}
 
 void restorePartyPlaceholders(AppDatabase& db, std::int64_t appointmentId) {
     const auto ids = guestCustomerIds(db, appointmentId);
@@ -80,7 +91,8 @@ void restorePartyPlaceholders(AppDatabase& db, std::int64_t appointmentId) {
     std::vector<SqlValue> binds{DateTime::now().storedSeconds()};
     binds.insert(binds.end(), ids.begin(), ids.end());
     db.execute("UPDATE customers SET deleted_at = NULL, updated_at = ?, version = version + 1, synced_to_cloud = 0 "
-               "WHERE id IN " + placeholdersIn(ids.size()) + " AND is_guest = 1 AND deleted_at IS NOT NULL",
+               "WHERE id IN " +
+                   placeholdersIn(ids.size()) + " AND is_guest = 1 AND deleted_at IS NOT NULL",
                binds);
 }
 
@@ -95,7 +107,8 @@ void retirePartyPlaceholders(AppDatabase& db, const std::vector<std::int64_t>& a
     }
 }
 
-void retireIfUnusedPlaceholder(AppDatabase& db, std::int64_t customerId, std::optional<std::int64_t> ignoreGuestRowsOf) {
+void retireIfUnusedPlaceholder(AppDatabase& db, std::int64_t customerId,
+                               std::optional<std::int64_t> ignoreGuestRowsOf) {
     const auto customer = db.customers().selectOne("WHERE id = ?", {customerId});
     if (!customer || !customer->isGuest || customer->deletedAt)
         return;
@@ -128,11 +141,10 @@ void handOverPartySpots(AppDatabase& db, std::int64_t customerId, const std::str
     placeholder.isGuest = true;
 
     // The parties the customer booked: a new placeholder takes spot 0.
-    for (const auto& appointment :
-         db.appointments().select("WHERE customer_id = ? AND status = 'scheduled' AND scheduled_at > ?",
-                                  {customerId, afterSeconds})) {
+    for (const auto& appointment : db.appointments().select(
+             "WHERE customer_id = ? AND status = 'scheduled' AND scheduled_at > ?", {customerId, afterSeconds})) {
         if (db.appointmentGuests().countWhere("appointment_id = ? AND removed_at IS NULL", {appointment.id}) == 0)
-            continue;  // a solo booking: the caller cancels it
+            continue; // a solo booking: the caller cancels it
         const std::int64_t p = createCustomerRow(db, placeholderGuestName(0), placeholder);
         AppointmentsCompanion change;
         change.customerId = p;

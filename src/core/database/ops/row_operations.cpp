@@ -19,7 +19,9 @@ namespace glimmerpad::db {
 
 namespace {
 
-std::string trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
+std::string trimmed(const std::string& text) {
+    return QString::fromStdString(text).trimmed().toStdString();
+}
 
 // The matching form of a phone: its digits, without the country prefix 1 of an eleven-digit number.
 std::string phoneKey(const std::optional<std::string>& text) {
@@ -44,8 +46,7 @@ std::int64_t nextSortOrder(AppDatabase& db, const std::string& sql, const std::v
     return (m && std::holds_alternative<std::int64_t>(*m) ? std::get<std::int64_t>(*m) : -1) + 1;
 }
 
-template <class T>
-Value<T> orNull(const std::optional<T>& v) {
+template <class T> Value<T> orNull(const std::optional<T>& v) {
     return v ? Value<T>(*v) : Value<T>::null();
 }
 
@@ -115,8 +116,8 @@ std::int64_t createCategoryRow(AppDatabase& db, const std::string& name, const s
 
 std::int64_t createServiceRow(AppDatabase& db, std::int64_t categoryId, const std::string& name,
                               const std::optional<std::string>& nameAlt, double price,
-                              std::optional<std::int64_t> durationMinutes,
-                              std::optional<std::int64_t> estimatedMinutes, const ServiceRowOptions& options) {
+                              std::optional<std::int64_t> durationMinutes, std::optional<std::int64_t> estimatedMinutes,
+                              const ServiceRowOptions& options) {
     const std::int64_t duration = durationMinutes.value_or(45);
     const std::int64_t estimated = estimatedMinutes.value_or(45);
     const std::optional<std::string> extraTimes = encodeExtraTimes(options.extraTimes);
@@ -173,8 +174,8 @@ int bumpAppointmentVersion(AppDatabase& db, const std::vector<std::int64_t>& app
     return writeBumpingVersion(db.appointments(), AppointmentsCompanion{}, where, binds);
 }
 
-int writeBumpingVersion(AppointmentsTable& appointments, const AppointmentsCompanion& partial,
-                        const std::string& where, const std::vector<SqlValue>& binds) {
+int writeBumpingVersion(AppointmentsTable& appointments, const AppointmentsCompanion& partial, const std::string& where,
+                        const std::vector<SqlValue>& binds) {
     return appointments.update(VersionBumpingColumns{partial}, where, binds);
 }
 

@@ -23,7 +23,7 @@ struct AppointmentsCompanion;
 struct CustomerRowOptions {
     std::optional<std::string> phone;
     std::optional<std::string> email;
-    std::optional<std::string> notes;  // becomes a customer note, never a column of the customer
+    std::optional<std::string> notes; // becomes a customer note, never a column of the customer
     std::optional<std::string> referralSource;
     std::optional<DateTime> birthday;
     std::optional<std::vector<std::string>> tags;
@@ -41,8 +41,8 @@ std::int64_t createCategoryRow(AppDatabase& db, const std::string& name, const s
 
 struct ServiceRowOptions {
     std::string priceType = "fixed";
-    std::optional<double> defaultCommissionRate;  // 0.4 when not given
-    std::optional<std::string> commissionType;    // "percent" when not given
+    std::optional<double> defaultCommissionRate; // 0.4 when not given
+    std::optional<std::string> commissionType;   // "percent" when not given
     std::optional<double> commissionFlat;
     bool depositRequired = false;
     std::optional<std::string> depositMode;
@@ -55,8 +55,8 @@ struct ServiceRowOptions {
 // extra times (45 minutes each when not given). Returns its id.
 std::int64_t createServiceRow(AppDatabase& db, std::int64_t categoryId, const std::string& name,
                               const std::optional<std::string>& nameAlt, double price,
-                              std::optional<std::int64_t> durationMinutes,
-                              std::optional<std::int64_t> estimatedMinutes, const ServiceRowOptions& options = {});
+                              std::optional<std::int64_t> durationMinutes, std::optional<std::int64_t> estimatedMinutes,
+                              const ServiceRowOptions& options = {});
 
 // The store settings row (id 1); a file without it gets the default row first.
 StoreSetting readStoreSettings(AppDatabase& db);
@@ -73,7 +73,7 @@ int bumpAppointmentVersion(AppDatabase& db, const std::vector<std::int64_t>& app
 // Writes the present columns of `partial` on the appointments the WHERE text selects (every row when
 // it is empty) and raises their version by one in the same statement, whatever version the partial
 // row carries. Returns the rows changed.
-int writeBumpingVersion(AppointmentsTable& appointments, const AppointmentsCompanion& partial,
-                        const std::string& where, const std::vector<SqlValue>& binds = {});
+int writeBumpingVersion(AppointmentsTable& appointments, const AppointmentsCompanion& partial, const std::string& where,
+                        const std::vector<SqlValue>& binds = {});
 
 } // namespace glimmerpad::db

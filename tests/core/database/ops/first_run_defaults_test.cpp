@@ -68,7 +68,7 @@ TEST(FirstRunDefaultsOnFile, LandOnceOnANewStoreAndNotAgainAfterReopening) {
     const QString config = writeConfig(dir, pinsJson({kPins.begin(), kPins.end()}));
     const QString file = dir.file("glimmerpad.db");
     const char* const tables[] = {"roles", "time_off_types", "void_reason_types", "membership_tiers",
-                                  "staff", "categories", "services", "products"};
+                                  "staff", "categories",     "services",          "products"};
     const std::int64_t expected[] = {4, 3, 4, 3, 6, 6, 14, 6};
     std::map<std::string, Rows> first;
     {
@@ -83,7 +83,7 @@ TEST(FirstRunDefaultsOnFile, LandOnceOnANewStoreAndNotAgainAfterReopening) {
         for (const char* t : tables)
             EXPECT_EQ(db.select(std::string("SELECT * FROM ") + t + " ORDER BY 1"), first[t]) << t;
     }
-    QFile::remove(config);  // a store with staff never needs the setting again
+    QFile::remove(config); // a store with staff never needs the setting again
     AppDatabase reopened(AppDatabase::Options{file, false});
     seedEverything(reopened, config);
     for (const char* t : tables)
@@ -118,15 +118,16 @@ TEST_F(FirstRunDefaults, RolesTimeOffVoidReasonsAndTiersHoldTheSystemRows) {
                     {"Wrong price", 3, "system", "integer"}}));
     EXPECT_LE(std::abs(integer("SELECT MAX(created_at) FROM void_reason_types") - DateTime::now().storedSeconds()), 5)
         << "whole seconds since the epoch";
-    EXPECT_EQ(db().select("SELECT name, min_spend, discount_rate, color_hex, icon_name FROM membership_tiers ORDER BY id"),
-              (Rows{{"Silver", 200.0, 0.05, "#A8B2C0", "star_outline"},
-                    {"Gold", 500.0, 0.1, "#C9A96E", "star_half"},
-                    {"VIP", 1200.0, 0.15, "#B06060", "star"}}));
+    EXPECT_EQ(
+        db().select("SELECT name, min_spend, discount_rate, color_hex, icon_name FROM membership_tiers ORDER BY id"),
+        (Rows{{"Silver", 200.0, 0.05, "#A8B2C0", "star_outline"},
+              {"Gold", 500.0, 0.1, "#C9A96E", "star_half"},
+              {"VIP", 1200.0, 0.15, "#B06060", "star"}}));
 }
 
 TEST_F(FirstRunDefaults, SeedsNeverTouchATableThatHoldsRows) {
     db().execute("INSERT INTO time_off_types (name, created_at, deleted_at) VALUES ('holiday', 1, 2)");
-    db().execute("INSERT INTO membership_tiers (name, min_spend) VALUES ('Bronze', 50.0)");  // another ladder
+    db().execute("INSERT INTO membership_tiers (name, min_spend) VALUES ('Bronze', 50.0)"); // another ladder
     db().execute("INSERT INTO roles (name) VALUES ('Boss')");
     db().execute("INSERT INTO void_reason_types (name, sort_order, created_at) VALUES ('Test', 0, 1)");
     seedDefaultTimeOffTypesIfEmpty(db());
@@ -184,7 +185,7 @@ TEST_F(FirstRunDefaults, StaffSeedFailsWholeWhenARoleIsMissing) {
 TEST_F(FirstRunDefaults, PinSettingWithoutSixDistinctFourDigitPinsIsRefused) {
     struct Case {
         const char* label;
-        std::optional<std::string> file;  // none: no configuration file
+        std::optional<std::string> file; // none: no configuration file
         const char* says;
     };
     const Case cases[] = {
@@ -223,8 +224,7 @@ TEST_F(FirstRunDefaults, PinSettingWithoutSixDistinctFourDigitPinsIsRefused) {
     }
 
     db().execute("INSERT INTO staff (name, pin) VALUES ('Owner herself', 'x')");
-    EXPECT_NO_THROW(seedDefaultStaffIfEmpty(db(), dir.file("absent.json")))
-        << "a store with staff needs no setting";
+    EXPECT_NO_THROW(seedDefaultStaffIfEmpty(db(), dir.file("absent.json"))) << "a store with staff needs no setting";
 }
 
 TEST_F(FirstRunDefaults, MenuArrivesWholeBesideServicesOfAStoreWithoutCategories) {
@@ -254,4 +254,20 @@ TEST_F(FirstRunDefaults, MenuArrivesWholeBesideServicesOfAStoreWithoutCategories
                     {"Nail File Set", "指甲銼套組", 12.0, "TL-NF5", 15, 4.0, 1, 0, "Tools"}}));
     seedDefaultMenuIfEmpty(db());
     EXPECT_EQ(count("services"), 15);
+}
+
+TEST(FirstRunConfig, LivesInTheApplicationDataDirectory) {
+    TempDir dir;
+    const QByteArray before = qgetenv("GLIMMERPAD_DATA_DIR");
+    qputenv("GLIMMERPAD_DATA_DIR", dir.path().toUtf8());
+    const QString path = firstRunConfigPath();
+    writeConfig(dir, pinsJson({kPins.begin(), kPins.end()}));
+    auto db = AppDatabase::inMemory(false);
+    seedDefaultStaffIfEmpty(*db);
+    if (before.isNull())
+        qunsetenv("GLIMMERPAD_DATA_DIR");
+    else
+        qputenv("GLIMMERPAD_DATA_DIR", before);
+    EXPECT_EQ(path, dir.file("first_run.json"));
+    EXPECT_EQ(db->staff().countWhere(), 6);
 }

@@ -83,7 +83,7 @@ TEST_F(PackageDefinitions, TicketSellsCertificateOnlyWithACertificateLine) {
     line(2, ordinary);
     line(2, gift);
     line(2, other);
-    line(3, 999);  // its definition is gone
+    line(3, 999); // its definition is gone
 
     struct Case {
         std::int64_t ticket;

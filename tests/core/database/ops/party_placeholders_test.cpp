@@ -20,7 +20,7 @@ using glimmerpad::test::StoreTest;
 
 namespace {
 
-constexpr std::int64_t kDeletion = 1'800'000'000;  // the moment the customer is deleted
+constexpr std::int64_t kDeletion = 1'800'000'000; // the moment the customer is deleted
 
 class PartyPlaceholders : public StoreTest {
 protected:
@@ -68,8 +68,8 @@ protected:
     Appointment appointmentRow(std::int64_t id) { return *db().appointments().selectOne("WHERE id = ?", {id}); }
     std::vector<std::optional<std::int64_t>> packagesBySpot(std::int64_t appointmentId) {
         std::vector<std::optional<std::int64_t>> out;
-        for (const auto& line : db().appointmentServices().select("WHERE appointment_id = ? ORDER BY guest_index",
-                                                                  {appointmentId}))
+        for (const auto& line :
+             db().appointmentServices().select("WHERE appointment_id = ? ORDER BY guest_index", {appointmentId}))
             out.push_back(line.customerPackageId);
         return out;
     }
@@ -89,7 +89,7 @@ TEST_F(PartyPlaceholders, RetiresOnlyPlaceholdersNothingElseRefersTo) {
 
     struct Case {
         const char* label;
-        std::function<void(std::int64_t placeholder)> alsoReferTo;  // none: listed only in the party
+        std::function<void(std::int64_t placeholder)> alsoReferTo; // none: listed only in the party
         bool guest = true;
         bool expectRetired = true;
     };
@@ -166,7 +166,7 @@ TEST_F(PartyPlaceholders, RestoreBringsBackRetiredPlaceholdersOnly) {
 
     restorePartyPlaceholders(db(), party);
     EXPECT_EQ(row(placeholder).version, 2) << "a second restore changes nothing";
-    restorePartyPlaceholders(db(), appointment(host));  // no guests: nothing to do
+    restorePartyPlaceholders(db(), appointment(host)); // no guests: nothing to do
 }
 
 TEST_F(PartyPlaceholders, DeletedBookerHandsTheirPartyToANewPlaceholder) {

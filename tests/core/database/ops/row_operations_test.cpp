@@ -38,7 +38,7 @@ TEST_F(RowOperations, CustomerRowsStoreCleanedContactsAndNotesApart) {
         CustomerRowOptions options;
         std::string storedName;
         std::optional<std::string> phone, email, tags;
-        std::optional<std::string> note;  // the one customer note, or none
+        std::optional<std::string> note; // the one customer note, or none
     };
     CustomerRowOptions usPrefix;
     usPrefix.phone = " +1 (415) 555-0123 ";
@@ -86,7 +86,8 @@ TEST_F(RowOperations, CustomerRowsStoreCleanedContactsAndNotesApart) {
 }
 
 TEST_F(RowOperations, CustomerAndNoteAreWrittenTogetherOrNotAtAll) {
-    db().execute("CREATE TEMP TRIGGER refuse_notes BEFORE INSERT ON customer_notes BEGIN SELECT RAISE(ABORT, 'no'); END");
+    db().execute(
+        "CREATE TEMP TRIGGER refuse_notes BEFORE INSERT ON customer_notes BEGIN SELECT RAISE(ABORT, 'no'); END");
     const std::int64_t outboxBefore = count("sync_outbox");
     CustomerRowOptions options;
     options.notes = "prefers mornings";
@@ -141,7 +142,8 @@ TEST_F(RowOperations, CategoriesAndServicesGoToTheEndOfTheirLists) {
         SCOPED_TRACE(c.label);
         ServiceRowOptions options;
         options.extraTimes = c.extra;
-        const std::int64_t id = createServiceRow(db(), c.category, "Cut", std::nullopt, 35.5, c.duration, c.estimated, options);
+        const std::int64_t id =
+            createServiceRow(db(), c.category, "Cut", std::nullopt, 35.5, c.duration, c.estimated, options);
         const auto row = db().services().selectOne("WHERE id = ?", {id});
         ASSERT_TRUE(row);
         EXPECT_EQ(row->sortOrder, c.sortOrder);
@@ -221,6 +223,40 @@ TEST_F(RowOperations, AppointmentWritesRaiseTheVersionByExactlyOne) {
     EXPECT_EQ(writeBumpingVersion(db().appointments(), partial, "id = ?", {untouched}), 1);
     EXPECT_EQ(version(untouched), 5) << "the partial row's version is ignored";
     EXPECT_EQ(text("SELECT status FROM appointments WHERE id = ?", {untouched}), "cancelled");
-    EXPECT_TRUE(isNull("SELECT booked_name FROM appointments WHERE id = ?", {untouched})) << "an explicit null is written";
+    EXPECT_TRUE(isNull("SELECT booked_name FROM appointments WHERE id = ?", {untouched}))
+        << "an explicit null is written";
     EXPECT_EQ(version(a), 3);
+}
+
+TEST(ExtraTimes, BlockSumsEachKindAndRefusesWhatCannotBeBlocked) {
+    struct Case {
+        const char* label;
+        std::optional<std::string> text;
+        std::int64_t total, strict;
+    };
+    const Case cases[] = {
+        {"no text", std::nullopt, 30, 30},
+        {"empty text", "", 30, 30},
+        {"not a list", R"({"kind":"blocked"})", 30, 30},
+        {"two of a kind add up",
+         R"([{"kind":"processing","durationMinutes":20},{"kind":"processing","durationMinutes":5},)"
+         R"({"kind":"blocked","durationMinutes":10}])",
+         65, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ApptBlock block = computeApptBlock(30, c.text);
+        EXPECT_EQ(block.totalBlockMin(), c.total);
+        EXPECT_EQ(block.strictBlockMin(), c.strict);
+    }
+    for (const char* bad : {"[{", R"([3])", R"([{"kind":"nap","durationMinutes":5}])"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(computeApptBlock(30, std::string(bad)), std::invalid_argument);
+    }
+    EXPECT_TRUE(decodeExtraTimes(std::string("[{")).empty()) << "the stored list of a screen reads as empty";
+    const std::vector<ExtraTimeSegment> segments{{ExtraTimeKind::extraServicing, 15}};
+    EXPECT_EQ(decodeExtraTimes(encodeExtraTimes(segments)), segments);
+    EXPECT_EQ(resolveBaseDur(60, 0), 60);
+    EXPECT_EQ(resolveBaseDur(0, 0), 45);
+    EXPECT_EQ(resolveBaseDur(60, 20), 20);
 }
