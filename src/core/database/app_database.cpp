@@ -44,7 +44,10 @@ AppDatabase::AppDatabase(Options options) : options_(std::move(options)) {
 AppDatabase::~AppDatabase() {
     if (thread_) {
         // The connection belongs to the store thread: close it there, then end the thread.
-        QMetaObject::invokeMethod(worker_, [this] { connection_.reset(); }, Qt::BlockingQueuedConnection);
+        if (onStoreThread())
+            connection_.reset();
+        else
+            QMetaObject::invokeMethod(worker_, [this] { connection_.reset(); }, Qt::BlockingQueuedConnection);
         thread_->quit();
         thread_->wait();
     } else {

@@ -4,6 +4,8 @@
 #include "core/database/app_database.h"
 #include "core/database/schema_installation.h"
 #include "core/database/tables/app_settings_table.h"
+#include "core/database/tables/business_sessions_table.h"
+#include "core/database/tables/vouchers_table.h"
 #include "core/database/tables/card_transactions_table.h"
 #include "core/database/tables/idempotency_keys_table.h"
 #include "core/database/tables/payment_types_table.h"
@@ -16,6 +18,7 @@
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <SQLiteCpp/Database.h>
@@ -78,6 +81,13 @@ TEST(AppDatabaseOpen, NewFileMatchesTheGeneratedSchemaAtVersion138) {
     for (const TableInfo* t : infos) {
         SCOPED_TRACE(std::string(t->sqlName));
         EXPECT_TRUE(tables.erase(std::string(t->sqlName)));
+        // SQLite keeps the creating statement without its IF NOT EXISTS and final semicolon.
+        std::string expected = createTableStatement(*t);
+        expected.erase(expected.find("IF NOT EXISTS "), 14);
+        expected.pop_back();
+        EXPECT_EQ(std::get<std::string>(*db->selectValue("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                                          {std::string(t->sqlName)})),
+                  expected);
         auto live = db->select("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) ORDER BY cid",
                                {std::string(t->sqlName)});
         ASSERT_EQ(live.size(), t->columns.size());
@@ -325,7 +335,15 @@ TEST(AppDatabaseInvariants, ViolatedInvariantStaysOutAndTheOpenGoesOn) {
         db->staff().insert(StaffCompanion::insert("Ann", "abc"));
         db->staff().insert(StaffCompanion::insert("Bea", "abc"));
     }
+    static QStringList logged;
+    logged.clear();
+    auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { logged << m; });
     auto db = fileStore(dir);
+    db->execute("SELECT 1");
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0], QString::fromUtf8("could not install ux_staff_pin_active \u2014 likely a pre-existing violating "
+                                           "row on this device: UNIQUE constraint failed: staff.pin"));
     EXPECT_EQ(integer(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'ux_staff_pin_active'"), 0);
     EXPECT_EQ(integer(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'ux_payment_types_name'"), 1);
     EXPECT_EQ(db->reinstallDataInvariants(), (std::set<std::string>{"ux_staff_pin_active"}));
@@ -386,4 +404,90 @@ TEST(AppDatabaseThreads, OpenStoreDatabaseLeavesTheStoreFileInTheDataDirectory) 
     const auto version = glimmerpad::test::waitFor(
         db->run([](AppDatabase& d) { return std::get<std::int64_t>(*d.selectValue("PRAGMA user_version")); }));
     EXPECT_EQ(version, 138);
+}
+
+TEST(AppDatabaseInvariants, RulesHoldForEveryWriter) {
+    auto db = AppDatabase::inMemory(false);
+    const auto now = DateTime::now();
+    auto ticketFor = [&](std::optional<std::int64_t> appointment, std::optional<std::int64_t> guest, const char* status) {
+        auto c = TicketsCompanion::insert(status);
+        c.appointmentId = appointment;
+        c.guestIndex = guest;
+        return db->tickets().insert(c);
+    };
+    auto voucher = [&](const char* code) {
+        return db->vouchers().insert(VouchersCompanion::insert(code, 1, 1, "Facial", 50.0, 0.0, 1, 1, now));
+    };
+    auto session = [&](const char* status) {
+        return db->businessSessions().insert(BusinessSessionsCompanion::insert(status, "2024-05-01", now, "manual"));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> first, second;
+        bool secondAccepted;
+    };
+    const Case cases[] = {
+        {"second open session", [&] { session("open"); }, [&] { session("open"); }, false},
+        {"closed sessions do not count", [&] { session("closed"); }, [&] { session("closed"); }, true},
+        {"two live tickets of one appointment", [&] { ticketFor(7, std::nullopt, "waiting"); },
+         [&] { ticketFor(7, std::nullopt, "ready"); }, false},
+        {"another guest of the appointment", [&] { ticketFor(8, std::nullopt, "waiting"); },
+         [&] { ticketFor(8, 1, "waiting"); }, true},
+        {"a voided ticket does not count", [&] { ticketFor(9, std::nullopt, "voided"); },
+         [&] { ticketFor(9, std::nullopt, "waiting"); }, true},
+        {"payment type names ignore case",
+         [&] { db->paymentTypes().insert(PaymentTypesCompanion::insert("Venmo", now)); },
+         [&] { db->paymentTypes().insert(PaymentTypesCompanion::insert("venmo", now)); }, false},
+        {"a live voucher code", [&] { voucher("GC-1"); }, [&] { voucher("GC-1"); }, false},
+        {"a code of a void voucher is free again",
+         [&] { db->execute("UPDATE vouchers SET status = 'void' WHERE id = ?", {voucher("GC-2")}); },
+         [&] { voucher("GC-2"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.first();
+        if (c.secondAccepted) {
+            EXPECT_NO_THROW(c.second());
+        } else {
+            try {
+                c.second();
+                ADD_FAILURE() << "accepted";
+            } catch (const SQLite::Exception& e) {
+                EXPECT_EQ(e.getExtendedErrorCode(), 2067);
+            }
+        }
+    }
+}
+
+TEST(AppDatabaseInvariants, CardTransactionsBookMatchingOpenCharges) {
+    auto db = AppDatabase::inMemory(false);
+    auto charge = [&](const char* dedup, const char* kind, const char* order) {
+        const auto t = DateTime::fromSecsSinceEpoch(1);
+        return db->unbookedCardCharges().insert(UnbookedCardChargesCompanion::insert(dedup, kind, order, "dev", t, t, t));
+    };
+    const auto sale = charge("a", "sale", "M-1");
+    const auto refund = charge("b", "refund", "M-1");
+    const auto empty = charge("c", "sale", "");
+    auto card = CardTransactionsCompanion::insert("M-1", 20.0, DateTime::fromSecsSinceEpoch(500));
+    card.paymentId = 31;
+    card.ticketId = 4;
+    db->cardTransactions().insert(card);
+    db->cardTransactions().insert(CardTransactionsCompanion::insert("", 20.0, DateTime::fromSecsSinceEpoch(600)));
+    auto state = [&](std::int64_t id) {
+        return std::get<std::string>(*db->selectValue("SELECT state FROM unbooked_card_charges WHERE id = ?", {id}));
+    };
+    EXPECT_EQ(state(sale), "applied");
+    EXPECT_EQ(integer(*db, "SELECT applied_payment_id FROM unbooked_card_charges WHERE id = ?", {sale}), 31);
+    EXPECT_EQ(integer(*db, "SELECT version FROM unbooked_card_charges WHERE id = ?", {sale}), 2);
+    EXPECT_EQ(state(refund), "open") << "another kind stays open";
+    EXPECT_EQ(state(empty), "open") << "an empty order number books nothing";
+}
+
+TEST(AppDatabaseOpen, NewFileThatCannotBeSetUpIsRemovedAgain) {
+    TempDir dir;
+    // SQLite cannot write its rollback journal where a directory stands in the way.
+    QDir(dir.path()).mkdir(QStringLiteral("glimmerpad.db-journal"));
+    auto db = fileStore(dir);
+    EXPECT_THROW(db->execute("SELECT 1"), SQLite::Exception);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("glimmerpad.db"))) << "no empty store file is left behind";
 }
