@@ -1,6 +1,7 @@
 #include "core/database/app_database.h"
 
 #include "core/database/schema_installation.h"
+#include "core/database/upgrade/schema_upgrade.h"
 #include "core/storage/app_paths.h"
 
 #include <QDir>
@@ -24,7 +25,10 @@ UnsupportedSchemaVersion::UnsupportedSchemaVersion(int found, int expected)
       found_(found) {}
 
 AppDatabase::AppDatabase()
-    : AppDatabase(Options{QDir(storage::appDataDirectory()).filePath(QString::fromLatin1(kFileName)), true}) {}
+    : AppDatabase(Options{QDir(storage::appDataDirectory()).filePath(QString::fromLatin1(kFileName)), true}) {
+    // The process's store brings files of older releases up to date.
+    upgrade::installSchemaUpgrade(*this);
+}
 
 AppDatabase::AppDatabase(Options options) : options_(std::move(options)) {
     worker_ = new QObject;
