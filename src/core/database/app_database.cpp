@@ -117,6 +117,12 @@ void AppDatabase::openNow() {
 void AppDatabase::runOpenSequence(int stored) {
     Connection& c = *connection_;
     c.execute("BEGIN IMMEDIATE");
+    // Everything the open runs is inside this transaction: a transaction() in a step is a savepoint.
+    ++transactionDepth_;
+    struct DepthGuard {
+        int& depth;
+        ~DepthGuard() { --depth; }
+    } depthGuard{transactionDepth_};
     try {
         if (stored == 0)
             createSchema();

@@ -186,6 +186,36 @@ TEST(AppDatabaseOpen, ForeignVersionIsRefusedAndLeftUntouched) {
     }
 }
 
+TEST(AppDatabaseOpen, TransactionsInsideTheOpenAreSavepointsOfIt) {
+    TempDir dir;
+    const QString path = dir.file("glimmerpad.db");
+    fileStore(dir)->execute("SELECT 1");
+    {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
+        raw.exec("CREATE TABLE legacy_marks (id INTEGER PRIMARY KEY)");
+        raw.exec("PRAGMA user_version = 137");
+    }
+    auto db = fileStore(dir);
+    bool failOnce = true;
+    db->setUpgradeRoutine([&](AppDatabase& d, int, int) {
+        d.transaction([&] { d.execute("INSERT INTO legacy_marks (id) VALUES (1)"); });
+        if (failOnce) {
+            failOnce = false;
+            throw std::runtime_error("step failed");
+        }
+        d.execute("DROP TABLE legacy_marks");
+    });
+    EXPECT_THROW(db->execute("SELECT 1"), std::runtime_error);
+    {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READONLY);
+        EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 137);
+        EXPECT_EQ(raw.execAndGet("SELECT count(*) FROM legacy_marks").getInt(), 0)
+            << "the inner transaction rolled back with the failed open";
+    }
+    db->execute("SELECT 1");
+    EXPECT_FALSE(db->selectValue("SELECT 1 FROM sqlite_master WHERE name = 'legacy_marks'"));
+}
+
 TEST(AppDatabaseOpen, FailedCreationLeavesTheFileAsItWas) {
     TempDir dir;
     const QString path = dir.file("glimmerpad.db");

@@ -1,5 +1,7 @@
 #include "core/database/ops/row_operations.h"
 
+#include "core/utils/contact_normalize.h"
+
 #include "core/database/app_database.h"
 #include "core/database/ops/mutation_epoch.h"
 #include "core/database/tables/appointments_table.h"
@@ -23,22 +25,15 @@ std::string trimmed(const std::string& text) {
     return QString::fromStdString(text).trimmed().toStdString();
 }
 
-// The matching form of a phone: its digits, without the country prefix 1 of an eleven-digit number.
+// The matching forms the server stores and finds customers by; empty when there is none.
 std::string phoneKey(const std::optional<std::string>& text) {
-    if (!text)
-        return {};
-    std::string digits;
-    std::copy_if(text->begin(), text->end(), std::back_inserter(digits), [](char c) { return c >= '0' && c <= '9'; });
-    if (digits.size() == 11 && digits.front() == '1')
-        digits.erase(0, 1);
-    return digits;
+    const auto key = utils::normalizePhone(text ? std::optional<QString>(QString::fromStdString(*text)) : std::nullopt);
+    return key ? key->toStdString() : std::string();
 }
 
-// The matching form of an e-mail address: trimmed and in lower case.
 std::string emailKey(const std::optional<std::string>& text) {
-    if (!text)
-        return {};
-    return QString::fromStdString(*text).trimmed().toLower().toStdString();
+    const auto key = utils::normalizeEmail(text ? std::optional<QString>(QString::fromStdString(*text)) : std::nullopt);
+    return key ? key->toStdString() : std::string();
 }
 
 std::int64_t nextSortOrder(AppDatabase& db, const std::string& sql, const std::vector<SqlValue>& binds) {

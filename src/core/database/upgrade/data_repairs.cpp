@@ -1,5 +1,7 @@
 #include "core/database/upgrade/data_repairs.h"
 
+#include "core/utils/contact_normalize.h"
+
 #include "core/database/app_database.h"
 #include "core/database/upgrade/schema_upgrade.h"
 
@@ -48,17 +50,10 @@ std::string text(const SqlValue& v) {
 
 // The phone key the server stores and matches customers by.
 std::optional<std::string> normalPhone(const std::optional<std::string>& phone) {
-    if (!phone)
+    const auto key = utils::normalizePhone(phone ? std::optional<QString>(QString::fromStdString(*phone)) : std::nullopt);
+    if (!key)
         return std::nullopt;
-    std::string digits;
-    for (char c : *phone)
-        if (c >= '0' && c <= '9')
-            digits += c;
-    if (digits.size() == 11 && digits.front() == '1')
-        digits.erase(0, 1);
-    if (digits.empty())
-        return std::nullopt;
-    return digits;
+    return key->toStdString();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The operating-mode step and steps 96 to 138: customer notes in their own table, staff order, party
 // bookings, booking deposits, vouchers, void reasons, gift certificate packages and the newest tables.
 
+#include "core/database/ops/first_run_defaults.h"
 #include "core/database/upgrade/data_repairs.h"
 #include "core/database/upgrade/settings_move.h"
 #include "core/database/upgrade/upgrade_steps.h"
@@ -8,17 +9,6 @@
 namespace glimmerpad::db::upgrade {
 
 namespace {
-
-// The system void reasons, written one by one into an empty table (the same rows a new store seeds).
-void seedVoidReasonTypesIfEmpty(AppDatabase& db) {
-    if (!isTableEmpty(db, "void_reason_types"))
-        return;
-    const SqlValue now = DateTime::now().storedSeconds();
-    const char* const names[] = {"Customer cancelled", "Wrong ticket", "Duplicate ticket", "Wrong price"};
-    for (std::int64_t i = 0; i < 4; ++i)
-        db.execute("INSERT INTO void_reason_types (name, sort_order, created_at, device_id) VALUES (?, ?, ?, ?)",
-                   {std::string(names[i]), i, now, std::string("system")});
-}
 
 void addRemindersFlag(Ladder& l) {
     l.add("store_settings", {"appointment_reminders_enabled"});
@@ -145,7 +135,7 @@ void runStepsUpTo138(Ladder& l) {
         l.add("store_settings", {"turn_sheet_json"});
     if (l.below(129)) {
         l.createIfMissing("void_reason_types");
-        seedVoidReasonTypesIfEmpty(l.db);
+        db::seedVoidReasonTypesIfEmpty(l.db);
         l.backfill("void_reason_types",
                    " WHERE NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.table_name = 'void_reason_types' AND "
                    "o.row_pk = CAST(void_reason_types.id AS TEXT))");
