@@ -5,8 +5,6 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 preset=${GLIMMERPAD_PRESET:-ci}
-# Compiler cache hits across clones of the repository, wherever they are.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 jobs=$(nproc)
 cmake --preset "$preset"
 cmake --build --preset "$preset" -j "$jobs"
