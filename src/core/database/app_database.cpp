@@ -1,0 +1,321 @@
+#include "core/database/app_database.h"
+
+#include "core/database/schema_installation.h"
+#include "core/storage/app_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
+namespace glimmerpad::db {
+
+Q_LOGGING_CATEGORY(lcDatabase, "glimmerpad.database")
+
+UnsupportedSchemaVersion::UnsupportedSchemaVersion(int found, int expected)
+    : std::runtime_error("The store database is at schema version " + std::to_string(found) +
+                         ", which this program cannot open (it opens version " + std::to_string(expected) +
+                         " and new files). The file was left unchanged."),
+      found_(found) {}
+
+AppDatabase::AppDatabase()
+    : AppDatabase(Options{QDir(storage::appDataDirectory()).filePath(QString::fromLatin1(kFileName)), true}) {}
+
+AppDatabase::AppDatabase(Options options) : options_(std::move(options)) {
+    worker_ = new QObject;
+    if (options_.ownThread) {
+        thread_ = std::make_unique<QThread>();
+        thread_->setObjectName(QStringLiteral("store"));
+        worker_->moveToThread(thread_.get());
+        QObject::connect(thread_.get(), &QThread::finished, worker_, &QObject::deleteLater);
+        thread_->start();
+    }
+}
+
+AppDatabase::~AppDatabase() {
+    if (thread_) {
+        // The connection belongs to the store thread: close it there, then end the thread.
+        if (onStoreThread())
+            connection_.reset();
+        else
+            QMetaObject::invokeMethod(worker_, [this] { connection_.reset(); }, Qt::BlockingQueuedConnection);
+        thread_->quit();
+        thread_->wait();
+    } else {
+        connection_.reset();
+        delete worker_;
+    }
+}
+
+std::unique_ptr<AppDatabase> AppDatabase::inMemory(bool ownThread) {
+    return std::make_unique<AppDatabase>(Options{QStringLiteral(":memory:"), ownThread});
+}
+
+QThread* AppDatabase::storeThread() const { return worker_->thread(); }
+
+bool AppDatabase::onStoreThread() const { return QThread::currentThread() == worker_->thread(); }
+
+void AppDatabase::requireStoreThread() const {
+    if (!onStoreThread())
+        throw std::logic_error("AppDatabase: a statement outside the store thread (use run())");
+}
+
+void AppDatabase::post(std::function<void()> work) {
+    QMetaObject::invokeMethod(worker_, std::move(work), Qt::QueuedConnection);
+}
+
+QCoro::Task<> AppDatabase::open() {
+    co_await run([](AppDatabase&) {});
+}
+
+Connection& AppDatabase::connection() {
+    requireStoreThread();
+    if (!connection_)
+        openNow();
+    return *connection_;
+}
+
+void AppDatabase::close() {
+    requireStoreThread();
+    connection_.reset();
+}
+
+// The open sequence. Everything it writes happens inside one transaction together with the new
+// schema version, so a failure anywhere leaves the file as it was before the open and the next open
+// runs the same steps again. A file that did not exist and could not be set up is removed again.
+void AppDatabase::openNow() {
+    const std::string path = options_.path.toStdString();
+    const bool inMemory = options_.path == QLatin1String(":memory:");
+    const bool existed = inMemory || QFileInfo::exists(options_.path);
+    auto conn = std::make_unique<Connection>(path);
+    try {
+        const int stored = conn->userVersion();
+        if (stored != 0 && stored != kSchemaVersion && !upgrade_)
+            throw UnsupportedSchemaVersion(stored, kSchemaVersion);
+        connection_ = std::move(conn);
+        runOpenSequence(stored);
+    } catch (...) {
+        connection_.reset();
+        conn.reset();
+        if (!existed) {
+            QFile::remove(options_.path);
+            QFile::remove(options_.path + QStringLiteral("-journal"));
+        }
+        throw;
+    }
+}
+
+void AppDatabase::runOpenSequence(int stored) {
+    Connection& c = *connection_;
+    c.execute("BEGIN IMMEDIATE");
+    try {
+        if (stored == 0)
+            createSchema();
+        else if (stored != kSchemaVersion)
+            upgrade_(*this, stored, kSchemaVersion);
+        installAtOpen();
+        if (stored != kSchemaVersion)
+            c.execute("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+        c.execute("COMMIT");
+    } catch (...) {
+        try {
+            if (c.inTransaction())
+                c.execute("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void AppDatabase::createSchema() {
+    Connection& c = *connection_;
+    for (const TableInfo* t : tableInfos())
+        c.execute(createTableStatement(*t));
+    installSyncTriggers();
+    if (std::ranges::any_of(tableInfos(), [](const TableInfo* t) { return t->sqlName == "store_settings"; }))
+        c.execute("INSERT OR IGNORE INTO store_settings (id) VALUES (1)");
+    for (const char* statement : schema::kSupportingIndexes)
+        c.execute(statement);
+}
+
+// Runs one guarded step: a failure is logged and the open goes on, unless SQLite gave up the whole
+// transaction (disk full, I/O error), in which case going on would write outside it.
+template <class F>
+static bool guarded(Connection& c, const char* what, F&& step) {
+    const bool inTransaction = c.inTransaction();
+    try {
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        if (inTransaction && !c.inTransaction())
+            throw;
+        qCDebug(lcDatabase).noquote() << QString::fromUtf8(what) + QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+void AppDatabase::installAtOpen() {
+    Connection& c = *connection_;
+    installSyncTriggers();
+    installDataInvariants();
+    guarded(c, "unbooked charge booking trigger install failed: ", [&] {
+        schema::installUnbookedChargeBooking([&](const std::string& sql) { c.execute(sql); });
+    });
+    guarded(c, "appointment_reminders_enabled repair failed: ", [&] { c.execute(schema::kRepairRemindersFlag); });
+    c.execute(schema::kAuditLogActionIndex);
+    c.execute(schema::kRebookingTestClockTable);
+}
+
+std::vector<std::string> buildSyncTriggerStatements(const TableInfo& t) {
+    struct Kind {
+        const char* suffix;
+        const char* event;
+        const char* row;
+        const char* op;
+    };
+    static constexpr Kind kinds[] = {{"ins", "INSERT", "NEW", "insert"},
+                                     {"upd", "UPDATE", "NEW", "update"},
+                                     {"del", "DELETE", "OLD", "delete"}};
+    const std::string table(t.sqlName);
+    std::vector<std::string> out;
+    for (const auto& k : kinds)
+        out.push_back("CREATE TRIGGER IF NOT EXISTS sync_outbox_" + table + "_" + k.suffix + " AFTER " + k.event +
+                      " ON " + table + " BEGIN INSERT INTO sync_outbox (table_name, row_pk, op, changed_at) VALUES ('" +
+                      table + "', CAST(" + k.row + "." + std::string(t.syncKey) + " AS TEXT), '" + k.op +
+                      "', CAST(strftime('%s','now') AS INTEGER) * 1000); END;");
+    return out;
+}
+
+void AppDatabase::installSyncTriggers() {
+    Connection& c = *connection_;
+    for (const TableInfo* t : syncedTableInfos())
+        for (const auto& statement : buildSyncTriggerStatements(*t))
+            c.execute(statement);
+}
+
+std::set<std::string> AppDatabase::installDataInvariants() {
+    Connection& c = *connection_;
+    std::set<std::string> failed;
+    schema::replaceOutdatedInvariants([&](const std::string& sql) { return selectValue(sql); },
+                                      [&](const std::string& sql) { c.execute(sql); });
+    for (const auto& inv : schema::kDataInvariants) {
+        const bool ok = guarded(c, "", [&] {
+            try {
+                c.execute(inv.statement);
+            } catch (const std::exception& e) {
+                throw std::runtime_error("could not install " + std::string(inv.name) +
+                                         " \u2014 likely a pre-existing violating row on this device: " + e.what());
+            }
+        });
+        if (!ok)
+            failed.insert(inv.name);
+    }
+    return failed;
+}
+
+void AppDatabase::dropDataInvariants() {
+    Connection& c = connection();
+    for (const auto& inv : schema::kDataInvariants)
+        c.execute("DROP INDEX IF EXISTS " + std::string(inv.name));
+}
+
+// ---- raw statements ----
+
+int AppDatabase::execute(const std::string& sql, const std::vector<SqlValue>& binds) {
+    return connection().execute(sql, binds);
+}
+
+std::vector<std::vector<SqlValue>> AppDatabase::select(const std::string& sql, const std::vector<SqlValue>& binds) {
+    auto stmt = connection().prepare(sql);
+    stmt->bindAll(binds);
+    std::vector<std::vector<SqlValue>> rows;
+    const int n = stmt->columnCount();
+    while (stmt->step()) {
+        auto& row = rows.emplace_back();
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.push_back(stmt->value(i));
+    }
+    return rows;
+}
+
+std::optional<SqlValue> AppDatabase::selectValue(const std::string& sql, const std::vector<SqlValue>& binds) {
+    auto stmt = connection().prepare(sql);
+    stmt->bindAll(binds);
+    if (!stmt->step())
+        return std::nullopt;
+    return stmt->value(0);
+}
+
+// ---- transactions ----
+
+AppDatabase::TransactionScope::TransactionScope(AppDatabase& db) : db_(db), depth_(db.transactionDepth_) {
+    Connection& c = db_.connection();
+    if (depth_ == 0)
+        c.execute("BEGIN");
+    else
+        c.execute("SAVEPOINT sp" + std::to_string(depth_));
+    ++db_.transactionDepth_;
+}
+
+void AppDatabase::TransactionScope::commit() {
+    Connection& c = *db_.connection_;
+    if (depth_ == 0)
+        c.execute("COMMIT");
+    else
+        c.execute("RELEASE sp" + std::to_string(depth_));
+    done_ = true;
+    --db_.transactionDepth_;
+}
+
+AppDatabase::TransactionScope::~TransactionScope() {
+    if (done_)
+        return;
+    --db_.transactionDepth_;
+    try {
+        Connection& c = *db_.connection_;
+        if (depth_ == 0) {
+            if (c.inTransaction())
+                c.execute("ROLLBACK");
+        } else {
+            c.execute("ROLLBACK TO sp" + std::to_string(depth_));
+            c.execute("RELEASE sp" + std::to_string(depth_));
+        }
+    } catch (const std::exception& e) {
+        qCWarning(lcDatabase) << "[AppDatabase] rollback failed:" << e.what();
+    }
+}
+
+// ---- the process's store ----
+
+void AppDatabase::openAndWait() {
+    if (onStoreThread()) {
+        connection();
+        return;
+    }
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    post([this, promise] {
+        try {
+            connection();
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    future.waitForFinished();  // rethrows the open's error
+}
+
+std::unique_ptr<AppDatabase> openStoreDatabase() {
+    auto db = std::make_unique<AppDatabase>();
+    db->openAndWait();
+    return db;
+}
+
+} // namespace glimmerpad::db

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "core/database/generated_database.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QPromise>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <type_traits>
+
+class QObject;
+class QThread;
+
+namespace glimmerpad::db {
+
+// A store file whose schema version this program cannot open. The file is left untouched.
+class UnsupportedSchemaVersion : public std::runtime_error {
+public:
+    UnsupportedSchemaVersion(int found, int expected);
+    int found() const { return found_; }
+
+private:
+    int found_;
+};
+
+// The store database: the one SQLite connection of the process, owned by the store thread.
+//
+// Every statement runs on the store thread, one at a time. Code already on that thread (server
+// handlers, workers) calls the table accessors and transaction() synchronously; code elsewhere posts
+// work with run() and awaits the result. The open sequence (creation of a new file, the upgrade
+// routine, the open-time installation, then the schema version) runs once, on the first statement.
+class AppDatabase : public GeneratedDatabase {
+public:
+    static constexpr int kSchemaVersion = 138;
+    static constexpr const char* kFileName = "glimmerpad.db";
+
+    struct Options {
+        QString path;          // the store file; ":memory:" for an in-memory store
+        bool ownThread = true; // false: the constructing thread is the store thread (tests, tools)
+    };
+
+    // The store file glimmerpad.db in the application data directory, on a store thread of its own.
+    // Construction touches no file; the first statement opens it.
+    AppDatabase();
+    explicit AppDatabase(Options options);
+    ~AppDatabase() override;
+
+    // An in-memory store (tests, the guided tour's sandbox); it runs the same creation and installation.
+    static std::unique_ptr<AppDatabase> inMemory(bool ownThread = true);
+
+    const QString& path() const { return options_.path; }
+    QThread* storeThread() const;
+    bool onStoreThread() const;
+
+    // The connection, opened (running the open sequence when this is the first statement). Store thread only.
+    Connection& connection() override;
+
+    // An upgrade routine from a stored version to kSchemaVersion. Without one, a file at any version
+    // other than 0 and kSchemaVersion is refused.
+    using UpgradeRoutine = std::function<void(AppDatabase&, int from, int to)>;
+    void setUpgradeRoutine(UpgradeRoutine routine) { upgrade_ = std::move(routine); }
+
+    // Runs fn(*this) on the store thread after the statements posted before it; the result (or the
+    // exception) arrives through the returned task.
+    template <class F>
+    auto run(F fn) -> QCoro::Task<std::invoke_result_t<F&, AppDatabase&>> {
+        using R = std::invoke_result_t<F&, AppDatabase&>;
+        auto promise = std::make_shared<QPromise<R>>();
+        QFuture<R> future = promise->future();
+        promise->start();
+        post([this, promise, fn = std::move(fn)]() mutable {
+            try {
+                if constexpr (std::is_void_v<R>) {
+                    connection();
+                    fn(*this);
+                } else {
+                    connection();
+                    promise->addResult(fn(*this));
+                }
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+        if constexpr (std::is_void_v<R>)
+            co_await future;
+        else
+            co_return co_await future;
+    }
+
+    // Opens the store (when not yet open) from any thread; fails with the open's error.
+    QCoro::Task<> open();
+    // The same, blocking the caller until the store thread has run the open sequence.
+    void openAndWait();
+
+    // Runs fn inside a transaction on the store thread: commits when it returns, rolls back when it
+    // throws (and rethrows). A transaction inside another is a savepoint of the outer one.
+    template <class F>
+    auto transaction(F&& fn) -> std::invoke_result_t<F&> {
+        TransactionScope scope(*this);
+        if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+            fn();
+            scope.commit();
+        } else {
+            auto result = fn();
+            scope.commit();
+            return result;
+        }
+    }
+
+    // A raw statement with positional values; returns the number of rows changed.
+    int execute(const std::string& sql, const std::vector<SqlValue>& binds = {});
+    // A raw select with positional values: every row, its values in result-column order.
+    std::vector<std::vector<SqlValue>> select(const std::string& sql, const std::vector<SqlValue>& binds = {});
+    // The first column of the first row; nullopt when there is no row.
+    std::optional<SqlValue> selectValue(const std::string& sql, const std::vector<SqlValue>& binds = {});
+
+    // The data invariants (unique and partial indexes) that every writer is held to.
+    std::set<std::string> reinstallDataInvariants() {
+        connection();
+        return installDataInvariants();
+    }
+    void dropDataInvariants();
+
+    // Closes the connection on the store thread; the next statement opens it again.
+    void close();
+
+private:
+    class TransactionScope {
+    public:
+        explicit TransactionScope(AppDatabase& db);
+        ~TransactionScope();
+        void commit();
+
+    private:
+        AppDatabase& db_;
+        int depth_;
+        bool done_ = false;
+    };
+
+    void post(std::function<void()> work);
+    void openNow();
+    void runOpenSequence(int storedVersion);
+    void createSchema();
+    void installAtOpen();
+    void installSyncTriggers();
+    std::set<std::string> installDataInvariants();
+    void requireStoreThread() const;
+
+    Options options_;
+    std::unique_ptr<QThread> thread_;
+    QObject* worker_ = nullptr;
+    std::unique_ptr<Connection> connection_;
+    UpgradeRoutine upgrade_;
+    int transactionDepth_ = 0;
+};
+
+// The change-capture statements of one synced table: insert, update and delete triggers.
+std::vector<std::string> buildSyncTriggerStatements(const TableInfo& table);
+
+// Builds the process's store database (glimmerpad.db in the application data directory, on its own
+// store thread) and runs its open sequence before returning. Throws with the open's error text.
+std::unique_ptr<AppDatabase> openStoreDatabase();
+
+} // namespace glimmerpad::db

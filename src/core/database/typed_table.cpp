@@ -1,0 +1,311 @@
+#include "core/database/typed_table.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
+namespace glimmerpad::db {
+
+// ---- Statement ----
+
+Statement::Statement(sqlite3* db, const std::string& sql) : db_(db) {
+    const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK)
+        throw SQLite::Exception(db, rc);
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::bind(int position, const SqlValue& v) {
+    int rc = SQLITE_OK;
+    if (const auto* i = std::get_if<std::int64_t>(&v))
+        rc = sqlite3_bind_int64(stmt_, position, *i);
+    else if (const auto* d = std::get_if<double>(&v))
+        rc = sqlite3_bind_double(stmt_, position, *d);
+    else if (const auto* s = std::get_if<std::string>(&v))
+        rc = sqlite3_bind_text(stmt_, position, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    else
+        rc = sqlite3_bind_null(stmt_, position);
+    if (rc != SQLITE_OK)
+        throw SQLite::Exception(db_, rc);
+}
+
+void Statement::bindAll(const std::vector<SqlValue>& binds, int first) {
+    for (std::size_t i = 0; i < binds.size(); ++i)
+        bind(first + static_cast<int>(i), binds[i]);
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3_reset(stmt_);
+    throw SQLite::Exception(db_, rc);
+}
+
+int Statement::exec() {
+    while (step()) {
+    }
+    return sqlite3_changes(db_);
+}
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+
+SqlValue Statement::value(int i) const {
+    switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_INTEGER:
+        return std::int64_t(sqlite3_column_int64(stmt_, i));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt_, i);
+    case SQLITE_NULL:
+        return nullptr;
+    default:
+        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i)),
+                           static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)));
+    }
+}
+
+// ---- Connection ----
+
+Connection::Connection(const std::string& path)
+    : db_(std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)) {}
+
+Connection::~Connection() {
+    cache_.clear();  // statements before the database they belong to
+}
+
+Connection::Lease::Lease(Statement* stmt, bool* inUse, std::unique_ptr<Statement> owned)
+    : stmt_(stmt), inUse_(inUse), owned_(std::move(owned)) {}
+
+Connection::Lease::Lease(Lease&& other) noexcept
+    : stmt_(other.stmt_), inUse_(other.inUse_), owned_(std::move(other.owned_)) {
+    other.stmt_ = nullptr;
+    other.inUse_ = nullptr;
+}
+
+Connection::Lease::~Lease() {
+    if (!stmt_)
+        return;
+    stmt_->reset();
+    if (inUse_)
+        *inUse_ = false;
+}
+
+Connection::Lease Connection::prepare(const std::string& sql) {
+    // Statement texts come from a bounded set of call sites, but the column sets of companions vary:
+    // keep the cache from growing without end.
+    constexpr std::size_t kMaxCached = 512;
+    if (cache_.size() >= kMaxCached && !cache_.count(sql))
+        std::erase_if(cache_, [](const auto& item) { return !item.second.inUse; });
+    auto& entry = cache_[sql];
+    if (!entry.stmt) {
+        try {
+            entry.stmt = std::make_unique<Statement>(db_->getHandle(), sql);
+        } catch (...) {
+            cache_.erase(sql);
+            throw;
+        }
+    }
+    if (entry.inUse) {
+        auto owned = std::make_unique<Statement>(db_->getHandle(), sql);
+        auto* raw = owned.get();
+        return Lease(raw, nullptr, std::move(owned));
+    }
+    entry.inUse = true;
+    return Lease(entry.stmt.get(), &entry.inUse, nullptr);
+}
+
+void Connection::execute(const std::string& sql) { db_->exec(sql); }
+
+int Connection::execute(const std::string& sql, const std::vector<SqlValue>& binds) {
+    auto stmt = prepare(sql);
+    stmt->bindAll(binds);
+    return stmt->exec();
+}
+
+std::int64_t Connection::lastInsertRowid() const { return db_->getLastInsertRowid(); }
+
+int Connection::userVersion() {
+    Statement q(db_->getHandle(), "PRAGMA user_version");
+    q.step();
+    return sqlite3_column_int(q.handle(), 0);
+}
+
+bool Connection::inTransaction() const { return sqlite3_get_autocommit(db_->getHandle()) == 0; }
+
+// ---- Column and TableBase ----
+
+std::string Column::qualifiedName() const {
+    return quoteIdentifier(table->aliasedName()) + "." + quoteIdentifier(info->sqlName);
+}
+
+TableBase::TableBase(DatabaseHandle& db, const TableInfo& info, std::string alias)
+    : db_(&db), info_(&info), alias_(std::move(alias)) {}
+
+std::vector<Column> TableBase::columnList() const {
+    std::vector<Column> out;
+    out.reserve(info_->columns.size());
+    for (const auto& c : info_->columns)
+        out.push_back(Column{this, &c});
+    return out;
+}
+
+Column TableBase::columnNamed(std::string_view sqlName) const {
+    const int i = info_->columnIndex(sqlName);
+    if (i < 0)
+        throw std::invalid_argument("no column " + std::string(sqlName) + " in " + std::string(info_->sqlName));
+    return columnAt(i);
+}
+
+std::vector<Column> TableBase::primaryKey() const {
+    std::vector<Column> out;
+    for (auto name : info_->keyColumns())
+        out.push_back(columnNamed(name));
+    return out;
+}
+
+std::vector<std::vector<Column>> TableBase::uniqueKeys() const {
+    std::vector<std::vector<Column>> out;
+    for (const auto& key : info_->uniqueKeys) {
+        auto& cols = out.emplace_back();
+        for (auto name : key.columns)
+            cols.push_back(columnNamed(name));
+    }
+    return out;
+}
+
+std::size_t TableBase::hashValue() const {
+    return std::hash<std::string_view>()(aliasedName()) * 31 + std::hash<std::string_view>()(info_->sqlName);
+}
+
+static std::string columnName(const TableInfo& t, int index) {
+    return index == static_cast<int>(t.columns.size()) ? std::string("rowid") : quoteIdentifier(t.columns[index].sqlName);
+}
+
+static std::string selectList(const TableInfo& t) {
+    std::string s;
+    for (std::size_t i = 0; i < t.columns.size(); ++i) {
+        if (i)
+            s += ", ";
+        s += quoteIdentifier(t.columns[i].sqlName);
+    }
+    return s;
+}
+
+static void bindEntries(Statement& stmt, const ColumnMap& map) {
+    int position = 1;
+    for (const auto& e : map)
+        if (!e.isExpression())
+            stmt.bind(position++, e.value);
+}
+
+static std::string insertStatement(const TableInfo& t, const ColumnMap& map, InsertMode mode) {
+    std::string s = mode == InsertMode::OrIgnore    ? "INSERT OR IGNORE INTO "
+                    : mode == InsertMode::OrReplace ? "INSERT OR REPLACE INTO "
+                                                    : "INSERT INTO ";
+    s += quoteIdentifier(t.sqlName);
+    if (map.empty())
+        return s + " DEFAULT VALUES";
+    std::string names, values;
+    for (const auto& e : map) {
+        if (!names.empty()) {
+            names += ", ";
+            values += ", ";
+        }
+        names += columnName(t, e.index);
+        values += e.isExpression() ? e.expression : std::string("?");
+    }
+    return s + " (" + names + ") VALUES (" + values + ")";
+}
+
+static void refuseWhenInvalid(const TableInfo& t, const ColumnMap& map, bool isInsert,
+                              const std::function<std::string()>& text) {
+    auto report = validateColumns(t, map, isInsert);
+    if (!report.valid())
+        throw InvalidDataException(text(), report);
+}
+
+std::int64_t TableBase::insertColumns(const ColumnMap& map, InsertMode mode, const std::function<std::string()>& text) {
+    refuseWhenInvalid(*info_, map, true, text);
+    auto& conn = db_->connection();
+    auto stmt = conn.prepare(insertStatement(*info_, map, mode));
+    bindEntries(*stmt, map);
+    stmt->exec();
+    return conn.lastInsertRowid();
+}
+
+void TableBase::insertColumnsReturning(const ColumnMap& map, const std::function<std::string()>& text,
+                                       const std::function<void(const RowSource&)>& read) {
+    refuseWhenInvalid(*info_, map, true, text);
+    auto& conn = db_->connection();
+    auto stmt = conn.prepare(insertStatement(*info_, map, InsertMode::Plain) + " RETURNING " + selectList(*info_));
+    bindEntries(*stmt, map);
+    if (!stmt->step())
+        throw std::runtime_error("the insert into " + std::string(info_->sqlName) + " returned no row");
+    read(RowSource(stmt->handle(), *info_));
+    while (stmt->step()) {
+    }
+}
+
+int TableBase::updateColumns(const ColumnMap& map, const std::string& where, const std::vector<SqlValue>& binds,
+                             const std::function<std::string()>& text) {
+    refuseWhenInvalid(*info_, map, false, text);
+    if (map.empty())
+        return 0;
+    std::string s = "UPDATE " + quoteIdentifier(info_->sqlName) + " SET ";
+    bool first = true;
+    for (const auto& e : map) {
+        if (!first)
+            s += ", ";
+        first = false;
+        s += columnName(*info_, e.index) + " = " + (e.isExpression() ? e.expression : std::string("?"));
+    }
+    if (!where.empty())
+        s += " WHERE " + where;
+    auto& conn = db_->connection();
+    auto stmt = conn.prepare(s);
+    bindEntries(*stmt, map);
+    int position = 1;
+    for (const auto& e : map)
+        position += e.isExpression() ? 0 : 1;
+    stmt->bindAll(binds, position);
+    return stmt->exec();
+}
+
+void TableBase::selectRows(const std::string& tail, const std::vector<SqlValue>& binds,
+                           const std::function<void(const RowSource&)>& each) {
+    std::string s = "SELECT " + selectList(*info_) + " FROM " + quoteIdentifier(info_->sqlName);
+    if (!tail.empty())
+        s += " " + tail;
+    auto stmt = db_->connection().prepare(s);
+    stmt->bindAll(binds);
+    const RowSource source(stmt->handle(), *info_);
+    while (stmt->step())
+        each(source);
+}
+
+int TableBase::deleteWhere(const std::string& where, const std::vector<SqlValue>& binds) {
+    std::string s = "DELETE FROM " + quoteIdentifier(info_->sqlName);
+    if (!where.empty())
+        s += " WHERE " + where;
+    return db_->connection().execute(s, binds);
+}
+
+std::int64_t TableBase::countWhere(const std::string& where, const std::vector<SqlValue>& binds) {
+    std::string s = "SELECT COUNT(*) FROM " + quoteIdentifier(info_->sqlName);
+    if (!where.empty())
+        s += " WHERE " + where;
+    auto stmt = db_->connection().prepare(s);
+    stmt->bindAll(binds);
+    stmt->step();
+    return sqlite3_column_int64(stmt->handle(), 0);
+}
+
+} // namespace glimmerpad::db
