@@ -6,6 +6,20 @@
 
 namespace glimmerpad::network {
 
+namespace {
+QCoro::Task<ApiReply> sendAgain(std::weak_ptr<ApiClient> weak, ApiRequest request) {
+    std::shared_ptr<ApiClient> client = weak.lock();
+    if (!client)
+        throw ApiError(ApiErrorKind::cancel, request, std::nullopt, "the client was rebuilt");
+    ApiReply reply = co_await client->send(std::move(request));
+    co_return reply;
+}
+} // namespace
+
+Resend resendThrough(std::weak_ptr<ApiClient> client) {
+    return [client](ApiRequest request) { return sendAgain(client, std::move(request)); };
+}
+
 QCoro::Task<std::optional<std::string>> AuthorizationRecovery::recover(bool reauthenticate,
                                                                        std::optional<Permission> permission,
                                                                        std::function<bool()> isCurrent) {

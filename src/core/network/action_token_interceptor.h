@@ -31,6 +31,8 @@ private:
 };
 
 using Resend = std::function<QCoro::Task<ApiReply>(ApiRequest)>;
+// Sends again through the whole client while it lives; a client gone is a cancelled request.
+Resend resendThrough(std::weak_ptr<ApiClient> client);
 
 // The first interceptor: attaches the action token, tracks writes in flight, reacts to the
 // session-takeover mark, and after a refused token or permission asks for the PIN once and retries.

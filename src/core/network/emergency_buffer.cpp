@@ -60,16 +60,82 @@ std::string bufferedOperation(const ApiRequest& request) {
     return op.dump();
 }
 
-QCoro::Task<> bufferWrite(db::AppDatabase& database, ApiRequest request) {
-    const std::string method = upper(request.method);
-    if (method == "GET" || method == "HEAD" || isNeverBufferedPath(request.path))
-        co_return;
+namespace {
+// Built outside the coroutines: GCC 12 mishandles temporaries of conditional expressions in them.
+db::SyncBufferCompanion bufferRow(const ApiRequest& request) {
     auto row = db::SyncBufferCompanion::insert(bufferedOperation(request), db::DateTime::now());
     const std::string key = request.headers.value("Idempotency-Key");
     row.idempotencyKey = key.empty() ? newIdempotencyKey() : key;
     if (auto epoch = request.headers.get("X-Mutation-Epoch"))
         row.originalEpoch = *epoch;
-    co_await database.run([row](db::AppDatabase& d) { d.syncBuffer().insert(row); });
+    return row;
+}
+
+std::function<void(db::AppDatabase&)> insertBufferRow(const ApiRequest& request) {
+    return [row = bufferRow(request)](db::AppDatabase& d) { d.syncBuffer().insert(row); };
+}
+
+bool isBufferable(const ApiRequest& request) {
+    const std::string method = upper(request.method);
+    return method != "GET" && method != "HEAD" && !isNeverBufferedPath(request.path);
+}
+
+// The request a buffered row stands for, marked as a replay; none for a row that cannot be read.
+std::optional<ApiRequest> replayRequest(const db::SyncBufferData& row) {
+    const auto op = nlohmann::ordered_json::parse(row.operation, nullptr, false);
+    if (!op.is_object() || !op.contains("method") || !op["method"].is_string() || !op.contains("path") ||
+        !op["path"].is_string())
+        return std::nullopt;
+    std::optional<nlohmann::ordered_json> body;
+    if (op.contains("body") && !op["body"].is_null())
+        body = op["body"];
+    ApiRequest request = ApiClient::make(op["method"].get<std::string>(), op["path"].get<std::string>(), body);
+    if (op.contains("queryParameters") && op["queryParameters"].is_object())
+        request.queryParameters = op["queryParameters"];
+    if (op.contains("headers") && op["headers"].is_object() && op["headers"].contains("X-Card-Reversal-Hold") &&
+        op["headers"]["X-Card-Reversal-Hold"].is_string())
+        request.headers.set("X-Card-Reversal-Hold", op["headers"]["X-Card-Reversal-Hold"].get<std::string>());
+    request.headers.set("Idempotency-Key", row.idempotencyKey ? *row.idempotencyKey : newIdempotencyKey());
+    if (row.originalEpoch)
+        request.headers.set("X-Mutation-Epoch", *row.originalEpoch);
+    request.headers.set("X-Command-Replay", "1");
+    request.setFlag("isReplay");
+    return request;
+}
+
+SyncBufferReplayer::Rejection rejectionOf(const ApiRequest& request, const ApiError& failure) {
+    return {request.method,
+            request.path,
+            failure.reply->status,
+            request.headers.value("Idempotency-Key"),
+            failure.errorCode(),
+            request.body ? request.body->dump() : std::string("null"),
+            failure.reply->body};
+}
+
+std::function<void(db::AppDatabase&)> markUploaded(std::int64_t id) {
+    return [id](db::AppDatabase& d) {
+        db::SyncBufferCompanion done;
+        done.uploaded = true;
+        d.syncBuffer().update(done, "id = ?", {id});
+    };
+}
+
+std::function<void(db::AppDatabase&)> markRejected(std::int64_t id, const SyncBufferReplayer::Rejection& r) {
+    const std::string code = r.errorCode.empty() ? "http_" + std::to_string(r.statusCode) : r.errorCode;
+    return [id, code](db::AppDatabase& d) {
+        db::SyncBufferCompanion held;
+        held.state = std::string("rejected");
+        held.lastError = code;
+        d.syncBuffer().update(held, "id = ?", {id});
+    };
+}
+} // namespace
+
+QCoro::Task<> bufferWrite(db::AppDatabase& database, ApiRequest request) {
+    if (!isBufferable(request))
+        co_return;
+    co_await database.run(insertBufferRow(request));
 }
 
 QCoro::Task<> EmergencyBufferInterceptor::onRequest(ApiRequest& request) {
@@ -153,55 +219,27 @@ QCoro::Task<SyncBufferReplayer::Round> SyncBufferReplayer::replayOnce() {
         return d.syncBuffer().select("WHERE uploaded = 0 AND state IS NULL ORDER BY id");
     });
     for (const auto& row : rows) {
-        const auto op = nlohmann::ordered_json::parse(row.operation, nullptr, false);
-        if (!op.is_object() || !op.contains("method") || !op.contains("path"))
+        const std::optional<ApiRequest> request = replayRequest(row);
+        if (!request)
             continue;
-        ApiRequest request = ApiClient::make(op["method"].get<std::string>(), op["path"].get<std::string>(),
-                                             op.contains("body") && !op["body"].is_null()
-                                                 ? std::optional<nlohmann::ordered_json>(op["body"])
-                                                 : std::nullopt);
-        if (op.contains("queryParameters") && op["queryParameters"].is_object())
-            request.queryParameters = op["queryParameters"];
-        if (op.contains("headers") && op["headers"].is_object() && op["headers"].contains("X-Card-Reversal-Hold") &&
-            op["headers"]["X-Card-Reversal-Hold"].is_string())
-            request.headers.set("X-Card-Reversal-Hold", op["headers"]["X-Card-Reversal-Hold"].get<std::string>());
-        request.headers.set("Idempotency-Key", row.idempotencyKey.value_or(newIdempotencyKey()));
-        if (row.originalEpoch)
-            request.headers.set("X-Mutation-Epoch", *row.originalEpoch);
-        request.headers.set("X-Command-Replay", "1");
-        request.setFlag("isReplay");
-
         std::shared_ptr<ApiClient> client = client_();
         std::optional<ApiError> failure;
         try {
-            co_await client->send(request);
+            co_await client->send(*request);
         } catch (const ApiError& e) {
             failure = e;
         }
-        const std::int64_t id = row.id;
         if (!failure) {
-            co_await db_.run([id](db::AppDatabase& d) {
-                db::SyncBufferCompanion done;
-                done.uploaded = true;
-                d.syncBuffer().update(done, "WHERE id = ?", {id});
-            });
+            co_await db_.run(markUploaded(row.id));
             ++round.replayed;
             continue;
         }
         if (failure->reply && failure->reply->status >= 400 && failure->reply->status < 500) {
-            Rejection r{request.method, request.path, failure->reply->status, request.headers.value("Idempotency-Key"),
-                        failure->errorCode(), request.body ? request.body->dump() : std::string("null"),
-                        failure->reply->body};
-            const std::string code = r.errorCode.empty() ? "http_" + std::to_string(r.statusCode) : r.errorCode;
-            co_await db_.run([id, code](db::AppDatabase& d) {
-                db::SyncBufferCompanion held;
-                held.state = std::string("rejected");
-                held.lastError = code;
-                d.syncBuffer().update(held, "WHERE id = ?", {id});
-            });
+            const Rejection rejection = rejectionOf(*request, *failure);
+            co_await db_.run(markRejected(row.id, rejection));
             ++round.rejected;
             if (onRejected_)
-                onRejected_(r);
+                onRejected_(rejection);
             continue;
         }
         round.interrupted = true;
