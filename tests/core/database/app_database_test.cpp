@@ -18,6 +18,7 @@
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <SQLiteCpp/Database.h>
@@ -80,6 +81,13 @@ TEST(AppDatabaseOpen, NewFileMatchesTheGeneratedSchemaAtVersion138) {
     for (const TableInfo* t : infos) {
         SCOPED_TRACE(std::string(t->sqlName));
         EXPECT_TRUE(tables.erase(std::string(t->sqlName)));
+        // SQLite keeps the creating statement without its IF NOT EXISTS and final semicolon.
+        std::string expected = createTableStatement(*t);
+        expected.erase(expected.find("IF NOT EXISTS "), 14);
+        expected.pop_back();
+        EXPECT_EQ(std::get<std::string>(*db->selectValue("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                                          {std::string(t->sqlName)})),
+                  expected);
         auto live = db->select("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) ORDER BY cid",
                                {std::string(t->sqlName)});
         ASSERT_EQ(live.size(), t->columns.size());
@@ -473,4 +481,13 @@ TEST(AppDatabaseInvariants, CardTransactionsBookMatchingOpenCharges) {
     EXPECT_EQ(integer(*db, "SELECT version FROM unbooked_card_charges WHERE id = ?", {sale}), 2);
     EXPECT_EQ(state(refund), "open") << "another kind stays open";
     EXPECT_EQ(state(empty), "open") << "an empty order number books nothing";
+}
+
+TEST(AppDatabaseOpen, NewFileThatCannotBeSetUpIsRemovedAgain) {
+    TempDir dir;
+    // SQLite cannot write its rollback journal where a directory stands in the way.
+    QDir(dir.path()).mkdir(QStringLiteral("glimmerpad.db-journal"));
+    auto db = fileStore(dir);
+    EXPECT_THROW(db->execute("SELECT 1"), SQLite::Exception);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("glimmerpad.db"))) << "no empty store file is left behind";
 }
