@@ -83,10 +83,16 @@ QCoro::Task<std::string> LanSessionService::getToken() {
         std::string token = *cached_;
         co_return token;
     }
-    if (!inFlight_) {
+    // Kept locally: an acquisition that ends at once (a refused challenge) has already cleared
+    // inFlight_ by the time it returns.
+    QFuture<std::string> future;
+    if (inFlight_) {
+        future = *inFlight_;
+    } else {
         auto promise = std::make_shared<QPromise<std::string>>();
         promise->start();
-        inFlight_ = promise->future();
+        future = promise->future();
+        inFlight_ = future;
         [](LanSessionService* self, std::shared_ptr<QPromise<std::string>> p) -> QCoro::Task<> {
             try {
                 std::string token = co_await self->acquire();
@@ -100,13 +106,9 @@ QCoro::Task<std::string> LanSessionService::getToken() {
             p->finish();
         }(this, promise);
     }
-    if (cached_) {
-        std::string token = *cached_;
-        co_return token;
-    }
-    QFuture<std::string> future = *inFlight_;
     co_await future;
-    co_return future.result();
+    std::string token = future.result();
+    co_return token;
 }
 
 QCoro::Task<> LanSessionInterceptor::onRequest(ApiRequest& request) {
