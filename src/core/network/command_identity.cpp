@@ -61,10 +61,11 @@ std::string currentMutationEpoch(db::AppDatabase& db, const std::string& storeId
 
 std::string storeSettingsRevision(db::AppDatabase& db, const std::string& storeId, std::optional<std::string> epoch) {
     const std::string e = epoch ? *epoch : currentMutationEpoch(db, storeId);
-    auto row = db.storeSettings().selectOne("ORDER BY id LIMIT 1");
-    if (!row)
+    // Only the version: /health asks for it on every poll.
+    const auto version = db.selectValue("SELECT version FROM store_settings ORDER BY id LIMIT 1");
+    if (!version || !std::holds_alternative<std::int64_t>(*version))
         throw std::runtime_error("no store settings row");
-    return e + ":" + std::to_string(row->version);
+    return e + ":" + std::to_string(std::get<std::int64_t>(*version));
 }
 
 ResolvedCommand resolveCommandIdentity(db::AppDatabase& db, const HttpRequest& request,
