@@ -98,7 +98,7 @@ ApiClientBundle buildApiClient(const ApiClientInputs& in) {
     if (in.staff && in.safety && in.recovery)
         b.api->addInterceptor(std::make_shared<ActionTokenInterceptor>(*in.staff, *in.safety, *in.recovery,
                                                                        resendThrough(b.api)));
-    b.api->addInterceptor(std::make_shared<LanSessionInterceptor>(b.lanSessions, b.plainRetry));
+    b.api->addInterceptor(std::make_shared<LanSessionInterceptor>(b.lanSessions, b.plainRetry, in.safety));
     if (in.observability)
         b.api->addInterceptor(in.observability);
 

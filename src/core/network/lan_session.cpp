@@ -128,20 +128,27 @@ QCoro::Task<std::optional<ApiReply>> LanSessionInterceptor::onError(ApiError& er
         co_return std::nullopt;
     if (!error.reply || error.reply->status != 401 || error.request.flag("lanRetried"))
         co_return std::nullopt;
+    if (safety_)
+        safety_->beginWrite(error.request);
     ApiRequest retry = error.request;
     std::string failure;
+    std::optional<ApiReply> reply;
     try {
         service_->invalidate();
         const std::string token = co_await service_->getToken();
         retry.headers.set("Authorization", "Bearer " + token);
         retry.setFlag("lanRetried");
-        co_return co_await retry_->send(retry);
+        reply = co_await retry_->send(retry);
     } catch (const LanHandshakeException& e) {
         error.cause = std::current_exception();
         failure = e.what();
     } catch (const std::exception& e) {
         failure = e.what();
     }
+    if (safety_)
+        safety_->endWrite(retry);
+    if (reply)
+        co_return reply;
     qDebug().noquote() << "[LanSessionInterceptor] retry after 401 on" << QString::fromStdString(retry.method)
                        << QString::fromStdString(retry.path) << "failed:" << QString::fromStdString(failure);
     co_return std::nullopt;

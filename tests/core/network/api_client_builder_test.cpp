@@ -94,6 +94,12 @@ TEST(ApiClientBuilder, BuiltClientCarriesEveryHeaderThroughTheWholeChain) {
     EXPECT_EQ(b.primary.count("idempotency_keys"), 1) << "the client gave the write a key";
     EXPECT_EQ(bundle.lanSessions->handshakes(), 0) << "a primary mints its own session";
 
+    // The primary forgot its sessions (a restart): one new session, one retry, no write left open.
+    b.primary.fx.lanAuth.evictDevicesNotIn({});
+    EXPECT_EQ(test::waitFor(bundle.api->post("/api/tickets/3/notes", {{"text", "again"}})).status, 201);
+    EXPECT_EQ(b.safety.writesInFlight(), 0u);
+    EXPECT_EQ(b.primary.count("idempotency_keys"), 2);
+
     // The loopback client stores a write it cannot deliver, without switching roles.
     b.transport->inject = [](const ApiRequest&) { return std::optional(ApiErrorKind::connectionError); };
     test::expectApiError(bundle.api->post("/api/tickets/3/notes", {{"text", "later"}}));
