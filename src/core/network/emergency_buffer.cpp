@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/tables/sync_buffer_table.h"
+#include "core/device/device_role.h"
 
 #include <QDebug>
 
@@ -246,6 +247,43 @@ QCoro::Task<SyncBufferReplayer::Round> SyncBufferReplayer::replayOnce() {
         break;
     }
     co_return round;
+}
+
+std::function<void()> makeEmergencySwitch(device::DeviceRoleNotifier& roles, std::string primaryAddress,
+                                          std::function<void(const ClientEvent&)> reportEvent,
+                                          std::function<void()> countSwitch,
+                                          std::function<void(const std::string&)> startBufferService) {
+    return [&roles, primaryAddress = std::move(primaryAddress), reportEvent = std::move(reportEvent),
+            countSwitch = std::move(countSwitch), startBufferService = std::move(startBufferService)] {
+        if (countSwitch)
+            countSwitch();
+        if (reportEvent) {
+            ClientEvent event;
+            event.type = "emergency_switch";
+            event.severity = "error";
+            event.message = "Primary unreachable; entering emergency buffer";
+            reportEvent(event);
+        }
+        roles.enterEmergencyBuffer();
+        if (startBufferService)
+            startBufferService(primaryAddress);
+    };
+}
+
+ClientEvent emergencyBufferRowRejectedEvent(const SyncBufferReplayer::Rejection& r,
+                                            const std::function<std::string(const std::string&)>& maskPath) {
+    const std::string path = maskPath ? maskPath(r.path) : r.path;
+    ClientEvent event;
+    event.type = "emergency_buffer_row_rejected";
+    event.severity = "error";
+    event.message = "buffered " + r.method + " " + path + " permanently rejected (" + std::to_string(r.statusCode) +
+                    (r.errorCode.empty() ? std::string() : " " + r.errorCode) + ") on replay; skipped, left un-uploaded";
+    event.context["method"] = r.method;
+    event.context["path"] = path;
+    event.context["statusCode"] = r.statusCode;
+    event.context["idempotencyKey"] = r.idempotencyKey;
+    event.context["errorCode"] = r.errorCode.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(r.errorCode);
+    return event;
 }
 
 } // namespace glimmerpad::network

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/device/device_role.h"
 #include "core/network/action_token_interceptor.h"
 #include "core/network/api_client.h"
 #include "core/network/client_state.h"
+#include "core/network/money_failure.h"
 
 #include <functional>
 #include <memory>
@@ -79,5 +81,17 @@ private:
     std::function<std::shared_ptr<ApiClient>()> client_;
     std::function<void(const Rejection&)> onRejected_;
 };
+
+// The switch a secondary makes when its primary cannot be reached: count it, file the event,
+// store the emergency-buffer role (the client is then rebuilt for it) and start the buffer replay
+// towards the stored primary address.
+std::function<void()> makeEmergencySwitch(device::DeviceRoleNotifier& roles, std::string primaryAddress,
+                                          std::function<void(const ClientEvent&)> reportEvent,
+                                          std::function<void()> countSwitch,
+                                          std::function<void(const std::string&)> startBufferService);
+
+// The event of a buffered write the primary refused for good; `maskPath` hides sensitive segments.
+ClientEvent emergencyBufferRowRejectedEvent(const SyncBufferReplayer::Rejection& rejection,
+                                            const std::function<std::string(const std::string&)>& maskPath);
 
 } // namespace glimmerpad::network

@@ -200,3 +200,32 @@ TEST(CertificateTickets, LearnsFromRepliesAndPaths) {
     for (long long id : {4, 5, 9})
         EXPECT_FALSE(reg.holds(id)) << id;
 }
+
+TEST(EmergencyBuffer, SwitchStoresTheRoleAndStartsTheReplayAndRejectionsAreFiled) {
+    device::InMemoryDevicePreferences prefs;
+    prefs.set("device_role", "secondary");
+    prefs.set("primary_device_ip", "10.0.0.5");
+    device::DeviceRoleNotifier roles(prefs);
+    std::vector<ClientEvent> events;
+    int counted = 0;
+    std::string startedFor;
+    auto emergencySwitch = makeEmergencySwitch(
+        roles, "10.0.0.5", [&](const ClientEvent& e) { events.push_back(e); }, [&] { ++counted; },
+        [&](const std::string& address) { startedFor = address; });
+    emergencySwitch();
+    EXPECT_EQ(roles.role(), device::DeviceRole::emergencyBuffer);
+    EXPECT_EQ(prefs.get("device_role"), "emergencyBuffer");
+    EXPECT_EQ(counted, 1);
+    EXPECT_EQ(startedFor, "10.0.0.5");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, "emergency_switch");
+    EXPECT_EQ(events[0].message, "Primary unreachable; entering emergency buffer");
+
+    SyncBufferReplayer::Rejection r{"POST", "/api/gift-cards/ABC123/load", 409, "k-1", "card_frozen", "{}", "{}"};
+    const ClientEvent e = emergencyBufferRowRejectedEvent(r, [](const std::string&) { return std::string("/api/gift-cards/***/load"); });
+    EXPECT_EQ(e.message, "buffered POST /api/gift-cards/***/load permanently rejected (409 card_frozen) on replay; skipped, left un-uploaded");
+    EXPECT_EQ(e.context.dump(), R"({"method":"POST","path":"/api/gift-cards/***/load","statusCode":409,"idempotencyKey":"k-1","errorCode":"card_frozen"})");
+    r.errorCode.clear();
+    EXPECT_EQ(emergencyBufferRowRejectedEvent(r, {}).message,
+              "buffered POST /api/gift-cards/ABC123/load permanently rejected (409) on replay; skipped, left un-uploaded");
+}
