@@ -1,6 +1,7 @@
 // Drives the real TLS server on 127.0.0.1 with wrk: /health and one route through the whole
 // chain (LAN session, action-token guard). Run through bench/network/wrk_bench.sh.
 
+#include "core/database/app_database.h"
 #include "core/network/api_server.h"
 #include "core/network/server_errors.h"
 
@@ -65,7 +66,9 @@ void wrkAgainst(benchmark::State& state, bool guardedRoute) {
         });
     });
     qputenv("DBUS_SESSION_BUS_ADDRESS", "");
-    ApiServerHost host(options);
+    glimmerpad::db::AppDatabase database({dir.filePath("glimmerpad.db"), true});
+    database.openAndWait();
+    ApiServerHost host(database, options);
     tokens = &host.actionTokens();
     host.server().start();
     const int port = *host.server().boundPort();

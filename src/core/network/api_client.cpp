@@ -2,6 +2,8 @@
 
 #include "core/network/crypto.h"
 
+#include <atomic>
+
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QNetworkAccessManager>
@@ -48,6 +50,9 @@ ApiRequest ApiClient::make(std::string method, std::string path, std::optional<n
 }
 
 QCoro::Task<ApiReply> ApiClient::send(ApiRequest request) {
+    static std::atomic<std::uint64_t> serials{0};
+    if (request.serial == 0)
+        request.serial = ++serials;
     for (const auto& [k, v] : defaults_.items())
         if (!request.headers.has(k))
             request.headers.set(k, v);
@@ -68,6 +73,8 @@ QCoro::Task<ApiReply> ApiClient::send(ApiRequest request) {
 
     if (error) {
         for (auto& i : interceptors_) {
+            if (error->settled)
+                break;
             std::optional<ApiReply> resolved = co_await i->onError(*error);
             if (resolved)
                 co_return std::move(*resolved);

@@ -29,6 +29,9 @@ struct ApiRequest {
     std::map<std::string, bool> options;                              // the request option flags
     std::chrono::milliseconds connectTimeout{5000};
     std::chrono::milliseconds receiveTimeout{10000};
+    // Names one request across its copies and retries (the write tracker keys on it); the client
+    // gives each new request its own.
+    std::uint64_t serial = 0;
 
     bool flag(const std::string& name) const {
         auto it = options.find(name);
@@ -57,6 +60,8 @@ public:
     ApiRequest request;
     std::optional<ApiReply> reply;
     std::exception_ptr cause;
+    // Set by an interceptor whose retry already ran the whole chain: later interceptors skip it.
+    bool settled = false;
     // The reply body's "error" member, when the body is a JSON object holding a text there.
     std::string errorCode() const;
 };

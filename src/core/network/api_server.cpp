@@ -1,13 +1,14 @@
 #include "core/network/api_server.h"
 
+#include "core/database/app_database.h"
 #include "core/device/device_role.h"
 
 #include <QDir>
-#include <QUuid>
+#include <QThread>
 
 namespace glimmerpad::network {
 
-ApiServerHost::ApiServerHost(const ApiServerOptions& options) {
+ApiServerHost::ApiServerHost(db::AppDatabase& database, const ApiServerOptions& options) : database_(database) {
     QDir().mkpath(options.dataDirectory);
     prefs_ = std::make_unique<device::FileDevicePreferences>(QDir(options.dataDirectory).filePath("device_prefs.ini"));
     secrets_ = storage::openDefaultSecureStore(options.dataDirectory);
@@ -18,42 +19,34 @@ ApiServerHost::ApiServerHost(const ApiServerOptions& options) {
     roster_ = std::make_unique<RosterStore>(*prefs_);
     lanAuth_ = std::make_unique<LanAuthService>(*keypair_, *roster_, cert_.fingerprint);
 
-    QObject* context = options.storeContext;
-    if (!context) {
-        ownStoreContext_ = new QObject;
-        ownStoreContext_->moveToThread(&ownStoreThread_);
-        QObject::connect(&ownStoreThread_, &QThread::finished, ownStoreContext_, &QObject::deleteLater);
-        ownStoreThread_.setObjectName(QStringLiteral("store"));
-        ownStoreThread_.start();
-        context = ownStoreContext_;
-    }
+    // The pipeline's stages and handlers touch the one connection: they run on its thread.
+    storeContext_ = new QObject;
+    if (QThread* thread = database.storeThread(); thread && thread != QThread::currentThread())
+        storeContext_->moveToThread(thread);
 
     ServerContext sc;
+    sc.database = &database;
     sc.cert = cert_;
     sc.deviceId = deviceId_;
     sc.lanAuth = lanAuth_.get();
     sc.actionTokens = &actionTokens_;
     sc.roster = roster_.get();
-    sc.health = options.health;
-    if (!sc.health.mutationEpoch) {
-        // Until the store database provides it, one epoch for the life of the process.
-        const std::string epoch = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-        sc.health.mutationEpoch = [epoch](const std::string&) { return epoch; };
-    }
     sc.mounts = options.mounts;
-    server_ = std::make_unique<LocalServer>(std::move(sc), options.settings, context);
+    server_ = std::make_unique<LocalServer>(std::move(sc), options.settings, storeContext_);
 }
 
 ApiServerHost::~ApiServerHost() {
     server_.reset();
-    if (ownStoreThread_.isRunning()) {
-        ownStoreThread_.quit();
-        ownStoreThread_.wait();
-    }
+    // Deleted on its own thread; when that thread has already ended, here.
+    QThread* thread = storeContext_->thread();
+    if (thread && thread != QThread::currentThread() && thread->isRunning())
+        storeContext_->deleteLater();
+    else
+        delete storeContext_;
 }
 
-std::unique_ptr<ApiServerHost> serveApiOnStart(const ApiServerOptions& options) {
-    auto host = std::make_unique<ApiServerHost>(options);
+std::unique_ptr<ApiServerHost> serveApiOnStart(db::AppDatabase& database, const ApiServerOptions& options) {
+    auto host = std::make_unique<ApiServerHost>(database, options);
     host->server().start();
     return host;
 }

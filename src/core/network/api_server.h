@@ -8,24 +8,26 @@
 #include "core/storage/secure_credential_store.h"
 
 #include <QString>
-#include <QThread>
 
 #include <memory>
+
+namespace glimmerpad::db {
+class AppDatabase;
+}
 
 namespace glimmerpad::network {
 
 struct ApiServerOptions {
     QString dataDirectory;                 // secure store file and device preferences live here
     ServerSettings settings;               // 0.0.0.0:8080 by default
-    HealthSources health;                  // the store database's readers; defaults answer the "local" store
     std::vector<std::function<void(Router&)>> mounts;   // resource handlers
-    QObject* storeContext = nullptr;       // thread to run requests on; none: a store thread of its own
 };
 
-// Everything a serving primary owns: identity, LAN trust, action tokens and the server.
+// Everything a serving primary owns: identity, LAN trust, action tokens and the server. Requests
+// run on the store thread of the database, one at a time.
 class ApiServerHost {
 public:
-    explicit ApiServerHost(const ApiServerOptions& options);
+    ApiServerHost(db::AppDatabase& database, const ApiServerOptions& options);
     ~ApiServerHost();
 
     LocalServer& server() { return *server_; }
@@ -33,10 +35,13 @@ public:
     ActionTokenService& actionTokens() { return actionTokens_; }
     DeviceKeypair& keypair() { return *keypair_; }
     RosterStore& roster() { return *roster_; }
+    device::DevicePreferences& preferences() { return *prefs_; }
     const DeviceCert& cert() const { return cert_; }
     const std::string& deviceId() const { return deviceId_; }
+    db::AppDatabase& database() { return database_; }
 
 private:
+    db::AppDatabase& database_;
     std::unique_ptr<device::DevicePreferences> prefs_;
     std::unique_ptr<storage::SecureCredentialStore> secrets_;
     std::unique_ptr<DeviceKeypair> keypair_;
@@ -45,13 +50,12 @@ private:
     std::unique_ptr<RosterStore> roster_;
     std::unique_ptr<LanAuthService> lanAuth_;
     ActionTokenService actionTokens_;
-    QThread ownStoreThread_;
-    QObject* ownStoreContext_ = nullptr;
+    QObject* storeContext_ = nullptr;   // lives on the database's store thread
     std::unique_ptr<LocalServer> server_;
 };
 
-// Builds the primary's identity and server over the data directory and starts serving.
-// Throws when the certificate cannot be made or the port cannot be bound.
-std::unique_ptr<ApiServerHost> serveApiOnStart(const ApiServerOptions& options);
+// Builds the primary's identity and server over the data directory and the store database, and
+// starts serving. Throws when the certificate cannot be made or the port cannot be bound.
+std::unique_ptr<ApiServerHost> serveApiOnStart(db::AppDatabase& database, const ApiServerOptions& options);
 
 } // namespace glimmerpad::network

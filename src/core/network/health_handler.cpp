@@ -1,10 +1,22 @@
 #include "core/network/health_handler.h"
 
+#include "core/database/app_database.h"
+#include "core/network/command_identity.h"
 #include "core/network/server_errors.h"
 
 #include <QDebug>
 
 namespace glimmerpad::network {
+
+HealthSources databaseHealthSources(db::AppDatabase& db) {
+    HealthSources s;
+    s.storeId = [&db] { return cloudStoreId(db); };
+    s.mutationEpoch = [&db](const std::string& storeId) { return currentMutationEpoch(db, storeId); };
+    s.settingsRevision = [&db](const std::string& storeId, const std::string& epoch) {
+        return storeSettingsRevision(db, storeId, epoch);
+    };
+    return s;
+}
 
 void mountHealth(Router& router, HealthSources sources, std::string deviceId) {
     router.get("/health", [sources = std::move(sources), deviceId = std::move(deviceId)](HttpRequest& req) {

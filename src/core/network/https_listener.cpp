@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace glimmerpad::network {
@@ -20,26 +21,44 @@ namespace net = boost::asio;
 namespace ssl = boost::asio::ssl;
 using tcp = boost::asio::ip::tcp;
 
-struct HttpsListener::State {
+// The I/O context and its threads. Owned by the listener alone: destroying it destroys every
+// handler still queued, and with them the last references to their connections, so no cycle
+// between connections and the shared state outlives stop().
+struct HttpsListener::Runtime {
     net::io_context ioc;
+    net::executor_work_guard<net::io_context::executor_type> work{ioc.get_executor()};
+    std::vector<std::thread> threads;
+};
+
+struct HttpsListener::State {
+    net::io_context* ioc = nullptr;
     std::unique_ptr<ssl::context> tls;
     std::unique_ptr<tcp::acceptor> acceptor;
-    std::vector<std::thread> threads;
     std::atomic<int> connections{0};
     ServerLimits limits;
     Dispatch dispatch;
-    net::executor_work_guard<net::io_context::executor_type> work{ioc.get_executor()};
+    // Connections whose request is with the pipeline, keyed by their address; a reply takes its
+    // connection out, stop() drops the rest while the I/O context still exists.
+    std::mutex mutex;
+    bool running = true;
+    std::unordered_map<const void*, std::shared_ptr<void>> awaiting;
 };
 
 namespace {
+
+std::atomic<int> sessionsAlive{0};
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, std::shared_ptr<HttpsListener::State> state)
         : stream_(std::move(socket), *state->tls), state_(std::move(state)) {
         ++state_->connections;
+        ++sessionsAlive;
     }
-    ~Session() { --state_->connections; }
+    ~Session() {
+        --state_->connections;
+        --sessionsAlive;
+    }
 
     void run() {
         net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->handshake(); });
@@ -113,8 +132,22 @@ private:
 
         // No deadline while the pipeline works; it is bounded by its own handlers.
         beast::get_lowest_layer(stream_).expires_never();
-        auto self = shared_from_this();
-        state_->dispatch(std::move(request), [self](HttpResponse response) {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->awaiting[this] = shared_from_this();
+        }
+        std::weak_ptr<HttpsListener::State> weakState = state_;
+        const void* key = this;
+        state_->dispatch(std::move(request), [weakState, key](HttpResponse response) {
+            auto state = weakState.lock();
+            if (!state)
+                return;
+            std::lock_guard lock(state->mutex);
+            auto it = state->awaiting.find(key);
+            if (!state->running || it == state->awaiting.end())
+                return;   // the listener stopped meanwhile: the connection is gone
+            auto self = std::static_pointer_cast<Session>(it->second);
+            state->awaiting.erase(it);
             net::post(self->stream_.get_executor(),
                       [self, response = std::move(response)]() mutable { self->write(std::move(response)); });
         });
@@ -179,7 +212,7 @@ private:
 };
 
 void acceptLoop(const std::shared_ptr<HttpsListener::State>& state) {
-    state->acceptor->async_accept(net::make_strand(state->ioc), [state](beast::error_code ec, tcp::socket socket) {
+    state->acceptor->async_accept(net::make_strand(*state->ioc), [state](beast::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || !state->acceptor->is_open())
             return;
         if (!ec) {
@@ -209,7 +242,9 @@ void HttpsListener::start(const std::string& certPem, const std::string& keyPem,
                           std::uint16_t port) {
     if (state_)
         return;
+    auto runtime = std::make_unique<Runtime>();
     auto state = std::make_shared<State>();
+    state->ioc = &runtime->ioc;
     state->limits = limits_;
     state->dispatch = dispatch_;
     state->tls = std::make_unique<ssl::context>(ssl::context::tls_server);
@@ -220,7 +255,7 @@ void HttpsListener::start(const std::string& certPem, const std::string& keyPem,
     state->tls->use_private_key(net::buffer(keyPem.data(), keyPem.size()), ssl::context::pem);
 
     tcp::endpoint endpoint(net::ip::make_address(bindAddress), port);
-    state->acceptor = std::make_unique<tcp::acceptor>(state->ioc);
+    state->acceptor = std::make_unique<tcp::acceptor>(runtime->ioc);
     state->acceptor->open(endpoint.protocol());
     state->acceptor->set_option(net::socket_base::reuse_address(true));
     state->acceptor->bind(endpoint);
@@ -228,28 +263,41 @@ void HttpsListener::start(const std::string& certPem, const std::string& keyPem,
     port_ = state->acceptor->local_endpoint().port();
 
     acceptLoop(state);
+    net::io_context* ioc = &runtime->ioc;
     for (int i = 0; i < std::max(1, limits_.ioThreads); ++i)
-        state->threads.emplace_back([state] { state->ioc.run(); });
+        runtime->threads.emplace_back([ioc] { ioc->run(); });
     state_ = std::move(state);
+    runtime_ = std::move(runtime);
 }
 
 void HttpsListener::stop() {
     if (!state_)
         return;
     auto state = std::move(state_);
-    net::post(state->ioc, [state] {
-        beast::error_code ignored;
-        state->acceptor->close(ignored);
-    });
-    state->work.reset();
-    state->ioc.stop();
-    for (auto& t : state->threads)
+    auto runtime = std::move(runtime_);
+    {
+        std::lock_guard lock(state->mutex);
+        state->running = false;   // replies from now on are dropped, never posted
+    }
+    runtime->work.reset();
+    runtime->ioc.stop();
+    for (auto& t : runtime->threads)
         if (t.joinable())
             t.join();
-    state->threads.clear();
+    beast::error_code ignored;
+    state->acceptor->close(ignored);
+    std::unordered_map<const void*, std::shared_ptr<void>> awaiting;
+    {
+        std::lock_guard lock(state->mutex);
+        awaiting.swap(state->awaiting);
+    }
+    awaiting.clear();
+    state->acceptor.reset();
+    runtime.reset();   // destroys the queued handlers and the connections they hold
     port_ = 0;
-    // Sessions still referenced by replies in flight die with their last reference.
 }
+
+int HttpsListener::liveSessions() { return sessionsAlive.load(); }
 
 int HttpsListener::openConnections() const { return state_ ? state_->connections.load() : 0; }
 

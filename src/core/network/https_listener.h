@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace glimmerpad::network {
@@ -43,13 +44,17 @@ public:
     void stop();
     std::uint16_t port() const { return port_; }
     int openConnections() const;
+    // Connections of every listener of the process still held in memory (for leak checks).
+    static int liveSessions();
 
     struct State;
+    struct Runtime;
 
 private:
     ServerLimits limits_;
     Dispatch dispatch_;
     std::shared_ptr<State> state_;
+    std::unique_ptr<Runtime> runtime_;
     std::uint16_t port_ = 0;
 };
 

@@ -83,10 +83,16 @@ QCoro::Task<std::string> LanSessionService::getToken() {
         std::string token = *cached_;
         co_return token;
     }
-    if (!inFlight_) {
+    // Kept locally: an acquisition that ends at once (a refused challenge) has already cleared
+    // inFlight_ by the time it returns.
+    QFuture<std::string> future;
+    if (inFlight_) {
+        future = *inFlight_;
+    } else {
         auto promise = std::make_shared<QPromise<std::string>>();
         promise->start();
-        inFlight_ = promise->future();
+        future = promise->future();
+        inFlight_ = future;
         [](LanSessionService* self, std::shared_ptr<QPromise<std::string>> p) -> QCoro::Task<> {
             try {
                 std::string token = co_await self->acquire();
@@ -100,13 +106,9 @@ QCoro::Task<std::string> LanSessionService::getToken() {
             p->finish();
         }(this, promise);
     }
-    if (cached_) {
-        std::string token = *cached_;
-        co_return token;
-    }
-    QFuture<std::string> future = *inFlight_;
     co_await future;
-    co_return future.result();
+    std::string token = future.result();
+    co_return token;
 }
 
 QCoro::Task<> LanSessionInterceptor::onRequest(ApiRequest& request) {
@@ -126,20 +128,27 @@ QCoro::Task<std::optional<ApiReply>> LanSessionInterceptor::onError(ApiError& er
         co_return std::nullopt;
     if (!error.reply || error.reply->status != 401 || error.request.flag("lanRetried"))
         co_return std::nullopt;
+    if (safety_)
+        safety_->beginWrite(error.request);
     ApiRequest retry = error.request;
     std::string failure;
+    std::optional<ApiReply> reply;
     try {
         service_->invalidate();
         const std::string token = co_await service_->getToken();
         retry.headers.set("Authorization", "Bearer " + token);
         retry.setFlag("lanRetried");
-        co_return co_await retry_->send(retry);
+        reply = co_await retry_->send(retry);
     } catch (const LanHandshakeException& e) {
         error.cause = std::current_exception();
         failure = e.what();
     } catch (const std::exception& e) {
         failure = e.what();
     }
+    if (safety_)
+        safety_->endWrite(retry);
+    if (reply)
+        co_return reply;
     qDebug().noquote() << "[LanSessionInterceptor] retry after 401 on" << QString::fromStdString(retry.method)
                        << QString::fromStdString(retry.path) << "failed:" << QString::fromStdString(failure);
     co_return std::nullopt;

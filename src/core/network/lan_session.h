@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/api_client.h"
+#include "core/network/client_state.h"
 #include "core/network/device_identity.h"
 #include "core/network/roster_store.h"
 
@@ -61,14 +62,17 @@ private:
 // Puts "Authorization: Bearer <LAN token>" on every request; one new handshake and retry after a LAN 401.
 class LanSessionInterceptor : public Interceptor {
 public:
-    LanSessionInterceptor(std::shared_ptr<LanSessionService> service, std::shared_ptr<ApiClient> retryClient)
-        : service_(std::move(service)), retry_(std::move(retryClient)) {}
+    // `safety`, when given, sees a retried write as in flight again until the retry ends.
+    LanSessionInterceptor(std::shared_ptr<LanSessionService> service, std::shared_ptr<ApiClient> retryClient,
+                          SessionSafety* safety = nullptr)
+        : service_(std::move(service)), retry_(std::move(retryClient)), safety_(safety) {}
     QCoro::Task<> onRequest(ApiRequest& request) override;
     QCoro::Task<std::optional<ApiReply>> onError(ApiError& error) override;
 
 private:
     std::shared_ptr<LanSessionService> service_;
     std::shared_ptr<ApiClient> retry_;
+    SessionSafety* safety_ = nullptr;
 };
 
 } // namespace glimmerpad::network

@@ -9,7 +9,10 @@ namespace glimmerpad::network {
 
 std::shared_ptr<Router> buildRouter(const ServerContext& context) {
     auto router = std::make_shared<Router>();
-    mountHealth(*router, context.health, context.deviceId);
+    HealthSources health = context.health;
+    if (context.database && !health.mutationEpoch)
+        health = databaseHealthSources(*context.database);
+    mountHealth(*router, std::move(health), context.deviceId);
     for (const auto& mount : context.mounts)
         mount(*router);
     router->mount<LanHandler>(*context.lanAuth, *context.roster);

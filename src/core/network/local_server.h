@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+namespace glimmerpad::db {
+class AppDatabase;
+}
+
 namespace glimmerpad::network {
 
 struct ServerSettings {
@@ -27,6 +31,7 @@ struct ServerSettings {
 // Everything one server instance is built over; no global state, so the guided tour can run a
 // second store and server beside the real one.
 struct ServerContext {
+    db::AppDatabase* database = nullptr;   // /health reads it when no other sources are given
     DeviceCert cert;
     std::string deviceId;
     LanAuthService* lanAuth = nullptr;

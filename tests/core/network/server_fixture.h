@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/app_database.h"
 #include "core/device/device_preferences.h"
 #include "core/network/action_tokens.h"
 #include "core/network/crypto.h"
@@ -51,6 +52,7 @@ struct PrimaryFixture {
     network::ActionTokenService tokens{clock.clock()};
     std::atomic<int> handlerCalls{0};
     std::vector<std::function<void(network::Router&)>> extraMounts;
+    db::AppDatabase* database = nullptr;   // when set, /health reads it
 
     PrimaryFixture() {
         network::RosterResult r;
@@ -64,12 +66,15 @@ struct PrimaryFixture {
     network::ServerContext context() {
         network::ServerContext c;
         c.cert = cert;
+        c.database = database;
         c.deviceId = primary.id;
         c.lanAuth = &lanAuth;
         c.actionTokens = &tokens;
         c.roster = &roster;
-        c.health.storeId = [] { return std::optional<std::string>(); };
-        c.health.mutationEpoch = [](const std::string& store) { return "epoch-of-" + store; };
+        if (!database) {
+            c.health.storeId = [] { return std::optional<std::string>(); };
+            c.health.mutationEpoch = [](const std::string& store) { return "epoch-of-" + store; };
+        }
         c.mounts.push_back([this](network::Router& r) {
             r.post("/api/echo", [this](network::HttpRequest& q) {
                 ++handlerCalls;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+#include <QCoroTimer>
+
 #include <thread>
 
 using namespace glimmerpad;
@@ -146,4 +149,49 @@ TEST(LocalServer, StartStopAndRestartWhenUnresponsive) {
     auto probe = [&](std::uint16_t) -> QCoro::Task<bool> { probed = true; co_return false; };
     EXPECT_FALSE(test::waitFor(fx.server->restartIfUnresponsive(probe)));
     EXPECT_FALSE(probed);
+}
+
+TEST(HttpsTransport, StopReleasesEveryConnection) {
+    test::PrimaryFixture fx;
+    std::atomic<bool> slowStarted{false};
+    std::atomic<bool> slowAnswered{false};
+    fx.extraMounts.push_back([&](network::Router& r) {
+        r.get("/api/slow", [&](network::HttpRequest&) -> QCoro::Task<network::HttpResponse> {
+            slowStarted = true;
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(400);
+            co_await timer;
+            slowAnswered = true;
+            co_return network::HttpResponse::json(200, {{"late", true}});
+        });
+    });
+    const int before = network::HttpsListener::liveSessions();
+    const auto port = fx.serve();
+    const std::string token = fx.sessionFor("dev-secondary").token;
+    test::RawTlsClient idle;
+    ASSERT_TRUE(idle.connect(port));
+    idle.send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_NE(idle.readReplies(1).find(R"("status":"ok")"), std::string::npos);
+    test::RawTlsClient busy;
+    ASSERT_TRUE(busy.connect(port));
+    busy.send("GET /api/slow HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token + "\r\n\r\n");
+    ASSERT_TRUE(test::waitUntil([&] { return slowStarted.load(); }));
+    EXPECT_EQ(network::HttpsListener::liveSessions(), before + 2);
+
+    // One idle keep-alive connection and one whose request is with the pipeline: both are freed.
+    fx.server->stop();
+    EXPECT_EQ(network::HttpsListener::liveSessions(), before);
+    EXPECT_FALSE(fx.server->boundPort());
+    // The late reply finds the listener gone and is dropped.
+    ASSERT_TRUE(test::waitUntil([&] { return slowAnswered.load(); }));
+    QThread::msleep(50);
+    EXPECT_EQ(network::HttpsListener::liveSessions(), before);
+
+    // Serving again works.
+    fx.server->start();
+    test::RawTlsClient again;
+    ASSERT_TRUE(again.connect(*fx.server->boundPort()));
+    again.send("GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(again.readReplies(1).find(R"("status":"ok")"), std::string::npos);
 }

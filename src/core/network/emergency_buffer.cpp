@@ -1,0 +1,289 @@
+#include "core/network/emergency_buffer.h"
+
+#include "core/database/app_database.h"
+#include "core/database/tables/sync_buffer_table.h"
+#include "core/device/device_role.h"
+
+#include <QDebug>
+
+#include <regex>
+
+namespace glimmerpad::network {
+
+namespace {
+std::string withoutQuery(const std::string& path) { return path.substr(0, path.find('?')); }
+std::string upper(std::string s) {
+    for (auto& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+} // namespace
+
+bool isNeverBufferedPath(const std::string& path) {
+    static const std::regex voucherLine(R"(^/api/tickets/\d+/vouchers$)");
+    const std::string p = withoutQuery(path);
+    return p == "/api/staff/auth" || p == "/api/staff/owner-pin-reset" || p == "/api/reports/web-launch" ||
+           p.starts_with("/api/egift/") || std::regex_match(p, voucherLine);
+}
+
+bool isUnreplayableCashWrite(const ApiRequest& request, const std::function<bool(const Permission&)>& roleCan) {
+    if (request.body && request.body->is_object() && request.body->contains("cardReversal") &&
+        !(*request.body)["cardReversal"].is_null())
+        return false;
+    struct Rule {
+        const char* method;
+        std::regex pattern;
+        const char* permission;
+    };
+    static const std::vector<Rule> rules{
+        {"POST", std::regex(R"(^/api/tickets/\d+/refunds$)"), "refundOrder"},
+        {"PATCH", std::regex(R"(^/api/tickets/\d+/void$)"), "voidTicket"},
+        {"POST", std::regex(R"(^/api/sessions/\d+/cash-movements$)"), "manageCashMovement"},
+        {"DELETE", std::regex(R"(^/api/sessions/\d+/cash-movements/\d+$)"), "manageCashMovement"},
+    };
+    const std::string method = upper(request.method);
+    const std::string path = withoutQuery(request.path);
+    for (const auto& rule : rules)
+        if (method == rule.method && std::regex_match(path, rule.pattern))
+            return !(roleCan && roleCan(Permission{rule.permission}));
+    return false;
+}
+
+std::string bufferedOperation(const ApiRequest& request) {
+    nlohmann::ordered_json op;
+    op["method"] = request.method;
+    op["path"] = request.path;
+    op["body"] = request.body ? *request.body : nlohmann::ordered_json(nullptr);
+    op["queryParameters"] = request.queryParameters.is_object() ? request.queryParameters
+                                                                : nlohmann::ordered_json::object();
+    if (auto hold = request.headers.get("X-Card-Reversal-Hold"))
+        op["headers"] = nlohmann::ordered_json{{"X-Card-Reversal-Hold", *hold}};
+    return op.dump();
+}
+
+namespace {
+// Built outside the coroutines: GCC 12 mishandles temporaries of conditional expressions in them.
+db::SyncBufferCompanion bufferRow(const ApiRequest& request) {
+    auto row = db::SyncBufferCompanion::insert(bufferedOperation(request), db::DateTime::now());
+    const std::string key = request.headers.value("Idempotency-Key");
+    row.idempotencyKey = key.empty() ? newIdempotencyKey() : key;
+    if (auto epoch = request.headers.get("X-Mutation-Epoch"))
+        row.originalEpoch = *epoch;
+    return row;
+}
+
+std::function<void(db::AppDatabase&)> insertBufferRow(const ApiRequest& request) {
+    return [row = bufferRow(request)](db::AppDatabase& d) { d.syncBuffer().insert(row); };
+}
+
+bool isBufferable(const ApiRequest& request) {
+    const std::string method = upper(request.method);
+    return method != "GET" && method != "HEAD" && !isNeverBufferedPath(request.path);
+}
+
+// The request a buffered row stands for, marked as a replay; none for a row that cannot be read.
+std::optional<ApiRequest> replayRequest(const db::SyncBufferData& row) {
+    const auto op = nlohmann::ordered_json::parse(row.operation, nullptr, false);
+    if (!op.is_object() || !op.contains("method") || !op["method"].is_string() || !op.contains("path") ||
+        !op["path"].is_string())
+        return std::nullopt;
+    std::optional<nlohmann::ordered_json> body;
+    if (op.contains("body") && !op["body"].is_null())
+        body = op["body"];
+    ApiRequest request = ApiClient::make(op["method"].get<std::string>(), op["path"].get<std::string>(), body);
+    if (op.contains("queryParameters") && op["queryParameters"].is_object())
+        request.queryParameters = op["queryParameters"];
+    if (op.contains("headers") && op["headers"].is_object() && op["headers"].contains("X-Card-Reversal-Hold") &&
+        op["headers"]["X-Card-Reversal-Hold"].is_string())
+        request.headers.set("X-Card-Reversal-Hold", op["headers"]["X-Card-Reversal-Hold"].get<std::string>());
+    request.headers.set("Idempotency-Key", row.idempotencyKey ? *row.idempotencyKey : newIdempotencyKey());
+    if (row.originalEpoch)
+        request.headers.set("X-Mutation-Epoch", *row.originalEpoch);
+    request.headers.set("X-Command-Replay", "1");
+    request.setFlag("isReplay");
+    return request;
+}
+
+SyncBufferReplayer::Rejection rejectionOf(const ApiRequest& request, const ApiError& failure) {
+    return {request.method,
+            request.path,
+            failure.reply->status,
+            request.headers.value("Idempotency-Key"),
+            failure.errorCode(),
+            request.body ? request.body->dump() : std::string("null"),
+            failure.reply->body};
+}
+
+std::function<void(db::AppDatabase&)> markUploaded(std::int64_t id) {
+    return [id](db::AppDatabase& d) {
+        db::SyncBufferCompanion done;
+        done.uploaded = true;
+        d.syncBuffer().update(done, "id = ?", {id});
+    };
+}
+
+std::function<void(db::AppDatabase&)> markRejected(std::int64_t id, const SyncBufferReplayer::Rejection& r) {
+    const std::string code = r.errorCode.empty() ? "http_" + std::to_string(r.statusCode) : r.errorCode;
+    return [id, code](db::AppDatabase& d) {
+        db::SyncBufferCompanion held;
+        held.state = std::string("rejected");
+        held.lastError = code;
+        d.syncBuffer().update(held, "id = ?", {id});
+    };
+}
+} // namespace
+
+QCoro::Task<> bufferWrite(db::AppDatabase& database, ApiRequest request) {
+    if (!isBufferable(request))
+        co_return;
+    co_await database.run(insertBufferRow(request));
+}
+
+QCoro::Task<> EmergencyBufferInterceptor::onRequest(ApiRequest& request) {
+    if (!isMutatingMethod(request.method))
+        co_return;
+    if (!request.headers.has("Idempotency-Key"))
+        request.headers.set("Idempotency-Key", newIdempotencyKey());
+    if (w_.epochCache && !request.headers.has("X-Mutation-Epoch"))
+        if (auto epoch = w_.epochCache->epoch())
+            request.headers.set("X-Mutation-Epoch", *epoch);
+}
+
+QCoro::Task<> EmergencyBufferInterceptor::onResponse(const ApiRequest& request, ApiReply& reply) {
+    if (w_.registry)
+        w_.registry->observe(request, reply.body);
+    co_return;
+}
+
+QCoro::Task<std::optional<ApiReply>> EmergencyBufferInterceptor::onError(ApiError& error) {
+    ApiRequest& request = error.request;
+    if (request.flag("isReplay"))
+        co_return std::nullopt;
+
+    const bool staleEpoch = !request.flag("epochRetried") && request.headers.has("X-Mutation-Epoch") && error.reply &&
+                            error.reply->status == 409 && error.errorCode() == "mutation_context_changed";
+    if (staleEpoch) {
+        if (w_.epochCache)
+            w_.epochCache->clear();
+        ApiRequest retry = request;
+        retry.headers.remove("X-Mutation-Epoch");
+        retry.setFlag("epochRetried");
+        std::optional<ApiReply> reply;
+        std::optional<ApiError> retryError;
+        try {
+            reply = co_await w_.resend(retry);
+        } catch (const ApiError& e) {
+            retryError = e;
+        }
+        if (retryError) {
+            error = *retryError;
+            error.settled = true;
+            co_return std::nullopt;
+        }
+        co_return reply;
+    }
+
+    const bool noBuffer = request.flag("noEmergencyBuffer");
+    bool skipQueue = request.flag("neverBuffer") || isUnreplayableCashWrite(request, w_.roleCan);
+    if (!skipQueue && w_.registry)
+        if (auto ticket = CertificateTicketRegistry::ticketIdOfPath(request.path); ticket && w_.registry->holds(*ticket))
+            skipQueue = true;
+    const bool handshake = error.kind == ApiErrorKind::badCertificate;
+
+    if (handshake && w_.pinRebootstrap) {
+        bool rebootstrapped = false;
+        try {
+            rebootstrapped = co_await w_.pinRebootstrap();
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[apiClient] onTlsPinFailure bootstrap error:" << e.what();
+        }
+        if (rebootstrapped) {
+            if (!noBuffer && !skipQueue && w_.database)
+                co_await bufferWrite(*w_.database, request);
+            co_return std::nullopt;
+        }
+    }
+    const bool unreachable = handshake || error.kind == ApiErrorKind::connectionError ||
+                             error.kind == ApiErrorKind::connectionTimeout || error.kind == ApiErrorKind::receiveTimeout;
+    if (unreachable && !noBuffer) {
+        if (!skipQueue && w_.database)
+            co_await bufferWrite(*w_.database, request);
+        if (w_.emergencySwitch)
+            w_.emergencySwitch();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<SyncBufferReplayer::Round> SyncBufferReplayer::replayOnce() {
+    Round round;
+    const std::vector<db::SyncBufferData> rows = co_await db_.run([](db::AppDatabase& d) {
+        return d.syncBuffer().select("WHERE uploaded = 0 AND state IS NULL ORDER BY id");
+    });
+    for (const auto& row : rows) {
+        const std::optional<ApiRequest> request = replayRequest(row);
+        if (!request)
+            continue;
+        std::shared_ptr<ApiClient> client = client_();
+        std::optional<ApiError> failure;
+        try {
+            co_await client->send(*request);
+        } catch (const ApiError& e) {
+            failure = e;
+        }
+        if (!failure) {
+            co_await db_.run(markUploaded(row.id));
+            ++round.replayed;
+            continue;
+        }
+        if (failure->reply && failure->reply->status >= 400 && failure->reply->status < 500) {
+            const Rejection rejection = rejectionOf(*request, *failure);
+            co_await db_.run(markRejected(row.id, rejection));
+            ++round.rejected;
+            if (onRejected_)
+                onRejected_(rejection);
+            continue;
+        }
+        round.interrupted = true;
+        break;
+    }
+    co_return round;
+}
+
+std::function<void()> makeEmergencySwitch(device::DeviceRoleNotifier& roles, std::string primaryAddress,
+                                          std::function<void(const ClientEvent&)> reportEvent,
+                                          std::function<void()> countSwitch,
+                                          std::function<void(const std::string&)> startBufferService) {
+    return [&roles, primaryAddress = std::move(primaryAddress), reportEvent = std::move(reportEvent),
+            countSwitch = std::move(countSwitch), startBufferService = std::move(startBufferService)] {
+        if (countSwitch)
+            countSwitch();
+        if (reportEvent) {
+            ClientEvent event;
+            event.type = "emergency_switch";
+            event.severity = "error";
+            event.message = "Primary unreachable; entering emergency buffer";
+            reportEvent(event);
+        }
+        roles.enterEmergencyBuffer();
+        if (startBufferService)
+            startBufferService(primaryAddress);
+    };
+}
+
+ClientEvent emergencyBufferRowRejectedEvent(const SyncBufferReplayer::Rejection& r,
+                                            const std::function<std::string(const std::string&)>& maskPath) {
+    const std::string path = maskPath ? maskPath(r.path) : r.path;
+    ClientEvent event;
+    event.type = "emergency_buffer_row_rejected";
+    event.severity = "error";
+    event.message = "buffered " + r.method + " " + path + " permanently rejected (" + std::to_string(r.statusCode) +
+                    (r.errorCode.empty() ? std::string() : " " + r.errorCode) + ") on replay; skipped, left un-uploaded";
+    event.context["method"] = r.method;
+    event.context["path"] = path;
+    event.context["statusCode"] = r.statusCode;
+    event.context["idempotencyKey"] = r.idempotencyKey;
+    event.context["errorCode"] = r.errorCode.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(r.errorCode);
+    return event;
+}
+
+} // namespace glimmerpad::network
