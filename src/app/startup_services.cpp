@@ -1,7 +1,12 @@
 #include "startup_services.h"
 
 #include "core/database/app_database.h"
+#include "core/device/device_preferences.h"
+#include "core/device/device_role.h"
+#include "core/network/api_server.h"
+#include "core/storage/app_paths.h"
 
+#include <QDir>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcStartup, "glimmerpad.startup")
@@ -9,7 +14,12 @@ Q_LOGGING_CATEGORY(lcStartup, "glimmerpad.startup")
 namespace glimmerpad {
 
 StartupServices::StartupServices() = default;
-StartupServices::~StartupServices() = default;
+
+StartupServices::~StartupServices() {
+    // The server runs its requests on the store's thread: it stops before the store closes.
+    apiServer_.reset();
+    database_.reset();
+}
 
 bool StartupServices::start() {
     try {
@@ -20,6 +30,35 @@ bool StartupServices::start() {
         return false;
     }
     qCInfo(lcStartup) << "[StartupServices] store database open:" << database_->path();
+
+    const QString dataDirectory = storage::appDataDirectory();
+    device::FileDevicePreferences prefs(QDir(dataDirectory).filePath(QStringLiteral("device_prefs.ini")));
+    if (device::bootRole(prefs) != device::DeviceRole::primary)
+        return true;
+
+    network::ApiServerOptions options;
+    options.dataDirectory = dataDirectory;
+    if (const QString bind = qEnvironmentVariable("GLIMMERPAD_API_BIND"); !bind.isEmpty())
+        options.settings.bindAddress = bind.toStdString();
+    if (const QString port = qEnvironmentVariable("GLIMMERPAD_API_PORT"); !port.isEmpty()) {
+        bool ok = false;
+        const uint value = port.toUInt(&ok);
+        if (!ok || value > 65535) {
+            error_ = QStringLiteral("GLIMMERPAD_API_PORT is not a port number: ") + port;
+            qCCritical(lcStartup) << "[StartupServices]" << error_;
+            return false;
+        }
+        options.settings.port = static_cast<std::uint16_t>(value);
+    }
+    try {
+        apiServer_ = network::serveApiOnStart(*database_, options);
+    } catch (const std::exception& e) {
+        error_ = QString::fromUtf8(e.what());
+        qCCritical(lcStartup) << "[StartupServices] the local API cannot be served:" << error_;
+        return false;
+    }
+    qCInfo(lcStartup) << "[StartupServices] serving the local API on" << QString::fromStdString(options.settings.bindAddress)
+                      << apiServer_->server().boundPort().value_or(0);
     return true;
 }
 

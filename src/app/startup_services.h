@@ -7,6 +7,9 @@
 namespace glimmerpad::db {
 class AppDatabase;
 }
+namespace glimmerpad::network {
+class ApiServerHost;
+}
 
 namespace glimmerpad {
 
@@ -18,15 +21,20 @@ public:
     StartupServices();
     ~StartupServices();
 
-    // Opens the store (glimmerpad.db in the application data directory). False, with the
-    // reason in error(), when the store cannot be opened; the program then runs without it.
+    // Opens the store (glimmerpad.db in the application data directory) and, on a primary (a
+    // device that never chose a role is one), serves the local API over TLS. False, with the
+    // reason in error(), when either cannot start; the program then runs without it.
+    // The port and bind address come from GLIMMERPAD_API_PORT and GLIMMERPAD_API_BIND when set
+    // (port 8080 on every IPv4 address otherwise).
     bool start();
 
     db::AppDatabase* database() const { return database_.get(); }
+    network::ApiServerHost* apiServer() const { return apiServer_.get(); }
     const QString& error() const { return error_; }
 
 private:
     std::unique_ptr<db::AppDatabase> database_;
+    std::unique_ptr<network::ApiServerHost> apiServer_;
     QString error_;
 };
 

@@ -6,7 +6,13 @@
 #include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTest>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <QQuickItem>
 #include <QQuickView>
@@ -139,6 +145,35 @@ TEST(HostArguments, ReachTheApplicationUnchangedWithoutTheProgramPath) {
     EXPECT_EQ(bridge->arguments(), expected);
 }
 
+namespace {
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The server's own certificate is not what this test checks (the network tests pin it): any is accepted.
+QJsonObject fetchHealth(quint16 port) {
+    QNetworkAccessManager manager;
+    QJsonObject result;
+    for (int attempt = 0; attempt < 20 && result.isEmpty(); ++attempt) {
+        QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/health").arg(port)));
+        request.setTransferTimeout(2000);
+        QNetworkReply* reply = manager.get(request);
+        QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply] { reply->ignoreSslErrors(); });
+        waitUntil([&] { return reply->isFinished(); }, 3000);
+        if (reply->error() == QNetworkReply::NoError)
+            result = QJsonDocument::fromJson(reply->readAll()).object();
+        else
+            QTest::qWait(250);
+        reply->deleteLater();
+    }
+    return result;
+}
+
+} // namespace
+
 TEST(HostProgram, StartsAndKeepsRunningUntilStopped) {
     QTemporaryDir data;
     ASSERT_TRUE(data.isValid());
@@ -146,11 +181,18 @@ TEST(HostProgram, StartsAndKeepsRunningUntilStopped) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("GLIMMERPAD_DATA_DIR"), data.path());
+    env.insert(QStringLiteral("GLIMMERPAD_API_BIND"), QStringLiteral("127.0.0.1"));
+    env.insert(QStringLiteral("GLIMMERPAD_API_PORT"), QString::number(freePort()));
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(GLIMMERPAD_PROGRAM), {QStringLiteral("--flag"), QString::fromUtf8("名字")});
     ASSERT_TRUE(program.waitForStarted(5000));
     EXPECT_FALSE(program.waitForFinished(2500)) << "the program ended on its own: "
                                                 << program.readAllStandardError().toStdString();
+
+    // As a primary it serves the local API over TLS.
+    const QJsonObject health = fetchHealth(env.value(QStringLiteral("GLIMMERPAD_API_PORT")).toUShort());
+    EXPECT_EQ(health.value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(health.value(QStringLiteral("role")).toString(), QStringLiteral("primary"));
     program.terminate();
     program.waitForFinished(5000);
 
