@@ -3,6 +3,7 @@
 
 #include "core/database/upgrade/data_repairs.h"
 #include "core/database/upgrade/settings_move.h"
+#include "core/database/ops/extra_times.h"
 #include "core/database/upgrade/upgrade_steps.h"
 
 #include <QLoggingCategory>
@@ -20,40 +21,16 @@ struct Block {
     std::int64_t strict;
 };
 
-std::int64_t resolveBaseDur(std::int64_t durationMinutes, std::int64_t estimatedMinutes) {
-    if (estimatedMinutes > 0)
-        return estimatedMinutes;
-    if (durationMinutes > 0)
-        return durationMinutes;
-    return 45;
-}
-
 // A service's block from its base minutes and its extra-time segments. A text that does not decode
 // counts as no segments: one unreadable service must not keep the whole store from opening.
 Block computeApptBlock(std::int64_t base, const std::optional<std::string>& extraTimesJson) {
-    std::int64_t blocked = 0, processing = 0, extraServicing = 0;
-    if (extraTimesJson && !extraTimesJson->empty()) {
-        try {
-            const auto list = nlohmann::json::parse(*extraTimesJson);
-            if (list.is_array())
-                for (const auto& segment : list) {
-                    const std::string kind = segment.at("kind").get<std::string>();
-                    const std::int64_t minutes = segment.at("durationMinutes").get<std::int64_t>();
-                    if (kind == "blocked")
-                        blocked += minutes;
-                    else if (kind == "processing")
-                        processing += minutes;
-                    else if (kind == "extraServicing")
-                        extraServicing += minutes;
-                    else
-                        throw std::runtime_error("unknown extra-time kind " + kind);
-                }
-        } catch (const std::exception& e) {
-            qCDebug(lcUpgrade) << "[SchemaUpgrade] extra times not readable, block left at base:" << e.what();
-            blocked = processing = extraServicing = 0;
-        }
+    try {
+        const ApptBlock block = db::computeApptBlock(base, extraTimesJson);
+        return {block.totalBlockMin(), block.strictBlockMin()};
+    } catch (const std::exception& e) {
+        qCDebug(lcUpgrade) << "[SchemaUpgrade] extra times not readable, block left at base:" << e.what();
+        return {base, base};
     }
-    return {base + blocked + processing + extraServicing, base + blocked + extraServicing};
 }
 
 std::int64_t integerOr(const SqlValue& v, std::int64_t fallback) {
