@@ -56,6 +56,10 @@ QCoro::Task<ApiReply> ApiClient::send(ApiRequest request) {
     for (const auto& [k, v] : defaults_.items())
         if (!request.headers.has(k))
             request.headers.set(k, v);
+    if (!request.connectTimeout)
+        request.connectTimeout = limits_.connect;
+    if (!request.receiveTimeout)
+        request.receiveTimeout = limits_.receive;
     for (auto& i : interceptors_)
         co_await i->onRequest(request);
 
@@ -107,7 +111,18 @@ std::string fingerprintOf(const QSslCertificate& cert) {
 }
 } // namespace
 
+void QtHttpTransport::close() {
+    if (*closed_)
+        return;
+    *closed_ = true;
+    for (QNetworkReply* reply : manager_->findChildren<QNetworkReply*>())
+        if (reply->isRunning())
+            reply->abort();
+}
+
 QCoro::Task<ApiReply> QtHttpTransport::send(const ApiRequest& request) {
+    if (*closed_)
+        throw ApiError(ApiErrorKind::cancel, request, std::nullopt, "client closed");
     std::optional<std::string> pin = acceptAny_ ? std::nullopt : (pin_ ? pin_() : std::nullopt);
     if (!acceptAny_ && pin != lastPin_) {
         // A pooled connection was checked against the old pin only.
@@ -130,7 +145,10 @@ QCoro::Task<ApiReply> QtHttpTransport::send(const ApiRequest& request) {
     req.setSslConfiguration(ssl);
     // Our bearer header is set per request; Qt must not swap in cached credentials after a 401.
     req.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    req.setTransferTimeout(static_cast<int>(request.receiveTimeout.count()));
+    const ClientLimits fallback;
+    const auto receiveLimit = request.receiveTimeout.value_or(fallback.receive);
+    const auto connectLimit = request.connectTimeout.value_or(fallback.connect);
+    req.setTransferTimeout(static_cast<int>(receiveLimit.count()));
     for (const auto& [k, v] : request.headers.items())
         req.setRawHeader(QByteArray::fromStdString(k), QByteArray::fromStdString(v));
     QByteArray payload;
@@ -138,6 +156,7 @@ QCoro::Task<ApiReply> QtHttpTransport::send(const ApiRequest& request) {
         payload = QByteArray::fromStdString(request.body->dump());
 
     std::shared_ptr<QNetworkAccessManager> manager = manager_;   // outlives a swap while this request runs
+    std::shared_ptr<bool> closed = closed_;
     QNetworkReply* reply = manager->sendCustomRequest(req, QByteArray::fromStdString(request.method), payload);
     auto refused = std::make_shared<bool>(false);
     auto connected = std::make_shared<bool>(false);
@@ -150,7 +169,7 @@ QCoro::Task<ApiReply> QtHttpTransport::send(const ApiRequest& request) {
             *refused = true;
     });
     QObject::connect(reply, &QNetworkReply::encrypted, reply, [connected] { *connected = true; });
-    QTimer::singleShot(request.connectTimeout, reply, [reply, connected, timedOutConnecting] {
+    QTimer::singleShot(connectLimit, reply, [reply, connected, timedOutConnecting] {
         if (!*connected && reply->isRunning()) {
             *timedOutConnecting = true;
             reply->abort();
@@ -160,6 +179,8 @@ QCoro::Task<ApiReply> QtHttpTransport::send(const ApiRequest& request) {
     co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
 
+    if (*closed)
+        throw ApiError(ApiErrorKind::cancel, request, std::nullopt, "client closed");
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const auto err = reply->error();
     if (*refused || err == QNetworkReply::SslHandshakeFailedError)
@@ -195,6 +216,9 @@ QCoro::Task<ApiReply> QtHttpTransport::send(const ApiRequest& request) {
 // ---- in-process ----
 
 QCoro::Task<ApiReply> InProcessTransport::send(const ApiRequest& request) {
+    std::shared_ptr<bool> closed = closed_;
+    if (*closed)
+        throw ApiError(ApiErrorKind::cancel, request, std::nullopt, "client closed");
     ++calls_;
     if (inject) {
         if (auto kind = inject(request))
@@ -211,6 +235,8 @@ QCoro::Task<ApiReply> InProcessTransport::send(const ApiRequest& request) {
         req.body = request.body->dump();
     req.remoteAddress = remote_;
     HttpResponse r = co_await pipeline_->handle(req);
+    if (*closed)
+        throw ApiError(ApiErrorKind::cancel, request, std::nullopt, "client closed");
     ApiReply out;
     out.status = r.status;
     out.headers = r.headers;

@@ -27,8 +27,9 @@ struct ApiRequest {
     Headers headers;
     std::optional<nlohmann::ordered_json> body;
     std::map<std::string, bool> options;                              // the request option flags
-    std::chrono::milliseconds connectTimeout{5000};
-    std::chrono::milliseconds receiveTimeout{10000};
+    // None: the limits of the client that sends it.
+    std::optional<std::chrono::milliseconds> connectTimeout;
+    std::optional<std::chrono::milliseconds> receiveTimeout;
     // Names one request across its copies and retries (the write tracker keys on it); the client
     // gives each new request its own.
     std::uint64_t serial = 0;
@@ -71,6 +72,8 @@ class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
     virtual QCoro::Task<ApiReply> send(const ApiRequest& request) = 0;
+    // Cancels requests in flight and refuses new ones (ApiErrorKind::cancel).
+    virtual void close() {}
 };
 
 using PinGetter = std::function<std::optional<std::string>()>;
@@ -84,6 +87,7 @@ public:
     static std::shared_ptr<QtHttpTransport> acceptingAnyCertificate(std::string baseUrl);
     ~QtHttpTransport() override;
     QCoro::Task<ApiReply> send(const ApiRequest& request) override;
+    void close() override;
 
 private:
     std::string baseUrl_;
@@ -91,6 +95,7 @@ private:
     bool acceptAny_ = false;
     std::optional<std::string> lastPin_;
     std::shared_ptr<QNetworkAccessManager> manager_;   // one per pinned peer: reused connections skip the check
+    std::shared_ptr<bool> closed_ = std::make_shared<bool>(false);
 };
 
 // Calls a server pipeline directly; failures can be injected for tests.
@@ -102,8 +107,10 @@ public:
     std::function<std::optional<ApiErrorKind>(const ApiRequest&)> inject;
     int calls() const { return calls_; }
     QCoro::Task<ApiReply> send(const ApiRequest& request) override;
+    void close() override { *closed_ = true; }
 
 private:
+    std::shared_ptr<bool> closed_ = std::make_shared<bool>(false);
     std::shared_ptr<const Pipeline> pipeline_;
     std::string fingerprint_;
     std::string remote_;
@@ -122,10 +129,20 @@ public:
     virtual QCoro::Task<std::optional<ApiReply>> onError(ApiError&) { co_return std::nullopt; }
 };
 
+// How long a client waits for the TLS connection and then for each stretch of the reply.
+struct ClientLimits {
+    std::chrono::milliseconds connect{5000};
+    std::chrono::milliseconds receive{10000};
+};
+
 class ApiClient {
 public:
-    ApiClient(std::shared_ptr<HttpTransport> transport, Headers defaultHeaders = {})
-        : transport_(std::move(transport)), defaults_(std::move(defaultHeaders)) {}
+    ApiClient(std::shared_ptr<HttpTransport> transport, Headers defaultHeaders = {}, ClientLimits limits = {})
+        : transport_(std::move(transport)), defaults_(std::move(defaultHeaders)), limits_(limits) {}
+
+    const ClientLimits& limits() const { return limits_; }
+    // Closes the transport: requests in flight end with ApiErrorKind::cancel, and so do later ones.
+    void close() { transport_->close(); }
 
     void addInterceptor(std::shared_ptr<Interceptor> interceptor) { interceptors_.push_back(std::move(interceptor)); }
     // A 2xx reply, or ApiError (kind badResponse for other statuses) after every interceptor saw it.
@@ -138,6 +155,7 @@ public:
 private:
     std::shared_ptr<HttpTransport> transport_;
     Headers defaults_;
+    ClientLimits limits_;
     std::vector<std::shared_ptr<Interceptor>> interceptors_;
 };
 

@@ -30,9 +30,7 @@ std::string cachedPrimaryId(const ApiClientInputs& in) {
 ClientSource probeClientsOf(const ApiClientInputs& in) {
     if (in.probeClients)
         return in.probeClients;
-    return [](const std::string& host) {
-        return std::make_shared<ApiClient>(QtHttpTransport::acceptingAnyCertificate("https://" + host + ":8080"));
-    };
+    return [](const std::string& host) { return discoveryProbeClient(host); };
 }
 
 void reportRebootstrapFailure(const ApiClientInputs& in, const std::string& failure) {
@@ -69,6 +67,12 @@ QCoro::Task<bool> rebootstrapPin(ApiClientInputs in) {
 }
 
 } // namespace
+
+void ApiClientBundle::close() {
+    for (const auto& client : {api, handshake, plainRetry})
+        if (client)
+            client->close();
+}
 
 ApiClientBundle buildApiClient(const ApiClientInputs& in) {
     ApiClientBundle b;

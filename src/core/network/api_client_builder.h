@@ -56,6 +56,10 @@ struct ApiClientBundle {
     std::shared_ptr<ApiClient> handshake;    // the LAN handshake, no interceptors
     std::shared_ptr<ApiClient> plainRetry;   // the LAN retry, no interceptors
     std::shared_ptr<LanSessionService> lanSessions;
+
+    // Closes the three clients together, cancelling their requests in flight; done when the
+    // client is replaced.
+    void close();
 };
 
 inline constexpr const char* kUnsyncedFingerprint = "sha256:unsynced";

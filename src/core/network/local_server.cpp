@@ -98,4 +98,34 @@ QCoro::Task<bool> LocalServer::restartIfUnresponsive(std::function<QCoro::Task<b
     co_return true;
 }
 
+void LocalServerReviver::didChangeAppLifecycleState(Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive)
+        revive();
+}
+
+QCoro::Task<> LocalServerReviver::revive() {
+    // Copies: the reviver lives for the program, but the task must not depend on it.
+    auto restart = restart_;
+    auto onRevived = onRevived_;
+    auto onError = onError_;
+    bool revived = false;
+    std::exception_ptr failure;
+    try {
+        if (restart)
+            revived = co_await restart();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        if (failure) {
+            if (onError)
+                onError(failure);
+        } else if (revived && onRevived) {
+            onRevived();
+        }
+    } catch (...) {
+        qWarning() << "LocalServerReviver: a callback failed";
+    }
+}
+
 } // namespace glimmerpad::network

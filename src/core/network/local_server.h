@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,6 +67,25 @@ private:
     ServerSettings settings_;
     QPointer<QObject> storeContext_;
     std::unique_ptr<HttpsListener> listener_;
+};
+
+// Rebinds the server's port when the program comes back to the foreground and the port no longer
+// answers (the platform may have taken the socket while the program was in the background).
+class LocalServerReviver {
+public:
+    LocalServerReviver(std::function<QCoro::Task<bool>()> restart, std::function<void()> onRevived,
+                       std::function<void(std::exception_ptr)> onError)
+        : restart_(std::move(restart)), onRevived_(std::move(onRevived)), onError_(std::move(onError)) {}
+
+    // Connected to the application's state changes; only a return to the foreground revives.
+    void didChangeAppLifecycleState(Qt::ApplicationState state);
+    // Never throws: a failed restart goes to the error callback.
+    QCoro::Task<> revive();
+
+private:
+    std::function<QCoro::Task<bool>()> restart_;
+    std::function<void()> onRevived_;
+    std::function<void(std::exception_ptr)> onError_;
 };
 
 // Default probe: a TLS connection to 127.0.0.1:port that accepts any certificate.

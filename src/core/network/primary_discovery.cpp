@@ -8,6 +8,27 @@
 
 namespace glimmerpad::network {
 
+std::shared_ptr<ApiClient> discoveryProbeClient(const std::string& host, std::uint16_t port) {
+    return std::make_shared<ApiClient>(
+        QtHttpTransport::acceptingAnyCertificate("https://" + host + ":" + std::to_string(port)), Headers{},
+        kDiscoveryProbeLimits);
+}
+
+HealthProbe discoveryHealthProbe(std::uint16_t port) {
+    return [port](std::string host) -> QCoro::Task<std::optional<nlohmann::json>> {
+        std::optional<nlohmann::json> health;
+        auto client = discoveryProbeClient(host, port);
+        try {
+            ApiReply reply = co_await client->get("/health");
+            nlohmann::json body = reply.json();
+            if (body.is_object())
+                health = std::move(body);
+        } catch (const std::exception&) {
+        }
+        co_return health;
+    };
+}
+
 QCoro::Task<std::vector<PrimaryCandidate>> LanPrimaryScanner::scan(std::string storeId) {
     std::vector<PrimaryCandidate> out;
     const auto own = ownAddress_ ? ownAddress_() : std::nullopt;

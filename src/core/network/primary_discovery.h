@@ -28,6 +28,16 @@ using CandidateVerifier = std::function<QCoro::Task<std::optional<VerifiedPrimar
 // host -> a client to https://host:8080 that accepts any certificate (the verifier checks it).
 using ClientSource = std::function<std::shared_ptr<ApiClient>(const std::string& host)>;
 
+// Discovery and pin re-bootstrap probes give up quickly: a full sweep runs 8 batches, each as long
+// as its slowest host.
+inline constexpr ClientLimits kDiscoveryProbeLimits{std::chrono::milliseconds(800), std::chrono::milliseconds(2000)};
+
+// A client to https://host:port that accepts any certificate (the verifier checks it against the
+// signed challenge), with the discovery limits.
+std::shared_ptr<ApiClient> discoveryProbeClient(const std::string& host, std::uint16_t port = 8080);
+// GET /health through a discovery client; none for any failure or a reply that is not an object.
+HealthProbe discoveryHealthProbe(std::uint16_t port = 8080);
+
 // Probes every host of the own /24 network, 32 at a time.
 class LanPrimaryScanner {
 public:

@@ -1,5 +1,9 @@
 #include "core/network/api_client_builder.h"
 #include "client_stack_fixture.h"
+#include "silent_host.h"
+#include "wait.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -127,4 +131,46 @@ TEST(ApiClientBuilder, RelayClientPinsToTheRosterOnlyWithAnAddress) {
     relay = buildObservabilityRelayClient(b.inputs(DeviceRole::secondary, std::nullopt));
     EXPECT_EQ(relay.baseUrl, "https://127.0.0.1:8080");
     EXPECT_EQ(b.pin, "none") << "without an address every certificate is refused";
+}
+
+TEST(ApiClientBuilder, ClosingTheRelayCancelsItsHandshakeInFlightAndEveryClient) {
+    Builder b;
+    test::SilentHost host("127.0.0.41");
+    ASSERT_TRUE(host.listening);
+    ApiClientInputs in = b.inputs(DeviceRole::secondary, std::string("127.0.0.41"));
+    const std::string hungBase = "https://127.0.0.41:" + std::to_string(host.port());
+    in.transport = [hungBase](const std::string&, PinGetter pin) {
+        return std::make_shared<QtHttpTransport>(hungBase, std::move(pin));
+    };
+    ApiClientBundle relay = buildObservabilityRelayClient(in);
+
+    // The LAN handshake goes first and hangs on the silent host, well inside the 5 s connect limit.
+    bool done = false;
+    std::optional<ApiErrorKind> kind;
+    auto call = [](std::shared_ptr<ApiClient> api, bool& done, std::optional<ApiErrorKind>& kind) -> QCoro::Task<> {
+        try {
+            co_await api->get("/api/obs/log-requests");
+        } catch (const ApiError& e) {
+            kind = e.kind;
+        } catch (const std::exception&) {
+        }
+        done = true;
+    };
+    auto task = call(relay.api, done, kind);
+    EXPECT_FALSE(test::waitUntil([&] { return done; }, 300));
+    QElapsedTimer timer;
+    timer.start();
+    relay.close();
+    ASSERT_TRUE(test::waitUntil([&] { return done; }, 2000));
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(kind, ApiErrorKind::cancel);
+
+    for (const auto& client : {relay.api, relay.handshake, relay.plainRetry}) {
+        try {
+            test::waitFor(client->get("/health"));
+            ADD_FAILURE() << "a closed client sent a request";
+        } catch (const ApiError& e) {
+            EXPECT_EQ(e.kind, ApiErrorKind::cancel);
+        }
+    }
 }
