@@ -4,9 +4,11 @@
 #include "core/device/device_preferences.h"
 #include "core/device/device_role.h"
 #include "core/network/api_server.h"
+#include "core/network/local_server.h"
 #include "core/storage/app_paths.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcStartup, "glimmerpad.startup")
@@ -17,6 +19,8 @@ StartupServices::StartupServices() = default;
 
 StartupServices::~StartupServices() {
     // The server runs its requests on the store's thread: it stops before the store closes.
+    lifecycle_.reset();
+    reviver_.reset();
     apiServer_.reset();
     database_.reset();
 }
@@ -57,6 +61,24 @@ bool StartupServices::start() {
         qCCritical(lcStartup) << "[StartupServices] the local API cannot be served:" << error_;
         return false;
     }
+    // A device that slept may come back with its listening socket gone: back in the foreground,
+    // the server is rebuilt when it no longer answers.
+    reviver_ = std::make_unique<network::LocalServerReviver>(
+        [this] { return apiServer_->server().restartIfUnresponsive(); },
+        [] { qCInfo(lcStartup) << "[StartupServices] the local API was restarted"; },
+        [](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                qCWarning(lcStartup) << "[StartupServices] the local API could not be restarted:" << e.what();
+            } catch (...) {
+                qCWarning(lcStartup) << "[StartupServices] the local API could not be restarted";
+            }
+        });
+    lifecycle_ = std::make_unique<QObject>();
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QObject::connect(app, &QGuiApplication::applicationStateChanged, lifecycle_.get(),
+                         [this](Qt::ApplicationState state) { reviver_->didChangeAppLifecycleState(state); });
     qCInfo(lcStartup) << "[StartupServices] serving the local API on" << QString::fromStdString(options.settings.bindAddress)
                       << apiServer_->server().boundPort().value_or(0);
     return true;

@@ -9,7 +9,9 @@ class AppDatabase;
 }
 namespace glimmerpad::network {
 class ApiServerHost;
+class LocalServerReviver;
 }
+class QObject;
 
 namespace glimmerpad {
 
@@ -35,6 +37,8 @@ public:
 private:
     std::unique_ptr<db::AppDatabase> database_;
     std::unique_ptr<network::ApiServerHost> apiServer_;
+    std::unique_ptr<network::LocalServerReviver> reviver_;
+    std::unique_ptr<QObject> lifecycle_;  // ties the reviver's connection to this object's life
     QString error_;
 };
 
