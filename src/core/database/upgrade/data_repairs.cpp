@@ -4,6 +4,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/upgrade/schema_upgrade.h"
+#include "core/database/upgrade/schema_upgrade.h"
 
 #include <QLoggingCategory>
 #include <QString>
@@ -38,15 +39,6 @@ double real(const SqlValue& v) {
     return std::nan("");
 }
 
-std::string text(const SqlValue& v) {
-    if (auto s = std::get_if<std::string>(&v))
-        return *s;
-    if (auto i = std::get_if<std::int64_t>(&v))
-        return std::to_string(*i);
-    if (auto d = std::get_if<double>(&v))
-        return formatReal(*d);
-    return {};
-}
 
 // The phone key the server stores and matches customers by.
 std::optional<std::string> normalPhone(const std::optional<std::string>& phone) {

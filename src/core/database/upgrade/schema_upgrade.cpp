@@ -6,6 +6,16 @@
 
 namespace glimmerpad::db::upgrade {
 
+std::string text(const SqlValue& v) {
+    if (auto s = std::get_if<std::string>(&v))
+        return *s;
+    if (auto i = std::get_if<std::int64_t>(&v))
+        return std::to_string(*i);
+    if (auto d = std::get_if<double>(&v))
+        return formatReal(*d);
+    return {};
+}
+
 Q_LOGGING_CATEGORY(lcUpgrade, "glimmerpad.database.upgrade")
 
 void installSchemaUpgrade(AppDatabase& db) { db.setUpgradeRoutine(&upgradeSchema); }

@@ -48,6 +48,9 @@ std::string buildSyncBackfillStatement(const TableInfo& table);
 template <class F>
 void inSavepoint(AppDatabase& db, const char* name, F&& fn);
 
+// A stored value as text (numbers in their shortest form); empty for NULL.
+std::string text(const SqlValue& v);
+
 } // namespace glimmerpad::db::upgrade
 
 #include "core/database/app_database.h"

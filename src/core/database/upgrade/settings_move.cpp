@@ -1,6 +1,7 @@
 #include "core/database/upgrade/settings_move.h"
 
 #include "core/database/app_database.h"
+#include "core/database/upgrade/schema_upgrade.h"
 
 #include <QDate>
 #include <QLoggingCategory>
@@ -115,15 +116,6 @@ std::optional<SqlValue> convert(Rule rule, const std::string& v) {
     return std::nullopt;
 }
 
-std::string text(const SqlValue& v) {
-    if (auto s = std::get_if<std::string>(&v))
-        return *s;
-    if (auto i = std::get_if<std::int64_t>(&v))
-        return std::to_string(*i);
-    if (auto d = std::get_if<double>(&v))
-        return formatReal(*d);
-    return {};
-}
 
 } // namespace
 

@@ -3,6 +3,9 @@
 #include "core/database/upgrade/data_repairs.h"
 
 #include "core/database/app_database.h"
+#include "old_store_fixture.h"
+
+using glimmerpad::test::rows;
 
 #include <gtest/gtest.h>
 
@@ -13,24 +16,6 @@ using namespace glimmerpad::db::upgrade;
 
 namespace {
 
-std::string rows(AppDatabase& db, const std::string& sql) {
-    std::string out;
-    for (auto& row : db.select(sql)) {
-        for (auto& v : row) {
-            if (auto s = std::get_if<std::string>(&v))
-                out += *s;
-            else if (auto i = std::get_if<std::int64_t>(&v))
-                out += std::to_string(*i);
-            else if (auto d = std::get_if<double>(&v))
-                out += formatReal(*d);
-            else
-                out += "NULL";
-            out += "|";
-        }
-        out += "\n";
-    }
-    return out;
-}
 
 // Runs a repair twice; the second run must leave every row it looks at as the first left it.
 void expectRepeatable(AppDatabase& db, const std::function<void()>& repair, const std::string& snapshot) {

@@ -280,6 +280,13 @@ std::string joined(const std::vector<SqlValue>& row) {
 
 } // namespace
 
+std::string rows(AppDatabase& db, const std::string& sql) {
+    std::string out;
+    for (const auto& row : db.select(sql))
+        out += joined(row) + "\n";
+    return out;
+}
+
 SchemaShape schemaShape(AppDatabase& db) {
     SchemaShape shape;
     for (auto& t : db.select("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'")) {

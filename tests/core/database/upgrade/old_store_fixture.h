@@ -36,6 +36,9 @@ struct SchemaShape {
 };
 SchemaShape schemaShape(glimmerpad::db::AppDatabase& db);
 
+// The rows a query gives, one line each, values joined by "|" (NULL for null): easy to compare.
+std::string rows(glimmerpad::db::AppDatabase& db, const std::string& sql);
+
 // The version, the schema text and every row of a closed file, for telling whether anything changed.
 std::string contentsDump(const QString& path);
 
