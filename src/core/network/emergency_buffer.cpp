@@ -81,56 +81,6 @@ bool isBufferable(const ApiRequest& request) {
     return method != "GET" && method != "HEAD" && !isNeverBufferedPath(request.path);
 }
 
-// The request a buffered row stands for, marked as a replay; none for a row that cannot be read.
-std::optional<ApiRequest> replayRequest(const db::SyncBufferData& row) {
-    const auto op = nlohmann::ordered_json::parse(row.operation, nullptr, false);
-    if (!op.is_object() || !op.contains("method") || !op["method"].is_string() || !op.contains("path") ||
-        !op["path"].is_string())
-        return std::nullopt;
-    std::optional<nlohmann::ordered_json> body;
-    if (op.contains("body") && !op["body"].is_null())
-        body = op["body"];
-    ApiRequest request = ApiClient::make(op["method"].get<std::string>(), op["path"].get<std::string>(), body);
-    if (op.contains("queryParameters") && op["queryParameters"].is_object())
-        request.queryParameters = op["queryParameters"];
-    if (op.contains("headers") && op["headers"].is_object() && op["headers"].contains("X-Card-Reversal-Hold") &&
-        op["headers"]["X-Card-Reversal-Hold"].is_string())
-        request.headers.set("X-Card-Reversal-Hold", op["headers"]["X-Card-Reversal-Hold"].get<std::string>());
-    request.headers.set("Idempotency-Key", row.idempotencyKey ? *row.idempotencyKey : newIdempotencyKey());
-    if (row.originalEpoch)
-        request.headers.set("X-Mutation-Epoch", *row.originalEpoch);
-    request.headers.set("X-Command-Replay", "1");
-    request.setFlag("isReplay");
-    return request;
-}
-
-SyncBufferReplayer::Rejection rejectionOf(const ApiRequest& request, const ApiError& failure) {
-    return {request.method,
-            request.path,
-            failure.reply->status,
-            request.headers.value("Idempotency-Key"),
-            failure.errorCode(),
-            request.body ? request.body->dump() : std::string("null"),
-            failure.reply->body};
-}
-
-std::function<void(db::AppDatabase&)> markUploaded(std::int64_t id) {
-    return [id](db::AppDatabase& d) {
-        db::SyncBufferCompanion done;
-        done.uploaded = true;
-        d.syncBuffer().update(done, "id = ?", {id});
-    };
-}
-
-std::function<void(db::AppDatabase&)> markRejected(std::int64_t id, const SyncBufferReplayer::Rejection& r) {
-    const std::string code = r.errorCode.empty() ? "http_" + std::to_string(r.statusCode) : r.errorCode;
-    return [id, code](db::AppDatabase& d) {
-        db::SyncBufferCompanion held;
-        held.state = std::string("rejected");
-        held.lastError = code;
-        d.syncBuffer().update(held, "id = ?", {id});
-    };
-}
 } // namespace
 
 QCoro::Task<> bufferWrite(db::AppDatabase& database, ApiRequest request) {
@@ -214,41 +164,6 @@ QCoro::Task<std::optional<ApiReply>> EmergencyBufferInterceptor::onError(ApiErro
     co_return std::nullopt;
 }
 
-QCoro::Task<SyncBufferReplayer::Round> SyncBufferReplayer::replayOnce() {
-    Round round;
-    const std::vector<db::SyncBufferData> rows = co_await db_.run([](db::AppDatabase& d) {
-        return d.syncBuffer().select("WHERE uploaded = 0 AND state IS NULL ORDER BY id");
-    });
-    for (const auto& row : rows) {
-        const std::optional<ApiRequest> request = replayRequest(row);
-        if (!request)
-            continue;
-        std::shared_ptr<ApiClient> client = client_();
-        std::optional<ApiError> failure;
-        try {
-            co_await client->send(*request);
-        } catch (const ApiError& e) {
-            failure = e;
-        }
-        if (!failure) {
-            co_await db_.run(markUploaded(row.id));
-            ++round.replayed;
-            continue;
-        }
-        if (failure->reply && failure->reply->status >= 400 && failure->reply->status < 500) {
-            const Rejection rejection = rejectionOf(*request, *failure);
-            co_await db_.run(markRejected(row.id, rejection));
-            ++round.rejected;
-            if (onRejected_)
-                onRejected_(rejection);
-            continue;
-        }
-        round.interrupted = true;
-        break;
-    }
-    co_return round;
-}
-
 std::function<void()> makeEmergencySwitch(device::DeviceRoleNotifier& roles, std::string primaryAddress,
                                           std::function<void(const ClientEvent&)> reportEvent,
                                           std::function<void()> countSwitch,
@@ -270,7 +185,7 @@ std::function<void()> makeEmergencySwitch(device::DeviceRoleNotifier& roles, std
     };
 }
 
-ClientEvent emergencyBufferRowRejectedEvent(const SyncBufferReplayer::Rejection& r,
+ClientEvent emergencyBufferRowRejectedEvent(const BufferedRowRejection& r,
                                             const std::function<std::string(const std::string&)>& maskPath) {
     const std::string path = maskPath ? maskPath(r.path) : r.path;
     ClientEvent event;

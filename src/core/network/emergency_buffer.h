@@ -53,33 +53,14 @@ private:
     EmergencyBufferWiring w_;
 };
 
-// Sends the buffered writes to the primary again, oldest first, each under its own idempotency key
-// and original epoch, marked as a replay. A write the primary accepts is marked uploaded; one it
-// refuses for good (4xx) is reported and left un-uploaded with state "rejected"; a transport
-// failure stops the round, leaving the rest for the next one.
-class SyncBufferReplayer {
-public:
-    struct Rejection {
-        std::string method, path;
-        int statusCode = 0;
-        std::string idempotencyKey, errorCode, requestBody, replyBody;
-    };
-    struct Round {
-        int replayed = 0;
-        int rejected = 0;
-        bool interrupted = false;   // a transport failure ended the round
-    };
-
-    SyncBufferReplayer(db::AppDatabase& database, std::function<std::shared_ptr<ApiClient>()> clientSource,
-                       std::function<void(const Rejection&)> onRejected = {})
-        : db_(database), client_(std::move(clientSource)), onRejected_(std::move(onRejected)) {}
-
-    QCoro::Task<Round> replayOnce();
-
-private:
-    db::AppDatabase& db_;
-    std::function<std::shared_ptr<ApiClient>()> client_;
-    std::function<void(const Rejection&)> onRejected_;
+// A buffered write the primary refused for good on replay (or a row that could not be read).
+struct BufferedRowRejection {
+    std::string method, path;
+    int statusCode = 0;
+    std::string idempotencyKey;
+    std::string errorCode;      // empty when the refusal named none
+    std::string requestBody;    // the body as JSON text; the raw stored text for an unreadable row
+    std::string replyBody;
 };
 
 // The switch a secondary makes when its primary cannot be reached: count it, file the event,
@@ -91,7 +72,7 @@ std::function<void()> makeEmergencySwitch(device::DeviceRoleNotifier& roles, std
                                           std::function<void(const std::string&)> startBufferService);
 
 // The event of a buffered write the primary refused for good; `maskPath` hides sensitive segments.
-ClientEvent emergencyBufferRowRejectedEvent(const SyncBufferReplayer::Rejection& rejection,
+ClientEvent emergencyBufferRowRejectedEvent(const BufferedRowRejection& rejection,
                                             const std::function<std::string(const std::string&)>& maskPath);
 
 } // namespace glimmerpad::network

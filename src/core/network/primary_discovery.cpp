@@ -83,9 +83,37 @@ QCoro::Task<std::optional<PrimaryCandidate>> PrimaryLocator::scanOnly(std::strin
     co_return candidates.front();
 }
 
+namespace {
+std::string kindOf(const std::exception& e) {
+    if (dynamic_cast<const ApiError*>(&e))
+        return "ApiError";
+    if (dynamic_cast<const LanHandshakeException*>(&e))
+        return "LanHandshakeException";
+    if (dynamic_cast<const std::invalid_argument*>(&e))
+        return "ArgumentError";
+    return "Exception";
+}
+
+void fileCandidateEvent(const std::function<void(const ClientEvent&)>& report, const char* severity,
+                        std::string message, const PrimaryCandidate& c, std::optional<std::string> kind) {
+    if (!report)
+        return;
+    ClientEvent event;
+    event.type = "emergency_switch";
+    event.severity = severity;
+    event.message = std::move(message);
+    event.context["ip"] = c.host;
+    event.context["deviceId"] = c.deviceId;
+    if (kind)
+        event.context["kind"] = *kind;
+    report(event);
+}
+} // namespace
+
 CandidateVerifier makeCandidateVerifier(std::string ownDeviceId, ClientSource clients, DeviceKeypair& keypair,
-                                        RosterStore& roster) {
-    return [ownDeviceId, clients, &keypair, &roster](PrimaryCandidate c) -> QCoro::Task<std::optional<VerifiedPrimary>> {
+                                        RosterStore& roster, std::function<void(const ClientEvent&)> reportEvent) {
+    return [ownDeviceId, clients, &keypair, &roster,
+            report = std::move(reportEvent)](PrimaryCandidate c) -> QCoro::Task<std::optional<VerifiedPrimary>> {
         const QString host = QString::fromStdString(c.host);
         if (c.deviceId == ownDeviceId) {
             qDebug() << "[verifyCandidate] candidate is our own deviceId; reject";
@@ -103,6 +131,12 @@ CandidateVerifier makeCandidateVerifier(std::string ownDeviceId, ClientSource cl
             token = co_await runLanHandshake(*client, keypair, ownDeviceId, *key, &presented);
         } catch (const std::exception& e) {
             qDebug().noquote() << "[verifyCandidate] handshake failed for" << host << ":" << e.what();
+            const auto* handshake = dynamic_cast<const LanHandshakeException*>(&e);
+            const std::string what = handshake ? handshake->message() : std::string();
+            if (what == "no token in auth response")
+                fileCandidateEvent(report, "warning", "candidate auth response missing token", c, std::nullopt);
+            else if (what.starts_with("auth failed: "))
+                fileCandidateEvent(report, "warning", "candidate auth failed: " + what.substr(13), c, kindOf(e));
             co_return std::nullopt;
         }
         std::optional<RosterResult> served;
@@ -126,12 +160,14 @@ CandidateVerifier makeCandidateVerifier(std::string ownDeviceId, ClientSource cl
             served = RosterResult::fromJson(body);
         } catch (const std::exception& e) {
             qDebug().noquote() << "[verifyCandidate] roster read failed for" << host << ":" << e.what();
+            fileCandidateEvent(report, "warning", std::string("candidate roster read failed: ") + e.what(), c, kindOf(e));
             co_return std::nullopt;
         }
         try {
             roster.save(*served);
         } catch (const std::exception& e) {
             qDebug().noquote() << "[verifyCandidate] roster save failed for" << host << ":" << e.what();
+            fileCandidateEvent(report, "error", std::string("candidate roster save failed: ") + e.what(), c, kindOf(e));
             co_return std::nullopt;
         }
         co_return VerifiedPrimary{c.host, served->rosterVersion};

@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/device_identity.h"
+#include "core/network/money_failure.h"
 #include "core/network/roster_store.h"
 
 #include <functional>
@@ -66,9 +67,11 @@ private:
 
 // Proves a candidate by the handshake against the cached roster's key for its device id, checks
 // that its signature covers the certificate it presented and that the roster it serves names that
-// certificate, and only then stores the roster.
+// certificate, and only then stores the roster. Failures of the auth, roster read and roster save
+// steps are filed through `reportEvent` when one is given.
 CandidateVerifier makeCandidateVerifier(std::string ownDeviceId, ClientSource clients, DeviceKeypair& keypair,
-                                        RosterStore& roster);
+                                        RosterStore& roster,
+                                        std::function<void(const ClientEvent&)> reportEvent = {});
 
 QCoro::Task<bool> bootstrapRosterFromPrimary(std::string ownDeviceId, ClientSource clients, DeviceKeypair& keypair,
                                              std::string primaryDeviceId, std::string primaryAddress, RosterStore& roster);

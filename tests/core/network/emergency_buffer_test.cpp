@@ -8,7 +8,7 @@ using test::ClientStack;
 using test::StoreFixture;
 using json = nlohmann::json;
 
-TEST(EmergencyBuffer, WriteStoredOnConnectionFailureIsReplayedOnceWithTheSameKey) {
+TEST(EmergencyBuffer, WriteStoredOnConnectionFailureKeepsItsKey) {
     StoreFixture primary;
     ClientStack client(primary);
     client.transport->inject = [](const ApiRequest&) { return std::optional(ApiErrorKind::connectionError); };
@@ -26,63 +26,6 @@ TEST(EmergencyBuffer, WriteStoredOnConnectionFailureIsReplayedOnceWithTheSameKey
     EXPECT_EQ(failure.request.headers.value("Idempotency-Key"), key) << "the key the write was first sent with";
     EXPECT_FALSE(rows[0].originalEpoch);
     EXPECT_FALSE(rows[0].uploaded);
-
-    // The primary is back: the replay applies the write once, under the stored key.
-    client.transport->inject = nullptr;
-    SyncBufferReplayer replayer(*client.localDb, [&] { return client.api; });
-    auto round = test::waitFor(replayer.replayOnce());
-    EXPECT_EQ(round.replayed, 1);
-    EXPECT_FALSE(round.interrupted);
-    EXPECT_EQ(primary.count("audit_log"), 1);
-    EXPECT_EQ(primary.db->idempotencyKeys().countWhere("key = ?", {key}), 1);
-    EXPECT_TRUE(client.buffered()[0].uploaded);
-    EXPECT_EQ(test::waitFor(replayer.replayOnce()).replayed, 0) << "an uploaded write is not sent again";
-
-    // Even a second replay of the same row (a crash before it was marked) writes nothing twice.
-    client.localDb->execute("UPDATE sync_buffer SET uploaded = 0");
-    EXPECT_EQ(test::waitFor(replayer.replayOnce()).replayed, 1);
-    EXPECT_EQ(primary.count("audit_log"), 1);
-    EXPECT_EQ(primary.runs, 1);
-}
-
-TEST(EmergencyBuffer, ReplayIsMarkedAndNeverBufferedAgain) {
-    StoreFixture primary;
-    ClientStack client(primary);
-    client.localDb->syncBuffer().insert(db::SyncBufferCompanion::insert(
-        R"({"method":"POST","path":"/api/tickets/3/notes","body":{"text":"x"},"queryParameters":{},"headers":{"X-Card-Reversal-Hold":"h-1"}})",
-        db::DateTime::now()));
-    client.localDb->execute("UPDATE sync_buffer SET idempotency_key = 'k-1', original_epoch = 'e-old'");
-    std::vector<ApiRequest> seen;
-    client.transport->inject = [&](const ApiRequest& r) {
-        seen.push_back(r);
-        return std::optional(ApiErrorKind::connectionTimeout);
-    };
-    SyncBufferReplayer replayer(*client.localDb, [&] { return client.api; });
-    const auto round = test::waitFor(replayer.replayOnce());
-    EXPECT_TRUE(round.interrupted);
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].headers.value("Idempotency-Key"), "k-1");
-    EXPECT_EQ(seen[0].headers.value("X-Mutation-Epoch"), "e-old");
-    EXPECT_EQ(seen[0].headers.value("X-Command-Replay"), "1");
-    EXPECT_EQ(seen[0].headers.value("X-Card-Reversal-Hold"), "h-1");
-    EXPECT_TRUE(seen[0].flag("isReplay"));
-    EXPECT_EQ(client.buffered().size(), 1u) << "a failed replay is not buffered a second time";
-    EXPECT_EQ(client.switches, 0);
-
-    // A replay the primary refuses for good is reported and held back.
-    client.transport->inject = nullptr;
-    std::vector<SyncBufferReplayer::Rejection> rejected;
-    SyncBufferReplayer reporting(*client.localDb, [&] { return client.api; },
-                                 [&](const SyncBufferReplayer::Rejection& r) { rejected.push_back(r); });
-    EXPECT_EQ(test::waitFor(reporting.replayOnce()).rejected, 1) << "its epoch is stale";
-    ASSERT_EQ(rejected.size(), 1u);
-    EXPECT_EQ(rejected[0].statusCode, 409);
-    EXPECT_EQ(rejected[0].errorCode, "mutation_context_changed");
-    EXPECT_EQ(rejected[0].idempotencyKey, "k-1");
-    const auto row = client.buffered().at(0);
-    EXPECT_FALSE(row.uploaded);
-    EXPECT_EQ(row.state, "rejected");
-    EXPECT_EQ(test::waitFor(reporting.replayOnce()).rejected, 0) << "held rows are not retried";
 }
 
 TEST(EmergencyBuffer, WhatIsStoredAndWhenTheRoleSwitches) {
@@ -221,7 +164,7 @@ TEST(EmergencyBuffer, SwitchStoresTheRoleAndStartsTheReplayAndRejectionsAreFiled
     EXPECT_EQ(events[0].type, "emergency_switch");
     EXPECT_EQ(events[0].message, "Primary unreachable; entering emergency buffer");
 
-    SyncBufferReplayer::Rejection r{"POST", "/api/gift-cards/ABC123/load", 409, "k-1", "card_frozen", "{}", "{}"};
+    BufferedRowRejection r{"POST", "/api/gift-cards/ABC123/load", 409, "k-1", "card_frozen", "{}", "{}"};
     const ClientEvent e = emergencyBufferRowRejectedEvent(r, [](const std::string&) { return std::string("/api/gift-cards/***/load"); });
     EXPECT_EQ(e.message, "buffered POST /api/gift-cards/***/load permanently rejected (409 card_frozen) on replay; skipped, left un-uploaded");
     EXPECT_EQ(e.context.dump(), R"({"method":"POST","path":"/api/gift-cards/***/load","statusCode":409,"idempotencyKey":"k-1","errorCode":"card_frozen"})");
