@@ -148,6 +148,21 @@ std::function<void(db::AppDatabase&)> setState(std::int64_t id, std::string stat
     };
 }
 
+std::function<std::vector<db::SyncBufferData>(db::AppDatabase&)> selectRows(std::string tail) {
+    const std::string where = std::string("WHERE ") + kReplayable + tail;
+    return [where](db::AppDatabase& d) { return d.syncBuffer().select(where); };
+}
+
+std::function<void(db::AppDatabase&)> freezeRow(std::int64_t id, std::string note) {
+    return [id, note](db::AppDatabase& d) {
+        db::SyncBufferCompanion change;
+        change.uploaded = true;
+        change.state = std::string(kCardRefused);
+        change.lastError = note;
+        d.syncBuffer().update(change, "id = ?", {id});
+    };
+}
+
 // {"status", "error" (when named), "storeId" (when readable)}: what the card-reconciliation views
 // need to report the money to the right store.
 QCoro::Task<std::string> refusalNote(db::AppDatabase& database, int status, std::string errorCode) {
@@ -168,13 +183,8 @@ QCoro::Task<std::string> refusalNote(db::AppDatabase& database, int status, std:
 
 QCoro::Task<> freezeRefusedCardWrite(db::AppDatabase& database, std::int64_t id, int status, std::string errorCode) {
     const std::string note = co_await refusalNote(database, status, errorCode);
-    co_await database.run([id, note](db::AppDatabase& d) {
-        db::SyncBufferCompanion change;
-        change.uploaded = true;
-        change.state = std::string(kCardRefused);
-        change.lastError = note;
-        d.syncBuffer().update(change, "id = ?", {id});
-    });
+    const std::function<void(db::AppDatabase&)> freeze = freezeRow(id, note);
+    co_await database.run(freeze);
 }
 
 // Sends every replayable row; true when every row was handled, false when a failure without a
@@ -182,9 +192,9 @@ QCoro::Task<> freezeRefusedCardWrite(db::AppDatabase& database, std::int64_t id,
 QCoro::Task<bool> replayRows(std::shared_ptr<Core> core, bool reconnect) {
     db::AppDatabase& database = *core->deps.database;
     std::shared_ptr<ApiClient> client = core->deps.apiClient();
-    const std::string where = std::string("WHERE ") + kReplayable + " ORDER BY created_at ASC";
-    const std::vector<db::SyncBufferData> rows =
-        co_await database.run([where](db::AppDatabase& d) { return d.syncBuffer().select(where); });
+    // Named, not a temporary in the co_await: GCC 12 destroys captured temporaries there twice.
+    const std::function<std::vector<db::SyncBufferData>(db::AppDatabase&)> select = selectRows(" ORDER BY created_at ASC");
+    const std::vector<db::SyncBufferData> rows = co_await database.run(select);
 
     for (const auto& row : rows) {
         ReplayItem item = readRow(row);
@@ -200,7 +210,8 @@ QCoro::Task<bool> replayRows(std::shared_ptr<Core> core, bool reconnect) {
             failure = e;
         }
         if (!failure) {
-            co_await database.run(deleteRow(row.id));
+            const std::function<void(db::AppDatabase&)> drop = deleteRow(row.id);
+            co_await database.run(drop);
             continue;
         }
         const int status = failure->reply ? failure->reply->status : 0;
@@ -211,11 +222,13 @@ QCoro::Task<bool> replayRows(std::shared_ptr<Core> core, bool reconnect) {
         const bool cardResult = carriesCardResult(item.body);
         if (!reconnect && status == 409 && code == "mutation_context_changed") {
             // Made against data the store has since replaced: a manager decides.
-            co_await database.run(setState(row.id, kHeldReview));
+            const std::function<void(db::AppDatabase&)> hold = setState(row.id, kHeldReview);
+            co_await database.run(hold);
             continue;
         }
         if (status == 409 && code == "operation_already_applied" && cardResult) {
-            co_await database.run(deleteRow(row.id));
+            const std::function<void(db::AppDatabase&)> drop = deleteRow(row.id);
+            co_await database.run(drop);
             continue;
         }
         if (cardResult && status != 401 && status != 403 && status != 408 && status != 429)
@@ -373,10 +386,10 @@ QCoro::Task<> SyncBufferService::replayIntoSelf() {
 }
 
 QCoro::Task<bool> SyncBufferService::hasPending() {
-    const std::string where = std::string("WHERE ") + kReplayable + " LIMIT 1";
     db::AppDatabase& database = *core_->deps.database;
-    const bool any = co_await database.run([where](db::AppDatabase& d) { return !d.syncBuffer().select(where).empty(); });
-    co_return any;
+    const std::function<std::vector<db::SyncBufferData>(db::AppDatabase&)> select = selectRows(" LIMIT 1");
+    const std::vector<db::SyncBufferData> rows = co_await database.run(select);
+    co_return !rows.empty();
 }
 
 QCoro::Task<> SyncBufferService::purgeNeverBufferedRows() { return purgeRows(core_); }

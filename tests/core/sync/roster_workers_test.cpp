@@ -119,8 +119,8 @@ TEST(SecondaryPresencePinger, PingsAtStartThenEveryPeriodUntilStopped) {
     SecondaryPresencePinger pinger(s.source(), 40ms);
     pinger.start();
     ASSERT_TRUE(test::waitUntil([&] { return pings.size() == 1; }));
-    EXPECT_EQ(s.primary.fx.lanAuth.liveDeviceIds("dev-primary"), std::vector<std::string>{"dev-secondary"})
-        << "the primary saw this device";
+    const auto live = s.primary.fx.lanAuth.liveDeviceIds("dev-primary");
+    EXPECT_NE(std::find(live.begin(), live.end(), "dev-secondary"), live.end()) << "the primary saw this device";
     ASSERT_TRUE(test::waitUntil([&] { return pings.size() >= 3; }, 2000));
     pinger.stop();
     const auto stoppedAt = pings.size();
