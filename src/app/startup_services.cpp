@@ -3,8 +3,12 @@
 #include "core/database/app_database.h"
 #include "core/device/device_preferences.h"
 #include "core/device/device_role.h"
+#include "core/network/action_token_interceptor.h"
+#include "core/network/api_client_provider.h"
 #include "core/network/api_server.h"
+#include "core/network/emergency_buffer.h"
 #include "core/network/local_server.h"
+#include "core/storage/secure_credential_store.h"
 #include "core/storage/app_paths.h"
 
 #include <QDir>
@@ -18,7 +22,9 @@ namespace glimmerpad {
 StartupServices::StartupServices() = default;
 
 StartupServices::~StartupServices() {
-    // The server runs its requests on the store's thread: it stops before the store closes.
+    // Clients first (their requests in flight end cancelled); the server runs its requests on the
+    // store's thread: it stops before the store closes.
+    providers_.reset();
     lifecycle_.reset();
     reviver_.reset();
     apiServer_.reset();
@@ -36,10 +42,20 @@ bool StartupServices::start() {
     qCInfo(lcStartup) << "[StartupServices] store database open:" << database_->path();
 
     const QString dataDirectory = storage::appDataDirectory();
-    device::FileDevicePreferences prefs(QDir(dataDirectory).filePath(QStringLiteral("device_prefs.ini")));
-    if (device::bootRole(prefs) != device::DeviceRole::primary)
-        return true;
+    QDir().mkpath(dataDirectory);
+    prefs_ = std::make_unique<device::FileDevicePreferences>(QDir(dataDirectory).filePath(QStringLiteral("device_prefs.ini")));
+    roles_ = std::make_unique<device::DeviceRoleNotifier>(*prefs_);
+    primaryAddress_ = std::make_unique<device::PrimaryAddressProvider>(*prefs_);
+    facts_.deviceModel = device::detectDeviceModel();
 
+    bool served = true;
+    if (roles_->role() == device::DeviceRole::primary)
+        served = startServer(dataDirectory);
+    startClients(dataDirectory);
+    return served;
+}
+
+bool StartupServices::startServer(const QString& dataDirectory) {
     network::ApiServerOptions options;
     options.dataDirectory = dataDirectory;
     if (const QString bind = qEnvironmentVariable("GLIMMERPAD_API_BIND"); !bind.isEmpty())
@@ -82,6 +98,38 @@ bool StartupServices::start() {
     qCInfo(lcStartup) << "[StartupServices] serving the local API on" << QString::fromStdString(options.settings.bindAddress)
                       << apiServer_->server().boundPort().value_or(0);
     return true;
+}
+
+void StartupServices::startClients(const QString& dataDirectory) {
+    try {
+        network::NetworkProviders::Wiring w;
+        if (apiServer_) {
+            w = network::servingDeviceWiring(*apiServer_, *roles_, *primaryAddress_);
+        } else {
+            secrets_ = storage::openDefaultSecureStore(dataDirectory);
+            keypair_ = std::make_unique<network::DeviceKeypair>(*secrets_);
+            keypair_->loadOrCreate();
+            roster_ = std::make_unique<network::RosterStore>(*prefs_);
+            w.roles = roles_.get();
+            w.primaryAddress = primaryAddress_.get();
+            w.inputs.deviceId = device::loadOrCreateDeviceId(*prefs_);
+            w.inputs.roster = roster_.get();
+            w.inputs.keypair = keypair_.get();
+            w.inputs.database = database_.get();
+        }
+        safety_ = std::make_unique<network::SessionSafety>();
+        recovery_ = std::make_unique<network::AuthorizationRecovery>();
+        w.inputs.safety = safety_.get();
+        w.inputs.recovery = recovery_.get();
+        // The address is read when the switch happens: it may have changed since the client was built.
+        w.inputs.emergencySwitch = [this] {
+            network::makeEmergencySwitch(*roles_, primaryAddress_->address().value_or(std::string()), {}, {}, {})();
+        };
+        facts_.deviceId = w.inputs.deviceId;
+        providers_ = std::make_unique<network::NetworkProviders>(std::move(w));
+    } catch (const std::exception& e) {
+        qCCritical(lcStartup) << "[StartupServices] the API client cannot be set up:" << e.what();
+    }
 }
 
 } // namespace glimmerpad

@@ -4,12 +4,22 @@
 
 #include <memory>
 
+#include "core/device/device_role.h"
+
 namespace glimmerpad::db {
 class AppDatabase;
+}
+namespace glimmerpad::storage {
+class SecureCredentialStore;
 }
 namespace glimmerpad::network {
 class ApiServerHost;
 class LocalServerReviver;
+class NetworkProviders;
+class SessionSafety;
+class AuthorizationRecovery;
+class DeviceKeypair;
+class RosterStore;
 }
 class QObject;
 
@@ -32,11 +42,31 @@ public:
 
     db::AppDatabase* database() const { return database_.get(); }
     network::ApiServerHost* apiServer() const { return apiServer_.get(); }
+    // The program's API client and the other network providers; none when the store could not be
+    // opened. On a primary the client talks to this device's own server.
+    network::NetworkProviders* networkProviders() const { return providers_.get(); }
+    device::DeviceRoleNotifier* deviceRoles() const { return roles_.get(); }
+    device::PrimaryAddressProvider* primaryAddress() const { return primaryAddress_.get(); }
+    const device::DeviceFacts& deviceFacts() const { return facts_; }
     const QString& error() const { return error_; }
 
 private:
+    bool startServer(const QString& dataDirectory);
+    void startClients(const QString& dataDirectory);
+
     std::unique_ptr<db::AppDatabase> database_;
+    std::unique_ptr<device::DevicePreferences> prefs_;
+    std::unique_ptr<device::DeviceRoleNotifier> roles_;
+    std::unique_ptr<device::PrimaryAddressProvider> primaryAddress_;
+    device::DeviceFacts facts_;
     std::unique_ptr<network::ApiServerHost> apiServer_;
+    // A device that does not serve keeps its own identity for the LAN handshake.
+    std::unique_ptr<storage::SecureCredentialStore> secrets_;
+    std::unique_ptr<network::DeviceKeypair> keypair_;
+    std::unique_ptr<network::RosterStore> roster_;
+    std::unique_ptr<network::SessionSafety> safety_;
+    std::unique_ptr<network::AuthorizationRecovery> recovery_;
+    std::unique_ptr<network::NetworkProviders> providers_;
     std::unique_ptr<network::LocalServerReviver> reviver_;
     std::unique_ptr<QObject> lifecycle_;  // ties the reviver's connection to this object's life
     QString error_;

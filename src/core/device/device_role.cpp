@@ -1,8 +1,12 @@
 #include "core/device/device_role.h"
 
 #include <QDebug>
-#include <QSysInfo>
+#include <QFile>
+#include <QSettings>
+#include <QStringList>
 #include <QUuid>
+
+#include <stdexcept>
 
 namespace glimmerpad::device {
 
@@ -33,21 +37,45 @@ DeviceRole bootRole(const DevicePreferences& prefs) {
     return DeviceRole::primary;
 }
 
+void DeviceRoleNotifier::setRole(DeviceRole role) {
+    if (role_ == role)
+        return;
+    role_ = role;
+    listeners_.notify(role);
+}
+
 void DeviceRoleNotifier::switchToPrimary() {
     prefs_.set("device_role", "primary");
     prefs_.set("primary_device_ip", "0.0.0.0");
-    role_ = DeviceRole::primary;
+    setRole(DeviceRole::primary);
 }
 
 void DeviceRoleNotifier::switchToSecondary(const std::string& primaryAddress) {
     prefs_.set("device_role", "secondary");
     prefs_.set("primary_device_ip", primaryAddress);
-    role_ = DeviceRole::secondary;
+    setRole(DeviceRole::secondary);
 }
 
 void DeviceRoleNotifier::enterEmergencyBuffer() {
     prefs_.set("device_role", "emergencyBuffer");
-    role_ = DeviceRole::emergencyBuffer;
+    setRole(DeviceRole::emergencyBuffer);
+}
+
+const std::optional<std::string>& PrimaryAddressProvider::address() {
+    if (!read_) {
+        address_ = prefs_.get("primary_device_ip");
+        read_ = true;
+    }
+    return address_;
+}
+
+void PrimaryAddressProvider::invalidate() {
+    const bool wasRead = read_;
+    const std::optional<std::string> before = address_;
+    address_ = prefs_.get("primary_device_ip");
+    read_ = true;
+    if (wasRead && before != address_)
+        listeners_.notify();
 }
 
 std::string loadOrCreateDeviceId(DevicePreferences& prefs) {
@@ -58,13 +86,59 @@ std::string loadOrCreateDeviceId(DevicePreferences& prefs) {
     return id;
 }
 
-std::string detectDeviceModel() {
-    const QString name = QSysInfo::prettyProductName();
-    if (name.isEmpty()) {
-        qDebug() << "[detectDeviceModel] failed: no product name";
-        return "Android device";
+namespace {
+
+// Firmware that was never filled in answers one of these instead of a name.
+bool isPlaceholder(const QString& text) {
+    static const QStringList placeholders = {
+        QStringLiteral("to be filled by o.e.m."), QStringLiteral("default string"), QStringLiteral("system product name"),
+        QStringLiteral("system manufacturer"),    QStringLiteral("not specified"),  QStringLiteral("not applicable"),
+        QStringLiteral("none"),                   QStringLiteral("unknown"),        QStringLiteral("o.e.m."),
+    };
+    return text.isEmpty() || placeholders.contains(text.toLower());
+}
+
+// The first line of a small text file, trimmed; throws with the reason when it cannot be read.
+QString readLine(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw std::runtime_error("cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
+    return QString::fromUtf8(file.readLine(256)).trimmed();
+}
+
+std::string modelFromPlatform([[maybe_unused]] const DeviceModelSource& source) {
+#ifdef Q_OS_WIN
+    const QSettings registry(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"),
+                             QSettings::NativeFormat);
+    const QString product = registry.value(QStringLiteral("ProductName")).toString().trimmed();
+    if (product.isEmpty())
+        throw std::runtime_error("no Windows product name");
+    return product.toStdString();
+#else
+    const QString product = readLine(source.productNamePath);
+    if (isPlaceholder(product))
+        throw std::runtime_error("no product name in " + source.productNamePath.toStdString());
+    QString vendor;
+    try {
+        vendor = readLine(source.vendorPath);
+    } catch (const std::exception&) {
+        // The maker only adds to the name; the product name alone will do.
     }
-    return name.toStdString();
+    if (isPlaceholder(vendor) || product.startsWith(vendor, Qt::CaseInsensitive))
+        return product.toStdString();
+    return (vendor + u' ' + product).toStdString();
+#endif
+}
+
+} // namespace
+
+std::string detectDeviceModel(const DeviceModelSource& source) {
+    try {
+        return modelFromPlatform(source);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("[detectDeviceModel] failed: ") + QString::fromUtf8(e.what());
+    }
+    return kUnknownDeviceModel;
 }
 
 } // namespace glimmerpad::device

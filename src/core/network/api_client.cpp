@@ -6,6 +6,7 @@
 
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
+#include <QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslCertificate>
@@ -39,6 +40,10 @@ std::string ApiError::errorCode() const {
     return {};
 }
 
+std::shared_ptr<ApiClient> makeLanProbeClient() {
+    return std::make_shared<ApiClient>(QtHttpTransport::acceptingAnyCertificate(""), Headers{}, kLanProbeLimits);
+}
+
 std::string newIdempotencyKey() { return base64UrlEncode(randomBytes(16)); }
 
 ApiRequest ApiClient::make(std::string method, std::string path, std::optional<nlohmann::ordered_json> body) {
@@ -50,6 +55,8 @@ ApiRequest ApiClient::make(std::string method, std::string path, std::optional<n
 }
 
 QCoro::Task<ApiReply> ApiClient::send(ApiRequest request) {
+    // Whoever replaces this client may drop it while the request is still running.
+    const std::shared_ptr<ApiClient> keepAlive = weak_from_this().lock();
     static std::atomic<std::uint64_t> serials{0};
     if (request.serial == 0)
         request.serial = ++serials;
@@ -60,6 +67,8 @@ QCoro::Task<ApiReply> ApiClient::send(ApiRequest request) {
         request.connectTimeout = limits_.connect;
     if (!request.receiveTimeout)
         request.receiveTimeout = limits_.receive;
+    if (!request.sendTimeout)
+        request.sendTimeout = limits_.send;
     for (auto& i : interceptors_)
         co_await i->onRequest(request);
 
@@ -148,7 +157,7 @@ QCoro::Task<ApiReply> QtHttpTransport::send(const ApiRequest& request) {
     const ClientLimits fallback;
     const auto receiveLimit = request.receiveTimeout.value_or(fallback.receive);
     const auto connectLimit = request.connectTimeout.value_or(fallback.connect);
-    req.setTransferTimeout(static_cast<int>(receiveLimit.count()));
+    const std::optional<std::chrono::milliseconds> sendLimit = request.sendTimeout;
     for (const auto& [k, v] : request.headers.items())
         req.setRawHeader(QByteArray::fromStdString(k), QByteArray::fromStdString(v));
     QByteArray payload;
@@ -159,8 +168,6 @@ QCoro::Task<ApiReply> QtHttpTransport::send(const ApiRequest& request) {
     std::shared_ptr<bool> closed = closed_;
     QNetworkReply* reply = manager->sendCustomRequest(req, QByteArray::fromStdString(request.method), payload);
     auto refused = std::make_shared<bool>(false);
-    auto connected = std::make_shared<bool>(false);
-    auto timedOutConnecting = std::make_shared<bool>(false);
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply, pin, acceptAny = acceptAny_, refused](const QList<QSslError>& errors) {
         const std::string fp = fingerprintOf(reply->sslConfiguration().peerCertificate());
         if (acceptAny || (pin && !fp.empty() && fp == *pin))
@@ -168,12 +175,69 @@ QCoro::Task<ApiReply> QtHttpTransport::send(const ApiRequest& request) {
         else
             *refused = true;
     });
-    QObject::connect(reply, &QNetworkReply::encrypted, reply, [connected] { *connected = true; });
-    QTimer::singleShot(connectLimit, reply, [reply, connected, timedOutConnecting] {
-        if (!*connected && reply->isRunning()) {
-            *timedOutConnecting = true;
-            reply->abort();
-        }
+
+    // Qt has one transfer time-out for the whole exchange; the three phases get a timer each:
+    // connecting (until the TLS session is up, or the first byte goes out on a reused connection),
+    // sending (until the request and its body are written), receiving (restarted by every
+    // stretch of the reply). Without a send limit the receive limit bounds stalls while sending.
+    struct Phases {
+        bool connected = false;
+        bool sent = false;
+        std::optional<ApiErrorKind> timedOut;
+        QTimer* sending = nullptr;
+        QTimer* receiving = nullptr;
+    };
+    auto phases = std::make_shared<Phases>();
+    auto expire = [reply, phases](ApiErrorKind kind) {
+        if (!reply->isRunning() || phases->timedOut)
+            return;
+        phases->timedOut = kind;
+        reply->abort();
+    };
+    phases->receiving = new QTimer(reply);
+    phases->receiving->setSingleShot(true);
+    phases->receiving->setInterval(receiveLimit);
+    QObject::connect(phases->receiving, &QTimer::timeout, reply, [expire] { expire(ApiErrorKind::receiveTimeout); });
+    if (sendLimit) {
+        phases->sending = new QTimer(reply);
+        phases->sending->setSingleShot(true);
+        phases->sending->setInterval(*sendLimit);
+        QObject::connect(phases->sending, &QTimer::timeout, reply, [expire] { expire(ApiErrorKind::sendTimeout); });
+    }
+    auto onConnected = [phases] {
+        if (phases->connected)
+            return;
+        phases->connected = true;
+        if (phases->sending)
+            phases->sending->start();
+        else
+            phases->receiving->start();
+    };
+    auto onSent = [phases, onConnected] {
+        onConnected();
+        if (phases->sent)
+            return;
+        phases->sent = true;
+        if (phases->sending)
+            phases->sending->stop();
+        phases->receiving->start();
+    };
+    auto onReceiving = [phases, onSent] {
+        onSent();
+        phases->receiving->start();
+    };
+    QObject::connect(reply, &QNetworkReply::encrypted, reply, onConnected);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [phases, onConnected](qint64 done, qint64) {
+        onConnected();
+        if (!phases->sending && done > 0)
+            phases->receiving->start();
+    });
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, onSent);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, onReceiving);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, onReceiving);
+    QTimer::singleShot(connectLimit, reply, [phases, expire] {
+        if (!phases->connected)
+            expire(ApiErrorKind::connectionTimeout);
     });
 
     co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
@@ -185,13 +249,18 @@ QCoro::Task<ApiReply> QtHttpTransport::send(const ApiRequest& request) {
     const auto err = reply->error();
     if (*refused || err == QNetworkReply::SslHandshakeFailedError)
         throw ApiError(ApiErrorKind::badCertificate, request, std::nullopt, "TLS handshake failed: certificate not pinned");
-    if (*timedOutConnecting)
-        throw ApiError(ApiErrorKind::connectionTimeout, request, std::nullopt, "connect time-out");
+    if (phases->timedOut) {
+        switch (*phases->timedOut) {
+        case ApiErrorKind::connectionTimeout: throw ApiError(ApiErrorKind::connectionTimeout, request, std::nullopt, "connect time-out");
+        case ApiErrorKind::sendTimeout: throw ApiError(ApiErrorKind::sendTimeout, request, std::nullopt, "send time-out");
+        default: throw ApiError(ApiErrorKind::receiveTimeout, request, std::nullopt, "receive time-out");
+        }
+    }
     if (!statusAttr.isValid()) {
         switch (err) {
         case QNetworkReply::TimeoutError:
         case QNetworkReply::OperationCanceledError:
-            throw ApiError(*connected ? ApiErrorKind::receiveTimeout : ApiErrorKind::connectionTimeout, request,
+            throw ApiError(phases->connected ? ApiErrorKind::receiveTimeout : ApiErrorKind::connectionTimeout, request,
                            std::nullopt, "time-out");
         case QNetworkReply::ConnectionRefusedError:
         case QNetworkReply::RemoteHostClosedError:
@@ -223,6 +292,15 @@ QCoro::Task<ApiReply> InProcessTransport::send(const ApiRequest& request) {
     if (inject) {
         if (auto kind = inject(request))
             throw ApiError(*kind, request, std::nullopt, std::string("injected ") + apiErrorKindName(*kind));
+    }
+    if (sendDuration) {
+        const std::chrono::milliseconds sending = sendDuration(request);
+        const bool tooSlow = request.sendTimeout && sending > *request.sendTimeout;
+        co_await QCoro::sleepFor(tooSlow ? *request.sendTimeout : sending);
+        if (*closed)
+            throw ApiError(ApiErrorKind::cancel, request, std::nullopt, "client closed");
+        if (tooSlow)
+            throw ApiError(ApiErrorKind::sendTimeout, request, std::nullopt, "send time-out");
     }
     HttpRequest req;
     req.method = request.method;

@@ -30,6 +30,7 @@ struct ApiRequest {
     // None: the limits of the client that sends it.
     std::optional<std::chrono::milliseconds> connectTimeout;
     std::optional<std::chrono::milliseconds> receiveTimeout;
+    std::optional<std::chrono::milliseconds> sendTimeout;
     // Names one request across its copies and retries (the write tracker keys on it); the client
     // gives each new request its own.
     std::uint64_t serial = 0;
@@ -105,6 +106,9 @@ public:
         : pipeline_(std::move(pipeline)), fingerprint_(std::move(servedFingerprint)), remote_(std::move(remoteAddress)) {}
     // Answer a failure of this kind instead of calling the pipeline, while set.
     std::function<std::optional<ApiErrorKind>(const ApiRequest&)> inject;
+    // How long sending the request takes, while set: a request whose send limit is shorter fails
+    // with ApiErrorKind::sendTimeout once that limit has passed, and never reaches the pipeline.
+    std::function<std::chrono::milliseconds(const ApiRequest&)> sendDuration;
     int calls() const { return calls_; }
     QCoro::Task<ApiReply> send(const ApiRequest& request) override;
     void close() override { *closed_ = true; }
@@ -129,13 +133,21 @@ public:
     virtual QCoro::Task<std::optional<ApiReply>> onError(ApiError&) { co_return std::nullopt; }
 };
 
-// How long a client waits for the TLS connection and then for each stretch of the reply.
+// How long a client waits for the TLS connection, then for the request to be sent (body included;
+// none: as long as it takes), then for each stretch of the reply.
 struct ClientLimits {
-    std::chrono::milliseconds connect{5000};
-    std::chrono::milliseconds receive{10000};
+    constexpr ClientLimits(std::chrono::milliseconds connect = std::chrono::milliseconds(5000),
+                           std::chrono::milliseconds receive = std::chrono::milliseconds(10000),
+                           std::optional<std::chrono::milliseconds> send = std::nullopt)
+        : connect(connect), receive(receive), send(send) {}
+    std::chrono::milliseconds connect;
+    std::chrono::milliseconds receive;
+    std::optional<std::chrono::milliseconds> send;
 };
 
-class ApiClient {
+// A closed client may still be finishing a request; when the client is held by a shared pointer it
+// keeps itself alive until that request ends.
+class ApiClient : public std::enable_shared_from_this<ApiClient> {
 public:
     ApiClient(std::shared_ptr<HttpTransport> transport, Headers defaultHeaders = {}, ClientLimits limits = {})
         : transport_(std::move(transport)), defaults_(std::move(defaultHeaders)), limits_(limits) {}
@@ -158,6 +170,12 @@ private:
     ClientLimits limits_;
     std::vector<std::shared_ptr<Interceptor>> interceptors_;
 };
+
+inline constexpr ClientLimits kLanProbeLimits{std::chrono::seconds(3), std::chrono::seconds(5), std::nullopt};
+
+// The client that probes a primary's health on the store network: no base address (requests carry
+// the whole URL) and any server certificate accepted, so it must never carry anything secret.
+std::shared_ptr<ApiClient> makeLanProbeClient();
 
 // A fresh client idempotency key: 16 secure random bytes, URL-safe Base64 with padding (24 characters).
 std::string newIdempotencyKey();

@@ -81,7 +81,8 @@ ApiClientBundle buildApiClient(const ApiClientInputs& in) {
     if (in.sandboxPort)
         b.baseUrl = "https://127.0.0.1:" + std::to_string(*in.sandboxPort);
     else
-        b.baseUrl = b.loopback ? std::string("https://127.0.0.1:8080") : "https://" + *in.primaryAddress + ":8080";
+        b.baseUrl = b.loopback ? "https://127.0.0.1:" + std::to_string(in.loopbackPort)
+                               : "https://" + *in.primaryAddress + ":8080";
     std::optional<std::string> pin =
         b.loopback ? in.ownCertFingerprint : (in.roster ? in.roster->primaryCertFingerprint() : std::nullopt);
     b.pin = pin.value_or(kUnsyncedFingerprint);
@@ -135,9 +136,9 @@ ApiClientBundle buildObservabilityRelayClient(const ApiClientInputs& in) {
     };
     auto transport = makeTransport(in, b.baseUrl, pin);
     const Headers defaults = defaultHeaders(in.deviceId);
-    b.api = std::make_shared<ApiClient>(transport, defaults);
-    b.handshake = std::make_shared<ApiClient>(transport, defaults);
-    b.plainRetry = std::make_shared<ApiClient>(transport, defaults);
+    b.api = std::make_shared<ApiClient>(transport, defaults, kRelayLimits);
+    b.handshake = std::make_shared<ApiClient>(transport, defaults, kRelayLimits);
+    b.plainRetry = std::make_shared<ApiClient>(transport, defaults, kRelayLimits);
     b.lanSessions = std::make_shared<LanSessionService>(b.handshake, *in.roster, *in.keypair, in.deviceId);
     b.api->addInterceptor(std::make_shared<LanSessionInterceptor>(b.lanSessions, b.plainRetry));
     return b;

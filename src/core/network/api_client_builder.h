@@ -21,6 +21,8 @@ struct ApiClientInputs {
     std::optional<std::string> primaryAddress;           // the stored one; "null" and "" are unusable
     std::string deviceId;
     std::optional<std::uint16_t> sandboxPort;            // while the guided tour's sandbox serves
+    // The port this device's own server listens on (a setting; 8080 unless changed).
+    std::uint16_t loopbackPort = 8080;
     std::optional<std::string> ownCertFingerprint;       // this device's certificate
     RosterStore* roster = nullptr;
     DeviceKeypair* keypair = nullptr;
@@ -63,6 +65,7 @@ struct ApiClientBundle {
 };
 
 inline constexpr const char* kUnsyncedFingerprint = "sha256:unsynced";
+inline constexpr ClientLimits kRelayLimits{std::chrono::seconds(5), std::chrono::seconds(10), std::chrono::seconds(60)};
 
 ApiClientBundle buildApiClient(const ApiClientInputs& inputs);
 

@@ -16,18 +16,17 @@ PrimaryHealth primaryHealthOf(const ApiReply& reply) {
     return h;
 }
 
-QCoro::Task<std::optional<PrimaryHealth>> probePrimaryHealth(std::optional<std::string> primaryAddress,
+QCoro::Task<std::optional<PrimaryHealth>> probePrimaryHealth(std::shared_ptr<ApiClient> probeClient,
+                                                             std::optional<std::string> primaryAddress,
                                                              std::chrono::milliseconds limit) {
     std::optional<PrimaryHealth> health;
-    if (!device::isUsablePrimaryAddress(primaryAddress))
+    if (!device::isUsablePrimaryAddress(primaryAddress) || !probeClient)
         co_return health;
-    auto transport = QtHttpTransport::acceptingAnyCertificate("https://" + *primaryAddress + ":8080");
-    ApiClient client(transport);
-    ApiRequest request = ApiClient::make("GET", "/health", std::nullopt);
-    request.connectTimeout = std::chrono::milliseconds(3000);
+    ApiRequest request = ApiClient::make("GET", "https://" + *primaryAddress + ":8080/health", std::nullopt);
+    request.sendTimeout = limit;
     request.receiveTimeout = limit;
     try {
-        ApiReply reply = co_await client.send(request);
+        ApiReply reply = co_await probeClient->send(request);
         health = primaryHealthOf(reply);
     } catch (const std::exception&) {
     }
@@ -99,8 +98,10 @@ QCoro::Task<> PrimaryConnectionMonitor::runTick(PrimaryConnectionMonitor* self, 
     if (!probe) {
         auto address = self->options_.primaryAddress ? self->options_.primaryAddress() : std::nullopt;
         const auto limit = self->options_.probeLimit;
-        probe = [address, limit, health]() -> QCoro::Task<bool> {
-            std::optional<PrimaryHealth> h = co_await probePrimaryHealth(address, limit);
+        std::shared_ptr<ApiClient> client =
+            self->options_.probeClient ? self->options_.probeClient() : makeLanProbeClient();
+        probe = [client, address, limit, health]() -> QCoro::Task<bool> {
+            std::optional<PrimaryHealth> h = co_await probePrimaryHealth(client, address, limit);
             *health = h;
             const bool ok = h.has_value();
             co_return ok;

@@ -35,9 +35,10 @@ private:
 // A /health reply read as a health summary: any 2xx reply is one; its revision only when the body
 // is an object holding "settingsRevision" as text.
 PrimaryHealth primaryHealthOf(const ApiReply& reply);
-// GET https://<address>:8080/health through a client that accepts any certificate; none when no
-// usable address is stored or on any failure.
-QCoro::Task<std::optional<PrimaryHealth>> probePrimaryHealth(std::optional<std::string> primaryAddress,
+// GET https://<address>:8080/health through the LAN probe client, sending and receiving within
+// `limit`; none when no usable address is stored or on any failure.
+QCoro::Task<std::optional<PrimaryHealth>> probePrimaryHealth(std::shared_ptr<ApiClient> probeClient,
+                                                             std::optional<std::string> primaryAddress,
                                                              std::chrono::milliseconds limit);
 
 // Bounds a probe: false when it fails, throws or does not answer within the limit.
@@ -52,6 +53,8 @@ public:
         std::chrono::milliseconds probeLimit{3000};
         std::function<QCoro::Task<bool>()> customProbe;   // replaces the health probe when set
         std::function<std::optional<std::string>()> primaryAddress;
+        // The LAN probe client the health probe goes through; a fresh one when unset.
+        std::function<std::shared_ptr<ApiClient>()> probeClient;
     };
 
     PrimaryConnectionMonitor(std::function<device::DeviceRole()> role, Options options,
