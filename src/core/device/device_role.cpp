@@ -124,7 +124,9 @@ std::string modelFromPlatform([[maybe_unused]] const DeviceModelSource& source) 
     } catch (const std::exception&) {
         // The maker only adds to the name; the product name alone will do.
     }
-    if (isPlaceholder(vendor) || product.startsWith(vendor, Qt::CaseInsensitive))
+    // "Dell Inc." adds nothing to "Dell OptiPlex 3000": compare the maker's first word.
+    const QString makerWord = vendor.section(u' ', 0, 0).remove(u',');
+    if (isPlaceholder(vendor) || product.startsWith(makerWord, Qt::CaseInsensitive))
         return product.toStdString();
     return (vendor + u' ' + product).toStdString();
 #endif

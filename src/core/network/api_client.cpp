@@ -227,12 +227,19 @@ QCoro::Task<ApiReply> QtHttpTransport::send(const ApiRequest& request) {
         phases->receiving->start();
     };
     QObject::connect(reply, &QNetworkReply::encrypted, reply, onConnected);
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [phases, onConnected](qint64 done, qint64) {
-        onConnected();
-        if (!phases->sending && done > 0)
-            phases->receiving->start();
-    });
-    QObject::connect(reply, &QNetworkReply::requestSent, reply, onSent);
+    // With a body, the request counts as sent once its last byte has been written out; Qt's
+    // requestSent comes as soon as the body is queued, long before a slow peer has taken it.
+    const qint64 bodySize = payload.size();
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                     [phases, onConnected, onSent, bodySize](qint64 done, qint64 total) {
+                         onConnected();
+                         if (bodySize > 0 && done > 0 && done >= total)
+                             onSent();
+                         else if (!phases->sending && done > 0)
+                             phases->receiving->start();
+                     });
+    if (bodySize == 0)
+        QObject::connect(reply, &QNetworkReply::requestSent, reply, onSent);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, onReceiving);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, onReceiving);
     QTimer::singleShot(connectLimit, reply, [phases, expire] {

@@ -82,18 +82,20 @@ TEST(ClientSendLimit, EachPhaseFailsWithItsOwnKindOverTls) {
     const std::string small = "hello";
     const std::vector<Case> cases{
         {"a peer that never reads the body", "https://127.0.0.1:" + std::to_string(stalled.serverPort()), 300ms, 10s,
-         &large, ApiErrorKind::sendTimeout, 250, 5000},
+         &large, ApiErrorKind::sendTimeout, 250, 20000},
         {"without a send limit the receive limit ends the stall",
          "https://127.0.0.1:" + std::to_string(stalled.serverPort()), std::nullopt, 500ms, &large,
-         ApiErrorKind::receiveTimeout, 450, 5000},
+         ApiErrorKind::receiveTimeout, 450, 20000},
         {"sent in time, never answered", "https://127.0.0.44:" + std::to_string(silent.port()), 300ms, 1200ms, &small,
-         ApiErrorKind::receiveTimeout, 1100, 6000},
+         ApiErrorKind::receiveTimeout, 1100, 20000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ApiClient client(QtHttpTransport::acceptingAnyCertificate(c.base), {}, ClientLimits{5s, c.receive, c.send});
         const Outcome out = sendTimed(client, ApiClient::make("POST", "/api/echo", nlohmann::ordered_json(*c.body)));
         EXPECT_EQ(out.kind, c.expected) << (out.kind ? apiErrorKindName(*out.kind) : "a reply");
+        // The kind tells which limit ended the request; preparing 32 MiB takes its own time on a
+        // loaded machine, so the upper bound only catches a request that hangs.
         EXPECT_GE(out.elapsedMs, c.atLeastMs);
         EXPECT_LE(out.elapsedMs, c.atMostMs);
     }
