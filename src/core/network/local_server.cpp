@@ -1,5 +1,7 @@
 #include "core/network/local_server.h"
 
+#include "core/network/obs_request_middleware.h"
+
 #include <QCoroNetwork>
 #include <QCoroSignal>
 #include <QDebug>
@@ -23,7 +25,7 @@ std::shared_ptr<Pipeline> buildPipeline(const ServerContext& context) {
     LanAuthService* lan = context.lanAuth;
     ActionTokenService* tokens = context.actionTokens;
     std::vector<Middleware> stages{
-        requestLogMiddleware(),
+        context.obsLogger ? obsRequestMiddleware(context.obsLogger, context.deviceId) : requestLogMiddleware(),
         corsMiddleware(),
         lanAuthMiddleware([lan]() -> LanAuthService& { return *lan; }),
         sessionTakeoverMiddleware([tokens]() -> ActionTokenService& { return *tokens; }),

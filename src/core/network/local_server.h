@@ -20,6 +20,9 @@
 namespace glimmerpad::db {
 class AppDatabase;
 }
+namespace glimmerpad::obs {
+class ObsLogger;
+}
 
 namespace glimmerpad::network {
 
@@ -41,10 +44,13 @@ struct ServerContext {
     HealthSources health;
     // Resource handlers, mounted in this order after /health and before the LAN routes.
     std::vector<std::function<void(Router&)>> mounts;
+    // With an event logger the first stage observes every request (breadcrumbs, error events);
+    // without one it writes a plain debug line.
+    std::shared_ptr<obs::ObsLogger> obsLogger;
 };
 
 std::shared_ptr<Router> buildRouter(const ServerContext& context);
-// Request log, CORS, LAN authentication, session takeover, then the router.
+// Request observation (or plain request log), CORS, LAN authentication, session takeover, then the router.
 std::shared_ptr<Pipeline> buildPipeline(const ServerContext& context);
 
 // The primary's HTTPS server: the pipeline runs on the thread of `storeContext` (the store

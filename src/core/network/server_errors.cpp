@@ -58,6 +58,7 @@ void noteServerError(HttpRequest& request, const std::string& error, const std::
         (*holder)->error = error;
         (*holder)->stack = stack;
         (*holder)->hasError = true;
+        (*holder)->exception = std::current_exception();
     }
 }
 

@@ -32,6 +32,7 @@ struct ServerErrorHolder {
     std::string error;
     std::string stack;
     bool hasError = false;
+    std::exception_ptr exception;   // the caught error itself, when noted inside its catch block
 };
 inline constexpr const char* kObsServerError = "obsServerError";
 

@@ -33,4 +33,7 @@ nlohmann::ordered_json redactBodyForLog(const nlohmann::ordered_json& value);
 // The path with gift-card codes and coupon codes replaced by "***".
 std::string maskSensitivePath(const std::string& path);
 
+// The same segments replaced by the given mark (the path normalisation writes ":code").
+std::string replaceSensitiveSegments(const std::string& path, const std::string& replacement);
+
 } // namespace glimmerpad::obs
