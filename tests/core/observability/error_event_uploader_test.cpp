@@ -8,14 +8,15 @@
 #include "wait.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 using namespace glimmerpad::obs;
+namespace gtest_wait = glimmerpad::test;
 using glimmerpad::test::CannedReply;
 using glimmerpad::test::FakeHttpServer;
 using glimmerpad::test::TempDir;
-using glimmerpad::test::waitFor;
 using glimmerpad::test::waitUntil;
 using nlohmann::ordered_json;
 
@@ -65,7 +66,7 @@ struct UploaderFixture : ::testing::Test {
 
 TEST_F(UploaderFixture, DrainSendsBatchesOfAHundredAndEmptiesTheQueue) {
     add(0, 250);
-    EXPECT_TRUE(waitFor(uploader.drainOnce()));
+    EXPECT_TRUE(gtest_wait::waitFor(uploader.drainOnce()));
     ASSERT_EQ(sink->batches.size(), 3u);
     EXPECT_EQ(sink->batches[0].events.size(), 100u);
     EXPECT_EQ(sink->batches[1].events.size(), 100u);
@@ -73,7 +74,7 @@ TEST_F(UploaderFixture, DrainSendsBatchesOfAHundredAndEmptiesTheQueue) {
     EXPECT_EQ(sink->batches[0].events.front(), event(0)) << "event records go out without the queue wrapper";
     EXPECT_EQ(sink->batches[2].events.back(), event(249));
     EXPECT_EQ(queued(), 0);
-    EXPECT_FALSE(waitFor(uploader.drainOnce())) << "nothing left to deliver";
+    EXPECT_FALSE(gtest_wait::waitFor(uploader.drainOnce())) << "nothing left to deliver";
 }
 
 TEST_F(UploaderFixture, EachBatchHoldsOneSourceOldestFirst) {
@@ -81,7 +82,7 @@ TEST_F(UploaderFixture, EachBatchHoldsOneSourceOldestFirst) {
     add(2, 4, "me");
     add(4, 5, "sec-b");
     add(5, 6, "sec-c");
-    waitFor(uploader.drainOnce());
+    gtest_wait::waitFor(uploader.drainOnce());
     std::vector<std::pair<std::string, std::size_t>> got;
     for (const auto& b : sink->batches)
         got.emplace_back(b.source, b.events.size());
@@ -90,7 +91,7 @@ TEST_F(UploaderFixture, EachBatchHoldsOneSourceOldestFirst) {
 
 TEST_F(UploaderFixture, BatchStopsAtTheCharacterBudgetButTakesAnOversizedEventAlone) {
     queue->appendAll({event(0, 800000), event(1, 400000), event(2, 400000), event(3, 10)}, "me").waitForFinished();
-    waitFor(uploader.drainOnce());
+    gtest_wait::waitFor(uploader.drainOnce());
     ASSERT_EQ(sink->batches.size(), 3u);
     EXPECT_EQ(sink->batches[0].events.size(), 1u);
     EXPECT_EQ(sink->batches[1].events.size(), 1u) << "two 400k events exceed 716800 characters together";
@@ -101,20 +102,20 @@ TEST_F(UploaderFixture, FailuresBackOffExponentiallyAndSuccessResets) {
     add(0, 3);
     sink->answer = [] { return SinkResult::failed(); };
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_FALSE(waitFor(uploader.drainOnce()));
+        EXPECT_FALSE(gtest_wait::waitFor(uploader.drainOnce()));
         clock.now += obsBackoffDelay(i).count() * 1000;
     }
     clock.now -= 1000;   // 239 s after the third failure
     const auto sent = sink->batches.size();
-    EXPECT_FALSE(waitFor(uploader.drainOnce()));
+    EXPECT_FALSE(gtest_wait::waitFor(uploader.drainOnce()));
     EXPECT_EQ(sink->batches.size(), sent) << "no drain starts within 240 s of the third failure";
     clock.now += 1000;
     sink->answer = [] { return SinkResult{true, {}, std::nullopt, false}; };
-    EXPECT_TRUE(waitFor(uploader.drainOnce()));
+    EXPECT_TRUE(gtest_wait::waitFor(uploader.drainOnce()));
     EXPECT_EQ(uploader.failures(), 0);
     add(3, 4);
     sink->answer = [] { return SinkResult::failed(); };
-    waitFor(uploader.drainOnce());
+    gtest_wait::waitFor(uploader.drainOnce());
     EXPECT_EQ(uploader.notBefore(), clock.now + 60'000) << "the delay starts again at 60 s";
     EXPECT_EQ(queued(), 1);
 }
@@ -122,14 +123,14 @@ TEST_F(UploaderFixture, FailuresBackOffExponentiallyAndSuccessResets) {
 TEST_F(UploaderFixture, RetryAfterSetsTheDelayAndSkippedKeepsEverything) {
     add(0, 2);
     sink->answer = [] { return SinkResult{false, {}, 30, false}; };
-    waitFor(uploader.drainOnce());
+    gtest_wait::waitFor(uploader.drainOnce());
     EXPECT_EQ(uploader.failures(), 1);
     EXPECT_EQ(uploader.notBefore(), clock.now + 30'000);
 
     uploader.resetBackoff();
     sink->answer = [] { return SinkResult::skippedResult(); };
     for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(waitFor(uploader.drainOnce()));
+        EXPECT_FALSE(gtest_wait::waitFor(uploader.drainOnce()));
     EXPECT_EQ(uploader.failures(), 0);
     EXPECT_EQ(uploader.notBefore(), std::nullopt);
     EXPECT_EQ(queued(), 2);
@@ -138,7 +139,7 @@ TEST_F(UploaderFixture, RetryAfterSetsTheDelayAndSkippedKeepsEverything) {
 TEST_F(UploaderFixture, ThrowingSinkCountsAsAFailure) {
     add(0, 1);
     sink->answer = []() -> SinkResult { throw std::runtime_error("socket closed"); };
-    EXPECT_FALSE(waitFor(uploader.drainOnce()));
+    EXPECT_FALSE(gtest_wait::waitFor(uploader.drainOnce()));
     EXPECT_EQ(uploader.failures(), 1);
     EXPECT_EQ(uploader.notBefore(), clock.now + 60'000);
     EXPECT_FALSE(uploader.draining());
@@ -176,7 +177,7 @@ TEST(RoleAwareSink, RoutesByDeviceRole) {
         auto cloud = std::make_shared<FakeSink>();
         auto primary = std::make_shared<FakeSink>();
         RoleAwareSink sink([&] { return c.role; }, cloud, primary);
-        const auto result = waitFor(sink.send({event(1)}, "me"));
+        const auto result = gtest_wait::waitFor(sink.send({event(1)}, "me"));
         EXPECT_EQ(static_cast<int>(cloud->batches.size()), c.cloud);
         EXPECT_EQ(static_cast<int>(primary->batches.size()), c.primary);
         EXPECT_EQ(result.skipped, c.skipped);
@@ -206,18 +207,18 @@ TEST(PrimaryForwardSink, ForwardsOnlyToAConfirmedPrimary) {
     PrimaryForwardSink sink({[&] { return address; }, [] { return std::optional<std::string>("sha256:ab"); },
                              [&] { return client; }, [&] { return accepts; }});
 
-    EXPECT_TRUE(waitFor(sink.send({event(1)}, "sec-1")).skipped) << "primary not confirmed yet";
+    EXPECT_TRUE(gtest_wait::waitFor(sink.send({event(1)}, "sec-1")).skipped) << "primary not confirmed yet";
     accepts = true;
-    for (const std::optional<std::string> bad : {std::optional<std::string>(), std::optional<std::string>(""),
+    for (const std::optional<std::string>& bad : {std::optional<std::string>(), std::optional<std::string>(""),
                                                  std::optional<std::string>("null")}) {
         address = bad;
-        EXPECT_TRUE(waitFor(sink.send({event(1)}, "sec-1")).skipped);
+        EXPECT_TRUE(gtest_wait::waitFor(sink.send({event(1)}, "sec-1")).skipped);
     }
     EXPECT_TRUE(transport->sent.empty());
 
     address = "10.0.0.5";
     transport->answer = [](const auto&) { return ApiReply{200, {}, R"({"accepted":2})", ""}; };
-    const auto ok = waitFor(sink.send({event(1), event(2)}, "sec-1"));
+    const auto ok = gtest_wait::waitFor(sink.send({event(1), event(2)}, "sec-1"));
     EXPECT_TRUE(ok.ok);
     EXPECT_FALSE(ok.skipped);
     ASSERT_EQ(transport->sent.size(), 1u);
@@ -238,7 +239,7 @@ TEST(PrimaryForwardSink, ForwardsOnlyToAConfirmedPrimary) {
     for (const auto& c : failures) {
         SCOPED_TRACE(c.name);
         transport->answer = c.answer;
-        const auto r = waitFor(sink.send({event(3)}, "sec-1"));
+        const auto r = gtest_wait::waitFor(sink.send({event(3)}, "sec-1"));
         EXPECT_FALSE(r.ok);
         EXPECT_FALSE(r.skipped);
     }
@@ -259,12 +260,12 @@ TEST(CloudEventSink, UploaderOnThePrimaryDeliversToTheCloud) {
     ErrorEventUploader uploader(queue, sink);
     queue->appendAll({event(1), event(2)}, "sec-7", std::string("me")).waitForFinished();
 
-    EXPECT_FALSE(waitFor(uploader.drainOnce())) << "without a device token nothing is sent";
+    EXPECT_FALSE(gtest_wait::waitFor(uploader.drainOnce())) << "without a device token nothing is sent";
     EXPECT_TRUE(cloud.requests.empty());
     EXPECT_EQ(uploader.failures(), 0);
 
     token = "dev-token";
-    EXPECT_TRUE(waitFor(uploader.drainOnce()));
+    EXPECT_TRUE(gtest_wait::waitFor(uploader.drainOnce()));
     ASSERT_EQ(cloud.requests.size(), 1u);
     const auto body = ordered_json::parse(cloud.requests[0].body);
     EXPECT_EQ(body["deviceId"], "sec-7") << "the batch names the device that made the events";
@@ -274,7 +275,7 @@ TEST(CloudEventSink, UploaderOnThePrimaryDeliversToTheCloud) {
 
     queue->append(event(3), "me").waitForFinished();
     cloud.handler = [](const auto&) { return CannedReply{502, "bad gateway"}; };
-    EXPECT_FALSE(waitFor(uploader.drainOnce()));
+    EXPECT_FALSE(gtest_wait::waitFor(uploader.drainOnce()));
     EXPECT_EQ(uploader.failures(), 1) << "a cloud outage backs off";
     EXPECT_EQ(queue->count().result(), 1);
 }

@@ -27,8 +27,10 @@ struct RecordedRequest {
 };
 
 struct CannedReply {
-    int status = 200;
-    std::string body = "{}";
+    CannedReply(int status = 200, std::string body = "{}", std::vector<std::pair<std::string, std::string>> headers = {})
+        : status(status), body(std::move(body)), headers(std::move(headers)) {}
+    int status;
+    std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
 };
 

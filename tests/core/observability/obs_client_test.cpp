@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 using namespace glimmerpad::obs;
+namespace gtest_wait = glimmerpad::test;
 using glimmerpad::test::CannedReply;
 using glimmerpad::test::FakeHttpServer;
-using glimmerpad::test::waitFor;
 using nlohmann::ordered_json;
 
 namespace {
@@ -24,7 +24,7 @@ TEST(ObsClient, LogEventsPostsTheBatchWithTheDeviceToken) {
     FakeHttpServer cloud;
     cloud.handler = [](const auto&) { return CannedReply{200, R"({"ok":true})"}; };
     ObsClient client;
-    const auto result = waitFor(client.logEvents("batch-1", "dev-9", "tok", cloud.base() + "/", twoEvents(), "store-3"));
+    const auto result = gtest_wait::waitFor(client.logEvents("batch-1", "dev-9", "tok", cloud.base() + "/", twoEvents(), "store-3"));
     EXPECT_TRUE(result.ok);
     ASSERT_EQ(cloud.requests.size(), 1u);
     const auto& r = cloud.requests[0];
@@ -59,7 +59,7 @@ TEST(ObsClient, LogEventsAnswersBecomeResults) {
         FakeHttpServer cloud;
         cloud.handler = [&](const auto&) { return c.reply; };
         ObsClient client;
-        const auto result = waitFor(client.logEvents("b", "d", "t", cloud.base(), twoEvents(), "s"));
+        const auto result = gtest_wait::waitFor(client.logEvents("b", "d", "t", cloud.base(), twoEvents(), "s"));
         EXPECT_EQ(result.ok, c.ok);
         EXPECT_EQ(result.rejectedIds, c.rejected);
         EXPECT_EQ(result.retryAfterSeconds, c.retryAfter);
@@ -73,7 +73,7 @@ TEST(ObsClient, ServerErrorsAndBrokenAnswersFailTheCall) {
         FakeHttpServer cloud;
         cloud.handler = [&](const auto&) { return reply; };
         ObsClient client;
-        EXPECT_THROW(waitFor(client.logEvents("b", "d", "t", cloud.base(), twoEvents(), "s")),
+        EXPECT_THROW(gtest_wait::waitFor(client.logEvents("b", "d", "t", cloud.base(), twoEvents(), "s")),
                      glimmerpad::network::ApiError);
     }
     QTcpServer closed;   // a port nobody listens on
@@ -82,7 +82,7 @@ TEST(ObsClient, ServerErrorsAndBrokenAnswersFailTheCall) {
     closed.close();
     ObsClient client;
     try {
-        waitFor(client.logEvents("b", "d", "t", nobody, twoEvents(), "s"));
+        gtest_wait::waitFor(client.logEvents("b", "d", "t", nobody, twoEvents(), "s"));
         ADD_FAILURE() << "a refused connection must fail";
     } catch (const glimmerpad::network::ApiError& e) {
         EXPECT_EQ(e.kind, glimmerpad::network::ApiErrorKind::connectionError);
@@ -98,7 +98,7 @@ TEST(ObsClient, PollCommandsKeepsWellFormedCommandsAndSwallowsFailures) {
                                 R"("junk",{"commandId":"c4"}]})"};
     };
     ObsClient client;
-    const auto commands = waitFor(client.pollCommands("tok", cloud.base(), "store-3"));
+    const auto commands = gtest_wait::waitFor(client.pollCommands("tok", cloud.base(), "store-3"));
     ASSERT_EQ(commands.size(), 2u);
     EXPECT_EQ(commands[0].commandId, "c1");
     EXPECT_EQ(commands[0].type, "upload_logs");
@@ -113,9 +113,9 @@ TEST(ObsClient, PollCommandsKeepsWellFormedCommandsAndSwallowsFailures) {
     for (const CannedReply reply : {CannedReply{503, "{}"}, CannedReply{404, "{}"}, CannedReply{200, "[]"}}) {
         SCOPED_TRACE(reply.status);
         cloud.handler = [&](const auto&) { return reply; };
-        EXPECT_TRUE(waitFor(client.pollCommands("tok", cloud.base(), "s")).empty());
+        EXPECT_TRUE(gtest_wait::waitFor(client.pollCommands("tok", cloud.base(), "s")).empty());
     }
-    EXPECT_TRUE(waitFor(client.pollCommands("tok", "http://127.0.0.1:1", "s")).empty());
+    EXPECT_TRUE(gtest_wait::waitFor(client.pollCommands("tok", "http://127.0.0.1:1", "s")).empty());
 }
 
 TEST(ObsClient, AckCommandsSendsStatusesAndReadsOk) {
@@ -123,15 +123,15 @@ TEST(ObsClient, AckCommandsSendsStatusesAndReadsOk) {
     cloud.handler = [](const auto&) { return CannedReply{200, R"({"ok":true})"}; };
     ObsClient client;
     const std::vector<ObsCommandAck> acks = {{"c1", "done", std::nullopt}, {"c2", "failed", "no such device"}};
-    EXPECT_TRUE(waitFor(client.ackCommands(acks, "tok", cloud.base(), "s1")));
+    EXPECT_TRUE(gtest_wait::waitFor(client.ackCommands(acks, "tok", cloud.base(), "s1")));
     ASSERT_EQ(cloud.requests.size(), 1u);
     EXPECT_EQ(cloud.requests[0].path, "/v1/commands/ack");
     EXPECT_EQ(cloud.requests[0].body, R"({"storeId":"s1","acks":[{"commandId":"c1","status":"done","error":null},)"
                                       R"({"commandId":"c2","status":"failed","error":"no such device"}]})");
     cloud.handler = [](const auto&) { return CannedReply{200, R"({"ok":false})"}; };
-    EXPECT_FALSE(waitFor(client.ackCommands(acks, "tok", cloud.base(), "s1")));
+    EXPECT_FALSE(gtest_wait::waitFor(client.ackCommands(acks, "tok", cloud.base(), "s1")));
     cloud.handler = [](const auto&) { return CannedReply{404, ""}; };
-    EXPECT_FALSE(waitFor(client.ackCommands(acks, "tok", cloud.base(), "s1")));
+    EXPECT_FALSE(gtest_wait::waitFor(client.ackCommands(acks, "tok", cloud.base(), "s1")));
 }
 
 TEST(ObsClient, LogBundleUploadsAMultipartForm) {
@@ -139,7 +139,7 @@ TEST(ObsClient, LogBundleUploadsAMultipartForm) {
     cloud.handler = [](const auto&) { return CannedReply{200, R"({"ok":true,"bundleId":"b-7"})"}; };
     ObsClient client;
     const QByteArray gzip("\x1f\x8b\x08\x00zz", 6);
-    const auto result = waitFor(client.logBundle("cmd-1", "dev-2", "tok", cloud.base(), 100, std::nullopt, gzip, "s1"));
+    const auto result = gtest_wait::waitFor(client.logBundle("cmd-1", "dev-2", "tok", cloud.base(), 100, std::nullopt, gzip, "s1"));
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.bundleId, std::optional<std::string>("b-7"));
     ASSERT_EQ(cloud.requests.size(), 1u);
@@ -158,11 +158,11 @@ TEST(ObsClient, LogBundleUploadsAMultipartForm) {
     EXPECT_EQ(r.body, expected);
 
     cloud.handler = [](const auto&) { return CannedReply{409, R"({"error":"duplicate"})"}; };
-    const auto again = waitFor(client.logBundle("cmd-1", "dev-2", "tok", cloud.base(), {}, {}, gzip, "s1"));
+    const auto again = gtest_wait::waitFor(client.logBundle("cmd-1", "dev-2", "tok", cloud.base(), {}, {}, gzip, "s1"));
     EXPECT_FALSE(again.ok);
     EXPECT_TRUE(again.alreadyUploaded);
     cloud.handler = [](const auto&) { return CannedReply{413, ""}; };
-    const auto tooBig = waitFor(client.logBundle("cmd-1", "dev-2", "tok", cloud.base(), {}, {}, gzip, "s1"));
+    const auto tooBig = gtest_wait::waitFor(client.logBundle("cmd-1", "dev-2", "tok", cloud.base(), {}, {}, gzip, "s1"));
     EXPECT_FALSE(tooBig.ok);
     EXPECT_FALSE(tooBig.alreadyUploaded);
 }
