@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace glimmerpad;
 using namespace glimmerpad::obs;
 using nlohmann::ordered_json;
 
@@ -53,12 +54,12 @@ TEST(ScrubText, MasksPersonalDataAndKeepsUsefulNumbers) {
 }
 
 TEST(Truncate, CountsCharactersNotBytes) {
-    EXPECT_EQ(truncate("abc", 5), "abc");
-    EXPECT_EQ(truncate("abcdef", 3), "abc");
+    EXPECT_EQ(obs::truncate("abc", 5), "abc");
+    EXPECT_EQ(obs::truncate("abcdef", 3), "abc");
     // Three Chinese characters of three bytes each, and a character outside the BMP.
-    EXPECT_EQ(truncate("\xE4\xBD\xA0\xE5\xA5\xBD\xE5\x97\x8E", 2), "\xE4\xBD\xA0\xE5\xA5\xBD");
-    EXPECT_EQ(truncate("a\xF0\x9F\x98\x80" "b", 2), "a\xF0\x9F\x98\x80");
-    EXPECT_EQ(truncate("", 0), "");
+    EXPECT_EQ(obs::truncate("\xE4\xBD\xA0\xE5\xA5\xBD\xE5\x97\x8E", 2), "\xE4\xBD\xA0\xE5\xA5\xBD");
+    EXPECT_EQ(obs::truncate("a\xF0\x9F\x98\x80" "b", 2), "a\xF0\x9F\x98\x80");
+    EXPECT_EQ(obs::truncate("", 0), "");
 }
 
 TEST(RedactContext, KeepsAllowListedKeysWithBoundedValues) {
