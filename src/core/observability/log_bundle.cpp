@@ -1,6 +1,13 @@
 #include "core/observability/log_bundle.h"
 
+#include "core/observability/error_summary.h"
+#include "core/observability/obs_client.h"
+#include "core/observability/ring_buffer_store.h"
+
 #include <QCoroFuture>
+#include <QCoroTimer>
+#include <QLoggingCategory>
+#include <QTimer>
 #include <QDateTime>
 #include <QPromise>
 #include <QString>
@@ -10,8 +17,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
+
+Q_LOGGING_CATEGORY(lcObsBundle, "glimmerpad.obs.bundle")
 
 namespace glimmerpad::obs {
 
@@ -96,18 +106,7 @@ std::string formatTimestamp(std::int64_t ms) {
     return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
 }
 
-// The time of a ring line: its integer "t", else its integer "occurredAt".
-std::optional<std::int64_t> lineTime(std::string_view line) {
-    line = trimView(line);
-    if (line.empty())
-        return std::nullopt;
-    const Json j = Json::parse(line, nullptr, false);
-    if (!j.is_object())
-        return std::nullopt;
-    if (auto t = integerMember(j, "t"))
-        return t;
-    return integerMember(j, "occurredAt");
-}
+std::optional<std::int64_t> lineTime(std::string_view line) { return RingBufferStore::lineTimestamp(trimView(line)); }
 
 std::optional<std::string> readableLine(std::string_view raw) {
     const std::string_view line = trimView(raw);
@@ -222,14 +221,16 @@ std::string formatReadableLog(std::string_view text) {
     return out;
 }
 
-QCoro::Task<std::optional<LogBundle>> logBundleFromRingText(std::string text, std::int64_t start,
-                                                            std::optional<std::int64_t> toTs, std::size_t maxBytes) {
+namespace {
+
+std::optional<LogBundle> bundleFromText(std::string text, std::int64_t start, std::optional<std::int64_t> toTs,
+                                        std::size_t maxBytes) {
     if (toTs) {
         std::string kept;
         kept.reserve(text.size());
         size_t pos = 0;
         while (pos < text.size()) {
-            size_t end = text.find('\n', pos);
+            const size_t end = text.find('\n', pos);
             const size_t stop = end == std::string::npos ? text.size() : end;
             const std::string_view line(text.data() + pos, stop - pos);
             const auto t = lineTime(line);
@@ -242,22 +243,112 @@ QCoro::Task<std::optional<LogBundle>> logBundleFromRingText(std::string text, st
         text = std::move(kept);
     }
     const LogBundleWindow window = logBundleWindow(text, start);
+    std::optional<QByteArray> bytes = formatAndCompress(text, maxBytes);
+    if (!bytes)
+        return std::nullopt;
+    return LogBundle{std::move(*bytes), window.fromTs, window.toTs};
+}
 
-    auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
-    QFuture<std::optional<QByteArray>> future = promise->future();
+// A day of lines is megabytes of text: reading, formatting and compressing stay off the caller's
+// thread, and only the finished bytes come back.
+QCoro::Task<std::optional<LogBundle>> onWorker(std::function<std::optional<LogBundle>()> work) {
+    auto promise = std::make_shared<QPromise<std::optional<LogBundle>>>();
+    QFuture<std::optional<LogBundle>> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, text = std::move(text), maxBytes] {
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
         try {
-            promise->addResult(formatAndCompress(text, maxBytes));
+            promise->addResult(work());
         } catch (...) {
             promise->setException(std::current_exception());
         }
         promise->finish();
     });
-    std::optional<QByteArray> bytes = co_await future;
-    if (!bytes)
-        co_return std::nullopt;
-    co_return LogBundle{std::move(*bytes), window.fromTs, window.toTs};
+    co_return co_await future;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<LogBundle>> logBundleFromRingText(std::string text, std::int64_t start,
+                                                            std::optional<std::int64_t> toTs, std::size_t maxBytes) {
+    return onWorker([text = std::move(text), start, toTs, maxBytes]() mutable {
+        return bundleFromText(std::move(text), start, toTs, maxBytes);
+    });
+}
+
+QCoro::Task<std::optional<LogBundle>> buildLogBundle(RingBufferStore& ring, std::optional<std::int64_t> fromTs,
+                                                     std::optional<std::int64_t> toTs, std::size_t maxBytes) {
+    const std::int64_t start = fromTs.value_or(QDateTime::currentMSecsSinceEpoch() - kDefaultLogBundleSpanMs);
+    // Reading takes no part in the ring's write chain: it sees complete lines only.
+    return onWorker([&ring, start, toTs, maxBytes] { return bundleFromText(ring.readAll(start), start, toTs, maxBytes); });
+}
+
+namespace {
+
+bool present(const BundleUploader::TextSource& source) {
+    if (!source)
+        return false;
+    const auto v = source();
+    return v && !v->empty();
+}
+
+QCoro::Task<> sleepFor(std::chrono::milliseconds delay) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(delay);
+    co_await qCoro(timer).waitForTimeout();
+}
+
+} // namespace
+
+BundleUploader::BundleUploader(Inputs inputs) : in_(std::move(inputs)) {
+    if (!in_.delay)
+        in_.delay = sleepFor;
+}
+
+bool BundleUploader::hasCredentials() const {
+    return present(in_.endpoint) && present(in_.storeId) && present(in_.deviceToken);
+}
+
+QCoro::Task<bool> BundleUploader::upload(std::string commandId, std::optional<std::int64_t> fromTs) {
+    if (!hasCredentials())
+        co_return false;
+    std::optional<LogBundle> bundle = co_await buildLogBundle(*in_.ring, fromTs, std::nullopt, in_.maxBytes);
+    if (!bundle)
+        co_return false;
+    co_return co_await send(std::move(commandId), in_.deviceId, bundle->fromTs, std::move(bundle->gzipBytes),
+                            bundle->toTs);
+}
+
+QCoro::Task<bool> BundleUploader::uploadPrebuilt(std::string commandId, std::string deviceId,
+                                                 std::optional<std::int64_t> fromTs, QByteArray gzipBytes,
+                                                 std::optional<std::int64_t> toTs) {
+    co_return co_await send(std::move(commandId), std::move(deviceId), fromTs, std::move(gzipBytes), toTs);
+}
+
+QCoro::Task<bool> BundleUploader::send(std::string commandId, std::string deviceId, std::optional<std::int64_t> fromTs,
+                                       QByteArray gzipBytes, std::optional<std::int64_t> toTs) {
+    if (!hasCredentials())
+        co_return false;
+    const std::string endpoint = *in_.endpoint();
+    const std::string storeId = *in_.storeId();
+    const std::string token = *in_.deviceToken();
+    for (int n = 1; n <= in_.attempts; ++n) {
+        if (n > 1)
+            co_await in_.delay(std::chrono::minutes(1LL << (n - 2)));
+        try {
+            const ObsBundleResult result =
+                co_await in_.client->logBundle(commandId, deviceId, token, endpoint, fromTs, toTs, gzipBytes, storeId);
+            // 409: the cloud has this command's bundle already.
+            if (result.ok || result.alreadyUploaded)
+                co_return true;
+        } catch (...) {
+            qCDebug(lcObsBundle).noquote() << QStringLiteral("[BundleUploader] attempt %1/%2 failed: %3")
+                                                  .arg(n)
+                                                  .arg(in_.attempts)
+                                                  .arg(QString::fromStdString(summarizeError(std::current_exception())));
+        }
+    }
+    co_return false;
 }
 
 } // namespace glimmerpad::obs

@@ -4,13 +4,17 @@
 #include <QCoro/QCoroTask>
 
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace glimmerpad::obs {
 
+class ObsClient;
 class RingBufferStore;
 
 // Larger bundles are not built: neither the primary nor the cloud takes them.
@@ -49,5 +53,39 @@ std::string formatReadableLog(std::string_view text);
 
 // gzip framing at the given level; none as soon as the output grows beyond maxBytes.
 std::optional<QByteArray> gzipCompress(std::string_view data, int level, std::size_t maxBytes);
+
+// Uploads log bundles to the cloud as the file "device.log.gz": this device's own, or one that a
+// secondary built and handed to its primary.
+class BundleUploader {
+public:
+    using TextSource = std::function<std::optional<std::string>()>;
+    using Delay = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
+
+    struct Inputs {
+        std::shared_ptr<RingBufferStore> ring;
+        std::shared_ptr<ObsClient> client;
+        TextSource endpoint;
+        TextSource storeId;
+        TextSource deviceToken;
+        std::string deviceId;
+        std::size_t maxBytes = kMaxLogBundleBytes;
+        int attempts = 1;
+        Delay delay;   // the event loop's timer when empty
+    };
+
+    explicit BundleUploader(Inputs inputs);
+
+    // Builds this device's bundle from fromTs (default: the last day) up to now and uploads it.
+    QCoro::Task<bool> upload(std::string commandId, std::optional<std::int64_t> fromTs);
+    QCoro::Task<bool> uploadPrebuilt(std::string commandId, std::string deviceId, std::optional<std::int64_t> fromTs,
+                                     QByteArray gzipBytes, std::optional<std::int64_t> toTs);
+
+private:
+    bool hasCredentials() const;
+    QCoro::Task<bool> send(std::string commandId, std::string deviceId, std::optional<std::int64_t> fromTs,
+                           QByteArray gzipBytes, std::optional<std::int64_t> toTs);
+
+    Inputs in_;
+};
 
 } // namespace glimmerpad::obs
