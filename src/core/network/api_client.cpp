@@ -161,7 +161,9 @@ QCoro::Task<ApiReply> QtHttpTransport::send(const ApiRequest& request) {
     for (const auto& [k, v] : request.headers.items())
         req.setRawHeader(QByteArray::fromStdString(k), QByteArray::fromStdString(v));
     QByteArray payload;
-    if (request.body)
+    if (request.rawBody)
+        payload = QByteArray::fromStdString(*request.rawBody);
+    else if (request.body)
         payload = QByteArray::fromStdString(request.body->dump());
 
     std::shared_ptr<QNetworkAccessManager> manager = manager_;   // outlives a swap while this request runs
@@ -316,7 +318,9 @@ QCoro::Task<ApiReply> InProcessTransport::send(const ApiRequest& request) {
     if (q != std::string::npos)
         req.query = request.path.substr(q + 1);
     req.headers = request.headers;
-    if (request.body)
+    if (request.rawBody)
+        req.body = *request.rawBody;
+    else if (request.body)
         req.body = request.body->dump();
     req.remoteAddress = remote_;
     HttpResponse r = co_await pipeline_->handle(req);

@@ -26,6 +26,7 @@ struct ApiRequest {
     nlohmann::ordered_json queryParameters = nlohmann::ordered_json::object();
     Headers headers;
     std::optional<nlohmann::ordered_json> body;
+    std::optional<std::string> rawBody;                               // bytes sent as they are, in place of body
     std::map<std::string, bool> options;                              // the request option flags
     // None: the limits of the client that sends it.
     std::optional<std::chrono::milliseconds> connectTimeout;

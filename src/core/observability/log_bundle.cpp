@@ -1,0 +1,354 @@
+#include "core/observability/log_bundle.h"
+
+#include "core/observability/error_summary.h"
+#include "core/observability/obs_client.h"
+#include "core/observability/ring_buffer_store.h"
+
+#include <QCoroFuture>
+#include <QCoroTimer>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <QDateTime>
+#include <QPromise>
+#include <QString>
+#include <QThreadPool>
+
+#include <nlohmann/json.hpp>
+#include <zlib.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcObsBundle, "glimmerpad.obs.bundle")
+
+namespace glimmerpad::obs {
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::string_view trimView(std::string_view s) {
+    auto isWs = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!s.empty() && isWs(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isWs(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Trimmed, with every run of white space (Unicode included) folded into one space.
+std::string collapse(const std::string& s) {
+    return QString::fromStdString(s).simplified().toStdString();
+}
+
+std::string readableText(const Json* value) {
+    if (!value || !value->is_string())
+        return {};
+    return collapse(value->get<std::string>());
+}
+
+const Json* member(const Json& obj, const char* key) {
+    auto it = obj.find(key);
+    return it == obj.end() ? nullptr : &*it;
+}
+
+std::optional<std::int64_t> integerMember(const Json& obj, const char* key) {
+    const Json* v = member(obj, key);
+    if (!v)
+        return std::nullopt;
+    if (v->is_number_unsigned()) {
+        const auto u = v->get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(INT64_MAX))
+            return std::nullopt;
+        return static_cast<std::int64_t>(u);
+    }
+    if (v->is_number_integer())
+        return v->get<std::int64_t>();
+    return std::nullopt;
+}
+
+std::string scalarDetails(const Json* details) {
+    if (!details || !details->is_object())
+        return {};
+    std::vector<std::string> keys;
+    for (auto it = details->begin(); it != details->end(); ++it)
+        keys.push_back(it.key());
+    std::sort(keys.begin(), keys.end());
+    std::string out;
+    for (const auto& key : keys) {
+        const Json& v = (*details)[key];
+        std::string text;
+        if (v.is_string())
+            text = v.get<std::string>();
+        else if (v.is_number() || v.is_boolean())
+            text = v.dump();
+        else
+            continue;
+        out += " | " + key + "=" + collapse(text);
+    }
+    return out;
+}
+
+std::string eventLevel(const Json* severity) {
+    const std::string s = severity && severity->is_string() ? severity->get<std::string>() : std::string();
+    if (s == "fatal")
+        return "FATAL";
+    if (s == "error")
+        return "ERROR";
+    if (s == "warning")
+        return "WARN";
+    return "INFO";
+}
+
+std::string formatTimestamp(std::int64_t ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
+}
+
+std::optional<std::int64_t> lineTime(std::string_view line) { return RingBufferStore::lineTimestamp(trimView(line)); }
+
+std::optional<std::string> readableLine(std::string_view raw) {
+    const std::string_view line = trimView(raw);
+    if (line.empty())
+        return std::nullopt;
+    const Json j = Json::parse(line, nullptr, false);
+    if (!j.is_object())
+        return std::nullopt;
+    std::optional<std::int64_t> stamp = integerMember(j, "occurredAt");
+    const bool event = stamp.has_value();
+    if (!event)
+        stamp = integerMember(j, "t");
+    if (!stamp)
+        return std::nullopt;
+
+    const std::string text = readableText(member(j, event ? "message" : "text"));
+    std::string words = text;
+    if (words.empty())
+        words = readableText(member(j, event ? "type" : "kind"));
+    if (words.empty())
+        return std::nullopt;
+
+    std::string details;
+    if (event)
+        details = scalarDetails(member(j, "context"));
+    else if (text.empty())
+        details = scalarDetails(member(j, "data"));
+
+    std::string level;
+    if (event) {
+        level = eventLevel(member(j, "severity"));
+    } else {
+        const Json* kind = member(j, "kind");
+        level = kind && kind->is_string() && kind->get<std::string>() == "debug" ? "DEBUG" : "INFO";
+    }
+    return formatTimestamp(*stamp) + " [" + level + "] " + words + details + "\n";
+}
+
+// Lines split at "\n", "\r\n" and "\r".
+template <class F>
+void forEachLine(std::string_view text, F&& f) {
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || text[i] == '\r') {
+            f(text.substr(start, i - start));
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start <= text.size())
+        f(text.substr(start));
+}
+
+std::optional<QByteArray> formatAndCompress(const std::string& text, std::size_t maxBytes) {
+    return gzipCompress(formatReadableLog(text), 6, maxBytes);
+}
+
+} // namespace
+
+std::optional<QByteArray> gzipCompress(std::string_view data, int level, std::size_t maxBytes) {
+    z_stream zs{};
+    // 15 window bits plus 16 asks zlib for a gzip header and trailer instead of the zlib ones.
+    if (deflateInit2(&zs, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("gzip: deflateInit2 failed");
+    std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&zs, deflateEnd);
+    QByteArray out;
+    char chunk[64 * 1024];
+    size_t offset = 0;
+    int flush = Z_NO_FLUSH;
+    do {
+        // Fed in slices: avail_in is 32 bits wide.
+        if (zs.avail_in == 0 && flush != Z_FINISH) {
+            const size_t n = std::min<size_t>(data.size() - offset, 1u << 30);
+            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + offset));
+            zs.avail_in = static_cast<uInt>(n);
+            offset += n;
+            if (offset == data.size())
+                flush = Z_FINISH;
+        }
+        zs.next_out = reinterpret_cast<Bytef*>(chunk);
+        zs.avail_out = sizeof chunk;
+        const int rc = deflate(&zs, flush);
+        if (rc == Z_STREAM_ERROR)
+            throw std::runtime_error("gzip: deflate failed");
+        out.append(chunk, static_cast<qsizetype>(sizeof chunk - zs.avail_out));
+        if (static_cast<std::size_t>(out.size()) > maxBytes)
+            return std::nullopt;
+        if (rc == Z_STREAM_END)
+            break;
+    } while (true);
+    return out;
+}
+
+LogBundleWindow logBundleWindow(std::string_view text, std::int64_t fromTs) {
+    const std::string_view trimmed = trimView(text);
+    if (trimmed.empty())
+        return {fromTs, std::nullopt};
+    const size_t firstEnd = trimmed.find('\n');
+    const size_t lastStart = trimmed.rfind('\n');
+    const std::string_view first = firstEnd == std::string_view::npos ? trimmed : trimmed.substr(0, firstEnd);
+    const std::string_view last = lastStart == std::string_view::npos ? trimmed : trimmed.substr(lastStart + 1);
+    return {lineTime(first).value_or(fromTs), lineTime(last)};
+}
+
+std::string formatReadableLog(std::string_view text) {
+    std::string out;
+    forEachLine(text, [&](std::string_view line) {
+        if (auto readable = readableLine(line))
+            out += *readable;
+    });
+    return out;
+}
+
+namespace {
+
+std::optional<LogBundle> bundleFromText(std::string text, std::int64_t start, std::optional<std::int64_t> toTs,
+                                        std::size_t maxBytes) {
+    if (toTs) {
+        std::string kept;
+        kept.reserve(text.size());
+        size_t pos = 0;
+        while (pos < text.size()) {
+            const size_t end = text.find('\n', pos);
+            const size_t stop = end == std::string::npos ? text.size() : end;
+            const std::string_view line(text.data() + pos, stop - pos);
+            const auto t = lineTime(line);
+            if (!t || *t <= *toTs) {
+                kept.append(line);
+                kept.push_back('\n');
+            }
+            pos = stop + 1;
+        }
+        text = std::move(kept);
+    }
+    const LogBundleWindow window = logBundleWindow(text, start);
+    std::optional<QByteArray> bytes = formatAndCompress(text, maxBytes);
+    if (!bytes)
+        return std::nullopt;
+    return LogBundle{std::move(*bytes), window.fromTs, window.toTs};
+}
+
+// A day of lines is megabytes of text: reading, formatting and compressing stay off the caller's
+// thread, and only the finished bytes come back.
+QCoro::Task<std::optional<LogBundle>> onWorker(std::function<std::optional<LogBundle>()> work) {
+    auto promise = std::make_shared<QPromise<std::optional<LogBundle>>>();
+    QFuture<std::optional<LogBundle>> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+        try {
+            promise->addResult(work());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    co_return co_await future;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<LogBundle>> logBundleFromRingText(std::string text, std::int64_t start,
+                                                            std::optional<std::int64_t> toTs, std::size_t maxBytes) {
+    return onWorker([text = std::move(text), start, toTs, maxBytes]() mutable {
+        return bundleFromText(std::move(text), start, toTs, maxBytes);
+    });
+}
+
+QCoro::Task<std::optional<LogBundle>> buildLogBundle(RingBufferStore& ring, std::optional<std::int64_t> fromTs,
+                                                     std::optional<std::int64_t> toTs, std::size_t maxBytes) {
+    const std::int64_t start = fromTs.value_or(QDateTime::currentMSecsSinceEpoch() - kDefaultLogBundleSpanMs);
+    // Reading takes no part in the ring's write chain: it sees complete lines only.
+    return onWorker([&ring, start, toTs, maxBytes] { return bundleFromText(ring.readAll(start), start, toTs, maxBytes); });
+}
+
+namespace {
+
+bool present(const BundleUploader::TextSource& source) {
+    if (!source)
+        return false;
+    const auto v = source();
+    return v && !v->empty();
+}
+
+QCoro::Task<> sleepFor(std::chrono::milliseconds delay) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(delay);
+    co_await qCoro(timer).waitForTimeout();
+}
+
+} // namespace
+
+BundleUploader::BundleUploader(Inputs inputs) : in_(std::move(inputs)) {
+    if (!in_.delay)
+        in_.delay = sleepFor;
+}
+
+bool BundleUploader::hasCredentials() const {
+    return present(in_.endpoint) && present(in_.storeId) && present(in_.deviceToken);
+}
+
+QCoro::Task<bool> BundleUploader::upload(std::string commandId, std::optional<std::int64_t> fromTs) {
+    if (!hasCredentials())
+        co_return false;
+    std::optional<LogBundle> bundle = co_await buildLogBundle(*in_.ring, fromTs, std::nullopt, in_.maxBytes);
+    if (!bundle)
+        co_return false;
+    co_return co_await send(std::move(commandId), in_.deviceId, bundle->fromTs, std::move(bundle->gzipBytes),
+                            bundle->toTs);
+}
+
+QCoro::Task<bool> BundleUploader::uploadPrebuilt(std::string commandId, std::string deviceId,
+                                                 std::optional<std::int64_t> fromTs, QByteArray gzipBytes,
+                                                 std::optional<std::int64_t> toTs) {
+    co_return co_await send(std::move(commandId), std::move(deviceId), fromTs, std::move(gzipBytes), toTs);
+}
+
+QCoro::Task<bool> BundleUploader::send(std::string commandId, std::string deviceId, std::optional<std::int64_t> fromTs,
+                                       QByteArray gzipBytes, std::optional<std::int64_t> toTs) {
+    if (!hasCredentials())
+        co_return false;
+    const std::string endpoint = *in_.endpoint();
+    const std::string storeId = *in_.storeId();
+    const std::string token = *in_.deviceToken();
+    for (int n = 1; n <= in_.attempts; ++n) {
+        if (n > 1)
+            co_await in_.delay(std::chrono::minutes(1LL << (n - 2)));
+        try {
+            const ObsBundleResult result =
+                co_await in_.client->logBundle(commandId, deviceId, token, endpoint, fromTs, toTs, gzipBytes, storeId);
+            // 409: the cloud has this command's bundle already.
+            if (result.ok || result.alreadyUploaded)
+                co_return true;
+        } catch (...) {
+            qCDebug(lcObsBundle).noquote() << QStringLiteral("[BundleUploader] attempt %1/%2 failed: %3")
+                                                  .arg(n)
+                                                  .arg(in_.attempts)
+                                                  .arg(QString::fromStdString(summarizeError(std::current_exception())));
+        }
+    }
+    co_return false;
+}
+
+} // namespace glimmerpad::obs
