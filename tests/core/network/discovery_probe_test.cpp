@@ -38,8 +38,7 @@ TEST(DiscoveryProbe, GivesUpOnAHostThatNeverCompletesTheHandshake) {
 }
 
 TEST(DiscoveryProbe, GivesUpOnAHostThatNeverAnswersTheRequest) {
-    test::DeviceIdentity device;
-    device.id = "dev-mute";
+    test::DeviceIdentity device{"dev-mute"};
     const network::DeviceCert cert = device.certs.ensureCert();
     test::SilentHost host("127.0.0.38", &cert);
     ASSERT_TRUE(host.listening);

@@ -20,6 +20,7 @@ namespace glimmerpad::test {
 
 // One device's identity: its secure store, key pair and (for a primary) certificate.
 struct DeviceIdentity {
+    explicit DeviceIdentity(std::string deviceId) : id(std::move(deviceId)) {}
     std::string id;
     storage::InMemorySecureStore secrets;
     network::DeviceKeypair keypair{secrets};

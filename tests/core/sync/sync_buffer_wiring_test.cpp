@@ -52,9 +52,8 @@ struct Device {
     }
 };
 
-// A locator whose scan finds one host answering as this store's primary, verified by the
-// fixture's handshake.
-std::shared_ptr<PrimaryLocator> locatorTo(Device& d, const std::string& host) {
+// A locator whose scan finds one host answering as this store's primary and takes it as verified.
+std::shared_ptr<PrimaryLocator> locatorTo(Device&, const std::string& host) {
     auto scanner = std::make_shared<LanPrimaryScanner>([] { return std::optional<std::string>("10.0.0.20"); },
                                                        [host](std::string h) -> QCoro::Task<std::optional<nlohmann::json>> {
                                                            if (h != host)
