@@ -8,6 +8,14 @@
 #include "core/network/api_server.h"
 #include "core/network/emergency_buffer.h"
 #include "core/network/local_server.h"
+#include "core/network/roster_store.h"
+#include "core/observability/error_summary.h"
+#include "core/observability/obs_interceptor.h"
+#include "core/observability/obs_wiring.h"
+#include "core/observability/redaction.h"
+#include "core/sync/primary_locator_provider.h"
+#include "core/sync/roster_workers.h"
+#include "core/sync/sync_buffer_wiring.h"
 #include "core/storage/secure_credential_store.h"
 #include "core/storage/app_paths.h"
 
@@ -22,12 +30,17 @@ namespace glimmerpad {
 StartupServices::StartupServices() = default;
 
 StartupServices::~StartupServices() {
-    // Clients first (their requests in flight end cancelled); the server runs its requests on the
-    // store's thread: it stops before the store closes.
+    // Workers, then clients (their requests in flight end cancelled); the server runs its requests
+    // on the store's thread: it stops before the store closes.
+    syncBuffer_.reset();
+    presencePinger_.reset();
+    rosterRefresher_.reset();
+    logRelay_.reset();
     providers_.reset();
     lifecycle_.reset();
     reviver_.reset();
     apiServer_.reset();
+    obs_.reset();
     database_.reset();
 }
 
@@ -46,13 +59,63 @@ bool StartupServices::start() {
     prefs_ = std::make_unique<device::FileDevicePreferences>(QDir(dataDirectory).filePath(QStringLiteral("device_prefs.ini")));
     roles_ = std::make_unique<device::DeviceRoleNotifier>(*prefs_);
     primaryAddress_ = std::make_unique<device::PrimaryAddressProvider>(*prefs_);
+    deviceId_ = device::loadOrCreateDeviceId(*prefs_);
+    facts_.deviceId = deviceId_;
     facts_.deviceModel = device::detectDeviceModel();
+    secrets_ = storage::openDefaultSecureStore(dataDirectory);
+    startObservability(dataDirectory);
 
     bool served = true;
     if (roles_->role() == device::DeviceRole::primary)
         served = startServer(dataDirectory);
-    startClients(dataDirectory);
+    startClients();
+    startLanWorkers();
     return served;
+}
+
+namespace {
+// An app setting read from the store for a synchronous caller; none when absent, empty or unreadable.
+std::optional<std::string> appSetting(db::AppDatabase& database, const std::string& key) {
+    try {
+        auto value = database.runAndWait([key](db::AppDatabase& db) {
+            return db.selectValue("SELECT value FROM app_settings WHERE key = ?", {key});
+        });
+        if (value && std::holds_alternative<std::string>(*value) && !std::get<std::string>(*value).empty())
+            return std::get<std::string>(*value);
+    } catch (const std::exception& e) {
+        qCWarning(lcStartup) << "[StartupServices] app setting" << QString::fromStdString(key) << "unreadable:" << e.what();
+    }
+    return std::nullopt;
+}
+} // namespace
+
+void StartupServices::startObservability(const QString& dataDirectory) {
+    try {
+        obs::ObsServicesInputs in;
+        in.dataDirectory = dataDirectory;
+        in.preferences = prefs_.get();
+        in.deviceId = deviceId_;
+        db::AppDatabase* database = database_.get();
+        in.cloud.endpoint = [database] { return appSetting(*database, "cloud_sync_endpoint"); };
+        in.cloud.storeId = [database] { return appSetting(*database, "store_id"); };
+        storage::SecureCredentialStore* secrets = secrets_.get();
+        in.cloud.deviceToken = [database, secrets]() -> std::optional<std::string> {
+            try {
+                if (auto token = secrets->read("device_token"); token && !token->empty())
+                    return token;
+            } catch (const std::exception&) {
+                // An unreadable keyring falls back to the store's own token.
+            }
+            return appSetting(*database, "cloud_sync_token");
+        };
+        device::PrimaryAddressProvider* address = primaryAddress_.get();
+        in.primaryAddress = [address] { return address->address(); };
+        device::DevicePreferences* prefs = prefs_.get();
+        in.primaryFingerprint = [prefs] { return network::RosterStore(*prefs).primaryCertFingerprint(); };
+        obs_ = std::make_unique<obs::ObsServices>(std::move(in));
+    } catch (const std::exception& e) {
+        qCCritical(lcStartup) << "[StartupServices] observability cannot be set up:" << e.what();
+    }
 }
 
 bool StartupServices::startServer(const QString& dataDirectory) {
@@ -70,6 +133,8 @@ bool StartupServices::startServer(const QString& dataDirectory) {
         }
         options.settings.port = static_cast<std::uint16_t>(value);
     }
+    if (obs_)
+        options.obsLogger = obs_->logger();
     try {
         apiServer_ = network::serveApiOnStart(*database_, options);
     } catch (const std::exception& e) {
@@ -82,14 +147,18 @@ bool StartupServices::startServer(const QString& dataDirectory) {
     reviver_ = std::make_unique<network::LocalServerReviver>(
         [this] { return apiServer_->server().restartIfUnresponsive(); },
         [] { qCInfo(lcStartup) << "[StartupServices] the local API was restarted"; },
-        [](std::exception_ptr error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                qCWarning(lcStartup) << "[StartupServices] the local API could not be restarted:" << e.what();
-            } catch (...) {
-                qCWarning(lcStartup) << "[StartupServices] the local API could not be restarted";
-            }
+        [this](std::exception_ptr error) {
+            const std::string kind = obs::errorTypeName(error);
+            qCWarning(lcStartup) << "[StartupServices] the local API could not be restarted:" << QString::fromStdString(kind);
+            if (!obs_)
+                return;
+            obs::ObsEventDraft draft;
+            draft.type = "error";
+            draft.severity = obs::ObsSeverity::warning;
+            draft.message = "Local server rebind failed: " + kind;
+            draft.context = {{"reason", "local_server_revive_failed"}};
+            draft.error = error;
+            obs_->logger()->reportError(std::move(draft));
         });
     lifecycle_ = std::make_unique<QObject>();
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -100,19 +169,18 @@ bool StartupServices::startServer(const QString& dataDirectory) {
     return true;
 }
 
-void StartupServices::startClients(const QString& dataDirectory) {
+void StartupServices::startClients() {
     try {
         network::NetworkProviders::Wiring w;
         if (apiServer_) {
             w = network::servingDeviceWiring(*apiServer_, *roles_, *primaryAddress_);
         } else {
-            secrets_ = storage::openDefaultSecureStore(dataDirectory);
             keypair_ = std::make_unique<network::DeviceKeypair>(*secrets_);
             keypair_->loadOrCreate();
             roster_ = std::make_unique<network::RosterStore>(*prefs_);
             w.roles = roles_.get();
             w.primaryAddress = primaryAddress_.get();
-            w.inputs.deviceId = device::loadOrCreateDeviceId(*prefs_);
+            w.inputs.deviceId = deviceId_;
             w.inputs.roster = roster_.get();
             w.inputs.keypair = keypair_.get();
             w.inputs.database = database_.get();
@@ -121,14 +189,96 @@ void StartupServices::startClients(const QString& dataDirectory) {
         recovery_ = std::make_unique<network::AuthorizationRecovery>();
         w.inputs.safety = safety_.get();
         w.inputs.recovery = recovery_.get();
+        if (obs_) {
+            std::shared_ptr<obs::ObsLogger> logger = obs_->logger();
+            w.inputs.reportEvent = obs::clientEventReporter(logger);
+            w.observability = [logger]() -> std::shared_ptr<network::Interceptor> {
+                return std::make_shared<obs::ObsInterceptor>(logger,
+                                                             std::set<std::string>{"/api/notifications", "/api/lan/presence"});
+            };
+        }
         // The address is read when the switch happens: it may have changed since the client was built.
         w.inputs.emergencySwitch = [this] {
-            network::makeEmergencySwitch(*roles_, primaryAddress_->address().value_or(std::string()), {}, {}, {})();
+            const std::string address = primaryAddress_->address().value_or(std::string());
+            network::makeEmergencySwitch(
+                *roles_, address, obs_ ? obs::clientEventReporter(obs_->logger()) : nullptr,
+                [this] {
+                    if (obs_)
+                        obs_->metrics().incEmergencySwitchCount();
+                },
+                [this](const std::string& primary) {
+                    if (syncBuffer_)
+                        syncBuffer_->start(primary);
+                })();
         };
-        facts_.deviceId = w.inputs.deviceId;
         providers_ = std::make_unique<network::NetworkProviders>(std::move(w));
+        if (obs_) {
+            network::ObsLanDioProvider* relayClient = &providers_->obsLanDioProvider();
+            obs_->setLanClientSource([relayClient] { return relayClient->client(); });
+            logRelay_ = std::make_unique<obs::SecondaryLogRelayKeeper>(*obs_, *relayClient, *roles_);
+        }
     } catch (const std::exception& e) {
         qCCritical(lcStartup) << "[StartupServices] the API client cannot be set up:" << e.what();
+    }
+}
+
+void StartupServices::startLanWorkers() {
+    if (!providers_)
+        return;
+    network::RosterStore* roster = apiServer_ ? &apiServer_->roster() : roster_.get();
+    network::DeviceKeypair* keypair = apiServer_ ? &apiServer_->keypair() : keypair_.get();
+    network::ApiClientProvider* api = &providers_->apiClientProvider();
+    auto client = [api] { return api->client(); };
+    std::function<void(const network::ClientEvent&)> report;
+    if (obs_)
+        report = obs::clientEventReporter(obs_->logger());
+
+    rosterRefresher_ = std::make_unique<sync::SecondaryRosterRefresher>(client, *roster, report);
+    presencePinger_ = std::make_unique<sync::SecondaryPresencePinger>(client);
+
+    sync::SyncBufferWiring w;
+    w.database = database_.get();
+    w.clientSource = client;
+    w.pingClients = sync::pinnedPingClients([roster] { return roster->primaryCertFingerprint(); });
+    sync::PrimaryLocatorInputs locator;
+    locator.ownDeviceId = deviceId_;
+    locator.keypair = keypair;
+    locator.roster = roster;
+    locator.reportEvent = report;
+    w.locator = [locator] { return sync::primaryLocatorProvider(locator); };
+    w.roles = roles_.get();
+    w.storedPrimaryAddress = [this] { return primaryAddress_->address(); };
+    w.refreshPrimaryAddress = [this] { primaryAddress_->invalidate(); };
+    w.epochs = &providers_->primaryEpochCache();
+    w.startRosterRefresher = [this]() -> QCoro::Task<> { co_await rosterRefresher_->start(); };
+    w.startPresencePinger = [this] { presencePinger_->start(); };
+    w.startLogRelay = [this] {
+        if (logRelay_)
+            logRelay_->start();
+    };
+    w.resetAndWakeUploader = [this] {
+        if (obs_)
+            obs_->resetAndWakeUploader();
+    };
+    w.reportEvent = report;
+    w.maskPath = [](const std::string& path) { return obs::maskSensitivePath(path); };
+    syncBuffer_ = sync::syncBufferServiceProvider(std::move(w));
+
+    // What each role runs from the start: a primary replays what its own buffer still holds into
+    // its own server; a secondary copies the roster and says it is alive; a device left in the
+    // emergency-buffer role goes on looking for its primary.
+    switch (roles_->role()) {
+    case device::DeviceRole::primary:
+        syncBuffer_->replayIntoSelf();
+        break;
+    case device::DeviceRole::secondary:
+        rosterRefresher_->start();
+        presencePinger_->start();
+        break;
+    case device::DeviceRole::emergencyBuffer:
+        if (auto address = primaryAddress_->address(); device::isUsablePrimaryAddress(address))
+            syncBuffer_->start(*address);
+        break;
     }
 }
 

@@ -12,6 +12,15 @@ class AppDatabase;
 namespace glimmerpad::storage {
 class SecureCredentialStore;
 }
+namespace glimmerpad::obs {
+class ObsServices;
+class SecondaryLogRelayKeeper;
+}
+namespace glimmerpad::sync {
+class SyncBufferService;
+class SecondaryRosterRefresher;
+class SecondaryPresencePinger;
+}
 namespace glimmerpad::network {
 class ApiServerHost;
 class LocalServerReviver;
@@ -48,25 +57,37 @@ public:
     device::DeviceRoleNotifier* deviceRoles() const { return roles_.get(); }
     device::PrimaryAddressProvider* primaryAddress() const { return primaryAddress_.get(); }
     const device::DeviceFacts& deviceFacts() const { return facts_; }
+    // Event logger, counters and uploader; none when the store could not be opened.
+    obs::ObsServices* observability() const { return obs_.get(); }
+    sync::SyncBufferService* syncBufferService() const { return syncBuffer_.get(); }
+    obs::SecondaryLogRelayKeeper* logRelay() const { return logRelay_.get(); }
     const QString& error() const { return error_; }
 
 private:
+    void startObservability(const QString& dataDirectory);
     bool startServer(const QString& dataDirectory);
-    void startClients(const QString& dataDirectory);
+    void startClients();
+    void startLanWorkers();
 
     std::unique_ptr<db::AppDatabase> database_;
     std::unique_ptr<device::DevicePreferences> prefs_;
     std::unique_ptr<device::DeviceRoleNotifier> roles_;
     std::unique_ptr<device::PrimaryAddressProvider> primaryAddress_;
     device::DeviceFacts facts_;
+    std::string deviceId_;
+    std::unique_ptr<storage::SecureCredentialStore> secrets_;
+    std::unique_ptr<obs::ObsServices> obs_;
     std::unique_ptr<network::ApiServerHost> apiServer_;
     // A device that does not serve keeps its own identity for the LAN handshake.
-    std::unique_ptr<storage::SecureCredentialStore> secrets_;
     std::unique_ptr<network::DeviceKeypair> keypair_;
     std::unique_ptr<network::RosterStore> roster_;
     std::unique_ptr<network::SessionSafety> safety_;
     std::unique_ptr<network::AuthorizationRecovery> recovery_;
     std::unique_ptr<network::NetworkProviders> providers_;
+    std::unique_ptr<obs::SecondaryLogRelayKeeper> logRelay_;
+    std::unique_ptr<sync::SecondaryRosterRefresher> rosterRefresher_;
+    std::unique_ptr<sync::SecondaryPresencePinger> presencePinger_;
+    std::shared_ptr<sync::SyncBufferService> syncBuffer_;
     std::unique_ptr<network::LocalServerReviver> reviver_;
     std::unique_ptr<QObject> lifecycle_;  // ties the reviver's connection to this object's life
     QString error_;

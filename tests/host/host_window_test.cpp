@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -172,6 +173,32 @@ QJsonObject fetchHealth(quint16 port) {
     return result;
 }
 
+// One request as a device the primary does not know; the status it answered, 0 when none.
+int fetchAsStranger(quint16 port, const QString& path) {
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(port).arg(path)));
+    request.setRawHeader("X-Device-Id", "dev-stranger");
+    request.setTransferTimeout(2000);
+    QNetworkReply* reply = manager.get(request);
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply] { reply->ignoreSslErrors(); });
+    waitUntil([&] { return reply->isFinished(); }, 3000);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    return status;
+}
+
+// Everything the device's log ring holds, as text.
+QString ringText(const QString& dataDirectory) {
+    QString text;
+    QDirIterator it(QDir(dataDirectory).filePath(QStringLiteral("obs/ring")), QDir::Files);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
+
 } // namespace
 
 TEST(HostProgram, StartsAndKeepsRunningUntilStopped) {
@@ -193,6 +220,11 @@ TEST(HostProgram, StartsAndKeepsRunningUntilStopped) {
     const QJsonObject health = fetchHealth(env.value(QStringLiteral("GLIMMERPAD_API_PORT")).toUShort());
     EXPECT_EQ(health.value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
     EXPECT_EQ(health.value(QStringLiteral("role")).toString(), QStringLiteral("primary"));
+
+    // Requests are observed: a stranger's refused request leaves a line in the device's log ring.
+    EXPECT_EQ(fetchAsStranger(env.value(QStringLiteral("GLIMMERPAD_API_PORT")).toUShort(), QStringLiteral("/api/tickets")), 401);
+    const QString expected = QString::fromUtf8("Device dev-stranger GET /api/tickets \u2192 401 rejected");
+    EXPECT_TRUE(waitUntil([&] { return ringText(data.path()).contains(expected); }, 5000)) << ringText(data.path()).toStdString();
     program.terminate();
     program.waitForFinished(5000);
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -92,6 +93,24 @@ public:
             co_await future;
         else
             co_return co_await future;
+    }
+
+    // The same, blocking the caller until fn has run; for short reads behind a synchronous
+    // interface. On the store thread it runs at once.
+    template <class F>
+    auto runAndWait(F fn) -> std::invoke_result_t<F&, AppDatabase&> {
+        if (onStoreThread()) {
+            connection();
+            return fn(*this);
+        }
+        using R = std::invoke_result_t<F&, AppDatabase&>;
+        std::packaged_task<R()> task([this, &fn] {
+            connection();
+            return fn(*this);
+        });
+        std::future<R> result = task.get_future();
+        post([&task] { task(); });
+        return result.get();
     }
 
     // Opens the store (when not yet open) from any thread; fails with the open's error.

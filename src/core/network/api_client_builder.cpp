@@ -52,14 +52,8 @@ QCoro::Task<bool> rebootstrapPin(ApiClientInputs in) {
     if (primaryId.empty() || !in.keypair || !in.primaryAddress)
         co_return false;
     try {
-        // The candidate is passed as a named object: GCC 12 frees a temporary aggregate handed to a
-        // coroutine lambda twice.
-        if (in.roster->publicKeyFor(primaryId)) {
-            CandidateVerifier verify = makeCandidateVerifier(in.deviceId, probeClientsOf(in), *in.keypair, *in.roster);
-            const PrimaryCandidate candidate{*in.primaryAddress, primaryId};
-            std::optional<VerifiedPrimary> verified = co_await verify(candidate);
-            refreshed = verified.has_value();
-        }
+        refreshed = co_await bootstrapRosterFromPrimary(in.deviceId, probeClientsOf(in), *in.keypair, primaryId,
+                                                        *in.primaryAddress, *in.roster);
     } catch (const std::exception& e) {
         failure = e.what();
     }

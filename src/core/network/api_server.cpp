@@ -32,6 +32,7 @@ ApiServerHost::ApiServerHost(db::AppDatabase& database, const ApiServerOptions& 
     sc.actionTokens = &actionTokens_;
     sc.roster = roster_.get();
     sc.mounts = options.mounts;
+    sc.obsLogger = options.obsLogger;
     server_ = std::make_unique<LocalServer>(std::move(sc), options.settings, storeContext_);
 }
 

@@ -21,6 +21,9 @@ struct ApiServerOptions {
     QString dataDirectory;                 // secure store file and device preferences live here
     ServerSettings settings;               // 0.0.0.0:8080 by default
     std::vector<std::function<void(Router&)>> mounts;   // resource handlers
+    // When given, every request is observed through it (breadcrumbs and error reports); plain
+    // request logging otherwise.
+    std::shared_ptr<obs::ObsLogger> obsLogger;
 };
 
 // Everything a serving primary owns: identity, LAN trust, action tokens and the server. Requests

@@ -181,7 +181,10 @@ QCoro::Task<bool> bootstrapRosterFromPrimary(std::string ownDeviceId, ClientSour
         co_return false;
     }
     auto verify = makeCandidateVerifier(ownDeviceId, clients, keypair, roster);
-    co_return (co_await verify(PrimaryCandidate{primaryAddress, primaryDeviceId})).has_value();
+    // A named candidate: GCC 12 frees a temporary aggregate handed to a coroutine lambda twice.
+    const PrimaryCandidate candidate{primaryAddress, primaryDeviceId};
+    std::optional<VerifiedPrimary> verified = co_await verify(candidate);
+    co_return verified.has_value();
 }
 
 } // namespace glimmerpad::network

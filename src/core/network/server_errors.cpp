@@ -1,5 +1,7 @@
 #include "core/network/server_errors.h"
 
+#include "core/observability/redaction.h"
+
 #include <regex>
 
 namespace glimmerpad::network {
@@ -12,30 +14,7 @@ HttpResponse HttpError::toResponse() const {
     return HttpResponse::json(status_, body);
 }
 
-std::string scrubText(const std::string& text) {
-    static const std::regex email(R"([A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,})");
-    static const std::regex phone(R"(\+?\(?\d{3}\)?[-. ]\d{3}[-. ]\d{4})");
-    static const std::regex digits(R"(\d(?:[ -]?\d){7,})");
-    std::string out = std::regex_replace(text, email, "[email]");
-    out = std::regex_replace(out, phone, "[phone]");
-    out = std::regex_replace(out, digits, "[number]");
-    return out;
-}
 
-namespace {
-// Counts UTF-8 characters, not bytes, so a cut never splits one.
-std::string firstChars(const std::string& s, size_t n) {
-    size_t count = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (count == n)
-                return s.substr(0, i);
-            ++count;
-        }
-    }
-    return s;
-}
-} // namespace
 
 std::string safeErrorText(const std::string& text) {
     size_t cut = text.size();
@@ -47,7 +26,7 @@ std::string safeErrorText(const std::string& text) {
     std::string out = text.substr(0, cut);
     while (!out.empty() && std::string_view(" \t\r\n,;:").find(out.back()) != std::string_view::npos)
         out.pop_back();
-    return firstChars(scrubText(out), 200);
+    return obs::truncate(obs::scrubText(out), 200);
 }
 
 void noteServerError(HttpRequest& request, const std::string& error, const std::string& stack) {

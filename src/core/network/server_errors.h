@@ -38,8 +38,6 @@ inline constexpr const char* kObsServerError = "obsServerError";
 
 // Cuts SQL and parameter details, personal data and length out of an error text for a 500 body.
 std::string safeErrorText(const std::string& text);
-// Masks e-mail addresses, card and phone numbers and long digit runs.
-std::string scrubText(const std::string& text);
 
 void noteServerError(HttpRequest& request, const std::string& error, const std::string& stack = {});
 HttpResponse serverError(HttpRequest& request, const std::string& error, const std::string& stack = {});

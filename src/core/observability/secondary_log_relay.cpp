@@ -161,6 +161,7 @@ struct SecondaryLogRelay::State : std::enable_shared_from_this<SecondaryLogRelay
 
     QCoro::Task<std::vector<PendingLogRequest>> fetchRequests() {
         network::ApiRequest request = network::ApiClient::make("GET", "/api/obs/log-requests", std::nullopt);
+        request.sendTimeout = 10s;
         request.receiveTimeout = 10s;
         const network::ApiReply reply = co_await client->send(std::move(request));
         if (capability)
@@ -202,6 +203,7 @@ struct SecondaryLogRelay::State : std::enable_shared_from_this<SecondaryLogRelay
         request.rawBody = bundle.gzipBytes.toStdString();
         request.headers.set("content-length", std::to_string(bundle.gzipBytes.size()));
         request.headers.set("Content-Type", "application/gzip");
+        request.sendTimeout = 60s;
         request.receiveTimeout = 30s;
         co_await client->send(std::move(request));
     }

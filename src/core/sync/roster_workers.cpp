@@ -1,5 +1,7 @@
 #include "core/sync/roster_workers.h"
 
+#include "core/observability/error_summary.h"
+
 #include <QDebug>
 #include "core/sync/owned_timer.h"
 
@@ -17,24 +19,13 @@ std::chrono::milliseconds jitteredDelay(std::chrono::milliseconds period, double
     return std::chrono::milliseconds(std::llround((0.9 + 0.2 * u) * static_cast<double>(period.count())));
 }
 
-std::string errorTypeName(const std::exception& error) {
-    const char* mangled = typeid(error).name();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : mangled;
-    std::free(demangled);
-    if (const auto colon = name.rfind("::"); colon != std::string::npos)
-        name = name.substr(colon + 2);
-    return name;
-}
-
 namespace {
 network::ClientEvent syncFailure(const std::string& message, const std::exception& error) {
     network::ClientEvent event;
     event.type = "sync_failure";
     event.severity = "warning";
     event.message = message + error.what();
-    event.context["kind"] = errorTypeName(error);
+    event.context["kind"] = obs::errorTypeName(error);
     return event;
 }
 
@@ -166,7 +157,7 @@ QCoro::Task<bool> sendPresence(std::shared_ptr<SecondaryPresencePinger::State> s
         const network::ApiReply reply = co_await client->send(request);
         status = reply.status;
     } catch (const std::exception& e) {
-        qDebug().noquote() << "[SecondaryPresencePinger] ping failed:" << QString::fromStdString(errorTypeName(e));
+        qDebug().noquote() << "[SecondaryPresencePinger] ping failed:" << QString::fromStdString(obs::errorTypeName(e));
     }
     co_return status == 200;
 }

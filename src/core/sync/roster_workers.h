@@ -18,8 +18,6 @@ using LanClientSource = std::function<std::shared_ptr<network::ApiClient>()>;
 // The delay before a jittered worker's next pass: round((0.9 + 0.2 × u) × period), u in [0, 1).
 std::chrono::milliseconds jitteredDelay(std::chrono::milliseconds period, double u);
 
-// A readable name of an error's type, for event contexts ("ApiError", "invalid_argument").
-std::string errorTypeName(const std::exception& error);
 
 // On a secondary: copies the primary's cached device roster over the LAN, once at start and then
 // about every 180 s (90 % to 110 % of the period).

@@ -116,5 +116,6 @@ TEST(ErrorFrame, SafeErrorTextCutsMarkersAndLength) {
     EXPECT_EQ(safeErrorText("constraint failed (code 1555) on x"), "constraint failed");
     EXPECT_EQ(safeErrorText("bad thing;, : Causing statement: INSERT"), "bad thing");
     EXPECT_EQ(safeErrorText(std::string(300, 'a')).size(), 200u);
-    EXPECT_EQ(safeErrorText("mail jane@example.com now"), "mail [email] now");
+    EXPECT_EQ(safeErrorText("mail jane@example.com now"), "mail j***@example.com now");
+    EXPECT_EQ(safeErrorText("card 4111 1111 1111 1111 declined"), "card *** declined");
 }
