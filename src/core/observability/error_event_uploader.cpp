@@ -22,15 +22,6 @@ std::optional<std::string> read(const TextSource& source) {
     return value;
 }
 
-std::string describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown failure";
-    }
-}
 } // namespace
 
 std::chrono::seconds obsBackoffDelay(int failures) {
@@ -207,7 +198,7 @@ QCoro::Task<bool> ErrorEventUploader::drainOnce() {
         if (!*alive)
             co_return delivered;
         qWarning().noquote() << QString::fromStdString("[ObsUploader] Unexpected drain error: "
-                                                       + describe(std::current_exception()));
+                                                       + failureText(std::current_exception()));
         fail(std::nullopt);
     }
     draining_ = false;

@@ -101,4 +101,14 @@ std::vector<nlohmann::ordered_json> dedupTapsForEvent(const std::vector<nlohmann
     return out;
 }
 
+std::string failureText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown failure";
+    }
+}
+
 } // namespace glimmerpad::obs

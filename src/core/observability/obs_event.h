@@ -36,6 +36,9 @@ struct ObsEventDraft {
 using ObsClock = std::function<std::int64_t()>;
 std::int64_t systemNowMs();
 
+// The text of a caught failure, for debug lines and event messages.
+std::string failureText(const std::exception_ptr& failure);
+
 // Lets a key through once per window and counts the refusals in between. Safe from any thread.
 class DedupWindow {
 public:

@@ -1,3 +1,4 @@
+#include "gunzip.h"
 #include "core/observability/log_bundle.h"
 
 #include "core/observability/obs_client.h"
@@ -15,24 +16,8 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::string gunzip(const std::string& bytes) {
-    z_stream zs{};
-    EXPECT_EQ(inflateInit2(&zs, 15 + 16), Z_OK);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    zs.avail_in = static_cast<uInt>(bytes.size());
-    std::string out;
-    char chunk[4096];
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        zs.next_out = reinterpret_cast<Bytef*>(chunk);
-        zs.avail_out = sizeof chunk;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        out.append(chunk, sizeof chunk - zs.avail_out);
-    }
-    inflateEnd(&zs);
-    EXPECT_EQ(rc, Z_STREAM_END);
-    return out;
-}
+using glimmerpad::test::gunzip;
+
 
 // The text of one named part of a multipart body.
 std::string part(const std::string& body, const std::string& name) {

@@ -1,3 +1,4 @@
+#include "gunzip.h"
 #include "core/observability/log_bundle.h"
 
 #include "wait.h"
@@ -13,24 +14,8 @@ using namespace glimmerpad::obs;
 
 namespace {
 
-std::string gunzip(const QByteArray& bytes) {
-    z_stream zs{};
-    EXPECT_EQ(inflateInit2(&zs, 15 + 16), Z_OK);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-    zs.avail_in = static_cast<uInt>(bytes.size());
-    std::string out;
-    char chunk[4096];
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        zs.next_out = reinterpret_cast<Bytef*>(chunk);
-        zs.avail_out = sizeof chunk;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        out.append(chunk, sizeof chunk - zs.avail_out);
-    }
-    inflateEnd(&zs);
-    EXPECT_EQ(rc, Z_STREAM_END) << "not one complete gzip stream";
-    return out;
-}
+using glimmerpad::test::gunzip;
+
 
 // 2024-03-05 07:08:09.045 on this machine's clock.
 const std::int64_t kStamp = QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9, 45)).toMSecsSinceEpoch();
@@ -106,7 +91,7 @@ TEST(LogBundle, EndTimeKeepsEarlierAndUntimedLines) {
 
     auto bundle = test::waitFor(logBundleFromRingText(text, kStamp - 5, kStamp + 10));
     ASSERT_TRUE(bundle);
-    EXPECT_EQ(gunzip(bundle->gzipBytes), kTime + " [INFO] kept\n2024-03-05 07:08:09.055 [INFO] at end\n");
+    EXPECT_EQ(gunzip(bundle->gzipBytes.toStdString()), kTime + " [INFO] kept\n2024-03-05 07:08:09.055 [INFO] at end\n");
     EXPECT_EQ(bundle->fromTs, kStamp);
     EXPECT_EQ(bundle->toTs, kStamp + 10);
 
@@ -126,7 +111,7 @@ TEST(LogBundle, EmptyRingGivesAnEmptyGzipStream) {
     ASSERT_GE(bundle->gzipBytes.size(), 18);
     EXPECT_EQ(static_cast<unsigned char>(bundle->gzipBytes[0]), 0x1f);
     EXPECT_EQ(static_cast<unsigned char>(bundle->gzipBytes[1]), 0x8b);
-    EXPECT_EQ(gunzip(bundle->gzipBytes), "");
+    EXPECT_EQ(gunzip(bundle->gzipBytes.toStdString()), "");
     EXPECT_EQ(bundle->fromTs, 1234);
     EXPECT_EQ(bundle->toTs, std::nullopt);
 }
@@ -149,5 +134,5 @@ TEST(Gzip, RoundTripsLargeInput) {
     auto packed = gzipCompress(data, 6, kMaxLogBundleBytes);
     ASSERT_TRUE(packed);
     EXPECT_LT(static_cast<std::size_t>(packed->size()), data.size());
-    EXPECT_EQ(gunzip(*packed), data);
+    EXPECT_EQ(gunzip(packed->toStdString()), data);
 }
