@@ -212,17 +212,20 @@ std::optional<PendingSale> PendingSaleStore::read() const {
     }
 }
 
-void PendingSaleStore::mark(const PendingSaleMark& m) {
+void PendingSaleStore::mark(std::int64_t amountCents, const std::string& kind, const std::string& merchantOrderNo,
+                            const std::optional<std::string>& terminalIp, std::int64_t ticketId, bool egift,
+                            const std::optional<std::string>& origMerchantOrderNo,
+                            const std::optional<std::string>& origTransNo, std::optional<ReversalType> reversalType) {
     PendingSale sale;
-    sale.mon = m.merchantOrderNo;
-    sale.ticketId = m.ticketId;
-    sale.amountCents = m.amountCents;
-    sale.kind = m.kind;
-    sale.origMon = m.origMerchantOrderNo;
-    sale.origTransNo = m.origTransNo;
-    sale.reversalType = m.reversalType;
-    sale.terminalIp = m.terminalIp;
-    sale.egift = m.egift;
+    sale.mon = merchantOrderNo;
+    sale.ticketId = ticketId;
+    sale.amountCents = amountCents;
+    sale.kind = kind;
+    sale.origMon = origMerchantOrderNo;
+    sale.origTransNo = origTransNo;
+    sale.reversalType = reversalType;
+    sale.terminalIp = terminalIp;
+    sale.egift = egift;
     sale.storeId = prefs_.get(kStoreIdKey);
     prefs_.set(kPendingSaleKey, sale.toJsonText());
 }
@@ -452,11 +455,12 @@ PendingBatchCloseStore::PendingBatchCloseStore(device::DevicePreferences& prefs,
                                                std::shared_ptr<obs::ObsLogger> logger)
     : prefs_(prefs), logger_(std::move(logger)) {}
 
-void PendingBatchCloseStore::mark(const PendingBatchCloseMark& m) {
+void PendingBatchCloseStore::mark(const std::optional<std::string>& batchNo, const QDateTime& cutoffAt,
+                                  const std::optional<std::string>& terminalIp) {
     Json j = Json::object();
-    j["cutoffAt"] = isoText(m.cutoffAt);
-    j["batchNo"] = m.batchNo ? Json(*m.batchNo) : Json(nullptr);
-    j["terminalIp"] = m.terminalIp ? Json(*m.terminalIp) : Json(nullptr);
+    j["cutoffAt"] = isoText(cutoffAt);
+    j["batchNo"] = batchNo ? Json(*batchNo) : Json(nullptr);
+    j["terminalIp"] = terminalIp ? Json(*terminalIp) : Json(nullptr);
     prefs_.set(kPendingBatchCloseKey, j.dump());
 }
 

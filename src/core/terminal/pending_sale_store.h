@@ -67,20 +67,6 @@ struct PendingSale {
     bool operator==(const PendingSale& other) const;
 };
 
-// What a terminal flow writes before it asks the terminal to move money.
-// Fields in this order so that callers can name them: mark({.amountCents = 1200, .kind = "sale", ...}).
-struct PendingSaleMark {
-    std::int64_t amountCents = 0;
-    std::string kind = kPendingKindSale;
-    std::string merchantOrderNo;
-    std::optional<std::string> terminalIp;
-    std::int64_t ticketId = 0;
-    bool egift = false;
-    std::optional<std::string> origMerchantOrderNo;
-    std::optional<std::string> origTransNo;
-    std::optional<ReversalType> reversalType;
-};
-
 // The device's one in-flight terminal operation, its parked card sales that no ticket records yet,
 // and the store id every new marker is stamped with. Holds no state of its own: every call reads
 // the preferences anew, so two stores over the same preferences see the same data.
@@ -95,8 +81,13 @@ public:
     // The in-flight marker; none when absent, empty or unreadable (an unreadable one is reported
     // and left in place until the next mark or clear).
     std::optional<PendingSale> read() const;
-    // Replaces the marker; stamps it with the remembered store id.
-    void mark(const PendingSaleMark& mark);
+    // Replaces the marker with a new, confirmed-by-nobody record stamped with the remembered store id.
+    // The last three arguments describe the sale a reversal undoes.
+    void mark(std::int64_t amountCents, const std::string& kind, const std::string& merchantOrderNo,
+              const std::optional<std::string>& terminalIp, std::int64_t ticketId, bool egift = false,
+              const std::optional<std::string>& origMerchantOrderNo = std::nullopt,
+              const std::optional<std::string>& origTransNo = std::nullopt,
+              std::optional<ReversalType> reversalType = std::nullopt);
     void clear();
 
     // Parks the sale as the newest entry, replacing an open entry of the same order number (whose
@@ -144,19 +135,14 @@ struct PendingBatchClose {
     bool operator==(const PendingBatchClose& other) const = default;
 };
 
-struct PendingBatchCloseMark {
-    std::optional<std::string> batchNo;
-    QDateTime cutoffAt;
-    std::optional<std::string> terminalIp;
-};
-
 class PendingBatchCloseStore {
 public:
     explicit PendingBatchCloseStore(device::DevicePreferences& prefs,
                                     std::shared_ptr<obs::ObsLogger> logger = nullptr);
 
     // Replaces any earlier pending close.
-    void mark(const PendingBatchCloseMark& mark);
+    void mark(const std::optional<std::string>& batchNo, const QDateTime& cutoffAt,
+              const std::optional<std::string>& terminalIp);
     // None when absent, empty or unreadable (an unreadable one is reported).
     std::optional<PendingBatchClose> read() const;
     void clear();
