@@ -81,7 +81,7 @@ public:
     // The in-flight marker; none when absent, empty or unreadable (an unreadable one is reported
     // and left in place until the next mark or clear).
     std::optional<PendingSale> read() const;
-    // Replaces the marker with a new, confirmed-by-nobody record stamped with the remembered store id.
+    // Replaces the marker with a new record (not unconfirmed) stamped with the remembered store id.
     // The last three arguments describe the sale a reversal undoes.
     void mark(std::int64_t amountCents, const std::string& kind, const std::string& merchantOrderNo,
               const std::optional<std::string>& terminalIp, std::int64_t ticketId, bool egift = false,
