@@ -4,12 +4,15 @@
 #include "core/database/tables/sync_buffer_table.h"
 #include "core/network/command_identity.h"
 #include "core/sync/owned_timer.h"
+#include "core/utils/money_format.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
 #include <QFuture>
 #include <QPromise>
 #include <QTimer>
+
+#include <cmath>
 
 namespace glimmerpad::sync {
 
@@ -78,7 +81,9 @@ struct ReplayItem {
     nlohmann::json body;
 };
 
-ReplayItem readRow(const db::SyncBufferData& row) {
+// keepEpoch false: the client adds the epoch it holds now, so the write lands in the primary's
+// present data context.
+ReplayItem readRow(const db::SyncBufferData& row, bool keepEpoch = true) {
     ReplayItem item;
     item.path = "unparseable-row:" + std::to_string(row.id);
     nlohmann::ordered_json op;
@@ -119,7 +124,7 @@ ReplayItem readRow(const db::SyncBufferData& row) {
             request.headers.set(it.key(), it.value().is_string() ? it.value().get<std::string>() : it.value().dump());
     if (row.idempotencyKey)
         request.headers.set("Idempotency-Key", *row.idempotencyKey);
-    if (row.originalEpoch)
+    if (keepEpoch && row.originalEpoch)
         request.headers.set("X-Mutation-Epoch", *row.originalEpoch);
     request.headers.set("X-Command-Replay", "1");
     request.setFlag("isReplay");
@@ -397,5 +402,352 @@ QCoro::Task<> SyncBufferService::purgeNeverBufferedRows() { return purgeRows(cor
 std::optional<std::string> SyncBufferService::primaryAddress() const { return core_->address; }
 bool SyncBufferService::running() const { return core_->timer != nullptr; }
 int SyncBufferService::failedPings() const { return core_->failedPings; }
+
+// ---- Refused card writes and held outage writes ----
+
+std::string isoLocalText(db::DateTime at) {
+    return at.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
+}
+
+std::string toString(RefusedCardWriteKind kind) {
+    switch (kind) {
+    case RefusedCardWriteKind::sale:
+        return "RefusedCardWriteKind.sale";
+    case RefusedCardWriteKind::voidSale:
+        return "RefusedCardWriteKind.voidSale";
+    case RefusedCardWriteKind::refund:
+        return "RefusedCardWriteKind.refund";
+    case RefusedCardWriteKind::tipAdjust:
+        return "RefusedCardWriteKind.tipAdjust";
+    }
+    return "RefusedCardWriteKind.sale";
+}
+
+namespace {
+
+bool present(const nlohmann::json& object, const char* member) {
+    return object.is_object() && object.contains(member) && !object[member].is_null();
+}
+
+bool isObjectMember(const nlohmann::json& object, const char* member) {
+    return object.is_object() && object.contains(member) && object[member].is_object();
+}
+
+// Dollars to cents, half away from zero; none for a value that is no number or no amount.
+std::optional<std::int64_t> centsOfDollars(const nlohmann::json& value) {
+    if (!value.is_number())
+        return std::nullopt;
+    try {
+        return utils::dollarsToCents(value.get<double>());
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;
+    }
+}
+
+// A number read as a whole count, half away from zero.
+std::optional<std::int64_t> roundedWhole(const nlohmann::json& value) {
+    if (!value.is_number())
+        return std::nullopt;
+    const double v = value.get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > 9.0e15)
+        return std::nullopt;
+    return std::llround(v);
+}
+
+nlohmann::json memberOr(const nlohmann::json& object, const char* member) {
+    return present(object, member) ? object[member] : nlohmann::json();
+}
+
+} // namespace
+
+std::optional<std::int64_t> RefusedCardWrite::ticketId() const {
+    static const std::string prefix = "/api/tickets/";
+    if (!path.starts_with(prefix))
+        return std::nullopt;
+    std::size_t end = prefix.size();
+    while (end < path.size() && std::isdigit(static_cast<unsigned char>(path[end])))
+        ++end;
+    if (end == prefix.size() || end >= path.size() || path[end] != '/')
+        return std::nullopt;
+    try {
+        return std::stoll(path.substr(prefix.size(), end - prefix.size()));
+    } catch (const std::out_of_range&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<nlohmann::json> RefusedCardWrite::cardLegs() const {
+    std::vector<nlohmann::json> legs;
+    if (body.is_object() && body.contains("payments") && body["payments"].is_array())
+        for (const auto& leg : body["payments"])
+            if (isObjectMember(leg, "card"))
+                legs.push_back(leg);
+    return legs;
+}
+
+std::vector<nlohmann::json> RefusedCardWrite::cards() const {
+    for (const char* member : {"cardAdjust", "cardReversal", "card"})
+        if (isObjectMember(body, member))
+            return {body[member]};
+    std::vector<nlohmann::json> result;
+    for (const auto& leg : cardLegs())
+        result.push_back(leg["card"]);
+    return result;
+}
+
+std::vector<std::string> RefusedCardWrite::merchantOrderNos() const {
+    std::vector<std::string> numbers;
+    for (const auto& card : cards())
+        if (card.contains("merchantOrderNo") && card["merchantOrderNo"].is_string())
+            numbers.push_back(card["merchantOrderNo"].get<std::string>());
+    return numbers;
+}
+
+RefusedCardWriteKind RefusedCardWrite::kind() const {
+    if (present(body, "cardAdjust"))
+        return RefusedCardWriteKind::tipAdjust;
+    if (!present(body, "cardReversal"))
+        return RefusedCardWriteKind::sale;
+    if (path.ends_with("/reopen") || path.ends_with("/void"))
+        return RefusedCardWriteKind::voidSale;
+    return RefusedCardWriteKind::refund;
+}
+
+std::optional<std::int64_t> RefusedCardWrite::amountCents() const {
+    if (present(body, "cardAdjust"))
+        return roundedWhole(memberOr(body, "newTipCents"));
+    if (isObjectMember(body, "cardReversal")) {
+        const nlohmann::json amount = memberOr(body["cardReversal"], "amount");
+        return centsOfDollars(amount.is_null() ? memberOr(body, "amount") : amount);
+    }
+    const std::vector<nlohmann::json> legs = cardLegs();
+    if (!legs.empty()) {
+        std::int64_t sum = 0;
+        for (const auto& leg : legs) {
+            nlohmann::json dollars = memberOr(leg["card"], "chargedAmount");
+            if (dollars.is_null())
+                dollars = memberOr(leg, "amount");
+            const std::optional<std::int64_t> cents = centsOfDollars(dollars);
+            if (!cents)
+                return std::nullopt;
+            sum += *cents;
+        }
+        return sum;
+    }
+    nlohmann::json dollars;
+    if (isObjectMember(body, "card"))
+        dollars = memberOr(body["card"], "chargedAmount");
+    if (dollars.is_null())
+        dollars = memberOr(body, "amount");
+    return centsOfDollars(dollars);
+}
+
+namespace {
+
+// The note of a card row: NULL is an empty object, unreadable text is carried on as it stands.
+nlohmann::ordered_json noteOf(const std::optional<std::string>& text) {
+    if (!text)
+        return nlohmann::ordered_json::object();
+    nlohmann::ordered_json note = nlohmann::ordered_json::parse(*text, nullptr, false);
+    if (note.is_discarded() || !note.is_object())
+        return nlohmann::ordered_json{{"unreadable", *text}};
+    return note;
+}
+
+RefusedCardWrite refusedCardWriteOf(const db::SyncBufferData& row) {
+    const nlohmann::json op = nlohmann::json::parse(row.operation);
+    if (!op.is_object())
+        throw std::runtime_error("operation is not a JSON object");
+    if (!op.contains("method") || !op["method"].is_string())
+        throw std::runtime_error("method is not text");
+    if (!op.contains("path") || !op["path"].is_string())
+        throw std::runtime_error("path is not text");
+    if (!op.contains("body") || !op["body"].is_object())
+        throw std::runtime_error("body is not an object");
+    const nlohmann::json note = row.lastError ? nlohmann::json::parse(*row.lastError) : nlohmann::json::object();
+    if (!note.is_object())
+        throw std::runtime_error("note is not a JSON object");
+
+    RefusedCardWrite write;
+    write.id = row.id;
+    write.idempotencyKey = row.idempotencyKey;
+    write.path = op["path"].get<std::string>();
+    write.body = op["body"];
+    write.createdAt = row.createdAt;
+    if (note.contains("storeId") && note["storeId"].is_string())
+        write.storeId = note["storeId"].get<std::string>();
+    if (note.contains("status") && note["status"].is_number_integer())
+        write.status = note["status"].get<int>();
+    if (note.contains("error") && note["error"].is_string())
+        write.error = note["error"].get<std::string>();
+    return write;
+}
+
+HeldOutageWrite heldOutageWriteOf(const db::SyncBufferData& row) {
+    HeldOutageWrite write{row.id, "?", "?", std::nullopt, row.createdAt};
+    const nlohmann::json op = nlohmann::json::parse(row.operation, nullptr, false);
+    if (op.is_discarded() || !op.is_object() || !op.contains("method") || !op["method"].is_string() ||
+        !op.contains("path") || !op["path"].is_string())
+        return write;
+    write.method = upper(op["method"].get<std::string>());
+    write.path = op["path"].get<std::string>();
+    if (op.contains("body") && !op["body"].is_null())
+        write.body = op["body"];
+    return write;
+}
+
+// A 4xx that says the write itself is wrong; sign-in, permission, time-out and rate refusals do not.
+bool refusedForGood(int status) {
+    return status >= 400 && status <= 499 && status != 401 && status != 403 && status != 408 && status != 429;
+}
+
+std::optional<db::SyncBufferData> rowInState(db::AppDatabase& d, std::int64_t id, const char* state) {
+    return d.syncBuffer().selectOne("WHERE id = ? AND state = ?", {id, std::string(state)});
+}
+
+} // namespace
+
+QCoro::Task<bool> SyncBufferService::recordRefusedCardWrite(RefusedCardWriteRecord record) {
+    if (!refusedForGood(record.status) || !carriesCardResult(record.body))
+        co_return false;
+    db::AppDatabase& database = *core_->deps.database;
+    const std::string note = co_await refusalNote(database, record.status, record.errorCode.value_or(""));
+    nlohmann::ordered_json operation;
+    operation["method"] = upper(record.method);
+    operation["path"] = record.path;
+    operation["body"] = nlohmann::ordered_json::parse(record.body.dump());
+    operation["queryParameters"] = nlohmann::ordered_json::object();
+    const std::string key = record.idempotencyKey;
+    const std::string text = operation.dump();
+    // Checked and inserted in one store-thread step, so two callers cannot both store the key.
+    const std::function<bool(db::AppDatabase&)> insert = [key, text, note](db::AppDatabase& d) {
+        if (d.syncBuffer().countWhere("idempotency_key = ?", {key}) > 0)
+            return false;
+        auto row = db::SyncBufferCompanion::insert(text, db::DateTime::now());
+        row.uploaded = true;
+        row.idempotencyKey = key;
+        row.originalEpoch = std::nullopt;
+        row.state = std::string(kCardRefused);
+        row.lastError = note;
+        d.syncBuffer().insert(row);
+        return true;
+    };
+    co_return co_await database.run(insert);
+}
+
+QCoro::Task<std::vector<RefusedCardWrite>> SyncBufferService::refusedCardWrites() {
+    db::AppDatabase& database = *core_->deps.database;
+    const std::function<std::vector<db::SyncBufferData>(db::AppDatabase&)> select = [](db::AppDatabase& d) {
+        return d.syncBuffer().select("WHERE state = ? ORDER BY created_at ASC, id ASC", {std::string(kCardRefused)});
+    };
+    const std::vector<db::SyncBufferData> rows = co_await database.run(select);
+    std::vector<RefusedCardWrite> writes;
+    for (const auto& row : rows) {
+        try {
+            writes.push_back(refusedCardWriteOf(row));
+        } catch (const std::exception& e) {
+            qWarning().noquote() << QString::fromStdString("[SyncBufferService] refused card row " +
+                                                           std::to_string(row.id) + ": " + e.what());
+        }
+    }
+    co_return writes;
+}
+
+QCoro::Task<> SyncBufferService::resolveRefusedCardWrite(std::int64_t id, std::optional<std::int64_t> managerId) {
+    db::AppDatabase& database = *core_->deps.database;
+    const std::string resolvedAt = isoLocalText(db::DateTime::now());
+    const std::function<void(db::AppDatabase&)> resolve = [id, managerId, resolvedAt](db::AppDatabase& d) {
+        const std::optional<db::SyncBufferData> row = rowInState(d, id, kCardRefused);
+        if (!row)
+            return;
+        nlohmann::ordered_json note = noteOf(row->lastError);
+        note["resolvedAt"] = resolvedAt;
+        note["resolvedBy"] = managerId ? nlohmann::ordered_json(*managerId) : nlohmann::ordered_json();
+        note["resolvedAs"] = managerId ? "manager" : "recorded";
+        db::SyncBufferCompanion change;
+        change.uploaded = true;
+        change.state = std::string(kResolved);
+        change.lastError = note.dump();
+        d.syncBuffer().update(change, "id = ? AND state = ?", {id, std::string(kCardRefused)});
+    };
+    co_await database.run(resolve);
+}
+
+QCoro::Task<bool> SyncBufferService::markRefusedCardWriteReported(std::int64_t id, db::DateTime reportedAt,
+                                                                  std::vector<std::string> reportOutcomes) {
+    db::AppDatabase& database = *core_->deps.database;
+    const std::string at = isoLocalText(reportedAt);
+    const std::function<bool(db::AppDatabase&)> mark = [id, at, reportOutcomes](db::AppDatabase& d) {
+        const std::optional<db::SyncBufferData> row = rowInState(d, id, kCardRefused);
+        if (!row)
+            return false;
+        nlohmann::ordered_json note = noteOf(row->lastError);
+        note["reportedAt"] = at;
+        note["reportOutcomes"] = reportOutcomes;
+        db::SyncBufferCompanion change;
+        change.uploaded = true;
+        change.state = std::string(kCardReported);
+        change.lastError = note.dump();
+        return d.syncBuffer().update(change, "id = ? AND state = ?", {id, std::string(kCardRefused)}) == 1;
+    };
+    co_return co_await database.run(mark);
+}
+
+QCoro::Task<std::vector<HeldOutageWrite>> SyncBufferService::heldForReview() {
+    db::AppDatabase& database = *core_->deps.database;
+    const std::function<std::vector<db::SyncBufferData>(db::AppDatabase&)> select = [](db::AppDatabase& d) {
+        return d.syncBuffer().select("WHERE state = ? ORDER BY created_at ASC, id ASC", {std::string(kHeldReview)});
+    };
+    const std::vector<db::SyncBufferData> rows = co_await database.run(select);
+    std::vector<HeldOutageWrite> writes;
+    for (const auto& row : rows)
+        writes.push_back(heldOutageWriteOf(row));
+    co_return writes;
+}
+
+QCoro::Task<std::optional<std::string>> SyncBufferService::applyHeld(std::int64_t id) {
+    db::AppDatabase& database = *core_->deps.database;
+    const std::function<std::optional<db::SyncBufferData>(db::AppDatabase&)> find = [id](db::AppDatabase& d) {
+        return rowInState(d, id, kHeldReview);
+    };
+    const std::optional<db::SyncBufferData> row = co_await database.run(find);
+    if (!row)
+        co_return std::string("not_found");
+    std::shared_ptr<ApiClient> client = core_->deps.apiClient();
+    ReplayItem item = readRow(*row, false);
+    if (!item.request)
+        co_return std::string("malformed_buffered_row");
+    std::optional<ApiError> failure;
+    try {
+        co_await client->send(*item.request);
+    } catch (const ApiError& e) {
+        failure = e;
+    }
+    if (failure) {
+        const std::string code = failure->errorCode();
+        if (!code.empty())
+            co_return code;
+        co_return "http_" + std::to_string(failure->reply ? failure->reply->status : 0);
+    }
+    const std::function<void(db::AppDatabase&)> drop = deleteRow(row->id);
+    co_await database.run(drop);
+    co_return std::nullopt;
+}
+
+QCoro::Task<> SyncBufferService::discardHeld(std::int64_t id) {
+    db::AppDatabase& database = *core_->deps.database;
+    const std::function<std::optional<db::SyncBufferData>(db::AppDatabase&)> take = [id](db::AppDatabase& d) {
+        std::optional<db::SyncBufferData> row = rowInState(d, id, kHeldReview);
+        if (row)
+            d.syncBuffer().deleteWhere("id = ? AND state = ?", {id, std::string(kHeldReview)});
+        return row;
+    };
+    const std::optional<db::SyncBufferData> row = co_await database.run(take);
+    if (!row)
+        co_return;
+    // Filed as an error event, so that every discarded write is visible remotely.
+    report(*core_, {"DISCARD", "held_review:" + std::to_string(id), 0, row->idempotencyKey.value_or(""),
+                    "held_write_discarded", "", ""});
+}
 
 } // namespace glimmerpad::sync

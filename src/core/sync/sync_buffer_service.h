@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/table_layer.h"
 #include "core/network/api_client.h"
 #include "core/network/emergency_buffer.h"
 #include "core/network/primary_discovery.h"
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace glimmerpad::db {
 class AppDatabase;
@@ -27,6 +29,57 @@ inline constexpr const char* kResolved = "resolved";
 // A body that records money the card terminal already moved: "card", "cardReversal" or
 // "cardAdjust" set, or a "payments" list with a leg whose "card" is set.
 bool carriesCardResult(const nlohmann::json& body);
+
+// Local date and time without zone, with milliseconds: 2024-05-01T14:03:09.000.
+std::string isoLocalText(db::DateTime at);
+
+enum class RefusedCardWriteKind { sale, voidSale, refund, tipAdjust };
+// "RefusedCardWriteKind.sale" and so on.
+std::string toString(RefusedCardWriteKind kind);
+
+// A card write the primary refused for good, read back from its "card_refused" row. The money
+// already moved on the terminal, so these stay on the device until reported or resolved.
+struct RefusedCardWrite {
+    std::int64_t id = 0;
+    std::optional<std::string> idempotencyKey;
+    std::optional<std::string> storeId;
+    std::string path;
+    nlohmann::json body = nlohmann::json::object();
+    db::DateTime createdAt;
+    std::optional<int> status;
+    std::optional<std::string> error;
+
+    // The ticket number of a "/api/tickets/<n>/..." path.
+    std::optional<std::int64_t> ticketId() const;
+    // The entries of "payments" whose "card" is an object.
+    std::vector<nlohmann::json> cardLegs() const;
+    // The card results the write records: its adjust, reversal or own card object, else the
+    // cards of its legs.
+    std::vector<nlohmann::json> cards() const;
+    std::vector<std::string> merchantOrderNos() const;
+    RefusedCardWriteKind kind() const;
+    std::optional<std::int64_t> amountCents() const;
+};
+
+// A write a self-mode replay held because the store's data context changed since it was made;
+// a manager applies or discards it. Method and path are "?" for a row that cannot be read.
+struct HeldOutageWrite {
+    std::int64_t id = 0;
+    std::string method;
+    std::string path;
+    std::optional<nlohmann::json> body;
+    db::DateTime createdAt;
+};
+
+// What a card write refused with a 4xx should leave behind.
+struct RefusedCardWriteRecord {
+    nlohmann::json body;
+    std::optional<std::string> errorCode;
+    std::string idempotencyKey;
+    std::string method;
+    std::string path;
+    int status = 0;
+};
 
 // The client the health ping of one address goes through: GET /health, 2 s to connect, 5 s to
 // receive. Tests point it at 127.0.0.1 or an in-process pipeline.
@@ -74,6 +127,24 @@ public:
     QCoro::Task<bool> hasPending();
     // Deletes rows of sign-in, PIN reset and report launch writes, which must never be replayed.
     QCoro::Task<> purgeNeverBufferedRows();
+
+    // Stores a card write the primary refused for good (a 4xx other than 401, 403, 408, 429, with a
+    // card result in the body) unless its key is already buffered; true when a row was stored.
+    QCoro::Task<bool> recordRefusedCardWrite(RefusedCardWriteRecord record);
+    // The "card_refused" rows, oldest first; unreadable rows are left out.
+    QCoro::Task<std::vector<RefusedCardWrite>> refusedCardWrites();
+    // Staff confirmed the money is accounted for; managerId is the confirming manager, if any.
+    QCoro::Task<> resolveRefusedCardWrite(std::int64_t id, std::optional<std::int64_t> managerId);
+    // True when the row was still refused and is now reported.
+    QCoro::Task<bool> markRefusedCardWriteReported(std::int64_t id, db::DateTime reportedAt,
+                                                   std::vector<std::string> reportOutcomes);
+
+    // The "held_review" rows, oldest first.
+    QCoro::Task<std::vector<HeldOutageWrite>> heldForReview();
+    // Sends the held write in the primary's present data context: none when it was applied, else
+    // an error code ("not_found", "malformed_buffered_row", the primary's code or "http_<status>").
+    QCoro::Task<std::optional<std::string>> applyHeld(std::int64_t id);
+    QCoro::Task<> discardHeld(std::int64_t id);
 
     std::optional<std::string> primaryAddress() const;
     bool running() const;
