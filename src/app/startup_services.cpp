@@ -16,6 +16,8 @@
 #include "core/sync/primary_locator_provider.h"
 #include "core/sync/roster_workers.h"
 #include "core/sync/sync_buffer_wiring.h"
+#include "core/sync/unbooked_card_reporter.h"
+#include "core/terminal/pending_sale_store.h"
 #include "core/storage/secure_credential_store.h"
 #include "core/storage/app_paths.h"
 
@@ -32,6 +34,7 @@ StartupServices::StartupServices() = default;
 StartupServices::~StartupServices() {
     // Workers, then clients (their requests in flight end cancelled); the server runs its requests
     // on the store's thread: it stops before the store closes.
+    unbookedReporter_.reset();
     syncBuffer_.reset();
     presencePinger_.reset();
     rosterRefresher_.reset();
@@ -260,9 +263,15 @@ void StartupServices::startLanWorkers() {
         if (obs_)
             obs_->resetAndWakeUploader();
     };
+    // Card charges the terminal took but no bill records are handed to the primary once it
+    // answers again.
+    w.triggerUnbookedCardReport = [this] { sync::triggerUnbookedCardReport([this] { return unbookedReporter_; }); };
     w.reportEvent = report;
     w.maskPath = [](const std::string& path) { return obs::maskSensitivePath(path); };
     syncBuffer_ = sync::syncBufferServiceProvider(std::move(w));
+    std::shared_ptr<obs::ObsLogger> logger = obs_ ? obs_->logger() : nullptr;
+    pendingSales_ = terminal::pendingSaleStoreProvider(*prefs_, logger);
+    unbookedReporter_ = sync::unbookedCardReporterProvider(client, *syncBuffer_, pendingSales_, *database_, logger, {});
 
     // What each role runs from the start: a primary replays what its own buffer still holds into
     // its own server; a secondary copies the roster and says it is alive; a device left in the
@@ -280,6 +289,8 @@ void StartupServices::startLanWorkers() {
             syncBuffer_->start(*address);
         break;
     }
+    // Whatever an earlier run left unreported goes to the primary now, without holding up the start.
+    sync::triggerUnbookedCardReport([this] { return unbookedReporter_; });
 }
 
 } // namespace glimmerpad

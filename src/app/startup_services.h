@@ -20,6 +20,10 @@ namespace glimmerpad::sync {
 class SyncBufferService;
 class SecondaryRosterRefresher;
 class SecondaryPresencePinger;
+class UnbookedCardReporter;
+}
+namespace glimmerpad::terminal {
+class PendingSaleStore;
 }
 namespace glimmerpad::network {
 class ApiServerHost;
@@ -88,6 +92,8 @@ private:
     std::unique_ptr<sync::SecondaryRosterRefresher> rosterRefresher_;
     std::unique_ptr<sync::SecondaryPresencePinger> presencePinger_;
     std::shared_ptr<sync::SyncBufferService> syncBuffer_;
+    std::shared_ptr<terminal::PendingSaleStore> pendingSales_;
+    std::shared_ptr<sync::UnbookedCardReporter> unbookedReporter_;
     std::unique_ptr<network::LocalServerReviver> reviver_;
     std::unique_ptr<QObject> lifecycle_;  // ties the reviver's connection to this object's life
     QString error_;
