@@ -1,5 +1,7 @@
 #include "core/sync/sync_buffer_service.h"
 
+#include "shared/models/json_read.h"
+
 #include "core/database/app_database.h"
 #include "core/database/tables/sync_buffer_table.h"
 #include "core/network/command_identity.h"
@@ -406,7 +408,7 @@ int SyncBufferService::failedPings() const { return core_->failedPings; }
 // ---- Refused card writes and held outage writes ----
 
 std::string isoLocalText(db::DateTime at) {
-    return at.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
+    return models::formatIsoDateTime(at.toLocalTime()).toStdString();
 }
 
 std::string toString(RefusedCardWriteKind kind) {
