@@ -9,6 +9,7 @@
 #include "core/network/emergency_buffer.h"
 #include "core/network/local_server.h"
 #include "core/network/roster_store.h"
+#include "core/network/staff_session_port.h"
 #include "core/observability/error_summary.h"
 #include "core/observability/obs_interceptor.h"
 #include "core/observability/obs_wiring.h"
@@ -188,8 +189,10 @@ void StartupServices::startClients() {
             w.inputs.keypair = keypair_.get();
             w.inputs.database = database_.get();
         }
+        staff_ = std::make_unique<network::SignedOutStaffSession>();
         safety_ = std::make_unique<network::SessionSafety>();
         recovery_ = std::make_unique<network::AuthorizationRecovery>();
+        w.inputs.staff = staff_.get();
         w.inputs.safety = safety_.get();
         w.inputs.recovery = recovery_.get();
         if (obs_) {

@@ -30,6 +30,7 @@ class ApiServerHost;
 class LocalServerReviver;
 class NetworkProviders;
 class SessionSafety;
+class StaffSessionPort;
 class AuthorizationRecovery;
 class DeviceKeypair;
 class RosterStore;
@@ -85,6 +86,7 @@ private:
     // A device that does not serve keeps its own identity for the LAN handshake.
     std::unique_ptr<network::DeviceKeypair> keypair_;
     std::unique_ptr<network::RosterStore> roster_;
+    std::unique_ptr<network::StaffSessionPort> staff_;
     std::unique_ptr<network::SessionSafety> safety_;
     std::unique_ptr<network::AuthorizationRecovery> recovery_;
     std::unique_ptr<network::NetworkProviders> providers_;

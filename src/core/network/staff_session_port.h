@@ -52,4 +52,22 @@ public:
     }
 };
 
+// The staff state of a device on which nobody is signed in: no session, no role, no elevation.
+// The API client runs with it until the sign-in feature provides the real one; guarded routes then
+// answer that a staff action token is required, as they would after a sign-out.
+class SignedOutStaffSession : public StaffSessionPort {
+public:
+    std::optional<StaffSessionView> current() const override { return std::nullopt; }
+    bool can(const Permission&) const override { return false; }
+    std::optional<std::string> actionScopeToken() const override { return std::nullopt; }
+    bool isLiveActionScope(const std::string&) const override { return false; }
+    std::optional<std::string> heldElevationToken() const override { return std::nullopt; }
+    void clearHeldElevationToken() override {}
+    bool isExpiredElevation(const std::string&) const override { return false; }
+    void endElevation(const std::string&) override {}
+    void takenOver() override {}
+    bool takeoverNoticeShowing() const override { return false; }
+    void markCredentialsExpired() override {}
+};
+
 } // namespace glimmerpad::network
