@@ -4,6 +4,8 @@
 #include "core/database/app_database.h"
 #include "core/network/api_server.h"
 #include "core/network/server_errors.h"
+#include "core/device/device_preferences.h"
+#include "core/observability/obs_logger.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -56,6 +58,9 @@ void wrkAgainst(benchmark::State& state, bool guardedRoute) {
     options.dataDirectory = dir.path();
     options.settings.bindAddress = "127.0.0.1";
     options.settings.port = 0;
+    // Every request observed, as in the program.
+    glimmerpad::device::InMemoryDevicePreferences prefs;
+    options.obsLogger = glimmerpad::obs::ObsLogger::open(dir.path(), prefs, "dev-bench");
     ActionTokenService* tokens = nullptr;
     options.mounts.push_back([&tokens](Router& r) {
         r.get("/api/bench/guarded", [&tokens](HttpRequest& q) {
