@@ -170,10 +170,14 @@ QCoro::Task<std::optional<ApiReply>> ActionTokenInterceptor::onError(ApiError& e
     if (reauthenticate && retry.headers.value("X-Action-Token") == before)
         retry.headers.set("X-Action-Token", *token);
 
+    co_return co_await resendInPlaceOf(resend_, std::move(retry), error);
+}
+
+QCoro::Task<std::optional<ApiReply>> resendInPlaceOf(const Resend& resend, ApiRequest retry, ApiError& error) {
     std::optional<ApiReply> reply;
     std::optional<ApiError> retryError;
     try {
-        reply = co_await resend_(retry);
+        reply = co_await resend(std::move(retry));
     } catch (const ApiError& e) {
         retryError = e;
     }

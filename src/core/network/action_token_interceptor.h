@@ -31,6 +31,9 @@ private:
 };
 
 using Resend = std::function<QCoro::Task<ApiReply>(ApiRequest)>;
+// Sends a retry through the whole client. Its reply resolves the waiting request; its HTTP-client
+// error replaces the first one, marked settled so that later interceptors leave it alone.
+QCoro::Task<std::optional<ApiReply>> resendInPlaceOf(const Resend& resend, ApiRequest retry, ApiError& error);
 // Sends again through the whole client while it lives; a client gone is a cancelled request.
 Resend resendThrough(std::weak_ptr<ApiClient> client);
 

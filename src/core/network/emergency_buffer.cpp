@@ -118,19 +118,7 @@ QCoro::Task<std::optional<ApiReply>> EmergencyBufferInterceptor::onError(ApiErro
         ApiRequest retry = request;
         retry.headers.remove("X-Mutation-Epoch");
         retry.setFlag("epochRetried");
-        std::optional<ApiReply> reply;
-        std::optional<ApiError> retryError;
-        try {
-            reply = co_await w_.resend(retry);
-        } catch (const ApiError& e) {
-            retryError = e;
-        }
-        if (retryError) {
-            error = *retryError;
-            error.settled = true;
-            co_return std::nullopt;
-        }
-        co_return reply;
+        co_return co_await resendInPlaceOf(w_.resend, std::move(retry), error);
     }
 
     const bool noBuffer = request.flag("noEmergencyBuffer");

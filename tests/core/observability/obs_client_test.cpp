@@ -110,7 +110,7 @@ TEST(ObsClient, PollCommandsKeepsWellFormedCommandsAndSwallowsFailures) {
     EXPECT_EQ(cloud.requests[0].body, R"({"storeId":"store-3"})");
     EXPECT_EQ(cloud.requests[0].header("authorization"), "Bearer tok");
 
-    for (const CannedReply reply : {CannedReply{503, "{}"}, CannedReply{404, "{}"}, CannedReply{200, "[]"}}) {
+    for (const CannedReply& reply : {CannedReply{503, "{}"}, CannedReply{404, "{}"}, CannedReply{200, "[]"}}) {
         SCOPED_TRACE(reply.status);
         cloud.handler = [&](const auto&) { return reply; };
         EXPECT_TRUE(gtest_wait::waitFor(client.pollCommands("tok", cloud.base(), "s")).empty());
