@@ -2,8 +2,8 @@
 // chain (LAN session, action-token guard). Run through bench/network/wrk_bench.sh.
 
 #include "core/database/app_database.h"
-#include "core/network/api_server.h"
-#include "core/network/server_errors.h"
+#include "core/network/server/api_server.h"
+#include "core/network/http/server_errors.h"
 #include "core/device/device_preferences.h"
 #include "core/observability/obs_logger.h"
 

@@ -3,7 +3,7 @@
 #include "app/app_module.h"
 #include "app/host_bridge.h"
 #include "host/platform_hooks.h"
-#include "app/platform_registry.h"
+#include "shared/platform/platform_registry.h"
 
 #include <QObject>
 #include <QPoint>

@@ -1,6 +1,6 @@
 #include "host/platform_plugins.h"
 
-#include "app/platform_registry.h"
+#include "shared/platform/platform_registry.h"
 
 #include <QDesktopServices>
 #include <QTimeZone>

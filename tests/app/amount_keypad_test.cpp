@@ -1,4 +1,4 @@
-#include "app/l10n/app_localizations.h"
+#include "shared/l10n/app_localizations.h"
 #include "shared/ui/amount_entry.h"
 #include "shared/ui/amount_numpad_view_model.h"
 

@@ -1,5 +1,5 @@
 #include "app/host_bridge.h"
-#include "app/l10n/app_localizations.h"
+#include "shared/l10n/app_localizations.h"
 #include "app/theme/theme_controller.h"
 #include "qml_harness.h"
 #include "shared/ui/app_toast.h"

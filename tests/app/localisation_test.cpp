@@ -1,5 +1,5 @@
-#include "app/l10n/app_localizations.h"
-#include "app/l10n/locale_resolution.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/l10n/locale_resolution.h"
 #include "qml_harness.h"
 
 #include <QFile>

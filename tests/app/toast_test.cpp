@@ -1,4 +1,4 @@
-#include "app/l10n/app_localizations.h"
+#include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/money_failure_message.h"
 #include "shared/ui/ui_haptics.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/network/staff_session_port.h"
+#include "core/network/client/staff_session_port.h"
 #include "shared/models/staff_session.h"
 
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/l10n/app_fonts.h"
+
 #include <QColor>
 #include <QString>
 
@@ -82,9 +84,6 @@ struct AppTextStyle {
     double letterSpacing = 0;
     bool muted = false;
 };
-
-inline constexpr const char* sansFamily = "Inter";
-inline constexpr const char* displayFamily = "Fraunces";
 
 // The named styles: displayLarge, displayMedium, headlineMedium, titleLarge, titleMedium,
 // bodyLarge, bodyMedium, labelLarge, plus the component styles appBarTitle, dialogTitle,

@@ -1,6 +1,6 @@
 #include "app/theme/theme_controller.h"
 
-#include "app/theme/app_fonts.h"
+#include "shared/l10n/app_fonts.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>

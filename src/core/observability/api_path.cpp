@@ -1,6 +1,6 @@
 #include "core/observability/api_path.h"
 
-#include "core/observability/redaction.h"
+#include "core/utils/redaction.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "core/observability/error_summary.h"
 
-#include "core/network/api_client.h"
-#include "core/observability/redaction.h"
+#include "core/network/client/api_client.h"
+#include "core/utils/redaction.h"
 
 #include <QRegularExpression>
 #include <QString>

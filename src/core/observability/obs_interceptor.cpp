@@ -2,7 +2,7 @@
 
 #include "core/observability/api_path.h"
 #include "core/observability/obs_logger.h"
-#include "core/observability/redaction.h"
+#include "core/utils/redaction.h"
 
 #include <chrono>
 

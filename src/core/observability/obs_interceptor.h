@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/network/api_client.h"
+#include "core/network/client/api_client.h"
 #include "core/observability/obs_event.h"
 
 #include <QRegularExpression>

@@ -5,7 +5,7 @@
 #include "core/observability/obs_log_level_store.h"
 #include "core/observability/obs_seq.h"
 #include "core/observability/pending_event_queue.h"
-#include "core/observability/redaction.h"
+#include "core/utils/redaction.h"
 #include "core/observability/ring_buffer_store.h"
 #include "core/observability/serial_executor.h"
 

@@ -1,6 +1,6 @@
 #include "core/observability/secondary_log_relay.h"
 
-#include "core/network/api_client.h"
+#include "core/network/client/api_client.h"
 #include "core/observability/capture_switch.h"
 #include "core/observability/error_summary.h"
 #include "core/observability/obs_logger.h"

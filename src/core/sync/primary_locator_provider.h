@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/network/device_identity.h"
-#include "core/network/money_failure.h"
-#include "core/network/primary_discovery.h"
-#include "core/network/roster_store.h"
+#include "core/network/lan/device_identity.h"
+#include "core/network/client/money_failure.h"
+#include "core/network/lan/primary_discovery.h"
+#include "core/network/lan/roster_store.h"
 
 #include <functional>
 #include <memory>

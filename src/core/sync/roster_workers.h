@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/network/api_client.h"
-#include "core/network/money_failure.h"
-#include "core/network/roster_store.h"
+#include "core/network/client/api_client.h"
+#include "core/network/client/money_failure.h"
+#include "core/network/lan/roster_store.h"
 
 #include <QCoro/QCoroTask>
 

@@ -4,7 +4,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/tables/sync_buffer_table.h"
-#include "core/network/command_identity.h"
+#include "core/network/server/command_identity.h"
 #include "core/sync/owned_timer.h"
 #include "core/utils/money_format.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/database/table_layer.h"
-#include "core/network/api_client.h"
-#include "core/network/emergency_buffer.h"
-#include "core/network/primary_discovery.h"
+#include "core/network/client/api_client.h"
+#include "core/network/client/emergency_buffer.h"
+#include "core/network/lan/primary_discovery.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/device/device_role.h"
-#include "core/network/client_state.h"
-#include "core/network/money_failure.h"
-#include "core/network/primary_discovery.h"
+#include "core/network/client/client_state.h"
+#include "core/network/client/money_failure.h"
+#include "core/network/lan/primary_discovery.h"
 #include "core/sync/sync_buffer_service.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/network/api_client.h"
+#include "core/network/client/api_client.h"
 #include "core/sync/sync_buffer_service.h"
 #include "core/terminal/pending_sale_store.h"
 

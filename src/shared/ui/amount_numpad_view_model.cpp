@@ -1,6 +1,6 @@
 #include "shared/ui/amount_numpad_view_model.h"
 
-#include "app/l10n/app_localizations.h"
+#include "shared/l10n/app_localizations.h"
 
 #include <QLocale>
 

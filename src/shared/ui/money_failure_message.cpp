@@ -1,6 +1,6 @@
 #include "shared/ui/money_failure_message.h"
 
-#include "app/l10n/app_localizations.h"
+#include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 
 namespace glimmerpad {

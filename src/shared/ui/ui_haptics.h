@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform_registry.h"
+#include "shared/platform/platform_registry.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

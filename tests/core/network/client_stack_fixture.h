@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/network/action_token_interceptor.h"
-#include "core/network/emergency_buffer.h"
-#include "core/network/lan_session.h"
+#include "core/network/client/action_token_interceptor.h"
+#include "core/network/client/emergency_buffer.h"
+#include "core/network/lan/lan_session.h"
 #include "fakes/fake_staff_session.h"
 #include "store_fixture.h"
 

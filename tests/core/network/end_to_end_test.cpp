@@ -1,7 +1,7 @@
-#include "core/network/api_client.h"
-#include "core/network/https_listener.h"
-#include "core/network/lan_session.h"
-#include "core/network/primary_discovery.h"
+#include "core/network/client/api_client.h"
+#include "core/network/server/https_listener.h"
+#include "core/network/lan/lan_session.h"
+#include "core/network/lan/primary_discovery.h"
 #include "server_fixture.h"
 #include "wait.h"
 

@@ -2,12 +2,12 @@
 
 #include "core/database/app_database.h"
 #include "core/device/device_preferences.h"
-#include "core/network/action_tokens.h"
-#include "core/network/crypto.h"
-#include "core/network/device_identity.h"
-#include "core/network/lan_auth.h"
-#include "core/network/local_server.h"
-#include "core/network/server_errors.h"
+#include "core/network/server/action_tokens.h"
+#include "core/network/crypto/crypto.h"
+#include "core/network/lan/device_identity.h"
+#include "core/network/lan/lan_auth.h"
+#include "core/network/server/local_server.h"
+#include "core/network/http/server_errors.h"
 #include "core/storage/secure_credential_store.h"
 
 #include <QThread>

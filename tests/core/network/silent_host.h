@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/network/device_identity.h"
+#include "core/network/lan/device_identity.h"
 
 #include <QHostAddress>
 #include <QSslKey>

@@ -5,8 +5,8 @@
 #include "core/database/tables/idempotency_keys_table.h"
 #include "core/database/tables/store_settings_table.h"
 #include "core/database/tables/sync_buffer_table.h"
-#include "core/network/command_identity.h"
-#include "core/network/idempotency_guard.h"
+#include "core/network/server/command_identity.h"
+#include "core/network/server/idempotency_guard.h"
 #include "server_fixture.h"
 #include "wait.h"
 

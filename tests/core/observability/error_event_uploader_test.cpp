@@ -1,6 +1,6 @@
 #include "core/observability/error_event_uploader.h"
 
-#include "core/network/api_client.h"
+#include "core/network/client/api_client.h"
 #include "core/observability/obs_client.h"
 #include "core/observability/pending_event_queue.h"
 #include "fake_http_server_fixture.h"

@@ -1,6 +1,6 @@
 #include "core/observability/error_summary.h"
 
-#include "core/network/api_client.h"
+#include "core/network/client/api_client.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/observability/api_path.h"
-#include "core/observability/redaction.h"
+#include "core/utils/redaction.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "core/observability/secondary_log_relay.h"
 
 #include "core/device/device_preferences.h"
-#include "core/network/api_client.h"
-#include "core/network/pipeline.h"
+#include "core/network/client/api_client.h"
+#include "core/network/http/pipeline.h"
 #include "core/observability/capture_switch.h"
 #include "core/observability/obs_logger.h"
 #include "core/observability/obs_metrics.h"

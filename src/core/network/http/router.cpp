@@ -1,0 +1,73 @@
+#include "core/network/http/router.h"
+
+namespace glimmerpad::network {
+namespace {
+
+std::vector<std::string> splitPath(const std::string& path) {
+    std::vector<std::string> out;
+    size_t start = path.empty() || path[0] != '/' ? 0 : 1;
+    while (true) {
+        size_t slash = path.find('/', start);
+        out.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return out;
+}
+
+bool isCapture(const std::string& s) { return s.size() >= 2 && s.front() == '<' && s.back() == '>'; }
+
+} // namespace
+
+void Router::add(std::string method, std::string pattern, AsyncHandler handler) {
+    routes_.push_back({method, splitPath(pattern), handler});
+    if (method == "GET")
+        routes_.push_back({"HEAD", splitPath(pattern), std::move(handler)});
+}
+
+bool Router::match(const Route& route, const std::string& path, std::vector<std::string>& params) {
+    std::vector<std::string> parts = splitPath(path);
+    if (parts.size() != route.segments.size())
+        return false;
+    params.clear();
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (isCapture(route.segments[i])) {
+            if (parts[i].empty())
+                return false;
+            params.push_back(parts[i]);
+        } else if (route.segments[i] != parts[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+HttpResponse Router::routeNotFound() {
+    HttpResponse r;
+    r.status = 404;
+    r.headers.set("Content-Type", "text/plain; charset=utf-8");
+    r.body = "Route not found";
+    return r;
+}
+
+QCoro::Task<HttpResponse> Router::handle(HttpRequest& request) const {
+    std::vector<std::string> params;
+    for (const Route& route : routes_) {
+        if (route.method != request.method || !match(route, request.path, params))
+            continue;
+        request.params = params;
+        HttpResponse response = co_await route.handler(request);
+        if (response.routeNotFound)
+            continue;
+        if (request.method == "HEAD") {
+            // The transport still announces the length the GET would have had.
+            response.headers.set("Content-Length", std::to_string(response.body.size()));
+            response.body.clear();
+        }
+        co_return response;
+    }
+    co_return routeNotFound();
+}
+
+} // namespace glimmerpad::network

@@ -1,0 +1,68 @@
+#include "core/network/http/server_errors.h"
+
+#include "core/utils/redaction.h"
+
+#include <regex>
+
+namespace glimmerpad::network {
+
+HttpResponse HttpError::toResponse() const {
+    nlohmann::ordered_json body{{"error", code_}};
+    if (extra_.is_object())
+        for (auto it = extra_.begin(); it != extra_.end(); ++it)
+            body[it.key()] = it.value();
+    return HttpResponse::json(status_, body);
+}
+
+
+
+std::string safeErrorText(const std::string& text) {
+    size_t cut = text.size();
+    for (const char* marker : {"parameters:", "SQL logic error", "(code ", "Causing statement"}) {
+        size_t at = text.find(marker);
+        if (at != std::string::npos && at < cut)
+            cut = at;
+    }
+    std::string out = text.substr(0, cut);
+    while (!out.empty() && std::string_view(" \t\r\n,;:").find(out.back()) != std::string_view::npos)
+        out.pop_back();
+    return obs::truncate(obs::scrubText(out), 200);
+}
+
+void noteServerError(HttpRequest& request, const std::string& error, const std::string& stack) {
+    auto it = request.context.find(kObsServerError);
+    if (it == request.context.end())
+        return;
+    if (auto* holder = std::any_cast<std::shared_ptr<ServerErrorHolder>>(&it->second); holder && *holder) {
+        (*holder)->error = error;
+        (*holder)->stack = stack;
+        (*holder)->hasError = true;
+        (*holder)->exception = std::current_exception();
+    }
+}
+
+HttpResponse serverError(HttpRequest& request, const std::string& error, const std::string& stack) {
+    noteServerError(request, error, stack);
+    HttpResponse r = HttpResponse::json(500, nlohmann::ordered_json{{"error", safeErrorText(error)}});
+    r.headers.set("content-type", "application/json");
+    return r;
+}
+
+std::optional<HttpResponse> mapPermissionError(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const PermissionDeniedException& e) {
+        return e.toResponse();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+nlohmann::json parseJsonObject(const std::string& body) {
+    nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        throw HttpError(400, "invalid_json");
+    return parsed;
+}
+
+} // namespace glimmerpad::network

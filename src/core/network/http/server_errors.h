@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/network/http/http_types.h"
+#include "core/network/http/permission.h"
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace glimmerpad::network {
+
+// A domain refusal of a handler: answered as {"error": code} plus any extra members.
+class HttpError : public std::runtime_error {
+public:
+    HttpError(int status, std::string code, nlohmann::ordered_json extra = nlohmann::ordered_json::object())
+        : std::runtime_error(code), status_(status), code_(std::move(code)), extra_(std::move(extra)) {}
+    int status() const { return status_; }
+    const std::string& code() const { return code_; }
+    HttpResponse toResponse() const;
+
+private:
+    int status_;
+    std::string code_;
+    nlohmann::ordered_json extra_;
+};
+
+// The error a handler answered with status 500, kept for the request's observation stage.
+struct ServerErrorHolder {
+    std::string error;
+    std::string stack;
+    bool hasError = false;
+    std::exception_ptr exception;   // the caught error itself, when noted inside its catch block
+};
+inline constexpr const char* kObsServerError = "obsServerError";
+
+// Cuts SQL and parameter details, personal data and length out of an error text for a 500 body.
+std::string safeErrorText(const std::string& text);
+
+void noteServerError(HttpRequest& request, const std::string& error, const std::string& stack = {});
+HttpResponse serverError(HttpRequest& request, const std::string& error, const std::string& stack = {});
+
+// The answer of a PermissionDeniedException, or none for any other error.
+std::optional<HttpResponse> mapPermissionError(std::exception_ptr error);
+
+// The one place where a handler's refusals become answers: HttpError and PermissionDeniedException
+// by their own status and code, anything else a sanitised 500.
+template <class F>
+HttpResponse guarded(HttpRequest& request, F&& body) {
+    try {
+        return body();
+    } catch (const HttpError& e) {
+        return e.toResponse();
+    } catch (const PermissionDeniedException& e) {
+        return e.toResponse();
+    } catch (const std::exception& e) {
+        return serverError(request, e.what());
+    } catch (...) {
+        return serverError(request, "unknown error");
+    }
+}
+
+template <class F>
+QCoro::Task<HttpResponse> guardedAsync(HttpRequest& request, F body) {
+    std::optional<HttpResponse> answer;
+    try {
+        answer = co_await body();
+    } catch (const HttpError& e) {
+        answer = e.toResponse();
+    } catch (const PermissionDeniedException& e) {
+        answer = e.toResponse();
+    } catch (const std::exception& e) {
+        answer = serverError(request, e.what());
+    } catch (...) {
+        answer = serverError(request, "unknown error");
+    }
+    co_return std::move(*answer);
+}
+
+// Reads a request body as a JSON object; anything else is HttpError 400 "invalid_json".
+nlohmann::json parseJsonObject(const std::string& body);
+
+} // namespace glimmerpad::network

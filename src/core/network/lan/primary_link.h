@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/device/device_role.h"
+#include "core/network/client/api_client.h"
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QTimer;
+
+namespace glimmerpad::network {
+
+enum class PrimaryLink { connected, disconnected };
+const char* primaryLinkName(PrimaryLink link);
+
+struct PrimaryHealth {
+    std::optional<std::string> settingsRevision;
+};
+
+// The last health summary the link watch read from the primary.
+class PrimaryHealthLog {
+public:
+    void record(PrimaryHealth health) { last_ = std::move(health); }
+    const std::optional<PrimaryHealth>& last() const { return last_; }
+
+private:
+    std::optional<PrimaryHealth> last_;
+};
+
+// A /health reply read as a health summary: any 2xx reply is one; its revision only when the body
+// is an object holding "settingsRevision" as text.
+PrimaryHealth primaryHealthOf(const ApiReply& reply);
+// GET https://<address>:8080/health through the LAN probe client, sending and receiving within
+// `limit`; none when no usable address is stored or on any failure.
+QCoro::Task<std::optional<PrimaryHealth>> probePrimaryHealth(std::shared_ptr<ApiClient> probeClient,
+                                                             std::optional<std::string> primaryAddress,
+                                                             std::chrono::milliseconds limit);
+
+// Bounds a probe: false when it fails, throws or does not answer within the limit.
+QCoro::Task<bool> withinLimit(std::function<QCoro::Task<bool>()> probe, std::chrono::milliseconds limit);
+
+// Watches the link from a non-primary device to its primary: down after two failed probes in a row
+// (or at once when a money request found the primary unreachable), up after one success.
+class PrimaryConnectionMonitor {
+public:
+    struct Options {
+        std::chrono::milliseconds interval{10000};
+        std::chrono::milliseconds probeLimit{3000};
+        std::function<QCoro::Task<bool>()> customProbe;   // replaces the health probe when set
+        std::function<std::optional<std::string>()> primaryAddress;
+        // The LAN probe client the health probe goes through; a fresh one when unset.
+        std::function<std::shared_ptr<ApiClient>()> probeClient;
+    };
+
+    PrimaryConnectionMonitor(std::function<device::DeviceRole()> role, Options options,
+                             std::shared_ptr<PrimaryHealthLog> healthLog = {},
+                             std::function<void(const nlohmann::json&)> breadcrumb = {});
+    ~PrimaryConnectionMonitor();
+
+    // (Re)builds the watch: fresh count, state connected, a periodic probe unless primary.
+    void start();
+    void dispose();
+    QCoro::Task<> tick();
+    void markUnreachable();
+
+    PrimaryLink link() const { return state_->link; }
+    int failures() const { return state_->failures; }
+    std::function<void(PrimaryLink)> onChanged;
+
+private:
+    struct State {
+        PrimaryLink link = PrimaryLink::connected;
+        int failures = 0;
+        bool inFlight = false;
+        bool disposed = false;
+        int generation = 0;
+    };
+    void setLink(PrimaryLink link);
+    static QCoro::Task<> runTick(PrimaryConnectionMonitor* self, std::shared_ptr<State> state);
+
+    std::function<device::DeviceRole()> role_;
+    Options options_;
+    std::shared_ptr<PrimaryHealthLog> healthLog_;
+    std::function<void(const nlohmann::json&)> breadcrumb_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::unique_ptr<QTimer> timer_;
+};
+
+} // namespace glimmerpad::network

@@ -1,0 +1,120 @@
+#include "core/network/providers/obs_wiring.h"
+
+#include "core/device/device_preferences.h"
+#include "core/device/device_role.h"
+#include "core/network/providers/api_client_provider.h"
+#include "core/network/client/money_failure.h"
+#include "core/observability/obs_client.h"
+#include "core/observability/pending_event_queue.h"
+#include "core/observability/secondary_log_relay.h"
+
+#include <QDebug>
+
+namespace glimmerpad::obs {
+
+ObsServices::ObsServices(ObsServicesInputs inputs) : in_(std::move(inputs)) {
+    device::DevicePreferences& prefs = *in_.preferences;
+    capture_ = std::make_unique<ObsCaptureSwitch>(prefs);
+    // Until the uploader exists a confirmed primary has nothing to wake.
+    capability_ = std::make_unique<ObsPrimaryCapability>([this] {
+        if (uploader_)
+            uploader_->poke();
+    });
+    metrics_ = std::make_unique<ObsMetrics>(prefs);
+    logger_ = ObsLogger::open(in_.dataDirectory, prefs, in_.deviceId, in_.clock);
+    PendingEventQueue::compactOnStartup(logger_->queue());
+    ObsMetrics* metrics = metrics_.get();
+    logger_->setErrorCounterHook([metrics] { metrics->incErrorCount(); });
+
+    client_ = std::make_shared<ObsClient>();
+    lanClient_ = std::make_shared<std::function<std::shared_ptr<network::ApiClient>()>>();
+    auto cloud = std::make_shared<CloudEventSink>(client_, in_.cloud);
+    PrimaryForwardSink::Sources forward;
+    forward.primaryAddress = in_.primaryAddress;
+    forward.primaryFingerprint = in_.primaryFingerprint;
+    forward.lanClient = [lan = lanClient_]() -> std::shared_ptr<network::ApiClient> { return *lan ? (*lan)() : nullptr; };
+    forward.primaryAcceptsEvents = [capability = capability_.get()] { return capability->isSupported(); };
+    auto primary = std::make_shared<PrimaryForwardSink>(std::move(forward));
+    // The emergency buffer keeps its events until it is a secondary or the primary again.
+    TextSource role = [&prefs]() -> std::optional<std::string> { return prefs.get("device_role"); };
+    auto sink = std::make_shared<RoleAwareSink>(std::move(role), std::move(cloud), std::move(primary));
+    uploader_ = std::make_unique<ErrorEventUploader>(logger_->queue(), std::move(sink), in_.clock);
+    ErrorEventUploader* uploader = uploader_.get();
+    logger_->setUploadHook([uploader] { uploader->poke(); });
+    uploader_->start();
+}
+
+ObsServices::~ObsServices() {
+    // Hooks first: nothing may poke an uploader that is going away.
+    logger_->setUploadHook({});
+    logger_->setErrorCounterHook({});
+    logger_->flush();
+}
+
+void ObsServices::setLanClientSource(std::function<std::shared_ptr<network::ApiClient>()> source) {
+    *lanClient_ = std::move(source);
+}
+
+void ObsServices::resetAndWakeUploader() {
+    uploader_->resetBackoff();
+    uploader_->poke();
+}
+
+ObsEventDraft draftFromClientEvent(const network::ClientEvent& event) {
+    ObsEventDraft draft;
+    draft.type = event.type;
+    draft.severity = event.severity == "fatal"     ? ObsSeverity::fatal
+                     : event.severity == "warning" ? ObsSeverity::warning
+                                                   : ObsSeverity::error;
+    draft.message = event.message;
+    if (event.context.is_object())
+        for (auto it = event.context.begin(); it != event.context.end(); ++it)
+            draft.context[it.key()] = it.value();
+    return draft;
+}
+
+std::function<void(const network::ClientEvent&)> clientEventReporter(std::shared_ptr<ObsLogger> logger) {
+    return [logger = std::move(logger)](const network::ClientEvent& event) {
+        if (logger)
+            logger->reportError(draftFromClientEvent(event));
+    };
+}
+
+SecondaryLogRelayKeeper::SecondaryLogRelayKeeper(ObsServices& services, network::ClientBundleProvider& relayClient,
+                                                 device::DeviceRoleNotifier& roles, RelayFactory factory)
+    : services_(services), relayClient_(relayClient), roles_(roles), factory_(std::move(factory)) {
+    if (!factory_) {
+        factory_ = [this](std::shared_ptr<network::ApiClient> client) {
+            return std::make_unique<SecondaryLogRelay>(&services_.primaryCapability(), &services_.captureSwitch(),
+                                                       std::move(client), services_.logger(),
+                                                       services_.logger()->ringStore());
+        };
+    }
+    watch_ = relayClient_.onInvalidated([this] { rebuild(); });
+    rebuild();
+}
+
+SecondaryLogRelayKeeper::~SecondaryLogRelayKeeper() {
+    if (relay_)
+        relay_->stop();
+}
+
+void SecondaryLogRelayKeeper::rebuild() {
+    if (relay_)
+        relay_->stop();
+    running_ = false;
+    // A secondary that moved to another primary forwards nothing until the new one confirms it.
+    services_.primaryCapability().reset();
+    relay_ = factory_(relayClient_.client());
+    if (roles_.role() != device::DeviceRole::primary)
+        start();
+}
+
+void SecondaryLogRelayKeeper::start() {
+    if (!relay_ || roles_.role() == device::DeviceRole::primary)
+        return;
+    relay_->start();
+    running_ = true;
+}
+
+} // namespace glimmerpad::obs

@@ -1,0 +1,115 @@
+#include "core/network/server/command_identity.h"
+
+#include "core/database/app_database.h"
+#include "core/database/tables/app_settings_table.h"
+#include "core/database/tables/store_settings_table.h"
+#include "core/network/crypto/crypto.h"
+
+#include <QUuid>
+
+namespace glimmerpad::network {
+
+std::string commandHash(const std::string& method, const std::string& path, const nlohmann::json& input) {
+    const nlohmann::json canonical{{"input", input}, {"method", method}, {"path", path}};
+    return sha256Hex(canonical.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+nlohmann::json commandInput(const std::string& body) {
+    if (body.empty())
+        return nlohmann::json::object();
+    nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
+    return parsed.is_object() ? parsed : nlohmann::json::object();
+}
+
+AsyncHandler synced(AsyncHandler handler, std::function<void()> syncNow) {
+    if (!syncNow)
+        return handler;
+    return [handler = std::move(handler), syncNow = std::move(syncNow)](HttpRequest& req) -> QCoro::Task<HttpResponse> {
+        HttpResponse r = co_await handler(req);
+        if (r.status < 400)
+            syncNow();
+        co_return r;
+    };
+}
+
+namespace {
+std::optional<std::string> appSetting(db::AppDatabase& db, const std::string& key) {
+    auto row = db.appSettings().selectOne("WHERE key = ?", {key});
+    if (!row)
+        return std::nullopt;
+    return row->value;
+}
+} // namespace
+
+std::optional<std::string> cloudStoreId(db::AppDatabase& db) {
+    auto id = appSetting(db, "store_id");
+    if (!id || id->empty())
+        return std::nullopt;
+    return id;
+}
+
+std::string resolveIdentityStoreId(db::AppDatabase& db) { return cloudStoreId(db).value_or("local"); }
+
+std::string currentMutationEpoch(db::AppDatabase& db, const std::string& storeId) {
+    const std::string key = "rebooking_mutation_epoch:" + storeId;
+    if (auto epoch = appSetting(db, key))
+        return *epoch;
+    db.appSettings().insertOrIgnore(
+        db::AppSettingsCompanion::insert(key, QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()));
+    return appSetting(db, key).value();
+}
+
+std::string storeSettingsRevision(db::AppDatabase& db, const std::string& storeId, std::optional<std::string> epoch) {
+    const std::string e = epoch ? *epoch : currentMutationEpoch(db, storeId);
+    // Only the version: /health asks for it on every poll.
+    const auto version = db.selectValue("SELECT version FROM store_settings ORDER BY id LIMIT 1");
+    if (!version || !std::holds_alternative<std::int64_t>(*version))
+        throw std::runtime_error("no store settings row");
+    return e + ":" + std::to_string(std::get<std::int64_t>(*version));
+}
+
+ResolvedCommand resolveCommandIdentity(db::AppDatabase& db, const HttpRequest& request,
+                                       std::optional<Permission> requiredPermission,
+                                       std::vector<std::string> targetIds) {
+    ResolvedCommand out{{}, request};
+    CommandIdentity& id = out.identity;
+    id.identityStoreId = resolveIdentityStoreId(db);
+    id.idempotencyKey = request.header("Idempotency-Key");
+    if (!id.idempotencyKey.empty())
+        id.mutationEpoch = currentMutationEpoch(db, id.identityStoreId);
+    id.requestEpoch = request.headers.get("X-Mutation-Epoch");
+    id.commandHash = commandHash(request.method, request.path, commandInput(request.body));
+    id.targetIds = std::move(targetIds);
+    id.requiredPermission = std::move(requiredPermission);
+    id.replay = request.header("X-Command-Replay") == "1";
+    return out;
+}
+
+const char* unbookedChargeKindWire(UnbookedChargeKind kind) {
+    switch (kind) {
+    case UnbookedChargeKind::sale: return "sale";
+    case UnbookedChargeKind::tipAdjust: return "tip_adjust";
+    case UnbookedChargeKind::voidSale: return "void";
+    case UnbookedChargeKind::refund: return "refund";
+    }
+    return "sale";
+}
+
+std::optional<UnbookedChargeKind> unbookedChargeKindFromWire(const std::string& wire) {
+    for (auto k : {UnbookedChargeKind::sale, UnbookedChargeKind::tipAdjust, UnbookedChargeKind::voidSale,
+                   UnbookedChargeKind::refund})
+        if (wire == unbookedChargeKindWire(k))
+            return k;
+    return std::nullopt;
+}
+
+std::string unbookedDedupKey(UnbookedChargeKind kind, const std::string& merchantOrderNo,
+                             const std::optional<std::string>& sourceIdempotencyKey) {
+    if (kind != UnbookedChargeKind::tipAdjust)
+        return std::string(unbookedChargeKindWire(kind)) + ":" + merchantOrderNo;
+    if (!sourceIdempotencyKey || sourceIdempotencyKey->empty())
+        throw ArgumentError("sourceIdempotencyKey", "a tip adjust needs the idempotency key of its write");
+    return "tip:" + merchantOrderNo + ":" + *sourceIdempotencyKey;
+}
+
+} // namespace glimmerpad::network

@@ -1,0 +1,50 @@
+#include "core/network/server/handlers/health_handler.h"
+
+#include "core/database/app_database.h"
+#include "core/network/server/command_identity.h"
+#include "core/network/http/server_errors.h"
+
+#include <QDebug>
+
+namespace glimmerpad::network {
+
+HealthSources databaseHealthSources(db::AppDatabase& db) {
+    HealthSources s;
+    s.storeId = [&db] { return cloudStoreId(db); };
+    s.mutationEpoch = [&db](const std::string& storeId) { return currentMutationEpoch(db, storeId); };
+    s.settingsRevision = [&db](const std::string& storeId, const std::string& epoch) {
+        return storeSettingsRevision(db, storeId, epoch);
+    };
+    return s;
+}
+
+void mountHealth(Router& router, HealthSources sources, std::string deviceId) {
+    router.get("/health", [sources = std::move(sources), deviceId = std::move(deviceId)](HttpRequest& req) {
+        return guarded(req, [&] {
+            const std::optional<std::string> storeId = sources.storeId ? sources.storeId() : std::nullopt;
+            const std::string key = storeId.value_or("local");
+            const std::string epoch = sources.mutationEpoch ? sources.mutationEpoch(key) : std::string();
+            std::optional<std::string> revision;
+            if (sources.settingsRevision) {
+                try {
+                    revision = sources.settingsRevision(key, epoch);
+                } catch (const std::exception& e) {
+                    qDebug().noquote() << "[LocalServer] /health settingsRevision failed:"
+                                       << QString::fromStdString(safeErrorText(e.what()));
+                }
+            }
+            nlohmann::ordered_json body;
+            body["status"] = "ok";
+            body["storeId"] = storeId ? nlohmann::ordered_json(*storeId) : nlohmann::ordered_json(nullptr);
+            body["deviceId"] = deviceId;
+            body["role"] = "primary";
+            body["mutationEpoch"] = epoch;
+            if (revision)
+                body["settingsRevision"] = *revision;
+            body["unbookedCardCharges"] = 1;
+            return HttpResponse::json(200, body);
+        });
+    });
+}
+
+} // namespace glimmerpad::network

@@ -1,0 +1,194 @@
+#include "shared/l10n/app_localizations.h"
+
+#include "shared/l10n/app_fonts.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QQmlEngine>
+
+Q_LOGGING_CATEGORY(lcL10n, "glimmerpad.l10n")
+
+namespace glimmerpad {
+
+namespace {
+
+QString catalogueFile(AppLanguage language) {
+    switch (language) {
+    case AppLanguage::TraditionalChinese: return QStringLiteral(":/i18n/glimmerpad_zh_Hant.qm");
+    case AppLanguage::SimplifiedChinese: return QStringLiteral(":/i18n/glimmerpad_zh_Hans.qm");
+    case AppLanguage::English: break;
+    }
+    return QStringLiteral(":/i18n/glimmerpad_en.qm");
+}
+
+} // namespace
+
+AppLocalizations::AppLocalizations() {
+    // Until the language setting has been read, the platform's preferred locales decide.
+    usePlatformLocales(QLocale::system().uiLanguages());
+    install(language_);
+}
+
+AppLocalizations& AppLocalizations::instance() {
+    static AppLocalizations* l10n = new AppLocalizations();
+    return *l10n;
+}
+
+AppLocalizations* AppLocalizations::create(QQmlEngine* qmlEngine, QJSEngine*) {
+    AppLocalizations* l10n = &instance();
+    QJSEngine::setObjectOwnership(l10n, QJSEngine::CppOwnership);
+    l10n->registerEngine(qmlEngine);
+    return l10n;
+}
+
+void AppLocalizations::registerEngine(QQmlEngine* engine) {
+    engines_.removeAll(nullptr);
+    if (engine && !engines_.contains(engine))
+        engines_ << engine;
+}
+
+void AppLocalizations::setLanguageTag(const QString& tag) {
+    try {
+        setLanguage(languageForSetting(tag));
+    } catch (const std::exception& e) {
+        // Only "en" and "zh" reach a catalogue; any other stored tag falls back to English.
+        qCWarning(lcL10n) << "[AppLocalizations]" << e.what();
+        setLanguage(AppLanguage::English);
+    }
+}
+
+void AppLocalizations::usePlatformLocales(const QStringList& names) {
+    const AppLanguage language = languageForPlatformLocales(names);
+    if (language != language_ && translator_)
+        setLanguage(language);
+    else
+        language_ = language;
+}
+
+void AppLocalizations::setLanguage(AppLanguage language) {
+    if (language == language_ && translator_)
+        return;
+    install(language);
+    emit languageChanged();
+    engines_.removeAll(nullptr);
+    for (const QPointer<QQmlEngine>& engine : std::as_const(engines_))
+        engine->retranslate();
+}
+
+void AppLocalizations::install(AppLanguage language) {
+    language_ = language;
+    AppFonts::applyLanguage(language);
+    if (translator_)
+        QCoreApplication::removeTranslator(translator_.get());
+    translator_ = std::make_unique<QTranslator>();
+    if (!translator_->load(catalogueFile(language)))
+        qCWarning(lcL10n) << "[AppLocalizations] catalogue missing:" << catalogueFile(language);
+    else if (QCoreApplication::instance())
+        QCoreApplication::installTranslator(translator_.get());
+}
+
+QString AppLocalizations::tr3(const QString& en, const QString& hant, const QString& hans) const {
+    switch (language_) {
+    case AppLanguage::TraditionalChinese: return hant;
+    case AppLanguage::SimplifiedChinese: return hans;
+    case AppLanguage::English: break;
+    }
+    return en;
+}
+
+QString AppLocalizations::text(const char* source, const char* id, int n) {
+    return QCoreApplication::translate("AppLocalizations", source, id, n);
+}
+
+QString AppLocalizations::plural(int count, const char* zeroSource, const char* zeroId, const char* otherSource,
+                                 const char* otherId) {
+    // Exact-number forms come first: 0 has a text of its own in every language.
+    if (count == 0)
+        return text(zeroSource, zeroId);
+    return text(otherSource, otherId, count);
+}
+
+QString AppLocalizations::pendingSale(const char* source, const char* id, qint64 ticket, const QString& amount,
+                                      const QString& ref) {
+    // One pass over the template, so that a "%" inside the amount or the reference stays literal.
+    return text(source, id).arg(QString::number(ticket), amount, ref);
+}
+
+QString AppLocalizations::changeDue() const { return text("Change due", "changeDue"); }
+
+QString AppLocalizations::maxPrefix() const { return text("Max ", "maxPrefix"); }
+
+QString AppLocalizations::cancel() const { return text("Cancel", "cancel"); }
+
+QString AppLocalizations::ok() const { return text("OK", "ok"); }
+
+QString AppLocalizations::close() const { return text("Close", "close"); }
+
+QString AppLocalizations::vipLabel() const { return text("VIP", "vipLabel"); }
+
+QString AppLocalizations::allergyLabel() const { return text("ALLERGY", "allergyLabel"); }
+
+QString AppLocalizations::bookingGuestTab(int guestNumber) const {
+    return text("Guest %1", "bookingGuestTab").arg(QString::number(guestNumber));
+}
+
+QString AppLocalizations::dashboardStaffStatusBusyWith(const QString& customerName) const {
+    return text("with %1", "dashboardStaffStatusBusyWith").arg(customerName);
+}
+
+QString AppLocalizations::depositCfgStaffCount(int count) const {
+    return plural(count, "No staff marked yet", "depositCfgStaffCount (zero)",
+                  "%n staff members marked", "depositCfgStaffCount");
+}
+
+QString AppLocalizations::depositCfgServicesCount(int count) const {
+    return plural(count, "No services marked yet", "depositCfgServicesCount (zero)",
+                  "%n services marked", "depositCfgServicesCount");
+}
+
+QString AppLocalizations::pendingSaleAlreadyRecordedBody(qint64 ticket, const QString& amount, const QString& ref) const {
+    return pendingSale("The card charge of %2 taken for ticket #%1 (ref %3) is already recorded on the main device, so it was not recorded again and the card was not charged again. It has been removed from this device. Close this payment and open ticket #%1 again to see what is still due before taking another payment.", "pendingSaleAlreadyRecordedBody", ticket, amount, ref);
+}
+
+QString AppLocalizations::pendingSaleOwnerResolvedBody(qint64 ticket, const QString& amount, const QString& ref) const {
+    return pendingSale("The earlier card charge of %2 for ticket #%1 (ref %3) was closed by a manager in the owner queue on the main device, so it cannot pay this bill and has been removed from this device. Tap OK, then have the customer pay on the terminal again.", "pendingSaleOwnerResolvedBody", ticket, amount, ref);
+}
+
+QString AppLocalizations::pendingSaleOwnerRefundedBody(qint64 ticket, const QString& amount, const QString& ref) const {
+    return pendingSale("The earlier card charge of %2 for ticket #%1 (ref %3) was marked refunded in the owner queue on the main device, so it cannot pay this bill and has been removed from this device. Tap OK, then have the customer pay on the terminal again.", "pendingSaleOwnerRefundedBody", ticket, amount, ref);
+}
+
+QString AppLocalizations::pendingSaleEgiftAmountMismatchBody(qint64 ticket, const QString& amount, const QString& ref) const {
+    return pendingSale("The card was already charged %2 for ticket #%1 (ref %3) while it was being paid with an e-gift, and this payment asks for a different amount, so the card was not charged again. Pay with a card part of exactly %2: the app records that approved payment without charging again.", "pendingSaleEgiftAmountMismatchBody", ticket, amount, ref);
+}
+
+QString AppLocalizations::pendingSaleLoginUnconfirmedBody(qint64 ticket, const QString& amount, const QString& ref) const {
+    return pendingSale("The app closed during a card transaction for ticket #%1 (%2, ref %3), and its result has not been recorded. Nothing was recorded or discarded just now: the app will check this transaction with the terminal again before the next card payment. You can also check the terminal or merchant portal.", "pendingSaleLoginUnconfirmedBody", ticket, amount, ref);
+}
+
+QString AppLocalizations::pendingSaleLoginApprovedBody(qint64 ticket, const QString& amount, const QString& ref) const {
+    return pendingSale("The terminal approved %2 for ticket #%1 (ref %3), but the app closed before the payment was recorded. Open ticket #%1 and check out by Card for the same amount: the app will record this approved payment without charging the card again.", "pendingSaleLoginApprovedBody", ticket, amount, ref);
+}
+
+QString AppLocalizations::pendingSaleUnconfirmedSameTicketBody(qint64 ticket, const QString& amount, const QString& ref) const {
+    return pendingSale("A card charge for ticket #%1 (%2, ref %3) could not be confirmed with the terminal, so it may have gone through. Do not charge the card again. Check the terminal or merchant portal and take the payment another way; a manager can clear it under Card Transactions once it has been checked.", "pendingSaleUnconfirmedSameTicketBody", ticket, amount, ref);
+}
+
+QString AppLocalizations::pendingSaleUnconfirmedKeptBody(qint64 ticket, const QString& amount, const QString& ref) const {
+    return pendingSale("A card charge for ticket #%1 (%2, ref %3) could not be confirmed with the terminal, so it may have gone through. It is kept under Card Transactions, and that ticket will not be charged by card again until the terminal confirms it or a manager clears it. The payment you are making now can go ahead.", "pendingSaleUnconfirmedKeptBody", ticket, amount, ref);
+}
+
+QString AppLocalizations::pendingSaleUnrecordedSameTicketBody(qint64 ticket, const QString& amount, const QString& ref) const {
+    return pendingSale("Ticket #%1 already has a card charge of %2 (ref %3) that went through on the terminal but was never recorded. Do not charge the card again. To use that charge, pay with Split and put a Card part that charges exactly %2; otherwise take the payment another way. A manager can clear it under Card Transactions once it has been dealt with.", "pendingSaleUnrecordedSameTicketBody", ticket, amount, ref);
+}
+
+QString AppLocalizations::pendingSaleApprovedUnrecordedBody(qint64 ticket, const QString& amount, const QString& ref) const {
+    return pendingSale("An earlier card charge for ticket #%1 (%2, ref %3) went through on the terminal but was never recorded. It is kept under Card Transactions so a manager can check it and record or refund it; the payment you are making now can go ahead.", "pendingSaleApprovedUnrecordedBody", ticket, amount, ref);
+}
+
+QString AppLocalizations::pendingSaleRecoveryBody(qint64 ticket, const QString& amount, const QString& ref) const {
+    return pendingSale("The app closed while a card transaction was in progress for ticket #%1 (%2, ref %3). Check the terminal or merchant portal to see whether it went through, then record the result manually before continuing.", "pendingSaleRecoveryBody", ticket, amount, ref);
+}
+
+} // namespace glimmerpad

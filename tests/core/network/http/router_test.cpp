@@ -1,0 +1,121 @@
+#include "core/network/http/pipeline.h"
+#include "core/network/http/server_errors.h"
+#include "core/network/server_fixture.h"
+#include "wait.h"
+
+#include <gtest/gtest.h>
+
+using namespace glimmerpad;
+using namespace glimmerpad::network;
+
+namespace {
+
+HttpResponse call(const Router& router, std::string method, std::string path) {
+    HttpRequest req;
+    req.method = std::move(method);
+    req.path = std::move(path);
+    return test::waitFor(router.handle(req));
+}
+
+HttpResponse call(const Pipeline& pipeline, HttpRequest req) { return test::waitFor(pipeline.handle(req)); }
+
+HttpRequest request(std::string method, std::string path, std::string body = {}) {
+    HttpRequest r;
+    r.method = std::move(method);
+    r.path = std::move(path);
+    r.body = std::move(body);
+    return r;
+}
+
+} // namespace
+
+TEST(Router, MatchesInRegistrationOrderWithCapturesHeadAndFallThrough) {
+    Router router;
+    std::vector<std::string> seen;
+    router.get("/api/items/special", [&](HttpRequest&) { return HttpResponse::json(200, {{"route", "special"}}); });
+    router.get("/api/items/<id>", [&](HttpRequest& q) {
+        if (q.params[0] == "skip")
+            return HttpResponse::notFound();
+        return HttpResponse::json(200, {{"id", q.params[0]}});
+    });
+    router.get("/api/items/<id>", [&](HttpRequest&) { return HttpResponse::json(200, {{"route", "second"}}); });
+    router.post("/api/items/<id>/notes/<noteId>", [&](HttpRequest& q) {
+        return HttpResponse::json(201, {{"id", q.params[0]}, {"note", q.params[1]}});
+    });
+
+    EXPECT_EQ(call(router, "GET", "/api/items/special").body, R"({"route":"special"})");
+    EXPECT_EQ(call(router, "GET", "/api/items/42").body, R"({"id":"42"})");
+    EXPECT_EQ(call(router, "GET", "/api/items/skip").body, R"({"route":"second"})") << "a not-found answer lets the search go on";
+    EXPECT_EQ(call(router, "POST", "/api/items/7/notes/9").body, R"({"id":"7","note":"9"})");
+
+    const HttpResponse head = call(router, "HEAD", "/api/items/42");
+    EXPECT_EQ(head.status, 200);
+    EXPECT_TRUE(head.body.empty());
+    EXPECT_EQ(head.headers.value("Content-Length"), "11");
+
+    for (auto [method, path] : std::vector<std::pair<const char*, const char*>>{
+             {"GET", "/api/items"}, {"GET", "/api/items/1/extra"}, {"GET", "/api/items/"}, {"DELETE", "/api/items/1"}}) {
+        SCOPED_TRACE(std::string(method) + " " + path);
+        const HttpResponse r = call(router, method, path);
+        EXPECT_EQ(r.status, 404);
+        EXPECT_EQ(r.body, "Route not found");
+    }
+}
+
+TEST(Pipeline, CorsAnswersOptionsAndWrapsRefusals) {
+    test::PrimaryFixture fx;
+    auto pipeline = fx.pipeline();
+
+    const HttpResponse options = call(*pipeline, request("OPTIONS", "/no/such/path"));
+    EXPECT_EQ(options.status, 200);
+    EXPECT_TRUE(options.body.empty());
+    EXPECT_EQ(options.headers.value("Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(options.headers.value("Access-Control-Allow-Methods"), "GET, POST, PUT, PATCH, DELETE, OPTIONS");
+    EXPECT_EQ(options.headers.value("Access-Control-Allow-Headers"), "Content-Type, Authorization");
+
+    const HttpResponse refused = call(*pipeline, request("GET", "/api/tickets"));
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_EQ(refused.body, R"({"error":"lan_auth_required"})");
+    EXPECT_EQ(refused.headers.value("access-control-allow-origin"), "*");
+}
+
+TEST(Pipeline, HealthAnswersWithoutSession) {
+    test::PrimaryFixture fx;
+    const HttpResponse r = call(*fx.pipeline(), request("GET", "/health"));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.headers.value("content-type"), "application/json");
+    EXPECT_EQ(r.body, R"({"status":"ok","storeId":null,"deviceId":"dev-primary","role":"primary",)"
+                      R"("mutationEpoch":"epoch-of-local","unbookedCardCharges":1})");
+}
+
+TEST(ErrorFrame, UnexpectedErrorsBecomeSanitised500) {
+    test::PrimaryFixture fx;
+    fx.extraMounts.push_back([](Router& r) {
+        r.get("/api/boom", [](HttpRequest& q) {
+            return guarded(q, [&]() -> HttpResponse {
+                throw std::runtime_error("UNIQUE failed (code 19) parameters: secret-pin 1234");
+            });
+        });
+        r.get("/api/escape", [](HttpRequest&) -> HttpResponse { throw std::runtime_error("SQL logic error near x"); });
+    });
+    auto pipeline = fx.pipeline();
+    const std::string token = fx.sessionFor("dev-secondary").token;
+    for (const char* path : {"/api/boom", "/api/escape"}) {
+        SCOPED_TRACE(path);
+        HttpRequest req = request("GET", path);
+        req.headers.set("Authorization", "Bearer " + token);
+        const HttpResponse r = call(*pipeline, req);
+        EXPECT_EQ(r.status, 500);
+        EXPECT_EQ(r.headers.value("x-obs-reported"), "1");
+        const auto body = nlohmann::json::parse(r.body);
+        EXPECT_EQ(body["error"], std::string(path) == "/api/boom" ? "UNIQUE failed" : "");
+    }
+}
+
+TEST(ErrorFrame, SafeErrorTextCutsMarkersAndLength) {
+    EXPECT_EQ(safeErrorText("constraint failed (code 1555) on x"), "constraint failed");
+    EXPECT_EQ(safeErrorText("bad thing;, : Causing statement: INSERT"), "bad thing");
+    EXPECT_EQ(safeErrorText(std::string(300, 'a')).size(), 200u);
+    EXPECT_EQ(safeErrorText("mail jane@example.com now"), "mail j***@example.com now");
+    EXPECT_EQ(safeErrorText("card 4111 1111 1111 1111 declined"), "card *** declined");
+}

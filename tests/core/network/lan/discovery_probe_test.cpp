@@ -1,0 +1,64 @@
+#include "core/network/lan/primary_discovery.h"
+#include "core/network/server_fixture.h"
+#include "core/network/silent_host.h"
+#include "wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+using namespace glimmerpad;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Timed {
+    std::optional<nlohmann::json> health;
+    qint64 ms = 0;
+};
+
+Timed probe(const std::string& host, std::uint16_t port) {
+    QElapsedTimer timer;
+    timer.start();
+    Timed t;
+    t.health = test::waitFor(network::discoveryHealthProbe(port)(host), 10000);
+    t.ms = timer.elapsed();
+    return t;
+}
+
+} // namespace
+
+TEST(DiscoveryProbe, GivesUpOnAHostThatNeverCompletesTheHandshake) {
+    test::SilentHost host("127.0.0.37");
+    ASSERT_TRUE(host.listening);
+    const Timed t = probe("127.0.0.37", host.port());
+    EXPECT_FALSE(t.health.has_value());
+    EXPECT_GE(t.ms, 700) << "it waited for the connection";
+    EXPECT_LT(t.ms, 1500) << "the 800 ms connect limit bounds it";
+}
+
+TEST(DiscoveryProbe, GivesUpOnAHostThatNeverAnswersTheRequest) {
+    test::DeviceIdentity device{"dev-mute"};
+    const network::DeviceCert cert = device.certs.ensureCert();
+    test::SilentHost host("127.0.0.38", &cert);
+    ASSERT_TRUE(host.listening);
+    const Timed t = probe("127.0.0.38", host.port());
+    EXPECT_FALSE(t.health.has_value());
+    EXPECT_GE(t.ms, 1800) << "connected, then waited for the reply";
+    EXPECT_LT(t.ms, 3000) << "the 2 s receive limit bounds it";
+}
+
+TEST(DiscoveryProbe, ReadsTheHealthOfAServingPrimary) {
+    test::PrimaryFixture fx;
+    const auto port = fx.serve();
+    const Timed t = probe("127.0.0.1", port);
+    ASSERT_TRUE(t.health.has_value());
+    EXPECT_EQ((*t.health)["role"], "primary");
+    EXPECT_EQ((*t.health)["deviceId"], fx.context().deviceId);
+}
+
+TEST(DiscoveryProbe, ProbeClientsCarryTheDiscoveryLimits) {
+    auto client = network::discoveryProbeClient("127.0.0.40");
+    EXPECT_EQ(client->limits().connect, 800ms);
+    EXPECT_EQ(client->limits().receive, 2000ms);
+}

@@ -1,0 +1,197 @@
+#include "core/network/server_fixture.h"
+#include "core/network/tls_client.h"
+#include "wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <QCoroTimer>
+
+#include <thread>
+
+using namespace glimmerpad;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string post(const std::string& path, const std::string& body, const std::string& token, bool close = false) {
+    return "POST " + path + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+           (close ? "Connection: close\r\n" : "") + "\r\n" + body;
+}
+
+} // namespace
+
+TEST(HttpsTransport, ServesHealthOverTlsAndRepliesInRequestOrder) {
+    test::PrimaryFixture fx;
+    const auto port = fx.serve();
+    test::RawTlsClient client;
+    ASSERT_TRUE(client.connect(port));
+    const std::string token = fx.sessionFor("dev-secondary").token;
+    // Three pipelined requests in one write: replies must come back in the same order.
+    client.send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n" + post("/api/echo", "12345", token) +
+                post("/api/echo", "1", token));
+    const std::string replies = client.readReplies(3);
+    const size_t health = replies.find(R"("status":"ok")");
+    const size_t five = replies.find(R"({"length":5})");
+    const size_t one = replies.find(R"({"length":1})");
+    ASSERT_NE(health, std::string::npos) << replies;
+    ASSERT_NE(five, std::string::npos) << replies;
+    ASSERT_NE(one, std::string::npos) << replies;
+    EXPECT_LT(health, five);
+    EXPECT_LT(five, one);
+}
+
+TEST(HttpsTransport, RefusesOversizedRequestsBeforeAnyHandler) {
+    test::PrimaryFixture fx;
+    network::ServerLimits limits;
+    limits.bodyLimit = 1024;
+    const auto port = fx.serve(limits);
+    const std::string token = fx.sessionFor("dev-secondary").token;
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"body over the limit", post("/api/echo", std::string(1025, 'x'), token), "body_too_large"},
+        {"declared length over the limit, nothing sent",
+         "POST /api/echo HTTP/1.1\r\nHost: x\r\nContent-Length: 5000000\r\n\r\n", "body_too_large"},
+        {"headers over 16 KiB", "GET /health HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(17 * 1024, 'a') + "\r\n\r\n",
+         "headers_too_large"},
+        {"chunked body over the limit",
+         "POST /api/echo HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token +
+             "\r\nTransfer-Encoding: chunked\r\n\r\n800\r\n" + std::string(0x800, 'y') + "\r\n0\r\n\r\n",
+         "body_too_large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RawTlsClient client;
+        ASSERT_TRUE(client.connect(port));
+        client.send(c.bytes);
+        const std::string reply = client.readReplies(1);
+        EXPECT_EQ(reply.rfind("HTTP/1.1 413", 0), 0u) << reply;
+        EXPECT_NE(reply.find(std::string(R"({"error":")") + c.code + "\"}"), std::string::npos) << reply;
+        EXPECT_TRUE(client.closedWithin(2000));
+    }
+    EXPECT_EQ(fx.handlerCalls.load(), 0) << "no handler saw an oversized request";
+
+    test::RawTlsClient ok;
+    ASSERT_TRUE(ok.connect(port));
+    ok.send(post("/api/echo", std::string(1024, 'x'), token));
+    EXPECT_NE(ok.readReplies(1).find(R"({"length":1024})"), std::string::npos) << "a body at the limit passes";
+}
+
+TEST(HttpsTransport, ClosesSlowIdleAndSilentConnections) {
+    test::PrimaryFixture fx;
+    network::ServerLimits limits;
+    limits.readTimeout = 300ms;
+    limits.idleTimeout = 300ms;
+    limits.handshakeTimeout = 300ms;
+    const auto port = fx.serve(limits);
+
+    // Slow client: starts a request and never finishes it.
+    test::RawTlsClient slow;
+    ASSERT_TRUE(slow.connect(port));
+    slow.send("GET /health HTTP/1.1\r\nHost: x\r\n");
+    EXPECT_TRUE(slow.closedWithin(2000));
+
+    // Idle keep-alive connection after one reply.
+    test::RawTlsClient idle;
+    ASSERT_TRUE(idle.connect(port));
+    idle.send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_NE(idle.readReplies(1).find("200 OK"), std::string::npos);
+    EXPECT_TRUE(idle.closedWithin(2000));
+
+    // A TCP client that never starts the TLS handshake.
+    QTcpSocket silent;
+    silent.connectToHost(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(silent.waitForConnected(2000));
+    QElapsedTimer t;
+    t.start();
+    while (silent.state() == QAbstractSocket::ConnectedState && t.elapsed() < 2000)
+        silent.waitForReadyRead(50);
+    EXPECT_EQ(silent.state(), QAbstractSocket::UnconnectedState);
+}
+
+TEST(HttpsTransport, HonoursConnectionCloseHttp10AndTheConnectionBound) {
+    test::PrimaryFixture fx;
+    network::ServerLimits limits;
+    limits.maxConnections = 2;
+    const auto port = fx.serve(limits);
+
+    test::RawTlsClient v10;
+    ASSERT_TRUE(v10.connect(port));
+    v10.send("GET /health HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(v10.readReplies(1).rfind("HTTP/1.0 200", 0), 0u);
+    EXPECT_TRUE(v10.closedWithin(2000));
+
+    test::RawTlsClient a, b;
+    ASSERT_TRUE(a.connect(port));
+    ASSERT_TRUE(b.connect(port));
+    test::RawTlsClient third;
+    EXPECT_FALSE(third.connect(port)) << "a connection over the bound is refused";
+}
+
+TEST(LocalServer, StartStopAndRestartWhenUnresponsive) {
+    test::PrimaryFixture fx;
+    const auto port = fx.serve();
+    EXPECT_NE(port, 0);
+    auto probeFalse = [](std::uint16_t) -> QCoro::Task<bool> { co_return false; };
+    EXPECT_TRUE(test::waitFor(fx.server->restartIfUnresponsive(probeFalse)));
+    ASSERT_TRUE(fx.server->boundPort().has_value());
+    EXPECT_TRUE(test::waitFor(network::answersTls(*fx.server->boundPort())));
+    EXPECT_FALSE(test::waitFor(fx.server->restartIfUnresponsive()));
+    fx.server->stop();
+    EXPECT_FALSE(fx.server->boundPort().has_value());
+    bool probed = false;
+    auto probe = [&](std::uint16_t) -> QCoro::Task<bool> { probed = true; co_return false; };
+    EXPECT_FALSE(test::waitFor(fx.server->restartIfUnresponsive(probe)));
+    EXPECT_FALSE(probed);
+}
+
+TEST(HttpsTransport, StopReleasesEveryConnection) {
+    test::PrimaryFixture fx;
+    std::atomic<bool> slowStarted{false};
+    std::atomic<bool> slowAnswered{false};
+    fx.extraMounts.push_back([&](network::Router& r) {
+        r.get("/api/slow", [&](network::HttpRequest&) -> QCoro::Task<network::HttpResponse> {
+            slowStarted = true;
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(400);
+            co_await timer;
+            slowAnswered = true;
+            co_return network::HttpResponse::json(200, {{"late", true}});
+        });
+    });
+    const int before = network::HttpsListener::liveSessions();
+    const auto port = fx.serve();
+    const std::string token = fx.sessionFor("dev-secondary").token;
+    test::RawTlsClient idle;
+    ASSERT_TRUE(idle.connect(port));
+    idle.send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_NE(idle.readReplies(1).find(R"("status":"ok")"), std::string::npos);
+    test::RawTlsClient busy;
+    ASSERT_TRUE(busy.connect(port));
+    busy.send("GET /api/slow HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token + "\r\n\r\n");
+    ASSERT_TRUE(test::waitUntil([&] { return slowStarted.load(); }));
+    EXPECT_EQ(network::HttpsListener::liveSessions(), before + 2);
+
+    // One idle keep-alive connection and one whose request is with the pipeline: both are freed.
+    fx.server->stop();
+    EXPECT_EQ(network::HttpsListener::liveSessions(), before);
+    EXPECT_FALSE(fx.server->boundPort());
+    // The late reply finds the listener gone and is dropped.
+    ASSERT_TRUE(test::waitUntil([&] { return slowAnswered.load(); }));
+    QThread::msleep(50);
+    EXPECT_EQ(network::HttpsListener::liveSessions(), before);
+
+    // Serving again works.
+    fx.server->start();
+    test::RawTlsClient again;
+    ASSERT_TRUE(again.connect(*fx.server->boundPort()));
+    again.send("GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(again.readReplies(1).find(R"("status":"ok")"), std::string::npos);
+}

@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Checks the include graph of src/: no include from a lower layer into a higher one, and no cycle
+between components (see folder_of). It reads #include lines only and builds nothing, so it runs in well under a second.
+
+Usage: check_includes.py [--src DIR] [--graph]
+Exit status 1 and one line per fault when the graph breaks a rule."""
+import argparse
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include\s+"([^"]+)"', re.M)
+
+# A file in a folder whose path starts with the key may not include from a folder that starts with any
+# of the listed prefixes. Longer keys are checked as well as shorter ones.
+FORBIDDEN = {
+    "core/": ["shared/ui/", "shared/l10n/", "shared/platform/", "app/", "features/", "host/"],
+    "shared/models/": ["shared/ui/", "shared/l10n/", "shared/platform/", "app/", "features/", "host/"],
+    "shared/utils/": ["shared/ui/", "shared/l10n/", "shared/platform/", "app/", "features/", "host/"],
+    "shared/ui/": ["app/", "host/"],
+    "shared/l10n/": ["shared/ui/", "app/", "host/"],
+    "shared/platform/": ["shared/ui/", "app/", "host/"],
+    "app/": ["host/"],
+}
+# Repository and data objects of a feature belong to the engine library: no UI types.
+FEATURE_DATA = re.compile(r"^features/[^/]+/data/")
+FEATURE_DATA_FORBIDDEN = ["shared/ui/", "shared/l10n/", "shared/platform/", "app/", "host/"]
+
+
+def folder_of(path):
+    """The component a file belongs to: core/<area>, core/network/<role>, features/<feature>/<layer>,
+    shared/<area>, app or host. Deeper folders belong to their component: a cycle inside one (the
+    database and its upgrade steps, a server and its handlers) is that component's own business."""
+    parts = os.path.dirname(path).split("/")
+    if parts[:2] == ["core", "network"] or parts[0] == "features":
+        depth = 3
+    elif parts[0] in ("core", "shared"):
+        depth = 2
+    else:
+        depth = 1
+    return "/".join(parts[:depth]) + "/"
+
+
+def scan(src):
+    edges = {}   # (from_folder, to_folder) -> first (file, line, include)
+    for root, _, files in os.walk(src):
+        for name in sorted(files):
+            if not name.endswith((".h", ".cpp", ".hpp")):
+                continue
+            full = os.path.join(root, name)
+            rel = os.path.relpath(full, src).replace(os.sep, "/")
+            with open(full, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            for m in INCLUDE.finditer(text):
+                target = m.group(1)
+                if not os.path.exists(os.path.join(src, target)):
+                    continue   # generated headers and includes relative to the file
+                line = text.count("\n", 0, m.start()) + 1
+                key = (folder_of(rel), folder_of(target))
+                edges.setdefault(key, (rel, line, target))
+    return edges
+
+
+def layer_faults(edges):
+    faults = []
+    for (src_dir, dst_dir), (file, line, target) in sorted(edges.items()):
+        rules = [bad for key, bad in FORBIDDEN.items() if src_dir.startswith(key)]
+        if FEATURE_DATA.match(src_dir):
+            rules.append(FEATURE_DATA_FORBIDDEN)
+        for bad in rules:
+            for prefix in bad:
+                if dst_dir.startswith(prefix):
+                    faults.append(f"{file}:{line}: layer: {src_dir} may not include {target}")
+                    break
+    return faults
+
+
+def shortest_cycle(graph, members, start):
+    """The shortest path from start back to itself inside one strongly connected component."""
+    prev, queue = {start: None}, [start]
+    for node in queue:
+        for nxt in sorted(graph[node]):
+            if nxt not in members:
+                continue
+            if nxt == start:
+                path = [node]
+                while prev[path[-1]] is not None:
+                    path.append(prev[path[-1]])
+                return list(reversed(path)) + [start]   # path runs from node back to start
+            if nxt not in prev:
+                prev[nxt] = node
+                queue.append(nxt)
+    return [start, start]
+
+
+def cycle_faults(edges):
+    graph = {}
+    for (a, b) in edges:
+        if a != b:
+            graph.setdefault(a, set()).add(b)
+            graph.setdefault(b, set())
+    # Tarjan's strongly connected components, iteratively.
+    index, low, on_stack, stack, comps = {}, {}, set(), [], []
+    counter = [0]
+    for start in sorted(graph):
+        if start in index:
+            continue
+        work = [(start, iter(sorted(graph[start])))]
+        index[start] = low[start] = counter[0]; counter[0] += 1
+        stack.append(start); on_stack.add(start)
+        while work:
+            node, it = work[-1]
+            nxt = next(it, None)
+            if nxt is None:
+                work.pop()
+                if work:
+                    low[work[-1][0]] = min(low[work[-1][0]], low[node])
+                if low[node] == index[node]:
+                    comp = []
+                    while True:
+                        w = stack.pop(); on_stack.discard(w); comp.append(w)
+                        if w == node:
+                            break
+                    if len(comp) > 1:
+                        comps.append(sorted(comp))
+            elif nxt not in index:
+                index[nxt] = low[nxt] = counter[0]; counter[0] += 1
+                stack.append(nxt); on_stack.add(nxt)
+                work.append((nxt, iter(sorted(graph[nxt]))))
+            elif nxt in on_stack:
+                low[node] = min(low[node], index[nxt])
+    faults = []
+    for comp in comps:
+        members = set(comp)
+        cycle = shortest_cycle(graph, members, comp[0])
+        detail = [f"    {a} -> {b} ({edges[(a, b)][0]}:{edges[(a, b)][1]})" for a, b in zip(cycle, cycle[1:])]
+        faults.append("cycle between components: " + " -> ".join(cycle) + "\n" + "\n".join(detail))
+    return faults
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--src", default=os.path.join(os.path.dirname(__file__), "..", "src"))
+    parser.add_argument("--graph", action="store_true", help="print the folder graph")
+    args = parser.parse_args()
+    edges = scan(os.path.normpath(args.src))
+    if args.graph:
+        for (a, b) in sorted(edges):
+            if a != b:
+                print(f"{a} -> {b}")
+    faults = layer_faults(edges) + cycle_faults(edges)
+    for f in faults:
+        print(f)
+    if faults:
+        print(f"include check: {len(faults)} fault(s)", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
