@@ -47,6 +47,9 @@ struct Assembly {
 } // namespace
 
 TEST(ObsWiring, CloudSettingsAreReadFromTheStoreWithoutWaitingOnIt) {
+    std::vector<std::string> blocked;
+    const db::UiThreadWaitHandler previous =
+        db::setUiThreadWaitHandler([&](const char* call) { blocked.emplace_back(call); });
     auto database = db::AppDatabase::inMemory(true);
     const auto setting = [&](std::string key, std::string value) {
         test::waitFor(database->run([key, value](db::AppDatabase& d) {
@@ -69,6 +72,8 @@ TEST(ObsWiring, CloudSettingsAreReadFromTheStoreWithoutWaitingOnIt) {
     EXPECT_EQ(target()->deviceToken, "device-token");
     setting("store_id", "");
     EXPECT_EQ(target(), std::nullopt) << "an empty setting is no setting";
+    EXPECT_EQ(blocked, std::vector<std::string>{}) << "nothing waited on the store";
+    db::setUiThreadWaitHandler(previous);
 }
 
 TEST(ObsWiring, TheEmergencySwitchIsCountedAndFiledForUpload) {
