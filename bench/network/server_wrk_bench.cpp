@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <thread>
 
 using namespace glimmerpad::network;
 
@@ -72,7 +73,8 @@ void wrkAgainst(benchmark::State& state, bool guardedRoute) {
     });
     qputenv("DBUS_SESSION_BUS_ADDRESS", "");
     glimmerpad::db::AppDatabase database({dir.filePath("glimmerpad.db"), true});
-    database.openAndWait();
+    // Opened from a thread of its own: the main thread never waits on the store.
+    std::thread([&database] { database.openAndWait(); }).join();
     ApiServerHost host(database, options);
     tokens = &host.actionTokens();
     host.server().start();

@@ -77,41 +77,13 @@ bool StartupServices::start() {
     return served;
 }
 
-namespace {
-// An app setting read from the store for a synchronous caller; none when absent, empty or unreadable.
-std::optional<std::string> appSetting(db::AppDatabase& database, const std::string& key) {
-    try {
-        auto value = database.runAndWait([key](db::AppDatabase& db) {
-            return db.selectValue("SELECT value FROM app_settings WHERE key = ?", {key});
-        });
-        if (value && std::holds_alternative<std::string>(*value) && !std::get<std::string>(*value).empty())
-            return std::get<std::string>(*value);
-    } catch (const std::exception& e) {
-        qCWarning(lcStartup) << "[StartupServices] app setting" << QString::fromStdString(key) << "unreadable:" << e.what();
-    }
-    return std::nullopt;
-}
-} // namespace
-
 void StartupServices::startObservability(const QString& dataDirectory) {
     try {
         obs::ObsServicesInputs in;
         in.dataDirectory = dataDirectory;
         in.preferences = prefs_.get();
         in.deviceId = deviceId_;
-        db::AppDatabase* database = database_.get();
-        in.cloud.endpoint = [database] { return appSetting(*database, "cloud_sync_endpoint"); };
-        in.cloud.storeId = [database] { return appSetting(*database, "store_id"); };
-        storage::SecureCredentialStore* secrets = secrets_.get();
-        in.cloud.deviceToken = [database, secrets]() -> std::optional<std::string> {
-            try {
-                if (auto token = secrets->read("device_token"); token && !token->empty())
-                    return token;
-            } catch (const std::exception&) {
-                // An unreadable keyring falls back to the store's own token.
-            }
-            return appSetting(*database, "cloud_sync_token");
-        };
+        in.cloud = obs::cloudSettingsFromStore(*database_, secrets_.get());
         device::PrimaryAddressProvider* address = primaryAddress_.get();
         in.primaryAddress = [address] { return address->address(); };
         device::DevicePreferences* prefs = prefs_.get();

@@ -132,5 +132,6 @@ TEST(AmountNumpad, ChangeDueLineAndCallerGate) {
     EXPECT_FALSE(vm.changePositive());
     vm.setConfirmEnabled(false);
     EXPECT_FALSE(vm.okEnabled());
-    EXPECT_EQ(AmountNumpadViewModel::formatMoney(-3.5), QStringLiteral("-$3.50"));
+    vm.setChangeDue(-3.5);
+    EXPECT_EQ(vm.changeDueText(), QStringLiteral("-$3.50"));
 }

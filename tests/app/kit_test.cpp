@@ -127,6 +127,36 @@ TEST_F(Kit, NumpadKeysDriveTheShownAmount) {
     EXPECT_EQ(test::visibleText(s.item("amountNumpadCancel")), QString::fromUtf8("取消"));
 }
 
+TEST_F(Kit, NumpadQuickAmountsInBothThemesAndLanguages) {
+    struct Case { bool dark; AppLanguage language; const char* shot; const char* ok; };
+    const Case cases[] = {
+        {false, AppLanguage::English, "amount-numpad-light-en", "OK"},
+        {true, AppLanguage::English, "amount-numpad-dark-en", "OK"},
+        {false, AppLanguage::TraditionalChinese, "amount-numpad-light-zh-hant", "確認"},
+        {true, AppLanguage::SimplifiedChinese, "amount-numpad-dark-zh-hans", "确认"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        ThemeController::instance().setDark(c.dark);
+        AppLocalizations::instance().setLanguage(c.language);
+        Snippet s("AmountNumpad { width: 380; height: 620; title: Loc.tr3('Enter Amount', '輸入金額', '输入金额')\n"
+                  " quickAmounts: [20, 1234.5, 0.5]; showChange: true; Component.onCompleted: vm.changeDue = 7.5 }",
+                  QSize(400, 640));
+        ASSERT_TRUE(s.loaded);
+        QStringList labels;
+        for (const char* quick : {"amountNumpadQuick_0", "amountNumpadQuick_1", "amountNumpadQuick_2"})
+            labels << test::visibleText(s.item(quick));
+        EXPECT_EQ(labels, (QStringList{"$20.00", "$1,234.50", "$0.50"})) << "money reads the same in every language";
+        EXPECT_EQ(test::visibleText(s.item("amountNumpadOk")), QString::fromUtf8(c.ok));
+        s.harness.shot(QString::fromLatin1(c.shot));
+
+        s.harness.click(s.item("amountNumpadQuick_1"));
+        EXPECT_EQ(s.item("amountNumpadAmount")->property("text").toString(), QStringLiteral("$1234.50"));
+        s.harness.click(s.item("amountNumpadQuick_2"));
+        EXPECT_EQ(s.item("amountNumpadAmount")->property("text").toString(), QStringLiteral("$0.50"));
+    }
+}
+
 TEST_F(Kit, NumpadDialogAnswersTheAmountOrNothing) {
     Snippet s("Item { property var answers: []\n"
               " AmountNumpadDialog { id: d; objectName: 'dialog'; onFinished: v => answers = answers.concat([v === undefined ? 'none' : v]) }\n"

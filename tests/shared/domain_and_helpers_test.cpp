@@ -22,67 +22,96 @@ using models::Json;
 
 namespace {
 
-QStringList invalidationOrder(DomainBus& bus, const DataDomainSet& domains) {
-    QStringList seen;
-    auto c = QObject::connect(&bus, &DomainBus::providerInvalidated, [&](const QString& p) { seen.append(p); });
-    bus.invalidateDomains(domains);
-    QObject::disconnect(c);
-    return seen;
-}
+// Queries that subscribe under their keys and write down, in order, which were told to read again.
+struct Queries {
+    DomainBus bus;
+    QObject context;
+    QStringList told;
+
+    void add(const QString& key, const DataDomainSet& domains) {
+        bus.subscribe(key, domains, &context, [this, key] { told.append(key); });
+    }
+    QStringList invalidate(const DataDomainSet& domains) {
+        told.clear();
+        bus.invalidateDomains(domains);
+        return told;
+    }
+};
 
 } // namespace
 
-TEST(DomainInvalidation, WalksDomainsInTheGivenOrder) {
-    DomainBus bus;
-    const QStringList seen = invalidationOrder(bus, {DataDomain::tickets, DataDomain::appointments});
-    ASSERT_EQ(seen.size(), 9 + 3 + 1 + 4);
-    EXPECT_EQ(seen.first(), "activeTicketsProvider");
-    EXPECT_EQ(seen[8], "unbookedChargesProvider");
-    EXPECT_EQ(seen.mid(9, 5), (QStringList{"appointmentsProvider", "checkedInAppointmentsProvider",
-                                           "customerAppointmentsProvider", "membershipCustomerListProvider",
-                                           "pendingBookingRequestsProvider"}));
-    EXPECT_EQ(invalidationOrder(bus, {DataDomain::packages}),
-              (QStringList{"servicePackagesProvider", "giftCertificatesProvider", "customerPackagesProvider",
-                           "customerPackageUsageProvider", "customerPackageTransactionsProvider"}));
-    const QStringList both = invalidationOrder(bus, {DataDomain::appointments, DataDomain::membership});
-    EXPECT_EQ(both.count("membershipCustomerListProvider"), 2) << "repeats are not removed";
+TEST(DomainInvalidation, DomainsInTheGivenOrderEachQueryOnce) {
+    Queries q;
+    q.add("activeTickets", {DataDomain::tickets});
+    q.add("membershipCustomerList", {DataDomain::membership, DataDomain::appointments});
+    q.add("appointments", {DataDomain::appointments});
+    q.add("ticketsByStatus/waiting", {DataDomain::tickets});
+    q.add("ticketsByStatus/ready", {DataDomain::tickets});
+    q.add("pendingBookingRequests", {DataDomain::bookingRequests, DataDomain::appointments});
+    q.add("activeStaff", {DataDomain::staff});
 
-    int total = 0;
-    for (DataDomain d : models::kAllDataDomains) {
-        total += static_cast<int>(domainProviders(d).size());
-    }
-    QStringList all;
-    auto c = QObject::connect(&bus, &DomainBus::providerInvalidated, [&](const QString& p) { all.append(p); });
-    bus.invalidateAllDomains();
-    EXPECT_EQ(all.size(), total);
+    EXPECT_EQ(q.invalidate({DataDomain::tickets, DataDomain::appointments}),
+              (QStringList{"activeTickets", "ticketsByStatus/waiting", "ticketsByStatus/ready", "membershipCustomerList",
+                           "appointments", "pendingBookingRequests"}))
+        << "the tickets domain first, every member of a family, then the appointments domain";
+    EXPECT_EQ(q.invalidate({DataDomain::appointments, DataDomain::membership}),
+              (QStringList{"membershipCustomerList", "appointments", "pendingBookingRequests"}))
+        << "a query reached through two domains reads once";
+    EXPECT_EQ(q.invalidate({DataDomain::reporting}), QStringList{}) << "a domain nobody reads tells nobody";
+
+    q.bus.invalidateAllDomains();
+    EXPECT_EQ(q.told.size(), 7);
+    EXPECT_EQ(q.bus.subscribers(DataDomain::appointments),
+              (QStringList{"membershipCustomerList", "appointments", "pendingBookingRequests"}));
     EXPECT_EQ(models::dataDomainText(DataDomain::staffSchedule), "DataDomain.staffSchedule");
 }
 
-TEST(DomainInvalidation, SubscribersAndTheActionScope) {
+TEST(DomainInvalidation, SubscriptionsFollowTheirKeysAndContexts) {
+    Queries q;
+    q.add("currentSession", {DataDomain::sessions});
+    q.add("sessionHistory", {DataDomain::sessions});
+    q.add("sessionSummary/7", {DataDomain::sessions});
+    q.add("currentSession", {DataDomain::tickets});
+    EXPECT_EQ(q.invalidate({DataDomain::sessions}), (QStringList{"sessionHistory", "sessionSummary/7"}))
+        << "subscribing a key again replaces its earlier domains";
+    EXPECT_EQ(q.invalidate({DataDomain::tickets}), QStringList{"currentSession"});
+    q.bus.unsubscribe("sessionHistory");
+    EXPECT_EQ(q.invalidate({DataDomain::sessions}), QStringList{"sessionSummary/7"});
+
+    // A screen closed by an earlier reload takes its query with it, mid-pass; a query re-created
+    // during the pass waits for the next one.
+    int summaryReloads = 0;
+    auto screen = std::make_unique<QObject>();
+    q.bus.subscribe("closeScreen", {DataDomain::sessions}, &q.context, [&] { screen.reset(); });
+    q.bus.subscribe("sessionSummary/8", {DataDomain::sessions}, screen.get(), [&] { ++summaryReloads; });
+    q.bus.subscribe("sessionSummary/7", {DataDomain::sessions}, &q.context, [&] {
+        q.told.append("sessionSummary/7");
+        q.add("sessionSummary/7", {DataDomain::sessions});
+    });
+    q.invalidate({DataDomain::sessions});
+    EXPECT_EQ(summaryReloads, 0);
+    EXPECT_EQ(q.told, QStringList{"sessionSummary/7"});
+    EXPECT_EQ(q.bus.subscribers(DataDomain::sessions), (QStringList{"closeScreen", "sessionSummary/7"}));
+    EXPECT_EQ(q.invalidate({DataDomain::sessions}), QStringList{"sessionSummary/7"});
+
+    q.bus.subscribe("broken", {DataDomain::staff}, &q.context, [] { throw std::runtime_error("decode"); });
+    q.add("activeStaff", {DataDomain::staff});
+    EXPECT_EQ(q.invalidate({DataDomain::staff}), QStringList{"activeStaff"}) << "one failing reload stops no other";
+}
+
+TEST(DomainInvalidation, ThePassRunsOutsideTheActionScope) {
     DomainBus bus;
-    int inScope = 0;
     bool scoped = false;
     bus.setOutsideActionScopeRunner([&](const std::function<void()>& pass) {
         scoped = true;
         pass();
         scoped = false;
     });
-    int waiting = 0;
-    int staff = 0;
-    {
-        QObject context;
-        bus.subscribe("waitingTicketsProvider", &context, [&] {
-            ++waiting;
-            inScope += scoped ? 1 : 0;
-        });
-        bus.subscribe("activeStaffProvider", &context, [&] { ++staff; });
-        bus.invalidateDomains({DataDomain::tickets, DataDomain::reporting});
-        EXPECT_EQ(waiting, 1);
-        EXPECT_EQ(staff, 0);
-        EXPECT_EQ(inScope, 1) << "the pass ran inside the outside-action-scope runner";
-    }
-    bus.invalidateDomains({DataDomain::tickets});
-    EXPECT_EQ(waiting, 1) << "a subscriber whose context is gone hears nothing";
+    std::vector<bool> reloadsInRunner;
+    QObject context;
+    bus.subscribe("waitingTickets", {DataDomain::tickets}, &context, [&] { reloadsInRunner.push_back(scoped); });
+    bus.invalidateDomains({DataDomain::tickets, DataDomain::reporting});
+    EXPECT_EQ(reloadsInRunner, std::vector<bool>{true});
 }
 
 TEST(ProviderRetry, OnlyTransportFailuresAreRetried) {

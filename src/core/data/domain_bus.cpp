@@ -1,119 +1,97 @@
 #include "core/data/domain_bus.h"
 
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcDomainBus, "glimmerpad.data.domains")
+
 namespace glimmerpad::data {
-
-namespace {
-
-QStringList concat(std::initializer_list<QStringList> lists) {
-    QStringList out;
-    for (const auto& l : lists) {
-        out += l;
-    }
-    return out;
-}
-
-// The lists the features declare for their providers.
-const QStringList kTicketDomainProviders{
-    "activeTicketsProvider",   "inServiceTicketsProvider",   "waitingTicketsProvider",
-    "checkoutQueueProvider",   "ticketsByStatusProvider",    "ticketStatusCountsProvider",
-    "ticketsFilteredProvider", "cardReversalHoldsProvider",  "unbookedChargesProvider"};
-const QStringList kAppointmentDomainProviders{"appointmentsProvider", "checkedInAppointmentsProvider",
-                                              "customerAppointmentsProvider"};
-const QStringList kBookingRequestsDomainProviders{"pendingBookingRequestsProvider", "closedBookingRequestsProvider",
-                                                  "bookingRequestByIdProvider", "pendingCustomerReschedulesProvider"};
-const QStringList kStaffDomainProviders{"activeStaffProvider", "allStaffProvider"};
-const QStringList kStaffScheduleDomainProviders{"staffWeeklyScheduleProvider", "staffTimeOffProvider",
-                                                "staffScheduleBundleProvider", "staffAvailabilityProvider",
-                                                "staffAvailabilityAtProvider"};
-const QStringList kCatalogueDomainProviders{
-    "activeServicesProvider",      "servicesByCategoryProvider", "activeProductsProvider",
-    "productsByCategoryProvider",  "allServicesProvider",        "allProductsByCategoryProvider",
-    "categoriesProvider",          "allCategoriesProvider",      "categoriesByTypeProvider",
-    "serviceAvailabilityProvider", "serviceAddOnLinksProvider",  "pickerServiceCategoriesProvider"};
-const QStringList kMembershipDomainProviders{"membershipCustomerListProvider", "customerSpendSummaryProvider",
-                                             "customerVisitsProvider", "customerNotesProvider",
-                                             "membershipTiersProvider"};
-const QStringList kResourcesDomainProviders{"resourcesProvider", "allResourcesProvider", "serviceResourcesProvider",
-                                            "serviceResourceMapProvider", "activeTicketResourceIdsProvider"};
-const QStringList kReportingDomainProviders{
-    "revenueSummaryProvider",      "paymentMethodsProvider",       "staffEarningsProvider",
-    "staffEarningsDetailProvider", "salesDetailProvider",          "appointmentStatsProvider",
-    "resourceUtilizationProvider", "customerAnalyticsProvider",    "discountSummaryProvider",
-    "giftCardSummaryProvider",     "loyaltySummaryProvider",       "voidedTicketsProvider",
-    "forfeitedDepositsProvider",   "attendanceReportProvider",     "attendanceDetailProvider",
-    "laborCostReportProvider",     "packageLiabilityProvider"};
-const QStringList kWaitlistDomainProviders{"waitlistProvider", "offeredWaitlistProvider"};
-const QStringList kGiftCardDomainProviders{"giftCardsProvider", "giftCardTransactionsProvider",
-                                           "giftCardByIdProvider", "allPromoRulesProvider",
-                                           "activePromoRulesProvider"};
-const QStringList kSessionDomainProviders{"currentSessionProvider", "sessionHistoryProvider",
-                                          "sessionSummaryProvider"};
-const QStringList kServicePackageDomainProviders{"servicePackagesProvider", "giftCertificatesProvider"};
-const QStringList kCustomerPackageDomainProviders{"customerPackagesProvider", "customerPackageUsageProvider",
-                                                  "customerPackageTransactionsProvider"};
-const QStringList kOnlineDepositsDomainProviders{"onlineDepositsPageProvider", "onlineDepositsAttentionBadgeProvider"};
-const QStringList kVouchersDomainProviders{"vouchersProvider", "soldCertificateDetailProvider"};
-
-} // namespace
-
-const QStringList& domainProviders(DataDomain domain) {
-    static const QStringList appointments =
-        concat({kAppointmentDomainProviders, {"membershipCustomerListProvider"}, kBookingRequestsDomainProviders});
-    static const QStringList packages = concat({kServicePackageDomainProviders, kCustomerPackageDomainProviders});
-    switch (domain) {
-    case DataDomain::tickets: return kTicketDomainProviders;
-    case DataDomain::appointments: return appointments;
-    case DataDomain::staff: return kStaffDomainProviders;
-    case DataDomain::staffSchedule: return kStaffScheduleDomainProviders;
-    case DataDomain::catalogue: return kCatalogueDomainProviders;
-    case DataDomain::membership: return kMembershipDomainProviders;
-    case DataDomain::resources: return kResourcesDomainProviders;
-    case DataDomain::reporting: return kReportingDomainProviders;
-    case DataDomain::waitlist: return kWaitlistDomainProviders;
-    case DataDomain::giftCards: return kGiftCardDomainProviders;
-    case DataDomain::sessions: return kSessionDomainProviders;
-    case DataDomain::bookingRequests: return kBookingRequestsDomainProviders;
-    case DataDomain::packages: return packages;
-    case DataDomain::onlineDeposits: return kOnlineDepositsDomainProviders;
-    case DataDomain::vouchers: return kVouchersDomainProviders;
-    }
-    static const QStringList none;
-    return none;
-}
 
 DomainBus::DomainBus(QObject* parent) : QObject(parent) {}
 
-void DomainBus::invalidateDomains(const DataDomainSet& domains) {
-    const auto pass = [this, &domains] {
-        for (DataDomain domain : domains) {
-            for (const QString& provider : domainProviders(domain)) {
-                emit providerInvalidated(provider);
-            }
-        }
-    };
-    if (outsideActionScope_) {
-        outsideActionScope_(pass);
-    } else {
-        pass();
+void DomainBus::subscribe(const QString& key, const DataDomainSet& domains, QObject* context,
+                          std::function<void()> onInvalidated) {
+    unsubscribe(key);
+    Subscription s;
+    s.id = nextId_++;
+    s.key = key;
+    s.domains = domains;
+    s.onInvalidated = std::move(onInvalidated);
+    if (context) {
+        s.tied = true;
+        s.context = context;
+        s.contextGone = connect(context, &QObject::destroyed, this, [this, id = s.id] {
+            auto it = std::find_if(subscriptions_.begin(), subscriptions_.end(),
+                                   [id](const Subscription& x) { return x.id == id; });
+            if (it != subscriptions_.end())
+                remove(it);
+        });
     }
+    subscriptions_.push_back(std::move(s));
+}
+
+void DomainBus::unsubscribe(const QString& key) {
+    auto it = std::find_if(subscriptions_.begin(), subscriptions_.end(),
+                           [&key](const Subscription& x) { return x.key == key; });
+    if (it != subscriptions_.end())
+        remove(it);
+}
+
+void DomainBus::remove(std::vector<Subscription>::iterator it) {
+    disconnect(it->contextGone);
+    subscriptions_.erase(it);
+}
+
+QStringList DomainBus::subscribers(DataDomain domain) const {
+    QStringList keys;
+    for (const Subscription& s : subscriptions_)
+        if (s.domains.contains(domain))
+            keys.append(s.key);
+    return keys;
+}
+
+// Looked up again for every call: an earlier callback of the pass may have removed or replaced it.
+void DomainBus::tell(std::uint64_t id) {
+    auto it = std::find_if(subscriptions_.begin(), subscriptions_.end(),
+                           [id](const Subscription& x) { return x.id == id; });
+    if (it == subscriptions_.end() || (it->tied && !it->context))
+        return;
+    const std::function<void()> callback = it->onInvalidated;  // the callback may unsubscribe itself
+    const QString key = it->key;
+    try {
+        if (callback)
+            callback();
+    } catch (const std::exception& e) {
+        // One query that cannot reload must not leave the others stale.
+        qCWarning(lcDomainBus) << "[DomainBus]" << key << "failed to reload:" << e.what();
+    } catch (...) {
+        qCWarning(lcDomainBus) << "[DomainBus]" << key << "failed to reload";
+    }
+}
+
+void DomainBus::invalidateDomains(const DataDomainSet& domains) {
+    std::vector<std::uint64_t> order;
+    for (DataDomain domain : domains)
+        for (const Subscription& s : subscriptions_)
+            if (s.domains.contains(domain) && std::find(order.begin(), order.end(), s.id) == order.end())
+                order.push_back(s.id);
+    const auto pass = [this, &order] {
+        for (std::uint64_t id : order)
+            tell(id);
+    };
+    if (outsideActionScope_)
+        outsideActionScope_(pass);
+    else
+        pass();
 }
 
 void DomainBus::invalidateAllDomains() {
     DataDomainSet all;
-    for (DataDomain d : models::kAllDataDomains) {
+    for (DataDomain d : models::kAllDataDomains)
         all.insert(d);
-    }
     invalidateDomains(all);
-}
-
-QMetaObject::Connection DomainBus::subscribe(const QString& provider, QObject* context,
-                                             std::function<void()> onInvalidated) {
-    return connect(this, &DomainBus::providerInvalidated, context,
-                   [provider, callback = std::move(onInvalidated)](const QString& name) {
-                       if (name == provider) {
-                           callback();
-                       }
-                   });
 }
 
 } // namespace glimmerpad::data

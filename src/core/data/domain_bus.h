@@ -3,24 +3,24 @@
 #include "shared/models/data_domain.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace glimmerpad::data {
 
 using models::DataDomain;
 using models::DataDomainSet;
 
-// The providers (cached queries) of each data domain, in the order they are invalidated. Features own the
-// queries; each query subscribes under its provider name, and a provider family subscribes every member
-// under the one name, so it is invalidated as a whole.
-const QStringList& domainProviders(DataDomain domain);
-
-// Invalidation by data domain. A write names the domains it changed; every query subscribed under one of
-// their providers is told to mark itself stale and read again. Queries mark themselves stale and reload
-// after the pass, so a query reached twice still reads once.
+// Invalidation by data domain. A query subscribes, under its own cache key, to the domains it reads;
+// a write names the domains it changed, and every query subscribed to one of them is told to read
+// again. No list of queries is kept anywhere else: a new query only subscribes.
+//
+// Lives on the UI thread, like the queries it serves.
 class DomainBus : public QObject {
     Q_OBJECT
 public:
@@ -32,18 +32,40 @@ public:
 
     void setOutsideActionScopeRunner(ScopeRunner runner) { outsideActionScope_ = std::move(runner); }
 
-    // Walks the domains in the set's order and, for each, its providers in list order. Repeats are kept.
+    // Subscribes the query `key` (its own cache key: one key per member of a family, such as
+    // "ticketsByStatus/waiting") to the domains it reads, for as long as `context` lives (until
+    // unsubscribe() without one). Subscribing a key again replaces its earlier subscription.
+    void subscribe(const QString& key, const DataDomainSet& domains, QObject* context,
+                   std::function<void()> onInvalidated);
+    void unsubscribe(const QString& key);
+
+    // The keys subscribed to `domain`, in the order they subscribed.
+    QStringList subscribers(DataDomain domain) const;
+
+    // Walks the domains in the set's order and, for each, its subscribers in the order they
+    // subscribed. A query reached through two domains of one pass is told once: it reads once.
+    // A query that subscribes during the pass is not told by it; one unsubscribed during it is not
+    // told any more.
     void invalidateDomains(const DataDomainSet& domains);
     void invalidateAllDomains();
 
-    // Calls `onInvalidated` whenever `provider` is invalidated, while `context` lives.
-    QMetaObject::Connection subscribe(const QString& provider, QObject* context, std::function<void()> onInvalidated);
-
-signals:
-    void providerInvalidated(const QString& provider);
-
 private:
+    struct Subscription {
+        std::uint64_t id = 0;
+        QString key;
+        DataDomainSet domains;
+        bool tied = false;  // ends with its context
+        QPointer<QObject> context;
+        std::function<void()> onInvalidated;
+        QMetaObject::Connection contextGone;
+    };
+
+    void remove(std::vector<Subscription>::iterator it);
+    void tell(std::uint64_t id);
+
     ScopeRunner outsideActionScope_;
+    std::vector<Subscription> subscriptions_;  // in subscription order
+    std::uint64_t nextId_ = 1;
 };
 
 } // namespace glimmerpad::data

@@ -4,6 +4,7 @@
 #include "core/database/upgrade/schema_upgrade.h"
 #include "core/storage/app_paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,9 @@
 #include <QThread>
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
+
+#include <mutex>
+#include <utility>
 
 namespace glimmerpad::db {
 
@@ -303,11 +307,48 @@ AppDatabase::TransactionScope::~TransactionScope() {
 
 // ---- the process's store ----
 
+namespace {
+
+std::mutex uiThreadWaitMutex;
+UiThreadWaitHandler uiThreadWaitHandler;
+
+void uiThreadWaitCaught(const char* call) {
+    UiThreadWaitHandler handler;
+    {
+        std::lock_guard lock(uiThreadWaitMutex);
+        handler = uiThreadWaitHandler;
+    }
+    if (handler)
+        handler(call);
+    else
+        qFatal("[AppDatabase] %s blocked the UI thread: post the work with run() and await its result", call);
+}
+
+} // namespace
+
+UiThreadWaitHandler setUiThreadWaitHandler(UiThreadWaitHandler handler) {
+    std::lock_guard lock(uiThreadWaitMutex);
+    return std::exchange(uiThreadWaitHandler, std::move(handler));
+}
+
+void AppDatabase::checkBlockingWait([[maybe_unused]] const char* call) const {
+#ifndef NDEBUG
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        uiThreadWaitCaught(call);
+#endif
+}
+
 void AppDatabase::openAndWait() {
     if (onStoreThread()) {
         connection();
         return;
     }
+    checkBlockingWait("openAndWait");
+    waitForOpen();
+}
+
+void AppDatabase::waitForOpen() {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
@@ -324,7 +365,8 @@ void AppDatabase::openAndWait() {
 
 std::unique_ptr<AppDatabase> openStoreDatabase() {
     auto db = std::make_unique<AppDatabase>();
-    db->openAndWait();
+    // Unchecked: start-up opens the store before the window exists, and nothing runs without it.
+    db->waitForOpen();
     return db;
 }
 

@@ -96,13 +96,15 @@ public:
     }
 
     // The same, blocking the caller until fn has run; for short reads behind a synchronous
-    // interface. On the store thread it runs at once.
+    // interface, off the UI thread (debug builds catch a call on it: setUiThreadWaitHandler).
+    // On the store thread it runs at once.
     template <class F>
     auto runAndWait(F fn) -> std::invoke_result_t<F&, AppDatabase&> {
         if (onStoreThread()) {
             connection();
             return fn(*this);
         }
+        checkBlockingWait("runAndWait");
         using R = std::invoke_result_t<F&, AppDatabase&>;
         std::packaged_task<R()> task([this, &fn] {
             connection();
@@ -115,7 +117,8 @@ public:
 
     // Opens the store (when not yet open) from any thread; fails with the open's error.
     QCoro::Task<> open();
-    // The same, blocking the caller until the store thread has run the open sequence.
+    // The same, blocking the caller until the store thread has run the open sequence; off the UI
+    // thread, like runAndWait (the program's own open at start-up is openStoreDatabase).
     void openAndWait();
 
     // Runs fn inside a transaction on the store thread: commits when it returns, rolls back when it
@@ -163,7 +166,12 @@ private:
         bool done_ = false;
     };
 
+    friend std::unique_ptr<AppDatabase> openStoreDatabase();
+
     void post(std::function<void()> work);
+    // Debug builds: a wait that would block the UI thread goes to the UI-thread wait handler.
+    void checkBlockingWait(const char* call) const;
+    void waitForOpen();
     void openNow();
     void runOpenSequence(int storedVersion);
     void createSchema();
@@ -185,6 +193,14 @@ std::vector<std::string> buildSyncTriggerStatements(const TableInfo& table);
 
 // Builds the process's store database (glimmerpad.db in the application data directory, on its own
 // store thread) and runs its open sequence before returning. Throws with the open's error text.
+// The start-up sequence calls it on the UI thread before anything is shown: the one blocking wait
+// on the store that the UI thread may make.
 std::unique_ptr<AppDatabase> openStoreDatabase();
+
+// Called, in builds without NDEBUG, when runAndWait() or openAndWait() is about to block the UI
+// thread (the application's main thread) until the store thread answers; `call` names the call.
+// The default stops the program with a fatal message. Returns the handler it replaces.
+using UiThreadWaitHandler = std::function<void(const char* call)>;
+UiThreadWaitHandler setUiThreadWaitHandler(UiThreadWaitHandler handler);
 
 } // namespace glimmerpad::db

@@ -33,14 +33,12 @@ std::chrono::seconds obsBackoffDelay(int failures) {
 }
 
 QCoro::Task<SinkResult> CloudEventSink::send(std::vector<ordered_json> events, std::string sourceDeviceId) {
-    const auto endpoint = read(settings_.endpoint);
-    const auto storeId = read(settings_.storeId);
-    const auto token = read(settings_.deviceToken);
-    if (!endpoint || !storeId || !token)
+    const std::optional<ObsCloudTarget> target = co_await readCloudTarget(settings_);
+    if (!target)
         co_return SinkResult::skippedResult();
     // Every send is its own batch, a resend too; the events keep their ids.
-    const ObsEventsResult r =
-        co_await client_->logEvents(newUuid(), sourceDeviceId, *token, *endpoint, std::move(events), *storeId);
+    const ObsEventsResult r = co_await client_->logEvents(newUuid(), sourceDeviceId, target->deviceToken,
+                                                          target->endpoint, std::move(events), target->storeId);
     co_return SinkResult{r.ok, r.rejectedIds, r.retryAfterSeconds, false};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/observability/obs_cloud_settings.h"
 #include "core/observability/obs_event.h"
 
 #include <QCoro/QCoroTask>
@@ -41,16 +42,6 @@ class ObsEventSink {
 public:
     virtual ~ObsEventSink() = default;
     virtual QCoro::Task<SinkResult> send(std::vector<nlohmann::ordered_json> events, std::string sourceDeviceId) = 0;
-};
-
-// Reads a setting or credential at the moment of use; none when it is not set.
-using TextSource = std::function<std::optional<std::string>()>;
-
-// The cloud settings the observability client needs, read on every use.
-struct ObsCloudSettings {
-    TextSource endpoint;      // the cloud base address
-    TextSource storeId;
-    TextSource deviceToken;   // the device token, or the fallback token when none is stored
 };
 
 // Sends to the store's cloud with this device's token.

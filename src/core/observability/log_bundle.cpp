@@ -284,13 +284,6 @@ QCoro::Task<std::optional<LogBundle>> buildLogBundle(RingBufferStore& ring, std:
 
 namespace {
 
-bool present(const BundleUploader::TextSource& source) {
-    if (!source)
-        return false;
-    const auto v = source();
-    return v && !v->empty();
-}
-
 QCoro::Task<> sleepFor(std::chrono::milliseconds delay) {
     QTimer timer;
     timer.setSingleShot(true);
@@ -305,39 +298,37 @@ BundleUploader::BundleUploader(Inputs inputs) : in_(std::move(inputs)) {
         in_.delay = sleepFor;
 }
 
-bool BundleUploader::hasCredentials() const {
-    return present(in_.endpoint) && present(in_.storeId) && present(in_.deviceToken);
-}
-
 QCoro::Task<bool> BundleUploader::upload(std::string commandId, std::optional<std::int64_t> fromTs) {
-    if (!hasCredentials())
+    std::optional<ObsCloudTarget> target = co_await readCloudTarget(in_.cloud);
+    if (!target)
         co_return false;
     std::optional<LogBundle> bundle = co_await buildLogBundle(*in_.ring, fromTs, std::nullopt, in_.maxBytes);
     if (!bundle)
         co_return false;
-    co_return co_await send(std::move(commandId), in_.deviceId, bundle->fromTs, std::move(bundle->gzipBytes),
-                            bundle->toTs);
+    co_return co_await send(*target, std::move(commandId), in_.deviceId, bundle->fromTs,
+                            std::move(bundle->gzipBytes), bundle->toTs);
 }
 
 QCoro::Task<bool> BundleUploader::uploadPrebuilt(std::string commandId, std::string deviceId,
                                                  std::optional<std::int64_t> fromTs, QByteArray gzipBytes,
                                                  std::optional<std::int64_t> toTs) {
-    co_return co_await send(std::move(commandId), std::move(deviceId), fromTs, std::move(gzipBytes), toTs);
+    std::optional<ObsCloudTarget> target = co_await readCloudTarget(in_.cloud);
+    if (!target)
+        co_return false;
+    co_return co_await send(*target, std::move(commandId), std::move(deviceId), fromTs,
+                            std::move(gzipBytes), toTs);
 }
 
-QCoro::Task<bool> BundleUploader::send(std::string commandId, std::string deviceId, std::optional<std::int64_t> fromTs,
-                                       QByteArray gzipBytes, std::optional<std::int64_t> toTs) {
-    if (!hasCredentials())
-        co_return false;
-    const std::string endpoint = *in_.endpoint();
-    const std::string storeId = *in_.storeId();
-    const std::string token = *in_.deviceToken();
+QCoro::Task<bool> BundleUploader::send(const ObsCloudTarget& target, std::string commandId, std::string deviceId,
+                                       std::optional<std::int64_t> fromTs, QByteArray gzipBytes,
+                                       std::optional<std::int64_t> toTs) {
     for (int n = 1; n <= in_.attempts; ++n) {
         if (n > 1)
             co_await in_.delay(std::chrono::minutes(1LL << (n - 2)));
         try {
             const ObsBundleResult result =
-                co_await in_.client->logBundle(commandId, deviceId, token, endpoint, fromTs, toTs, gzipBytes, storeId);
+                co_await in_.client->logBundle(commandId, deviceId, target.deviceToken, target.endpoint, fromTs,
+                                               toTs, gzipBytes, target.storeId);
             // 409: the cloud has this command's bundle already.
             if (result.ok || result.alreadyUploaded)
                 co_return true;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 
+#include "core/observability/obs_cloud_settings.h"
+
 #include <cstddef>
 #include <chrono>
 #include <cstdint>
@@ -58,15 +60,12 @@ std::optional<QByteArray> gzipCompress(std::string_view data, int level, std::si
 // secondary built and handed to its primary.
 class BundleUploader {
 public:
-    using TextSource = std::function<std::optional<std::string>()>;
     using Delay = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
 
     struct Inputs {
         std::shared_ptr<RingBufferStore> ring;
         std::shared_ptr<ObsClient> client;
-        TextSource endpoint;
-        TextSource storeId;
-        TextSource deviceToken;
+        ObsCloudSettings cloud;  // read at each upload
         std::string deviceId;
         std::size_t maxBytes = kMaxLogBundleBytes;
         int attempts = 1;
@@ -81,9 +80,8 @@ public:
                                      QByteArray gzipBytes, std::optional<std::int64_t> toTs);
 
 private:
-    bool hasCredentials() const;
-    QCoro::Task<bool> send(std::string commandId, std::string deviceId, std::optional<std::int64_t> fromTs,
-                           QByteArray gzipBytes, std::optional<std::int64_t> toTs);
+    QCoro::Task<bool> send(const ObsCloudTarget& target, std::string commandId, std::string deviceId,
+                           std::optional<std::int64_t> fromTs, QByteArray gzipBytes, std::optional<std::int64_t> toTs);
 
     Inputs in_;
 };

@@ -7,23 +7,27 @@
 
 namespace glimmerpad::models {
 
-// A group of cached screen data that a write can make stale.
+// A group of cached screen data that a write can make stale. A query subscribes to every domain
+// whose data it shows (DomainBus); a write invalidates every domain it changed.
 enum class DataDomain {
-    tickets,
-    appointments,
-    staff,
-    staffSchedule,
-    catalogue,
-    membership,
-    resources,
-    reporting,
-    waitlist,
-    giftCards,
-    sessions,
-    bookingRequests,
-    packages,
-    onlineDeposits,
-    vouchers,
+    tickets,          // ticket lists, counts and queues, card reversal holds, unbooked charges (not one
+                      // ticket's detail, which is invalidated by its id)
+    appointments,     // appointment lists; the membership customer list and the booking request
+                      // queries subscribe to it as well
+    staff,            // the staff lists
+    staffSchedule,    // weekly schedules, time off, schedule bundles, availability
+    catalogue,        // services, products, categories, service availability and add-on links
+    membership,       // the membership customer list, customer spend, visits and notes, membership tiers
+    resources,        // resources, the services' resources, the resources tickets hold
+    reporting,        // every report
+    waitlist,         // the waitlist and its offers
+    giftCards,        // gift cards, their transactions, promotion rules
+    sessions,         // the current session, the session history and summaries
+    bookingRequests,  // pending and closed booking requests, customer reschedules
+    packages,         // the package catalogue and gift certificates, the customers' packages, their
+                      // usage and transactions
+    onlineDeposits,   // the online deposits page and its attention badge
+    vouchers,         // sold gift certificates
 };
 
 inline constexpr std::array<DataDomain, 15> kAllDataDomains{

@@ -10,15 +10,15 @@ Rectangle {
     objectName: "amountNumpad"
     property string title
     property string subtitle
-    property var quickAmounts: []
+    property alias quickAmounts: keypad.quickAmounts
     property bool showChange: false
-    property alias vm: model
+    property alias vm: keypad
     signal cancelled()
     signal submitted(real value)
     signal valueEdited(real value)
 
     AmountNumpadViewModel {
-        id: model
+        id: keypad
         onSubmitted: value => pad.submitted(value)
         onValueEdited: value => pad.valueEdited(value)
     }
@@ -71,7 +71,7 @@ Rectangle {
                     anchors.right: parent.right
                     anchors.rightMargin: Ui.w(16)
                     anchors.verticalCenter: parent.verticalCenter
-                    text: model.amountText
+                    text: keypad.amountText
                     textFormat: Text.PlainText
                     color: Theme.text
                     font.family: Theme.sansFamily
@@ -85,21 +85,21 @@ Rectangle {
                 Text { text: Loc.changeDue; color: Theme.mutedText; font.family: Theme.sansFamily; font.pixelSize: Ui.font(14); Layout.fillWidth: true }
                 Text {
                     objectName: "amountNumpadChangeDue"
-                    text: model.changeDueText
-                    color: model.changePositive ? Theme.success : Theme.mutedText
+                    text: keypad.changeDueText
+                    color: keypad.changePositive ? Theme.success : Theme.mutedText
                     font.family: Theme.sansFamily
                     font.pixelSize: Ui.font(16)
                     font.weight: Font.DemiBold
                 }
             }
             RowLayout {
-                visible: pad.quickAmounts.length > 0
+                visible: keypad.quickAmountLabels.length > 0
                 Layout.fillWidth: true
                 spacing: Ui.w(8)
                 Repeater {
-                    model: pad.quickAmounts
+                    model: keypad.quickAmountLabels
                     delegate: Rectangle {
-                        required property var modelData
+                        required property string modelData
                         required property int index
                         objectName: "amountNumpadQuick_" + index
                         Layout.fillWidth: true
@@ -110,7 +110,8 @@ Rectangle {
                         border.color: Theme.controlOutline
                         Text {
                             anchors.centerIn: parent
-                            text: "$" + Number(modelData).toLocaleString(Qt.locale("en_US"), "f", 2)
+                            text: modelData
+                            textFormat: Text.PlainText
                             color: Theme.controlText
                             font.family: Theme.sansFamily
                             font.pixelSize: Ui.font(14)
@@ -118,17 +119,17 @@ Rectangle {
                         }
                         MouseArea {
                             anchors.fill: parent
-                            onClicked: { AppHaptics.selectionClick(); model.quickAmount(modelData) }
+                            onClicked: { AppHaptics.selectionClick(); keypad.quickAmountAt(index) }
                         }
                     }
                 }
             }
             Text {
                 objectName: "amountNumpadMaxWarning"
-                visible: model.overMax
+                visible: keypad.overMax
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignRight
-                text: model.maxWarning
+                text: keypad.maxWarning
                 textFormat: Text.PlainText
                 color: Theme.danger
                 font.family: Theme.sansFamily
@@ -147,7 +148,7 @@ Rectangle {
                         label: modelData
                         Layout.preferredWidth: Ui.r(64)
                         Layout.preferredHeight: Ui.r(64)
-                        onTapped: label => pad.vm.key(label)
+                        onTapped: label => keypad.key(label)
                     }
                 }
             }
@@ -164,9 +165,9 @@ Rectangle {
                     objectName: "amountNumpadOk"
                     Layout.fillWidth: true
                     filled: true
-                    enabled: model.okEnabled
+                    enabled: keypad.okEnabled
                     text: Loc.ok
-                    onClicked: model.submit()
+                    onClicked: keypad.submit()
                 }
             }
         }

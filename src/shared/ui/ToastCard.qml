@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Glimmerpad
 
 // The toast card: icon, message and (when closable) a close button on the colour of its kind.
-// It slides in from above and fades in (280 ms); it leaves once, by reversing (220 ms), after
+// It slides in from above and fades in; it leaves once, by reversing (AppToast times both), after
 // its time, a tap anywhere on it, or the close button, and then reports `finished`.
 Item {
     id: card
@@ -40,8 +40,8 @@ Item {
         leave.start()
     }
 
-    NumberAnimation on t { id: enter; from: 0; to: 1; duration: 280; running: true }
-    NumberAnimation { id: leave; target: card; property: "t"; to: 0; duration: 220
+    NumberAnimation on t { id: enter; from: 0; to: 1; duration: AppToast.enterDuration; running: true }
+    NumberAnimation { id: leave; target: card; property: "t"; to: 0; duration: AppToast.leaveDuration
         onFinished: card.finished() }
 
     Rectangle {

@@ -1,10 +1,7 @@
 #include "shared/ui/amount_numpad_view_model.h"
 
+#include "core/utils/money_format.h"
 #include "shared/l10n/app_localizations.h"
-
-#include <QLocale>
-
-#include <cmath>
 
 namespace glimmerpad {
 
@@ -82,6 +79,18 @@ void AmountNumpadViewModel::setConfirmEnabled(bool on) {
     emit entryChanged();
 }
 
+void AmountNumpadViewModel::setQuickAmounts(const QVariantList& amounts) {
+    quickAmounts_ = amounts;
+    emit configChanged();
+}
+
+QStringList AmountNumpadViewModel::quickAmountLabels() const {
+    QStringList labels;
+    for (const QVariant& amount : quickAmounts_)
+        labels.append(utils::formatMoney(amount.toDouble()));
+    return labels;
+}
+
 QString AmountNumpadViewModel::amountText() const {
     const QString t = entry().text();
     return prefix_ + (t.isEmpty() ? QStringLiteral("0") : t) + suffix_;
@@ -102,7 +111,7 @@ QString AmountNumpadViewModel::maxWarning() const {
 
 QString AmountNumpadViewModel::changeDueText() const {
     const auto due = optionalNumber(changeDue_);
-    return due ? formatMoney(*due) : QStringLiteral("—");
+    return due ? utils::formatMoney(*due) : QStringLiteral("—");
 }
 
 bool AmountNumpadViewModel::changePositive() const {
@@ -135,6 +144,11 @@ void AmountNumpadViewModel::quickAmount(double amount) {
     edit([&](AmountEntry& e) { e = AmountEntry::fromValue(amount, allowDecimal_); }, true);
 }
 
+void AmountNumpadViewModel::quickAmountAt(int index) {
+    if (index >= 0 && index < quickAmounts_.size())
+        quickAmount(quickAmounts_.at(index).toDouble());
+}
+
 void AmountNumpadViewModel::reset() {
     touched_ = false;
     entry_.reset();
@@ -146,13 +160,6 @@ bool AmountNumpadViewModel::submit() {
         return false;
     emit submitted(entry().value());
     return true;
-}
-
-QString AmountNumpadViewModel::formatMoney(double amount) {
-    static const QLocale us(QLocale::English, QLocale::UnitedStates);
-    const qint64 cents = qint64(std::round(amount * 100));
-    const QString figure = us.toString(double(cents < 0 ? -cents : cents) / 100.0, 'f', 2);
-    return (cents < 0 ? QStringLiteral("-$") : QStringLiteral("$")) + figure;
 }
 
 } // namespace glimmerpad

@@ -3,6 +3,7 @@
 #include "shared/ui/amount_entry.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -22,6 +23,8 @@ class AmountNumpadViewModel : public QObject {
     Q_PROPERTY(QString suffix READ suffix WRITE setSuffix NOTIFY configChanged)
     Q_PROPERTY(QVariant changeDue READ changeDue WRITE setChangeDue NOTIFY configChanged)
     Q_PROPERTY(bool confirmEnabled READ confirmEnabled WRITE setConfirmEnabled NOTIFY configChanged)
+    // Amounts offered as one-tap buttons, in dollars.
+    Q_PROPERTY(QVariantList quickAmounts READ quickAmounts WRITE setQuickAmounts NOTIFY configChanged)
     // What the dialog shows.
     Q_PROPERTY(QString text READ text NOTIFY entryChanged)
     Q_PROPERTY(QString amountText READ amountText NOTIFY entryChanged)
@@ -31,6 +34,8 @@ class AmountNumpadViewModel : public QObject {
     Q_PROPERTY(bool okEnabled READ okEnabled NOTIFY entryChanged)
     Q_PROPERTY(QString changeDueText READ changeDueText NOTIFY configChanged)
     Q_PROPERTY(bool changePositive READ changePositive NOTIFY configChanged)
+    // The quick amounts as their buttons show them, in the shared money format.
+    Q_PROPERTY(QStringList quickAmountLabels READ quickAmountLabels NOTIFY configChanged)
 
 public:
     explicit AmountNumpadViewModel(QObject* parent = nullptr);
@@ -49,6 +54,8 @@ public:
     void setChangeDue(const QVariant& v);
     bool confirmEnabled() const { return confirmEnabled_; }
     void setConfirmEnabled(bool on);
+    QVariantList quickAmounts() const { return quickAmounts_; }
+    void setQuickAmounts(const QVariantList& amounts);
 
     QString text() const { return entry().text(); }
     QString amountText() const;
@@ -58,18 +65,18 @@ public:
     bool okEnabled() const { return confirmEnabled_ && !overMax(); }
     QString changeDueText() const;
     bool changePositive() const;
+    QStringList quickAmountLabels() const;
 
     // One key of the grid: "0"-"9", "C" or "⌫".
     Q_INVOKABLE void key(const QString& label);
     // A quick amount replaces the entry, and the caller is told even when it is unchanged.
     Q_INVOKABLE void quickAmount(double amount);
+    // The quick amount at `index` of quickAmounts; nothing for an index out of range.
+    Q_INVOKABLE void quickAmountAt(int index);
     // Starts a fresh entry from the configuration (a dialog opened again).
     Q_INVOKABLE void reset();
     // OK: reports the entered value (0 when nothing was typed) unless OK is disabled.
     Q_INVOKABLE bool submit();
-
-    // "$1,234.50": the shared money format (US English, two decimals, leading minus).
-    static QString formatMoney(double amount);
 
 signals:
     void configChanged();
@@ -90,6 +97,7 @@ private:
     QString suffix_;
     QVariant changeDue_;
     bool confirmEnabled_ = true;
+    QVariantList quickAmounts_;
     mutable std::optional<AmountEntry> entry_;
     bool touched_ = false;
 };

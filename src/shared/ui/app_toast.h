@@ -23,6 +23,9 @@ class AppToast : public QObject {
     Q_PROPERTY(Kind kind READ kind NOTIFY currentChanged)
     Q_PROPERTY(bool closable READ closable NOTIFY currentChanged)
     Q_PROPERTY(int duration READ duration NOTIFY currentChanged)
+    // The card's entrance (slide and fade in) and its exit (the same, reversed).
+    Q_PROPERTY(int enterDuration READ enterDuration CONSTANT)
+    Q_PROPERTY(int leaveDuration READ leaveDuration CONSTANT)
 
 public:
     enum class Kind { Success, Error, Warning };
@@ -50,6 +53,8 @@ public:
     Kind kind() const { return kind_; }
     bool closable() const { return closable_; }
     int duration() const { return duration_; }
+    int enterDuration() const { return enterMs; }
+    int leaveDuration() const { return leaveMs; }
     // Milliseconds until the current toast is asked to leave; -1 when none is pending.
     int remainingTime() const { return timer_.isActive() ? timer_.remainingTime() : -1; }
 

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 using namespace glimmerpad::db;
 using glimmerpad::test::TempDir;
@@ -35,6 +36,18 @@ namespace {
 
 std::unique_ptr<AppDatabase> fileStore(const TempDir& dir) {
     return std::make_unique<AppDatabase>(AppDatabase::Options{dir.file("glimmerpad.db"), false});
+}
+
+// The program's own store, opened at start-up, with the data directory at `dir`.
+std::unique_ptr<AppDatabase> openStoreDatabaseIn(const TempDir& dir) {
+    const QByteArray previous = qgetenv("GLIMMERPAD_DATA_DIR");
+    qputenv("GLIMMERPAD_DATA_DIR", dir.path().toUtf8());
+    auto db = openStoreDatabase();
+    if (previous.isEmpty())
+        qunsetenv("GLIMMERPAD_DATA_DIR");
+    else
+        qputenv("GLIMMERPAD_DATA_DIR", previous);
+    return db;
 }
 
 std::int64_t integer(AppDatabase& db, const std::string& sql, const std::vector<SqlValue>& binds = {}) {
@@ -422,18 +435,40 @@ TEST(AppDatabaseThreads, RunPostsToTheStoreThreadAndCarriesErrors) {
 
 TEST(AppDatabaseThreads, OpenStoreDatabaseLeavesTheStoreFileInTheDataDirectory) {
     TempDir dir;
-    const QByteArray previous = qgetenv("GLIMMERPAD_DATA_DIR");
-    qputenv("GLIMMERPAD_DATA_DIR", dir.path().toUtf8());
-    auto db = openStoreDatabase();
-    if (previous.isEmpty())
-        qunsetenv("GLIMMERPAD_DATA_DIR");
-    else
-        qputenv("GLIMMERPAD_DATA_DIR", previous);
+    auto db = openStoreDatabaseIn(dir);
     EXPECT_EQ(db->path(), dir.file("glimmerpad.db"));
     ASSERT_TRUE(QFileInfo::exists(dir.file("glimmerpad.db")));
     const auto version = glimmerpad::test::waitFor(
         db->run([](AppDatabase& d) { return std::get<std::int64_t>(*d.selectValue("PRAGMA user_version")); }));
     EXPECT_EQ(version, 138);
+}
+
+TEST(AppDatabaseThreads, BlockingWaitsOnTheUiThreadAreCaught) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is built only without NDEBUG";
+#endif
+    std::vector<std::string> caught;
+    const UiThreadWaitHandler previous = setUiThreadWaitHandler([&](const char* call) { caught.emplace_back(call); });
+    auto db = AppDatabase::inMemory(true);
+    const auto count = [](AppDatabase& d) { return d.tickets().selectAll().size(); };
+
+    db->openAndWait();
+    EXPECT_EQ(db->runAndWait(count), 0u) << "the wait still answers once it is reported";
+    EXPECT_EQ(caught, (std::vector<std::string>{"openAndWait", "runAndWait"}));
+
+    caught.clear();
+    std::size_t fromWorker = 99;
+    std::thread worker([&] { fromWorker = db->runAndWait(count); });
+    worker.join();
+    EXPECT_EQ(fromWorker, 0u);
+    EXPECT_EQ(glimmerpad::test::waitFor(db->run([&](AppDatabase& d) { return d.runAndWait(count); })), 0u);
+    TempDir dir;
+    auto boot = openStoreDatabaseIn(dir);
+    EXPECT_EQ(caught, std::vector<std::string>{})
+        << "a worker thread, the store thread and the open at start-up may wait";
+
+    setUiThreadWaitHandler(previous);
+    EXPECT_DEATH(db->runAndWait(count), "runAndWait blocked the UI thread");
 }
 
 TEST(AppDatabaseInvariants, RulesHoldForEveryWriter) {

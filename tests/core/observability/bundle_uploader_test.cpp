@@ -42,9 +42,9 @@ struct UploaderFixture {
         BundleUploader::Inputs in;
         in.ring = ring;
         in.client = std::make_shared<ObsClient>();
-        in.endpoint = [this] { return endpoint; };
-        in.storeId = [this] { return storeId; };
-        in.deviceToken = [this] { return token; };
+        in.cloud.endpoint = immediateSetting([this] { return endpoint; });
+        in.cloud.storeId = immediateSetting([this] { return storeId; });
+        in.cloud.deviceToken = immediateSetting([this] { return token; });
         in.deviceId = "dev-self";
         in.attempts = attempts;
         in.delay = [this](std::chrono::milliseconds d) -> QCoro::Task<> {

@@ -253,8 +253,9 @@ TEST(CloudEventSink, UploaderOnThePrimaryDeliversToTheCloud) {
     std::optional<std::string> token;
     auto cloudSink = std::make_shared<CloudEventSink>(
         std::make_shared<ObsClient>(),
-        ObsCloudSettings{[&] { return std::optional<std::string>(cloud.base()); },
-                         [] { return std::optional<std::string>("store-1"); }, [&] { return token; }});
+        ObsCloudSettings{immediateSetting([&] { return std::optional<std::string>(cloud.base()); }),
+                         immediateSetting([] { return std::optional<std::string>("store-1"); }),
+                         immediateSetting([&] { return token; })});
     auto sink = std::make_shared<RoleAwareSink>([] { return std::optional<std::string>("primary"); }, cloudSink,
                                                 std::make_shared<FakeSink>());
     ErrorEventUploader uploader(queue, sink);

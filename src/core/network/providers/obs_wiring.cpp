@@ -1,5 +1,6 @@
 #include "core/network/providers/obs_wiring.h"
 
+#include "core/database/app_database.h"
 #include "core/device/device_preferences.h"
 #include "core/device/device_role.h"
 #include "core/network/providers/api_client_provider.h"
@@ -8,7 +9,10 @@
 #include "core/observability/pending_event_queue.h"
 #include "core/observability/secondary_log_relay.h"
 
+#include "core/storage/secure_credential_store.h"
+
 #include <QDebug>
+#include <QLoggingCategory>
 
 namespace glimmerpad::obs {
 
@@ -58,6 +62,49 @@ void ObsServices::setLanClientSource(std::function<std::shared_ptr<network::ApiC
 void ObsServices::resetAndWakeUploader() {
     uploader_->resetBackoff();
     uploader_->poke();
+}
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcObsSettings, "glimmerpad.obs.settings")
+
+// An app setting; none when absent, empty or unreadable.
+QCoro::Task<std::optional<std::string>> appSetting(db::AppDatabase* database, std::string key) {
+    try {
+        // Named, not a temporary in the co_await: GCC 12 destroys captured temporaries there twice.
+        const auto read = [key](db::AppDatabase& db) {
+            return db.selectValue("SELECT value FROM app_settings WHERE key = ?", {key});
+        };
+        const std::optional<db::SqlValue> value = co_await database->run(read);
+        if (value && std::holds_alternative<std::string>(*value) && !std::get<std::string>(*value).empty())
+            co_return std::get<std::string>(*value);
+    } catch (const std::exception& e) {
+        qCWarning(lcObsSettings) << "[ObsServices] app setting" << QString::fromStdString(key) << "unreadable:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<std::string>> deviceToken(db::AppDatabase* database, storage::SecureCredentialStore* secrets) {
+    if (secrets) {
+        try {
+            if (auto token = secrets->read("device_token"); token && !token->empty())
+                co_return token;
+        } catch (const std::exception&) {
+            // An unreadable keyring falls back to the store's own token.
+        }
+    }
+    co_return co_await appSetting(database, "cloud_sync_token");
+}
+
+} // namespace
+
+ObsCloudSettings cloudSettingsFromStore(db::AppDatabase& database, storage::SecureCredentialStore* secrets) {
+    db::AppDatabase* db = &database;
+    ObsCloudSettings settings;
+    settings.endpoint = [db] { return appSetting(db, "cloud_sync_endpoint"); };
+    settings.storeId = [db] { return appSetting(db, "store_id"); };
+    settings.deviceToken = [db, secrets] { return deviceToken(db, secrets); };
+    return settings;
 }
 
 ObsEventDraft draftFromClientEvent(const network::ClientEvent& event) {

@@ -12,6 +12,12 @@
 #include <memory>
 #include <string>
 
+namespace glimmerpad::db {
+class AppDatabase;
+}
+namespace glimmerpad::storage {
+class SecureCredentialStore;
+}
 namespace glimmerpad::device {
 class DevicePreferences;
 class DeviceRoleNotifier;
@@ -70,6 +76,12 @@ private:
     std::shared_ptr<std::function<std::shared_ptr<network::ApiClient>()>> lanClient_;
     std::unique_ptr<ErrorEventUploader> uploader_;
 };
+
+// The cloud settings of the store: the endpoint and the store id from its app settings, the device
+// token from the secure store, or the store's own sync token when the secure store has none. Each
+// read goes to the store thread and arrives later; the caller never waits on the store. Both
+// objects outlive the settings.
+ObsCloudSettings cloudSettingsFromStore(db::AppDatabase& database, storage::SecureCredentialStore* secrets);
 
 // The event the network layer reports, filed through the logger.
 ObsEventDraft draftFromClientEvent(const network::ClientEvent& event);

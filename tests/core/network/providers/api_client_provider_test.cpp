@@ -222,7 +222,7 @@ TEST(ApiClientProvider, TheServingDeviceReachesItsOwnServerAndDropsItOnARoleChan
     qputenv("DBUS_SESSION_BUS_ADDRESS", "");
     test::TempDir dir;
     db::AppDatabase database({dir.file("glimmerpad.db"), true});
-    database.openAndWait();
+    test::waitFor(database.open());
     ApiServerOptions options;
     options.dataDirectory = dir.path();
     options.settings.bindAddress = "127.0.0.1";

@@ -1,3 +1,4 @@
+#include "core/database/app_database.h"
 #include "core/device/device_preferences.h"
 #include "core/device/device_role.h"
 #include "core/network/providers/api_client_provider.h"
@@ -6,6 +7,8 @@
 #include "core/network/providers/obs_wiring.h"
 #include "core/observability/pending_event_queue.h"
 #include "core/observability/secondary_log_relay.h"
+#include "core/storage/secure_credential_store.h"
+#include "wait.h"
 
 #include <QTemporaryDir>
 
@@ -42,6 +45,36 @@ struct Assembly {
 };
 
 } // namespace
+
+TEST(ObsWiring, CloudSettingsAreReadFromTheStoreWithoutWaitingOnIt) {
+    std::vector<std::string> blocked;
+    const db::UiThreadWaitHandler previous =
+        db::setUiThreadWaitHandler([&](const char* call) { blocked.emplace_back(call); });
+    auto database = db::AppDatabase::inMemory(true);
+    const auto setting = [&](std::string key, std::string value) {
+        test::waitFor(database->run([key, value](db::AppDatabase& d) {
+            d.execute("INSERT OR REPLACE INTO app_settings (key, value) VALUES (?, ?)", {key, value});
+        }));
+    };
+    setting("cloud_sync_endpoint", "https://cloud.example.test");
+    setting("store_id", "store-9");
+    storage::InMemorySecureStore secrets;
+    const obs::ObsCloudSettings settings = obs::cloudSettingsFromStore(*database, &secrets);
+    const auto target = [&] { return test::waitFor(obs::readCloudTarget(settings)); };
+
+    EXPECT_EQ(target(), std::nullopt) << "no token anywhere";
+    setting("cloud_sync_token", "store-token");
+    ASSERT_TRUE(target());
+    EXPECT_EQ(target()->endpoint, "https://cloud.example.test");
+    EXPECT_EQ(target()->storeId, "store-9");
+    EXPECT_EQ(target()->deviceToken, "store-token") << "the store's token stands in for a device token";
+    secrets.write("device_token", "device-token");
+    EXPECT_EQ(target()->deviceToken, "device-token");
+    setting("store_id", "");
+    EXPECT_EQ(target(), std::nullopt) << "an empty setting is no setting";
+    EXPECT_EQ(blocked, std::vector<std::string>{}) << "nothing waited on the store";
+    db::setUiThreadWaitHandler(previous);
+}
 
 TEST(ObsWiring, TheEmergencySwitchIsCountedAndFiledForUpload) {
     Assembly a;
