@@ -8,6 +8,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace glimmerpad::test {
 
 QString renderEscPos(const QByteArray& bytes);
