@@ -157,7 +157,6 @@ TEST(ReceiptBuilder, QuantitiesAndAdjustmentsReadAsTheyShould) {
 
 // The whole receipts, encoded and read back as printed text.
 ReceiptData fullTicket(ReceiptLanguage language) {
-    const bool chinese = language != ReceiptLanguage::en;
     const auto pair = [language](const char* english, const char* chinese) {
         return textPair(language, QString::fromUtf8(english), QString::fromUtf8(chinese));
     };
@@ -169,7 +168,9 @@ ReceiptData fullTicket(ReceiptLanguage language) {
     d.dateText = "03/05/2026 02:15 PM";
     d.cashierName = "Mia Chen";
     d.customerName = "Ann Lee";
-    const TextPair manicure = chinese ? TextPair{"凝膠美甲", QStringLiteral("Gel Manicure")} : TextPair{"Gel Manicure", {}};
+    // A catalogue name with a Chinese alternative: both names only on a bilingual receipt.
+    const TextPair manicure =
+        language == ReceiptLanguage::both ? TextPair{"凝膠美甲", QStringLiteral("Gel Manicure")} : TextPair{"Gel Manicure", {}};
     const TextPair covered = receiptCoveredByPackageLabel(language, "Glow 5", "$45.00");
     d.items = {
         ReceiptItem{manicure.first, 2, 70.00, std::nullopt, std::nullopt, std::nullopt, manicure.second},
