@@ -47,6 +47,11 @@ public:
             } else if (c < 0x20) {
                 addText(QStringLiteral("<%1>").arg(c, 2, 16, QLatin1Char('0')).toUpper(), 1);
                 ++i_;
+            } else if (kanji_ && c >= 0x81 && !isTrail(byte(i_ + 1))) {
+                // A lone byte in Kanji mode (a character without a GBK code): the printer would
+                // take it as the lead of a pair.
+                addText(QStringLiteral("<%1>").arg(c, 2, 16, QLatin1Char('0')).toUpper(), 1);
+                ++i_;
             } else if (kanji_ && c >= 0x81 && i_ + 1 < b_.size()) {
                 QStringDecoder gbk("GBK");
                 const QString ch = gbk.decode(b_.mid(i_, 2));
@@ -63,6 +68,8 @@ public:
     }
 
 private:
+    static bool isTrail(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+
     unsigned char byte(qsizetype k) const { return k < b_.size() ? static_cast<unsigned char>(b_[k]) : 0; }
 
     void escape() {
