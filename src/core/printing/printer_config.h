@@ -28,9 +28,9 @@ inline constexpr const char* kPrinterAutoPrintCustomerCopyForCardKey = "printer_
 // primary.
 struct PrinterConfig {
     PrinterTransport transport = PrinterTransport::none;
-    QString networkIp;
+    QString networkIp{};
     int networkPort = 9100;
-    QString usbDevice;   // the USB printer's name
+    QString usbDevice{}; // the USB printer's name
     bool autoPrint = false;
     bool openDrawer = true;
     bool autoPrintCustomerCopyForCard = false;

@@ -24,14 +24,18 @@ QCoro::Task<QByteArray> ReceiptRepository::fetchBytes(std::int64_t ticketId, std
     request.queryParameters["copy"] = copy.toStdString();
     if (cardTransactionId)
         request.queryParameters["cardTransactionId"] = std::to_string(*cardTransactionId);
-    co_return co_await postForBytes(client_(), std::move(request));
+    const std::shared_ptr<network::ApiClient> client = client_();
+    const QByteArray bytes = co_await postForBytes(client, std::move(request));
+    co_return bytes;
 }
 
 QCoro::Task<QByteArray> ReceiptRepository::fetchSessionReceiptBytes(std::int64_t sessionId) {
     network::ApiRequest request =
         network::ApiClient::make("POST", "/api/sessions/" + std::to_string(sessionId) + "/receipt", std::nullopt);
     request.queryParameters["full"] = "true";
-    co_return co_await postForBytes(client_(), std::move(request));
+    const std::shared_ptr<network::ApiClient> client = client_();
+    const QByteArray bytes = co_await postForBytes(client, std::move(request));
+    co_return bytes;
 }
 
 QCoro::Task<QByteArray> ReceiptRepository::fetchReportReceiptBytes(nlohmann::ordered_json data, QString from, QString to,
@@ -40,7 +44,10 @@ QCoro::Task<QByteArray> ReceiptRepository::fetchReportReceiptBytes(nlohmann::ord
                                    {"from", from.toStdString()},
                                    {"to", to.toStdString()},
                                    {"data", std::move(data)}};
-    co_return co_await postForBytes(client_(), network::ApiClient::make("POST", "/api/reports/receipt", std::move(body)));
+    const std::shared_ptr<network::ApiClient> client = client_();
+    const QByteArray bytes =
+        co_await postForBytes(client, network::ApiClient::make("POST", "/api/reports/receipt", std::move(body)));
+    co_return bytes;
 }
 
 } // namespace glimmerpad::printing

@@ -17,23 +17,29 @@ ReceiptService::ReceiptService(std::shared_ptr<ReceiptRepository> repository, Pr
     : repository_(std::move(repository)), config_(std::move(config)), logger_(std::move(logger)), usb_(usb),
       networkOptions_(std::move(networkOptions)), usbOptions_(std::move(usbOptions)) {}
 
-QCoro::Task<QByteArray> ReceiptService::fetch(std::function<QCoro::Task<QByteArray>()> request) {
-    std::optional<QString> failure;
-    try {
-        co_return co_await request();
-    } catch (const network::ApiError& e) {
-        failure = e.reply ? QString::number(e.reply->status) : QString::fromLatin1(network::apiErrorKindName(e.kind));
-    }
-    throw ReceiptPrintException(QStringLiteral("fetch_failed: ") + *failure);
+namespace {
+
+// The primary's answer, or the print failure that names why there is none.
+QString fetchFailure(const network::ApiError& e) {
+    return QStringLiteral("fetch_failed: ") +
+           (e.reply ? QString::number(e.reply->status) : QString::fromLatin1(network::apiErrorKindName(e.kind)));
 }
+
+} // namespace
 
 QCoro::Task<> ReceiptService::print(std::int64_t ticketId, std::optional<std::int64_t> cardTransactionId, QString copy,
                                     bool openDrawer) {
     if (config_.transport == PrinterTransport::none)
         throw ReceiptPrintException(QStringLiteral("not_configured"));
-    QByteArray bytes = co_await fetch([this, ticketId, cardTransactionId, copy] {
-        return repository_->fetchBytes(ticketId, cardTransactionId, copy);
-    });
+    QByteArray bytes;
+    std::optional<QString> failure;
+    try {
+        bytes = co_await repository_->fetchBytes(ticketId, cardTransactionId, copy);
+    } catch (const network::ApiError& e) {
+        failure = fetchFailure(e);
+    }
+    if (failure)
+        throw ReceiptPrintException(*failure);
     if (openDrawer && config_.openDrawer)
         bytes.prepend(cashDrawerPulse());
     co_await sendBytes(bytes);
@@ -42,7 +48,15 @@ QCoro::Task<> ReceiptService::print(std::int64_t ticketId, std::optional<std::in
 QCoro::Task<> ReceiptService::printSession(std::int64_t sessionId) {
     if (config_.transport == PrinterTransport::none)
         throw ReceiptPrintException(QStringLiteral("not_configured"));
-    const QByteArray bytes = co_await fetch([this, sessionId] { return repository_->fetchSessionReceiptBytes(sessionId); });
+    QByteArray bytes;
+    std::optional<QString> failure;
+    try {
+        bytes = co_await repository_->fetchSessionReceiptBytes(sessionId);
+    } catch (const network::ApiError& e) {
+        failure = fetchFailure(e);
+    }
+    if (failure)
+        throw ReceiptPrintException(*failure);
     co_await sendBytes(bytes);
 }
 

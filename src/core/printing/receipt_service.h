@@ -62,8 +62,6 @@ public:
     const std::shared_ptr<obs::ObsLogger>& logger() const { return logger_; }
 
 private:
-    QCoro::Task<QByteArray> fetch(std::function<QCoro::Task<QByteArray>()> request);
-
     std::shared_ptr<ReceiptRepository> repository_;
     PrinterConfig config_;
     std::shared_ptr<obs::ObsLogger> logger_;
