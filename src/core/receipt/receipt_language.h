@@ -24,4 +24,20 @@ struct TextPair {
 // (Chinese, none) for "zh", (Chinese, English) for "both", (English, none) otherwise.
 TextPair textPair(ReceiptLanguage language, const QString& english, const QString& chinese);
 
+// The label set of a receipt language: a copy of the Chinese set whose secondary is the English set
+// for "both".
+template <class Strings>
+Strings labelSetFor(ReceiptLanguage language, const Strings& english, const Strings& chinese) {
+    switch (language) {
+    case ReceiptLanguage::zh: return chinese;
+    case ReceiptLanguage::both: {
+        Strings both = chinese;
+        both.secondary = &english;
+        return both;
+    }
+    case ReceiptLanguage::en: break;
+    }
+    return english;
+}
+
 } // namespace glimmerpad::receipt

@@ -83,16 +83,7 @@ const ReceiptStrings& ReceiptStrings::chinese() {
 }
 
 ReceiptStrings ReceiptStrings::forLanguage(ReceiptLanguage language) {
-    switch (language) {
-    case ReceiptLanguage::zh: return chinese();
-    case ReceiptLanguage::both: {
-        ReceiptStrings s = chinese();
-        s.secondary = &english();
-        return s;
-    }
-    case ReceiptLanguage::en: break;
-    }
-    return english();
+    return labelSetFor(language, english(), chinese());
 }
 
 } // namespace glimmerpad::receipt

@@ -1,5 +1,6 @@
 #include "core/receipt/report_receipt_builder.h"
 
+#include "core/receipt/receipt_language.h"
 #include "core/receipt/report_receipt_format.h"
 #include "shared/models/checkout_models.h"
 
@@ -50,14 +51,7 @@ const ReportReceiptStrings& ReportReceiptStrings::chinese() {
 }
 
 ReportReceiptStrings ReportReceiptStrings::forLanguage(const QString& language) {
-    if (language == QLatin1String("zh"))
-        return chinese();
-    if (language == QLatin1String("both")) {
-        ReportReceiptStrings s = chinese();
-        s.secondary = &english();
-        return s;
-    }
-    return english();
+    return labelSetFor(receiptLanguageFrom(language), english(), chinese());
 }
 
 namespace {

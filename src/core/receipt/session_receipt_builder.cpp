@@ -40,14 +40,7 @@ const ZReportReceiptStrings& ZReportReceiptStrings::chinese() {
 }
 
 ZReportReceiptStrings ZReportReceiptStrings::forLanguage(const QString& language) {
-    if (language == QLatin1String("zh"))
-        return chinese();
-    if (language == QLatin1String("both")) {
-        ZReportReceiptStrings s = chinese();
-        s.secondary = &english();
-        return s;
-    }
-    return english();
+    return labelSetFor(receiptLanguageFrom(language), english(), chinese());
 }
 
 ReceiptOps SessionReceiptBuilder::build(const SessionZReport& report, const ZReportReceiptStrings& labels,

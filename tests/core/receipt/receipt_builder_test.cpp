@@ -1,4 +1,5 @@
 #include "core/receipt/escpos_text_fixture.h"
+#include "core/receipt/receipt_ops_fixture.h"
 #include "core/receipt/receipt_builder.h"
 #include "core/receipt/receipt_encoder.h"
 #include "core/receipt/receipt_method_labels.h"
@@ -47,22 +48,6 @@ TEST(ReceiptBuilder, PlainEnglishReceiptIsTheseOperations) {
     EXPECT_EQ(ops, expected);
 }
 
-QStringList rowLabels(const ReceiptOps& ops) {
-    QStringList out;
-    for (const ReceiptOp& op : ops)
-        if (const auto* row = std::get_if<RowOp>(&op))
-            out << row->left + " = " + row->right;
-    return out;
-}
-
-QStringList texts(const ReceiptOps& ops) {
-    QStringList out;
-    for (const ReceiptOp& op : ops)
-        if (const auto* t = std::get_if<TextOp>(&op))
-            out << t->text;
-    return out;
-}
-
 TEST(ReceiptBuilder, TaxAndTipLabelsCarryTheirRates) {
     ReceiptData d = basicTicket();
     d.serviceTaxRatePercent = 8.875;
@@ -78,7 +63,7 @@ TEST(ReceiptBuilder, TaxAndTipLabelsCarryTheirRates) {
     };
     for (const Case& c : {Case{3.60, "Tip (18%)"}, Case{3.61, "Tip (18%)"}, Case{3.70, "Tip"}, Case{5.00, "Tip (25%)"}}) {
         d.tip = c.tip;
-        const QStringList rows = rowLabels(ReceiptBuilder::build(d, ReceiptStrings::forLanguage("en"), ReceiptCopyKind::customer));
+        const QStringList rows = test::rowTexts(ReceiptBuilder::build(d, ReceiptStrings::forLanguage("en"), ReceiptCopyKind::customer));
         EXPECT_TRUE(rows.contains(c.label + " = $" + QString::number(c.tip, 'f', 2))) << rows.join("; ").toStdString();
         EXPECT_TRUE(rows.contains("Service Tax (8.875%) = $1.00"));
         EXPECT_TRUE(rows.contains("Package Tax (8.875%) = $0.50")) << "package tax takes the service tax rate";
@@ -87,10 +72,10 @@ TEST(ReceiptBuilder, TaxAndTipLabelsCarryTheirRates) {
     // Without the tax split the single tax row stands, and only when there is tax.
     d.productTax.reset();
     d.taxRatePercent = 7.125;
-    EXPECT_TRUE(rowLabels(ReceiptBuilder::build(d, ReceiptStrings::forLanguage("en"), ReceiptCopyKind::customer))
+    EXPECT_TRUE(test::rowTexts(ReceiptBuilder::build(d, ReceiptStrings::forLanguage("en"), ReceiptCopyKind::customer))
                     .contains("Tax (7.125%) = $1.50"));
     d.tax = 0;
-    EXPECT_FALSE(rowLabels(ReceiptBuilder::build(d, ReceiptStrings::forLanguage("en"), ReceiptCopyKind::customer))
+    EXPECT_FALSE(test::rowTexts(ReceiptBuilder::build(d, ReceiptStrings::forLanguage("en"), ReceiptCopyKind::customer))
                      .join(";")
                      .contains("Tax"));
 
@@ -114,14 +99,14 @@ ReceiptData cardTicket() {
 
 TEST(ReceiptBuilder, OnlyTheMerchantCopyOfASingleUntippedSlipAsksForATip) {
     const ReceiptStrings en = ReceiptStrings::forLanguage("en");
-    const QStringList merchant = texts(ReceiptBuilder::build(cardTicket(), en, ReceiptCopyKind::merchant));
+    const QStringList merchant = test::lineTexts(ReceiptBuilder::build(cardTicket(), en, ReceiptCopyKind::merchant));
     const QStringList tipLines = merchant.filter("[ ]");
     EXPECT_EQ(tipLines, (QStringList{"[ ] 15%   Tip $5.00   TOTAL $41.00", "[ ] 20%   Tip $6.67   TOTAL $42.67",
                                      "[ ] Other   Tip ________   TOTAL ________"}));
     EXPECT_TRUE(merchant.contains("X_______________________________"));
     EXPECT_TRUE(merchant.contains("Cardholder Signature"));
 
-    const QStringList customer = texts(ReceiptBuilder::build(cardTicket(), en, ReceiptCopyKind::customer));
+    const QStringList customer = test::lineTexts(ReceiptBuilder::build(cardTicket(), en, ReceiptCopyKind::customer));
     EXPECT_TRUE(customer.filter("[ ]").isEmpty());
     EXPECT_FALSE(customer.contains("Cardholder Signature"));
     EXPECT_TRUE(customer.contains("VISA ****4242"));
@@ -129,13 +114,13 @@ TEST(ReceiptBuilder, OnlyTheMerchantCopyOfASingleUntippedSlipAsksForATip) {
 
     ReceiptData tipped = cardTicket();
     tipped.cardSlips[0] = tipped.cardSlips[0].copyWith(5.00);
-    const QStringList alreadyTipped = texts(ReceiptBuilder::build(tipped, en, ReceiptCopyKind::merchant));
+    const QStringList alreadyTipped = test::lineTexts(ReceiptBuilder::build(tipped, en, ReceiptCopyKind::merchant));
     EXPECT_TRUE(alreadyTipped.filter("[ ]").isEmpty());
     EXPECT_TRUE(alreadyTipped.contains("Cardholder Signature"));
 
     ReceiptData noBase = cardTicket();
     noBase.tipBase = 0;
-    const QStringList heading = texts(ReceiptBuilder::build(noBase, en, ReceiptCopyKind::merchant));
+    const QStringList heading = test::lineTexts(ReceiptBuilder::build(noBase, en, ReceiptCopyKind::merchant));
     const qsizetype at = heading.indexOf("Suggested Tip:");
     ASSERT_GE(at, 0);
     EXPECT_EQ(heading[at + 1], "[ ] Other   Tip ________   TOTAL ________");
@@ -147,12 +132,12 @@ TEST(ReceiptBuilder, QuantitiesAndAdjustmentsReadAsTheyShould) {
                ReceiptItem{"Polish", 1, 8.00}};
     d.adjustments = {ReceiptAdjustment{{}, {}, ReceiptAdjustmentKind::refund, "03/05/2026", {}, -20.00, {}, true}};
     const ReceiptOps ops = ReceiptBuilder::build(d, ReceiptStrings::forLanguage("en"), ReceiptCopyKind::customer);
-    const QStringList rows = rowLabels(ops);
+    const QStringList rows = test::rowTexts(ops);
     EXPECT_TRUE(rows.contains("Pedicure  x3 = $90.00"));
     EXPECT_TRUE(rows.contains("Polish = $8.00"));
-    EXPECT_TRUE(texts(ops).contains("修腳  x3"));
+    EXPECT_TRUE(test::lineTexts(ops).contains("修腳  x3"));
     EXPECT_TRUE(rows.contains("Refund 03/05/2026 = -$20.00"));
-    EXPECT_TRUE(texts(ops).contains("  Amount refund"));
+    EXPECT_TRUE(test::lineTexts(ops).contains("  Amount refund"));
 }
 
 // The whole receipts, encoded and read back as printed text.

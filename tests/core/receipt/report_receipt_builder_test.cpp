@@ -1,4 +1,5 @@
 #include "core/receipt/escpos_text_fixture.h"
+#include "core/receipt/receipt_ops_fixture.h"
 #include "core/receipt/receipt_encoder.h"
 #include "core/receipt/report_receipt_builder.h"
 
@@ -23,13 +24,6 @@ ReceiptOps bodyOf(const ReceiptOps& ops, const QString& language = "en") {
     return ReceiptOps(ops.begin() + long(head), ops.end() - 2);
 }
 
-QStringList lines(const ReceiptOps& ops) {
-    QStringList out;
-    for (const ReceiptOp& op : ops)
-        out << describeOp(op);
-    return out;
-}
-
 TEST(ReportReceipt, QuietDayRevenueHasOnlyTheAlwaysPrintedRows) {
     const RevenueSummary r{.grossSales = 480, .netSales = 480, .totalCollected = 480, .ticketCount = 9, .netRevenue = 480};
     EXPECT_EQ(bodyOf(ReportReceiptBuilder::revenue(r, labels("en"), "03/05/2026", kStore, kAddress, kPhone)),
@@ -38,10 +32,10 @@ TEST(ReportReceipt, QuietDayRevenueHasOnlyTheAlwaysPrintedRows) {
                           RowOp{"Tickets", "9"}}));
     RevenueSummary exchanged = r;
     exchanged.exchangeNetInPeriod = -4;
-    EXPECT_TRUE(lines(ReportReceiptBuilder::revenue(exchanged, labels("en"), "", kStore, kAddress, kPhone))
+    EXPECT_TRUE(test::describedOps(ReportReceiptBuilder::revenue(exchanged, labels("en"), "", kStore, kAddress, kPhone))
                     .contains(R"x(Row() "Exchange (net)" | "-$4.00")x"));
     exchanged.exchangeNetInPeriod = 4;
-    EXPECT_TRUE(lines(ReportReceiptBuilder::revenue(exchanged, labels("en"), "", kStore, kAddress, kPhone))
+    EXPECT_TRUE(test::describedOps(ReportReceiptBuilder::revenue(exchanged, labels("en"), "", kStore, kAddress, kPhone))
                     .contains(R"x(Row() "Exchange (net)" | "+$4.00")x"));
 }
 
@@ -53,7 +47,7 @@ TEST(ReportReceipt, PaymentsNameCustomTendersAndTotalTheNetAmounts) {
                           TextOp{"Cash", ReceiptAlign::left, true}, TableRowOp{{"4", "66.4%", "$100.00"}}, FeedOp{1},
                           TextOp{"Venmo", ReceiptAlign::left, true}, TableRowOp{{"1", "33.6%", "$50.50"}}, RuleOp{},
                           RowOp{"TOTAL", "$150.50", true}}));
-    const QStringList both = lines(ReportReceiptBuilder::payments(rows, labels("both"), "", kStore, kAddress, kPhone));
+    const QStringList both = test::describedOps(ReportReceiptBuilder::payments(rows, labels("both"), "", kStore, kAddress, kPhone));
     EXPECT_EQ(both.filter("Venmo").size(), 2) << "a custom tender stands on both title lines";
 }
 
@@ -89,7 +83,7 @@ TEST(ReportReceipt, SectionRowsReadAsTheyShould) {
     EXPECT_EQ(bodyOf(ReportReceiptBuilder::attendance({{.staffName = "Mia", .totalMinutes = 135}, {.staffName = "Bo"}},
                                                       labels("en"), "", kStore, kAddress, kPhone)),
               (ReceiptOps{RowOp{"Mia", "2.25 h"}, RowOp{"Bo", "0.00 h"}, RuleOp{}, RowOp{"TOTAL", "2.25 h", true}}));
-    EXPECT_TRUE(lines(ReportReceiptBuilder::laborCost({{.staffName = "Mia", .minutes = 60, .totalCost = 15}}, labels("en"),
+    EXPECT_TRUE(test::describedOps(ReportReceiptBuilder::laborCost({{.staffName = "Mia", .minutes = 60, .totalCost = 15}}, labels("en"),
                                                       "", kStore, kAddress, kPhone))
                     .contains(R"(Table(right) "1h 0m" | "$0.00" | "$15.00")"));
     EXPECT_EQ(bodyOf(ReportReceiptBuilder::appointments({.cancelRate = 0.125}, labels("en"), "", kStore, kAddress, kPhone)),
@@ -102,23 +96,23 @@ TEST(ReportReceipt, CustomersAndGiftCardsChooseWhatToList) {
     const CustomerAnalytics c{.newCount = 4, .returningCount = 9, .periodTop = {{.name = "Ann", .spend = 300}},
                               .ltvTop = {{.name = "Bea", .spend = 4200}}};
     for (const QString& tab : {QString("period"), QString()}) {
-        const QStringList out = lines(ReportReceiptBuilder::customers(c, tab, labels("en"), "", kStore, kAddress, kPhone));
+        const QStringList out = test::describedOps(ReportReceiptBuilder::customers(c, tab, labels("en"), "", kStore, kAddress, kPhone));
         EXPECT_TRUE(out.contains(R"(Text(left,bold) "TOP SPENDERS")"));
         EXPECT_TRUE(out.contains(R"(Row() "Ann" | "$300.00")"));
     }
-    const QStringList ltv = lines(ReportReceiptBuilder::customers(c, "ltv", labels("en"), "", kStore, kAddress, kPhone));
+    const QStringList ltv = test::describedOps(ReportReceiptBuilder::customers(c, "ltv", labels("en"), "", kStore, kAddress, kPhone));
     EXPECT_TRUE(ltv.contains(R"(Text(left,bold) "TOP LIFETIME VALUE")"));
     EXPECT_TRUE(ltv.contains(R"(Row() "Bea" | "$4,200.00")"));
 
     GiftCardSummary g{.adjustAmount = 0, .egift = EgiftReportSummary{}};
     for (int i = 0; i < 10; ++i)
         g.topCards.push_back({.code = QString("GC%1").arg(i), .currentBalance = 10.0 * i});
-    QStringList out = lines(ReportReceiptBuilder::giftCards(g, labels("en"), "", kStore, kAddress, kPhone));
+    QStringList out = test::describedOps(ReportReceiptBuilder::giftCards(g, labels("en"), "", kStore, kAddress, kPhone));
     EXPECT_TRUE(out.contains(R"(Row() "Adjust" | "+$0.00")"));
     EXPECT_EQ(out.filter("GC").size(), 5);
     EXPECT_TRUE(out.filter("E-GIFT").isEmpty()) << "an all-zero e-gift summary prints nothing";
     g.egift->pendingCents = 1250;
-    out = lines(ReportReceiptBuilder::giftCards(g, labels("en"), "", kStore, kAddress, kPhone));
+    out = test::describedOps(ReportReceiptBuilder::giftCards(g, labels("en"), "", kStore, kAddress, kPhone));
     for (const char* row : {R"("Returned to card" | "$0.00")", R"("Return in progress" | "$12.50")",
                             R"("Return failed" | "$0.00")", R"("Paid back in cash" | "$0.00")"})
         EXPECT_EQ(out.filter(row).size(), 1) << row;

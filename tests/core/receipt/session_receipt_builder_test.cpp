@@ -1,4 +1,5 @@
 #include "core/receipt/escpos_text_fixture.h"
+#include "core/receipt/receipt_ops_fixture.h"
 #include "core/receipt/receipt_encoder.h"
 #include "core/receipt/receipt_method_labels.h"
 #include "core/receipt/session_receipt_builder.h"
@@ -56,22 +57,6 @@ ReceiptOps build(const SessionZReport& z, const QString& language, bool staff,
                                         "2175550100", [lang](const QString& m) { return receiptPaymentLabel(m, lang); });
 }
 
-QStringList rows(const ReceiptOps& ops) {
-    QStringList out;
-    for (const ReceiptOp& op : ops)
-        if (const auto* row = std::get_if<RowOp>(&op))
-            out << row->left + " = " + row->right;
-    return out;
-}
-
-QStringList texts(const ReceiptOps& ops) {
-    QStringList out;
-    for (const ReceiptOp& op : ops)
-        if (const auto* t = std::get_if<TextOp>(&op))
-            out << t->text;
-    return out;
-}
-
 TEST(SessionReceipt, OpenSessionWithoutCountShowsNoCloseCountOrVariance) {
     SessionZReport z = closedDay();
     z.closedAt.reset();
@@ -79,9 +64,9 @@ TEST(SessionReceipt, OpenSessionWithoutCountShowsNoCloseCountOrVariance) {
     z.cashVariance.reset();
     z.startingFloat.reset();
     const ReceiptOps ops = build(z, "en", true, std::nullopt);
-    EXPECT_TRUE(texts(ops).contains("Opened: 03/05/2026 09:00 AM"));
-    EXPECT_TRUE(texts(ops).filter("Closed").isEmpty());
-    const QStringList r = rows(ops);
+    EXPECT_TRUE(test::lineTexts(ops).contains("Opened: 03/05/2026 09:00 AM"));
+    EXPECT_TRUE(test::lineTexts(ops).filter("Closed").isEmpty());
+    const QStringList r = test::rowTexts(ops);
     EXPECT_TRUE(r.contains("Starting Cash = $0.00"));
     EXPECT_TRUE(r.contains("Expected cash = $598.92"));
     EXPECT_TRUE(r.filter("Counted").isEmpty());
@@ -93,7 +78,7 @@ TEST(SessionReceipt, FiguresPrintWithTheirSigns) {
     z.revenue.discounts = 0;
     z.revenue.cashDiscount = 0;
     z.revenue.tax = 0;
-    const QStringList r = rows(build(z, "en", false));
+    const QStringList r = test::rowTexts(build(z, "en", false));
     for (const char* expected : {"Discounts = -$0.00", "Cash Discount = -$0.00", "Tax = $0.00",
                                  "Exchange Net (period) = -$12.50", "Refunds (period) = -$20.00",
                                  "Gift Certificates sold = 3 · $150.00", "Gift Certificates redeemed = 1",
@@ -103,13 +88,13 @@ TEST(SessionReceipt, FiguresPrintWithTheirSigns) {
         EXPECT_TRUE(r.contains(QString::fromUtf8(expected))) << expected << "\n" << r.join("\n").toStdString();
 
     z.revenue.exchangeNetInPeriod = 3;
-    EXPECT_TRUE(rows(build(z, "en", false)).contains("Exchange Net (period) = +$3.00"));
+    EXPECT_TRUE(test::rowTexts(build(z, "en", false)).contains("Exchange Net (period) = +$3.00"));
     z.revenue.exchangeNetInPeriod = 0;
-    const QStringList refundsOnly = rows(build(z, "en", false));
+    const QStringList refundsOnly = test::rowTexts(build(z, "en", false));
     EXPECT_TRUE(refundsOnly.filter("Exchange").isEmpty());
     EXPECT_TRUE(refundsOnly.contains("Net Revenue = $1,457.42"));
     z.revenue.refundsInPeriod = 0;
-    EXPECT_TRUE(rows(build(z, "en", false)).filter("Net Revenue").isEmpty());
+    EXPECT_TRUE(test::rowTexts(build(z, "en", false)).filter("Net Revenue").isEmpty());
 }
 
 TEST(SessionReceipt, StaffBlockOnlyWhenAskedAndThereIsStaff) {
@@ -119,7 +104,7 @@ TEST(SessionReceipt, StaffBlockOnlyWhenAskedAndThereIsStaff) {
     for (const ReceiptOps& ops : {build(closedDay(), "en", false), build(noStaff, "en", true)}) {
         ASSERT_GE(ops.size(), tail.size());
         EXPECT_EQ(ReceiptOps(ops.end() - 4, ops.end()), tail);
-        EXPECT_TRUE(texts(ops).filter("STAFF").isEmpty());
+        EXPECT_TRUE(test::lineTexts(ops).filter("STAFF").isEmpty());
     }
 }
 
