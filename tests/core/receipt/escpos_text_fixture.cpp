@@ -1,5 +1,6 @@
 #include "core/receipt/escpos_text_fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -222,11 +223,16 @@ private:
     QStringList lines_;
 };
 
+// Beside this file. The compiler may name it relative to the build tree's root, which is where the
+// test program's folder (tests/) lies.
 QString goldenDir() {
     const QByteArray root = qgetenv("GLIMMERPAD_TEST_SOURCE_DIR");
     if (!root.isEmpty())
         return QString::fromLocal8Bit(root) + QStringLiteral("/tests/core/receipt/golden");
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/golden");
+    QFileInfo source(QStringLiteral(__FILE__));
+    if (source.isRelative())
+        source = QFileInfo(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")), QStringLiteral(__FILE__));
+    return source.absolutePath() + QStringLiteral("/golden");
 }
 
 } // namespace
