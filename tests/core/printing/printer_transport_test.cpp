@@ -199,7 +199,8 @@ TEST(LoggingReceiptTransport, RecordsEverySendAndKeepsItsOutcome) {
     EXPECT_THROW(test::waitFor(failing.send(QByteArray(2048, 'x'))), ReceiptTransportException);
     LoggingReceiptTransport working(std::make_unique<ScriptedTransport>([&] { obs.advance(300); }), obs.logger,
                                     "USB printer", clock);
-    test::waitFor(working.send(QByteArray(100, 'x')));
+    // A receipt carries full certificate codes; the log has its size, never its bytes.
+    test::waitFor(working.send(QByteArray("Gift Certificate: Spa #GC7Q2X9K4M\n").leftJustified(100, ' ')));
 
     const auto crumbs = obs.crumbs("printer");
     ASSERT_EQ(crumbs.size(), 2u);
@@ -209,6 +210,7 @@ TEST(LoggingReceiptTransport, RecordsEverySendAndKeepsItsOutcome) {
               R"({"target":"10.0.0.5:9100","bytes":2048,"ok":false,"ms":5200,"err":"network: Connection refused"})");
     EXPECT_EQ(crumbs[1].value("text", ""), "Printing to USB printer (0.1 KB) → sent (0.3s)");
     EXPECT_EQ(crumbs[1]["data"].dump(), R"({"target":"USB printer","bytes":100,"ok":true,"ms":300})");
+    EXPECT_EQ(crumbs[1].dump().find("GC7Q2X9K4M"), std::string::npos);
 }
 
 } // namespace

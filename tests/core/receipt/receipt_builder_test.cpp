@@ -140,6 +140,21 @@ TEST(ReceiptBuilder, QuantitiesAndAdjustmentsReadAsTheyShould) {
     EXPECT_TRUE(test::lineTexts(ops).contains("  Amount refund"));
 }
 
+// A customer named with the drawer pulse and a cut prints as text; the receipt keeps its one cut.
+TEST(ReceiptBuilder, AnOutsideNameNeverBecomesACommand) {
+    ReceiptData d = basicTicket();
+    d.customerName = QStringLiteral("Ann") + QChar(0x1B) + QStringLiteral("p") + QChar(0) + QChar(0x19) + QChar(0xFA) +
+                     QChar(0x1D) + QStringLiteral("V0");
+    d.items[0].name = QStringLiteral("Gel") + QChar(0x1B) + QStringLiteral("@ Manicure");
+    const QByteArray bytes = ReceiptEncoder::encode(ReceiptBuilder::build(d, ReceiptStrings::forLanguage("en"), ReceiptCopyKind::customer));
+    EXPECT_FALSE(bytes.contains(test::bytesOf({0x1B, 0x70}))) << test::hexBytes(bytes);
+    EXPECT_EQ(bytes.count(test::bytesOf({0x1D, 0x56})), 1);
+    EXPECT_EQ(bytes.count(test::bytesOf({0x1B, 0x40})), 1);
+    const QString text = test::renderEscPos(bytes);
+    EXPECT_TRUE(text.contains(QStringLiteral("Customer: Ann\u00FA0\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Gel Manicure"))) << text.toStdString();
+}
+
 // The whole receipts, encoded and read back as printed text.
 ReceiptData fullTicket(ReceiptLanguage language) {
     const auto pair = [language](const char* english, const char* chinese) {
