@@ -12,6 +12,9 @@
 #include "core/network/client/staff_session_port.h"
 #include "core/observability/error_summary.h"
 #include "core/observability/obs_interceptor.h"
+#include "core/printing/printer_config.h"
+#include "core/printing/receipt_service.h"
+#include "core/printing/usb_printer_plugin.h"
 #include "core/network/providers/obs_wiring.h"
 #include "core/utils/redaction.h"
 #include "core/sync/primary_locator_provider.h"
@@ -35,6 +38,7 @@ StartupServices::StartupServices() = default;
 StartupServices::~StartupServices() {
     // Workers, then clients (their requests in flight end cancelled); the server runs its requests
     // on the store's thread: it stops before the store closes.
+    receipts_.reset();
     unbookedReporter_.reset();
     syncBuffer_.reset();
     presencePinger_.reset();
@@ -74,6 +78,7 @@ bool StartupServices::start() {
         served = startServer(dataDirectory);
     startClients();
     startLanWorkers();
+    startPrinting();
     return served;
 }
 
@@ -266,6 +271,19 @@ void StartupServices::startLanWorkers() {
     }
     // Whatever an earlier run left unreported goes to the primary now, without holding up the start.
     sync::triggerUnbookedCardReport([this] { return unbookedReporter_; });
+}
+
+// Every device prints on its own printer; the receipt bytes come from the primary through the API client.
+void StartupServices::startPrinting() {
+    printerConfig_ = std::make_unique<printing::PrinterConfigProvider>(*prefs_);
+    usbPrinters_ = std::make_unique<printing::UnavailableUsbPrinterPlugin>();
+    printing::ReceiptServiceProvider::Wiring w;
+    w.printerConfig = printerConfig_.get();
+    network::ApiClientProvider* api = providers_ ? &providers_->apiClientProvider() : nullptr;
+    w.apiClient = [api]() -> std::shared_ptr<network::ApiClient> { return api ? api->client() : nullptr; };
+    w.logger = obs_ ? obs_->logger() : nullptr;
+    w.usb = usbPrinters_.get();
+    receipts_ = std::make_unique<printing::ReceiptServiceProvider>(std::move(w));
 }
 
 } // namespace glimmerpad

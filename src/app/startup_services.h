@@ -25,6 +25,11 @@ class UnbookedCardReporter;
 namespace glimmerpad::terminal {
 class PendingSaleStore;
 }
+namespace glimmerpad::printing {
+class PrinterConfigProvider;
+class ReceiptServiceProvider;
+class UsbPrinterPlugin;
+}
 namespace glimmerpad::network {
 class ApiServerHost;
 class LocalServerReviver;
@@ -66,6 +71,10 @@ public:
     obs::ObsServices* observability() const { return obs_.get(); }
     sync::SyncBufferService* syncBufferService() const { return syncBuffer_.get(); }
     obs::SecondaryLogRelayKeeper* logRelay() const { return logRelay_.get(); }
+    // This device's printer settings and the receipt printing that checkout, ticket, session and
+    // report screens call.
+    printing::PrinterConfigProvider* printerConfig() const { return printerConfig_.get(); }
+    printing::ReceiptServiceProvider* receipts() const { return receipts_.get(); }
     const QString& error() const { return error_; }
 
 private:
@@ -73,6 +82,7 @@ private:
     bool startServer(const QString& dataDirectory);
     void startClients();
     void startLanWorkers();
+    void startPrinting();
 
     std::unique_ptr<db::AppDatabase> database_;
     std::unique_ptr<device::DevicePreferences> prefs_;
@@ -96,6 +106,9 @@ private:
     std::shared_ptr<sync::SyncBufferService> syncBuffer_;
     std::shared_ptr<terminal::PendingSaleStore> pendingSales_;
     std::shared_ptr<sync::UnbookedCardReporter> unbookedReporter_;
+    std::unique_ptr<printing::PrinterConfigProvider> printerConfig_;
+    std::unique_ptr<printing::UsbPrinterPlugin> usbPrinters_;
+    std::unique_ptr<printing::ReceiptServiceProvider> receipts_;
     std::unique_ptr<network::LocalServerReviver> reviver_;
     std::unique_ptr<QObject> lifecycle_;  // ties the reviver's connection to this object's life
     QString error_;

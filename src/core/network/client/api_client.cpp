@@ -317,6 +317,14 @@ QCoro::Task<ApiReply> InProcessTransport::send(const ApiRequest& request) {
     req.path = request.path.substr(0, q);
     if (q != std::string::npos)
         req.query = request.path.substr(q + 1);
+    // The query parameters travel as the network transport sends them.
+    if (request.queryParameters.is_object() && !request.queryParameters.empty()) {
+        QUrlQuery query(QString::fromStdString(req.query));
+        for (auto it = request.queryParameters.begin(); it != request.queryParameters.end(); ++it)
+            query.addQueryItem(QString::fromStdString(it.key()),
+                               QString::fromStdString(it.value().is_string() ? it.value().get<std::string>() : it.value().dump()));
+        req.query = query.toString(QUrl::FullyEncoded).toStdString();
+    }
     req.headers = request.headers;
     if (request.rawBody)
         req.body = *request.rawBody;
