@@ -107,7 +107,7 @@ TEST(ApiClientBuilder, BuiltClientCarriesEveryHeaderThroughTheWholeChain) {
     // The loopback client stores a write it cannot deliver, without switching roles.
     b.transport->inject = [](const ApiRequest&) { return std::optional(ApiErrorKind::connectionError); };
     test::expectApiError(bundle.api->post("/api/tickets/3/notes", {{"text", "later"}}));
-    EXPECT_EQ(b.localDb->syncBuffer().countWhere(), 1);
+    EXPECT_EQ(b.localDb->syncBuffer().countWhere(db::Where::all()), 1);
     EXPECT_EQ(b.switches, 0);
 
     // A secondary with a primary address switches.
@@ -120,7 +120,7 @@ TEST(ApiClientBuilder, BuiltClientCarriesEveryHeaderThroughTheWholeChain) {
     b.transport->inject = [](const ApiRequest&) { return std::optional(ApiErrorKind::connectionError); };
     test::expectApiError(buffering.api->post("/api/tickets/4/notes", {{"text", "x"}}));
     EXPECT_EQ(b.switches, 1);
-    EXPECT_EQ(b.localDb->syncBuffer().countWhere(), 2);
+    EXPECT_EQ(b.localDb->syncBuffer().countWhere(db::Where::all()), 2);
 }
 
 TEST(ApiClientBuilder, RelayClientPinsToTheRosterOnlyWithAnAddress) {

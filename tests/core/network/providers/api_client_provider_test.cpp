@@ -178,7 +178,7 @@ TEST(ApiClientProvider, ASuccessfulPinRebootstrapRebuildsTheClient) {
     };
     std::shared_ptr<ApiClient> first = p.api().client();
     EXPECT_EQ(failureOf(first->post("/api/tickets/3/notes", {{"text", "hi"}})), ApiErrorKind::badCertificate);
-    EXPECT_EQ(p.localDb->syncBuffer().countWhere(), 1) << "the write waits in the buffer";
+    EXPECT_EQ(p.localDb->syncBuffer().countWhere(db::Where::all()), 1) << "the write waits in the buffer";
     EXPECT_EQ(p.roles->role(), DeviceRole::secondary) << "a refreshed pin is no reason to switch roles";
     EXPECT_NE(p.api().client(), first);
     EXPECT_EQ(p.api().builds(), 2);

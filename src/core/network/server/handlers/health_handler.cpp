@@ -1,6 +1,7 @@
 #include "core/network/server/handlers/health_handler.h"
 
-#include "core/database/app_database.h"
+#include "core/database/ops/mutation_epoch.h"
+#include "core/database/ops/row_operations.h"
 #include "core/network/server/command_identity.h"
 #include "core/network/http/server_errors.h"
 
@@ -11,9 +12,9 @@ namespace glimmerpad::network {
 HealthSources databaseHealthSources(db::AppDatabase& db) {
     HealthSources s;
     s.storeId = [&db] { return cloudStoreId(db); };
-    s.mutationEpoch = [&db](const std::string& storeId) { return currentMutationEpoch(db, storeId); };
+    s.mutationEpoch = [&db](const std::string& storeId) { return db::currentMutationEpoch(db, storeId); };
     s.settingsRevision = [&db](const std::string& storeId, const std::string& epoch) {
-        return storeSettingsRevision(db, storeId, epoch);
+        return db::storeSettingsRevision(db, storeId, epoch);
     };
     return s;
 }
