@@ -54,7 +54,7 @@ TEST(DiscoveryProbe, ReadsTheHealthOfAServingPrimary) {
     const Timed t = probe("127.0.0.1", port);
     ASSERT_TRUE(t.health.has_value());
     EXPECT_EQ((*t.health)["role"], "primary");
-    EXPECT_EQ((*t.health)["deviceId"], fx.context().deviceId);
+    EXPECT_EQ((*t.health)["deviceId"], fx.deps().deviceId);
 }
 
 TEST(DiscoveryProbe, ProbeClientsCarryTheDiscoveryLimits) {

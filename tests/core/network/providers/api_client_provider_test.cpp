@@ -227,7 +227,7 @@ TEST(ApiClientProvider, TheServingDeviceReachesItsOwnServerAndDropsItOnARoleChan
     options.dataDirectory = dir.path();
     options.settings.bindAddress = "127.0.0.1";
     options.settings.port = 0;
-    options.mounts.push_back([](Router& r) {
+    options.extraRoutes.push_back([](Router& r) {
         r.get("/api/slow", [](HttpRequest&) -> QCoro::Task<HttpResponse> {
             QTimer timer;
             timer.setSingleShot(true);

@@ -24,7 +24,7 @@ TEST(ApiServerOnStart, ServesHealthFromTheStoreOnItsThread) {
     options.settings.bindAddress = "127.0.0.1";
     options.settings.port = 0;
     std::atomic<QThread*> handlerThread{nullptr};
-    options.mounts.push_back([&](Router& r) {
+    options.extraRoutes.push_back([&](Router& r) {
         r.get("/api/where", [&](HttpRequest&) {
             handlerThread = QThread::currentThread();
             return HttpResponse::json(200, {{"epoch", db::currentMutationEpoch(database, "local")}});
