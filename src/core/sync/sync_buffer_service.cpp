@@ -4,6 +4,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/tables/sync_buffer_table.h"
+#include "core/network/lan/api_address.h"
 #include "core/network/server/command_identity.h"
 #include "core/sync/owned_timer.h"
 #include "core/utils/money_format.h"
@@ -39,8 +40,7 @@ bool carriesCardResult(const nlohmann::json& body) {
 
 PingClientSource pinnedPingClients(network::PinGetter pin, std::uint16_t port) {
     return [pin = std::move(pin), port](const std::string& address) {
-        auto transport =
-            std::make_shared<network::QtHttpTransport>("https://" + address + ":" + std::to_string(port), pin);
+        auto transport = std::make_shared<network::QtHttpTransport>(network::apiBaseUrl(address, port), pin);
         return std::make_shared<ApiClient>(transport, network::Headers{}, kPingLimits);
     };
 }

@@ -58,7 +58,7 @@ TEST(DiscoveryProbe, ReadsTheHealthOfAServingPrimary) {
 }
 
 TEST(DiscoveryProbe, ProbeClientsCarryTheDiscoveryLimits) {
-    auto client = network::discoveryProbeClient("127.0.0.40");
+    auto client = network::discoveryProbeClient("127.0.0.40", network::kDefaultApiPort);
     EXPECT_EQ(client->limits().connect, 800ms);
     EXPECT_EQ(client->limits().receive, 2000ms);
 }

@@ -263,7 +263,8 @@ TEST(ApiClientProvider, TheServingDeviceReachesItsOwnServerAndDropsItOnARoleChan
     address.invalidate();
     ASSERT_TRUE(test::waitUntil([&] { return done; }, 1000)) << "cancelled at once, not answered";
     EXPECT_EQ(kind, ApiErrorKind::cancel);
-    EXPECT_EQ(api.bundle().baseUrl, "https://10.255.255.1:8080");
+    EXPECT_EQ(api.bundle().baseUrl, "https://10.255.255.1:" + std::to_string(*host->server().boundPort()))
+        << "the primary is reached on the store's API port (here the one this server was given)";
     providers.apiClientProvider().invalidate();
     host.reset();
 }
