@@ -34,7 +34,7 @@ union unsigned using virtual void volatile wchar_t while xor xor_eq""".split())
 
 # Members of the row, companion and table base classes that a field name must not hide.
 ROW_RESERVED = {"tableInfo", "read", "toColumns", "toJson", "toString", "hashValue", "copyWith",
-                "copyWithCompanion", "insert", "custom", "rowid"}
+                "copyWithCompanion", "insert", "custom", "rowid", "Col"}
 TABLE_RESERVED = {"tableInfo", "attachedDatabase", "actualTableName", "entityName", "aliasedName", "alias",
                   "columnList", "columnAt", "columnNamed", "primaryKey", "uniqueKeys", "createStatement",
                   "validateIntegrity", "hashValue", "deleteWhere", "countWhere", "map", "validate", "insert",
@@ -231,6 +231,11 @@ def gen_header(t, prefix, ns):
         init = "{}"
         o.append(f"    {c.field_type} {c.member}{init};")
     o.append("")
+    o.append("    // Column indexes, for code that names a column of this table in a column map.")
+    o.append("    struct Col {")
+    for i, c in enumerate(t.columns):
+        o.append(f"        static constexpr int {c.member} = {i};")
+    o.append("    };")
     o.append("    static const TableInfo& tableInfo();")
     o.append(f"    static {t.row} read(const RowSource& source);")
     o.append("    ColumnMap toColumns() const;")

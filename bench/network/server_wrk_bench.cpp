@@ -63,7 +63,7 @@ void wrkAgainst(benchmark::State& state, bool guardedRoute) {
     glimmerpad::device::InMemoryDevicePreferences prefs;
     options.obsLogger = glimmerpad::obs::ObsLogger::open(dir.path(), prefs, "dev-bench");
     ActionTokenService* tokens = nullptr;
-    options.mounts.push_back([&tokens](Router& r) {
+    options.extraRoutes.push_back([&tokens](Router& r) {
         r.get("/api/bench/guarded", [&tokens](HttpRequest& q) {
             return guarded(q, [&] {
                 const long long staff = requirePermission(q, Permission{"viewReports"}, *tokens);

@@ -71,10 +71,11 @@ bool StartupServices::start() {
     facts_.deviceId = deviceId_;
     facts_.deviceModel = device::detectDeviceModel();
     secrets_ = storage::openDefaultSecureStore(dataDirectory);
+    const bool portRead = readApiPort();
     startObservability(dataDirectory);
 
-    bool served = true;
-    if (roles_->role() == device::DeviceRole::primary)
+    bool served = portRead;
+    if (portRead && roles_->role() == device::DeviceRole::primary)
         served = startServer(dataDirectory);
     startClients();
     startLanWorkers();
@@ -93,10 +94,26 @@ void StartupServices::startObservability(const QString& dataDirectory) {
         in.primaryAddress = [address] { return address->address(); };
         device::DevicePreferences* prefs = prefs_.get();
         in.primaryFingerprint = [prefs] { return network::RosterStore(*prefs).primaryCertFingerprint(); };
+        in.apiPort = apiPort_;
         obs_ = std::make_unique<obs::ObsServices>(std::move(in));
     } catch (const std::exception& e) {
         qCCritical(lcStartup) << "[StartupServices] observability cannot be set up:" << e.what();
     }
+}
+
+bool StartupServices::readApiPort() {
+    const QString port = qEnvironmentVariable("GLIMMERPAD_API_PORT");
+    if (port.isEmpty())
+        return true;
+    bool ok = false;
+    const uint value = port.toUInt(&ok);
+    if (!ok || value > 65535) {
+        error_ = QStringLiteral("GLIMMERPAD_API_PORT is not a port number: ") + port;
+        qCCritical(lcStartup) << "[StartupServices]" << error_;
+        return false;
+    }
+    apiPort_ = static_cast<std::uint16_t>(value);
+    return true;
 }
 
 bool StartupServices::startServer(const QString& dataDirectory) {
@@ -104,16 +121,7 @@ bool StartupServices::startServer(const QString& dataDirectory) {
     options.dataDirectory = dataDirectory;
     if (const QString bind = qEnvironmentVariable("GLIMMERPAD_API_BIND"); !bind.isEmpty())
         options.settings.bindAddress = bind.toStdString();
-    if (const QString port = qEnvironmentVariable("GLIMMERPAD_API_PORT"); !port.isEmpty()) {
-        bool ok = false;
-        const uint value = port.toUInt(&ok);
-        if (!ok || value > 65535) {
-            error_ = QStringLiteral("GLIMMERPAD_API_PORT is not a port number: ") + port;
-            qCCritical(lcStartup) << "[StartupServices]" << error_;
-            return false;
-        }
-        options.settings.port = static_cast<std::uint16_t>(value);
-    }
+    options.settings.port = apiPort_;
     if (obs_)
         options.obsLogger = obs_->logger();
     try {
@@ -162,6 +170,7 @@ void StartupServices::startClients() {
             w.roles = roles_.get();
             w.primaryAddress = primaryAddress_.get();
             w.inputs.deviceId = deviceId_;
+            w.inputs.apiPort = apiPort_;
             w.inputs.roster = roster_.get();
             w.inputs.keypair = keypair_.get();
             w.inputs.database = database_.get();
@@ -222,9 +231,10 @@ void StartupServices::startLanWorkers() {
     sync::SyncBufferWiring w;
     w.database = database_.get();
     w.clientSource = client;
-    w.pingClients = sync::pinnedPingClients([roster] { return roster->primaryCertFingerprint(); });
+    w.pingClients = sync::pinnedPingClients([roster] { return roster->primaryCertFingerprint(); }, apiPort_);
     sync::PrimaryLocatorInputs locator;
     locator.ownDeviceId = deviceId_;
+    locator.apiPort = apiPort_;
     locator.keypair = keypair;
     locator.roster = roster;
     locator.reportEvent = report;

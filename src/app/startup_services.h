@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/device/device_role.h"
+#include "core/network/lan/api_address.h"
 
 namespace glimmerpad::db {
 class AppDatabase;
@@ -56,7 +57,7 @@ public:
     // device that never chose a role is one), serves the local API over TLS. False, with the
     // reason in error(), when either cannot start; the program then runs without it.
     // The port and bind address come from GLIMMERPAD_API_PORT and GLIMMERPAD_API_BIND when set
-    // (port 8080 on every IPv4 address otherwise).
+    // (port 8080 on every IPv4 address otherwise); every device reaches its primary on that port.
     bool start();
 
     db::AppDatabase* database() const { return database_.get(); }
@@ -79,6 +80,7 @@ public:
 
 private:
     void startObservability(const QString& dataDirectory);
+    bool readApiPort();
     bool startServer(const QString& dataDirectory);
     void startClients();
     void startLanWorkers();
@@ -90,6 +92,7 @@ private:
     std::unique_ptr<device::PrimaryAddressProvider> primaryAddress_;
     device::DeviceFacts facts_;
     std::string deviceId_;
+    std::uint16_t apiPort_ = network::kDefaultApiPort;
     std::unique_ptr<storage::SecureCredentialStore> secrets_;
     std::unique_ptr<obs::ObsServices> obs_;
     std::unique_ptr<network::ApiServerHost> apiServer_;

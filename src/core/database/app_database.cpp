@@ -312,7 +312,7 @@ namespace {
 std::mutex uiThreadWaitMutex;
 UiThreadWaitHandler uiThreadWaitHandler;
 
-void uiThreadWaitCaught(const char* call) {
+[[maybe_unused]] void uiThreadWaitCaught(const char* call) {
     UiThreadWaitHandler handler;
     {
         std::lock_guard lock(uiThreadWaitMutex);

@@ -20,11 +20,28 @@ std::string DateTime::toString() const {
 
 // ---- TableInfo ----
 
-int TableInfo::columnIndex(std::string_view name) const {
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].sqlName == name)
+static int findColumn(const TableInfo& t, std::string_view name, std::string_view ColumnInfo::*by) {
+    for (std::size_t i = 0; i < t.columns.size(); ++i)
+        if (t.columns[i].*by == name)
             return static_cast<int>(i);
     return -1;
+}
+
+static int requireColumn(const TableInfo& t, std::string_view name, std::string_view ColumnInfo::*by) {
+    const int i = findColumn(t, name, by);
+    if (i < 0)
+        throw std::logic_error("table " + std::string(t.sqlName) + " has no column " + std::string(name));
+    return i;
+}
+
+int TableInfo::columnIndex(std::string_view name) const {
+    return requireColumn(*this, name, &ColumnInfo::sqlName);
+}
+int TableInfo::fieldIndex(std::string_view name) const {
+    return requireColumn(*this, name, &ColumnInfo::fieldName);
+}
+bool TableInfo::hasColumn(std::string_view name) const {
+    return findColumn(*this, name, &ColumnInfo::sqlName) >= 0;
 }
 
 std::vector<std::string_view> TableInfo::keyColumns() const {
@@ -128,11 +145,32 @@ SqlValue toSqlValue(double v) { return v; }
 SqlValue toSqlValue(bool v) { return std::int64_t(v ? 1 : 0); }
 SqlValue toSqlValue(const DateTime& v) { return v.storedSeconds(); }
 
+// ---- Where ----
+
+Where::Where(std::string condition, std::vector<SqlValue> binds)
+    : condition_(std::move(condition)), binds_(std::move(binds)) {
+    if (condition_.find_first_not_of(" \t\r\n") == std::string::npos)
+        throw std::invalid_argument("an empty WHERE condition would match every row: say Where::all()");
+}
+
+Where Where::operator&&(const Where& other) const {
+    if (matchesAll())
+        return other;
+    if (other.matchesAll())
+        return *this;
+    Where both;
+    both.condition_ = "(" + condition_ + ") AND (" + other.condition_ + ")";
+    both.binds_ = binds_;
+    both.binds_.insert(both.binds_.end(), other.binds_.begin(), other.binds_.end());
+    return both;
+}
+
+std::string Where::clause() const {
+    return matchesAll() ? std::string() : " WHERE (" + condition_ + ")";
+}
+
 int CustomValues::indexOf(std::string_view fieldName) const {
-    for (std::size_t i = 0; i < table_->columns.size(); ++i)
-        if (table_->columns[i].fieldName == fieldName)
-            return static_cast<int>(i);
-    throw std::invalid_argument("no column " + std::string(fieldName) + " in " + std::string(table_->sqlName));
+    return table_->fieldIndex(fieldName);
 }
 
 static void setEntry(ColumnMap& map, ColumnEntry entry) {

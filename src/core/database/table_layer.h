@@ -48,6 +48,28 @@ private:
 // A value handed to SQLite or read from it.
 using SqlValue = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
 
+// The rows a statement acts on: a fixed SQL condition with `?` placeholders and the values bound to
+// them in order, or every row, said explicitly with Where::all(). Values always travel as bound
+// parameters, never inside the text. An empty condition is refused: it would match every row.
+class Where {
+public:
+    explicit Where(std::string condition, std::vector<SqlValue> binds = {});
+    static Where all() { return Where(); }
+
+    bool matchesAll() const { return condition_.empty(); }
+    const std::string& condition() const { return condition_; }
+    const std::vector<SqlValue>& binds() const { return binds_; }
+    // Rows that both select; all() leaves the other as it is.
+    Where operator&&(const Where& other) const;
+    // " WHERE (condition)", or nothing for every row.
+    std::string clause() const;
+
+private:
+    Where() = default;
+    std::string condition_;
+    std::vector<SqlValue> binds_;
+};
+
 // One slot of a companion: absent (not written), present null (writes NULL) or present with a value.
 template <class T>
 class Value {
@@ -121,8 +143,13 @@ struct TableInfo {
     std::span<const std::string_view> tableConstraints;  // written after the key clauses
 
     bool synced() const { return !syncKey.empty(); }
-    // Index of the column with this SQL name, -1 when there is none.
+    // Index of the column with this SQL name (of this field name). A name the table lacks is a fault
+    // of the calling code: std::logic_error naming the table and the column, never an index of -1.
+    // Code that knows its column at compile time uses the generated Row::Col constants instead.
     int columnIndex(std::string_view sqlName) const;
+    int fieldIndex(std::string_view fieldName) const;
+    const ColumnInfo& column(std::string_view sqlName) const { return columns[columnIndex(sqlName)]; }
+    bool hasColumn(std::string_view sqlName) const;
     // The key columns: the declared key, else the autoincrement column.
     std::vector<std::string_view> keyColumns() const;
 };

@@ -4,6 +4,8 @@
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
+#include <cctype>
+
 namespace glimmerpad::db {
 
 // ---- Statement ----
@@ -54,6 +56,10 @@ int Statement::exec() {
 void Statement::reset() {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::parameterCount() const {
+    return sqlite3_bind_parameter_count(stmt_);
 }
 
 int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
@@ -158,10 +164,7 @@ std::vector<Column> TableBase::columnList() const {
 }
 
 Column TableBase::columnNamed(std::string_view sqlName) const {
-    const int i = info_->columnIndex(sqlName);
-    if (i < 0)
-        throw std::invalid_argument("no column " + std::string(sqlName) + " in " + std::string(info_->sqlName));
-    return columnAt(i);
+    return columnAt(info_->columnIndex(sqlName));
 }
 
 std::vector<Column> TableBase::primaryKey() const {
@@ -254,8 +257,29 @@ void TableBase::insertColumnsReturning(const ColumnMap& map, const std::function
     }
 }
 
-int TableBase::updateColumns(const ColumnMap& map, const std::string& where, const std::vector<SqlValue>& binds,
-                             const std::function<std::string()>& text) {
+// A Where whose placeholders and values disagree in number would bind NULL to the missing ones or
+// fail at the first extra one; either is a fault of the calling code.
+static void bindChecked(Statement& stmt, const TableInfo& t, const std::vector<SqlValue>& binds, int first = 1) {
+    const int expected = stmt.parameterCount() - (first - 1);
+    if (expected != static_cast<int>(binds.size()))
+        throw std::logic_error("a condition on " + std::string(t.sqlName) + " has " + std::to_string(expected) +
+                               " placeholders but " + std::to_string(binds.size()) + " values");
+    stmt.bindAll(binds, first);
+}
+
+// The tail of a select orders and limits; the condition belongs in the Where.
+static void checkTail(const TableInfo& t, std::string_view tail) {
+    const auto start = tail.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos)
+        return;
+    std::string head(tail.substr(start, 5));
+    for (auto& ch : head)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (head == "WHERE")
+        throw std::logic_error("a select on " + std::string(t.sqlName) + " put its condition in the tail: use a Where");
+}
+
+int TableBase::updateColumns(const ColumnMap& map, const Where& where, const std::function<std::string()>& text) {
     refuseWhenInvalid(*info_, map, false, text);
     if (map.empty())
         return 0;
@@ -267,43 +291,41 @@ int TableBase::updateColumns(const ColumnMap& map, const std::string& where, con
         first = false;
         s += columnName(*info_, e.index) + " = " + (e.isExpression() ? e.expression : std::string("?"));
     }
-    if (!where.empty())
-        s += " WHERE " + where;
+    s += where.clause();
     auto& conn = db_->connection();
     auto stmt = conn.prepare(s);
     bindEntries(*stmt, map);
     int position = 1;
     for (const auto& e : map)
         position += e.isExpression() ? 0 : 1;
-    stmt->bindAll(binds, position);
+    bindChecked(*stmt, *info_, where.binds(), position);
     return stmt->exec();
 }
 
-void TableBase::selectRows(const std::string& tail, const std::vector<SqlValue>& binds,
+void TableBase::selectRows(const Where& where, std::string_view tail,
                            const std::function<void(const RowSource&)>& each) {
-    std::string s = "SELECT " + selectList(*info_) + " FROM " + quoteIdentifier(info_->sqlName);
-    if (!tail.empty())
-        s += " " + tail;
+    checkTail(*info_, tail);
+    std::string s = "SELECT " + selectList(*info_) + " FROM " + quoteIdentifier(info_->sqlName) + where.clause();
+    if (!tail.empty()) {
+        s += ' ';
+        s += tail;
+    }
     auto stmt = db_->connection().prepare(s);
-    stmt->bindAll(binds);
+    bindChecked(*stmt, *info_, where.binds());
     const RowSource source(stmt->handle(), *info_);
     while (stmt->step())
         each(source);
 }
 
-int TableBase::deleteWhere(const std::string& where, const std::vector<SqlValue>& binds) {
-    std::string s = "DELETE FROM " + quoteIdentifier(info_->sqlName);
-    if (!where.empty())
-        s += " WHERE " + where;
-    return db_->connection().execute(s, binds);
+int TableBase::deleteWhere(const Where& where) {
+    auto stmt = db_->connection().prepare("DELETE FROM " + quoteIdentifier(info_->sqlName) + where.clause());
+    bindChecked(*stmt, *info_, where.binds());
+    return stmt->exec();
 }
 
-std::int64_t TableBase::countWhere(const std::string& where, const std::vector<SqlValue>& binds) {
-    std::string s = "SELECT COUNT(*) FROM " + quoteIdentifier(info_->sqlName);
-    if (!where.empty())
-        s += " WHERE " + where;
-    auto stmt = db_->connection().prepare(s);
-    stmt->bindAll(binds);
+std::int64_t TableBase::countWhere(const Where& where) {
+    auto stmt = db_->connection().prepare("SELECT COUNT(*) FROM " + quoteIdentifier(info_->sqlName) + where.clause());
+    bindChecked(*stmt, *info_, where.binds());
     stmt->step();
     return sqlite3_column_int64(stmt->handle(), 0);
 }

@@ -27,6 +27,8 @@ public:
 
     void bind(int position, const SqlValue& v);
     void bindAll(const std::vector<SqlValue>& binds, int first = 1);
+    // The number of `?` slots the statement text has.
+    int parameterCount() const;
     // One step; true when it gave a row.
     bool step();
     // Steps to the end; returns the rows changed.
@@ -135,18 +137,16 @@ public:
     }
     std::size_t hashValue() const;
 
-    // Rows removed by a WHERE text with positional values; an empty text removes every row.
-    int deleteWhere(const std::string& where = {}, const std::vector<SqlValue>& binds = {});
-    std::int64_t countWhere(const std::string& where = {}, const std::vector<SqlValue>& binds = {});
+    // Rows removed; Where::all() removes every row.
+    int deleteWhere(const Where& where);
+    std::int64_t countWhere(const Where& where);
 
 protected:
     std::int64_t insertColumns(const ColumnMap& map, InsertMode mode, const std::function<std::string()>& text);
     void insertColumnsReturning(const ColumnMap& map, const std::function<std::string()>& text,
                                 const std::function<void(const RowSource&)>& read);
-    int updateColumns(const ColumnMap& map, const std::string& where, const std::vector<SqlValue>& binds,
-                      const std::function<std::string()>& text);
-    void selectRows(const std::string& tail, const std::vector<SqlValue>& binds,
-                    const std::function<void(const RowSource&)>& each);
+    int updateColumns(const ColumnMap& map, const Where& where, const std::function<std::string()>& text);
+    void selectRows(const Where& where, std::string_view tail, const std::function<void(const RowSource&)>& each);
 
 private:
     DatabaseHandle* db_;
@@ -154,8 +154,9 @@ private:
     std::string alias_;
 };
 
-// The typed operations of one table. `where` texts are fixed SQL with `?` placeholders; values always
-// travel as bound parameters, never inside the text.
+// The typed operations of one table. Which rows is always a Where (a fixed condition with `?`
+// placeholders and its values, or Where::all()); ordering and limits of a select are a separate fixed
+// tail ("ORDER BY id LIMIT 5") that carries no values and no condition.
 template <class Row, class Companion>
 class TypedTable : public TableBase {
 public:
@@ -192,23 +193,22 @@ public:
         return std::move(*row);
     }
 
-    // Validates as an update, then writes the present values on the rows the WHERE text selects
-    // (every row when it is empty); returns the number of rows changed. Nothing present writes nothing.
-    template <class Insertable>
-    int update(const Insertable& value, const std::string& where = {}, const std::vector<SqlValue>& binds = {}) {
-        return updateColumns(value.toColumns(), where, binds, [&] { return value.toString(); });
+    // Validates as an update, then writes the present values on the rows `where` selects; returns the
+    // number of rows changed. Nothing present writes nothing.
+    template <class Insertable> int update(const Insertable& value, const Where& where) {
+        return updateColumns(value.toColumns(), where, [&] { return value.toString(); });
     }
 
-    std::vector<Row> selectAll() { return select({}, {}); }
-    // `tail` follows FROM: "WHERE status = ? ORDER BY id LIMIT 5".
-    std::vector<Row> select(const std::string& tail, const std::vector<SqlValue>& binds = {}) {
+    std::vector<Row> selectAll(std::string_view tail = {}) { return select(Where::all(), tail); }
+    std::vector<Row> select(const Where& where, std::string_view tail = {}) {
         std::vector<Row> rows;
-        selectRows(tail, binds, [&](const RowSource& src) { rows.push_back(Row::read(src)); });
+        selectRows(where, tail, [&](const RowSource& src) { rows.push_back(Row::read(src)); });
         return rows;
     }
-    std::optional<Row> selectOne(const std::string& tail, const std::vector<SqlValue>& binds = {}) {
+    // The first row `where` selects, in the order of the tail.
+    std::optional<Row> selectOne(const Where& where, std::string_view tail = {}) {
         std::optional<Row> row;
-        selectRows(tail, binds, [&](const RowSource& src) {
+        selectRows(where, tail, [&](const RowSource& src) {
             if (!row)
                 row.emplace(Row::read(src));
         });

@@ -45,7 +45,7 @@ QCoro::Task<SinkResult> CloudEventSink::send(std::vector<ordered_json> events, s
 std::shared_ptr<network::ApiClient> PrimaryForwardSink::dedicatedClient(const std::string& address, const std::string& pin) {
     const std::string key = address + "|" + pin;
     if (!dedicated_ || dedicatedKey_ != key) {
-        auto transport = std::make_shared<network::QtHttpTransport>("https://" + address + ":8080",
+        auto transport = std::make_shared<network::QtHttpTransport>(network::apiBaseUrl(address, sources_.apiPort),
                                                                     [pin] { return std::optional<std::string>(pin); });
         network::Headers headers;
         headers.set("Content-Type", "application/json");

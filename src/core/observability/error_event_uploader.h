@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/lan/api_address.h"
 #include "core/observability/obs_cloud_settings.h"
 #include "core/observability/obs_event.h"
 
@@ -64,6 +65,7 @@ public:
         TextSource primaryFingerprint;                               // the primary's certificate pin from the roster
         std::function<std::shared_ptr<network::ApiClient>()> lanClient;   // none until the app has one
         std::function<bool()> primaryAcceptsEvents;
+        std::uint16_t apiPort = network::kDefaultApiPort; // the configured port of the primary
     };
     explicit PrimaryForwardSink(Sources sources) : sources_(std::move(sources)) {}
     QCoro::Task<SinkResult> send(std::vector<nlohmann::ordered_json> events, std::string sourceDeviceId) override;

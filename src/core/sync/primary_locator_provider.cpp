@@ -39,10 +39,10 @@ std::shared_ptr<network::PrimaryLocator> primaryLocatorProvider(PrimaryLocatorIn
     std::function<std::optional<std::string>()> ownAddress = in.ownAddress;
     if (!ownAddress)
         ownAddress = [] { return deviceIpv4Address(); };
-    network::HealthProbe probe = in.probe ? in.probe : network::discoveryHealthProbe();
+    network::HealthProbe probe = in.probe ? in.probe : network::discoveryHealthProbe(in.apiPort);
     network::ClientSource clients = in.candidateClients;
     if (!clients)
-        clients = [](const std::string& host) { return network::discoveryProbeClient(host); };
+        clients = [port = in.apiPort](const std::string& host) { return network::discoveryProbeClient(host, port); };
     auto scanner = std::make_shared<network::LanPrimaryScanner>(std::move(ownAddress), std::move(probe), in.batchSize);
     auto verify = network::makeCandidateVerifier(in.ownDeviceId, std::move(clients), *in.keypair, *in.roster,
                                                  std::move(in.reportEvent));

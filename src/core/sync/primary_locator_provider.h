@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/network/lan/device_identity.h"
 #include "core/network/client/money_failure.h"
+#include "core/network/lan/api_address.h"
+#include "core/network/lan/device_identity.h"
 #include "core/network/lan/primary_discovery.h"
 #include "core/network/lan/roster_store.h"
 
@@ -33,8 +34,9 @@ struct PrimaryLocatorInputs {
     network::DeviceKeypair* keypair = nullptr;   // required
     network::RosterStore* roster = nullptr;      // required
     std::function<void(const network::ClientEvent&)> reportEvent;   // optional
-    // Defaults: the system's interfaces, GET /health through an accept-any client on :8080 with
-    // 800 ms to connect and 2 s to receive, and the same kind of client for verifying a candidate.
+    std::uint16_t apiPort = network::kDefaultApiPort;               // the configured port candidates serve on
+    // Defaults: the system's interfaces, GET /health through an accept-any client on the API port
+    // with 800 ms to connect and 2 s to receive, and the same kind of client for verifying a candidate.
     std::function<std::optional<std::string>()> ownAddress;
     network::HealthProbe probe;
     network::ClientSource candidateClients;

@@ -4,6 +4,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/tables/sync_buffer_table.h"
+#include "core/network/lan/api_address.h"
 #include "core/network/server/command_identity.h"
 #include "core/sync/owned_timer.h"
 #include "core/utils/money_format.h"
@@ -39,8 +40,7 @@ bool carriesCardResult(const nlohmann::json& body) {
 
 PingClientSource pinnedPingClients(network::PinGetter pin, std::uint16_t port) {
     return [pin = std::move(pin), port](const std::string& address) {
-        auto transport =
-            std::make_shared<network::QtHttpTransport>("https://" + address + ":" + std::to_string(port), pin);
+        auto transport = std::make_shared<network::QtHttpTransport>(network::apiBaseUrl(address, port), pin);
         return std::make_shared<ApiClient>(transport, network::Headers{}, kPingLimits);
     };
 }
@@ -144,20 +144,19 @@ void report(const Core& core, BufferedRowRejection rejection) {
 }
 
 std::function<void(db::AppDatabase&)> deleteRow(std::int64_t id) {
-    return [id](db::AppDatabase& d) { d.syncBuffer().deleteWhere("id = ?", {id}); };
+    return [id](db::AppDatabase& d) { d.syncBuffer().deleteWhere(db::Where("id = ?", {id})); };
 }
 
 std::function<void(db::AppDatabase&)> setState(std::int64_t id, std::string state) {
     return [id, state](db::AppDatabase& d) {
         db::SyncBufferCompanion change;
         change.state = state;
-        d.syncBuffer().update(change, "id = ?", {id});
+        d.syncBuffer().update(change, db::Where("id = ?", {id}));
     };
 }
 
 std::function<std::vector<db::SyncBufferData>(db::AppDatabase&)> selectRows(std::string tail) {
-    const std::string where = std::string("WHERE ") + kReplayable + tail;
-    return [where](db::AppDatabase& d) { return d.syncBuffer().select(where); };
+    return [tail](db::AppDatabase& d) { return d.syncBuffer().select(db::Where(kReplayable), tail); };
 }
 
 std::function<void(db::AppDatabase&)> freezeRow(std::int64_t id, std::string note) {
@@ -166,7 +165,7 @@ std::function<void(db::AppDatabase&)> freezeRow(std::int64_t id, std::string not
         change.uploaded = true;
         change.state = std::string(kCardRefused);
         change.lastError = note;
-        d.syncBuffer().update(change, "id = ?", {id});
+        d.syncBuffer().update(change, db::Where("id = ?", {id}));
     };
 }
 
@@ -200,7 +199,8 @@ QCoro::Task<bool> replayRows(std::shared_ptr<Core> core, bool reconnect) {
     db::AppDatabase& database = *core->deps.database;
     std::shared_ptr<ApiClient> client = core->deps.apiClient();
     // Named, not a temporary in the co_await: GCC 12 destroys captured temporaries there twice.
-    const std::function<std::vector<db::SyncBufferData>(db::AppDatabase&)> select = selectRows(" ORDER BY created_at ASC");
+    const std::function<std::vector<db::SyncBufferData>(db::AppDatabase&)> select =
+        selectRows("ORDER BY created_at ASC");
     const std::vector<db::SyncBufferData> rows = co_await database.run(select);
 
     for (const auto& row : rows) {
@@ -330,10 +330,10 @@ QCoro::Task<> guardedTick(std::shared_ptr<Core> core) {
 QCoro::Task<> purgeRows(std::shared_ptr<Core> core) {
     co_await core->deps.database->run([](db::AppDatabase& d) {
         // The member text exactly as the compact JSON writer stores it.
-        d.syncBuffer().deleteWhere("operation LIKE ? OR operation LIKE ? OR operation LIKE ?",
-                                   {std::string(R"(%"path":"/api/staff/auth"%)"),
-                                    std::string(R"(%"path":"/api/staff/owner-pin-reset"%)"),
-                                    std::string(R"(%"path":"/api/reports/web-launch"%)")});
+        d.syncBuffer().deleteWhere(db::Where("operation LIKE ? OR operation LIKE ? OR operation LIKE ?",
+                                             {std::string(R"(%"path":"/api/staff/auth"%)"),
+                                              std::string(R"(%"path":"/api/staff/owner-pin-reset"%)"),
+                                              std::string(R"(%"path":"/api/reports/web-launch"%)")}));
     });
 }
 
@@ -394,7 +394,7 @@ QCoro::Task<> SyncBufferService::replayIntoSelf() {
 
 QCoro::Task<bool> SyncBufferService::hasPending() {
     db::AppDatabase& database = *core_->deps.database;
-    const std::function<std::vector<db::SyncBufferData>(db::AppDatabase&)> select = selectRows(" LIMIT 1");
+    const std::function<std::vector<db::SyncBufferData>(db::AppDatabase&)> select = selectRows("LIMIT 1");
     const std::vector<db::SyncBufferData> rows = co_await database.run(select);
     co_return !rows.empty();
 }
@@ -604,7 +604,7 @@ bool refusedForGood(int status) {
 }
 
 std::optional<db::SyncBufferData> rowInState(db::AppDatabase& d, std::int64_t id, const char* state) {
-    return d.syncBuffer().selectOne("WHERE id = ? AND state = ?", {id, std::string(state)});
+    return d.syncBuffer().selectOne(db::Where("id = ? AND state = ?", {id, std::string(state)}));
 }
 
 } // namespace
@@ -623,7 +623,7 @@ QCoro::Task<bool> SyncBufferService::recordRefusedCardWrite(RefusedCardWriteReco
     const std::string text = operation.dump();
     // Checked and inserted in one store-thread step, so two callers cannot both store the key.
     const std::function<bool(db::AppDatabase&)> insert = [key, text, note](db::AppDatabase& d) {
-        if (d.syncBuffer().countWhere("idempotency_key = ?", {key}) > 0)
+        if (d.syncBuffer().countWhere(db::Where("idempotency_key = ?", {key})) > 0)
             return false;
         auto row = db::SyncBufferCompanion::insert(text, db::DateTime::now());
         row.uploaded = true;
@@ -640,7 +640,8 @@ QCoro::Task<bool> SyncBufferService::recordRefusedCardWrite(RefusedCardWriteReco
 QCoro::Task<std::vector<RefusedCardWrite>> SyncBufferService::refusedCardWrites() {
     db::AppDatabase& database = *core_->deps.database;
     const std::function<std::vector<db::SyncBufferData>(db::AppDatabase&)> select = [](db::AppDatabase& d) {
-        return d.syncBuffer().select("WHERE state = ? ORDER BY created_at ASC, id ASC", {std::string(kCardRefused)});
+        return d.syncBuffer().select(db::Where("state = ?", {std::string(kCardRefused)}),
+                                     "ORDER BY created_at ASC, id ASC");
     };
     const std::vector<db::SyncBufferData> rows = co_await database.run(select);
     std::vector<RefusedCardWrite> writes;
@@ -670,7 +671,7 @@ QCoro::Task<> SyncBufferService::resolveRefusedCardWrite(std::int64_t id, std::o
         change.uploaded = true;
         change.state = std::string(kResolved);
         change.lastError = note.dump();
-        d.syncBuffer().update(change, "id = ? AND state = ?", {id, std::string(kCardRefused)});
+        d.syncBuffer().update(change, db::Where("id = ? AND state = ?", {id, std::string(kCardRefused)}));
     };
     co_await database.run(resolve);
 }
@@ -690,7 +691,7 @@ QCoro::Task<bool> SyncBufferService::markRefusedCardWriteReported(std::int64_t i
         change.uploaded = true;
         change.state = std::string(kCardReported);
         change.lastError = note.dump();
-        return d.syncBuffer().update(change, "id = ? AND state = ?", {id, std::string(kCardRefused)}) == 1;
+        return d.syncBuffer().update(change, db::Where("id = ? AND state = ?", {id, std::string(kCardRefused)})) == 1;
     };
     co_return co_await database.run(mark);
 }
@@ -698,7 +699,8 @@ QCoro::Task<bool> SyncBufferService::markRefusedCardWriteReported(std::int64_t i
 QCoro::Task<std::vector<HeldOutageWrite>> SyncBufferService::heldForReview() {
     db::AppDatabase& database = *core_->deps.database;
     const std::function<std::vector<db::SyncBufferData>(db::AppDatabase&)> select = [](db::AppDatabase& d) {
-        return d.syncBuffer().select("WHERE state = ? ORDER BY created_at ASC, id ASC", {std::string(kHeldReview)});
+        return d.syncBuffer().select(db::Where("state = ?", {std::string(kHeldReview)}),
+                                     "ORDER BY created_at ASC, id ASC");
     };
     const std::vector<db::SyncBufferData> rows = co_await database.run(select);
     std::vector<HeldOutageWrite> writes;
@@ -741,7 +743,7 @@ QCoro::Task<> SyncBufferService::discardHeld(std::int64_t id) {
     const std::function<std::optional<db::SyncBufferData>(db::AppDatabase&)> take = [id](db::AppDatabase& d) {
         std::optional<db::SyncBufferData> row = rowInState(d, id, kHeldReview);
         if (row)
-            d.syncBuffer().deleteWhere("id = ? AND state = ?", {id, std::string(kHeldReview)});
+            d.syncBuffer().deleteWhere(db::Where("id = ? AND state = ?", {id, std::string(kHeldReview)}));
         return row;
     };
     const std::optional<db::SyncBufferData> row = co_await database.run(take);

@@ -87,7 +87,7 @@ using PingClientSource = std::function<std::shared_ptr<network::ApiClient>(const
 inline constexpr network::ClientLimits kPingLimits{std::chrono::milliseconds(2000), std::chrono::milliseconds(5000)};
 // https://<address>:<port>, checked against the primary's pinned certificate fingerprint exactly
 // like the API client.
-PingClientSource pinnedPingClients(network::PinGetter pin, std::uint16_t port = 8080);
+PingClientSource pinnedPingClients(network::PinGetter pin, std::uint16_t port);
 
 struct SyncBufferServiceDeps {
     db::AppDatabase* database = nullptr;

@@ -266,7 +266,7 @@ TEST(AppDatabaseCapture, OutboxRowsFollowTheirTransaction) {
         EXPECT_EQ(outbox(), std::vector<std::string>{"tickets/" + std::to_string(id) + "/insert"}) << "same transaction";
     });
     EXPECT_THROW(db->transaction([&] {
-        db->tickets().update(TicketsCompanion{.status = "ready"}, "id = 1");
+        db->tickets().update(TicketsCompanion{.status = "ready"}, Where("id = 1"));
         throw std::runtime_error("abandon");
     }),
                  std::runtime_error);
@@ -278,7 +278,7 @@ TEST(AppDatabaseCapture, OutboxRowsFollowTheirTransaction) {
 
     // A key other than id: the deleted row's key.
     db->idempotencyKeys().insert(IdempotencyKeysCompanion::insert("abc", DateTime::now()));
-    db->idempotencyKeys().deleteWhere("key = ?", {std::string("abc")});
+    db->idempotencyKeys().deleteWhere(Where("key = ?", {std::string("abc")}));
     auto rows = outbox();
     EXPECT_EQ(rows.back(), "idempotency_keys/abc/delete");
 
@@ -292,7 +292,7 @@ TEST(AppDatabaseCapture, OutboxRowsFollowTheirTransaction) {
         }),
                      std::runtime_error);
     });
-    EXPECT_EQ(db->voidReasonTypes().countWhere(), 1);
+    EXPECT_EQ(db->voidReasonTypes().countWhere(Where::all()), 1);
     EXPECT_EQ(outbox(), std::vector<std::string>{"void_reason_types/1/insert"});
 }
 
@@ -367,7 +367,7 @@ TEST(AppDatabaseInvariants, CardOrderNumbersUniqueOnlyWhenNotEmpty) {
     } catch (const SQLite::Exception& e) {
         EXPECT_EQ(e.getExtendedErrorCode(), 2067);
     }
-    EXPECT_EQ(cards.countWhere(), 3);
+    EXPECT_EQ(cards.countWhere(Where::all()), 3);
 }
 
 TEST(AppDatabaseInvariants, ViolatedInvariantStaysOutAndTheOpenGoesOn) {

@@ -84,7 +84,7 @@ TEST(TableLayerValidation, RefusalsNameTheFieldAndWriteNothing) {
         {"present null in NOT NULL on insert", [&] { tickets.insert(FxTicketsCompanion{.status = std::nullopt}); },
          "Sorry, " + nullStatus + kRefused + "\u2022 status: " + std::string(kNotNullableMessage) + "\n", "fx_tickets"},
         {"present null in NOT NULL on update",
-         [&] { tickets.update(FxTicketsCompanion{.status = std::nullopt}, "id = ?", {std::int64_t(1)}); },
+         [&] { tickets.update(FxTicketsCompanion{.status = std::nullopt}, Where("id = ?", {std::int64_t(1)})); },
          "Sorry, " + nullStatus + kRefused + "\u2022 status: " + std::string(kNotNullableMessage) + "\n", "fx_tickets"},
         {"empty text under a bound",
          [&] { reasons.insert(FxReasonsCompanion::insert("", 1)); },
@@ -138,7 +138,7 @@ TEST(TableLayerValidation, BoundsUpdateModeAndExpressions) {
     // An SQL expression is not tested.
     const auto id = reasons.insert(FxReasonsCompanion::insert("Late", 1));
     auto custom = FxReasonsCompanion::custom().expression("sortOrder", "sort_order + 41").expression("name", "name || ''");
-    EXPECT_EQ(reasons.update(custom, "id = ?", {id}), 1);
+    EXPECT_EQ(reasons.update(custom, Where("id = ?", {id})), 1);
     EXPECT_EQ(reasons.selectAll().at(0).sortOrder, 42);
     EXPECT_EQ(custom.toString(), "FxReasonsCompanion(name: name || '', sortOrder: sort_order + 41)");
 }
@@ -155,14 +155,14 @@ TEST(TableLayerWrites, DefaultsAbsentAndNull) {
                   "null, discount: null)");
 
     // Present values are written, absent ones left alone, a present null writes NULL.
-    EXPECT_EQ(tickets.update(FxTicketsCompanion{.notes = "first", .sessionId = 9}, "id = ?", {row.id}), 1);
-    EXPECT_EQ(tickets.update(FxTicketsCompanion{.notes = std::nullopt}, "id = ?", {row.id}), 1);
-    auto after = tickets.selectOne("WHERE id = ?", {row.id});
+    EXPECT_EQ(tickets.update(FxTicketsCompanion{.notes = "first", .sessionId = 9}, Where("id = ?", {row.id})), 1);
+    EXPECT_EQ(tickets.update(FxTicketsCompanion{.notes = std::nullopt}, Where("id = ?", {row.id})), 1);
+    auto after = tickets.selectOne(Where("id = ?", {row.id}));
     ASSERT_TRUE(after);
     EXPECT_EQ(after->notes, std::nullopt);
     EXPECT_EQ(after->sessionId, 9);
     // Nothing present writes nothing.
-    EXPECT_EQ(tickets.update(FxTicketsCompanion{}, "id = ?", {row.id}), 0);
+    EXPECT_EQ(tickets.update(FxTicketsCompanion{}, Where("id = ?", {row.id})), 0);
 
     // A row's column map leaves out its null fields, so writing it keeps them at their default.
     const auto columns = after->toColumns();
@@ -181,7 +181,7 @@ TEST(TableLayerWrites, DefaultsAbsentAndNull) {
     key.rowid = 77;
     EXPECT_EQ(keys.insert(key), 77);
     EXPECT_EQ(keys.insertOrIgnore(FxKeysCompanion::insert("k1", DateTime::fromSecsSinceEpoch(6))), 77);
-    EXPECT_EQ(keys.countWhere(), 1);
+    EXPECT_EQ(keys.countWhere(Where::all()), 1);
 }
 
 TEST(TableLayerForms, JsonAndTextOfRowsAndCompanions) {
@@ -278,4 +278,77 @@ TEST(TableLayerDescriptions, AliasEqualityAndKeys) {
     EXPECT_EQ(forfeits.uniqueKeys()[0][1].name(), "kind");
     FxKeysTable keys(db);
     EXPECT_EQ(keys.primaryKey().at(0).name(), "key");
+}
+
+TEST(TableLayerWhere, AnEmptyConditionIsRefusedAndAllIsSaidOutright) {
+    FixtureDb db;
+    FxTicketsTable tickets(db);
+    for (const char* status : {"open", "open", "closed"})
+        tickets.insert(FxTicketsCompanion::insert(status));
+
+    for (const char* empty : {"", "  \n\t"}) {
+        SCOPED_TRACE(testing::PrintToString(empty));
+        EXPECT_THROW(Where{empty}, std::invalid_argument);
+        EXPECT_THROW((Where{empty, {std::int64_t(1)}}), std::invalid_argument);
+    }
+    EXPECT_EQ(db.count("fx_tickets"), 3) << "nothing was touched on the way";
+
+    EXPECT_EQ(tickets.update(FxTicketsCompanion{.notes = "all"}, Where::all()), 3);
+    EXPECT_EQ(tickets.countWhere(Where("notes = ?", {std::string("all")})), 3);
+    EXPECT_EQ(tickets.update(FxTicketsCompanion{.notes = "one"}, Where("status = ?", {std::string("closed")})), 1);
+    EXPECT_EQ(tickets.select(Where("notes = 'all'"), "ORDER BY id DESC LIMIT 1").at(0).id, 2);
+    EXPECT_EQ(tickets.deleteWhere(Where("status = ?", {std::string("open")})), 2);
+    EXPECT_EQ(tickets.deleteWhere(Where::all()), 1);
+    EXPECT_EQ(tickets.countWhere(Where::all()), 0);
+}
+
+TEST(TableLayerWhere, ConditionsJoinWithTheirOwnValuesAndMisuseFailsLoudly) {
+    FixtureDb db;
+    FxReasonsTable reasons(db);
+    for (const char* name : {"Late", "Noshow", "Other"})
+        reasons.insert(FxReasonsCompanion::insert(name, 1));
+
+    // An OR stays inside its own condition; values bind in order of the joined conditions.
+    const Where either("name = ? OR name = ?", {std::string("Late"), std::string("Other")});
+    const Where notFirst("id > ?", {std::int64_t(1)});
+    ASSERT_EQ(reasons.select(either && notFirst).size(), 1u);
+    EXPECT_EQ(reasons.select(either && notFirst).at(0).name, "Other");
+    EXPECT_EQ(reasons.countWhere(Where::all() && notFirst), 2);
+
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"a placeholder without a value", [&] { reasons.countWhere(Where("name = ? AND id = ?", {std::string("Late")})); }},
+        {"a value without a placeholder", [&] { reasons.deleteWhere(Where("id = 1", {std::int64_t(1)})); }},
+        {"update: the companion's values do not count for the condition",
+         [&] { reasons.update(FxReasonsCompanion{.sortOrder = 5}, Where("id = ?")); }},
+        {"a condition in the tail", [&] { reasons.select(Where::all(), " where id = 1"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(c.call(), std::logic_error);
+    }
+    EXPECT_EQ(reasons.countWhere(Where::all()), 3) << "a refused statement changes nothing";
+    EXPECT_EQ(reasons.countWhere(Where("sort_order = 5")), 0);
+}
+
+TEST(TableLayerColumns, LookupsByNameFailLoudlyAndGeneratedIndexesMatch) {
+    const TableInfo& info = FxTicket::tableInfo();
+    EXPECT_EQ(info.columnIndex("version"), FxTicket::Col::version);
+    EXPECT_EQ(info.fieldIndex("sessionId"), FxTicket::Col::sessionId);
+    EXPECT_EQ(info.column("tax_exempt").fieldName, "taxExempt");
+    EXPECT_TRUE(info.hasColumn("discount"));
+    EXPECT_FALSE(info.hasColumn("nope"));
+    try {
+        info.columnIndex("nope");
+        ADD_FAILURE() << "an unknown column was given an index";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "table fx_tickets has no column nope");
+    }
+    EXPECT_THROW(FxReasonsCompanion::custom().value("sort_order", std::int64_t(1)), std::logic_error)
+        << "custom values are named by field, not by SQL name";
+    FixtureDb db;
+    EXPECT_THROW(FxTicketsTable(db).columnNamed("sessionId"), std::logic_error);
 }

@@ -68,7 +68,7 @@ struct ClientStack {
         staff.signIn(7, p.staffToken, {kEdit});
     }
 
-    std::vector<db::SyncBufferData> buffered() { return localDb->syncBuffer().select("ORDER BY id"); }
+    std::vector<db::SyncBufferData> buffered() { return localDb->syncBuffer().selectAll("ORDER BY id"); }
 };
 
 template <class T>

@@ -40,7 +40,8 @@ struct FakeClock {
 };
 
 // A primary device with its roster (primary + one secondary), LAN auth, action tokens and
-// the server context; `serve()` starts the TLS server on 127.0.0.1 with an ephemeral port and
+// the server's dependencies; its handlers come from the one registry, plus two probe routes and any
+// `extraMounts` of the test. `serve()` starts the TLS server on 127.0.0.1 with an ephemeral port and
 // runs the pipeline on its own store thread.
 struct PrimaryFixture {
     DeviceIdentity primary{"dev-primary"};
@@ -64,19 +65,25 @@ struct PrimaryFixture {
         roster.save(r);
     }
 
-    network::ServerContext context() {
-        network::ServerContext c;
-        c.cert = cert;
-        c.database = database;
-        c.deviceId = primary.id;
-        c.lanAuth = &lanAuth;
-        c.actionTokens = &tokens;
-        c.roster = &roster;
+    network::ServerDeps deps() {
+        network::ServerDeps d;
+        d.database = database;
+        d.actionTokens = &tokens;
+        d.lanAuth = &lanAuth;
+        d.roster = &roster;
+        d.deviceId = primary.id;
+        d.cert = cert;
+        d.clock = clock.clock();
         if (!database) {
-            c.health.storeId = [] { return std::optional<std::string>(); };
-            c.health.mutationEpoch = [](const std::string& store) { return "epoch-of-" + store; };
+            d.health.storeId = [] { return std::optional<std::string>(); };
+            d.health.mutationEpoch = [](const std::string& store) { return "epoch-of-" + store; };
         }
-        c.mounts.push_back([this](network::Router& r) {
+        return d;
+    }
+
+    network::ExtraRoutes routes() {
+        network::ExtraRoutes routes;
+        routes.push_back([this](network::Router& r) {
             r.post("/api/echo", [this](network::HttpRequest& q) {
                 ++handlerCalls;
                 return network::HttpResponse::json(200, {{"length", q.body.size()}});
@@ -90,11 +97,11 @@ struct PrimaryFixture {
             });
         });
         for (auto& m : extraMounts)
-            c.mounts.push_back(m);
-        return c;
+            routes.push_back(m);
+        return routes;
     }
 
-    std::shared_ptr<network::Pipeline> pipeline() { return network::buildPipeline(context()); }
+    std::shared_ptr<network::Pipeline> pipeline() { return network::buildPipeline(deps(), routes()); }
 
     // Real TLS serving
     QThread storeThread;
@@ -110,7 +117,7 @@ struct PrimaryFixture {
         settings.bindAddress = bindAddress;
         settings.port = 0;
         settings.limits = limits;
-        server = std::make_unique<network::LocalServer>(context(), settings, storeContext);
+        server = std::make_unique<network::LocalServer>(deps(), settings, storeContext, routes());
         server->start();
         return *server->boundPort();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/ops/mutation_epoch.h"
 #include "core/database/tables/app_settings_table.h"
 #include "core/database/tables/audit_log_table.h"
 #include "core/database/tables/idempotency_keys_table.h"
@@ -74,7 +75,7 @@ struct StoreFixture {
     std::int64_t count(const std::string& table) {
         return std::get<std::int64_t>(*db->selectValue("SELECT COUNT(*) FROM " + table));
     }
-    std::string epoch() { return currentMutationEpoch(*db, "local"); }
+    std::string epoch() { return db::currentMutationEpoch(*db, "local"); }
 };
 
 } // namespace glimmerpad::test

@@ -23,8 +23,8 @@ struct Device {
         db->execute("INSERT INTO app_settings (key, value) VALUES ('store_id', 'store-9')");
         primary.script = [](const ApiRequest&) { return test::jsonReply(200, json::object()); };
     }
-    std::optional<db::SyncBufferData> row(std::int64_t id) { return db->syncBuffer().selectOne("WHERE id = ?", {id}); }
-    std::vector<db::SyncBufferData> rows() { return db->syncBuffer().select("ORDER BY id"); }
+    std::optional<db::SyncBufferData> row(std::int64_t id) { return db->syncBuffer().selectOne(db::Where("id = ?", {id})); }
+    std::vector<db::SyncBufferData> rows() { return db->syncBuffer().selectAll("ORDER BY id"); }
 };
 
 std::string op(const std::string& method, const std::string& path, const std::string& body) {
@@ -109,8 +109,8 @@ TEST(RefusedCardWrites, AKeyAlreadyBufferedIsNotStoredAgain) {
     fresh.idempotencyKey = "new-key";
     EXPECT_TRUE(test::waitFor(d.service.recordRefusedCardWrite(fresh)));
     EXPECT_FALSE(test::waitFor(d.service.recordRefusedCardWrite(fresh)));
-    EXPECT_EQ(d.db->syncBuffer().countWhere("idempotency_key = 'new-key'"), 1);
-    EXPECT_EQ(d.db->syncBuffer().countWhere(), 2);
+    EXPECT_EQ(d.db->syncBuffer().countWhere(db::Where("idempotency_key = 'new-key'")), 1);
+    EXPECT_EQ(d.db->syncBuffer().countWhere(db::Where::all()), 2);
 }
 
 TEST(RefusedCardWrites, DerivedValuesOfTheWrite) {

@@ -74,7 +74,7 @@ TEST(SyncBufferService, ReplaysOldestFirstWithTheStoredKeysEpochsAndReplayMarks)
     EXPECT_TRUE(p.rows().empty()) << "accepted rows are deleted";
     EXPECT_EQ(p.store.count("audit_log"), 3);
     for (const char* key : {"key-1", "key-2", "key-3"})
-        EXPECT_EQ(p.store.db->idempotencyKeys().countWhere("key = ?", {std::string(key)}), 1) << key;
+        EXPECT_EQ(p.store.db->idempotencyKeys().countWhere(db::Where("key = ?", {std::string(key)})), 1) << key;
     EXPECT_FALSE(withCache.running()) << "a full pass after reconnecting ends the service";
     EXPECT_EQ(p.log.reconnected, 1);
     EXPECT_TRUE(p.log.rejected.empty());
@@ -146,7 +146,7 @@ TEST(SyncBufferService, RefusalsAreSortedIntoRowStates) {
         }
         EXPECT_EQ(log.reconnected, c.selfMode ? 0 : 1) << "every row was handled";
 
-        const auto row = local->syncBuffer().selectOne("WHERE id = ?", {id});
+        const auto row = local->syncBuffer().selectOne(db::Where("id = ?", {id}));
         if (c.state == "deleted") {
             EXPECT_FALSE(row);
         } else {
@@ -219,7 +219,7 @@ TEST(SyncBufferService, WhichRowsAreSentAndWhereAFailedPassStops) {
     EXPECT_EQ(log.rejected[1].path, "/api/x/q");
 
     std::vector<std::string> left;
-    for (const auto& r : local->syncBuffer().select("ORDER BY id"))
+    for (const auto& r : local->syncBuffer().selectAll("ORDER BY id"))
         left.push_back(r.idempotencyKey.value_or(""));
     EXPECT_EQ(left, (std::vector<std::string>{"k-bad", "k-bad2", "k90", "k91", "k92", "k3", "k4"}));
     EXPECT_TRUE(test::waitFor(service.hasPending()));
@@ -243,9 +243,9 @@ TEST(SyncBufferService, StartDeletesRowsThatMayNeverBeReplayed) {
     test::PingBoard pings;   // nobody answers
     SyncBufferService service(log.deps(*local, [] { return std::shared_ptr<ApiClient>(); }, pings.source()));
     service.start("10.0.0.5");
-    ASSERT_TRUE(test::waitUntil([&] { return local->syncBuffer().countWhere() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return local->syncBuffer().countWhere(db::Where::all()) == 2; }));
     std::vector<std::string> left;
-    for (const auto& r : local->syncBuffer().select("ORDER BY id"))
+    for (const auto& r : local->syncBuffer().selectAll("ORDER BY id"))
         left.push_back(r.idempotencyKey.value_or(""));
     EXPECT_EQ(left, (std::vector<std::string>{"kept-1", "kept-2"}));
 }
@@ -340,7 +340,7 @@ TEST(SyncBufferService, ReplayIntoSelfWaitsForThePassInFlightAndNeverThrows) {
         if (r.path != "/health")
             keys.push_back(r.headers.value("Idempotency-Key"));
     EXPECT_EQ(keys, (std::vector<std::string>{"k1", "k2", "k3"})) << "each row sent once";
-    EXPECT_EQ(local->syncBuffer().countWhere(), 0);
+    EXPECT_EQ(local->syncBuffer().countWhere(db::Where::all()), 0);
 
     SyncBufferService broken(log.deps(*local, []() -> std::shared_ptr<ApiClient> { throw std::runtime_error("no client"); },
                                       [&](const std::string&) { return api; }));

@@ -93,9 +93,9 @@ struct Device {
         return db->syncBuffer().insert(row);
     }
     std::string state(std::int64_t id) {
-        return db->syncBuffer().selectOne("WHERE id = ?", {id})->state.value_or("");
+        return db->syncBuffer().selectOne(db::Where("id = ?", {id}))->state.value_or("");
     }
-    json note(std::int64_t id) { return json::parse(db->syncBuffer().selectOne("WHERE id = ?", {id})->lastError.value()); }
+    json note(std::int64_t id) { return json::parse(db->syncBuffer().selectOne(db::Where("id = ?", {id}))->lastError.value()); }
     UnbookedReportResult report() { return test::waitFor(reporter->reportFrozen()); }
     std::vector<std::string> eventMessages() {
         std::vector<std::string> out;
@@ -338,7 +338,7 @@ TEST(UnbookedCardReporter, SourcesAreBatchedUpToTwoHundredItemsWithoutSplitting)
         EXPECT_EQ(posted[0]["items"].size(), 200u);
         EXPECT_EQ(posted[1]["items"].size(), 50u);
         EXPECT_EQ(posted[1]["items"][0]["merchantOrderNo"], "S200-0") << "oldest first";
-        EXPECT_EQ(d.db->syncBuffer().countWhere("state = 'card_reported'"), 250);
+        EXPECT_EQ(d.db->syncBuffer().countWhere(db::Where("state = 'card_reported'")), 250);
     }
     {
         Device d;

@@ -141,7 +141,7 @@ bool isTableEmpty(AppDatabase& db, std::string_view tableName) {
 }
 
 void seedDefaultRolesIfEmpty(AppDatabase& db) {
-    if (!db.roles().select("LIMIT 1").empty())
+    if (!db.roles().selectAll("LIMIT 1").empty())
         return;
     db.transaction([&] {
         for (const auto& seed : kDefaultRoles) {
@@ -156,7 +156,7 @@ void seedDefaultRolesIfEmpty(AppDatabase& db) {
 }
 
 void seedDefaultTimeOffTypesIfEmpty(AppDatabase& db) {
-    if (!db.timeOffTypes().select("LIMIT 1").empty())
+    if (!db.timeOffTypes().selectAll("LIMIT 1").empty())
         return;
     const DateTime now = DateTime::now();
     db.transaction([&] {
@@ -184,7 +184,7 @@ void seedVoidReasonTypesIfEmpty(AppDatabase& db) {
 }
 
 void seedDefaultMembershipTiersIfEmpty(AppDatabase& db) {
-    if (!db.membershipTiers().select("LIMIT 1").empty())
+    if (!db.membershipTiers().selectAll("LIMIT 1").empty())
         return;
     db.transaction([&] {
         for (const auto& seed : kDefaultMembershipTiers) {
@@ -203,12 +203,12 @@ void seedDefaultStaffIfEmpty(AppDatabase& db) {
 }
 
 void seedDefaultStaffIfEmpty(AppDatabase& db, const QString& configPath) {
-    if (!db.staff().select("LIMIT 1").empty())
+    if (!db.staff().selectAll("LIMIT 1").empty())
         return;
     seedDefaultRolesIfEmpty(db);
 
     std::map<std::string, std::int64_t> roleIds; // the first role of each name
-    for (const auto& role : db.roles().select("ORDER BY id"))
+    for (const auto& role : db.roles().selectAll("ORDER BY id"))
         roleIds.emplace(role.name, role.id);
     const DateTime now = DateTime::now();
     const auto pins = loadDefaultStaffPins(configPath);
@@ -232,7 +232,7 @@ void seedDefaultStaffIfEmpty(AppDatabase& db, const QString& configPath) {
 }
 
 void seedDefaultMenuIfEmpty(AppDatabase& db) {
-    if (!db.categories().select("LIMIT 1").empty())
+    if (!db.categories().selectAll("LIMIT 1").empty())
         return;
     const DateTime now = DateTime::now();
     std::array<std::int64_t, std::size(kDefaultCategories)> categoryIds{};

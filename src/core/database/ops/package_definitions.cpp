@@ -33,14 +33,13 @@ std::optional<PackageDefinitionKind> packageDefinitionKindFromName(std::string_v
 
 PackageDefinitionQuery::PackageDefinitionQuery(AppDatabase& db, PackageDefinitionKind kind) : db_(&db) {
     if (kind == PackageDefinitionKind::package)
-        conditions_.emplace_back(kOrdinaryRow);
+        where_ = Where(kOrdinaryRow);
     else if (kind == PackageDefinitionKind::certificate)
-        conditions_.emplace_back(kCertificateRow);
+        where_ = Where(kCertificateRow);
 }
 
-PackageDefinitionQuery& PackageDefinitionQuery::where(std::string condition, std::vector<SqlValue> binds) {
-    conditions_.push_back(std::move(condition));
-    binds_.insert(binds_.end(), std::make_move_iterator(binds.begin()), std::make_move_iterator(binds.end()));
+PackageDefinitionQuery& PackageDefinitionQuery::where(const Where& condition) {
+    where_ = where_ && condition;
     return *this;
 }
 
@@ -49,17 +48,8 @@ PackageDefinitionQuery& PackageDefinitionQuery::orderBy(std::string ordering) {
     return *this;
 }
 
-std::string PackageDefinitionQuery::tail() const {
-    std::string s;
-    for (std::size_t i = 0; i < conditions_.size(); ++i)
-        s += (i ? " AND (" : "WHERE (") + conditions_[i] + ")";
-    if (!ordering_.empty())
-        s += (s.empty() ? "ORDER BY " : " ORDER BY ") + ordering_;
-    return s;
-}
-
 std::vector<ServicePackage> PackageDefinitionQuery::get() const {
-    return db_->servicePackages().select(tail(), binds_);
+    return db_->servicePackages().select(where_, ordering_.empty() ? std::string() : "ORDER BY " + ordering_);
 }
 
 PackageDefinitionQuery packageDefinitions(AppDatabase& db, PackageDefinitionKind kind) {

@@ -29,21 +29,15 @@ class PackageDefinitionQuery {
 public:
     PackageDefinitionQuery(AppDatabase& db, PackageDefinitionKind kind);
 
-    // A fixed SQL condition with `?` placeholders; values travel as bound parameters.
-    PackageDefinitionQuery& where(std::string condition, std::vector<SqlValue> binds = {});
+    PackageDefinitionQuery& where(const Where& condition);
     // A fixed SQL ordering ("sort_order, id").
     PackageDefinitionQuery& orderBy(std::string ordering);
-
-    // What follows FROM service_packages.
-    std::string tail() const;
-    const std::vector<SqlValue>& binds() const { return binds_; }
 
     std::vector<ServicePackage> get() const;
 
 private:
     AppDatabase* db_;
-    std::vector<std::string> conditions_;
-    std::vector<SqlValue> binds_;
+    Where where_ = Where::all();
     std::string ordering_;
 };
 

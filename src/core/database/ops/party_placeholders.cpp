@@ -65,7 +65,7 @@ void dropPackageIntents(AppDatabase& db, std::int64_t appointmentId, std::int64_
 }
 
 void eraseRequestGuestContact(AppDatabase& db, const std::string& cloudBookingId, std::int64_t guestIndex) {
-    for (const auto& request : db.bookingRequests().select("WHERE cloud_booking_id = ?", {cloudBookingId})) {
+    for (const auto& request : db.bookingRequests().select(Where("cloud_booking_id = ?", {cloudBookingId}))) {
         auto guests = decodeBookingGuests(request.guestsJson);
         if (std::none_of(guests.begin(), guests.end(), [&](const auto& g) { return g.guestIndex == guestIndex; }))
             continue;
@@ -74,7 +74,7 @@ void eraseRequestGuestContact(AppDatabase& db, const std::string& cloudBookingId
                 g = BookingGuestItem{guestIndex, std::nullopt, std::nullopt, std::nullopt};
         BookingRequestsCompanion change;
         change.guestsJson = encodeBookingGuests(guests);
-        db.bookingRequests().update(change, "id = ?", {request.id});
+        db.bookingRequests().update(change, Where("id = ?", {request.id}));
     }
 }
 
@@ -109,7 +109,7 @@ void retirePartyPlaceholders(AppDatabase& db, const std::vector<std::int64_t>& a
 
 void retireIfUnusedPlaceholder(AppDatabase& db, std::int64_t customerId,
                                std::optional<std::int64_t> ignoreGuestRowsOf) {
-    const auto customer = db.customers().selectOne("WHERE id = ?", {customerId});
+    const auto customer = db.customers().selectOne(Where("id = ?", {customerId}));
     if (!customer || !customer->isGuest || customer->deletedAt)
         return;
 
@@ -142,22 +142,23 @@ void handOverPartySpots(AppDatabase& db, std::int64_t customerId, const std::str
 
     // The parties the customer booked: a new placeholder takes spot 0.
     for (const auto& appointment : db.appointments().select(
-             "WHERE customer_id = ? AND status = 'scheduled' AND scheduled_at > ?", {customerId, afterSeconds})) {
-        if (db.appointmentGuests().countWhere("appointment_id = ? AND removed_at IS NULL", {appointment.id}) == 0)
+             Where("customer_id = ? AND status = 'scheduled' AND scheduled_at > ?", {customerId, afterSeconds}))) {
+        if (db.appointmentGuests().countWhere(Where("appointment_id = ? AND removed_at IS NULL", {appointment.id})) ==
+            0)
             continue; // a solo booking: the caller cancels it
         const std::int64_t p = createCustomerRow(db, placeholderGuestName(0), placeholder);
         AppointmentsCompanion change;
         change.customerId = p;
         change.bookedName = Value<std::string>::null();
         change.syncedToCloud = false;
-        writeBumpingVersion(db.appointments(), change, "id = ?", {appointment.id});
+        writeBumpingVersion(db.appointments(), change, Where("id = ?", {appointment.id}));
         dropPackageIntents(db, appointment.id, 0);
         if (appointment.cloudBookingId) {
             BookingRequestsCompanion erase;
             erase.customerName = Value<std::string>::null();
             erase.customerPhone = Value<std::string>::null();
             erase.customerEmail = Value<std::string>::null();
-            db.bookingRequests().update(erase, "cloud_booking_id = ?", {*appointment.cloudBookingId});
+            db.bookingRequests().update(erase, Where("cloud_booking_id = ?", {*appointment.cloudBookingId}));
         }
     }
 
@@ -183,10 +184,10 @@ void handOverPartySpots(AppDatabase& db, std::int64_t customerId, const std::str
         const std::int64_t p = createCustomerRow(db, placeholderGuestName(spot.guestIndex), placeholder);
         AppointmentGuestsCompanion guest;
         guest.customerId = p;
-        db.appointmentGuests().update(guest, "id = ?", {spot.guestRowId});
+        db.appointmentGuests().update(guest, Where("id = ?", {spot.guestRowId}));
         AppointmentsCompanion change;
         change.syncedToCloud = false;
-        writeBumpingVersion(db.appointments(), change, "id = ?", {spot.appointmentId});
+        writeBumpingVersion(db.appointments(), change, Where("id = ?", {spot.appointmentId}));
         dropPackageIntents(db, spot.appointmentId, spot.guestIndex);
         if (spot.cloudBookingId)
             eraseRequestGuestContact(db, *spot.cloudBookingId, spot.guestIndex);

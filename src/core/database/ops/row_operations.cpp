@@ -49,10 +49,13 @@ template <class T> Value<T> orNull(const std::optional<T>& v) {
 struct VersionBumpingColumns {
     const AppointmentsCompanion& partial;
     ColumnMap toColumns() const {
-        const int versionIndex = Appointment::tableInfo().columnIndex("version");
+        constexpr int versionIndex = Appointment::Col::version;
         ColumnMap map = partial.toColumns();
         std::erase_if(map, [&](const ColumnEntry& e) { return e.index == versionIndex; });
-        map.push_back({versionIndex, nullptr, "version + 1"});
+        // The layer reads a column map in column order.
+        const auto at =
+            std::find_if(map.begin(), map.end(), [&](const ColumnEntry& e) { return e.index > versionIndex; });
+        map.insert(at, {versionIndex, nullptr, "version + 1"});
         return map;
     }
     std::string toString() const { return partial.toString(); }
@@ -141,10 +144,11 @@ std::int64_t createServiceRow(AppDatabase& db, std::int64_t categoryId, const st
 }
 
 StoreSetting readStoreSettings(AppDatabase& db) {
-    if (auto row = db.storeSettings().selectOne("WHERE id = ?", {std::int64_t{1}}))
+    const Where settingsRow("id = ?", {std::int64_t{1}});
+    if (auto row = db.storeSettings().selectOne(settingsRow))
         return std::move(*row);
     db.execute("INSERT OR IGNORE INTO store_settings (id) VALUES (1)");
-    if (auto row = db.storeSettings().selectOne("WHERE id = ?", {std::int64_t{1}}))
+    if (auto row = db.storeSettings().selectOne(settingsRow))
         return std::move(*row);
     throw std::runtime_error("the store settings row could not be created");
 }
@@ -159,19 +163,18 @@ std::string storeSettingsRevision(AppDatabase& db, const std::string& storeId, c
 int bumpAppointmentVersion(AppDatabase& db, const std::vector<std::int64_t>& appointmentIds) {
     if (appointmentIds.empty())
         return 0;
-    std::string where = "id IN (";
+    std::string condition = "id IN (";
     std::vector<SqlValue> binds;
     for (std::size_t i = 0; i < appointmentIds.size(); ++i) {
-        where += i ? ", ?" : "?";
+        condition += i ? ", ?" : "?";
         binds.emplace_back(appointmentIds[i]);
     }
-    where += ")";
-    return writeBumpingVersion(db.appointments(), AppointmentsCompanion{}, where, binds);
+    condition += ")";
+    return writeBumpingVersion(db.appointments(), AppointmentsCompanion{}, Where(condition, std::move(binds)));
 }
 
-int writeBumpingVersion(AppointmentsTable& appointments, const AppointmentsCompanion& partial, const std::string& where,
-                        const std::vector<SqlValue>& binds) {
-    return appointments.update(VersionBumpingColumns{partial}, where, binds);
+int writeBumpingVersion(AppointmentsTable& appointments, const AppointmentsCompanion& partial, const Where& where) {
+    return appointments.update(VersionBumpingColumns{partial}, where);
 }
 
 } // namespace glimmerpad::db

@@ -70,10 +70,9 @@ std::string storeSettingsRevision(AppDatabase& db, const std::string& storeId,
 // Raises the version of each listed appointment by one, changing nothing else. Returns rows changed.
 int bumpAppointmentVersion(AppDatabase& db, const std::vector<std::int64_t>& appointmentIds);
 
-// Writes the present columns of `partial` on the appointments the WHERE text selects (every row when
-// it is empty) and raises their version by one in the same statement, whatever version the partial
-// row carries. Returns the rows changed.
-int writeBumpingVersion(AppointmentsTable& appointments, const AppointmentsCompanion& partial, const std::string& where,
-                        const std::vector<SqlValue>& binds = {});
+// Writes the present columns of `partial` on the appointments `where` selects and raises their
+// version by one in the same statement, whatever version the partial row carries. Returns the rows
+// changed.
+int writeBumpingVersion(AppointmentsTable& appointments, const AppointmentsCompanion& partial, const Where& where);
 
 } // namespace glimmerpad::db

@@ -58,6 +58,14 @@ std::optional<HttpResponse> mapPermissionError(std::exception_ptr error) {
     }
 }
 
+HttpResponse invalidDataResponse(const db::InvalidDataException& e) {
+    nlohmann::ordered_json body{{"error", "invalid_data"}};
+    const auto& failures = e.report().failures;
+    if (!failures.empty())
+        body["field"] = std::string(failures.front().fieldName);
+    return HttpResponse::json(400, body);
+}
+
 nlohmann::json parseJsonObject(const std::string& body) {
     nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/table_layer.h"
 #include "core/network/http/http_types.h"
 #include "core/network/http/permission.h"
 
@@ -45,8 +46,13 @@ HttpResponse serverError(HttpRequest& request, const std::string& error, const s
 // The answer of a PermissionDeniedException, or none for any other error.
 std::optional<HttpResponse> mapPermissionError(std::exception_ptr error);
 
+// 400 {"error": "invalid_data", "field": the first refused field}. The exception's text holds the
+// refused row (names, phone numbers): it never reaches the reply or the error log.
+HttpResponse invalidDataResponse(const db::InvalidDataException& e);
+
 // The one place where a handler's refusals become answers: HttpError and PermissionDeniedException
-// by their own status and code, anything else a sanitised 500.
+// by their own status and code, the table layer's validation refusal as invalid_data, anything else
+// a sanitised 500.
 template <class F>
 HttpResponse guarded(HttpRequest& request, F&& body) {
     try {
@@ -55,6 +61,8 @@ HttpResponse guarded(HttpRequest& request, F&& body) {
         return e.toResponse();
     } catch (const PermissionDeniedException& e) {
         return e.toResponse();
+    } catch (const db::InvalidDataException& e) {
+        return invalidDataResponse(e);
     } catch (const std::exception& e) {
         return serverError(request, e.what());
     } catch (...) {
@@ -71,6 +79,8 @@ QCoro::Task<HttpResponse> guardedAsync(HttpRequest& request, F body) {
         answer = e.toResponse();
     } catch (const PermissionDeniedException& e) {
         answer = e.toResponse();
+    } catch (const db::InvalidDataException& e) {
+        answer = invalidDataResponse(e);
     } catch (const std::exception& e) {
         answer = serverError(request, e.what());
     } catch (...) {

@@ -9,9 +9,8 @@
 namespace glimmerpad::network {
 
 std::shared_ptr<ApiClient> discoveryProbeClient(const std::string& host, std::uint16_t port) {
-    return std::make_shared<ApiClient>(
-        QtHttpTransport::acceptingAnyCertificate("https://" + host + ":" + std::to_string(port)), Headers{},
-        kDiscoveryProbeLimits);
+    return std::make_shared<ApiClient>(QtHttpTransport::acceptingAnyCertificate(apiBaseUrl(host, port)), Headers{},
+                                       kDiscoveryProbeLimits);
 }
 
 HealthProbe discoveryHealthProbe(std::uint16_t port) {

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "core/network/client/api_client.h"
-#include "core/network/lan/device_identity.h"
 #include "core/network/client/money_failure.h"
+#include "core/network/lan/api_address.h"
+#include "core/network/lan/device_identity.h"
 #include "core/network/lan/roster_store.h"
 
 #include <functional>
@@ -26,7 +27,7 @@ struct VerifiedPrimary {
 // host -> its /health reply as a JSON object, or none.
 using HealthProbe = std::function<QCoro::Task<std::optional<nlohmann::json>>(std::string host)>;
 using CandidateVerifier = std::function<QCoro::Task<std::optional<VerifiedPrimary>>(PrimaryCandidate)>;
-// host -> a client to https://host:8080 that accepts any certificate (the verifier checks it).
+// host -> a client to the host's API port that accepts any certificate (the verifier checks it).
 using ClientSource = std::function<std::shared_ptr<ApiClient>(const std::string& host)>;
 
 // Discovery and pin re-bootstrap probes give up quickly: a full sweep runs 8 batches, each as long
@@ -35,9 +36,9 @@ inline constexpr ClientLimits kDiscoveryProbeLimits{std::chrono::milliseconds(80
 
 // A client to https://host:port that accepts any certificate (the verifier checks it against the
 // signed challenge), with the discovery limits.
-std::shared_ptr<ApiClient> discoveryProbeClient(const std::string& host, std::uint16_t port = 8080);
+std::shared_ptr<ApiClient> discoveryProbeClient(const std::string& host, std::uint16_t port);
 // GET /health through a discovery client; none for any failure or a reply that is not an object.
-HealthProbe discoveryHealthProbe(std::uint16_t port = 8080);
+HealthProbe discoveryHealthProbe(std::uint16_t port);
 
 // Probes every host of the own /24 network, 32 at a time.
 class LanPrimaryScanner {

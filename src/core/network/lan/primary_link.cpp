@@ -18,11 +18,11 @@ PrimaryHealth primaryHealthOf(const ApiReply& reply) {
 
 QCoro::Task<std::optional<PrimaryHealth>> probePrimaryHealth(std::shared_ptr<ApiClient> probeClient,
                                                              std::optional<std::string> primaryAddress,
-                                                             std::chrono::milliseconds limit) {
+                                                             std::uint16_t port, std::chrono::milliseconds limit) {
     std::optional<PrimaryHealth> health;
     if (!device::isUsablePrimaryAddress(primaryAddress) || !probeClient)
         co_return health;
-    ApiRequest request = ApiClient::make("GET", "https://" + *primaryAddress + ":8080/health", std::nullopt);
+    ApiRequest request = ApiClient::make("GET", apiBaseUrl(*primaryAddress, port) + "/health", std::nullopt);
     request.sendTimeout = limit;
     request.receiveTimeout = limit;
     try {
@@ -98,10 +98,11 @@ QCoro::Task<> PrimaryConnectionMonitor::runTick(PrimaryConnectionMonitor* self, 
     if (!probe) {
         auto address = self->options_.primaryAddress ? self->options_.primaryAddress() : std::nullopt;
         const auto limit = self->options_.probeLimit;
+        const std::uint16_t port = self->options_.apiPort;
         std::shared_ptr<ApiClient> client =
             self->options_.probeClient ? self->options_.probeClient() : makeLanProbeClient();
-        probe = [client, address, limit, health]() -> QCoro::Task<bool> {
-            std::optional<PrimaryHealth> h = co_await probePrimaryHealth(client, address, limit);
+        probe = [client, address, port, limit, health]() -> QCoro::Task<bool> {
+            std::optional<PrimaryHealth> h = co_await probePrimaryHealth(client, address, port, limit);
             *health = h;
             const bool ok = h.has_value();
             co_return ok;

@@ -2,6 +2,7 @@
 
 #include "core/device/device_role.h"
 #include "core/network/client/api_client.h"
+#include "core/network/lan/api_address.h"
 
 #include <QCoro/QCoroTask>
 
@@ -35,11 +36,11 @@ private:
 // A /health reply read as a health summary: any 2xx reply is one; its revision only when the body
 // is an object holding "settingsRevision" as text.
 PrimaryHealth primaryHealthOf(const ApiReply& reply);
-// GET https://<address>:8080/health through the LAN probe client, sending and receiving within
-// `limit`; none when no usable address is stored or on any failure.
+// GET /health of the primary's API (address and port) through the LAN probe client, sending and
+// receiving within `limit`; none when no usable address is stored or on any failure.
 QCoro::Task<std::optional<PrimaryHealth>> probePrimaryHealth(std::shared_ptr<ApiClient> probeClient,
                                                              std::optional<std::string> primaryAddress,
-                                                             std::chrono::milliseconds limit);
+                                                             std::uint16_t port, std::chrono::milliseconds limit);
 
 // Bounds a probe: false when it fails, throws or does not answer within the limit.
 QCoro::Task<bool> withinLimit(std::function<QCoro::Task<bool>()> probe, std::chrono::milliseconds limit);
@@ -53,6 +54,7 @@ public:
         std::chrono::milliseconds probeLimit{3000};
         std::function<QCoro::Task<bool>()> customProbe;   // replaces the health probe when set
         std::function<std::optional<std::string>()> primaryAddress;
+        std::uint16_t apiPort = kDefaultApiPort; // the configured port of the primary
         // The LAN probe client the health probe goes through; a fresh one when unset.
         std::function<std::shared_ptr<ApiClient>()> probeClient;
     };

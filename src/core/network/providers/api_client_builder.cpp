@@ -30,7 +30,7 @@ std::string cachedPrimaryId(const ApiClientInputs& in) {
 ClientSource probeClientsOf(const ApiClientInputs& in) {
     if (in.probeClients)
         return in.probeClients;
-    return [](const std::string& host) { return discoveryProbeClient(host); };
+    return [port = in.apiPort](const std::string& host) { return discoveryProbeClient(host, port); };
 }
 
 void reportRebootstrapFailure(const ApiClientInputs& in, const std::string& failure) {
@@ -79,10 +79,10 @@ ApiClientBundle buildApiClient(const ApiClientInputs& in) {
     const bool usableAddress = device::isUsablePrimaryAddress(in.primaryAddress);
     b.loopback = in.role == device::DeviceRole::primary || !usableAddress;
     if (in.sandboxPort)
-        b.baseUrl = "https://127.0.0.1:" + std::to_string(*in.sandboxPort);
+        b.baseUrl = apiBaseUrl("127.0.0.1", *in.sandboxPort);
     else
-        b.baseUrl = b.loopback ? "https://127.0.0.1:" + std::to_string(in.loopbackPort)
-                               : "https://" + *in.primaryAddress + ":8080";
+        b.baseUrl = b.loopback ? apiBaseUrl("127.0.0.1", in.loopbackPort.value_or(in.apiPort))
+                               : apiBaseUrl(*in.primaryAddress, in.apiPort);
     std::optional<std::string> pin =
         b.loopback ? in.ownCertFingerprint : (in.roster ? in.roster->primaryCertFingerprint() : std::nullopt);
     b.pin = pin.value_or(kUnsyncedFingerprint);
@@ -127,7 +127,8 @@ ApiClientBundle buildObservabilityRelayClient(const ApiClientInputs& in) {
     ApiClientBundle b;
     const bool usableAddress = device::isUsablePrimaryAddress(in.primaryAddress);
     b.loopback = !usableAddress;
-    b.baseUrl = usableAddress ? "https://" + *in.primaryAddress + ":8080" : std::string("https://127.0.0.1:8080");
+    b.baseUrl = usableAddress ? apiBaseUrl(*in.primaryAddress, in.apiPort)
+                              : apiBaseUrl("127.0.0.1", in.loopbackPort.value_or(in.apiPort));
     RosterStore* roster = in.roster;
     PinGetter pin = [roster, usableAddress]() -> std::optional<std::string> {
         if (!usableAddress || !roster)

@@ -3,8 +3,9 @@
 #include "core/device/device_role.h"
 #include "core/network/client/action_token_interceptor.h"
 #include "core/network/client/emergency_buffer.h"
-#include "core/network/lan/lan_session.h"
 #include "core/network/client/money_failure.h"
+#include "core/network/lan/api_address.h"
+#include "core/network/lan/lan_session.h"
 #include "core/network/lan/primary_discovery.h"
 
 #include <functional>
@@ -21,8 +22,10 @@ struct ApiClientInputs {
     std::optional<std::string> primaryAddress;           // the stored one; "null" and "" are unusable
     std::string deviceId;
     std::optional<std::uint16_t> sandboxPort;            // while the guided tour's sandbox serves
-    // The port this device's own server listens on (a setting; 8080 unless changed).
-    std::uint16_t loopbackPort = 8080;
+    // The configured API port: the port of the primary on the LAN.
+    std::uint16_t apiPort = kDefaultApiPort;
+    // The port this device's own server is bound to, when it serves; apiPort otherwise.
+    std::optional<std::uint16_t> loopbackPort;
     std::optional<std::string> ownCertFingerprint;       // this device's certificate
     RosterStore* roster = nullptr;
     DeviceKeypair* keypair = nullptr;

@@ -93,6 +93,7 @@ NetworkProviders::Wiring servingDeviceWiring(ApiServerHost& host, device::Device
     LanAuthService* lan = &host.lanAuth();
     w.inputs.localMint = [lan](const std::string& deviceId) { return lan->mintSession(deviceId).token; };
     w.inputs.database = &host.database();
+    w.inputs.apiPort = host.apiPort();
     if (auto port = host.server().boundPort())
         w.inputs.loopbackPort = *port;
     return w;

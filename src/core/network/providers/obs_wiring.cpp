@@ -36,6 +36,7 @@ ObsServices::ObsServices(ObsServicesInputs inputs) : in_(std::move(inputs)) {
     PrimaryForwardSink::Sources forward;
     forward.primaryAddress = in_.primaryAddress;
     forward.primaryFingerprint = in_.primaryFingerprint;
+    forward.apiPort = in_.apiPort;
     forward.lanClient = [lan = lanClient_]() -> std::shared_ptr<network::ApiClient> { return *lan ? (*lan)() : nullptr; };
     forward.primaryAcceptsEvents = [capability = capability_.get()] { return capability->isSupported(); };
     auto primary = std::make_shared<PrimaryForwardSink>(std::move(forward));

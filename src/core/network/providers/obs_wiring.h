@@ -40,6 +40,7 @@ struct ObsServicesInputs {
     ObsCloudSettings cloud;                         // read at each upload
     TextSource primaryAddress;                      // the stored primary address
     TextSource primaryFingerprint;                  // the primary's certificate pin from the roster
+    std::uint16_t apiPort = network::kDefaultApiPort; // the configured port of the primary
     ObsClock clock = systemNowMs;
 };
 

@@ -24,16 +24,25 @@ ApiServerHost::ApiServerHost(db::AppDatabase& database, const ApiServerOptions& 
     if (QThread* thread = database.storeThread(); thread && thread != QThread::currentThread())
         storeContext_->moveToThread(thread);
 
-    ServerContext sc;
-    sc.database = &database;
-    sc.cert = cert_;
-    sc.deviceId = deviceId_;
-    sc.lanAuth = lanAuth_.get();
-    sc.actionTokens = &actionTokens_;
-    sc.roster = roster_.get();
-    sc.mounts = options.mounts;
-    sc.obsLogger = options.obsLogger;
-    server_ = std::make_unique<LocalServer>(std::move(sc), options.settings, storeContext_);
+    configuredPort_ = options.settings.port;
+    ServerDeps deps;
+    deps.database = &database;
+    deps.actionTokens = &actionTokens_;
+    deps.lanAuth = lanAuth_.get();
+    deps.roster = roster_.get();
+    deps.deviceId = deviceId_;
+    deps.cert = cert_;
+    deps.syncNow = options.syncNow;
+    deps.port = options.settings.port;
+    deps.obsLogger = options.obsLogger;
+    server_ = std::make_unique<LocalServer>(std::move(deps), options.settings, storeContext_, options.extraRoutes);
+}
+
+std::uint16_t ApiServerHost::apiPort() const {
+    if (configuredPort_ == 0)
+        if (auto bound = server_->boundPort())
+            return *bound;
+    return configuredPort_;
 }
 
 ApiServerHost::~ApiServerHost() {

@@ -20,10 +20,11 @@ namespace glimmerpad::network {
 struct ApiServerOptions {
     QString dataDirectory;                 // secure store file and device preferences live here
     ServerSettings settings;               // 0.0.0.0:8080 by default
-    std::vector<std::function<void(Router&)>> mounts;   // resource handlers
     // When given, every request is observed through it (breadcrumbs and error reports); plain
     // request logging otherwise.
     std::shared_ptr<obs::ObsLogger> obsLogger;
+    std::function<void()> syncNow; // handed to the handlers; empty: nothing asks for a sync
+    ExtraRoutes extraRoutes;       // tests and benchmarks only
 };
 
 // Everything a serving primary owns: identity, LAN trust, action tokens and the server. Requests
@@ -42,6 +43,9 @@ public:
     const DeviceCert& cert() const { return cert_; }
     const std::string& deviceId() const { return deviceId_; }
     db::AppDatabase& database() { return database_; }
+    // The port peers reach this server on: the configured one, or the bound one when the
+    // configuration asked for any free port.
+    std::uint16_t apiPort() const;
 
 private:
     db::AppDatabase& database_;
@@ -53,6 +57,7 @@ private:
     std::unique_ptr<RosterStore> roster_;
     std::unique_ptr<LanAuthService> lanAuth_;
     ActionTokenService actionTokens_;
+    std::uint16_t configuredPort_ = kDefaultApiPort;
     QObject* storeContext_ = nullptr;   // lives on the database's store thread
     std::unique_ptr<LocalServer> server_;
 };

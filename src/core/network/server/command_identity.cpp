@@ -1,11 +1,8 @@
 #include "core/network/server/command_identity.h"
 
-#include "core/database/app_database.h"
-#include "core/database/tables/app_settings_table.h"
-#include "core/database/tables/store_settings_table.h"
+#include "core/database/ops/app_settings_store.h"
+#include "core/database/ops/mutation_epoch.h"
 #include "core/network/crypto/crypto.h"
-
-#include <QUuid>
 
 namespace glimmerpad::network {
 
@@ -32,41 +29,11 @@ AsyncHandler synced(AsyncHandler handler, std::function<void()> syncNow) {
     };
 }
 
-namespace {
-std::optional<std::string> appSetting(db::AppDatabase& db, const std::string& key) {
-    auto row = db.appSettings().selectOne("WHERE key = ?", {key});
-    if (!row)
-        return std::nullopt;
-    return row->value;
-}
-} // namespace
-
 std::optional<std::string> cloudStoreId(db::AppDatabase& db) {
-    auto id = appSetting(db, "store_id");
-    if (!id || id->empty())
-        return std::nullopt;
-    return id;
+    return db::AppSettingsStore(db).get(db::settings::storeId());
 }
 
 std::string resolveIdentityStoreId(db::AppDatabase& db) { return cloudStoreId(db).value_or("local"); }
-
-std::string currentMutationEpoch(db::AppDatabase& db, const std::string& storeId) {
-    const std::string key = "rebooking_mutation_epoch:" + storeId;
-    if (auto epoch = appSetting(db, key))
-        return *epoch;
-    db.appSettings().insertOrIgnore(
-        db::AppSettingsCompanion::insert(key, QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()));
-    return appSetting(db, key).value();
-}
-
-std::string storeSettingsRevision(db::AppDatabase& db, const std::string& storeId, std::optional<std::string> epoch) {
-    const std::string e = epoch ? *epoch : currentMutationEpoch(db, storeId);
-    // Only the version: /health asks for it on every poll.
-    const auto version = db.selectValue("SELECT version FROM store_settings ORDER BY id LIMIT 1");
-    if (!version || !std::holds_alternative<std::int64_t>(*version))
-        throw std::runtime_error("no store settings row");
-    return e + ":" + std::to_string(std::get<std::int64_t>(*version));
-}
 
 ResolvedCommand resolveCommandIdentity(db::AppDatabase& db, const HttpRequest& request,
                                        std::optional<Permission> requiredPermission,
@@ -76,7 +43,7 @@ ResolvedCommand resolveCommandIdentity(db::AppDatabase& db, const HttpRequest& r
     id.identityStoreId = resolveIdentityStoreId(db);
     id.idempotencyKey = request.header("Idempotency-Key");
     if (!id.idempotencyKey.empty())
-        id.mutationEpoch = currentMutationEpoch(db, id.identityStoreId);
+        id.mutationEpoch = db::currentMutationEpoch(db, id.identityStoreId);
     id.requestEpoch = request.headers.get("X-Mutation-Epoch");
     id.commandHash = commandHash(request.method, request.path, commandInput(request.body));
     id.targetIds = std::move(targetIds);

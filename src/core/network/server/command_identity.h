@@ -44,12 +44,6 @@ struct ResolvedCommand {
 std::optional<std::string> cloudStoreId(db::AppDatabase& db);
 // The store id commands are recorded under: the cloud store id, or "local".
 std::string resolveIdentityStoreId(db::AppDatabase& db);
-// The store's mutation epoch (app setting "rebooking_mutation_epoch:<storeId>"), created as a new
-// random UUID on first use. Creation ignores an existing row and reads back, so two callers agree.
-std::string currentMutationEpoch(db::AppDatabase& db, const std::string& storeId);
-// "<epoch>:<version of the store settings row>"; throws when the row cannot be read.
-std::string storeSettingsRevision(db::AppDatabase& db, const std::string& storeId,
-                                  std::optional<std::string> epoch = std::nullopt);
 
 ResolvedCommand resolveCommandIdentity(db::AppDatabase& db, const HttpRequest& request,
                                        std::optional<Permission> requiredPermission,

@@ -17,7 +17,7 @@ HttpResponse receiptError(const std::string& code, const std::vector<std::string
 namespace {
 
 std::optional<db::IdempotencyKey> readReceipt(db::AppDatabase& db, const std::string& key) {
-    return db.idempotencyKeys().selectOne("WHERE key = ?", {key});
+    return db.idempotencyKeys().selectOne(db::Where("key = ?", {key}));
 }
 
 HttpResponse resolveExistingReceipt(const db::IdempotencyKey& receipt, const CommandIdentity& identity) {

@@ -9,39 +9,36 @@
 
 namespace glimmerpad::network {
 
-std::shared_ptr<Router> buildRouter(const ServerContext& context) {
+std::shared_ptr<Router> buildRouter(const ServerDeps& deps, const ExtraRoutes& extraRoutes) {
     auto router = std::make_shared<Router>();
-    HealthSources health = context.health;
-    if (context.database && !health.mutationEpoch)
-        health = databaseHealthSources(*context.database);
-    mountHealth(*router, std::move(health), context.deviceId);
-    for (const auto& mount : context.mounts)
+    registerHandlers(*router, deps);
+    for (const auto& mount : extraRoutes)
         mount(*router);
-    router->mount<LanHandler>(*context.lanAuth, *context.roster);
     return router;
 }
 
-std::shared_ptr<Pipeline> buildPipeline(const ServerContext& context) {
-    LanAuthService* lan = context.lanAuth;
-    ActionTokenService* tokens = context.actionTokens;
+std::shared_ptr<Pipeline> buildPipeline(const ServerDeps& deps, const ExtraRoutes& extraRoutes) {
+    LanAuthService* lan = deps.lanAuth;
+    ActionTokenService* tokens = deps.actionTokens;
     std::vector<Middleware> stages{
-        context.obsLogger ? obsRequestMiddleware(context.obsLogger, context.deviceId) : requestLogMiddleware(),
+        deps.obsLogger ? obsRequestMiddleware(deps.obsLogger, deps.deviceId) : requestLogMiddleware(),
         corsMiddleware(),
         lanAuthMiddleware([lan]() -> LanAuthService& { return *lan; }),
         sessionTakeoverMiddleware([tokens]() -> ActionTokenService& { return *tokens; }),
     };
-    return std::make_shared<Pipeline>(std::move(stages), buildRouter(context));
+    return std::make_shared<Pipeline>(std::move(stages), buildRouter(deps, extraRoutes));
 }
 
-LocalServer::LocalServer(ServerContext context, ServerSettings settings, QObject* storeContext)
-    : context_(std::move(context)), settings_(std::move(settings)), storeContext_(storeContext) {}
+LocalServer::LocalServer(ServerDeps deps, ServerSettings settings, QObject* storeContext, ExtraRoutes extraRoutes)
+    : deps_(std::move(deps)), extraRoutes_(std::move(extraRoutes)), settings_(std::move(settings)),
+      storeContext_(storeContext) {}
 
 LocalServer::~LocalServer() { stop(); }
 
 void LocalServer::start() {
     if (listener_)
         return;
-    std::shared_ptr<const Pipeline> pipeline = buildPipeline(context_);
+    std::shared_ptr<const Pipeline> pipeline = buildPipeline(deps_, extraRoutes_);
     QPointer<QObject> target = storeContext_;
     Dispatch dispatch = [pipeline, target](HttpRequest request, std::function<void(HttpResponse)> reply) {
         if (!target) {
@@ -60,7 +57,7 @@ void LocalServer::start() {
             Qt::QueuedConnection);
     };
     auto listener = std::make_unique<HttpsListener>(settings_.limits, std::move(dispatch));
-    listener->start(context_.cert.certPem, context_.cert.keyPem, settings_.bindAddress, settings_.port);
+    listener->start(deps_.cert.certPem, deps_.cert.keyPem, settings_.bindAddress, settings_.port);
     listener_ = std::move(listener);
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "core/network/server/action_tokens.h"
-#include "core/network/lan/device_identity.h"
-#include "core/network/server/handlers/health_handler.h"
-#include "core/network/server/https_listener.h"
-#include "core/network/lan/lan_auth.h"
 #include "core/network/http/pipeline.h"
+#include "core/network/lan/api_address.h"
+#include "core/network/server/action_tokens.h"
+#include "core/network/server/handlers/handler_registry.h"
+#include "core/network/server/https_listener.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -17,47 +16,28 @@
 #include <string>
 #include <vector>
 
-namespace glimmerpad::db {
-class AppDatabase;
-}
-namespace glimmerpad::obs {
-class ObsLogger;
-}
-
 namespace glimmerpad::network {
 
 struct ServerSettings {
     std::string bindAddress = "0.0.0.0";
-    std::uint16_t port = 8080;
+    std::uint16_t port = kDefaultApiPort;
     ServerLimits limits;
 };
 
-// Everything one server instance is built over; no global state, so the guided tour can run a
-// second store and server beside the real one.
-struct ServerContext {
-    db::AppDatabase* database = nullptr;   // /health reads it when no other sources are given
-    DeviceCert cert;
-    std::string deviceId;
-    LanAuthService* lanAuth = nullptr;
-    ActionTokenService* actionTokens = nullptr;
-    RosterStore* roster = nullptr;
-    HealthSources health;
-    // Resource handlers, mounted in this order after /health and before the LAN routes.
-    std::vector<std::function<void(Router&)>> mounts;
-    // With an event logger the first stage observes every request (breadcrumbs, error events);
-    // without one it writes a plain debug line.
-    std::shared_ptr<obs::ObsLogger> obsLogger;
-};
+// Routes that tests and benchmarks add after the registry's handlers. The program adds none: every
+// handler it serves is built by registerHandlers.
+using ExtraRoutes = std::vector<std::function<void(Router&)>>;
 
-std::shared_ptr<Router> buildRouter(const ServerContext& context);
+// The handler registry's routes, then the extra ones.
+std::shared_ptr<Router> buildRouter(const ServerDeps& deps, const ExtraRoutes& extraRoutes = {});
 // Request observation (or plain request log), CORS, LAN authentication, session takeover, then the router.
-std::shared_ptr<Pipeline> buildPipeline(const ServerContext& context);
+std::shared_ptr<Pipeline> buildPipeline(const ServerDeps& deps, const ExtraRoutes& extraRoutes = {});
 
 // The primary's HTTPS server: the pipeline runs on the thread of `storeContext` (the store
 // thread), the TLS transport on its own I/O threads.
 class LocalServer {
 public:
-    LocalServer(ServerContext context, ServerSettings settings, QObject* storeContext);
+    LocalServer(ServerDeps deps, ServerSettings settings, QObject* storeContext, ExtraRoutes extraRoutes = {});
     ~LocalServer();
 
     void start();   // throws when binding fails; does nothing while serving
@@ -66,10 +46,11 @@ public:
     // True when the probe failed and the listener was rebuilt.
     QCoro::Task<bool> restartIfUnresponsive(std::function<QCoro::Task<bool>(std::uint16_t)> probe = {});
 
-    const ServerContext& context() const { return context_; }
+    const ServerDeps& deps() const { return deps_; }
 
 private:
-    ServerContext context_;
+    ServerDeps deps_;
+    ExtraRoutes extraRoutes_;
     ServerSettings settings_;
     QPointer<QObject> storeContext_;
     std::unique_ptr<HttpsListener> listener_;

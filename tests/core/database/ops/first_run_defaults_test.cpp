@@ -148,7 +148,7 @@ TEST_F(FirstRunDefaults, StaffTakeTheConfiguredPinsAsDigestsAndTheirRolesByName)
         db().execute("INSERT INTO roles (name) VALUES (?)", {std::string(name)});
     seedDefaultStaffIfEmpty(db(), writeConfig(dir, pinsJson({kPins.begin(), kPins.end()})));
 
-    const auto staff = db().staff().select("ORDER BY id");
+    const auto staff = db().staff().selectAll("ORDER BY id");
     ASSERT_EQ(staff.size(), 6u);
     std::set<std::string> names;
     const std::int64_t roleIds[] = {3, 4, 1, 1, 1, 2};
@@ -269,5 +269,5 @@ TEST(FirstRunConfig, LivesInTheApplicationDataDirectory) {
     else
         qputenv("GLIMMERPAD_DATA_DIR", before);
     EXPECT_EQ(path, dir.file("first_run.json"));
-    EXPECT_EQ(db->staff().countWhere(), 6);
+    EXPECT_EQ(db->staff().countWhere(Where::all()), 6);
 }

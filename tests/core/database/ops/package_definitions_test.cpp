@@ -60,16 +60,16 @@ TEST_F(PackageDefinitions, EachKindListsItsRows) {
     }
     EXPECT_EQ(packageDefinitionKindFromName("Package"), std::nullopt);
 
-    EXPECT_EQ(names(packageDefinitions(db(), PackageDefinitionKind::certificate).where("is_active = ?", {1}).get()),
+    EXPECT_EQ(names(packageDefinitions(db(), PackageDefinitionKind::certificate).where(Where("is_active = ?", {1})).get()),
               Names{"Gift $50"})
         << "a caller's condition joins the kind's";
     EXPECT_EQ(names(packageDefinitions(db(), PackageDefinitionKind::all)
-                        .where("is_active = 1 OR name = ?", {std::string("Old gift")})
+                        .where(Where("is_active = 1 OR name = ?", {std::string("Old gift")}))
                         .orderBy("name DESC")
                         .get()),
               (Names{"Ten cuts", "Old gift", "Gift $50"}));
     EXPECT_EQ(names(packageDefinitions(db(), PackageDefinitionKind::package)
-                        .where("is_active = 0 OR name = ?", {std::string("Gift $50")})
+                        .where(Where("is_active = 0 OR name = ?", {std::string("Gift $50")}))
                         .get()),
               Names{"Spa month"})
         << "an OR in a caller's condition stays inside it";

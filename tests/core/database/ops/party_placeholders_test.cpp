@@ -63,13 +63,13 @@ protected:
             row.guestsJson = *guestsJson;
         db().bookingRequests().insert(row);
     }
-    Customer row(std::int64_t customerId) { return *db().customers().selectOne("WHERE id = ?", {customerId}); }
+    Customer row(std::int64_t customerId) { return *db().customers().selectOne(Where("id = ?", {customerId})); }
     bool retired(std::int64_t customerId) { return row(customerId).deletedAt.has_value(); }
-    Appointment appointmentRow(std::int64_t id) { return *db().appointments().selectOne("WHERE id = ?", {id}); }
+    Appointment appointmentRow(std::int64_t id) { return *db().appointments().selectOne(Where("id = ?", {id})); }
     std::vector<std::optional<std::int64_t>> packagesBySpot(std::int64_t appointmentId) {
         std::vector<std::optional<std::int64_t>> out;
         for (const auto& line :
-             db().appointmentServices().select("WHERE appointment_id = ? ORDER BY guest_index", {appointmentId}))
+             db().appointmentServices().select(Where("appointment_id = ?", {appointmentId}), "ORDER BY guest_index"))
             out.push_back(line.customerPackageId);
         return out;
     }
@@ -200,7 +200,7 @@ TEST_F(PartyPlaceholders, DeletedBookerHandsTheirPartyToANewPlaceholder) {
     EXPECT_FALSE(handed.syncedToCloud);
     EXPECT_EQ(packagesBySpot(party), (std::vector<std::optional<std::int64_t>>{std::nullopt, 42}))
         << "only spot 0 loses its package redemption";
-    const auto req = *db().bookingRequests().selectOne("WHERE cloud_booking_id = 'cb-1'");
+    const auto req = *db().bookingRequests().selectOne(Where("cloud_booking_id = 'cb-1'"));
     EXPECT_FALSE(req.customerName);
     EXPECT_FALSE(req.customerPhone);
     EXPECT_FALSE(req.customerEmail);
@@ -238,7 +238,7 @@ TEST_F(PartyPlaceholders, DeletedGuestHandsTheirSpotToANewPlaceholder) {
 
     handOverPartySpots(db(), carol, "primary", DateTime::fromSecsSinceEpoch(kDeletion));
 
-    const auto spot = *db().appointmentGuests().selectOne("WHERE id = ?", {carolsRow});
+    const auto spot = *db().appointmentGuests().selectOne(Where("id = ?", {carolsRow}));
     ASSERT_NE(spot.customerId, carol);
     EXPECT_EQ(row(spot.customerId).name, "Guest 3");
     EXPECT_TRUE(row(spot.customerId).isGuest);
@@ -249,7 +249,7 @@ TEST_F(PartyPlaceholders, DeletedGuestHandsTheirSpotToANewPlaceholder) {
     EXPECT_FALSE(appointmentRow(party).syncedToCloud);
     EXPECT_EQ(appointmentRow(party).bookedName, "Booker") << "the booker's name stays";
     EXPECT_EQ(packagesBySpot(party), (std::vector<std::optional<std::int64_t>>{51, std::nullopt}));
-    const auto req = *db().bookingRequests().selectOne("WHERE cloud_booking_id = 'cb-2'");
+    const auto req = *db().bookingRequests().selectOne(Where("cloud_booking_id = 'cb-2'"));
     EXPECT_EQ(req.customerName, "Carol") << "the booker's contact stays";
     EXPECT_EQ(req.guestsJson, R"([{"guestIndex":1,"name":"Ida","phone":"1"},{"guestIndex":2},{"guestIndex":2}])")
         << "every entry of spot 2 keeps only its index; non-objects and unknown members are dropped";

@@ -64,7 +64,7 @@ TEST_F(RowOperations, CustomerRowsStoreCleanedContactsAndNotesApart) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const std::int64_t id = createCustomerRow(db(), c.name, c.options);
-        const auto row = db().customers().selectOne("WHERE id = ?", {id});
+        const auto row = db().customers().selectOne(Where("id = ?", {id}));
         ASSERT_TRUE(row);
         EXPECT_EQ(row->name, c.storedName);
         EXPECT_EQ(row->phone, c.phone);
@@ -144,7 +144,7 @@ TEST_F(RowOperations, CategoriesAndServicesGoToTheEndOfTheirLists) {
         options.extraTimes = c.extra;
         const std::int64_t id =
             createServiceRow(db(), c.category, "Cut", std::nullopt, 35.5, c.duration, c.estimated, options);
-        const auto row = db().services().selectOne("WHERE id = ?", {id});
+        const auto row = db().services().selectOne(Where("id = ?", {id}));
         ASSERT_TRUE(row);
         EXPECT_EQ(row->sortOrder, c.sortOrder);
         EXPECT_EQ(row->durationMinutes, c.storedDuration);
@@ -167,8 +167,7 @@ TEST_F(RowOperations, CategoriesAndServicesGoToTheEndOfTheirLists) {
     given.depositMode = "fixed";
     given.depositValue = 2000;
     given.addOnAutoPrompt = true;
-    const auto row = db().services().selectOne(
-        "WHERE id = ?", {createServiceRow(db(), nails, "Gel", std::string("光療"), 40.0, 45, 45, given)});
+    const auto row = db().services().selectOne(Where("id = ?", {createServiceRow(db(), nails, "Gel", std::string("光療"), 40.0, 45, 45, given)}));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->nameAlt, "光療");
     EXPECT_EQ(row->priceType, "from");
@@ -220,7 +219,7 @@ TEST_F(RowOperations, AppointmentWritesRaiseTheVersionByExactlyOne) {
     partial.status = "cancelled";
     partial.bookedName = Value<std::string>::null();
     db().execute("UPDATE appointments SET booked_name = 'Ann' WHERE id = ?", {untouched});
-    EXPECT_EQ(writeBumpingVersion(db().appointments(), partial, "id = ?", {untouched}), 1);
+    EXPECT_EQ(writeBumpingVersion(db().appointments(), partial, Where("id = ?", {untouched})), 1);
     EXPECT_EQ(version(untouched), 5) << "the partial row's version is ignored";
     EXPECT_EQ(text("SELECT status FROM appointments WHERE id = ?", {untouched}), "cancelled");
     EXPECT_TRUE(isNull("SELECT booked_name FROM appointments WHERE id = ?", {untouched}))

@@ -64,6 +64,8 @@ TEST(ApiClientBuilder, BaseAddressAndPinFollowTheRole) {
         std::optional<std::uint16_t> sandbox;
         std::string base, pin;
         bool loopback;
+        std::uint16_t apiPort = kDefaultApiPort;
+        std::optional<std::uint16_t> boundPort = std::nullopt;
     };
     Builder b;
     const std::string rosterPin = b.primary.fx.cert.fingerprint;
@@ -73,11 +75,16 @@ TEST(ApiClientBuilder, BaseAddressAndPinFollowTheRole) {
         {"secondary with \"null\"", DeviceRole::secondary, std::string("null"), std::nullopt, "https://127.0.0.1:8080", "sha256:own", true},
         {"secondary with an empty address", DeviceRole::secondary, std::string(""), std::nullopt, "https://127.0.0.1:8080", "sha256:own", true},
         {"sandbox running", DeviceRole::secondary, std::string("10.0.0.5"), std::uint16_t(4711), "https://127.0.0.1:4711", rosterPin, false},
+        {"secondary, configured port", DeviceRole::secondary, std::string("10.0.0.5"), std::nullopt, "https://10.0.0.5:9443", rosterPin, false, 9443},
+        {"secondary without an address, configured port", DeviceRole::secondary, std::nullopt, std::nullopt, "https://127.0.0.1:9443", "sha256:own", true, 9443},
+        {"primary bound elsewhere", DeviceRole::primary, std::nullopt, std::nullopt, "https://127.0.0.1:5555", "sha256:own", true, 9443, 5555},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ApiClientInputs in = b.inputs(c.role, c.address);
         in.sandboxPort = c.sandbox;
+        in.apiPort = c.apiPort;
+        in.loopbackPort = c.boundPort;
         const ApiClientBundle bundle = buildApiClient(in);
         EXPECT_EQ(bundle.baseUrl, c.base);
         EXPECT_EQ(b.base, c.base);
@@ -107,7 +114,7 @@ TEST(ApiClientBuilder, BuiltClientCarriesEveryHeaderThroughTheWholeChain) {
     // The loopback client stores a write it cannot deliver, without switching roles.
     b.transport->inject = [](const ApiRequest&) { return std::optional(ApiErrorKind::connectionError); };
     test::expectApiError(bundle.api->post("/api/tickets/3/notes", {{"text", "later"}}));
-    EXPECT_EQ(b.localDb->syncBuffer().countWhere(), 1);
+    EXPECT_EQ(b.localDb->syncBuffer().countWhere(db::Where::all()), 1);
     EXPECT_EQ(b.switches, 0);
 
     // A secondary with a primary address switches.
@@ -120,7 +127,7 @@ TEST(ApiClientBuilder, BuiltClientCarriesEveryHeaderThroughTheWholeChain) {
     b.transport->inject = [](const ApiRequest&) { return std::optional(ApiErrorKind::connectionError); };
     test::expectApiError(buffering.api->post("/api/tickets/4/notes", {{"text", "x"}}));
     EXPECT_EQ(b.switches, 1);
-    EXPECT_EQ(b.localDb->syncBuffer().countWhere(), 2);
+    EXPECT_EQ(b.localDb->syncBuffer().countWhere(db::Where::all()), 2);
 }
 
 TEST(ApiClientBuilder, RelayClientPinsToTheRosterOnlyWithAnAddress) {
@@ -131,6 +138,9 @@ TEST(ApiClientBuilder, RelayClientPinsToTheRosterOnlyWithAnAddress) {
     relay = buildObservabilityRelayClient(b.inputs(DeviceRole::secondary, std::nullopt));
     EXPECT_EQ(relay.baseUrl, "https://127.0.0.1:8080");
     EXPECT_EQ(b.pin, "none") << "without an address every certificate is refused";
+    ApiClientInputs configured = b.inputs(DeviceRole::secondary, std::string("10.0.0.9"));
+    configured.apiPort = 9443;
+    EXPECT_EQ(buildObservabilityRelayClient(configured).baseUrl, "https://10.0.0.9:9443");
 }
 
 TEST(ApiClientBuilder, ClosingTheRelayCancelsItsHandshakeInFlightAndEveryClient) {

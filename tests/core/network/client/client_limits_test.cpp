@@ -151,7 +151,7 @@ TEST(LanProbeClient, TakesWholeAddressesAcceptsAnyCertificateAndBoundsConnecting
     EXPECT_LE(out.elapsedMs, 4800);
 }
 
-TEST(LanProbeClient, TheLinkWatchProbesPort8080WithinItsProbeLimit) {
+TEST(LanProbeClient, TheLinkWatchProbesTheApiPortWithinItsProbeLimit) {
     auto scripted = std::make_shared<test::ScriptedTransport>();
     scripted->script = [](const ApiRequest&) { return test::jsonReply(200, {{"settingsRevision", "r7"}}); };
     auto client = std::make_shared<ApiClient>(scripted, Headers{}, kLanProbeLimits);
@@ -177,6 +177,13 @@ TEST(LanProbeClient, TheLinkWatchProbesPort8080WithinItsProbeLimit) {
     EXPECT_EQ(log->last()->settingsRevision, "r7");
 
     for (const auto& unusable : {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("null")})
-        EXPECT_FALSE(test::waitFor(probePrimaryHealth(client, unusable, 250ms)));
+        EXPECT_FALSE(test::waitFor(probePrimaryHealth(client, unusable, kDefaultApiPort, 250ms)));
     EXPECT_EQ(scripted->sent.size(), 1u) << "no address, no probe";
+
+    o.apiPort = 9443;
+    PrimaryConnectionMonitor configured([] { return device::DeviceRole::secondary; }, o, log);
+    configured.start();
+    test::waitFor(configured.tick());
+    ASSERT_EQ(scripted->sent.size(), 2u);
+    EXPECT_EQ(scripted->sent[1].path, "https://10.1.2.3:9443/health") << "the configured port";
 }

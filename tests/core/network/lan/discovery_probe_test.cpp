@@ -54,11 +54,11 @@ TEST(DiscoveryProbe, ReadsTheHealthOfAServingPrimary) {
     const Timed t = probe("127.0.0.1", port);
     ASSERT_TRUE(t.health.has_value());
     EXPECT_EQ((*t.health)["role"], "primary");
-    EXPECT_EQ((*t.health)["deviceId"], fx.context().deviceId);
+    EXPECT_EQ((*t.health)["deviceId"], fx.deps().deviceId);
 }
 
 TEST(DiscoveryProbe, ProbeClientsCarryTheDiscoveryLimits) {
-    auto client = network::discoveryProbeClient("127.0.0.40");
+    auto client = network::discoveryProbeClient("127.0.0.40", network::kDefaultApiPort);
     EXPECT_EQ(client->limits().connect, 800ms);
     EXPECT_EQ(client->limits().receive, 2000ms);
 }

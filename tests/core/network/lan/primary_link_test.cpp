@@ -108,8 +108,8 @@ TEST(PrimaryLinkWatch, HealthProbeReadsTheRevisionOverTls) {
     EXPECT_EQ(primaryHealthOf(withRevision).settingsRevision, "e:4");
     withRevision.body = R"("not an object")";
     EXPECT_FALSE(primaryHealthOf(withRevision).settingsRevision);
-    EXPECT_FALSE(test::waitFor(probePrimaryHealth(makeLanProbeClient(), std::string("null"), 200ms)));
-    EXPECT_FALSE(test::waitFor(probePrimaryHealth(makeLanProbeClient(), std::nullopt, 200ms)));
+    EXPECT_FALSE(test::waitFor(probePrimaryHealth(makeLanProbeClient(), std::string("null"), kDefaultApiPort, 200ms)));
+    EXPECT_FALSE(test::waitFor(probePrimaryHealth(makeLanProbeClient(), std::nullopt, kDefaultApiPort, 200ms)));
 }
 
 TEST(MoneyFailures, ClassifiedAndReported) {

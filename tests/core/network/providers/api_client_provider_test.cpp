@@ -178,7 +178,7 @@ TEST(ApiClientProvider, ASuccessfulPinRebootstrapRebuildsTheClient) {
     };
     std::shared_ptr<ApiClient> first = p.api().client();
     EXPECT_EQ(failureOf(first->post("/api/tickets/3/notes", {{"text", "hi"}})), ApiErrorKind::badCertificate);
-    EXPECT_EQ(p.localDb->syncBuffer().countWhere(), 1) << "the write waits in the buffer";
+    EXPECT_EQ(p.localDb->syncBuffer().countWhere(db::Where::all()), 1) << "the write waits in the buffer";
     EXPECT_EQ(p.roles->role(), DeviceRole::secondary) << "a refreshed pin is no reason to switch roles";
     EXPECT_NE(p.api().client(), first);
     EXPECT_EQ(p.api().builds(), 2);
@@ -227,7 +227,7 @@ TEST(ApiClientProvider, TheServingDeviceReachesItsOwnServerAndDropsItOnARoleChan
     options.dataDirectory = dir.path();
     options.settings.bindAddress = "127.0.0.1";
     options.settings.port = 0;
-    options.mounts.push_back([](Router& r) {
+    options.extraRoutes.push_back([](Router& r) {
         r.get("/api/slow", [](HttpRequest&) -> QCoro::Task<HttpResponse> {
             QTimer timer;
             timer.setSingleShot(true);
@@ -263,7 +263,8 @@ TEST(ApiClientProvider, TheServingDeviceReachesItsOwnServerAndDropsItOnARoleChan
     address.invalidate();
     ASSERT_TRUE(test::waitUntil([&] { return done; }, 1000)) << "cancelled at once, not answered";
     EXPECT_EQ(kind, ApiErrorKind::cancel);
-    EXPECT_EQ(api.bundle().baseUrl, "https://10.255.255.1:8080");
+    EXPECT_EQ(api.bundle().baseUrl, "https://10.255.255.1:" + std::to_string(*host->server().boundPort()))
+        << "the primary is reached on the store's API port (here the one this server was given)";
     providers.apiClientProvider().invalidate();
     host.reset();
 }

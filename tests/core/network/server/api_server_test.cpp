@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/database/ops/mutation_epoch.h"
 #include "core/network/client/api_client.h"
 #include "core/network/server/api_server.h"
 #include "core/network/server/command_identity.h"
@@ -23,10 +24,10 @@ TEST(ApiServerOnStart, ServesHealthFromTheStoreOnItsThread) {
     options.settings.bindAddress = "127.0.0.1";
     options.settings.port = 0;
     std::atomic<QThread*> handlerThread{nullptr};
-    options.mounts.push_back([&](Router& r) {
+    options.extraRoutes.push_back([&](Router& r) {
         r.get("/api/where", [&](HttpRequest&) {
             handlerThread = QThread::currentThread();
-            return HttpResponse::json(200, {{"epoch", currentMutationEpoch(database, "local")}});
+            return HttpResponse::json(200, {{"epoch", db::currentMutationEpoch(database, "local")}});
         });
     });
     auto host = serveApiOnStart(database, options);
@@ -39,7 +40,7 @@ TEST(ApiServerOnStart, ServesHealthFromTheStoreOnItsThread) {
     EXPECT_EQ(health["status"], "ok");
     EXPECT_EQ(health["deviceId"], host->deviceId());
     const std::string epoch =
-        test::waitFor(database.run([](db::AppDatabase& d) { return currentMutationEpoch(d, "local"); }));
+        test::waitFor(database.run([](db::AppDatabase& d) { return db::currentMutationEpoch(d, "local"); }));
     EXPECT_EQ(health["mutationEpoch"], epoch) << "the store's own epoch";
     EXPECT_TRUE(health.contains("settingsRevision"));
 

@@ -1,3 +1,4 @@
+#include "core/database/ops/mutation_epoch.h"
 #include "core/network/server/command_identity.h"
 #include "core/network/server/idempotency_guard.h"
 #include "core/database/tables/app_settings_table.h"
@@ -35,7 +36,7 @@ TEST(Idempotency, RepeatedKeyGetsTheStoredReplyAndWritesNothingTwice) {
     EXPECT_EQ(s.count("audit_log"), 1);
     EXPECT_EQ(s.count("idempotency_keys"), 1);
 
-    const auto receipt = s.db->idempotencyKeys().selectOne("WHERE key = ?", {std::string("key-1")});
+    const auto receipt = s.db->idempotencyKeys().selectOne(db::Where("key = ?", {std::string("key-1")}));
     ASSERT_TRUE(receipt);
     EXPECT_EQ(receipt->responseJson, first.body);
     EXPECT_EQ(receipt->statusCode, 201);
@@ -159,7 +160,7 @@ TEST(CommandIdentity, ResolvesKeyEpochStoreAndReplayFromTheRequest) {
     ResolvedCommand plain = resolveCommandIdentity(*db, req, std::nullopt, {});
     EXPECT_EQ(plain.identity.idempotencyKey, "");
     EXPECT_EQ(plain.identity.mutationEpoch, "") << "no key: the epoch is not read";
-    EXPECT_EQ(db->appSettings().countWhere("key LIKE 'rebooking_mutation_epoch:%'"), 0) << "nor created";
+    EXPECT_EQ(db->appSettings().countWhere(db::Where("key LIKE 'rebooking_mutation_epoch:%'")), 0) << "nor created";
     EXPECT_EQ(plain.identity.identityStoreId, "local");
     EXPECT_EQ(plain.request.body, req.body);
 
@@ -173,11 +174,11 @@ TEST(CommandIdentity, ResolvesKeyEpochStoreAndReplayFromTheRequest) {
     req.headers.set("X-Mutation-Epoch", "e-1");
     const CommandIdentity id = resolveCommandIdentity(*db, req, Permission{"refundOrder"}, {"voucher:3"}).identity;
     EXPECT_EQ(id.identityStoreId, "store-42");
-    EXPECT_EQ(id.mutationEpoch, currentMutationEpoch(*db, "store-42"));
+    EXPECT_EQ(id.mutationEpoch, db::currentMutationEpoch(*db, "store-42"));
     EXPECT_EQ(id.mutationEpoch.size(), 36u);
     EXPECT_EQ(id.requestEpoch, "e-1");
     EXPECT_EQ(id.commandHash, commandHash("POST", "/api/vouchers/3%2F4/refund", json{{"a", {1, 2}}, {"b", 1}}));
-    EXPECT_NE(currentMutationEpoch(*db, "store-42"), currentMutationEpoch(*db, "local"));
+    EXPECT_NE(db::currentMutationEpoch(*db, "store-42"), db::currentMutationEpoch(*db, "local"));
 }
 
 TEST(CommandIdentity, UnbookedDedupKeys) {
@@ -211,7 +212,7 @@ TEST(Health, ReadsStoreEpochAndSettingsRevisionFromTheDatabase) {
     };
     json h = health();
     EXPECT_TRUE(h["storeId"].is_null());
-    const std::string epoch = currentMutationEpoch(*db, "local");
+    const std::string epoch = db::currentMutationEpoch(*db, "local");
     EXPECT_EQ(h["mutationEpoch"], epoch);
     const auto version = db->storeSettings().selectAll().at(0).version;
     EXPECT_EQ(h["settingsRevision"], epoch + ":" + std::to_string(version));
@@ -220,10 +221,14 @@ TEST(Health, ReadsStoreEpochAndSettingsRevisionFromTheDatabase) {
     db->appSettings().insert(db::AppSettingsCompanion::insert("store_id", "s-1"));
     h = health();
     EXPECT_EQ(h["storeId"], "s-1");
-    EXPECT_EQ(h["mutationEpoch"], currentMutationEpoch(*db, "s-1"));
+    EXPECT_EQ(h["mutationEpoch"], db::currentMutationEpoch(*db, "s-1"));
     EXPECT_NE(h["mutationEpoch"], epoch);
 
     db->execute("DELETE FROM store_settings");
+    h = health();
+    EXPECT_EQ(h["settingsRevision"], h["mutationEpoch"].get<std::string>() + ":1") << "a missing settings row is made again";
+
+    db->execute("DROP TABLE store_settings");
     h = health();
     EXPECT_FALSE(h.contains("settingsRevision")) << "an unreadable revision is left out, the answer stays 200";
     EXPECT_EQ(h["unbookedCardCharges"], 1);

@@ -11,9 +11,9 @@ namespace {
 TEST(ObsRequestPipeline, ServerWithALoggerObservesEveryRequestFirst) {
     test::ObsTestLogger log;
     test::PrimaryFixture primary;
-    network::ServerContext context = primary.context();
-    context.obsLogger = log.logger;
-    auto pipeline = network::buildPipeline(context);
+    network::ServerDeps deps = primary.deps();
+    deps.obsLogger = log.logger;
+    auto pipeline = network::buildPipeline(deps, primary.routes());
 
     network::HttpRequest request;
     request.method = "POST";

@@ -23,6 +23,18 @@ struct HealthSources {
 // store settings revision.
 HealthSources databaseHealthSources(db::AppDatabase& db);
 
-void mountHealth(Router& router, HealthSources sources, std::string deviceId);
+// GET /health: answered without a LAN session, so that devices can find and probe the primary.
+class HealthHandler {
+public:
+    HealthHandler(HealthSources sources, std::string deviceId)
+        : sources_(std::move(sources)), deviceId_(std::move(deviceId)) {}
+    void mount(Router& router);
+
+private:
+    HttpResponse health(HttpRequest& request) const;
+
+    HealthSources sources_;
+    std::string deviceId_;
+};
 
 } // namespace glimmerpad::network

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace glimmerpad::network {
+
+class JsonList;
+
+inline constexpr std::string_view kInvalidBody = "invalid_body";
+
+// Reads a request body member by member and tells a missing member, a null and a value of the wrong
+// type apart. Every refusal is an HttpError 400 {"error": code, "field": the member's path}, the path
+// written as "lines[2].qty". The code is the one given to the call, else the reader's own
+// ("invalid_body" unless the handler chose another).
+//
+// required*: a missing member, null and a wrong type are refused.
+// optional*: a missing member and null give none; a wrong type is refused.
+class JsonBody {
+public:
+    enum class State { absent, null, present };
+
+    // The request body as a JSON object; anything else (empty, broken, a list) is 400 "invalid_json".
+    static JsonBody parseObject(const std::string& text, std::string_view errorCode = kInvalidBody);
+    // An object already parsed; anything else is 400 "invalid_json".
+    explicit JsonBody(nlohmann::json object, std::string_view errorCode = kInvalidBody);
+
+    State state(const std::string& key) const;
+    bool has(const std::string& key) const { return state(key) == State::present; }
+
+    std::string requiredText(const std::string& key, std::string_view code = {}) const;
+    std::optional<std::string> optionalText(const std::string& key, std::string_view code = {}) const;
+    // A JSON integer in 64 bits; 2.0 and "2" are refused.
+    std::int64_t requiredInt(const std::string& key, std::string_view code = {}) const;
+    std::optional<std::int64_t> optionalInt(const std::string& key, std::string_view code = {}) const;
+    // Any finite JSON number.
+    double requiredNumber(const std::string& key, std::string_view code = {}) const;
+    std::optional<double> optionalNumber(const std::string& key, std::string_view code = {}) const;
+    // An amount of dollars (a finite JSON number) as integer cents, rounded half away from zero.
+    std::int64_t requiredCents(const std::string& key, std::string_view code = {}) const;
+    std::optional<std::int64_t> optionalCents(const std::string& key, std::string_view code = {}) const;
+    bool requiredBool(const std::string& key, std::string_view code = {}) const;
+    std::optional<bool> optionalBool(const std::string& key, std::string_view code = {}) const;
+    JsonBody requiredObject(const std::string& key, std::string_view code = {}) const;
+    std::optional<JsonBody> optionalObject(const std::string& key, std::string_view code = {}) const;
+    JsonList requiredArray(const std::string& key, std::string_view code = {}) const;
+    std::optional<JsonList> optionalArray(const std::string& key, std::string_view code = {}) const;
+
+    // The member's path in the whole body.
+    std::string pathOf(const std::string& key) const;
+    // Refuses the member with the same answer, for a handler's own checks of a value it read.
+    [[noreturn]] void refuse(const std::string& key, std::string_view code = {}) const;
+
+    const nlohmann::json& json() const { return *value_; }
+    const std::string& path() const { return path_; }
+
+private:
+    friend class JsonList;
+    JsonBody(std::shared_ptr<const nlohmann::json> root, const nlohmann::json* value, std::string path,
+             std::string code);
+
+    std::shared_ptr<const nlohmann::json> root_; // keeps the document alive for nested readers
+    const nlohmann::json* value_;
+    std::string path_;
+    std::string code_;
+};
+
+// A list member of a body, read element by element with the same rules; an element is always
+// required (null and a wrong type are refused).
+class JsonList {
+public:
+    std::size_t size() const { return value_->size(); }
+    bool empty() const { return value_->empty(); }
+
+    JsonBody object(std::size_t index, std::string_view code = {}) const;
+    std::string text(std::size_t index, std::string_view code = {}) const;
+    std::int64_t integer(std::size_t index, std::string_view code = {}) const;
+    double number(std::size_t index, std::string_view code = {}) const;
+    std::int64_t cents(std::size_t index, std::string_view code = {}) const;
+    bool boolean(std::size_t index, std::string_view code = {}) const;
+
+    std::string pathOf(std::size_t index) const;
+    [[noreturn]] void refuse(std::size_t index, std::string_view code = {}) const;
+
+    const nlohmann::json& json() const { return *value_; }
+    const std::string& path() const { return path_; }
+
+private:
+    friend class JsonBody;
+    JsonList(std::shared_ptr<const nlohmann::json> root, const nlohmann::json* value, std::string path,
+             std::string code)
+        : root_(std::move(root)), value_(value), path_(std::move(path)), code_(std::move(code)) {}
+    const nlohmann::json& at(std::size_t index, std::string_view code) const;
+
+    std::shared_ptr<const nlohmann::json> root_;
+    const nlohmann::json* value_;
+    std::string path_;
+    std::string code_;
+};
+
+} // namespace glimmerpad::network

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/network/http/router.h"
+#include "core/network/lan/api_address.h"
+#include "core/network/lan/device_identity.h"
+#include "core/network/lan/lan_auth.h"
+#include "core/network/server/handlers/health_handler.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace glimmerpad::db {
+class AppDatabase;
+}
+namespace glimmerpad::obs {
+class ObsLogger;
+}
+
+namespace glimmerpad::network {
+
+class ActionTokenService;
+class LanHandler;
+class RosterStore;
+
+// Everything a handler may need, filled by whoever builds a server (the program's server host, a
+// test fixture, the guided tour's sandbox). Plain pointers and values: each object outlives the
+// server built over it. Nothing here is global, so two stores and servers live side by side.
+// Audit rows and idempotent commands are plain functions over the database (writeAuditLog,
+// withIdempotency); they need nothing more than `database`.
+struct ServerDeps {
+    db::AppDatabase* database = nullptr;        // the store; requests run on its thread
+    ActionTokenService* actionTokens = nullptr; // staff action tokens (permissions of a request)
+    LanAuthService* lanAuth = nullptr;          // LAN device trust and sessions
+    RosterStore* roster = nullptr;              // the store's devices
+    std::string deviceId;                       // this device
+    DeviceCert cert;                            // the certificate the server presents
+    std::function<void()> syncNow;              // asks cloud sync to push soon; empty: nothing
+    Clock clock = systemClock();
+    std::uint16_t port = kDefaultApiPort;       // the configured API port
+    std::shared_ptr<obs::ObsLogger> obsLogger;  // the request observation stage; none: a log line
+    // What /health reads; the store's own readers when left empty (a fixture without a store sets it).
+    HealthSources health;
+};
+
+// The handlers one registry call built. The router keeps each of them alive; these name them for
+// code that reaches a handler directly.
+struct HandlerSet {
+    HealthHandler* health = nullptr;
+    LanHandler* lan = nullptr;
+};
+
+// Builds every handler of the server from its dependencies and mounts them on the router, in the
+// order their routes must match: resource handlers first, the LAN device routes last. A new handler
+// is one line in this function.
+HandlerSet registerHandlers(Router& router, const ServerDeps& deps);
+
+} // namespace glimmerpad::network
