@@ -66,7 +66,7 @@ void wrkAgainst(benchmark::State& state, bool guardedRoute) {
     options.extraRoutes.push_back([&tokens](Router& r) {
         r.get("/api/bench/guarded", [&tokens](HttpRequest& q) {
             return guarded(q, [&] {
-                const long long staff = requirePermission(q, Permission{"viewReports"}, *tokens);
+                const long long staff = requirePermission(q, Permission::accessReports, *tokens);
                 return HttpResponse::json(200, {{"staffId", staff}});
             });
         });
@@ -80,7 +80,7 @@ void wrkAgainst(benchmark::State& state, bool guardedRoute) {
     host.server().start();
     const int port = *host.server().boundPort();
     const std::string lan = host.lanAuth().mintSession("bench-device").token;
-    const std::string action = host.actionTokens().mint({Permission{"viewReports"}}, true, 1, std::chrono::hours(12)).token;
+    const std::string action = host.actionTokens().mint({Permission::accessReports}, true, 1, std::chrono::hours(12)).token;
 
     std::string command = "wrk -t2 -c8 -d10s --latency";
     std::string path = "/health";

@@ -54,7 +54,7 @@ TEST(EndToEnd, SecondaryShakesHandsAndCallsAGuardedRouteOverPinnedTls) {
     secondaryRoster.save(*fx.roster.load());
 
     SecondaryClient client(fx.secondary, secondaryRoster, baseOf("127.0.0.1", port), fx.cert.fingerprint);
-    const auto manager = fx.tokens.mint({Permission{"viewReports"}}, true, 7, 43200s);
+    const auto manager = fx.tokens.mint({Permission::accessReports}, true, 7, 43200s);
     ApiRequest req = ApiClient::make("GET", "/api/guarded", std::nullopt);
     req.headers.set("X-Action-Token", manager.token);
     const ApiReply reply = test::waitFor(client.api->send(req));
@@ -68,7 +68,7 @@ TEST(EndToEnd, SecondaryShakesHandsAndCallsAGuardedRouteOverPinnedTls) {
     ASSERT_TRUE(missing.reply);
     EXPECT_EQ(missing.reply->status, 401);
     EXPECT_EQ(missing.errorCode(), "missing_action_token");
-    EXPECT_EQ(missing.reply->headers.value("x-required-permission"), "viewReports");
+    EXPECT_EQ(missing.reply->headers.value("x-required-permission"), "accessReports");
     ApiRequest bad = ApiClient::make("GET", "/api/guarded", std::nullopt);
     bad.headers.set("X-Action-Token", generateSecureToken());
     EXPECT_EQ(sendExpectingError(*client.api, bad).errorCode(), "invalid_action_token");

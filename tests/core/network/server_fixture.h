@@ -91,7 +91,7 @@ struct PrimaryFixture {
             r.get("/api/guarded", [this](network::HttpRequest& q) {
                 return network::guarded(q, [&] {
                     ++handlerCalls;
-                    const long long staff = network::requirePermission(q, network::Permission{"viewReports"}, tokens);
+                    const long long staff = network::requirePermission(q, network::Permission::accessReports, tokens);
                     return network::HttpResponse::json(200, {{"staffId", staff}});
                 });
             });

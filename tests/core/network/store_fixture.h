@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 using json = nlohmann::json;
 using namespace network;
 
-inline const Permission kEdit{"editOrderItems"};
+inline constexpr Permission kEdit = Permission::editOrderItems;
 
 // A primary on an in-memory store with one idempotent route: it writes an audit row and answers
 // 201, or answers the status asked for in "failWith" after writing (so a rollback shows).

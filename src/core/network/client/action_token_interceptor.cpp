@@ -135,7 +135,7 @@ QCoro::Task<std::optional<ApiReply>> ActionTokenInterceptor::onError(ApiError& e
         permission = session_.permissionNamed(wire);
     }
 
-    const bool taxExempt = permission && permission->wire == "taxExempt" &&
+    const bool taxExempt = permission == Permission::taxExempt &&
                            !request.headers.value("X-Tax-Exempt-Token").empty();
     const std::string refill = taxExempt ? "X-Tax-Exempt-Token" : "X-Action-Token";
     const std::string before = request.headers.value(refill);

@@ -33,19 +33,19 @@ bool isUnreplayableCashWrite(const ApiRequest& request, const std::function<bool
     struct Rule {
         const char* method;
         std::regex pattern;
-        const char* permission;
+        Permission permission;
     };
     static const std::vector<Rule> rules{
-        {"POST", std::regex(R"(^/api/tickets/\d+/refunds$)"), "refundOrder"},
-        {"PATCH", std::regex(R"(^/api/tickets/\d+/void$)"), "voidTicket"},
-        {"POST", std::regex(R"(^/api/sessions/\d+/cash-movements$)"), "manageCashMovement"},
-        {"DELETE", std::regex(R"(^/api/sessions/\d+/cash-movements/\d+$)"), "manageCashMovement"},
+        {"POST", std::regex(R"(^/api/tickets/\d+/refunds$)"), Permission::refundOrder},
+        {"PATCH", std::regex(R"(^/api/tickets/\d+/void$)"), Permission::voidTicket},
+        {"POST", std::regex(R"(^/api/sessions/\d+/cash-movements$)"), Permission::manageCashMovement},
+        {"DELETE", std::regex(R"(^/api/sessions/\d+/cash-movements/\d+$)"), Permission::manageCashMovement},
     };
     const std::string method = upper(request.method);
     const std::string path = withoutQuery(request.path);
     for (const auto& rule : rules)
         if (method == rule.method && std::regex_match(path, rule.pattern))
-            return !(roleCan && roleCan(Permission{rule.permission}));
+            return !(roleCan && roleCan(rule.permission));
     return false;
 }
 

@@ -45,11 +45,7 @@ public:
     virtual void markCredentialsExpired() = 0;
 
     // A permission by its wire name; none for a name the staff subsystem does not know.
-    virtual std::optional<Permission> permissionNamed(const std::string& wire) const {
-        if (wire.empty())
-            return std::nullopt;
-        return Permission{wire};
-    }
+    virtual std::optional<Permission> permissionNamed(const std::string& wire) const { return permissionFromWire(wire); }
 };
 
 // The staff state of a device on which nobody is signed in: no session, no role, no elevation.

@@ -1,21 +1,16 @@
 #pragma once
 
 #include "core/network/http/http_types.h"
+#include "shared/models/permission.h"
 
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <string>
 
 namespace glimmerpad::network {
 
-// A staff permission, carried by its wire name (the camelCase name used in JSON, role permission
-// lists and the "x-required-permission" header). The staff subsystem owns the list of names.
-struct Permission {
-    std::string wire;
-    auto operator<=>(const Permission&) const = default;
-};
-using PermissionSet = std::set<Permission>;
+using glimmerpad::Permission;
+using glimmerpad::PermissionSet;
 
 // The guard's refusal: 401 missing/invalid token, 403 missing permission.
 class PermissionDeniedException : public std::runtime_error {
@@ -30,7 +25,7 @@ public:
     HttpResponse toResponse() const {
         HttpResponse r = HttpResponse::error(status_, code_);
         if (permission_)
-            r.headers.set("x-required-permission", permission_->wire);
+            r.headers.set("x-required-permission", permissionWire(*permission_));
         return r;
     }
 

@@ -71,7 +71,7 @@ bool ActionTokenService::wasTakenOver(const std::string& token) {
 
 long long requirePermission(const HttpRequest& request, const Permission& permission, ActionTokenService& tokens) {
     if (const auto* actor = request.contextValue<PreAuthorizedActor>("preAuthorizedActor")) {
-        if (actor->permissions.count(permission))
+        if (actor->permissions.contains(permission))
             return actor->staffId;
         throw PermissionDeniedException(403, "permission_denied", permission);
     }
@@ -81,7 +81,7 @@ long long requirePermission(const HttpRequest& request, const Permission& permis
     auto record = tokens.lookup(token);
     if (!record)
         throw PermissionDeniedException(401, "invalid_action_token", permission);
-    if (!record->permissions.count(permission))
+    if (!record->permissions.contains(permission))
         throw PermissionDeniedException(403, "permission_denied", permission);
     return record->staffId;
 }
@@ -89,7 +89,7 @@ long long requirePermission(const HttpRequest& request, const Permission& permis
 ActorPermissions requireAnyPermission(const HttpRequest& request, const PermissionSet& anyOf, ActionTokenService& tokens) {
     auto holdsAny = [&](const PermissionSet& held) {
         for (const auto& p : anyOf)
-            if (held.count(p))
+            if (held.contains(p))
                 return true;
         return false;
     };

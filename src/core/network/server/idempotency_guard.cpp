@@ -44,7 +44,7 @@ void storeReceipt(db::AppDatabase& db, const CommandIdentity& identity, std::opt
     if (actor)
         row.actorStaffId = static_cast<std::int64_t>(*actor);
     if (identity.requiredPermission)
-        row.requiredPermission = identity.requiredPermission->wire;
+        row.requiredPermission = permissionWire(*identity.requiredPermission);
     row.targetIdsJson = nlohmann::json(identity.targetIds).dump();
     db.idempotencyKeys().insert(row);
 }

@@ -28,7 +28,7 @@ struct TokenClient {
     }
     void answerPromptsWith(std::optional<std::string> token) {
         recovery.installPrompt([this, token](bool reauth, std::optional<Permission> p) -> QCoro::Task<std::optional<std::string>> {
-            prompts.emplace_back(reauth, p ? std::optional(p->wire) : std::nullopt);
+            prompts.emplace_back(reauth, p ? std::optional<std::string>(permissionWire(*p)) : std::nullopt);
             std::optional<std::string> answer = token;
             co_return answer;
         });

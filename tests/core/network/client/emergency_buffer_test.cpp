@@ -43,7 +43,7 @@ TEST(EmergencyBuffer, WhatIsStoredAndWhenTheRoleSwitches) {
         {"sign-in is never stored", "POST", "/api/staff/auth", nlohmann::ordered_json::object(), {}, ApiErrorKind::connectionError, {}, false, true},
         {"e-gift is never stored", "POST", "/api/egift/sell?x=1", nlohmann::ordered_json::object(), {}, ApiErrorKind::connectionError, {}, false, true},
         {"cash movement delete without the permission", "DELETE", "/api/sessions/3/cash-movements/9", std::nullopt, {}, ApiErrorKind::connectionError, {}, false, true},
-        {"cash movement delete with the permission", "DELETE", "/api/sessions/3/cash-movements/9", std::nullopt, {}, ApiErrorKind::connectionError, {Permission{"manageCashMovement"}}, true, true},
+        {"cash movement delete with the permission", "DELETE", "/api/sessions/3/cash-movements/9", std::nullopt, {}, ApiErrorKind::connectionError, {Permission::manageCashMovement}, true, true},
         {"refund with a card reversal", "POST", "/api/tickets/5/refunds", withReversal, {}, ApiErrorKind::connectionError, {}, true, true},
         {"refund without the permission", "POST", "/api/tickets/5/refunds", nlohmann::ordered_json::object(), {}, ApiErrorKind::receiveTimeout, {}, false, true},
         {"write to a certificate ticket", "PATCH", "/api/tickets/7/notes", nlohmann::ordered_json::object(), {}, ApiErrorKind::connectionError, {}, false, true},
@@ -82,7 +82,7 @@ TEST(EmergencyBuffer, StoredRowKeepsQueryParametersAndOnlyTheHoldHeader) {
     req.headers.set("X-Card-Reversal-Hold", "hold-9");
     req.headers.set("X-Other", "dropped");
     req.headers.set("Idempotency-Key", "mine");
-    client.staff.signIn(7, primary.staffToken, {Permission{"voidTicket"}});
+    client.staff.signIn(7, primary.staffToken, {Permission::voidTicket});
     test::expectApiError(client.api->send(req));
     const auto rows = client.buffered();
     ASSERT_EQ(rows.size(), 1u);

@@ -173,8 +173,8 @@ TEST(ActionTokens, GuardRefusalsCarryCodesAndHeaders) {
     test::PrimaryFixture fx;
     InProcess api{fx};
     const std::string lan = fx.sessionFor("dev-secondary").token;
-    const auto manager = fx.tokens.mint({Permission{"viewReports"}}, true, 7, 43200s);
-    const auto clerk = fx.tokens.mint({Permission{"checkout"}}, true, 8, 43200s);
+    const auto manager = fx.tokens.mint({Permission::accessReports}, true, 7, 43200s);
+    const auto clerk = fx.tokens.mint({Permission::overrideDiscount}, true, 8, 43200s);
 
     struct Case {
         const char* name;
@@ -196,7 +196,7 @@ TEST(ActionTokens, GuardRefusalsCarryCodesAndHeaders) {
         Reply r = api.send("GET", "/api/guarded", "", h);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.body, json({{"error", c.error}}));
-        EXPECT_EQ(r.raw.headers.value("x-required-permission"), "viewReports");
+        EXPECT_EQ(r.raw.headers.value("x-required-permission"), "accessReports");
         EXPECT_FALSE(r.raw.headers.has("X-Session-Taken-Over"));
     }
     Headers ok = bearer(lan);
@@ -204,7 +204,7 @@ TEST(ActionTokens, GuardRefusalsCarryCodesAndHeaders) {
     EXPECT_EQ(api.send("GET", "/api/guarded", "", ok).body, json({{"staffId", 7}}));
 
     // A newer sign-in of staff 7 takes the old token over until its former expiry.
-    const auto newer = fx.tokens.mint({Permission{"viewReports"}}, true, 7, 43200s);
+    const auto newer = fx.tokens.mint({Permission::accessReports}, true, 7, 43200s);
     fx.tokens.revokeOthersForStaff(7, newer.token);
     Reply taken = api.send("GET", "/api/guarded", "", ok);
     EXPECT_EQ(taken.body, json({{"error", "invalid_action_token"}}));
@@ -216,23 +216,23 @@ TEST(ActionTokens, GuardRefusalsCarryCodesAndHeaders) {
 TEST(ActionTokens, RenewAndPreAuthorizedActor) {
     test::FakeClock clock;
     ActionTokenService tokens(clock.clock());
-    const auto elevation = tokens.mint({Permission{"voidTicket"}}, false, 3, 300s);
+    const auto elevation = tokens.mint({Permission::voidTicket}, false, 3, 300s);
     EXPECT_FALSE(tokens.renew(elevation.token, {}).has_value());
-    const auto session = tokens.mint({Permission{"a"}}, true, 3, 43200s);
-    ASSERT_TRUE(tokens.renew(session.token, {Permission{"b"}}).has_value());
-    EXPECT_EQ(tokens.lookup(session.token)->permissions, PermissionSet{Permission{"b"}});
+    const auto session = tokens.mint({Permission::viewOwnReports}, true, 3, 43200s);
+    ASSERT_TRUE(tokens.renew(session.token, {Permission::accessReports}).has_value());
+    EXPECT_EQ(tokens.lookup(session.token)->permissions, PermissionSet{Permission::accessReports});
 
     HttpRequest req;
     req.headers.set("X-Action-Token", session.token);
-    req.context["preAuthorizedActor"] = PreAuthorizedActor{9, {Permission{"c"}}};
+    req.context["preAuthorizedActor"] = PreAuthorizedActor{9, {Permission::closeSession}};
     try {
-        requirePermission(req, Permission{"b"}, tokens);
+        requirePermission(req, Permission::accessReports, tokens);
         ADD_FAILURE() << "the pre-authorised actor decides, not the header";
     } catch (const PermissionDeniedException& e) {
         EXPECT_EQ(e.status(), 403);
     }
     try {
-        requireAnyPermission(req, {Permission{"x"}}, tokens);
+        requireAnyPermission(req, {Permission::taxExempt}, tokens);
         ADD_FAILURE();
     } catch (const PermissionDeniedException& e) {
         EXPECT_FALSE(e.toResponse().headers.has("x-required-permission"));

@@ -116,7 +116,7 @@ TEST(Idempotency, ConflictsAnswer409WithTargetsAndReview) {
 TEST(Idempotency, RepeatMustPassTheSameAuthorisation) {
     StoreFixture s;
     ASSERT_EQ(s.post("/api/tickets/4/notes", {{"text", "x"}}, "k").status, 201);
-    const std::string cashier = s.fx.tokens.mint({Permission{"viewReports"}}, true, 8, 43200s).token;
+    const std::string cashier = s.fx.tokens.mint({Permission::accessReports}, true, 8, 43200s).token;
     const HttpResponse denied = s.post("/api/tickets/4/notes", {{"text", "x"}}, "k", std::nullopt, cashier);
     EXPECT_EQ(denied.status, 403);
     EXPECT_EQ(denied.headers.value("x-required-permission"), "editOrderItems");
@@ -141,7 +141,7 @@ TEST(Idempotency, ReplayReceiptFirstAnswersAMatchingReplayWithoutAuthorisation) 
 
     req.headers.set("X-Command-Replay", "1");
     const auto expired = [&]() -> std::optional<long long> {
-        throw PermissionDeniedException(401, "invalid_action_token", Permission{"adjustTip"});
+        throw PermissionDeniedException(401, "invalid_action_token", Permission::adjustTip);
     };
     const HttpResponse replay = withIdempotency(*db, resolveCommandIdentity(*db, req, std::nullopt, {}).identity, expired, run, true);
     EXPECT_EQ(replay.status, 200);
@@ -172,7 +172,7 @@ TEST(CommandIdentity, ResolvesKeyEpochStoreAndReplayFromTheRequest) {
     db->appSettings().insert(db::AppSettingsCompanion::insert("store_id", "store-42"));
     req.headers.set("Idempotency-Key", "k");
     req.headers.set("X-Mutation-Epoch", "e-1");
-    const CommandIdentity id = resolveCommandIdentity(*db, req, Permission{"refundOrder"}, {"voucher:3"}).identity;
+    const CommandIdentity id = resolveCommandIdentity(*db, req, Permission::refundOrder, {"voucher:3"}).identity;
     EXPECT_EQ(id.identityStoreId, "store-42");
     EXPECT_EQ(id.mutationEpoch, db::currentMutationEpoch(*db, "store-42"));
     EXPECT_EQ(id.mutationEpoch.size(), 36u);
