@@ -4,7 +4,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -38,4 +42,17 @@ TEST(TestSupport, WaitForReturnsRethrowsAndTimesOut) {
     EXPECT_EQ(glimmerpad::test::waitFor(answerLater()), 42);
     EXPECT_THROW(glimmerpad::test::waitFor(failLater()), std::runtime_error);
     EXPECT_THROW(glimmerpad::test::waitFor(neverEnds(), 100), glimmerpad::test::WaitTimeout);
+}
+
+// The wait sleeps between events; a condition that another thread changes, without posting any
+// event, must still be seen, and a wait with nothing to wake it must still give up.
+TEST(TestSupport, WaitUntilSeesOtherThreadsAndGivesUpInTime) {
+    std::atomic<bool> flag{false};
+    std::thread other([&] {
+        std::this_thread::sleep_for(20ms);
+        flag = true;
+    });
+    EXPECT_TRUE(glimmerpad::test::waitUntil([&] { return flag.load(); }));
+    other.join();
+    EXPECT_FALSE(glimmerpad::test::waitUntil([] { return false; }, 50));
 }
