@@ -63,7 +63,7 @@ Outcome sendTimed(ApiClient& client, ApiRequest request) {
 
 TEST(ClientSendLimit, EachPhaseFailsWithItsOwnKindOverTls) {
     test::DeviceIdentity peer{"dev-peer"};
-    const DeviceCert cert = peer.certs.ensureCert();
+    const DeviceCert cert = peer.cert();
     StalledReader stalled(cert);
     ASSERT_TRUE(stalled.listening);
     test::SilentHost silent("127.0.0.44", &cert);

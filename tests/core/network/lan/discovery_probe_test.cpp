@@ -39,7 +39,7 @@ TEST(DiscoveryProbe, GivesUpOnAHostThatNeverCompletesTheHandshake) {
 
 TEST(DiscoveryProbe, GivesUpOnAHostThatNeverAnswersTheRequest) {
     test::DeviceIdentity device{"dev-mute"};
-    const network::DeviceCert cert = device.certs.ensureCert();
+    const network::DeviceCert cert = device.cert();
     test::SilentHost host("127.0.0.38", &cert);
     ASSERT_TRUE(host.listening);
     const Timed t = probe("127.0.0.38", host.port());
