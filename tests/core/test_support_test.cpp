@@ -1,3 +1,4 @@
+#include "manual_timers.h"
 #include "wait.h"
 
 #include <QCoro/QCoroTimer>
@@ -55,4 +56,36 @@ TEST(TestSupport, WaitUntilSeesOtherThreadsAndGivesUpInTime) {
     EXPECT_TRUE(glimmerpad::test::waitUntil([&] { return flag.load(); }));
     other.join();
     EXPECT_FALSE(glimmerpad::test::waitUntil([] { return false; }, 50));
+}
+
+// Manual timers stand in for the event loop's in every test of a debounce or a periodic worker:
+// they must fire in the order shots fall due, and never after a stop.
+TEST(TestSupport, ManualTimersFireWhatFallsDueInOrderAndNothingAfterStop) {
+    glimmerpad::test::ManualTimers timers;
+    std::vector<std::string> fired;
+    auto late = timers.make();
+    auto early = timers.make();
+    auto repeating = timers.make();
+    late->start(300ms, [&] { fired.push_back("late"); });
+    early->start(100ms, [&] { fired.push_back("early"); });
+    repeating->start(150ms, [&] {
+        fired.push_back("tick");
+        late->stop();   // a fire may stop another timer before that one falls due
+    }, true);
+    EXPECT_EQ(timers.pending(), 3);
+
+    timers.advance(99ms);
+    EXPECT_TRUE(fired.empty());
+    timers.advance(401ms);
+    EXPECT_EQ(fired, (std::vector<std::string>{"early", "tick", "tick", "tick"}));
+    EXPECT_EQ(timers.now(), 500ms);
+    EXPECT_EQ(timers.pending(), 1) << "only the repeating timer is left";
+
+    // A timer destroyed by its own fire is gone; fireNext moves time to the next shot.
+    repeating->start(10ms, [&] { repeating.reset(); });
+    EXPECT_TRUE(timers.fireNext());
+    EXPECT_FALSE(repeating);
+    EXPECT_EQ(timers.now(), 510ms);
+    EXPECT_FALSE(timers.fireNext());
+    EXPECT_EQ(timers.starts(), (std::vector<std::chrono::milliseconds>{300ms, 100ms, 150ms, 10ms}));
 }

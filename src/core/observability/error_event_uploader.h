@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/observability/obs_event.h"
+#include "core/utils/timer.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -113,6 +113,7 @@ public:
         int batchesPerDrain = 10;
         std::chrono::milliseconds period{300000};
         std::chrono::milliseconds pokeDelay{5000};
+        utils::TimerFactory timers;   // the event loop's timers when empty
     };
 
     ErrorEventUploader(std::shared_ptr<PendingEventQueue> queue, std::shared_ptr<ObsEventSink> sink,
@@ -149,8 +150,8 @@ private:
     int failures_ = 0;
     std::optional<std::int64_t> notBefore_;
     bool draining_ = false;
-    QTimer periodic_;
-    QTimer pokeTimer_;
+    std::unique_ptr<utils::Timer> periodic_;
+    std::unique_ptr<utils::Timer> pokeTimer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
