@@ -1,3 +1,4 @@
+#include "core/network/server_fixture.h"
 #include "manual_timers.h"
 #include "wait.h"
 
@@ -88,4 +89,16 @@ TEST(TestSupport, ManualTimersFireWhatFallsDueInOrderAndNothingAfterStop) {
     EXPECT_EQ(timers.now(), 510ms);
     EXPECT_FALSE(timers.fireNext());
     EXPECT_EQ(timers.starts(), (std::vector<std::chrono::milliseconds>{300ms, 100ms, 150ms, 10ms}));
+}
+
+// The fixtures' cached keys: one device named twice is one device, two devices are two. A cache
+// that handed every device the same key would let tests of pinning and signatures pass blind.
+TEST(TestSupport, DeviceKeysAreSharedByNameAndDistinctBetweenDevices) {
+    glimmerpad::test::DeviceIdentity first{"dev-a"}, again{"dev-a"}, other{"dev-b"};
+    EXPECT_EQ(first.publicKey(), again.publicKey());
+    EXPECT_NE(first.publicKey(), other.publicKey());
+    EXPECT_EQ(first.cert().fingerprint, again.cert().fingerprint);
+    EXPECT_NE(first.cert().fingerprint, other.cert().fingerprint);
+    EXPECT_TRUE(glimmerpad::network::DeviceKeypair::verifyBase64("hello", again.keypair.signBase64("hello"),
+                                                                 first.publicKey()));
 }

@@ -2,9 +2,14 @@
 
 #include "core/network/crypto/crypto.h"
 
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace glimmerpad::test {
 
@@ -15,11 +20,36 @@ struct DeviceKeys {
     std::optional<network::CertificatePems> certificate;
 };
 
+// Certificates the build made ahead, in the file that ctest names in GLIMMERPAD_TEST_KEYS; none
+// when there is no such file or it does not read, and then the process makes its own.
+std::vector<network::CertificatePems> loadPrebuiltCertificates() {
+    const char* path = std::getenv("GLIMMERPAD_TEST_KEYS");
+    if (!path || !*path)
+        return {};
+    std::ifstream file(path);
+    const nlohmann::json stored = nlohmann::json::parse(file, nullptr, false);
+    if (!stored.is_array())
+        return {};
+    std::vector<network::CertificatePems> pool;
+    for (const auto& entry : stored) {
+        if (!entry.is_object() || !entry.contains("certPem") || !entry["certPem"].is_string() ||
+            !entry.contains("keyPem") || !entry["keyPem"].is_string())
+            return {};
+        pool.push_back({entry["certPem"].get<std::string>(), entry["keyPem"].get<std::string>()});
+    }
+    return pool;
+}
+
 // Keys are made under the lock: two threads naming one device get one key, never two.
-std::mutex cacheMutex;
-std::map<std::string, DeviceKeys>& cache() {
-    static std::map<std::string, DeviceKeys> keys;
-    return keys;
+struct Cache {
+    std::mutex mutex;
+    std::map<std::string, DeviceKeys> byDevice;
+    std::vector<network::CertificatePems> prebuilt = loadPrebuiltCertificates();
+    std::size_t prebuiltTaken = 0;
+};
+Cache& cache() {
+    static Cache c;
+    return c;
 }
 
 } // namespace
@@ -27,8 +57,9 @@ std::map<std::string, DeviceKeys>& cache() {
 void useCachedLanKey(storage::SecureCredentialStore& store, const std::string& deviceName) {
     network::Ed25519Keys keys;
     {
-        std::lock_guard lock(cacheMutex);
-        DeviceKeys& entry = cache()[deviceName];
+        Cache& c = cache();
+        std::lock_guard lock(c.mutex);
+        DeviceKeys& entry = c.byDevice[deviceName];
         if (!entry.lan)
             entry.lan = network::ed25519Generate();
         keys = *entry.lan;
@@ -40,10 +71,15 @@ void useCachedLanKey(storage::SecureCredentialStore& store, const std::string& d
 void useCachedCertificate(storage::SecureCredentialStore& store, const std::string& deviceName) {
     network::CertificatePems pems;
     {
-        std::lock_guard lock(cacheMutex);
-        DeviceKeys& entry = cache()[deviceName];
+        Cache& c = cache();
+        std::lock_guard lock(c.mutex);
+        DeviceKeys& entry = c.byDevice[deviceName];
+        // Each device of the process takes a certificate of its own: the next prebuilt one while
+        // they last, a new one after that.
         if (!entry.certificate)
-            entry.certificate = network::makeSelfSignedCertificate("glimmerpad-primary", 3650);
+            entry.certificate = c.prebuiltTaken < c.prebuilt.size()
+                                    ? c.prebuilt[c.prebuiltTaken++]
+                                    : network::makeSelfSignedCertificate("glimmerpad-primary", 3650);
         pems = *entry.certificate;
     }
     store.setTlsCertPem(pems.certPem);

@@ -6,10 +6,11 @@
 
 namespace glimmerpad::test {
 
-// Device key material made once per test process for each device name, and then handed to every
-// fixture that names the same device. Making an RSA certificate costs about a tenth of a second; a
-// test that builds a primary per case would otherwise spend most of its time on it. Tests of key
-// generation itself do not go through here.
+// Device key material for the test fixtures, the same for every fixture of a test process that
+// names the same device. Making an RSA certificate costs a tenth of a second or more, and every
+// test runs in a process of its own: the build makes a few certificates ahead (see
+// make_test_keys.cpp) and each device of a process takes one of them. Tests of key generation
+// itself do not go through here.
 
 // Puts the named device's Ed25519 LAN key into the store, so that a DeviceKeypair over it loads
 // the key instead of generating one.
