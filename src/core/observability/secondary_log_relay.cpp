@@ -9,7 +9,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -27,25 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
-
-class EventLoopRelayTimer : public RelayTimer {
-public:
-    EventLoopRelayTimer() { timer_.setSingleShot(true); }
-    void arm(std::chrono::milliseconds delay, std::function<void()> fire) override {
-        timer_.stop();
-        QObject::disconnect(connection_);
-        connection_ = QObject::connect(&timer_, &QTimer::timeout, &timer_, std::move(fire));
-        timer_.start(delay);
-    }
-    void cancel() override {
-        timer_.stop();
-        QObject::disconnect(connection_);
-    }
-
-private:
-    QTimer timer_;
-    QMetaObject::Connection connection_;
-};
 
 struct PendingLogRequest {
     std::string commandId;
@@ -91,8 +71,6 @@ Json decodeBody(const std::string& text) {
 
 } // namespace
 
-std::unique_ptr<RelayTimer> makeEventLoopRelayTimer() { return std::make_unique<EventLoopRelayTimer>(); }
-
 struct SecondaryLogRelay::State : std::enable_shared_from_this<SecondaryLogRelay::State> {
     ObsPrimaryCapability* capability = nullptr;
     QPointer<ObsCaptureSwitch> captureSwitch;
@@ -122,7 +100,7 @@ struct SecondaryLogRelay::State : std::enable_shared_from_this<SecondaryLogRelay
             delay = std::chrono::milliseconds(std::llround(static_cast<double>(base.count()) * factor));
         }
         std::weak_ptr<State> weak = weak_from_this();
-        options.timer->arm(delay, [weak, g] {
+        options.timer->start(delay, [weak, g] {
             if (auto self = weak.lock())
                 self->runScheduled(g);
         });
@@ -302,21 +280,21 @@ SecondaryLogRelay::SecondaryLogRelay(ObsPrimaryCapability* capability, ObsCaptur
     if (!options.clock)
         options.clock = systemNowMs;
     if (!options.timer)
-        options.timer = makeEventLoopRelayTimer();
+        options.timer = utils::makeEventLoopTimer();
     state_->options = std::move(options);
 }
 
 SecondaryLogRelay::~SecondaryLogRelay() { stop(); }
 
 void SecondaryLogRelay::start() {
-    state_->options.timer->cancel();
+    state_->options.timer->stop();
     ++state_->generation;
     state_->scheduleNext(state_->generation, state_->options.firstPoll);
 }
 
 void SecondaryLogRelay::stop() {
     ++state_->generation;
-    state_->options.timer->cancel();
+    state_->options.timer->stop();
 }
 
 QCoro::Task<> SecondaryLogRelay::pollOnce() {
