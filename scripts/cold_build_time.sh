@@ -16,7 +16,12 @@ dir=${1:-}
 if [ -z "$dir" ]; then
   dir=$(mktemp -d "${TMPDIR:-/tmp}/glimmerpad-cold-XXXXXX")
   [ "${KEEP:-0}" = 1 ] || trap 'rm -rf "$dir"' EXIT
-else
+elif [ -e "$dir" ]; then
+  # Only ever empties a build folder of ours.
+  if [ -n "$(ls -A "$dir")" ] && [ ! -f "$dir/CMakeCache.txt" ]; then
+    echo "cold_build_time: $dir is not an empty folder or a build folder; refusing to empty it" >&2
+    exit 1
+  fi
   rm -rf "$dir"
 fi
 
@@ -27,7 +32,11 @@ if ! out=$(taskset -c "$cpus" cmake --preset ci -B "$dir" ${COLD_BUILD_CMAKE_ARG
 fi
 
 start=$(date +%s.%N)
-taskset -c "$cpus" cmake --build "$dir" -j "$jobs" >/dev/null
+if ! taskset -c "$cpus" cmake --build "$dir" -j "$jobs" >"$dir/cold_build.log" 2>&1; then
+  tail -n 40 "$dir/cold_build.log"
+  echo "cold_build_time: the build failed" >&2
+  exit 1
+fi
 end=$(date +%s.%N)
 
 python3 - "$dir/.ninja_log" "$start" "$end" "$cpus" "$jobs" <<'EOF'
