@@ -42,9 +42,9 @@ Label tipLabel(double tip, double tipBase) {
     return [suffix](const ReceiptStrings& s) { return s.tip + suffix; };
 }
 
-class Layout {
+class TicketLayout {
 public:
-    explicit Layout(const ReceiptStrings& strings) : s(strings) {}
+    explicit TicketLayout(const ReceiptStrings& strings) : s(strings) {}
 
     void row(const Label& label, const QString& value, bool bold = false) {
         append(ops, bilingualRow(s, s.secondary, label, value, bold));
@@ -70,7 +70,7 @@ QString withQuantity(const QString& name, int quantity) {
     return quantity > 1 ? name + QStringLiteral("  x") + QString::number(quantity) : name;
 }
 
-void addItems(Layout& l, const ReceiptData& d) {
+void addItems(TicketLayout& l, const ReceiptData& d) {
     for (const ReceiptItem& item : d.items) {
         l.plainRow(withQuantity(item.name, item.quantity), formatMoney(item.amount));
         if (item.nameSecondary)
@@ -96,7 +96,7 @@ void addItems(Layout& l, const ReceiptData& d) {
     }
 }
 
-void addTotals(Layout& l, const ReceiptData& d) {
+void addTotals(TicketLayout& l, const ReceiptData& d) {
     l.row(field(&ReceiptStrings::subtotal), formatMoney(d.subtotal));
     if (d.discount)
         l.row(field(&ReceiptStrings::discount), QStringLiteral("-") + formatMoney(*d.discount));
@@ -124,7 +124,7 @@ void addTotals(Layout& l, const ReceiptData& d) {
     l.row(field(&ReceiptStrings::total), formatMoney(d.total), true);
 }
 
-void addPayments(Layout& l, const ReceiptData& d) {
+void addPayments(TicketLayout& l, const ReceiptData& d) {
     for (const ReceiptPayment& p : d.payments) {
         if (!p.appliedAmount) {
             l.plainRow(p.label, formatMoney(p.amount));
@@ -154,7 +154,7 @@ void addPayments(Layout& l, const ReceiptData& d) {
     }
 }
 
-void addAdjustments(Layout& l, const ReceiptData& d) {
+void addAdjustments(TicketLayout& l, const ReceiptData& d) {
     if (d.adjustments.empty())
         return;
     l.rule();
@@ -220,7 +220,7 @@ QString alignedEnglishLine(const QStringList& parts, const std::vector<std::pair
 }
 
 // The suggested tips of a card slip, each with the total it makes, and a line to write one in.
-void addTipSection(Layout& l, const ReceiptData& d, const ReceiptCardSlip& slip) {
+void addTipSection(TicketLayout& l, const ReceiptData& d, const ReceiptCardSlip& slip) {
     const ReceiptStrings& s = l.s;
     l.plain(QString());
     l.text([](const ReceiptStrings& x) { return x.suggestedTip + QLatin1Char(':'); }, ReceiptAlign::center);
@@ -248,7 +248,7 @@ void addTipSection(Layout& l, const ReceiptData& d, const ReceiptCardSlip& slip)
                 ReceiptAlign::center);
 }
 
-void addCardSlips(Layout& l, const ReceiptData& d, ReceiptCopyKind copy) {
+void addCardSlips(TicketLayout& l, const ReceiptData& d, ReceiptCopyKind copy) {
     for (const ReceiptCardSlip& slip : d.cardSlips) {
         l.rule();
         l.plain(slip.cardBrand + QStringLiteral(" ****") + slip.cardLast4);
@@ -279,7 +279,7 @@ QString ReceiptBuilder::formatTaxRatePercent(double value) {
 }
 
 ReceiptOps ReceiptBuilder::build(const ReceiptData& d, const ReceiptStrings& strings, ReceiptCopyKind copy) {
-    Layout l(strings);
+    TicketLayout l(strings);
     l.ops = buildStoreHeaderOps(d.logoPath, d.storeAddress, d.storeName, d.storePhone);
     l.row([](const ReceiptStrings& s) { return s.order + QLatin1Char(' '); }, d.orderLabel);
     l.plain(d.dateText);

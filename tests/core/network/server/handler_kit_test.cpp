@@ -16,12 +16,12 @@ using json = nlohmann::json;
 
 namespace {
 
-struct Reply {
+struct KitReply {
     int status;
     json body;
 };
 
-Reply call(Pipeline& pipeline, const std::string& method, const std::string& path, const std::string& token,
+KitReply call(Pipeline& pipeline, const std::string& method, const std::string& path, const std::string& token,
            std::string body = {}) {
     HttpRequest req;
     req.method = method;
@@ -147,7 +147,7 @@ TEST(HandlerKit, BodyReaderToldAbsentNullAndWrongTypeApartWithThePath) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Reply r = call(*pipeline, "POST", "/api/kit/order", token, c.body);
+        const KitReply r = call(*pipeline, "POST", "/api/kit/order", token, c.body);
         if (c.error.empty()) {
             EXPECT_EQ(r.status, 200) << r.body;
             continue;
@@ -171,8 +171,8 @@ TEST(HandlerKit, TwoStoresAndServersInOneProcessEachAnswerForTheirOwn) {
     auto pipelineA = a.pipeline();
     auto pipelineB = buildPipeline(depsB);
 
-    const Reply healthA = call(*pipelineA, "GET", "/health", {});
-    const Reply healthB = call(*pipelineB, "GET", "/health", {});
+    const KitReply healthA = call(*pipelineA, "GET", "/health", {});
+    const KitReply healthB = call(*pipelineB, "GET", "/health", {});
     EXPECT_EQ(healthA.body["deviceId"], "dev-primary");
     EXPECT_EQ(healthB.body["deviceId"], "dev-tour");
     EXPECT_EQ(healthA.body["mutationEpoch"], db::currentMutationEpoch(*storeA, "local"));
