@@ -21,13 +21,13 @@ namespace {
 
 using Row = std::vector<SqlValue>;
 
-std::string str(const SqlValue& v) {
+std::string textOf(const SqlValue& v) {
     return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string("<not text>");
 }
-std::int64_t num(const SqlValue& v) {
+std::int64_t intOf(const SqlValue& v) {
     return std::holds_alternative<std::int64_t>(v) ? std::get<std::int64_t>(v) : -999;
 }
-double real(const SqlValue& v) {
+double realOf(const SqlValue& v) {
     if (std::holds_alternative<double>(v))
         return std::get<double>(v);
     return std::holds_alternative<std::int64_t>(v) ? static_cast<double>(std::get<std::int64_t>(v)) : -999.0;
@@ -35,10 +35,10 @@ double real(const SqlValue& v) {
 bool isNullValue(const SqlValue& v) {
     return std::holds_alternative<std::nullptr_t>(v);
 }
-QDateTime instant(const SqlValue& v) {
-    return DateTime::fromSecsSinceEpoch(num(v)).toLocalTime();
+QDateTime instantOf(const SqlValue& v) {
+    return DateTime::fromSecsSinceEpoch(intOf(v)).toLocalTime();
 }
-std::int64_t secs(const QDateTime& t) {
+std::int64_t secsOf(const QDateTime& t) {
     return t.toSecsSinceEpoch();
 }
 
@@ -55,16 +55,16 @@ TEST_F(DemoData, ANewStoreReceivesTheMasterData) {
     std::set<std::string> phones;
     for (std::size_t i = 0; i < customers.size(); ++i) {
         SCOPED_TRACE(i + 1);
-        const std::string phone = str(customers[i][1]);
+        const std::string phone = textOf(customers[i][1]);
         EXPECT_EQ(phone.size(), 10u);
         EXPECT_EQ(phone.substr(0, 6), "415555");
         EXPECT_GE(phone.substr(6), "0100");
         EXPECT_LE(phone.substr(6), "0199");
         phones.insert(phone);
         const bool vip = i == 0 || i == 4 || i == 10;
-        EXPECT_EQ(isNullValue(customers[i][2]) ? std::string() : str(customers[i][2]), vip ? R"(["vip"])" : "");
+        EXPECT_EQ(isNullValue(customers[i][2]) ? std::string() : textOf(customers[i][2]), vip ? R"(["vip"])" : "");
         EXPECT_EQ(!isNullValue(customers[i][3]), i == 0 || i == 10);
-        EXPECT_EQ(num(customers[i][4]), 0);
+        EXPECT_EQ(intOf(customers[i][4]), 0);
     }
     EXPECT_EQ(phones.size(), 25u) << "every phone is distinct";
     const auto notes =
@@ -80,20 +80,21 @@ TEST_F(DemoData, ANewStoreReceivesTheMasterData) {
     };
     ASSERT_EQ(notes.size(), expectedNotes.size());
     for (std::size_t i = 0; i < notes.size(); ++i)
-        EXPECT_EQ(std::make_tuple(num(notes[i][0]), str(notes[i][1]), str(notes[i][2])), expectedNotes[i]);
+        EXPECT_EQ(std::make_tuple(intOf(notes[i][0]), textOf(notes[i][1]), textOf(notes[i][2])), expectedNotes[i]);
 
     // Tiers, coupons, packages and resources as listed.
     std::vector<std::string> tiers;
     for (const auto& r :
          db().select("SELECT name, min_spend, discount_rate, color_hex, icon_name FROM membership_tiers ORDER BY id"))
-        tiers.push_back(str(r[0]) + " " + formatReal(real(r[1])) + " " + formatReal(real(r[2])) + " " + str(r[3]) +
-                        " " + str(r[4]));
+        tiers.push_back(textOf(r[0]) + " " + formatReal(realOf(r[1])) + " " + formatReal(realOf(r[2])) + " " +
+                        textOf(r[3]) + " " + textOf(r[4]));
     EXPECT_EQ(tiers, (std::vector<std::string>{"Bronze 0.0 0.0 #CD7F32 star", "Silver 500.0 0.05 #C0C0C0 star",
                                                "Gold 1500.0 0.1 #C9A96E workspace_premium",
                                                "Platinum 4000.0 0.15 #E5E4E2 diamond"}));
     std::vector<std::string> coupons;
     for (const auto& r : db().select("SELECT code, discount_type, value, active FROM coupons ORDER BY id"))
-        coupons.push_back(str(r[0]) + " " + str(r[1]) + " " + formatReal(real(r[2])) + " " + std::to_string(num(r[3])));
+        coupons.push_back(textOf(r[0]) + " " + textOf(r[1]) + " " + formatReal(realOf(r[2])) + " " +
+                          std::to_string(intOf(r[3])));
     EXPECT_EQ(coupons,
               (std::vector<std::string>{"WELCOME10 percent 0.1 1", "VIP20 percent 0.2 1", "SAVE5 fixed 5.0 1",
                                         "SAVE15 fixed 15.0 1", "SUMMER25 percent 0.25 1", "EXPIRED50 fixed 50.0 0"}));
@@ -104,29 +105,29 @@ TEST_F(DemoData, ANewStoreReceivesTheMasterData) {
         "SELECT name, type, price, service_id, total_sessions, face_value, allow_products, category_ids, daily_limit, "
         "weekly_limit, valid_days, is_certificate, is_active, sort_order FROM service_packages ORDER BY id");
     ASSERT_EQ(packages.size(), 3u);
-    EXPECT_EQ(str(packages[0][0]), "10-Session Gel Manicure Package");
-    EXPECT_EQ(str(packages[0][1]), "sessions");
-    EXPECT_EQ(real(packages[0][2]), 250.0);
-    EXPECT_EQ(num(packages[0][3]), gel);
-    EXPECT_EQ(num(packages[0][4]), 10);
-    EXPECT_EQ(str(packages[1][0]), "$200 Value Card");
-    EXPECT_EQ(str(packages[1][1]), "value");
-    EXPECT_EQ(real(packages[1][2]), 180.0);
-    EXPECT_EQ(real(packages[1][5]), 200.0);
-    EXPECT_EQ(num(packages[1][6]), 1);
-    EXPECT_EQ(str(packages[2][0]), "Unlimited Blowout Month");
-    EXPECT_EQ(str(packages[2][1]), "period");
-    EXPECT_EQ(real(packages[2][2]), 99.0);
-    EXPECT_EQ(str(packages[2][7]), "[" + std::to_string(hair) + "]");
-    EXPECT_EQ(std::make_tuple(num(packages[2][8]), num(packages[2][9]), num(packages[2][10])),
+    EXPECT_EQ(textOf(packages[0][0]), "10-Session Gel Manicure Package");
+    EXPECT_EQ(textOf(packages[0][1]), "sessions");
+    EXPECT_EQ(realOf(packages[0][2]), 250.0);
+    EXPECT_EQ(intOf(packages[0][3]), gel);
+    EXPECT_EQ(intOf(packages[0][4]), 10);
+    EXPECT_EQ(textOf(packages[1][0]), "$200 Value Card");
+    EXPECT_EQ(textOf(packages[1][1]), "value");
+    EXPECT_EQ(realOf(packages[1][2]), 180.0);
+    EXPECT_EQ(realOf(packages[1][5]), 200.0);
+    EXPECT_EQ(intOf(packages[1][6]), 1);
+    EXPECT_EQ(textOf(packages[2][0]), "Unlimited Blowout Month");
+    EXPECT_EQ(textOf(packages[2][1]), "period");
+    EXPECT_EQ(realOf(packages[2][2]), 99.0);
+    EXPECT_EQ(textOf(packages[2][7]), "[" + std::to_string(hair) + "]");
+    EXPECT_EQ(std::make_tuple(intOf(packages[2][8]), intOf(packages[2][9]), intOf(packages[2][10])),
               std::make_tuple(1, 5, 30));
     for (const auto& p : packages)
-        EXPECT_EQ(std::make_tuple(num(p[11]), num(p[12]), num(p[13])), std::make_tuple(0, 1, 0));
+        EXPECT_EQ(std::make_tuple(intOf(p[11]), intOf(p[12]), intOf(p[13])), std::make_tuple(0, 1, 0));
 
     std::vector<std::string> resources;
     for (const auto& r : db().select("SELECT name, type, sort_order, capacity, is_active FROM resources ORDER BY id"))
-        resources.push_back(str(r[0]) + "|" + str(r[1]) + "|" + std::to_string(num(r[2])) + "|" +
-                            std::to_string(num(r[3])) + std::to_string(num(r[4])));
+        resources.push_back(textOf(r[0]) + "|" + textOf(r[1]) + "|" + std::to_string(intOf(r[2])) + "|" +
+                            std::to_string(intOf(r[3])) + std::to_string(intOf(r[4])));
     EXPECT_EQ(resources,
               (std::vector<std::string>{"Nail Station 1|chair|0|11", "Nail Station 2|chair|1|11",
                                         "Nail Station 3|chair|2|11", "Spa Room 1|room|3|11", "Spa Room 2|room|4|11"}));
@@ -136,9 +137,10 @@ TEST_F(DemoData, ANewStoreReceivesTheMasterData) {
         "JOIN categories c ON c.id = s.category_id JOIN resources r ON r.id = l.resource_id GROUP BY c.name, r.type "
         "ORDER BY c.name");
     ASSERT_EQ(links.size(), 2u);
-    EXPECT_EQ(std::make_tuple(str(links[0][0]), str(links[0][1]), num(links[0][2])),
+    EXPECT_EQ(std::make_tuple(textOf(links[0][0]), textOf(links[0][1]), intOf(links[0][2])),
               std::make_tuple("Nail", "chair", 12));
-    EXPECT_EQ(std::make_tuple(str(links[1][0]), str(links[1][1]), num(links[1][2])), std::make_tuple("Spa", "room", 6));
+    EXPECT_EQ(std::make_tuple(textOf(links[1][0]), textOf(links[1][1]), intOf(links[1][2])),
+              std::make_tuple("Spa", "room", 6));
 
     // Weekly schedules and skills by default staff row.
     const std::vector<std::string> weekdays = {"1,2,3,4,5", "2,3,4,5,6", "1,2,3,4,5",
@@ -167,38 +169,38 @@ TEST_F(DemoData, ANewStoreReceivesTheMasterData) {
     const auto settings = db().select("SELECT store_name, store_hours_json, timezone, dashboard_layout, version, "
                                       "synced_to_cloud FROM store_settings WHERE id = 1");
     ASSERT_EQ(settings.size(), 1u);
-    EXPECT_FALSE(str(settings[0][0]).empty());
-    EXPECT_EQ(str(settings[0][1]), R"({"2":{"open":540,"close":1200},"3":{"open":540,"close":1200},)"
-                                   R"("4":{"open":540,"close":1200},"5":{"open":540,"close":1200},)"
-                                   R"("6":{"open":540,"close":1200},"7":{"open":540,"close":1200}})");
-    EXPECT_EQ(str(settings[0][2]), "America/New_York");
-    EXPECT_EQ(str(settings[0][3]), "vertical");
-    EXPECT_EQ(num(settings[0][4]), 2);
-    EXPECT_EQ(num(settings[0][5]), 0);
+    EXPECT_FALSE(textOf(settings[0][0]).empty());
+    EXPECT_EQ(textOf(settings[0][1]), R"({"2":{"open":540,"close":1200},"3":{"open":540,"close":1200},)"
+                                      R"("4":{"open":540,"close":1200},"5":{"open":540,"close":1200},)"
+                                      R"("6":{"open":540,"close":1200},"7":{"open":540,"close":1200}})");
+    EXPECT_EQ(textOf(settings[0][2]), "America/New_York");
+    EXPECT_EQ(textOf(settings[0][3]), "vertical");
+    EXPECT_EQ(intOf(settings[0][4]), 2);
+    EXPECT_EQ(intOf(settings[0][5]), 0);
 
     // Time off 1 to 30 days back, one or two days long; three to five waiting customers from today.
     const QDateTime today = QDateTime(kDemoNow.date(), QTime(0, 0), Qt::LocalTime);
     const auto timeOff = db().select("SELECT start_at, end_at, type, note FROM staff_time_off ORDER BY id");
     ASSERT_GE(timeOff.size(), 1u);
     for (const auto& r : timeOff) {
-        const int back = static_cast<int>(instant(r[0]).date().daysTo(today.date()));
+        const int back = static_cast<int>(instantOf(r[0]).date().daysTo(today.date()));
         EXPECT_TRUE(back >= 1 && back <= 30) << back;
-        const auto length = instant(r[0]).date().daysTo(instant(r[1]).date());
+        const auto length = instantOf(r[0]).date().daysTo(instantOf(r[1]).date());
         EXPECT_TRUE(length == 1 || length == 2) << length;
-        EXPECT_TRUE(std::set<std::string>({"leave", "sick", "extra"}).count(str(r[2])));
-        EXPECT_EQ(str(r[3]), "Demo time off");
+        EXPECT_TRUE(std::set<std::string>({"leave", "sick", "extra"}).count(textOf(r[2])));
+        EXPECT_EQ(textOf(r[3]), "Demo time off");
     }
     const auto waiting = db().select("SELECT customer_id, status, preferred_service_ids, created_at FROM waitlist");
     EXPECT_TRUE(waiting.size() >= 3 && waiting.size() <= 5) << waiting.size();
     std::set<std::int64_t> waitingCustomers;
     for (const auto& r : waiting) {
-        waitingCustomers.insert(num(r[0]));
-        EXPECT_EQ(str(r[1]), "waiting");
-        const auto preferred = nlohmann::json::parse(str(r[2]));
+        waitingCustomers.insert(intOf(r[0]));
+        EXPECT_EQ(textOf(r[1]), "waiting");
+        const auto preferred = nlohmann::json::parse(textOf(r[2]));
         ASSERT_EQ(preferred.size(), 1u);
         EXPECT_EQ(integer("SELECT COUNT(*) FROM services WHERE id = ?", {preferred[0].get<std::int64_t>()}), 1);
-        EXPECT_GE(num(r[3]), secs(today));
-        EXPECT_LE(num(r[3]), secs(kDemoNow));
+        EXPECT_GE(intOf(r[3]), secsOf(today));
+        EXPECT_LE(intOf(r[3]), secsOf(kDemoNow));
     }
     EXPECT_EQ(waitingCustomers.size(), waiting.size()) << "distinct customers";
 
@@ -278,8 +280,8 @@ TEST_F(DemoData, ARunThreeDaysLaterExtendsTheHistoryByExactlyThoseDays) {
         << "tickets of earlier days stay as they were";
     std::map<QDate, int> completedByDay;
     for (const auto& r : db().select("SELECT created_at, status FROM tickets WHERE id > ? ORDER BY id", {lastOld})) {
-        const QDate day = instant(r[0]).date();
-        if (str(r[1]) == "completed")
+        const QDate day = instantOf(r[0]).date();
+        if (textOf(r[1]) == "completed")
             ++completedByDay[day];
         EXPECT_GT(day, kDemoNow.date()) << "nothing is added before the gap";
         EXPECT_LE(day, later.date());
@@ -291,13 +293,13 @@ TEST_F(DemoData, ARunThreeDaysLaterExtendsTheHistoryByExactlyThoseDays) {
     // The till moved on: the session left open three days ago closed on its own evening; today's is open.
     const auto open = db().select("SELECT business_date FROM business_sessions WHERE status = 'open'");
     ASSERT_EQ(open.size(), 1u);
-    EXPECT_EQ(str(open[0][0]), demoBusinessDate(later).toStdString());
+    EXPECT_EQ(textOf(open[0][0]), demoBusinessDate(later).toStdString());
     const auto closedOld = db().select("SELECT closed_at, status FROM business_sessions WHERE business_date = ?",
                                        {demoBusinessDate(kDemoNow).toStdString()});
     ASSERT_EQ(closedOld.size(), 1u);
-    EXPECT_EQ(str(closedOld[0][1]), "closed");
-    EXPECT_EQ(instant(closedOld[0][0]).date(), kDemoNow.date());
-    EXPECT_EQ(instant(closedOld[0][0]).time().hour(), 18);
+    EXPECT_EQ(textOf(closedOld[0][1]), "closed");
+    EXPECT_EQ(instantOf(closedOld[0][0]).date(), kDemoNow.date());
+    EXPECT_EQ(instantOf(closedOld[0][0]).time().hour(), 18);
     for (int d = 1; d <= 2; ++d)
         EXPECT_EQ(integer("SELECT COUNT(*) FROM business_sessions WHERE business_date = ? AND status = 'closed'",
                           {demoBusinessDate(addCalendarDays(kDemoNow, d)).toStdString()}),
@@ -308,9 +310,9 @@ TEST_F(DemoData, ARunThreeDaysLaterExtendsTheHistoryByExactlyThoseDays) {
         "SELECT date(scheduled_at, 'unixepoch', 'localtime') d, COUNT(*) FROM appointments GROUP BY d ORDER BY d");
     for (const auto& old : oldAppointmentDays)
         EXPECT_TRUE(std::find(appointmentDays.begin(), appointmentDays.end(), old) != appointmentDays.end())
-            << str(old[0]);
+            << textOf(old[0]);
     EXPECT_EQ(integer("SELECT COUNT(*) FROM appointments WHERE status = 'scheduled' AND scheduled_at < ?",
-                      {secs(QDateTime(later.date(), QTime(0, 0), Qt::LocalTime))}),
+                      {secsOf(QDateTime(later.date(), QTime(0, 0), Qt::LocalTime))}),
               0);
     for (int ahead = 5; ahead <= 7; ++ahead) {
         const auto day = addCalendarDays(later, ahead).date().toString(Qt::ISODate).toStdString();
@@ -322,7 +324,7 @@ TEST_F(DemoData, ARunThreeDaysLaterExtendsTheHistoryByExactlyThoseDays) {
     }
     // The staff clocked in on the new past days only.
     EXPECT_EQ(integer("SELECT COUNT(*) FROM time_clocks WHERE clocked_in_at >= ?",
-                      {secs(QDateTime(later.date(), QTime(0, 0), Qt::LocalTime))}),
+                      {secsOf(QDateTime(later.date(), QTime(0, 0), Qt::LocalTime))}),
               0);
 }
 
@@ -391,7 +393,7 @@ TEST_F(DemoData, TodayStaysInThePastAndTheFutureWhateverTheHour) {
         for (const auto& r : store.db().select("SELECT status, scheduled_at FROM appointments WHERE "
                                                "date(scheduled_at, 'unixepoch', 'localtime') = ? ORDER BY id",
                                                {now.date().toString(Qt::ISODate).toStdString()}))
-            block.emplace_back(str(r[0]), instant(r[1]).time());
+            block.emplace_back(textOf(r[0]), instantOf(r[1]).time());
         EXPECT_EQ(block, c.block);
     }
 
@@ -401,16 +403,17 @@ TEST_F(DemoData, TodayStaysInThePastAndTheFutureWhateverTheHour) {
     store.seed(early);
     const QDateTime midnight(early.date(), QTime(0, 0), Qt::LocalTime);
     const auto todays = store.db().select(
-        "SELECT created_at FROM tickets WHERE created_at >= ? AND status = 'completed'", {secs(midnight)});
+        "SELECT created_at FROM tickets WHERE created_at >= ? AND status = 'completed'", {secsOf(midnight)});
     EXPECT_TRUE(todays.size() >= 4 && todays.size() <= 7) << todays.size();
     for (const auto& r : todays)
-        EXPECT_LE(num(r[0]), secs(early.addSecs(-15 * 60)));
+        EXPECT_LE(intOf(r[0]), secsOf(early.addSecs(-15 * 60)));
     EXPECT_EQ(store.integer("SELECT COUNT(*) FROM waitlist WHERE created_at < ? OR created_at > ?",
-                            {secs(midnight), secs(early)}),
+                            {secsOf(midnight), secsOf(early)}),
               0);
     // The finished states of today's block land half an hour back, on the previous evening.
     EXPECT_EQ(
-        store.integer("SELECT COUNT(*) FROM appointments WHERE scheduled_at = ?", {secs(early.addSecs(-30 * 60))}), 4);
+        store.integer("SELECT COUNT(*) FROM appointments WHERE scheduled_at = ?", {secsOf(early.addSecs(-30 * 60))}),
+        4);
 }
 
 TEST_F(DemoData, AStoreWithItsOwnNameAndOneStaffMemberKeepsThemAndStillGetsAHistory) {
