@@ -1,6 +1,7 @@
 #include "startup_services.h"
 
 #include "core/database/app_database.h"
+#include "core/database/demo/demo_store.h"
 #include "core/device/device_preferences.h"
 #include "core/device/device_role.h"
 #include "core/network/client/action_token_interceptor.h"
@@ -61,6 +62,9 @@ bool StartupServices::start() {
         return false;
     }
     qCInfo(lcStartup) << "[StartupServices] store database open:" << database_->path();
+    // GLIMMERPAD_DEMO_STORE=1 (scripts/run.sh --demo): a new store becomes the demonstration store,
+    // ahead of every statement posted after this one.
+    db::seedDemoStoreOnStartIfAsked(*database_);
 
     const QString dataDirectory = storage::appDataDirectory();
     QDir().mkpath(dataDirectory);

@@ -1,0 +1,74 @@
+#pragma once
+
+// The seeds of the demonstration data set, in the order the driver (demo_data.h) runs them. Each one
+// writes only what is missing: master data into empty tables, history only inside the gap (the days
+// from the gap start up to today). All run on the store thread inside the driver's transaction;
+// database errors reach the caller. `now` is a local time; `today` below is local midnight of it.
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace glimmerpad::db {
+
+class AppDatabase;
+class DemoRandom;
+
+// ---- master data ----
+
+// 25 customers with their notes, when customers has no row (guests and soft-deleted rows count).
+void seedDemoCustomersIfEmpty(AppDatabase& db, const QDateTime& now);
+// Name, address, phone, hours, time zone and dashboard layout, when the store has no name.
+void seedDemoSettingsIfEmpty(AppDatabase& db);
+void seedDemoMembershipTiersIfEmpty(AppDatabase& db);
+void seedDemoCouponsIfEmpty(AppDatabase& db);
+// A sessions, a value and a period package, when service_packages has no row (certificates count).
+void seedDemoServicePackagesIfEmpty(AppDatabase& db, const QDateTime& now);
+// Three nail stations and two spa rooms, linked to the Nail and Spa services when both exist.
+void seedDemoResourcesIfEmpty(AppDatabase& db, const QDateTime& now);
+// Weekly 09:00-20:00 rows for every staff member, by the default staff names.
+void seedDemoStaffSchedulesIfEmpty(AppDatabase& db, const QDateTime& now);
+// The service categories of the default staff names.
+void seedDemoStaffServiceCategoriesIfEmpty(AppDatabase& db);
+void seedDemoStaffTimeOffIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random);
+// Three to five waiting customers, at most once a day.
+void seedDemoWaitlistIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random);
+
+// ---- history ----
+
+// Completed tickets from the gap start's day up to today, and the customers' visit totals.
+void seedDemoHistoryIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random, const QDateTime& gapStart);
+// Finished past appointments, today's block of six and the next seven days; returns the new ids.
+std::vector<std::int64_t> seedDemoAppointmentsIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random,
+                                                      const QDateTime& gapStart);
+// One bookable resource for each of the appointments whose services have one, never one already
+// held by another appointment at an overlapping time.
+void seedDemoAppointmentResourcesIfEmpty(AppDatabase& db, const std::vector<std::int64_t>& appointmentIds,
+                                         DemoRandom& random);
+// A closed cash session for every past day with sales, today's open session, the links of tickets
+// and payments to them, and the close-out figures.
+void seedDemoBusinessSessionsIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random,
+                                     const QDateTime& gapStart);
+void seedDemoTimeClockIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random, const QDateTime& gapStart);
+void seedDemoCashMovementsIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& gapStart);
+void seedDemoVoidedTicketsIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random, const QDateTime& gapStart);
+void seedDemoRefundsIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random, const QDateTime& gapStart);
+// One card journal entry for every card sale paid since the gap start that has none.
+void seedDemoCardTransactionsIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& gapStart);
+void seedDemoTicketNotesIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& gapStart);
+
+// ---- stored value ----
+
+void seedDemoLoyaltyIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& gapStart);
+void seedDemoGiftCardTransactionsIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random,
+                                         const QDateTime& gapStart);
+// Six customers' packages in six states, into an empty customer_packages.
+void seedDemoCustomerPackagesIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random);
+
+// The calendar date of a time value by its own fields, as "yyyy-MM-dd" with the year padded to four
+// digits: the key that matches sessions, tickets and clock entries to days, in date order as text.
+QString demoBusinessDate(const QDateTime& t);
+
+} // namespace glimmerpad::db

@@ -1,0 +1,293 @@
+#include "core/database/demo/demo_random.h"
+#include "core/database/demo/demo_seeds.h"
+#include "core/database/demo/demo_support.h"
+
+#include "core/database/ops/package_definitions.h"
+#include "core/database/tables/customer_package_transactions_table.h"
+#include "core/database/tables/customer_packages_table.h"
+#include "core/database/tables/customers_table.h"
+#include "core/database/tables/gift_card_transactions_table.h"
+#include "core/database/tables/gift_cards_table.h"
+#include "core/database/tables/loyalty_transactions_table.h"
+#include "core/database/tables/service_packages_table.h"
+#include "core/database/tables/ticket_customers_table.h"
+#include "core/database/tables/ticket_gift_cards_table.h"
+#include "core/database/tables/tickets_table.h"
+
+#include <cmath>
+#include <map>
+
+namespace glimmerpad::db {
+
+using namespace demo;
+
+namespace {
+
+std::vector<Ticket> demoGapTickets(AppDatabase& db, const QDateTime& gapStart) {
+    return db.tickets().select(Where("status = ? AND created_at >= ?", {std::string("completed"), sqlTime(gapStart)}),
+                               "ORDER BY id");
+}
+
+// One move on a gift card at an instant: a top-up, an adjustment or (with a balance) a redemption on
+// one of the tickets. Returns the new balance.
+double insertDemoGiftCardMove(AppDatabase& db, DemoRandom& random, const GiftCard& card, const QDateTime& at,
+                              const std::vector<Ticket>& tickets, double balance) {
+    const int kind = random.nextInt(balance > 0 ? 4 : 2);
+    auto write = [&](const std::string& type, double amount, double after) {
+        return GiftCardTransactionsCompanion::insert(card.id, type, amount, after, stored(at));
+    };
+    if (kind == 0) {
+        const double amount = 25.0 * random.uniform(1, 4);
+        const double after = round2(balance + amount);
+        db.giftCardTransactions().insert(write("topup", amount, after));
+        return after;
+    }
+    if (kind == 1) {
+        const int sign = random.nextBool() ? 1 : -1;
+        double delta = sign * 5.0 * random.uniform(1, 3);
+        if (balance + delta < 0)
+            delta = 0.0 - balance; // never below zero
+        const double after = round2(balance + delta);
+        auto row = write("adjust", delta, after);
+        row.reason = std::string("Demo adjustment");
+        db.giftCardTransactions().insert(row);
+        return after;
+    }
+    const double redeemed = std::min(10.0 + 5.0 * random.nextInt(5), balance);
+    const double after = round2(balance - redeemed);
+    auto row = write("redeem", -redeemed, after);
+    if (!tickets.empty()) {
+        const Ticket& ticket = random.pick(tickets);
+        row.ticketId = ticket.id;
+        db.giftCardTransactions().insert(row);
+        db.ticketGiftCards().insert(TicketGiftCardsCompanion::insert(ticket.id, card.code, redeemed));
+    } else {
+        db.giftCardTransactions().insert(row);
+    }
+    return after;
+}
+
+void setDemoGiftCardBalance(AppDatabase& db, std::int64_t cardId, double balance, const QDateTime& at) {
+    GiftCardsCompanion change;
+    change.balance = balance;
+    change.updatedAt = stored(at);
+    db.giftCards().update(change, Where("id = ?", {cardId}));
+}
+
+// A card of an earlier run whose ledger ends before this gap gets one to three moves inside it.
+void topUpDemoGiftCard(AppDatabase& db, DemoRandom& random, const GiftCard& card, const QDateTime& now,
+                       const QDateTime& gapStart, const std::vector<Ticket>& tickets) {
+    if (!card.active)
+        return;
+    const auto newest = db.giftCardTransactions().selectOne(Where("gift_card_id = ?", {card.id}),
+                                                            "ORDER BY created_at DESC, id DESC LIMIT 1");
+    if (!newest || !(localTime(newest->createdAt) < gapStart))
+        return;
+    const qint64 minutes = gapStart.secsTo(now) / 60;
+    if (minutes <= 0)
+        return;
+    const int moves = random.uniform(1, 3);
+    std::vector<QDateTime> instants;
+    for (int i = 0; i < moves; ++i)
+        instants.push_back(
+            gapStart.addSecs(60 * (1 + random.nextInt(static_cast<int>(std::min<qint64>(minutes, INT32_MAX))))));
+    std::sort(instants.begin(), instants.end());
+    double balance = newest->balanceAfter;
+    for (const auto& at : instants) {
+        std::vector<Ticket> before;
+        for (const auto& ticket : tickets)
+            if (!(localTime(ticket.createdAt) > at))
+                before.push_back(ticket);
+        balance = insertDemoGiftCardMove(db, random, card, at, before, balance);
+    }
+    setDemoGiftCardBalance(db, card.id, balance, instants.back());
+}
+
+} // namespace
+
+void seedDemoLoyaltyIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& gapStart) {
+    const auto customers = db.customers().selectAll("ORDER BY id");
+    if (customers.empty())
+        return;
+    std::map<std::int64_t, Ticket> inGap;
+    for (auto& ticket : demoGapTickets(db, gapStart))
+        inGap.emplace(ticket.id, std::move(ticket));
+    std::map<std::int64_t, std::vector<const Ticket*>> ticketsOf;
+    for (const auto& link : db.ticketCustomers().selectAll("ORDER BY id")) {
+        const auto ticket = inGap.find(link.ticketId);
+        if (link.customerId && ticket != inGap.end())
+            ticketsOf[*link.customerId].push_back(&ticket->second);
+    }
+
+    db.transaction([&] {
+        for (const auto& customer : customers) {
+            const auto& list = ticketsOf[customer.id];
+            if (list.empty() || !random.chance(0.4))
+                continue;
+            const int earns = random.uniform(1, 3);
+            for (int i = 0; i < earns; ++i) {
+                const Ticket& ticket = *random.pick(list);
+                const auto points = std::max<std::int64_t>(1, std::llround(ticket.total / 10.0));
+                auto row = LoyaltyTransactionsCompanion::insert(customer.id, "earn", points, ticket.createdAt);
+                row.ticketId = ticket.id;
+                db.loyaltyTransactions().insert(row);
+            }
+            if (random.chance(0.2)) {
+                const Ticket& ticket = *random.pick(list);
+                auto row = LoyaltyTransactionsCompanion::insert(customer.id, "redeem", random.uniform(50, 200),
+                                                                ticket.createdAt);
+                row.ticketId = ticket.id;
+                db.loyaltyTransactions().insert(row);
+            }
+        }
+    });
+}
+
+void seedDemoGiftCardTransactionsIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom& random,
+                                         const QDateTime& gapStartIn) {
+    const QDateTime now = localTime(nowIn);
+    const QDateTime gapStart = localTime(gapStartIn);
+    const QDateTime today = midnightOf(now);
+    const auto tickets = demoGapTickets(db, gapStart);
+    auto cards = db.giftCards().selectAll("ORDER BY id");
+    const bool created = cards.empty();
+    if (created) {
+        const int count = random.uniform(3, 5);
+        std::set<std::string> codes;
+        for (int i = 0; i < count; ++i) {
+            const QDateTime date = utils::addCalendarDays(today, -random.uniform(1, 60));
+            std::string code;
+            do
+                code = "GC-" + std::to_string(random.uniform(1000, 9999));
+            while (!codes.insert(code).second);
+            auto row = GiftCardsCompanion::insert(code);
+            row.balance = 0.0;
+            row.active = true;
+            row.createdAt = stored(date);
+            row.updatedAt = stored(date);
+            db.giftCards().insert(row);
+        }
+        cards = db.giftCards().selectAll("ORDER BY id");
+    }
+
+    for (const auto& card : cards) {
+        if (!created) {
+            topUpDemoGiftCard(db, random, card, now, gapStart, tickets);
+            continue;
+        }
+        QDateTime cursor = localTime(card.createdAt);
+        const double issued = 25.0 * random.uniform(1, 8);
+        double balance = round2(0 + issued);
+        db.giftCardTransactions().insert(
+            GiftCardTransactionsCompanion::insert(card.id, "issue", issued, balance, stored(cursor)));
+        const int moves = random.uniform(1, 3);
+        for (int i = 0; i < moves; ++i) {
+            const QDateTime next = cursor.addSecs(86400LL * random.uniform(1, 10));
+            cursor = next < now ? next : now;
+            balance = insertDemoGiftCardMove(db, random, card, cursor, tickets, balance);
+        }
+        setDemoGiftCardBalance(db, card.id, balance, cursor);
+    }
+}
+
+void seedDemoCustomerPackagesIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom& random) {
+    if (db.customerPackages().countWhere(Where::all()) > 0)
+        return;
+    const QDateTime now = localTime(nowIn);
+    const auto definitions = packageDefinitions(db, PackageDefinitionKind::package).orderBy("id").get();
+    const auto customers = db.customers().selectAll("ORDER BY id");
+    auto firstOfType = [&](const char* type) -> const ServicePackage* {
+        for (const auto& definition : definitions)
+            if (definition.type == type)
+                return &definition;
+        return nullptr;
+    };
+    const ServicePackage* sessions = firstOfType("sessions");
+    const ServicePackage* value = firstOfType("value");
+    const ServicePackage* period = firstOfType("period");
+    if (!sessions || !value || !period || customers.size() < 6)
+        return;
+    const auto owners = random.shuffled(customers);
+
+    struct FollowUp {
+        const char* type;
+        std::optional<std::int64_t> sessionsDelta;
+        std::optional<std::int64_t> sessionsAfter;
+        std::optional<double> valueDelta;
+        std::optional<double> valueAfter;
+        std::optional<double> refundAmount;
+        int hoursAgo;
+    };
+    struct CardSeed {
+        const ServicePackage* definition;
+        const char* status;
+        std::optional<std::int64_t> remainingSessions;
+        std::optional<double> remainingValue;
+        std::optional<int> expiredHoursAgo;
+        std::optional<FollowUp> followUp;
+    };
+    const CardSeed seeds[] = {
+        {sessions, "active", 6, {}, {}, FollowUp{"redeem", -4, 6, {}, {}, {}, 72}},
+        {value, "active", {}, 45.5, {}, FollowUp{"redeem", {}, {}, -154.5, 45.5, {}, 48}},
+        {sessions, "depleted", 0, {}, {}, FollowUp{"redeem", -10, 0, {}, {}, {}, 120}},
+        {value, "refunded", {}, 0.0, {}, FollowUp{"refund", {}, {}, -180.0, 0.0, 180.0, 24}},
+        {sessions, "void", 10, {}, {}, FollowUp{"void", {}, 10, {}, {}, {}, 12}},
+        {period, "active", {}, {}, 120, {}},
+    };
+
+    db.transaction([&] {
+        for (std::size_t i = 0; i < std::size(seeds); ++i) {
+            const CardSeed& seed = seeds[i];
+            const ServicePackage& definition = *seed.definition;
+            const QDateTime purchased = now.addSecs(-86400LL * random.uniform(10, 49));
+            auto card = CustomerPackagesCompanion::insert(owners[i].id, definition.id, definition.name, definition.type,
+                                                          definition.price, stored(purchased));
+            card.serviceId = definition.serviceId;
+            card.categoryIds = definition.categoryIds;
+            card.allowProducts = definition.allowProducts;
+            card.totalSessions = definition.totalSessions;
+            card.dailyLimit = definition.dailyLimit;
+            card.weeklyLimit = definition.weeklyLimit;
+            card.faceValue = definition.faceValue;
+            if (seed.remainingSessions)
+                card.remainingSessions = *seed.remainingSessions;
+            if (seed.remainingValue)
+                card.remainingValue = *seed.remainingValue;
+            if (seed.expiredHoursAgo)
+                card.expiresAt = stored(now.addSecs(-3600LL * *seed.expiredHoursAgo));
+            card.status = std::string(seed.status);
+            card.updatedAt = stored(now);
+            const std::int64_t cardId = db.customerPackages().insert(card);
+
+            auto purchase = CustomerPackageTransactionsCompanion::insert(cardId, "purchase", stored(purchased));
+            if (definition.totalSessions) {
+                purchase.sessionsDelta = *definition.totalSessions;
+                purchase.sessionsAfter = *definition.totalSessions;
+            }
+            if (definition.faceValue) {
+                purchase.valueDelta = *definition.faceValue;
+                purchase.valueAfter = *definition.faceValue;
+            }
+            db.customerPackageTransactions().insert(purchase);
+
+            if (!seed.followUp)
+                continue;
+            const FollowUp& f = *seed.followUp;
+            auto row =
+                CustomerPackageTransactionsCompanion::insert(cardId, f.type, stored(now.addSecs(-3600LL * f.hoursAgo)));
+            if (f.sessionsDelta)
+                row.sessionsDelta = *f.sessionsDelta;
+            if (f.sessionsAfter)
+                row.sessionsAfter = *f.sessionsAfter;
+            if (f.valueDelta)
+                row.valueDelta = *f.valueDelta;
+            if (f.valueAfter)
+                row.valueAfter = *f.valueAfter;
+            if (f.refundAmount)
+                row.refundAmount = *f.refundAmount;
+            db.customerPackageTransactions().insert(row);
+        }
+    });
+}
+
+} // namespace glimmerpad::db

@@ -1,0 +1,107 @@
+#pragma once
+
+// Shared reading, time and money helpers of the demonstration seeds. Internal to the seeds.
+
+#include "core/database/app_database.h"
+#include "core/database/tables/roles_table.h"
+#include "core/database/tables/staff_table.h"
+#include "core/utils/calendar_days.h"
+#include "core/utils/money_format.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace glimmerpad::db::demo {
+
+// Dollars rounded to cents, halves away from zero (through the shared cents conversion).
+inline double round2(double dollars) {
+    return static_cast<double>(utils::dollarsToCents(dollars)) / 100.0;
+}
+
+inline QDateTime localTime(const QDateTime& t) {
+    return t.timeSpec() == Qt::LocalTime ? t : t.toLocalTime();
+}
+inline QDateTime localTime(const DateTime& t) {
+    return t.toLocalTime();
+}
+inline DateTime stored(const QDateTime& t) {
+    return DateTime::fromQDateTime(t);
+}
+// An instant as a bound value of a date-time column.
+inline SqlValue sqlTime(const QDateTime& t) {
+    return toSqlValue(stored(t));
+}
+// Local midnight of the instant's calendar day.
+inline QDateTime midnightOf(const QDateTime& t) {
+    return utils::localMidnight(localTime(t).date());
+}
+// A local wall-clock time on a day, seconds zero.
+inline QDateTime wallClock(QDate day, int hour, int minute) {
+    return QDateTime(day, QTime(hour, minute), Qt::LocalTime);
+}
+inline QDateTime laterOf(const QDateTime& a, const QDateTime& b) {
+    return a < b ? b : a;
+}
+
+// "column IN (?, ?, ...)" over the values, always bound. The column name is the caller's fixed text.
+inline Where whereIn(const std::string& column, const std::vector<std::int64_t>& ids) {
+    if (ids.empty())
+        return Where("0");
+    std::string condition = column + " IN (";
+    std::vector<SqlValue> binds;
+    binds.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        condition += i ? ", ?" : "?";
+        binds.emplace_back(ids[i]);
+    }
+    return Where(condition + ")", std::move(binds));
+}
+
+// Splits a long id list into pieces a single statement binds comfortably.
+template <class F> void forEachChunk(const std::vector<std::int64_t>& ids, F&& fn) {
+    constexpr std::size_t kChunk = 2000;
+    for (std::size_t at = 0; at < ids.size(); at += kChunk)
+        fn(std::vector<std::int64_t>(ids.begin() + static_cast<std::ptrdiff_t>(at),
+                                     ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), at + kChunk))));
+}
+
+// The one row a look-up by name must find, or none. Several rows are a fault of the store that
+// fails the whole run, as a single-row query that returned several rows does.
+template <class Row> std::optional<Row> singleRow(std::vector<Row> rows, const std::string& what) {
+    if (rows.size() > 1)
+        throw std::runtime_error("Expected at most one row for " + what + ", found " + std::to_string(rows.size()));
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+// The staff whose role is named one of the given names, in staff id order.
+inline std::vector<StaffData> staffWithRoles(AppDatabase& db, const std::set<std::string>& roleNames) {
+    std::set<std::int64_t> roleIds;
+    for (const auto& role : db.roles().selectAll("ORDER BY id"))
+        if (roleNames.count(role.name))
+            roleIds.insert(role.id);
+    std::vector<StaffData> out;
+    for (auto& member : db.staff().selectAll("ORDER BY id"))
+        if (member.roleId && roleIds.count(*member.roleId))
+            out.push_back(std::move(member));
+    return out;
+}
+
+// Staff who perform services: roles Owner, Manager and Stylist (active flags are not consulted).
+inline std::vector<StaffData> serviceStaff(AppDatabase& db) {
+    return staffWithRoles(db, {"Owner", "Manager", "Stylist"});
+}
+// Staff who open and close the till: roles Owner and Manager.
+inline std::vector<StaffData> managers(AppDatabase& db) {
+    return staffWithRoles(db, {"Owner", "Manager"});
+}
+
+} // namespace glimmerpad::db::demo
