@@ -52,12 +52,8 @@ Rectangle {
                 root.shell.frameShown()
         }
     }
-    Component.onCompleted: if (root.shell && root.Window.window) root.shell.watchWindow(root.Window.window)
-    Connections {
-        target: root
-        function onWindowChanged() {
-            if (root.shell && root.Window.window)
-                root.shell.watchWindow(root.Window.window)
-        }
-    }
+    // Key-downs and pointer-downs anywhere in the window are user activity.
+    readonly property var window: root.Window.window
+    onWindowChanged: if (root.shell && root.window) root.shell.watchWindow(root.window)
+    onShellChanged: if (root.shell && root.window) root.shell.watchWindow(root.window)
 }

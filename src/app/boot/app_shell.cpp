@@ -5,8 +5,11 @@
 #include "app/theme/theme_controller.h"
 #include "core/observability/obs_event.h"
 #include "core/observability/obs_logger.h"
+#include "core/device/device_preferences.h"
+#include "core/storage/app_paths.h"
 #include "shared/l10n/app_localizations.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
@@ -153,6 +156,15 @@ QCoro::Task<> AppShell::start() {
 
     try {
         RootEnvironment env = environment_ ? environment_(*bridge_) : RootEnvironment::fromProcess(*bridge_);
+        // The preferences store is the process's: the event logger and the workers read it for as
+        // long as anything holds them, so a Retry reuses it rather than open it again.
+        if (!prefs_) {
+            const QString dir = env.dataDirectory.isEmpty() ? storage::appDataDirectory() : env.dataDirectory;
+            prefs_ = env.preferences ? env.preferences(dir)
+                                     : std::make_shared<device::FileDevicePreferences>(
+                                           QDir(dir).filePath(QStringLiteral("device_prefs.ini")));
+        }
+        env.preferences = [prefs = prefs_](const QString&) { return prefs; };
         root_ = std::make_unique<CompositionRoot>(std::move(env));
         const bool opened = co_await root_->start();
         if (!*alive)

@@ -88,6 +88,7 @@ private:
     bool autoStart_ = true;
     bool completed_ = false;
     std::function<RootEnvironment(HostBridge&)> environment_;
+    std::shared_ptr<device::DevicePreferences> prefs_;
     std::unique_ptr<CompositionRoot> root_;
     std::unique_ptr<platform::WindowsKeyboardGuard> keyboardGuard_;
     State state_ = State::Booting;

@@ -14,6 +14,7 @@
 #include "app/scaffold/main_scaffold_model.h"
 #include "core/data/domain_bus.h"
 #include "core/database/app_database.h"
+#include "core/database/upgrade/schema_upgrade.h"
 #include "core/device/device_preferences.h"
 #include "core/device/device_role.h"
 #include "core/network/client/action_token_interceptor.h"
@@ -140,6 +141,15 @@ QCoro::Task<bool> CompositionRoot::start() {
     qCInfo(lcStartup).noquote() << "[startup] boot role:" << roleStartName(roleStart_);
 
     // The store. Nothing else starts without it.
+    if (!env_.database.makeDatabase) {
+        const QString path = QDir(dataDirectory_).filePath(QString::fromLatin1(db::AppDatabase::kFileName));
+        env_.database.makeDatabase = [path] {
+            auto store = std::make_unique<db::AppDatabase>(db::AppDatabase::Options{path, true});
+            // Files of older releases are brought up to date.
+            db::upgrade::installSchemaUpgrade(*store);
+            return store;
+        };
+    }
     BootResult boot = co_await bootDatabase(prefs_, env_.database);
     if (!*alive)
         co_return false;
@@ -182,7 +192,19 @@ QCoro::Task<bool> CompositionRoot::start() {
     // A primary serves from here on; a request that needs an object built later gets that
     // object's empty behaviour meanwhile.
     if (roleStart_ == RoleStart::primary) {
-        serverHost_->server().start();
+        try {
+            serverHost_->server().start();
+        } catch (const std::exception& e) {
+            // The transport's text ends with where in its sources it failed: staff see the cause only.
+            QString cause = QString::fromUtf8(e.what());
+            if (const int at = cause.indexOf(QStringLiteral(" [")); at > 0)
+                cause.truncate(at);
+            throw std::runtime_error(QStringLiteral("The local API cannot be served on %1:%2 (%3)")
+                                         .arg(QString::fromStdString(env_.server.bindAddress))
+                                         .arg(env_.server.port)
+                                         .arg(cause)
+                                         .toStdString());
+        }
         qCInfo(lcStartup).noquote() << "[startup] serving the local API on"
                                     << QString::fromStdString(env_.server.bindAddress)
                                     << serverHost_->server().boundPort().value_or(0);

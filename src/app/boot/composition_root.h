@@ -100,6 +100,8 @@ enum class SyncNowOutcome {
 struct RootEnvironment {
     HostBridge* bridge = nullptr;                  // required
     QString dataDirectory;                         // the application data directory when empty
+    // The device-local preferences; device_prefs.ini in the data directory when empty. They must
+    // outlive the root: the event logger reads the role from them for as long as anything holds it.
     std::function<std::shared_ptr<device::DevicePreferences>(const QString& dataDirectory)> preferences;
     std::function<std::unique_ptr<storage::SecureCredentialStore>(const QString& dataDirectory)> secureStore;
     BootDatabaseHooks database;

@@ -39,9 +39,11 @@ QString screenComponent(const QString& screen) {
 }
 
 AppRouter::AppRouter(RouterInputs inputs, QObject* parent) : QObject(parent), in_(std::move(inputs)) {
-    // Sign-in, sign-out, renewal, a finished onboarding: the current location is decided again.
-    sessionWatch_ = in_.session->onChanged([this] { refresh(); });
-    onboardingWatch_ = in_.onboarding->onChanged([this] { refresh(); });
+    // Sign-in, sign-out, renewal, a finished onboarding: the current location is decided again,
+    // once the change that caused it is over.
+    sessionWatch_ = in_.session->onChanged([this] { QMetaObject::invokeMethod(this, &AppRouter::refresh, Qt::QueuedConnection); });
+    onboardingWatch_ =
+        in_.onboarding->onChanged([this] { QMetaObject::invokeMethod(this, &AppRouter::refresh, Qt::QueuedConnection); });
 }
 
 AppRouter::~AppRouter() {
@@ -129,7 +131,9 @@ QCoro::Task<> AppRouter::refreshNow() {
     if (stack_.empty())
         co_return;
     const auto alive = alive_;
-    const quint64 generation = ++generation_;
+    // A refresh that lets the location stand does not cancel a navigation under way (the PIN
+    // dialog of that navigation changes the session, which refreshes).
+    const quint64 generation = generation_;
     const QString current = location();
     const Outcome outcome = co_await redirect(current);
     if (!*alive || generation != generation_ || outcome.verdict != Verdict::redirect)
