@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QString::fromLatin1(glimmerpad::productName));
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(glimmerpad::productName));
+    QGuiApplication::setApplicationVersion(QStringLiteral(GLIMMERPAD_VERSION));
 
     // The application module starts itself once its root is loaded: it opens the store, builds its
     // services and shows its first screen.

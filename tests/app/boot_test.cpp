@@ -3,7 +3,10 @@
 #include "app/boot/composition_root.h"
 #include "app/boot/late_slot.h"
 #include "app/router/app_router.h"
+#include "app/router/dialog_host.h"
 #include "boot_fixture.h"
+#include "core/network/client/action_token_interceptor.h"
+#include "router_fakes.h"
 #include "core/network/server/api_server.h"
 #include "wait.h"
 
@@ -244,4 +247,32 @@ TEST_F(Boot, LaterFailuresEndStartUpWithTheirError) {
         return std::make_unique<storage::OwnerOnlyFileSecureStore>(dir + QStringLiteral("/secure_store.json"));
     };
     EXPECT_THROW(start(), storage::SecureStoreError);
+}
+
+TEST_F(Boot, TheAuthorisationPromptAsksOnlyOnceSomethingIsOnScreen) {
+    test::FakeStaffSession session;
+    test::ScriptedPrompt prompt(session);
+    env.staffSession = &session;
+    env.privilegePrompt = &prompt;
+    ASSERT_TRUE(start());
+    network::AuthorizationRecovery& recovery = *root->authorizationRecovery();
+    const auto current = [] { return true; };
+
+    EXPECT_EQ(test::waitFor(recovery.recover(false, std::nullopt, current)), std::nullopt);
+    EXPECT_TRUE(prompt.asked.empty()) << "nothing is shown before a screen is mounted";
+
+    QObject overlay;
+    root->dialogs()->attach(&overlay);
+    auto pending = recovery.recover(false, std::nullopt, current);
+    ASSERT_TRUE(test::waitUntil([&] { return prompt.waiting(); }));
+    EXPECT_EQ(prompt.asked.back().permission, Permission::editOrderItems) << "a refusal that names no permission";
+    prompt.answer(false);
+    EXPECT_EQ(test::waitFor(std::move(pending)), std::nullopt);
+
+    auto again = recovery.recover(true, Permission::voidTicket, current);
+    ASSERT_TRUE(test::waitUntil([&] { return prompt.waiting(); }));
+    EXPECT_EQ(prompt.asked.back().permission, Permission::voidTicket);
+    EXPECT_EQ(prompt.asked.back().mode, router::PromptMode::reauthenticate);
+    prompt.answer(true);
+    EXPECT_EQ(test::waitFor(std::move(again)), std::nullopt) << "nobody is signed in on the API client's side yet";
 }

@@ -100,14 +100,14 @@ private:
 class ScriptedPrompt final : public router::PrivilegePrompt {
 public:
     explicit ScriptedPrompt(FakeStaffSession& session) : session_(session) {}
-    QCoro::Task<bool> ask(Permission p, QString forRoute) override {
-        asked.push_back({p, forRoute});
+    QCoro::Task<bool> ask(Permission p, QString forRoute, router::PromptMode mode) override {
+        asked.push_back({p, forRoute, mode});
         auto promise = std::make_shared<QPromise<bool>>();
         promise->start();
         pending_ = promise;
         QFuture<bool> answer = promise->future();
         const bool granted = co_await answer;
-        if (granted)
+        if (granted && mode == router::PromptMode::elevate)
             session_.elevate(p, forRoute);
         co_return granted;
     }
@@ -121,6 +121,7 @@ public:
     struct Request {
         Permission permission;
         QString forRoute;
+        router::PromptMode mode;
     };
     std::vector<Request> asked;
 

@@ -4,6 +4,7 @@
 
 #include "app/host_bridge.h"
 #include "app/platform/exit_program_service.h"
+#include "app/platform/windows_keyboard_guard.h"
 #include "app/router/app_router.h"
 #include "app/router/dialog_host.h"
 #include "app/router/logout_screen_guard.h"
@@ -378,6 +379,13 @@ void CompositionRoot::buildContainer() {
     context_.override<std::shared_ptr<sync::UnbookedCardReporter>>("unbookedCardReporterProvider", unbookedReporter_);
     context_.override<router::AppRouter*>("appRouterProvider", router_.get());
     context_.override<router::StaffSessionGate*>("staffSessionProvider", staff_);
+    context_.override<network::SessionSafety*>("sessionSafetyProvider", safety_.get());
+    context_.override<network::AuthorizationRecovery*>("authorizationRecoveryProvider", recovery_.get());
+    // The build environment and the version label of the settings screens.
+    context_.override<std::string>("appEnvProvider", "uat");
+    context_.override<bool>("isProdBuildProvider", false);
+    context_.override<std::string>("appVersionLabelProvider",
+                                   "v" + QCoreApplication::applicationVersion().toStdString());
 }
 
 void CompositionRoot::buildClients() {
@@ -549,6 +557,13 @@ void CompositionRoot::buildScreens() {
         wasSignedIn_ = now;
     });
 
+    // The session does not lock on idle while someone types.
+    safety_->setBusyTest([] { return qGuiApp && platform::WindowsKeyboardGuard::isEditable(qGuiApp->focusObject()); });
+    // A request the server refused for a missing permission or a stale sign-in asks for the PIN.
+    recovery_->installPrompt([this](bool reauthenticate, std::optional<Permission> permission) {
+        return recoveryPrompt(reauthenticate, permission);
+    });
+
     scaffold::MainScaffoldModel::Inputs s;
     s.router = router_.get();
     s.session = staff_;
@@ -562,6 +577,25 @@ void CompositionRoot::buildScreens() {
     };
     linkWatch_->start();
     moneyFailures_->onChanged = [scaffold](const network::MoneyFailure& failure) { scaffold->showMoneyFailure(failure); };
+}
+
+QCoro::Task<std::optional<std::string>> CompositionRoot::recoveryPrompt(bool reauthenticate,
+                                                                       std::optional<Permission> permission) {
+    const std::shared_ptr<bool> alive = alive_;
+    if (!dialogs_->mounted())
+        co_return std::nullopt;   // nothing is on screen to ask on
+    const bool granted = co_await prompt_->ask(permission.value_or(Permission::editOrderItems), QString(),
+                                               reauthenticate ? router::PromptMode::reauthenticate
+                                                              : router::PromptMode::elevate);
+    if (!*alive || !granted)
+        co_return std::nullopt;
+    if (reauthenticate) {
+        const auto session = clientStaff_->current();
+        co_return session ? std::optional<std::string>(session->actionToken) : std::nullopt;
+    }
+    std::optional<std::string> token = clientStaff_->heldElevationToken();
+    clientStaff_->clearHeldElevationToken();
+    co_return token;
 }
 
 void CompositionRoot::startRole() {

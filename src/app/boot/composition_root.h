@@ -7,6 +7,7 @@
 #include "core/device/change_listeners.h"
 #include "core/network/server/local_server.h"
 #include "core/utils/timer.h"
+#include "shared/models/permission.h"
 
 #include <QCoro/QCoroTask>
 #include <nlohmann/json.hpp>
@@ -156,6 +157,7 @@ public:
     platform::ExitProgramService* exitService() const { return exit_.get(); }
     data::DomainBus* domainBus() const { return domainBus_.get(); }
     std::optional<std::string> localeSetting() const { return localeSetting_; }
+    network::AuthorizationRecovery* authorizationRecovery() const { return recovery_.get(); }
 
     // The server's request for a forced cloud push, as the server calls it (from its own thread):
     // "starting" until the sync worker exists.
@@ -176,6 +178,7 @@ private:
     void buildPrinting();
     void buildScreens();
     void startRole();
+    QCoro::Task<std::optional<std::string>> recoveryPrompt(bool reauthenticate, std::optional<Permission> permission);
     void registerReviver();
     void reportWarning(std::string type, std::string message, nlohmann::ordered_json context, std::exception_ptr error);
 

@@ -257,7 +257,7 @@ QCoro::Task<bool> AppRouter::askOnce(Permission permission, QString forRoute) {
                       std::shared_ptr<bool> alive, AppRouter* self) -> QCoro::Task<> {
             bool granted = false;
             try {
-                granted = co_await prompt->ask(p, route);
+                granted = co_await prompt->ask(p, route, PromptMode::elevate);
             } catch (const std::exception& e) {
                 qCWarning(lcRouter) << "[AppRouter] the PIN prompt failed:" << e.what();
             } catch (...) {

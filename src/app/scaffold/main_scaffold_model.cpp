@@ -138,7 +138,7 @@ QCoro::Task<> MainScaffoldModel::chooseRoute(QString route) {
         co_return;
     }
     const auto alive = alive_;
-    const bool granted = co_await in_.prompt->ask(Permission::accessAppointments, route);
+    const bool granted = co_await in_.prompt->ask(Permission::accessAppointments, route, router::PromptMode::elevate);
     // Refused: the current screen stays as it was.
     if (granted && *alive && !in_.router->fullWindow())
         co_await in_.router->goTo(route);
