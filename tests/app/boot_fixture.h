@@ -18,6 +18,17 @@
 
 namespace glimmerpad::test {
 
+// A root a test is done with. A request it had in flight may still finish on a later turn of the
+// event loop, through the objects it was sent with, in whatever test runs then: its root is
+// stopped and kept until the test program ends.
+inline void retire(std::unique_ptr<boot::CompositionRoot> root) {
+    if (!root)
+        return;
+    root->shutdown();
+    static auto* kept = new std::vector<std::unique_ptr<boot::CompositionRoot>>();
+    kept->push_back(std::move(root));
+}
+
 // What start-up is given in a test: a data directory of its own, in-memory preferences, a
 // credential store with ready-made keys, a store in memory (or a file of the test's making) and a
 // server on 127.0.0.1 at a port the listener picks.

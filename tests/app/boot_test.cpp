@@ -93,7 +93,9 @@ TEST(AppContexts, AReadWithoutItsOverrideSaysSo) {
 struct Boot : ::testing::Test {
     test::BootEnvironment env;
     std::unique_ptr<CompositionRoot> root;
+    void TearDown() override { test::retire(std::move(root)); }
     bool start() {
+        test::retire(std::move(root));
         root = std::make_unique<CompositionRoot>(env.environment());
         return test::waitFor(root->start(), 30000);
     }
@@ -188,7 +190,7 @@ TEST_F(Boot, OnlyAPrimaryServesAndAnUnknownRoleStartsNoRoleWork) {
         // Every device gets the whole root, whatever its role.
         EXPECT_TRUE(root->builtObjects().contains("LocalServer"));
         EXPECT_TRUE(root->router());
-        root.reset();
+        test::retire(std::move(root));
     }
 }
 
@@ -205,7 +207,7 @@ TEST_F(Boot, OnlyTheExactTextTrueFinishesOnboarding) {
         root->router()->start();
         EXPECT_TRUE(test::waitUntil([&] { return root->router()->location() == QString::fromLatin1(first); }))
             << root->router()->location().toStdString();
-        root.reset();
+        test::retire(std::move(root));
     }
 }
 
@@ -235,7 +237,7 @@ TEST_F(Boot, LaterFailuresEndStartUpWithTheirError) {
     EXPECT_ANY_THROW(start());
     taken.close();
     EXPECT_TRUE(start()) << "the same start succeeds once the port is free";
-    root.reset();
+    test::retire(std::move(root));
 
     // The credential store cannot be read.
     env.port = 0;

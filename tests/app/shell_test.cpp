@@ -35,6 +35,7 @@ struct Shell : ::testing::Test {
         shell.setEnvironment([this](HostBridge&) { return env.environment(); });
     }
     void TearDown() override {
+        test::retire(shell.takeRoot());
         AppLocalizations::instance().setLanguage(AppLanguage::English);
         ThemeController::instance().setDark(false);
     }

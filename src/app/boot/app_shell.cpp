@@ -88,6 +88,12 @@ AppShell::~AppShell() {
         watched_->removeEventFilter(this);
 }
 
+std::unique_ptr<CompositionRoot> AppShell::takeRoot() {
+    if (root_)
+        root_->shutdown();
+    return std::move(root_);
+}
+
 void AppShell::setHostBridge(HostBridge* bridge) {
     if (bridge_ == bridge)
         return;

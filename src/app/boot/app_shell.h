@@ -55,6 +55,8 @@ public:
     bool databaseFailure() const { return databaseFailure_; }
     QString errorText() const { return errorText_; }
     CompositionRoot* root() const { return root_.get(); }
+    // Hands over the root: the caller keeps it for as long as a request it sent may still finish.
+    std::unique_ptr<CompositionRoot> takeRoot();
     router::AppRouter* router() const;
     router::DialogHost* dialogs() const;
     scaffold::MainScaffoldModel* scaffold() const;

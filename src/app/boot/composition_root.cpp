@@ -32,6 +32,7 @@
 #include "core/network/server/api_server.h"
 #include "core/observability/error_summary.h"
 #include "core/observability/obs_interceptor.h"
+#include "core/observability/secondary_log_relay.h"
 #include "core/printing/printer_config.h"
 #include "core/printing/receipt_service.h"
 #include "core/printing/usb_printer_plugin.h"
@@ -85,8 +86,41 @@ CompositionRoot::CompositionRoot(RootEnvironment environment, QObject* parent)
     env_.timers = utils::orEventLoopTimers(std::move(env_.timers));
 }
 
+void CompositionRoot::shutdown() {
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    if (reviver_)
+        disconnect(qGuiApp, nullptr, this, nullptr);
+    // The screens' companions go first: they read the staff session, which the screens own.
+    signOutWatch_.reset();
+    logoutGuard_.reset();
+    elevationScope_.reset();
+    scaffold_.reset();
+    router_.reset();
+    if (linkWatch_)
+        linkWatch_->dispose();
+    if (rosterRefresher_)
+        rosterRefresher_->stop();
+    if (presencePinger_)
+        presencePinger_->stop();
+    if (logRelay_ && logRelay_->relay())
+        logRelay_->relay()->stop();
+    if (syncBuffer_)
+        syncBuffer_->stop();
+    if (providers_) {
+        providers_->apiClientProvider().invalidate();
+        providers_->obsLanDioProvider().invalidate();
+        if (const auto probe = providers_->lanProbeClient())
+            probe->close();
+    }
+    if (serverHost_)
+        serverHost_->server().stop();
+}
+
 CompositionRoot::~CompositionRoot() {
     *alive_ = false;
+    shutdown();
     // The screens first, then the workers and clients (their requests end cancelled); the server
     // runs its requests on the store's thread, so it stops before the store closes.
     signOutWatch_.reset();

@@ -165,6 +165,11 @@ public:
     // Stops the primary's background work (the exit step "stop-background").
     QCoro::Task<> stopPrimaryBackground();
 
+    // Stops every worker and the server and cancels the requests in flight, keeping every object:
+    // a cancelled request still finishes through the objects it was sent with, on a later turn of
+    // the event loop. The destructor starts with it.
+    void shutdown();
+
 private:
     void built(const char* name);
     void mark(const char* step);
@@ -240,6 +245,7 @@ private:
     device::Subscription signOutWatch_;
     device::Subscription linkRoleWatch_;
     bool wasSignedIn_ = false;
+    bool shutDown_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
