@@ -35,7 +35,7 @@ struct FakeSink : ObsEventSink {
     }
 };
 
-struct FakeClock {
+struct UploaderClock {
     std::int64_t now = 1'700'000'000'000;
     ObsClock fn() { return [this] { return now; }; }
 };
@@ -49,7 +49,7 @@ ordered_json event(int i, std::size_t pad = 0) {
 
 struct UploaderFixture : ::testing::Test {
     TempDir tmp;
-    FakeClock clock;
+    UploaderClock clock;
     std::shared_ptr<PendingEventQueue> queue =
         std::make_shared<PendingEventQueue>(tmp.path() + "/events.jsonl", "me", 500, 2097152, clock.fn());
     std::shared_ptr<FakeSink> sink = std::make_shared<FakeSink>();
