@@ -254,3 +254,22 @@ TEST(RailSelection, TheFirstItemWhoseRouteLeadsThePathIsSelected) {
     const QDateTime at(QDate(2024, 3, 7), QTime(9, 5));
     EXPECT_EQ(model.clockText(at, 0), QStringLiteral("Thu, Mar 7, 2024 \u2022 9:05 AM"));
 }
+
+TEST_F(Shell, PlannedSettingsPagesShowTheRoadmapInTheActiveLanguage) {
+    test::FakeStaffSession session;
+    session.signIn({P::accessSettings});
+    env.staffSession = &session;
+    env.appSettings["onboarding_complete"] = "true";
+    open();
+    ASSERT_TRUE(at("/dashboard"));
+    router()->go(QStringLiteral("/settings/about"));
+    ASSERT_TRUE(at("/settings/about"));
+    EXPECT_TRUE(showsText(QStringLiteral("Coming Soon")));
+    EXPECT_TRUE(showsText(QStringLiteral("This area is on the roadmap. Planned items:")));
+    EXPECT_TRUE(showsText(QStringLiteral("\u2022  Open-source licences and privacy policy")));
+    EXPECT_FALSE(screenText().contains(QStringLiteral("not available yet"))) << "a planned page is not a missing screen";
+    harness.shot(QStringLiteral("settings-about-en"));
+    AppLocalizations::instance().setLanguage(AppLanguage::SimplifiedChinese);
+    EXPECT_TRUE(showsText(QString::fromUtf8("开源授权与隐私权政策")));
+    EXPECT_TRUE(showsText(QString::fromUtf8("关于")));
+}

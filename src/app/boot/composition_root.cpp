@@ -64,6 +64,8 @@ qint64 elapsedMs() {
 RootEnvironment RootEnvironment::fromProcess(HostBridge& bridge) {
     RootEnvironment env;
     env.bridge = &bridge;
+    // GLIMMERPAD_DEMO_STORE=1 runs env.database.seedDemonstrationStore at boot: the demonstration
+    // data set fills that slot here once it exists.
     if (const QString bind = qEnvironmentVariable("GLIMMERPAD_API_BIND"); !bind.isEmpty())
         env.server.bindAddress = bind.toStdString();
     if (const QString port = qEnvironmentVariable("GLIMMERPAD_API_PORT"); !port.isEmpty()) {
