@@ -1,4 +1,4 @@
-#include "app/startup_services.h"
+#include "app/app_module.h"
 #include "host/command_line.h"
 #include "host/host_window.h"
 #include "host/platform_hooks.h"
@@ -17,10 +17,10 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QString::fromLatin1(glimmerpad::productName));
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(glimmerpad::productName));
+    QGuiApplication::setApplicationVersion(QStringLiteral(GLIMMERPAD_VERSION));
 
-    glimmerpad::StartupServices services;
-    services.start();
-
+    // The application module starts itself once its root is loaded: it opens the store, builds its
+    // services and shows its first screen.
     HostWindow window(std::move(arguments), makeSystemTouchKeyboard());
     if (!window.open(QString::fromLatin1(glimmerpad::productName), QPoint(10, 10), QSize(1280, 720)))
         return 1;

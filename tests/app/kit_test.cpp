@@ -1,4 +1,3 @@
-#include "app/host_bridge.h"
 #include "shared/l10n/app_localizations.h"
 #include "app/theme/theme_controller.h"
 #include "qml_harness.h"
@@ -69,9 +68,9 @@ protected:
 } // namespace
 
 TEST_F(Kit, OneToastCardAtATimeAndItLeavesOnce) {
-    HostBridge bridge;
+    // The root frame without an application in it: the toasts draw above whatever it shows.
     QmlHarness harness;
-    ASSERT_TRUE(harness.load(QStringLiteral("app/Main.qml"), {{QStringLiteral("hostBridge"), QVariant::fromValue<QObject*>(&bridge)}}));
+    ASSERT_TRUE(harness.load(QStringLiteral("app/AppRoot.qml")));
     QQuickItem* host = harness.findItem(QStringLiteral("toastHost"));
     ASSERT_TRUE(host);
 

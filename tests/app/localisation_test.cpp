@@ -52,6 +52,10 @@ TEST(LocaleResolution, PlatformLocalesPickACatalogue) {
         {{"fr", "zh_TW"}, AppLanguage::TraditionalChinese},
         {{"zh_TW", "zh_Hans"}, AppLanguage::SimplifiedChinese},  // same language next: the better match wins
         {{"zh_TW", "en"}, AppLanguage::TraditionalChinese},
+        // Only the first locale takes a language-only match at once; a later one keeps looking.
+        {{"ko_KR", "en_US", "zh_Hans"}, AppLanguage::SimplifiedChinese},
+        {{"ko_KR", "en_US", "fr"}, AppLanguage::English},
+        {{"ko_KR", "zh_CN", "en"}, AppLanguage::English},
         {{}, AppLanguage::English},
     };
     for (const Case& c : cases) {

@@ -238,6 +238,11 @@ TEST(HostProgram, StartsAndKeepsRunningUntilStopped) {
     EXPECT_TRUE(waitUntil([&] { return ringText(data.path()).contains(expected); }, 5000)) << ringText(data.path()).toStdString();
     EXPECT_EQ(program.state(), QProcess::Running) << "the program ended on its own: "
                                                   << (log + program.readAllStandardError()).toStdString();
+    // Its first screen came up, and the program's own timing log says when.
+    EXPECT_TRUE(waitUntil([&] {
+        log += program.readAllStandardError();
+        return log.contains("[startup] first screen frame");
+    }, 5000)) << log.toStdString();
     program.terminate();
     program.waitForFinished(5000);
 
@@ -247,4 +252,34 @@ TEST(HostProgram, StartsAndKeepsRunningUntilStopped) {
     SQLite::Database store(storePath.toStdString(), SQLite::OPEN_READONLY);
     EXPECT_EQ(store.execAndGet("PRAGMA user_version").getInt(), 138);
     EXPECT_EQ(store.execAndGet("SELECT count(*) FROM store_settings WHERE id = 1").getInt(), 1);
+}
+
+TEST(HostProgram, AStoreThatCannotBeOpenedKeepsTheProgramOnItsFailureScreen) {
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    QFile store(QDir(data.path()).filePath(QStringLiteral("glimmerpad.db")));
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write(QByteArray("this is no store ").repeated(300));
+    store.close();
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("GLIMMERPAD_DATA_DIR"), data.path());
+    env.insert(QStringLiteral("GLIMMERPAD_API_BIND"), QStringLiteral("127.0.0.1"));
+    env.insert(QStringLiteral("GLIMMERPAD_API_PORT"), QStringLiteral("0"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(GLIMMERPAD_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    QByteArray log;
+    EXPECT_TRUE(waitUntil([&] {
+        log += program.readAllStandardError();
+        return log.contains("[boot] DB init/migration/seed failed: file is not a database");
+    }, 5000)) << log.toStdString();
+    EXPECT_FALSE(program.waitForFinished(1000)) << "the failure screen waits for Retry";
+    log += program.readAllStandardError();
+    EXPECT_FALSE(log.contains("serving the local API")) << "nothing else starts";
+    program.terminate();
+    program.waitForFinished(5000);
+    store.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(store.readAll().startsWith("this is no store")) << "the file is left as it was";
 }

@@ -1,4 +1,5 @@
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
@@ -7,6 +8,15 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
+    // A window that loads the application starts it: its store, files and server belong to this
+    // test program alone, never to the user's data directory or the store's port.
+    QTemporaryDir data;
+    if (qEnvironmentVariableIsEmpty("GLIMMERPAD_DATA_DIR"))
+        qputenv("GLIMMERPAD_DATA_DIR", data.path().toUtf8());
+    if (qEnvironmentVariableIsEmpty("GLIMMERPAD_API_PORT"))
+        qputenv("GLIMMERPAD_API_PORT", "0");
+    if (qEnvironmentVariableIsEmpty("GLIMMERPAD_API_BIND"))
+        qputenv("GLIMMERPAD_API_BIND", "127.0.0.1");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("GlimmerpadTests"));
     ::testing::InitGoogleTest(&argc, argv);

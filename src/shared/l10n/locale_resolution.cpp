@@ -65,8 +65,10 @@ LocaleId resolveSupportedLocale(const QList<LocaleId>& preferred) {
             return *languageMatch;
         if (auto m = find([&](const LocaleId& s) { return s.language == user.language; })) {
             languageMatch = m;
+            // Only the most preferred locale takes a language-only match at once: a later one
+            // keeps looking, since a still later locale may match exactly.
             const bool nextSameLanguage = i + 1 < preferred.size() && preferred.at(i + 1).language == user.language;
-            if (!nextSameLanguage)
+            if (i == 0 && !nextSameLanguage)
                 return *languageMatch;
         }
         if (!countryMatch && !user.country.isEmpty())

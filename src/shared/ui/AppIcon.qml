@@ -9,6 +9,8 @@ Item {
     property color color: "white"
     property real size: 24
     property real strokeWidth: 2
+    // The selected form of an outlined icon: its closed shapes tinted with its colour.
+    property bool filled: false
 
     implicitWidth: size
     implicitHeight: size
@@ -24,7 +26,17 @@ Item {
         "edit": ["M4 20h4L19 9l-4-4L4 16Z", "M13.5 6.5l4 4"],
         "trash": ["M4 7h16", "M9 7V4h6v3", "M6 7l1 13h10l1-13"],
         "cloud": ["M7 18h10a4 4 0 0 0 0-8a6 6 0 0 0-11.5 1.5A3.3 3.3 0 0 0 7 18Z"],
-        "star": ["M12 3l2.7 5.6l6.1 0.9l-4.4 4.3l1 6.1L12 17l-5.4 2.9l1-6.1L3.2 9.5l6.1-0.9Z"]
+        "star": ["M12 3l2.7 5.6l6.1 0.9l-4.4 4.3l1 6.1L12 17l-5.4 2.9l1-6.1L3.2 9.5l6.1-0.9Z"],
+        "dashboard": ["M3.5 3.5h7v9h-7Z", "M13.5 3.5h7v5h-7Z", "M13.5 11.5h7v9h-7Z", "M3.5 15.5h7v5h-7Z"],
+        "calendar": ["M3.5 5.5h17v15h-17Z", "M3.5 10h17", "M8 3v5", "M16 3v5"],
+        "tag": ["M3 12.5V3.5h9l9 9l-8.5 8.5Z", "M7.5 7.5v0.3"],
+        "ticket": ["M3 6.5h18v3.5a2 2 0 0 0 0 4v3.5H3V14a2 2 0 0 0 0-4Z", "M14.5 7v1.5", "M14.5 11v2", "M14.5 15.5V17"],
+        "people": ["M9 4a3.5 3.5 0 1 0 0.01 0Z", "M2.5 20a6.5 6.5 0 0 1 13 0", "M15.5 4.3a3.3 3.3 0 0 1 0 6.4", "M18 13.8a6.3 6.3 0 0 1 3.5 6.2"],
+        "bar-chart": ["M3.5 20.5h17", "M5.5 20V11h3.5v9", "M10.5 20V4.5H14V20", "M15.5 20v-7H19v7"],
+        "credit-card": ["M2.5 5.5h19v13h-19Z", "M2.5 9.5h19", "M6 15h4"],
+        "gear": ["M12 9a3 3 0 1 0 0.01 0Z", "M10.3 2.5h3.4l0.6 2.6l2.1 1.2l2.5-0.8l1.7 2.9l-2 1.8v2.4l2 1.8l-1.7 2.9l-2.5-0.8l-2.1 1.2l-0.6 2.6h-3.4l-0.6-2.6l-2.1-1.2l-2.5 0.8l-1.7-2.9l2-1.8v-2.4l-2-1.8l1.7-2.9l2.5 0.8l2.1-1.2Z"],
+        "help": ["M12 2a10 10 0 1 0 0.01 0Z", "M9.3 9.2a2.8 2.8 0 1 1 4 2.5c-0.8 0.4-1.3 1-1.3 1.9v0.6", "M12 17v0.3"],
+        "sparkle": ["M12 2.5l2.2 6.6l6.6 2.4l-6.6 2.4L12 20.5l-2.2-6.6l-6.6-2.4l6.6-2.4Z", "M19 2.5v3.5", "M17.2 4.2h3.6"]
     })
 
     Repeater {
@@ -38,7 +50,7 @@ Item {
             ShapePath {
                 strokeColor: icon.color
                 strokeWidth: icon.strokeWidth
-                fillColor: "transparent"
+                fillColor: icon.filled ? Qt.rgba(icon.color.r, icon.color.g, icon.color.b, 0.22) : "transparent"
                 capStyle: ShapePath.RoundCap
                 joinStyle: ShapePath.RoundJoin
                 PathSvg { path: modelData }

@@ -4,9 +4,17 @@
 #include "core/device/device_role.h"
 
 #include <QDir>
+#include <stdexcept>
 #include <QThread>
 
 namespace glimmerpad::network {
+
+ApiServerHost::ApiServerHost(db::AppDatabase& database, ServerIdentity identity, const ApiServerOptions& options)
+    : database_(database), identity_(std::move(identity)) {
+    if (!identity_.keypair || !identity_.roster || !identity_.lanAuth || !identity_.actionTokens)
+        throw std::logic_error("a server needs its key pair, roster, LAN service and action tokens");
+    build(options);
+}
 
 ApiServerHost::ApiServerHost(db::AppDatabase& database, const ApiServerOptions& options) : database_(database) {
     QDir().mkpath(options.dataDirectory);
@@ -14,24 +22,32 @@ ApiServerHost::ApiServerHost(db::AppDatabase& database, const ApiServerOptions& 
     secrets_ = storage::openDefaultSecureStore(options.dataDirectory);
     keypair_ = std::make_unique<DeviceKeypair>(*secrets_);
     keypair_->loadOrCreate();
-    cert_ = DeviceCertService(*secrets_).ensureCert();
-    deviceId_ = device::loadOrCreateDeviceId(*prefs_);
+    identity_.cert = DeviceCertService(*secrets_).ensureCert();
+    identity_.deviceId = device::loadOrCreateDeviceId(*prefs_);
     roster_ = std::make_unique<RosterStore>(*prefs_);
-    lanAuth_ = std::make_unique<LanAuthService>(*keypair_, *roster_, cert_.fingerprint);
+    lanAuth_ = std::make_unique<LanAuthService>(*keypair_, *roster_, identity_.cert.fingerprint);
+    actionTokens_ = std::make_unique<ActionTokenService>();
+    identity_.keypair = keypair_.get();
+    identity_.roster = roster_.get();
+    identity_.lanAuth = lanAuth_.get();
+    identity_.actionTokens = actionTokens_.get();
+    build(options);
+}
 
+void ApiServerHost::build(const ApiServerOptions& options) {
     // The pipeline's stages and handlers touch the one connection: they run on its thread.
     storeContext_ = new QObject;
-    if (QThread* thread = database.storeThread(); thread && thread != QThread::currentThread())
+    if (QThread* thread = database_.storeThread(); thread && thread != QThread::currentThread())
         storeContext_->moveToThread(thread);
 
     configuredPort_ = options.settings.port;
     ServerDeps deps;
-    deps.database = &database;
-    deps.actionTokens = &actionTokens_;
-    deps.lanAuth = lanAuth_.get();
-    deps.roster = roster_.get();
-    deps.deviceId = deviceId_;
-    deps.cert = cert_;
+    deps.database = &database_;
+    deps.actionTokens = identity_.actionTokens;
+    deps.lanAuth = identity_.lanAuth;
+    deps.roster = identity_.roster;
+    deps.deviceId = identity_.deviceId;
+    deps.cert = identity_.cert;
     deps.syncNow = options.syncNow;
     deps.port = options.settings.port;
     deps.obsLogger = options.obsLogger;

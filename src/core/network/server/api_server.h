@@ -27,36 +27,52 @@ struct ApiServerOptions {
     ExtraRoutes extraRoutes;       // tests and benchmarks only
 };
 
-// Everything a serving primary owns: identity, LAN trust, action tokens and the server. Requests
-// run on the store thread of the database, one at a time.
+// A device's identity and LAN trust as the server uses them. Whoever builds the server keeps these
+// objects for the server's life: the program's start-up builds them once, a test its own.
+struct ServerIdentity {
+    DeviceKeypair* keypair = nullptr;
+    RosterStore* roster = nullptr;
+    LanAuthService* lanAuth = nullptr;
+    ActionTokenService* actionTokens = nullptr;
+    DeviceCert cert;
+    std::string deviceId;
+};
+
+// A server over one store: its handler graph comes from the handler registry, its requests run on
+// the store thread of the database, one at a time. Nothing is global, so two stores and servers
+// live side by side in one process. Built stopped; server().start() serves.
 class ApiServerHost {
 public:
+    // Over an identity the caller keeps.
+    ApiServerHost(db::AppDatabase& database, ServerIdentity identity, const ApiServerOptions& options);
+    // Over an identity of its own, read from (or made in) options.dataDirectory.
     ApiServerHost(db::AppDatabase& database, const ApiServerOptions& options);
     ~ApiServerHost();
 
     LocalServer& server() { return *server_; }
-    LanAuthService& lanAuth() { return *lanAuth_; }
-    ActionTokenService& actionTokens() { return actionTokens_; }
-    DeviceKeypair& keypair() { return *keypair_; }
-    RosterStore& roster() { return *roster_; }
-    device::DevicePreferences& preferences() { return *prefs_; }
-    const DeviceCert& cert() const { return cert_; }
-    const std::string& deviceId() const { return deviceId_; }
+    LanAuthService& lanAuth() { return *identity_.lanAuth; }
+    ActionTokenService& actionTokens() { return *identity_.actionTokens; }
+    DeviceKeypair& keypair() { return *identity_.keypair; }
+    RosterStore& roster() { return *identity_.roster; }
+    const DeviceCert& cert() const { return identity_.cert; }
+    const std::string& deviceId() const { return identity_.deviceId; }
     db::AppDatabase& database() { return database_; }
     // The port peers reach this server on: the configured one, or the bound one when the
     // configuration asked for any free port.
     std::uint16_t apiPort() const;
 
 private:
+    void build(const ApiServerOptions& options);
+
     db::AppDatabase& database_;
+    // Only with an identity of its own.
     std::unique_ptr<device::DevicePreferences> prefs_;
     std::unique_ptr<storage::SecureCredentialStore> secrets_;
     std::unique_ptr<DeviceKeypair> keypair_;
-    DeviceCert cert_;
-    std::string deviceId_;
     std::unique_ptr<RosterStore> roster_;
     std::unique_ptr<LanAuthService> lanAuth_;
-    ActionTokenService actionTokens_;
+    std::unique_ptr<ActionTokenService> actionTokens_;
+    ServerIdentity identity_;
     std::uint16_t configuredPort_ = kDefaultApiPort;
     QObject* storeContext_ = nullptr;   // lives on the database's store thread
     std::unique_ptr<LocalServer> server_;

@@ -239,8 +239,9 @@ TEST(ApiClientProvider, TheServingDeviceReachesItsOwnServerAndDropsItOnARoleChan
         });
     });
     auto host = serveApiOnStart(database, options);
-    device::DeviceRoleNotifier roles(host->preferences());
-    device::PrimaryAddressProvider address(host->preferences());
+    device::InMemoryDevicePreferences prefs;
+    device::DeviceRoleNotifier roles(prefs);
+    device::PrimaryAddressProvider address(prefs);
     NetworkProviders providers(servingDeviceWiring(*host, roles, address));
     ApiClientProvider& api = providers.apiClientProvider();
 

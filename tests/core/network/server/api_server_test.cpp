@@ -4,6 +4,8 @@
 #include "core/network/server/api_server.h"
 #include "core/network/server/command_identity.h"
 #include "core/network/http/server_errors.h"
+#include "core/network/lan/roster_store.h"
+#include "device_keys.h"
 #include "temp_dir.h"
 #include "wait.h"
 
@@ -49,4 +51,54 @@ TEST(ApiServerOnStart, ServesHealthFromTheStoreOnItsThread) {
     EXPECT_EQ(test::waitFor(client.send(where)).json()["epoch"], epoch);
     EXPECT_EQ(handlerThread.load(), database.storeThread()) << "requests run on the store thread";
     host.reset();
+}
+
+// The guided tour runs a second store and server beside the program's own: nothing of one may leak
+// into the other.
+TEST(ApiServerOnStart, TwoStoresAndServersLiveSideBySide) {
+    struct Device {
+        explicit Device(std::string id) {
+            identity.deviceId = std::move(id);
+            test::useCachedLanKey(secrets, identity.deviceId);
+            test::useCachedCertificate(secrets, identity.deviceId);
+            identity.cert = DeviceCertService(secrets).ensureCert();
+            identity.keypair = &keypair;
+            identity.roster = &roster;
+            identity.lanAuth = &lanAuth;
+            identity.actionTokens = &tokens;
+        }
+        storage::InMemorySecureStore secrets;
+        device::InMemoryDevicePreferences prefs;
+        DeviceKeypair keypair{secrets};
+        RosterStore roster{prefs};
+        LanAuthService lanAuth{keypair, roster, ""};
+        ActionTokenService tokens;
+        ServerIdentity identity;
+        std::unique_ptr<db::AppDatabase> store = db::AppDatabase::inMemory();
+    };
+    Device program("dev-program"), tour("dev-tour");
+    ApiServerOptions options;
+    options.settings.bindAddress = "127.0.0.1";
+    options.settings.port = 0;
+    ApiServerHost first(*program.store, program.identity, options);
+    ApiServerHost second(*tour.store, tour.identity, options);
+    first.server().start();
+    second.server().start();
+    ASSERT_NE(first.server().boundPort(), second.server().boundPort());
+
+    test::waitFor(tour.store->run([](db::AppDatabase& d) { db::currentMutationEpoch(d, "local"); }));
+    const auto healthOf = [](ApiServerHost& host) {
+        auto transport = std::make_shared<QtHttpTransport>("https://127.0.0.1:" + std::to_string(*host.server().boundPort()),
+                                                           [fp = host.cert().fingerprint] { return std::optional(fp); });
+        ApiClient client(transport);
+        return test::waitFor(client.get("/health")).json();
+    };
+    const auto a = healthOf(first);
+    const auto b = healthOf(second);
+    EXPECT_EQ(a["deviceId"], "dev-program");
+    EXPECT_EQ(b["deviceId"], "dev-tour");
+    EXPECT_NE(a["mutationEpoch"], b["mutationEpoch"]) << "each answers from its own store";
+    EXPECT_NE(first.cert().fingerprint, second.cert().fingerprint);
+    // A LAN session of one server means nothing to the other.
+    EXPECT_FALSE(tour.lanAuth.sessionDeviceId(program.lanAuth.mintSession("dev-x").token));
 }

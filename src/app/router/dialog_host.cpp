@@ -1,0 +1,59 @@
+#include "app/router/dialog_host.h"
+
+#include <algorithm>
+
+namespace glimmerpad::router {
+
+void DialogHost::attach(QObject* overlay) {
+    if (overlay_ == overlay)
+        return;
+    overlay_ = overlay;
+    if (overlay)
+        connect(overlay, &QObject::destroyed, this, &DialogHost::mountedChanged);
+    emit mountedChanged();
+}
+
+void DialogHost::detach(QObject* overlay) {
+    if (overlay_ != overlay)
+        return;
+    overlay_.clear();
+    emit mountedChanged();
+}
+
+void DialogHost::opened(QObject* dialog) {
+    if (!dialog)
+        return;
+    closed(dialog);
+    dialogs_.emplace_back(dialog);
+    connect(dialog, &QObject::destroyed, this, &DialogHost::openCountChanged);
+    emit openCountChanged();
+}
+
+void DialogHost::closed(QObject* dialog) {
+    const auto before = dialogs_.size();
+    std::erase_if(dialogs_, [dialog](const QPointer<QObject>& d) { return d.isNull() || d == dialog; });
+    if (dialogs_.size() != before)
+        emit openCountChanged();
+}
+
+int DialogHost::openCount() const {
+    return static_cast<int>(std::count_if(dialogs_.begin(), dialogs_.end(), [](const auto& d) { return !d.isNull(); }));
+}
+
+int DialogHost::closeAll() {
+    int count = 0;
+    while (!dialogs_.empty()) {
+        QPointer<QObject> top = dialogs_.back();
+        dialogs_.pop_back();
+        if (top.isNull())
+            continue;
+        ++count;
+        // A popup closes itself; anything else without a close() is dropped from the layer.
+        if (top->metaObject()->indexOfMethod("close()") >= 0)
+            QMetaObject::invokeMethod(top, "close", Qt::DirectConnection);
+    }
+    emit openCountChanged();
+    return count;
+}
+
+} // namespace glimmerpad::router

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+namespace glimmerpad::router {
+
+// The root navigator: the layer above every screen where dialogs and sheets open. Code outside
+// the screen tree (the router asking for a PIN, the logout guard, services) reaches it here. The
+// root window attaches its overlay once it is on screen; until then nothing may open on it.
+class DialogHost : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("DialogHost belongs to the application")
+    Q_PROPERTY(bool mounted READ mounted NOTIFY mountedChanged)
+    Q_PROPERTY(QObject* overlay READ overlay NOTIFY mountedChanged)
+    Q_PROPERTY(int openCount READ openCount NOTIFY openCountChanged)
+
+public:
+    explicit DialogHost(QObject* parent = nullptr) : QObject(parent) {}
+
+    Q_INVOKABLE void attach(QObject* overlay);
+    Q_INVOKABLE void detach(QObject* overlay);
+    bool mounted() const { return !overlay_.isNull(); }
+    QObject* overlay() const { return overlay_.data(); }
+
+    // A dialog opened on this layer, topmost last; it is forgotten when it closes or goes away.
+    Q_INVOKABLE void opened(QObject* dialog);
+    Q_INVOKABLE void closed(QObject* dialog);
+    int openCount() const;
+
+    // Closes every open dialog, topmost first, and answers how many it closed.
+    int closeAll();
+
+signals:
+    void mountedChanged();
+    void openCountChanged();
+
+private:
+    QPointer<QObject> overlay_;
+    std::vector<QPointer<QObject>> dialogs_;
+};
+
+} // namespace glimmerpad::router

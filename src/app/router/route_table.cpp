@@ -1,0 +1,305 @@
+#include "app/router/route_table.h"
+
+#include "shared/models/permission.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <QUrl>
+
+namespace glimmerpad::router {
+
+namespace {
+
+Tr3 t3(const char* en, const char* hant, const char* hans) {
+    return {QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans)};
+}
+
+const std::vector<Tr3>& reminderItems() {
+    static const std::vector<Tr3> items = {
+        t3("Reminder windows (e.g. 24 h and 2 h before appointment)", "提醒時點（如預約前 24 小時、2 小時）",
+           "提醒时点（如预约前 24 小时、2 小时）"),
+        t3("Channel selection per window (Email / SMS / both)", "各時點通道（Email / SMS / 兩者）",
+           "各时点通道（Email / SMS / 两者）"),
+        t3("Editable templates with placeholders ([customer], [time], [staff])",
+           "支援變數的訊息模板（[customer]、[time]、[staff]）", "支援变数的讯息模板（[customer]、[time]、[staff]）"),
+    };
+    return items;
+}
+
+std::vector<RouteDef> buildTable() {
+    std::vector<RouteDef> t;
+    const auto add = [&t](QString path, RouteLevel level, QString screen, Tr3 title, IdRule rule = IdRule::none,
+                          std::optional<BacklogPage> backlog = std::nullopt) {
+        RouteDef d;
+        d.path = std::move(path);
+        d.level = level;
+        d.screen = std::move(screen);
+        d.title = std::move(title);
+        d.idRule = rule;
+        d.backlog = std::move(backlog);
+        if (d.level == RouteLevel::nested) {
+            // The parent is the longest earlier route whose path leads to this one.
+            int best = -1;
+            for (int i = 0; i < static_cast<int>(t.size()); ++i)
+                if (d.path.startsWith(t[i].path + u'/') && (best < 0 || t[i].path.size() > t[best].path.size()))
+                    best = i;
+            d.parent = best;
+        }
+        t.push_back(std::move(d));
+    };
+    using L = RouteLevel;
+    add("/setup", L::fullWindow, "BrokenSecondaryScreen", t3("Primary IP Not Set", "未設定主機 IP", "未设定主机 IP"));
+    add("/onboarding", L::fullWindow, "OnboardingScreen", t3("Store Setup", "開店設定", "开店设定"));
+    add("/pin", L::fullWindow, "PinScreen", t3("Staff Sign-in", "員工登入", "员工登录"));
+    add("/privilege-required", L::fullWindow, "PrivilegeRequiredScreen", t3("Permission Required", "需要權限", "需要权限"));
+
+    add("/check-in", L::scaffold, "DashboardScreen", t3("Front Desk", "櫃台", "柜台"));
+    add("/dashboard", L::scaffold, "DashboardOverviewScreen", t3("Dashboard", "儀表板", "仪表板"));
+    add("/sales", L::scaffold, "SalesScreen", t3("Sales", "銷售", "销售"));
+    add("/checkin", L::scaffold, "CheckinScreen", t3("Walk-in Check-in", "現場報到", "现场报到"));
+    add("/tickets", L::scaffold, "TicketScreen", t3("Tickets", "工單", "工单"));
+    add("/customers", L::scaffold, "CustomersScreen", t3("Customers", "顧客", "顾客"));
+    add("/appointments", L::scaffold, "AppointmentScreen", t3("Appointments", "預約", "预约"));
+    add("/waitlist", L::scaffold, "WaitlistScreen", t3("Waitlist", "候位名單", "候位名单"));
+    add("/card-transactions", L::scaffold, "CardTransactionsScreen", t3("Transactions", "交易", "交易"));
+    add("/reports", L::scaffold, "ReportsEntryScreen", t3("Reports", "報表", "报表"));
+    add("/session", L::scaffold, "SessionCloseoutScreen", t3("Cash Session", "收銀班次", "收银班次"));
+    add("/settings", L::scaffold, "SettingsMenuScreen", t3("Settings", "設定", "设定"));
+
+    const auto s = [&add](const char* segment, const char* screen, Tr3 title, IdRule rule = IdRule::none,
+                          std::optional<BacklogPage> backlog = std::nullopt) {
+        add(QStringLiteral("/settings/") + QString::fromLatin1(segment), L::nested, QString::fromLatin1(screen),
+            std::move(title), rule, std::move(backlog));
+    };
+    s("general", "GeneralSettingsScreen", t3("General", "一般設定", "一般设定"));
+    s("menu", "MenuScreen", t3("Menu", "服務項目", "服务项目"));
+    s("menu/:categoryId/items", "CategoryItemsScreen", t3("Category Items", "分類項目", "分类项目"), IdRule::decimal);
+    s("menu/ai-import", "MenuAiImportScreen", t3("Menu Import", "菜單匯入", "菜单汇入"));
+    s("staff-hub", "StaffHubScreen", t3("Staff Hub", "員工中心", "员工中心"));
+    s("staff", "StaffScreen", t3("Staff", "員工", "员工"));
+    s("loyalty", "LoyaltyScreen", t3("Loyalty", "會員點數", "会员点数"));
+    s("gift-cards", "GiftCardsScreen", t3("Gift Cards", "禮品卡", "礼品卡"));
+    s("gift-cards/:id", "GiftCardDetailScreen", t3("Gift Card", "禮品卡詳情", "礼品卡详情"), IdRule::decimal);
+    s("service-packages", "ServicePackagesScreen", t3("Service Packages", "服務套餐", "服务套餐"));
+    s("gift-certificates", "GiftCertificatesScreen", t3("Gift Certificates", "禮券", "礼券"));
+    s("certificate-records", "SoldCertificatesScreen", t3("Certificate Records", "禮券紀錄", "礼券纪录"));
+    s("certificate-records/:id", "SoldCertificateDetailScreen", t3("Certificate", "禮券詳情", "礼券详情"),
+      IdRule::decimalOrZero);
+    s("device-role", "DeviceRoleScreen", t3("Device Role", "設備角色", "设备角色"));
+    s("cloud-sync", "CloudSyncScreen", t3("Cloud Sync", "雲端同步", "云端同步"));
+    s("attendance", "AttendanceSigninScreen", t3("Attendance", "出勤簽到", "出勤签到"));
+    s("language", "LanguageSettingsScreen", t3("Language", "語言", "语言"));
+    s("permissions", "PermissionsScreen", t3("Permissions", "權限", "权限"));
+    s("schedule", "StaffScheduleScreen", t3("Staff Schedule", "員工排班", "员工排班"));
+    s("time-clock", "TimeClockManageScreen", t3("Time Clock", "打卡紀錄", "打卡纪录"));
+    s("time-off-types", "TimeOffTypesScreen", t3("Time-off Types", "休假類型", "休假类型"));
+    s("resources", "ResourcesScreen", t3("Resources", "資源", "资源"));
+    s("store-info", "StoreInfoScreen", t3("Store Info", "店家資訊", "店家资讯"));
+    s("printer", "PrinterSettingsScreen", t3("Printer", "印表機", "打印机"));
+    s("terminal", "TerminalSettingsScreen", t3("Card Terminal", "刷卡機", "刷卡机"));
+    s("payments", "BacklogScreen", t3("Payments", "支付方式", "支付方式"), IdRule::none,
+      BacklogPage{t3("Payments", "支付方式", "支付方式"),
+                  {t3("Enable / disable payment methods (Cash, Credit Card, Gift Card, Store Credit)",
+                      "啟用/停用支付方式（現金、信用卡、禮品卡、儲值金）", "启用/停用支付方式（现金、信用卡、礼品卡、储值金）"),
+                   t3("Stripe / Square API key configuration", "Stripe / Square API 金鑰設定", "Stripe / Square API 金钥设定"),
+                   t3("Test mode toggle and integration health check", "測試模式切換與整合健檢", "测试模式切换与整合健检")}});
+    s("reminders", "BacklogScreen", t3("Reminders", "預約提醒", "预约提醒"), IdRule::none,
+      BacklogPage{t3("Reminders", "預約提醒", "预约提醒"), reminderItems()});
+    s("payment-methods", "PaymentTypesScreen", t3("Payment Methods", "付款方式", "付款方式"));
+    s("void-reasons", "VoidReasonTypesScreen", t3("Void Reasons", "作廢原因", "作废原因"));
+    s("appointment", "AppointmentSettingsScreen", t3("Appointment Settings", "預約設定", "预约设定"));
+    s("appointment/general", "AppointmentGeneralSettingsScreen", t3("General", "一般", "一般"));
+    s("appointment/cancel-reasons", "CancelReasonTypesScreen", t3("Cancel Reasons", "取消原因", "取消原因"));
+    s("appointment/reminder", "BacklogScreen", t3("Appointment Reminders", "預約提醒", "预约提醒"), IdRule::none,
+      BacklogPage{t3("Appointment Reminders", "預約提醒", "预约提醒"), reminderItems()});
+    s("sync", "BacklogScreen", t3("Cloud Sync", "雲端同步", "云端同步"), IdRule::none,
+      BacklogPage{t3("Cloud Sync", "雲端同步", "云端同步"),
+                  {t3("Atlas connection status and last successful sync time", "Atlas 連線狀態與上次同步時間",
+                      "Atlas 连线状态与上次同步时间"),
+                   t3("Manual sync trigger and per-collection breakdown", "手動觸發同步與各 Collection 進度",
+                      "手动触发同步与各 Collection 进度"),
+                   t3("Conflict log review", "衝突記錄查閱", "冲突记录查阅")}});
+    s("backup", "BackupRestoreScreen", t3("Backup & Restore", "備份與還原", "备份与还原"));
+    s("about", "BacklogScreen", t3("About", "關於", "关于"), IdRule::none,
+      BacklogPage{t3("About", "關於", "关于"),
+                  {t3("App version / build number / device ID", "App 版本／Build／裝置 ID", "App 版本／Build／装置 ID"),
+                   t3("Support contact and feedback link", "支援聯絡與意見回饋連結", "支援联络与意见回馈连结"),
+                   t3("Open-source licences and privacy policy", "開源授權與隱私權政策", "开源授权与隐私权政策")}});
+    return t;
+}
+
+QStringList segmentsOf(const QString& path) {
+    return path.split(u'/', Qt::SkipEmptyParts);
+}
+
+std::optional<qint64> decimalId(const QString& text) {
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    // Digits only: no sign, no blanks, no "0x".
+    if (!ok || text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
+        return std::nullopt;
+    return value;
+}
+
+bool isInteger(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QVariant intOrNull(const QVariant& v) {
+    return isInteger(v) ? QVariant(v.toLongLong()) : QVariant::fromValue(nullptr);
+}
+
+} // namespace
+
+const std::vector<RouteDef>& routeTable() {
+    static const std::vector<RouteDef> table = buildTable();
+    return table;
+}
+
+int routeIndexOf(const QString& pattern) {
+    const auto& t = routeTable();
+    for (int i = 0; i < static_cast<int>(t.size()); ++i)
+        if (t[i].path == pattern)
+            return i;
+    return -1;
+}
+
+const RouteDef& RouteMatch::def() const {
+    return routeTable()[static_cast<std::size_t>(route())];
+}
+
+QString RouteMatch::locationAt(std::size_t depth) const {
+    if (depth + 1 >= chain.size())
+        return location;
+    const int wanted = static_cast<int>(segmentsOf(routeTable()[static_cast<std::size_t>(chain[depth])].path).size());
+    return u'/' + segmentsOf(path).mid(0, wanted).join(u'/');
+}
+
+std::optional<RouteMatch> matchLocation(const QString& location, const QVariant& value) {
+    const QUrl url(location);
+    if (!url.isValid() || location.isEmpty() || !location.startsWith(u'/'))
+        return std::nullopt;
+    RouteMatch m;
+    m.location = location;
+    m.path = url.path();
+    m.query = QUrlQuery(url);
+    m.value = value;
+    // A trailing slash names the same page: "/settings/" is "/settings".
+    const QStringList segments = segmentsOf(m.path);
+    const auto& table = routeTable();
+    for (int i = 0; i < static_cast<int>(table.size()); ++i) {
+        const QStringList pattern = segmentsOf(table[static_cast<std::size_t>(i)].path);
+        if (pattern.size() != segments.size())
+            continue;
+        QVariantMap params;
+        bool ok = true;
+        for (int k = 0; k < pattern.size() && ok; ++k) {
+            if (pattern[k].startsWith(u':')) {
+                const QString name = pattern[k].mid(1);
+                const auto id = decimalId(segments[k]);
+                switch (table[static_cast<std::size_t>(i)].idRule) {
+                case IdRule::decimal:
+                    ok = id.has_value();
+                    if (ok)
+                        params.insert(name, *id);
+                    break;
+                case IdRule::decimalOrZero:
+                    params.insert(name, id.value_or(0));
+                    break;
+                case IdRule::none:
+                    params.insert(name, segments[k]);
+                    break;
+                }
+            } else {
+                ok = pattern[k] == segments[k];
+            }
+        }
+        if (!ok)
+            continue;
+        for (int r = i; r >= 0; r = table[static_cast<std::size_t>(r)].parent)
+            m.chain.insert(m.chain.begin(), r);
+        m.pathParams = params;
+        return m;
+    }
+    return std::nullopt;
+}
+
+const QStringList& reportSectionNames() {
+    static const QStringList names = {
+        QStringLiteral("overview"),     QStringLiteral("revenue"),       QStringLiteral("payments"),
+        QStringLiteral("salesDetail"),  QStringLiteral("staff"),         QStringLiteral("attendance"),
+        QStringLiteral("laborCost"),    QStringLiteral("appointments"),  QStringLiteral("resourceUtil"),
+        QStringLiteral("voids"),        QStringLiteral("customers"),     QStringLiteral("discounts"),
+        QStringLiteral("giftCards"),    QStringLiteral("loyalty"),       QStringLiteral("packageLiability"),
+        QStringLiteral("vouchers"),     QStringLiteral("sessionHistory"),
+    };
+    return names;
+}
+
+std::optional<QString> reportSectionFromQuery(const std::optional<QString>& text) {
+    if (text && reportSectionNames().contains(*text, Qt::CaseSensitive))
+        return *text;
+    return std::nullopt;
+}
+
+QVariantMap screenArguments(const RouteMatch& m) {
+    QVariantMap args = m.pathParams;
+    const QString path = m.def().path;
+    const auto query = [&m](const char* key) -> std::optional<QString> {
+        const QString k = QString::fromLatin1(key);
+        if (!m.query.hasQueryItem(k))
+            return std::nullopt;
+        return m.query.queryItemValue(k, QUrl::FullyDecoded);
+    };
+    const QVariant null = QVariant::fromValue(nullptr);
+    if (path == u"/privilege-required") {
+        const QString wire = query("permission").value_or(QString());
+        const auto permission = permissionFromWire(wire.toStdString());
+        args.insert(QStringLiteral("permission"),
+                    QString::fromLatin1(permissionWire(permission.value_or(Permission::accessSettings))));
+        args.insert(QStringLiteral("return"), query("return").value_or(QStringLiteral("/dashboard")));
+    } else if (path == u"/checkin" || path == u"/customers") {
+        args.insert(QStringLiteral("customerId"), intOrNull(m.value));
+    } else if (path == u"/tickets") {
+        if (isInteger(m.value)) {
+            args.insert(QStringLiteral("ticketId"), m.value.toLongLong());
+        } else if (m.value.typeId() == QMetaType::QVariantMap) {
+            const QVariantMap v = m.value.toMap();
+            const QVariant name = v.value(QStringLiteral("customerName"));
+            args.insert(QStringLiteral("customerId"), intOrNull(v.value(QStringLiteral("customerId"))));
+            args.insert(QStringLiteral("customerName"), name.typeId() == QMetaType::QString ? name : null);
+            const QVariant all = v.value(QStringLiteral("showAllDates"));
+            args.insert(QStringLiteral("showAllDates"), all.typeId() == QMetaType::Bool && all.toBool());
+        }
+    } else if (path == u"/appointments") {
+        args.insert(QStringLiteral("day"), m.value.typeId() == QMetaType::QDateTime ? m.value : null);
+    } else if (path == u"/card-transactions") {
+        if (query("section") == QStringLiteral("notBooked"))
+            args.insert(QStringLiteral("unbookedRequest"), query("req").value_or(QString()));
+        else
+            args.insert(QStringLiteral("unbookedRequest"), null);
+    } else if (path == u"/reports") {
+        const auto section = reportSectionFromQuery(query("section"));
+        args.insert(QStringLiteral("section"), section ? QVariant(*section) : null);
+    } else if (path == u"/session") {
+        const QVariantMap v = m.value.typeId() == QMetaType::QVariantMap ? m.value.toMap() : QVariantMap();
+        const QVariant id = v.value(QStringLiteral("sessionId"));
+        args.insert(QStringLiteral("sessionId"), isInteger(id) ? id.toLongLong() : 0);
+        args.insert(QStringLiteral("close"), v.value(QStringLiteral("mode")).toString() == u"close");
+    }
+    return args;
+}
+
+} // namespace glimmerpad::router

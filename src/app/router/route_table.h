@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrlQuery>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+#include <vector>
+
+namespace glimmerpad::router {
+
+// A text in the three languages of the program.
+struct Tr3 {
+    QString en, hant, hans;
+};
+
+enum class RouteLevel {
+    fullWindow,   // shown alone, without the main scaffold
+    scaffold,     // a working screen inside the main scaffold
+    nested,       // a page under a scaffold route, stacked over its parent's page
+};
+
+// How a path parameter is read.
+enum class IdRule {
+    none,
+    decimal,        // a decimal integer; any other text matches no route
+    decimalOrZero,  // a decimal integer; any other text reads as 0
+};
+
+// Five settings pages show a roadmap page with these texts instead of a screen.
+struct BacklogPage {
+    Tr3 title;
+    std::vector<Tr3> items;
+};
+
+struct RouteDef {
+    QString path;          // the full pattern, ":name" standing for one segment
+    RouteLevel level = RouteLevel::scaffold;
+    int parent = -1;       // the route whose page lies under this one
+    QString screen;        // the screen this location shows
+    Tr3 title;             // what the screen is called
+    IdRule idRule = IdRule::none;
+    std::optional<BacklogPage> backlog;
+};
+
+// Every route in registration order: the four full-window routes, the twelve scaffold routes, then
+// the settings pages (each after its parent).
+const std::vector<RouteDef>& routeTable();
+int routeIndexOf(const QString& pattern);
+
+// One matched location.
+struct RouteMatch {
+    QString location;            // as asked for: path and query
+    QString path;
+    QUrlQuery query;
+    std::vector<int> chain;      // the route and the routes whose pages lie under it, outermost first
+    QVariantMap pathParams;      // by name, already read by their rule
+    QVariant value;              // the in-memory navigation value, when one was passed
+
+    int route() const { return chain.back(); }
+    const RouteDef& def() const;
+    // The location of the page at `depth` of the chain (its parent's location for depth - 1).
+    QString locationAt(std::size_t depth) const;
+};
+
+// None for a location that names no route (also for an id that is not a number where a number is
+// required).
+std::optional<RouteMatch> matchLocation(const QString& location, const QVariant& value = {});
+
+// What the screen of a matched route is given, read from its path, query and navigation value.
+QVariantMap screenArguments(const RouteMatch& match);
+
+// The report section a "section" query names: exact, case-sensitive; none for anything else.
+std::optional<QString> reportSectionFromQuery(const std::optional<QString>& text);
+const QStringList& reportSectionNames();
+
+} // namespace glimmerpad::router

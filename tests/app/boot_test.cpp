@@ -1,0 +1,280 @@
+#include "app/boot/app_context.h"
+#include "app/boot/boot_role.h"
+#include "app/boot/composition_root.h"
+#include "app/boot/late_slot.h"
+#include "app/router/app_router.h"
+#include "app/router/dialog_host.h"
+#include "boot_fixture.h"
+#include "core/network/client/action_token_interceptor.h"
+#include "router_fakes.h"
+#include "core/network/server/api_server.h"
+#include "wait.h"
+
+#include <QSet>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+using namespace glimmerpad;
+using namespace glimmerpad::boot;
+
+namespace {
+
+bool serving(CompositionRoot& root) {
+    return root.serverHost() && root.serverHost()->server().boundPort().has_value();
+}
+
+} // namespace
+
+TEST(BootRoles, WhatEachStoredRoleStarts) {
+    using O = std::optional<std::string>;
+    struct Case { O role; O address; RoleStart start; };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, RoleStart::primary},        // never chose a role
+        {"primary", "10.0.0.2", RoleStart::primary},
+        {"secondary", "10.0.0.2", RoleStart::secondary},
+        {"secondary", std::nullopt, RoleStart::secondary},        // held on the setup screen
+        {"emergencyBuffer", std::nullopt, RoleStart::primary},
+        {"emergencyBuffer", "", RoleStart::primary},
+        {"emergencyBuffer", "null", RoleStart::primary},
+        {"emergencyBuffer", "10.0.0.2", RoleStart::emergencyBuffer},
+        {"kiosk", "10.0.0.2", RoleStart::none},
+        {"Primary", std::nullopt, RoleStart::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.role.value_or("<absent>") + " / " + c.address.value_or("<absent>"));
+        EXPECT_STREQ(roleStartName(roleStartFor(c.role, c.address)), roleStartName(c.start));
+    }
+}
+
+TEST(BootRoles, CloudSyncIntervalHasADefaultAndAFloor) {
+    using O = std::optional<std::string>;
+    const std::pair<O, std::int64_t> cases[] = {
+        {std::nullopt, 30}, {"", 30}, {"abc", 30}, {"12.5", 30}, {" 40", 30}, {"0", 30}, {"-5", 30},
+        {"1", 10}, {"9", 10}, {"10", 10}, {"45", 45}, {"3600", 3600},
+    };
+    for (const auto& [setting, seconds] : cases)
+        EXPECT_EQ(cloudSyncIntervalSeconds(setting), seconds) << setting.value_or("<absent>");
+}
+
+TEST(LateSlots, ACallReadsTheSlotWhenItIsMade) {
+    LateSlot<int(int)> slot("demo", [](int) { return -1; });
+    const auto handedOut = slot.reader();   // given to an early object before the slot is filled
+    EXPECT_EQ(handedOut(5), -1) << "the empty behaviour";
+    slot.fill([](int x) { return x * 2; });
+    EXPECT_EQ(handedOut(5), 10) << "the filled slot, without wiring anything again";
+    try {
+        slot.fill([](int x) { return x; });
+        ADD_FAILURE() << "a slot is filled once";
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("demo"), std::string::npos) << "the error names the slot";
+    }
+}
+
+TEST(AppContexts, AReadWithoutItsOverrideSaysSo) {
+    AppContext context;
+    context.override<int>("answerProvider", 42);
+    EXPECT_EQ(context.read<int>("answerProvider"), 42);
+    EXPECT_EQ(context.readOr<int>(providers::cloudSyncBacklog, 0), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {providers::startServing, "startServingProvider must be overridden"},
+        {providers::exitProgramService, "exitProgramServiceProvider must be overridden"},
+        {providers::pushService, "pushServiceProvider not overridden"},
+    };
+    for (const auto& [name, message] : cases) {
+        try {
+            context.read<int>(name);
+            ADD_FAILURE() << name;
+        } catch (const ProviderNotOverridden& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
+    }
+}
+
+struct Boot : ::testing::Test {
+    test::BootEnvironment env;
+    std::unique_ptr<CompositionRoot> root;
+    void TearDown() override { test::retire(std::move(root)); }
+    bool start() {
+        test::retire(std::move(root));
+        root = std::make_unique<CompositionRoot>(env.environment());
+        return test::waitFor(root->start(), 30000);
+    }
+};
+
+// The objects start-up builds, and the container overrides it fills, against the full table of the
+// design. What is still missing belongs to subsystems not built yet; each of them adds its rows.
+TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
+    ASSERT_TRUE(start());
+    const QStringList designed = {
+        "CloudSyncConfig", "SecureCredentialStore", "RosterStore", "DeviceCertService", "DeviceKeypair",
+        "LanAuthService", "ActionTokenService", "application data directory", "ObsLogLevelStore", "ObsCaptureSwitch",
+        "ObsPrimaryCapability", "ObsMetrics", "RingBufferStore", "PendingEventQueue", "ObsSeq", "ObsLogger", "ObsClient",
+        "RemoteLogRequestStore", "CloudEventSink", "PrimaryForwardSink", "RoleAwareSink", "ErrorEventUploader",
+        "BookingOutboxClient", "BookingRejectQueue", "BookingDepositsClient", "OnlineDepositsHandler", "EgiftCloudClient",
+        "EgiftService", "TicketHandler", "ObsHandler", "StoreMediaHandler", "EgiftHandler", "MenuScanHandler",
+        "CloudReportsHandler", "BookingOutboxPullHandler", "owner cloud check", "LocalServer", "CloudSyncStatusNotifier",
+        "SyncObsBridge", "CloudConfigWorker", "ImportPollWorker", "IdempotencyKeyPruner", "MerchantRequestLogPruner",
+        "CloudSyncWorker", "BookingOutboxWorker", "MerchantRequestWorker", "NotificationService", "PushService",
+        "EgiftWorker", "CloudSyncScheduler", "BundleUploader", "RosterService", "CommandExecutor", "HeartbeatScheduler",
+        "LeaseDemotionService",
+    };
+    const QStringList stillLacking = {
+        "CloudSyncConfig", "RemoteLogRequestStore", "BookingOutboxClient", "BookingRejectQueue", "BookingDepositsClient",
+        "OnlineDepositsHandler", "EgiftCloudClient", "EgiftService", "TicketHandler", "ObsHandler", "StoreMediaHandler",
+        "EgiftHandler", "MenuScanHandler", "CloudReportsHandler", "BookingOutboxPullHandler", "owner cloud check",
+        "CloudSyncStatusNotifier", "SyncObsBridge", "CloudConfigWorker", "ImportPollWorker", "IdempotencyKeyPruner",
+        "MerchantRequestLogPruner", "CloudSyncWorker", "BookingOutboxWorker", "MerchantRequestWorker", "NotificationService",
+        "PushService", "EgiftWorker", "CloudSyncScheduler", "BundleUploader", "RosterService", "CommandExecutor",
+        "HeartbeatScheduler", "LeaseDemotionService",
+    };
+    const QStringList& built = root->builtObjects();
+    QStringList lacking;
+    QStringList present;
+    for (const QString& name : designed)
+        (built.contains(name) ? present : lacking) << name;
+    EXPECT_EQ(lacking, stillLacking);
+    // What is built comes in the designed order.
+    QStringList builtDesigned;
+    for (const QString& name : built)
+        if (designed.contains(name))
+            builtDesigned << name;
+    EXPECT_EQ(builtDesigned, present);
+
+    const QStringList overrides = {
+        "sharedPreferencesProvider", "databaseProvider", "onboardingCompleteProvider", "deviceIdSyncProvider",
+        "deviceModelSyncProvider", "primaryOwnCertFingerprintProvider", "cloudSyncStatusProvider",
+        "cloudSyncWorkerProvider", "cloudSyncSchedulerProvider", "pushServiceProvider", "heartbeatSchedulerProvider",
+        "rosterServiceProvider", "lanAuthServiceProvider", "cloudSyncRunOnceProvider", "cloudSyncIsRunningProvider",
+        "cloudSyncBacklogProvider", "obsLoggerProvider", "obsCaptureSwitchProvider", "obsPrimaryCapabilityProvider",
+        "obsMetricsProvider", "errorEventUploaderProvider", "stopServingProvider", "exitProgramServiceProvider",
+        "startServingProvider", "tourSandboxDepsProvider", "tourPrefsProvider", "importServiceProvider",
+        "importPollNowProvider",
+    };
+    const QStringList overridesLacking = {
+        "cloudSyncStatusProvider", "cloudSyncWorkerProvider", "cloudSyncSchedulerProvider", "pushServiceProvider",
+        "heartbeatSchedulerProvider", "rosterServiceProvider", "cloudSyncRunOnceProvider", "cloudSyncIsRunningProvider",
+        "cloudSyncBacklogProvider", "tourSandboxDepsProvider", "tourPrefsProvider", "importServiceProvider",
+        "importPollNowProvider",
+    };
+    QStringList filled, missing;
+    for (const QString& name : overrides)
+        (root->context().has(name.toStdString()) ? filled : missing) << name;
+    EXPECT_EQ(missing, overridesLacking);
+    QStringList filledInOrder;
+    for (const QString& name : root->context().overrides())
+        if (overrides.contains(name))
+            filledInOrder << name;
+    EXPECT_EQ(filledInOrder, filled) << "the overrides are filled in the designed order";
+    EXPECT_EQ(root->context().read<std::string>(providers::deviceModelSync), "Test desk");
+}
+
+TEST_F(Boot, OnlyAPrimaryServesAndAnUnknownRoleStartsNoRoleWork) {
+    struct Case { const char* role; const char* address; RoleStart start; bool serves; };
+    const Case cases[] = {
+        {nullptr, nullptr, RoleStart::primary, true},
+        {"emergencyBuffer", "null", RoleStart::primary, true},
+        {"secondary", "127.0.0.9", RoleStart::secondary, false},
+        {"emergencyBuffer", "127.0.0.9", RoleStart::emergencyBuffer, false},
+        {"kiosk", nullptr, RoleStart::none, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.role ? c.role : "<no role>");
+        env.prefs = std::make_shared<device::InMemoryDevicePreferences>();
+        if (c.role)
+            env.prefs->set("device_role", c.role);
+        if (c.address)
+            env.prefs->set("primary_device_ip", c.address);
+        ASSERT_TRUE(start());
+        EXPECT_EQ(root->roleStart(), c.start);
+        EXPECT_EQ(serving(*root), c.serves);
+        // Every device gets the whole root, whatever its role.
+        EXPECT_TRUE(root->builtObjects().contains("LocalServer"));
+        EXPECT_TRUE(root->router());
+        test::retire(std::move(root));
+    }
+}
+
+TEST_F(Boot, OnlyTheExactTextTrueFinishesOnboarding) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"true", "/pin"}, {"TRUE", "/onboarding"}, {"1", "/onboarding"}, {nullptr, "/onboarding"},
+    };
+    for (const auto& [value, first] : cases) {
+        SCOPED_TRACE(value ? value : "<absent>");
+        env.appSettings.clear();
+        if (value)
+            env.appSettings["onboarding_complete"] = value;
+        ASSERT_TRUE(start());
+        root->router()->start();
+        EXPECT_TRUE(test::waitUntil([&] { return root->router()->location() == QString::fromLatin1(first); }))
+            << root->router()->location().toStdString();
+        test::retire(std::move(root));
+    }
+}
+
+TEST_F(Boot, ASyncAskedForBeforeTheSyncWorkerExistsDidNotRun) {
+    ASSERT_TRUE(start());
+    EXPECT_EQ(root->syncNow(), SyncNowOutcome::starting);
+}
+
+TEST_F(Boot, AStoreThatCannotBeOpenedStopsStartUpBeforeAnythingElse) {
+    env.storeFile = true;
+    env.writeStoreFile(QByteArray("this is not a database, just some text of some length ").repeated(100));
+    EXPECT_FALSE(start());
+    ASSERT_TRUE(root->bootError());
+    EXPECT_EQ(root->builtObjects(), QStringList{"DevicePreferences"}) << "nothing else is built";
+    try {
+        std::rethrow_exception(root->bootError());
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("not a database"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(Boot, LaterFailuresEndStartUpWithTheirError) {
+    // The port is taken.
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    env.port = taken.serverPort();
+    EXPECT_ANY_THROW(start());
+    taken.close();
+    EXPECT_TRUE(start()) << "the same start succeeds once the port is free";
+    test::retire(std::move(root));
+
+    // The credential store cannot be read.
+    env.port = 0;
+    QFile secrets(env.dir.file(QStringLiteral("secure_store.json")));
+    ASSERT_TRUE(secrets.open(QIODevice::WriteOnly));
+    secrets.write("{ not json");
+    secrets.close();
+    env.secureStore = [](const QString& dir) -> std::unique_ptr<storage::SecureCredentialStore> {
+        return std::make_unique<storage::OwnerOnlyFileSecureStore>(dir + QStringLiteral("/secure_store.json"));
+    };
+    EXPECT_THROW(start(), storage::SecureStoreError);
+}
+
+TEST_F(Boot, TheAuthorisationPromptAsksOnlyOnceSomethingIsOnScreen) {
+    test::FakeStaffSession session;
+    test::ScriptedPrompt prompt(session);
+    env.staffSession = &session;
+    env.privilegePrompt = &prompt;
+    ASSERT_TRUE(start());
+    network::AuthorizationRecovery& recovery = *root->authorizationRecovery();
+    const auto current = [] { return true; };
+
+    EXPECT_EQ(test::waitFor(recovery.recover(false, std::nullopt, current)), std::nullopt);
+    EXPECT_TRUE(prompt.asked.empty()) << "nothing is shown before a screen is mounted";
+
+    QObject overlay;
+    root->dialogs()->attach(&overlay);
+    auto pending = recovery.recover(false, std::nullopt, current);
+    ASSERT_TRUE(test::waitUntil([&] { return prompt.waiting(); }));
+    EXPECT_EQ(prompt.asked.back().permission, Permission::editOrderItems) << "a refusal that names no permission";
+    prompt.answer(false);
+    EXPECT_EQ(test::waitFor(std::move(pending)), std::nullopt);
+
+    auto again = recovery.recover(true, Permission::voidTicket, current);
+    ASSERT_TRUE(test::waitUntil([&] { return prompt.waiting(); }));
+    EXPECT_EQ(prompt.asked.back().permission, Permission::voidTicket);
+    EXPECT_EQ(prompt.asked.back().mode, router::PromptMode::reauthenticate);
+    prompt.answer(true);
+    EXPECT_EQ(test::waitFor(std::move(again)), std::nullopt) << "nobody is signed in on the API client's side yet";
+}

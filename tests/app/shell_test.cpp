@@ -1,0 +1,275 @@
+#include "app/boot/app_shell.h"
+#include "app/router/route_table.h"
+#include "app/theme/theme_controller.h"
+#include "boot_fixture.h"
+#include "core/network/server/api_server.h"
+#include "manual_timers.h"
+#include "qml_harness.h"
+#include "router_fakes.h"
+#include "shared/l10n/app_localizations.h"
+#include "wait.h"
+
+#include <QQuickItem>
+#include <QTcpServer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace glimmerpad;
+using glimmerpad::boot::AppShell;
+using glimmerpad::test::visibleText;
+using P = glimmerpad::Permission;
+
+namespace {
+
+// The application as the window shows it, over a start-up environment of the test's making.
+struct Shell : ::testing::Test {
+    test::BootEnvironment env;
+    AppShell shell;
+    test::QmlHarness harness;
+
+    void SetUp() override {
+        ThemeController::instance().setAnimateChanges(false);
+        AppLocalizations::instance().setLanguage(AppLanguage::English);
+        shell.setAutoStart(false);
+        shell.setHostBridge(&env.bridge);
+        shell.setEnvironment([this](HostBridge&) { return env.environment(); });
+    }
+    void TearDown() override {
+        test::retire(shell.takeRoot());
+        AppLocalizations::instance().setLanguage(AppLanguage::English);
+        ThemeController::instance().setDark(false);
+    }
+    void open() {
+        ASSERT_TRUE(harness.load(QStringLiteral("app/AppRoot.qml"), {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&shell)}}));
+        test::waitFor(shell.start(), 30000);
+    }
+    QString screenText() { return visibleText(harness.root()); }
+    bool showsText(const QString& text) {
+        return test::waitUntil([&] { return screenText().contains(text); });
+    }
+    router::AppRouter* router() { return shell.router(); }
+    bool at(const char* location) {
+        return test::waitUntil([&] { return router() && router()->location() == QString::fromLatin1(location); });
+    }
+};
+
+} // namespace
+
+TEST_F(Shell, ACorruptStoreShowsTheFailureScreenAndRetryStartsAgain) {
+    env.storeFile = true;
+    env.writeStoreFile(QByteArray("not a store at all, only words ").repeated(200));
+    open();
+    ASSERT_EQ(shell.state(), AppShell::State::Failed);
+    EXPECT_TRUE(showsText(QStringLiteral("Glimmerpad failed to start")));
+    EXPECT_TRUE(showsText(QStringLiteral("A database migration error occurred while starting up.")));
+    EXPECT_TRUE(showsText(QStringLiteral("file is not a database"))) << screenText().toStdString();
+    harness.shot(QStringLiteral("boot-failure-en"));
+
+    struct Case { AppLanguage language; const char* title; const char* shot; };
+    const Case languages[] = {
+        {AppLanguage::TraditionalChinese, "Glimmerpad 無法啟動", "boot-failure-zh-hant"},
+        {AppLanguage::SimplifiedChinese, "Glimmerpad 无法启动", "boot-failure-zh-hans"},
+    };
+    for (const Case& c : languages) {
+        AppLocalizations::instance().setLanguage(c.language);
+        EXPECT_TRUE(showsText(QString::fromUtf8(c.title)));
+        harness.shot(QString::fromLatin1(c.shot));
+    }
+    AppLocalizations::instance().setLanguage(AppLanguage::English);
+
+    // The store is mended (here: another one is given); Retry runs the whole start-up again.
+    env.storeFile = false;
+    QQuickItem* retry = harness.findItem(QStringLiteral("bootFailureRetry"));
+    ASSERT_TRUE(retry);
+    harness.click(retry);
+    ASSERT_TRUE(test::waitUntil([&] { return shell.state() == AppShell::State::Running; }, 30000));
+    // A new primary lands on onboarding, whose screen is not built yet.
+    EXPECT_TRUE(at("/onboarding"));
+    EXPECT_TRUE(showsText(QStringLiteral("This screen is not available yet.")));
+    EXPECT_TRUE(showsText(QStringLiteral("Store Setup")));
+}
+
+TEST_F(Shell, ABusyPortShowsTheFailureScreenWithItsError) {
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    env.port = taken.serverPort();
+    open();
+    ASSERT_EQ(shell.state(), AppShell::State::Failed);
+    EXPECT_TRUE(showsText(QStringLiteral("An error occurred while starting up.")));
+    EXPECT_FALSE(shell.errorText().isEmpty());
+    EXPECT_TRUE(showsText(shell.errorText()));
+
+    taken.close();
+    harness.click(harness.findItem(QStringLiteral("bootFailureRetry")));
+    ASSERT_TRUE(test::waitUntil([&] { return shell.state() == AppShell::State::Running; }, 30000));
+    ASSERT_TRUE(shell.root()->serverHost());
+    EXPECT_EQ(shell.root()->serverHost()->server().boundPort(), env.port) << "serves on the port it was given";
+}
+
+TEST_F(Shell, TheMainScaffoldInBothThemesAndAllLanguages) {
+    test::FakeStaffSession session;
+    session.signIn({});
+    env.staffSession = &session;
+    env.appSettings["onboarding_complete"] = "true";
+    open();
+    ASSERT_TRUE(at("/dashboard")) << "a signed-in member leaves the PIN screen for the dashboard";
+    ASSERT_TRUE(test::waitUntil([&] { return harness.findItem(QStringLiteral("mainScaffold")) != nullptr; }));
+
+    struct Case { bool dark; AppLanguage language; const char* items; const char* notAvailable; const char* shot; };
+    const Case cases[] = {
+        {false, AppLanguage::English, "Dashboard|Appointments|Sales|Tickets|Customers|Reports|Settings",
+         "This screen is not available yet.", "scaffold-light-en"},
+        {true, AppLanguage::English, "Dashboard|Appointments|Sales|Tickets|Customers|Reports|Settings",
+         "This screen is not available yet.", "scaffold-dark-en"},
+        {false, AppLanguage::TraditionalChinese, "儀表板|預約|銷售|工單|顧客|報表|設定", "此畫面尚未開放。", "scaffold-light-zh-hant"},
+        {true, AppLanguage::TraditionalChinese, "儀表板|預約|銷售|工單|顧客|報表|設定", "此畫面尚未開放。", "scaffold-dark-zh-hant"},
+        {false, AppLanguage::SimplifiedChinese, "仪表板|预约|销售|工单|顾客|报表|设定", "此画面尚未开放。", "scaffold-light-zh-hans"},
+        {true, AppLanguage::SimplifiedChinese, "仪表板|预约|销售|工单|顾客|报表|设定", "此画面尚未开放。", "scaffold-dark-zh-hans"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        ThemeController::instance().setDark(c.dark);
+        AppLocalizations::instance().setLanguage(c.language);
+        for (const QString& label : QString::fromUtf8(c.items).split(u'|'))
+            EXPECT_TRUE(showsText(label)) << label.toStdString();
+        EXPECT_TRUE(showsText(QString::fromUtf8(c.notAvailable)));
+        EXPECT_FALSE(screenText().contains(QStringLiteral("Transactions"))) << "no card terminal on this device";
+        QQuickItem* clock = harness.findItem(QStringLiteral("topBarClock"));
+        ASSERT_TRUE(clock);
+        EXPECT_TRUE(clock->property("text").toString().contains(QStringLiteral(" \u2022 ")));
+        harness.shot(QString::fromLatin1(c.shot));
+    }
+}
+
+TEST_F(Shell, TheRailGoesToItsScreensAndTheRefusedPinLeavesTheScreenAsItWas) {
+    test::FakeStaffSession session;
+    session.signIn({});
+    test::ScriptedPrompt prompt(session);
+    env.staffSession = &session;
+    env.privilegePrompt = &prompt;
+    env.appSettings["onboarding_complete"] = "true";
+    open();
+    ASSERT_TRUE(at("/dashboard"));
+
+    QQuickItem* tickets = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (tickets = harness.findItem(QStringLiteral("navItem:/tickets"))) != nullptr; }));
+    harness.click(tickets);
+    ASSERT_TRUE(at("/tickets"));
+    EXPECT_TRUE(tickets->property("selected").toBool());
+    EXPECT_EQ(shell.scaffold()->selectedIndex(), 3);
+
+    harness.click(harness.findItem(QStringLiteral("navItem:/appointments")));
+    ASSERT_TRUE(test::waitUntil([&] { return prompt.waiting(); }));
+    EXPECT_EQ(prompt.asked.back().permission, P::accessAppointments);
+    EXPECT_EQ(prompt.asked.back().forRoute, QStringLiteral("/appointments"));
+    prompt.answer(false);
+    QTest::qWait(50);
+    EXPECT_EQ(router()->location(), QStringLiteral("/tickets"));
+
+    // Activity: a pointer going down and a key going down keep the session alive; a repeat does not.
+    const int before = session.activity;
+    harness.click(tickets);
+    QTest::keyPress(&harness.view(), Qt::Key_A);
+    QTest::keyPress(&harness.view(), Qt::Key_A, Qt::NoModifier, -1);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(&harness.view(), &repeat);
+    EXPECT_EQ(session.activity - before, 3);
+}
+
+TEST_F(Shell, ASecondaryWithoutItsPrimaryIsHeldOnTheSetupScreen) {
+    env.prefs->set("device_role", "secondary");
+    test::FakeStaffSession session;
+    test::ScriptedPrompt prompt(session);
+    env.staffSession = &session;
+    env.privilegePrompt = &prompt;
+    open();
+    ASSERT_TRUE(at("/setup"));
+    EXPECT_TRUE(showsText(QStringLiteral("Primary IP Not Set")));
+    harness.shot(QStringLiteral("setup-en"));
+    AppLocalizations::instance().setLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_TRUE(showsText(QString::fromUtf8("未設定主機 IP")));
+    AppLocalizations::instance().setLanguage(AppLanguage::English);
+
+    // The role page needs switchDeviceRole: the PIN is asked in place, and a refusal stays here.
+    harness.click(harness.findItem(QStringLiteral("goToDeviceRole")));
+    ASSERT_TRUE(test::waitUntil([&] { return prompt.waiting(); }));
+    EXPECT_EQ(prompt.asked.back().permission, P::switchDeviceRole);
+    EXPECT_EQ(prompt.asked.back().forRoute, QStringLiteral("/settings/device-role"));
+    prompt.answer(false);
+    QTest::qWait(50);
+    EXPECT_EQ(router()->location(), QStringLiteral("/setup"));
+}
+
+TEST(RailSelection, TheFirstItemWhoseRouteLeadsThePathIsSelected) {
+    test::FakeStaffSession session;
+    router::RefusingPrivilegePrompt prompt;
+    router::DialogHost dialogs;
+    router::OnboardingState onboarding(true);
+    router::RouterInputs in;
+    in.session = &session;
+    in.onboarding = &onboarding;
+    in.prompt = &prompt;
+    in.dialogs = &dialogs;
+    router::AppRouter appRouter(std::move(in));
+    bool appointments = true;
+    bool terminal = false;
+    scaffold::MainScaffoldModel::Inputs s;
+    s.router = &appRouter;
+    s.session = &session;
+    s.prompt = &prompt;
+    s.appointmentsEnabled = [&] { return appointments; };
+    s.hasCardTerminal = [&] { return terminal; };
+    test::ManualTimers timers;
+    s.timers = timers.factory();
+    scaffold::MainScaffoldModel model(std::move(s));
+
+    struct Case { const char* path; bool appointments; bool terminal; int index; };
+    const Case cases[] = {
+        {"/dashboard", true, false, 0},
+        {"/check-in", true, false, 0},
+        {"/checkin", true, false, 0},
+        {"/waitlist", true, false, 0},
+        {"/session", true, false, 0},
+        {"/appointments", true, false, 1},
+        {"/sales", true, false, 2},
+        {"/sales", false, false, 1},
+        {"/settings/staff", false, false, 5},
+        {"/settings/staff", true, true, 7},
+        {"/card-transactions", true, false, 0},
+        {"/card-transactions", true, true, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.appointments ? " +appointments" : "") + (c.terminal ? " +terminal" : ""));
+        appointments = c.appointments;
+        terminal = c.terminal;
+        appRouter.restore({*router::matchLocation(QString::fromLatin1(c.path))});
+        EXPECT_EQ(model.selectedIndex(), c.index);
+        const QVariantList items = model.railItems();
+        ASSERT_GT(items.size(), c.index);
+        EXPECT_TRUE(QString::fromLatin1(c.path).startsWith(items[c.index].toMap()[QStringLiteral("route")].toString()) ||
+                    c.index == 0);
+    }
+    // The clock: the time at once, then every 30 s.
+    EXPECT_EQ(timers.starts().front(), std::chrono::milliseconds(30000));
+    const QDateTime at(QDate(2024, 3, 7), QTime(9, 5));
+    EXPECT_EQ(model.clockText(at, 0), QStringLiteral("Thu, Mar 7, 2024 \u2022 9:05 AM"));
+}
+
+TEST_F(Shell, PlannedSettingsPagesShowTheRoadmapInTheActiveLanguage) {
+    test::FakeStaffSession session;
+    session.signIn({P::accessSettings});
+    env.staffSession = &session;
+    env.appSettings["onboarding_complete"] = "true";
+    open();
+    ASSERT_TRUE(at("/dashboard"));
+    router()->go(QStringLiteral("/settings/about"));
+    ASSERT_TRUE(at("/settings/about"));
+    EXPECT_TRUE(showsText(QStringLiteral("Coming Soon")));
+    EXPECT_TRUE(showsText(QStringLiteral("This area is on the roadmap. Planned items:")));
+    EXPECT_TRUE(showsText(QStringLiteral("\u2022  Open-source licences and privacy policy")));
+    EXPECT_FALSE(screenText().contains(QStringLiteral("not available yet"))) << "a planned page is not a missing screen";
+    harness.shot(QStringLiteral("settings-about-en"));
+    AppLocalizations::instance().setLanguage(AppLanguage::SimplifiedChinese);
+    EXPECT_TRUE(showsText(QString::fromUtf8("开源授权与隐私权政策")));
+    EXPECT_TRUE(showsText(QString::fromUtf8("关于")));
+}
