@@ -45,7 +45,7 @@ std::vector<double> packageLineTax(const std::vector<double>& prices, double ser
 }
 
 // Points can't pay for prepaid value.
-bool sellsPrepaidValue(const CheckoutPricingInput& in) {
+bool sellsPrepaid(const CheckoutPricingInput& in) {
     return in.giftCards > 0 || in.packages > 0 ||
            std::any_of(in.taxablePackageLinePrices.begin(), in.taxablePackageLinePrices.end(),
                        [](double p) { return p > 0; });
@@ -160,9 +160,9 @@ CheckoutQuote priceCheckout(const CheckoutPricingInput& in) {
 
     priceTaxSurchargeTotal(in, taxablePackages, q);
 
-    q.maxRedeemablePoints = sellsPrepaidValue(in) ? 0
-                                                  : maxRedeemablePoints(in.pointsBalance, in.loyaltyMinRedeemPoints,
-                                                                        q.total, in.loyaltyRedeemPointsPerDollar);
+    q.maxRedeemablePoints = sellsPrepaid(in) ? 0
+                                             : maxRedeemablePoints(in.pointsBalance, in.loyaltyMinRedeemPoints, q.total,
+                                                                   in.loyaltyRedeemPointsPerDollar);
     // A request below the store's minimum redeems nothing: the checkout books exactly these points and
     // refuses any request that differs from them.
     q.appliedRedeemPoints = in.redeemPoints < 1 || in.redeemPoints < in.loyaltyMinRedeemPoints
@@ -203,6 +203,21 @@ nlohmann::ordered_json checkoutQuoteJson(const CheckoutQuote& q) {
     out["pointsValue"] = q.pointsValue;
     out["amountDue"] = q.amountDue;
     return out;
+}
+
+bool quotedTotalAgrees(std::optional<double> quotedTotal, double serverTotal) {
+    return quotedTotal && cents(*quotedTotal) == cents(serverTotal);
+}
+
+bool paymentTotalMismatch(double prepaidSalesTotal, double totalPaid, double quoteTotal, double pointsValue,
+                          double netCollected) {
+    const std::int64_t total = cents(quoteTotal);
+    if (cents(prepaidSalesTotal) > total + 1) {
+        return true;
+    }
+    const std::int64_t due = total - cents(pointsValue) - cents(netCollected);
+    const std::int64_t paid = cents(totalPaid);
+    return paid > due + 1 || paid < due - 1;
 }
 
 double rawOrderSubtotal(const std::vector<double>& serviceLinePrices, const std::vector<double>& productLinePrices,

@@ -95,6 +95,16 @@ CheckoutQuote priceCheckout(const CheckoutPricingInput& input);
 // quote route's answer and the checkout's "price_changed" breakdown both carry exactly these.
 nlohmann::ordered_json checkoutQuoteJson(const CheckoutQuote& quote);
 
+// The checkout's price agreement: the total the client was shown equals the server's in whole cents,
+// with no other tolerance. A missing quoted total never agrees.
+bool quotedTotalAgrees(std::optional<double> quotedTotal, double serverTotal);
+
+// The checkout's closing check of the money, in whole cents: the gift card and package sales may not
+// exceed the total by more than a cent, and the legs must pay what is due (total − points value − money
+// already collected) to within a cent either way.
+bool paymentTotalMismatch(double prepaidSalesTotal, double totalPaid, double quoteTotal, double pointsValue,
+                          double netCollected);
+
 // round2(services) + round2(products) + gift cards + value packages + round2(taxable package lines).
 double rawOrderSubtotal(const std::vector<double>& serviceLinePrices, const std::vector<double>& productLinePrices,
                         const std::vector<double>& taxablePackageLinePrices, double giftCards, double packages);

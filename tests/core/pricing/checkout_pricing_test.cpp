@@ -9,7 +9,7 @@ namespace {
 
 using V = std::vector<double>;
 
-CheckoutPricingInput store(V services, V products = {}) {
+CheckoutPricingInput storeInput(V services, V products = {}) {
     CheckoutPricingInput in;
     in.serviceLinePrices = std::move(services);
     in.productLinePrices = std::move(products);
@@ -22,7 +22,7 @@ CheckoutPricingInput store(V services, V products = {}) {
 } // namespace
 
 TEST(CheckoutPricing, PricesAWholeSale) {
-    CheckoutPricingInput in = store({40.00, 25.50}, {12.99 * 2});
+    CheckoutPricingInput in = storeInput({40.00, 25.50}, {12.99 * 2});
     in.tierDiscountRate = 0.05;
     in.tipRate = 0.15;
     in.pointsBalance = 500;
@@ -52,7 +52,7 @@ TEST(CheckoutPricing, PricesAWholeSale) {
 }
 
 TEST(CheckoutPricing, TierDiscountSplitsOverProductsAndServices) {
-    CheckoutPricingInput in = store({50.00}, {30.00});
+    CheckoutPricingInput in = storeInput({50.00}, {30.00});
     in.tierDiscountRate = 0.10;
     in.manualDiscountAmount = 5.00;
     const CheckoutQuote q = priceCheckout(in);
@@ -75,7 +75,7 @@ TEST(CheckoutPricing, TierDiscountSplitsOverProductsAndServices) {
 }
 
 TEST(CheckoutPricing, TipRules) {
-    CheckoutPricingInput in = store({100.00});
+    CheckoutPricingInput in = storeInput({100.00});
     in.tipRate = 0.10;
     in.tipBaseIncludesTax = true;
     EXPECT_DOUBLE_EQ(priceCheckout(in).tipAmount, 10.83) << "10 % of 108.25 is 10.825, rounded away from zero";
@@ -90,14 +90,14 @@ TEST(CheckoutPricing, TipRules) {
     EXPECT_EQ(priceCheckout(in).tipAmount, 0.0) << "a custom tip without a rate is no tip";
 
     // Products never enter the tip base.
-    CheckoutPricingInput products = store({}, {50.00});
+    CheckoutPricingInput products = storeInput({}, {50.00});
     products.tipRate = 0.2;
     EXPECT_EQ(priceCheckout(products).tipBase, 0.0);
     EXPECT_EQ(priceCheckout(products).tipAmount, 0.0);
 }
 
 TEST(CheckoutPricing, PrepaidLinesStayOutOfDiscountTipAndPoints) {
-    CheckoutPricingInput giftOnly = store({});
+    CheckoutPricingInput giftOnly = storeInput({});
     giftOnly.giftCards = 50.00;
     giftOnly.pointsBalance = 10'000;
     giftOnly.redeemPoints = 100;
@@ -112,7 +112,7 @@ TEST(CheckoutPricing, PrepaidLinesStayOutOfDiscountTipAndPoints) {
 
     // A sessions package and a certificate are taxed at the service rate, never discounted; a value
     // package is neither taxed nor adjustable.
-    CheckoutPricingInput mixed = store({60.00});
+    CheckoutPricingInput mixed = storeInput({60.00});
     mixed.packages = 100.00;
     mixed.taxablePackageLinePrices = {80.00, 30.00};
     mixed.manualDiscountAmount = 6.00;
@@ -130,7 +130,7 @@ TEST(CheckoutPricing, PrepaidLinesStayOutOfDiscountTipAndPoints) {
 }
 
 TEST(CheckoutPricing, TaxExemptKeepsLineListsWithZeros) {
-    CheckoutPricingInput in = store({40.00, 20.00}, {10.00});
+    CheckoutPricingInput in = storeInput({40.00, 20.00}, {10.00});
     in.taxablePackageLinePrices = {30.00};
     in.taxExempt = true;
     const CheckoutQuote q = priceCheckout(in);
@@ -156,7 +156,7 @@ TEST(CheckoutPricing, PointsAndAmountDue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CheckoutPricingInput in = store({40.00});
+        CheckoutPricingInput in = storeInput({40.00});
         in.taxExempt = true;
         in.pointsBalance = c.balance;
         in.loyaltyMinRedeemPoints = c.minimum;
@@ -168,7 +168,7 @@ TEST(CheckoutPricing, PointsAndAmountDue) {
         EXPECT_DOUBLE_EQ(q.amountDue, 40.00 - c.value);
     }
 
-    CheckoutPricingInput paid = store({40.00});
+    CheckoutPricingInput paid = storeInput({40.00});
     paid.taxExempt = true;
     paid.netCollected = 45.00;
     EXPECT_EQ(priceCheckout(paid).amountDue, 0.0) << "more collected than the total owes nothing, never less";
@@ -178,7 +178,7 @@ TEST(CheckoutPricing, PointsAndAmountDue) {
 }
 
 TEST(CheckoutPricing, CheckoutBooksExactlyTheQuotedPoints) {
-    CheckoutPricingInput in = store({40.00});
+    CheckoutPricingInput in = storeInput({40.00});
     in.taxExempt = true;
     in.pointsBalance = 500;
     in.loyaltyMinRedeemPoints = 100;
@@ -225,7 +225,7 @@ TEST(CheckoutPricing, FinishedOrderFigures) {
 }
 
 TEST(CheckoutPricing, QuoteJsonHasTheRepliedMembersInOrder) {
-    CheckoutPricingInput in = store({40.00});
+    CheckoutPricingInput in = storeInput({40.00});
     in.pointsBalance = 300;
     in.redeemPoints = 100;
     const auto json = checkoutQuoteJson(priceCheckout(in));
@@ -261,4 +261,21 @@ TEST(CheckoutPricing, QuoteJsonHasTheRepliedMembersInOrder) {
     EXPECT_EQ(json.at("appliedRedeemPoints").dump(), "100");
     EXPECT_EQ(json.at("maxRedeemablePoints").dump(), "300");
     EXPECT_EQ(json.at("total").dump(), "43.3");
+}
+
+TEST(CheckoutPricing, ClosingChecksInWholeCents) {
+    EXPECT_TRUE(quotedTotalAgrees(43.30, 43.30));
+    EXPECT_TRUE(quotedTotalAgrees(43.304, 43.30)) << "below half a cent is the same total";
+    EXPECT_FALSE(quotedTotalAgrees(43.31, 43.30));
+    EXPECT_FALSE(quotedTotalAgrees(std::nullopt, 43.30));
+
+    // A total of 100.00 with 5.00 of points and 20.00 already collected leaves 75.00 to pay.
+    EXPECT_FALSE(paymentTotalMismatch(0, 75.00, 100.00, 5.00, 20.00));
+    EXPECT_FALSE(paymentTotalMismatch(0, 75.01, 100.00, 5.00, 20.00));
+    EXPECT_FALSE(paymentTotalMismatch(0, 74.99, 100.00, 5.00, 20.00));
+    EXPECT_TRUE(paymentTotalMismatch(0, 75.02, 100.00, 5.00, 20.00));
+    EXPECT_TRUE(paymentTotalMismatch(0, 74.98, 100.00, 5.00, 20.00));
+    EXPECT_FALSE(paymentTotalMismatch(0, 0.1 + 0.2, 0.3, 0, 0));
+    EXPECT_TRUE(paymentTotalMismatch(100.02, 100.00, 100.00, 0, 0)) << "prepaid sales above the total";
+    EXPECT_FALSE(paymentTotalMismatch(100.01, 100.00, 100.00, 0, 0));
 }

@@ -1,4 +1,5 @@
 #include "core/pricing/payment_evaluation.h"
+#include "core/pricing/stored_value_balance.h"
 #include "core/pricing/tender_adjustment.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +21,14 @@ V adjustments(const TenderAdjustment& t) {
     return out;
 }
 
-TenderLegInput cash(double amount, std::optional<double> tendered = std::nullopt) {
+TenderLegInput cashLeg(double amount, std::optional<double> tendered = std::nullopt) {
     return {amount, std::nullopt, "cash", tendered};
 }
-TenderLegInput card(double amount) {
+TenderLegInput cardLeg(double amount) {
     return {amount, std::nullopt, "credit_card", std::nullopt};
 }
-TenderLegInput stored(double amount, StoredValueTender kind, std::optional<double> balance,
-                      std::optional<std::int64_t> id = std::nullopt, std::optional<double> eligible = std::nullopt) {
+TenderLegInput storedLeg(double amount, StoredValueTender kind, std::optional<double> balance,
+                         std::optional<std::int64_t> id = std::nullopt, std::optional<double> eligible = std::nullopt) {
     const char* method = kind == StoredValueTender::giftCard      ? "gift_card"
                          : kind == StoredValueTender::storeCredit ? "store_credit"
                                                                   : "package";
@@ -141,8 +142,8 @@ TEST(PaymentEvaluation, QuickAmountsAndPayable) {
 
 TEST(TenderEvaluation, GiftCardCappedAtItsBalanceWithCashChange) {
     const TenderEvaluation e =
-        evaluateTender({stored(30.00, StoredValueTender::giftCard, 20.00, 7), cash(40.00, 40.00)}, kNone, false, 50.00,
-                       50.00, 0, 0, 50.00);
+        evaluateTender({storedLeg(30.00, StoredValueTender::giftCard, 20.00, 7), cashLeg(40.00, 40.00)}, kNone, false,
+                       50.00, 50.00, 0, 0, 50.00);
     EXPECT_EQ(e.status, PaymentStatus::overpaidCash);
     ASSERT_EQ(e.legs.size(), 2u);
     EXPECT_EQ(e.legs[0].recorded, 20.00);
@@ -160,9 +161,10 @@ TEST(TenderEvaluation, GiftCardCappedAtItsBalanceWithCashChange) {
 
 TEST(TenderEvaluation, StoredValueLimits) {
     // Two legs on one card: the second takes only what the first left.
-    const TenderEvaluation same = evaluateTender({stored(15.00, StoredValueTender::giftCard, 25.00, 3),
-                                                  stored(15.00, StoredValueTender::giftCard, 25.00, 3), card(20.00)},
-                                                 kNone, false, 50.00, 50.00, 0, 0, 50.00);
+    const TenderEvaluation same =
+        evaluateTender({storedLeg(15.00, StoredValueTender::giftCard, 25.00, 3),
+                        storedLeg(15.00, StoredValueTender::giftCard, 25.00, 3), cardLeg(20.00)},
+                       kNone, false, 50.00, 50.00, 0, 0, 50.00);
     EXPECT_EQ(same.legs[1].recorded, 10.00);
     EXPECT_EQ(same.legs[1].balanceAfter, 0.0);
     EXPECT_EQ(same.legs[1].capped, true);
@@ -170,8 +172,8 @@ TEST(TenderEvaluation, StoredValueLimits) {
     EXPECT_DOUBLE_EQ(same.remaining, 5.00);
 
     // A value card pays up to its eligible amount; store credit up to its balance.
-    const TenderEvaluation scoped = evaluateTender({stored(40.00, StoredValueTender::valueCard, 100.00, 9, 32.40),
-                                                    stored(40.00, StoredValueTender::storeCredit, 5.00)},
+    const TenderEvaluation scoped = evaluateTender({storedLeg(40.00, StoredValueTender::valueCard, 100.00, 9, 32.40),
+                                                    storedLeg(40.00, StoredValueTender::storeCredit, 5.00)},
                                                    kNone, false, 60.00, 60.00, 0, 0, 60.00);
     EXPECT_DOUBLE_EQ(scoped.legs[0].recorded, 32.40);
     EXPECT_DOUBLE_EQ(scoped.legs[0].balanceAfter.value(), 67.60);
@@ -179,8 +181,8 @@ TEST(TenderEvaluation, StoredValueLimits) {
     EXPECT_DOUBLE_EQ(scoped.remaining, 22.60);
 
     // A sale of prepaid value takes no stored value; an unknown balance records nothing.
-    const TenderEvaluation prepaid = evaluateTender({stored(10.00, StoredValueTender::giftCard, 50.00),
-                                                     stored(10.00, StoredValueTender::valueCard, std::nullopt, 4)},
+    const TenderEvaluation prepaid = evaluateTender({storedLeg(10.00, StoredValueTender::giftCard, 50.00),
+                                                     storedLeg(10.00, StoredValueTender::valueCard, std::nullopt, 4)},
                                                     kNone, true, 0, 50.00, 0, 0, 50.00);
     for (const auto& leg : prepaid.legs) {
         EXPECT_EQ(leg.recorded, 0.0);
@@ -191,10 +193,10 @@ TEST(TenderEvaluation, StoredValueLimits) {
 
 TEST(TenderEvaluation, StatusesAndChange) {
     // Non-cash more than a cent over the due is blocked.
-    EXPECT_EQ(evaluateTender({card(50.02)}, kNone, false, 50, 50, 0, 0, 50).status, PaymentStatus::overpaidBlocked);
+    EXPECT_EQ(evaluateTender({cardLeg(50.02)}, kNone, false, 50, 50, 0, 0, 50).status, PaymentStatus::overpaidBlocked);
 
     // Cash handed over below what the leg is charged: not exact after all.
-    const TenderEvaluation shortCash = evaluateTender({cash(50.00, 40.00)}, kNone, false, 50, 50, 0, 0, 50);
+    const TenderEvaluation shortCash = evaluateTender({cashLeg(50.00, 40.00)}, kNone, false, 50, 50, 0, 0, 50);
     EXPECT_EQ(shortCash.status, PaymentStatus::underpaid);
     EXPECT_EQ(shortCash.changeDue, 0.0);
 
@@ -207,10 +209,19 @@ TEST(TenderEvaluation, StatusesAndChange) {
 
     // A cash discount lowers the cash price and the change is figured on what cash is charged.
     const TenderEvaluation discounted =
-        evaluateTender({cash(100.00, 100.00)}, kCashDiscount, false, 100, 100, 0.04, 0, 100);
+        evaluateTender({cashLeg(100.00, 100.00)}, kCashDiscount, false, 100, 100, 0.04, 0, 100);
     EXPECT_EQ(discounted.status, PaymentStatus::exact);
     EXPECT_DOUBLE_EQ(discounted.legs[0].adjusted.charge, 96.00);
     EXPECT_DOUBLE_EQ(discounted.changeDue, 4.00);
     EXPECT_DOUBLE_EQ(discounted.adjustment.cashDiscount, 4.00);
     EXPECT_EQ(discounted.quickAmounts, (V{96, 100}));
+}
+
+TEST(StoredValueBalance, DrawsAreJudgedInWholeCents) {
+    EXPECT_TRUE(balanceCovers(30.00, 30.00));
+    EXPECT_EQ(balanceAfterDraw(30.00, 30.00), 0.0);
+    EXPECT_FALSE(balanceCovers(29.99, 30.00));
+    EXPECT_TRUE(balanceCovers(0.1 + 0.2, 0.3)) << "0.30000000000000004 covers 0.30";
+    EXPECT_TRUE(balanceCovers(0.3, 0.1 + 0.2)) << "and 0.30 covers 0.30000000000000004";
+    EXPECT_DOUBLE_EQ(balanceAfterDraw(100.00, 33.33), 66.67);
 }
