@@ -6,27 +6,27 @@ using namespace glimmerpad::pricing;
 
 namespace {
 
-constexpr std::int64_t kNow = 1'750'000'000;
+constexpr std::int64_t kCardsNow = 1'750'000'000;
 constexpr std::int64_t kFeb1 = 1'769'904'000; // any two instants in order will do
 constexpr std::int64_t kMar1 = 1'772'323'200;
 
-ValueCardCandidate card(std::int64_t id, ValueCardScope scope, double remaining = 100.00,
-                        std::optional<std::int64_t> expiresAt = std::nullopt, const char* status = "active") {
+ValueCardCandidate candidate(std::int64_t id, ValueCardScope scope, double remaining = 100.00,
+                             std::optional<std::int64_t> expiresAt = std::nullopt, const char* status = "active") {
     return {std::move(scope),
             expiresAt,
             id,
             "Card " + std::to_string(id),
             remaining,
             "value",
-            isUsableValueCard(status, expiresAt, kNow)};
+            isUsableValueCard(status, expiresAt, kCardsNow)};
 }
 
 // One 50.00 service (service 7 in category 3) and a 20.00 product; service tax 8 %, product tax 7 %.
 const std::vector<SaleServiceLine> kLines{{3, false, 50.00, 7}};
 const std::vector<double> kProducts{20.00};
 
-std::vector<CheckoutValueCard> build(const std::vector<ValueCardCandidate>& candidates,
-                                     const std::vector<SaleServiceLine>& lines = kLines) {
+std::vector<CheckoutValueCard> buildCards(const std::vector<ValueCardCandidate>& candidates,
+                                          const std::vector<SaleServiceLine>& lines = kLines) {
     return buildValueCards(candidates, kProducts, lines, 0.07, 0.08);
 }
 
@@ -48,7 +48,7 @@ TEST(ValueCards, EligibleAmountFollowsTheCardsScope) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto cards = build({card(1, c.scope)});
+        const auto cards = buildCards({candidate(1, c.scope)});
         ASSERT_EQ(cards.size(), c.listed ? 1u : 0u);
         if (c.listed) {
             EXPECT_EQ(cards[0].eligibleAmount, c.eligible);
@@ -56,18 +56,18 @@ TEST(ValueCards, EligibleAmountFollowsTheCardsScope) {
         }
     }
     const std::vector<SaleServiceLine> redeemed{{3, true, 50.00, 7}};
-    EXPECT_TRUE(build({card(1, {7, {}, false})}, redeemed).empty()) << "a redeemed line never counts";
+    EXPECT_TRUE(buildCards({candidate(1, {7, {}, false})}, redeemed).empty()) << "a redeemed line never counts";
 }
 
 TEST(ValueCards, OnlyUsableCardsWithValueSoonestExpiryFirst) {
     const ValueCardScope any{std::nullopt, {}, true};
-    const auto cards = build({
-        card(1, any), // no expiry: last
-        card(2, any, 100.00, kMar1),
-        card(3, any, 100.00, kFeb1),
-        card(4, any, 100.00, kNow), // expires now: not usable
-        card(5, any, 100.00, std::nullopt, "depleted"),
-        card(6, any, 0.00),
+    const auto cards = buildCards({
+        candidate(1, any), // no expiry: last
+        candidate(2, any, 100.00, kMar1),
+        candidate(3, any, 100.00, kFeb1),
+        candidate(4, any, 100.00, kCardsNow), // expires now: not usable
+        candidate(5, any, 100.00, std::nullopt, "depleted"),
+        candidate(6, any, 0.00),
     });
     std::vector<std::int64_t> ids;
     for (const auto& c : cards) {
@@ -75,9 +75,9 @@ TEST(ValueCards, OnlyUsableCardsWithValueSoonestExpiryFirst) {
     }
     EXPECT_EQ(ids, (std::vector<std::int64_t>{3, 2, 1}));
 
-    ValueCardCandidate notValue = card(8, any);
+    ValueCardCandidate notValue = candidate(8, any);
     notValue.type = "sessions";
-    EXPECT_TRUE(build({notValue}).empty());
+    EXPECT_TRUE(buildCards({notValue}).empty());
 }
 
 TEST(ValueCards, CheckoutScopeCheck) {

@@ -9,7 +9,7 @@ using namespace glimmerpad;
 
 namespace {
 
-constexpr std::int64_t kNow = 1'750'000'000;
+constexpr std::int64_t kStoreNow = 1'750'000'000;
 
 // A customer with value cards, two services in two categories, and a ticket holding one line of each.
 struct ValueCardStore : testing::Test {
@@ -49,20 +49,20 @@ struct ValueCardStore : testing::Test {
 
 TEST_F(ValueCardStore, CustomerCardsUsableOnTheSale) {
     const std::int64_t nailsCard = card("Nails card", "value", "[" + std::to_string(nails) + "]", false, std::nullopt);
-    card("Expired", "value", std::nullopt, true, kNow);
-    const std::int64_t anyCard = card("Any", "value", std::nullopt, true, kNow + 1000);
+    card("Expired", "value", std::nullopt, true, kStoreNow);
+    const std::int64_t anyCard = card("Any", "value", std::nullopt, true, kStoreNow + 1000);
     card("Sessions", "sessions", std::nullopt, true, std::nullopt);
     card("Used up", "value", std::nullopt, true, std::nullopt, "depleted");
 
     const auto cards =
-        network::customerValueCards(*db, customer, {20.00}, {{false, 50.00, gel}, {false, 30.00, cut}}, kNow);
+        network::customerValueCards(*db, customer, {20.00}, {{false, 50.00, gel}, {false, 30.00, cut}}, kStoreNow);
     ASSERT_EQ(cards.size(), 2u);
-    EXPECT_EQ(cards[0], (pricing::CheckoutValueCard{anyCard, "Any", 80.00, std::nullopt, kNow + 1000}));
+    EXPECT_EQ(cards[0], (pricing::CheckoutValueCard{anyCard, "Any", 80.00, std::nullopt, kStoreNow + 1000}));
     EXPECT_EQ(cards[1], (pricing::CheckoutValueCard{nailsCard, "Nails card", 80.00, 54.00, std::nullopt}))
         << "only the nails service, with its tax";
 
-    EXPECT_TRUE(network::customerValueCards(*db, std::nullopt, {20.00}, {}, kNow).empty());
-    EXPECT_TRUE(network::customerValueCards(*db, customer, {}, {{true, 50.00, gel}}, kNow).size() == 1)
+    EXPECT_TRUE(network::customerValueCards(*db, std::nullopt, {20.00}, {}, kStoreNow).empty());
+    EXPECT_TRUE(network::customerValueCards(*db, customer, {}, {{true, 50.00, gel}}, kStoreNow).size() == 1)
         << "a redeemed line leaves only the card that may pay anything";
 }
 
