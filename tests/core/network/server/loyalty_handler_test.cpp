@@ -7,8 +7,7 @@
 using namespace glimmerpad;
 using namespace glimmerpad::network;
 
-namespace {
-
+// Outside an unnamed namespace: the tests derive from it and may share a unit with other files.
 struct LoyaltyRoute : testing::Test {
     std::unique_ptr<db::AppDatabase> db = db::AppDatabase::inMemory(false);
     test::PrimaryFixture fx;
@@ -31,8 +30,6 @@ struct LoyaltyRoute : testing::Test {
         return test::waitFor(pipeline->handle(req));
     }
 };
-
-} // namespace
 
 TEST_F(LoyaltyRoute, TellsWhatTheCustomersPointsAreWorth) {
     HttpResponse reply = get("/api/customers/5/loyalty");

@@ -11,7 +11,10 @@ namespace {
 
 constexpr std::int64_t kStoreNow = 1'750'000'000;
 
+} // namespace
+
 // A customer with value cards, two services in two categories, and a ticket holding one line of each.
+// Outside an unnamed namespace: the tests derive from it and may share a unit with other files.
 struct ValueCardStore : testing::Test {
     std::unique_ptr<db::AppDatabase> db = db::AppDatabase::inMemory(false);
     std::int64_t customer = 0, nails = 0, hair = 0, gel = 0, cut = 0, ticket = 0;
@@ -44,8 +47,6 @@ struct ValueCardStore : testing::Test {
                     {ticket, gel, ticket, cut});
     }
 };
-
-} // namespace
 
 TEST_F(ValueCardStore, CustomerCardsUsableOnTheSale) {
     const std::int64_t nailsCard = card("Nails card", "value", "[" + std::to_string(nails) + "]", false, std::nullopt);
