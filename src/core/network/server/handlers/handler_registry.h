@@ -22,6 +22,7 @@ namespace glimmerpad::network {
 
 class ActionTokenService;
 class LanHandler;
+class LoyaltyHandler;
 class RosterStore;
 
 // Everything a handler may need, filled by whoever builds a server (the program's server host, a
@@ -38,8 +39,8 @@ struct ServerDeps {
     DeviceCert cert;                            // the certificate the server presents
     std::function<void()> syncNow;              // asks cloud sync to push soon; empty: nothing
     Clock clock = systemClock();
-    std::uint16_t port = kDefaultApiPort;       // the configured API port
-    std::shared_ptr<obs::ObsLogger> obsLogger;  // the request observation stage; none: a log line
+    std::uint16_t port = kDefaultApiPort;      // the configured API port
+    std::shared_ptr<obs::ObsLogger> obsLogger; // the request observation stage; none: a log line
     // What /health reads; the store's own readers when left empty (a fixture without a store sets it).
     HealthSources health;
 };
@@ -49,6 +50,7 @@ struct ServerDeps {
 struct HandlerSet {
     HealthHandler* health = nullptr;
     LanHandler* lan = nullptr;
+    LoyaltyHandler* loyalty = nullptr; // only with a database
 };
 
 // Builds every handler of the server from its dependencies and mounts them on the router, in the

@@ -1,0 +1,84 @@
+#pragma once
+
+// What is left of each card sale of a ticket to reverse, when a card sale counts as fully reversed, and
+// the card journal's totals over a range of days.
+
+#include <QDate>
+#include <QDateTime>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimmerpad::pricing {
+
+// A card sale of a ticket as read from the card journal.
+struct CardSaleRow {
+    std::string merchantOrderNo;
+    std::optional<std::int64_t> paymentId;
+    double amount = 0;
+    std::string cardLast4;
+};
+
+// What was reversed of one sale so far.
+struct CardReversal {
+    double amount = 0;
+    std::string kind; // "void" or "refund"
+};
+
+struct CardSaleLeft {
+    std::string merchantOrderNo;
+    std::optional<std::int64_t> paymentId;
+    double amount = 0; // left to reverse
+    std::string cardLast4;
+    bool operator==(const CardSaleLeft&) const = default;
+};
+
+// 0 after a void; otherwise the sale less what was reversed, rounded to cents, never below 0.
+double cardSaleLeftAmount(const std::optional<CardReversal>& reversal, double saleAmount);
+
+// The sales with at least a cent left, in order; reversals looked up by merchant order number.
+std::vector<CardSaleLeft> cardSalesLeft(const std::vector<CardSaleRow>& sales,
+                                        const std::map<std::string, CardReversal>& reversalsByOrderNo);
+
+// The one sale that can take a reversal of `amount` (one cent of tolerance), restricted to the given
+// merchant order number when there is one; none when no sale or more than one qualifies.
+std::optional<CardSaleLeft> cardReversalSaleFor(const std::vector<CardSaleLeft>& sales,
+                                                const std::optional<std::string>& merchantOrderNo, double amount);
+
+struct PaymentLeg {
+    double amount = 0;
+    std::int64_t id = 0;
+};
+// Whether the ticket has a paid leg other than the card sale's own payment.
+bool cardSaleHasOtherPaidLeg(const std::vector<PaymentLeg>& legs, std::optional<std::int64_t> salePaymentId);
+
+// A sale row counts as fully reversed after any void above 0, or once the reversals reach its amount
+// to within half a cent (judged in whole cents).
+bool cardSaleFullyReversed(const std::optional<std::string>& reversalKind, const std::string& rowType,
+                           double saleAmount, double reversedAmount);
+
+struct CardJournalRow {
+    double amount = 0;
+    QDateTime createdAt;
+    std::string transType; // "sale", "void", "refund", ...
+};
+
+struct CardRangeTotals {
+    std::int64_t count = 0;
+    std::int64_t refundsCount = 0;
+    std::int64_t salesCount = 0;
+    double total = 0;
+    std::int64_t voidsCount = 0;
+    bool operator==(const CardRangeTotals&) const = default;
+};
+
+// Rows made on the local days from `from` to `to`, both included: sales add, everything else subtracts.
+CardRangeTotals cardRangeTotals(const std::vector<CardJournalRow>& rows, QDate from, QDate to);
+
+// The row's amount without its tip, rounded to cents.
+double cardRowBaseAmount(std::optional<double> effectiveTip, double rowAmount);
+
+} // namespace glimmerpad::pricing

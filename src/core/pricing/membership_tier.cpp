@@ -1,0 +1,59 @@
+#include "core/pricing/membership_tier.h"
+
+#include <algorithm>
+
+namespace glimmerpad::pricing {
+
+nlohmann::ordered_json MembershipTierRow::toJson() const {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    out["id"] = id;
+    out["name"] = name;
+    out["minSpend"] = minSpend;
+    out["discountRate"] = discountRate;
+    out["colorHex"] = colorHex;
+    out["iconName"] = iconName;
+    return out;
+}
+
+std::vector<MembershipTierRow> defaultMembershipTierRows() {
+    return {
+        {1, "Silver", 200.0, 0.05, "#A8B2C0", "star_outline"},
+        {2, "Gold", 500.0, 0.1, "#C9A96E", "star_half"},
+        {3, "VIP", 1200.0, 0.15, "#B06060", "star"},
+    };
+}
+
+nlohmann::ordered_json defaultMembershipTiers() {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const auto& tier : defaultMembershipTierRows()) {
+        out.push_back(tier.toJson());
+    }
+    return out;
+}
+
+std::optional<MembershipTierRow> resolveMembershipTier(const std::vector<MembershipTierRow>& tiersByMinSpend,
+                                                       double totalSpend) {
+    std::optional<MembershipTierRow> found;
+    for (const auto& tier : tiersByMinSpend) {
+        if (tier.minSpend <= totalSpend) {
+            found = tier;
+        }
+    }
+    return found;
+}
+
+std::optional<double> verifiedTierDiscountRate(const std::vector<MembershipTierRow>& tiersByMinSpend,
+                                               std::optional<double> rateAsked,
+                                               std::optional<double> customerTotalSpend) {
+    if (!rateAsked) {
+        return std::nullopt;
+    }
+    if (!customerTotalSpend) {
+        return 0.0;
+    }
+    const auto tier = resolveMembershipTier(tiersByMinSpend, *customerTotalSpend);
+    const double rate = std::min(tier ? tier->discountRate : 0.0, *rateAsked);
+    return rate < 0 ? 0.0 : rate;
+}
+
+} // namespace glimmerpad::pricing

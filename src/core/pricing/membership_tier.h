@@ -1,0 +1,45 @@
+#pragma once
+
+// Membership tiers: a customer's tier follows from their total spend and gives a discount rate. The
+// server never trusts a device's tier rate; it checks it against the customer's spend here.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimmerpad::pricing {
+
+struct MembershipTierRow {
+    std::int64_t id = 0;
+    std::string name;
+    double minSpend = 0;     // dollars
+    double discountRate = 0; // fraction of 1
+    std::string colorHex;
+    std::string iconName;
+
+    // {"id", "name", "minSpend", "discountRate", "colorHex", "iconName"}, as customer and ticket replies
+    // carry it.
+    nlohmann::ordered_json toJson() const;
+    bool operator==(const MembershipTierRow&) const = default;
+};
+
+// The three tiers a new store starts with: Silver, Gold and VIP.
+std::vector<MembershipTierRow> defaultMembershipTierRows();
+// The same as JSON objects, for the seeds.
+nlohmann::ordered_json defaultMembershipTiers();
+
+// The last tier, in ascending minimum spend, whose minimum the spend reaches; none when none does.
+std::optional<MembershipTierRow> resolveMembershipTier(const std::vector<MembershipTierRow>& tiersByMinSpend,
+                                                       double totalSpend);
+
+// The tier rate the server accepts for a sale: none when none was asked (no tier discount at all); 0 for
+// a sale without a customer; otherwise the customer's tier rate (0 without a tier), lowered to the rate
+// asked when that is smaller, never below 0. A device may ask for less than the tier gives, never more.
+std::optional<double> verifiedTierDiscountRate(const std::vector<MembershipTierRow>& tiersByMinSpend,
+                                               std::optional<double> rateAsked,
+                                               std::optional<double> customerTotalSpend);
+
+} // namespace glimmerpad::pricing

@@ -1,0 +1,213 @@
+#include "core/pricing/payment_evaluation.h"
+
+#include "core/pricing/money_rounding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace glimmerpad::pricing {
+
+namespace {
+
+constexpr std::int64_t kOneCent = 1;
+
+PaymentEvaluation evaluatePaymentCents(std::int64_t cash, std::int64_t nonCash, std::int64_t due) {
+    const std::int64_t paid = cash + nonCash;
+    if (nonCash > due + kOneCent) {
+        return {PaymentStatus::overpaidBlocked, 0.0};
+    }
+    if (paid < due - kOneCent) {
+        return {PaymentStatus::underpaid, 0.0};
+    }
+    if (paid <= due + kOneCent) {
+        return {PaymentStatus::exact, 0.0};
+    }
+    return {PaymentStatus::overpaidCash, dollars(paid - due)};
+}
+
+std::vector<std::int64_t> afterChangeCents(std::vector<std::int64_t> amounts, const std::vector<bool>& isCash,
+                                           std::int64_t change) {
+    for (std::size_t i = 0; i < amounts.size() && change > 0; ++i) {
+        if (isCash[i]) {
+            const std::int64_t given = std::min(change, amounts[i]);
+            amounts[i] -= given;
+            change -= given;
+        }
+    }
+    return amounts;
+}
+
+} // namespace
+
+std::string_view wireName(PaymentStatus status) {
+    switch (status) {
+    case PaymentStatus::exact:
+        return "exact";
+    case PaymentStatus::overpaidCash:
+        return "overpaidCash";
+    case PaymentStatus::overpaidBlocked:
+        return "overpaidBlocked";
+    case PaymentStatus::underpaid:
+        break;
+    }
+    return "underpaid";
+}
+
+PaymentEvaluation evaluatePayment(double cashTotal, double nonCashTotal, double amountDue) {
+    const std::int64_t paid = cents(cashTotal + nonCashTotal);
+    const std::int64_t nonCash = cents(nonCashTotal);
+    return evaluatePaymentCents(paid - nonCash, nonCash, cents(amountDue));
+}
+
+double storedValuePayable(bool sellsPrepaidValue, double available, double amountDue) {
+    if (sellsPrepaidValue) {
+        return 0.0;
+    }
+    const std::int64_t payable = cents(std::min(available, amountDue));
+    return payable > 0 ? dollars(payable) : 0.0;
+}
+
+std::vector<double> cashQuickAmounts(double amount) {
+    const double rounded = round2(amount);
+    std::set<double> larger;
+    for (const double denomination : {5.0, 10.0, 20.0, 50.0}) {
+        const double up = std::ceil(amount / denomination) * denomination;
+        if (up > rounded) {
+            larger.insert(up);
+        }
+    }
+    std::vector<double> out{rounded};
+    for (auto it = larger.begin(); it != larger.end() && out.size() < 4; ++it) {
+        out.push_back(*it);
+    }
+    return out;
+}
+
+std::vector<double> amountsAfterChange(const std::vector<LegValue>& amounts, double change) {
+    std::vector<std::int64_t> values;
+    std::vector<bool> isCash;
+    for (const auto& a : amounts) {
+        values.push_back(cents(a.amount));
+        isCash.push_back(a.isCash);
+    }
+    std::vector<double> out;
+    for (std::int64_t v : afterChangeCents(std::move(values), isCash, cents(change))) {
+        out.push_back(dollars(v));
+    }
+    return out;
+}
+
+TenderEvaluation evaluateTender(const std::vector<TenderLegInput>& legs, PricingAdjustmentMode mode,
+                                bool sellsPrepaidValue, double adjustableBase, double amountDue, double rate,
+                                double tipAmount, double total) {
+    const std::int64_t due = cents(amountDue);
+    const std::size_t n = legs.size();
+
+    // 1. Stored-value capping: each card pays at most its balance (less what earlier legs took from the
+    //    same card), its eligible amount, what is still open and the leg's own amount.
+    std::map<std::pair<StoredValueTender, std::optional<std::int64_t>>, std::int64_t> takenByCard;
+    std::int64_t open = due;
+    std::vector<std::int64_t> values(n, 0);
+    std::vector<std::optional<double>> balanceAfter(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const TenderLegInput& leg = legs[i];
+        if (!leg.card) {
+            values[i] = cents(leg.amount);
+            open = std::max<std::int64_t>(open - values[i], 0);
+            continue;
+        }
+        const StoredValueCard& card = *leg.card;
+        std::int64_t& taken = takenByCard[{card.kind, card.id}];
+        std::int64_t available = cents(card.balance.value_or(0.0)) - taken;
+        std::int64_t payable = 0;
+        if (card.kind == StoredValueTender::giftCard) {
+            payable = sellsPrepaidValue || open <= 0 || available <= 0 ? 0 : std::min(available, open);
+        } else {
+            if (card.eligibleAmount) {
+                available = std::min(available, cents(*card.eligibleAmount) - taken);
+            }
+            payable = sellsPrepaidValue ? 0 : std::max<std::int64_t>(std::min(available, open), 0);
+        }
+        const std::int64_t asked = std::max<std::int64_t>(cents(leg.amount), 0);
+        values[i] = std::min(payable, asked);
+        taken += values[i];
+        if (card.balance) {
+            balanceAfter[i] = dollars(cents(*card.balance) - taken);
+        }
+        open = std::max<std::int64_t>(open - values[i], 0);
+    }
+
+    // 2.–3. Totals and the payment's status.
+    std::int64_t cashTotal = 0;
+    std::int64_t nonCashTotal = 0;
+    std::vector<bool> isCash(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (values[i] > 0) {
+            (legs[i].method == "cash" ? cashTotal : nonCashTotal) += values[i];
+        }
+        isCash[i] = !legs[i].card && legs[i].method == "cash";
+    }
+    const PaymentEvaluation evaluation = evaluatePaymentCents(cashTotal, nonCashTotal, due);
+
+    // 4.–5. The change comes off the cash legs; the rest is what each leg records and is adjusted on.
+    const std::vector<std::int64_t> recorded = afterChangeCents(values, isCash, cents(evaluation.change));
+    std::vector<TenderLegAmount> recordedLegs;
+    for (std::size_t i = 0; i < n; ++i) {
+        recordedLegs.push_back({dollars(recorded[i]), legs[i].method});
+    }
+
+    TenderEvaluation out;
+    out.adjustment = adjustTenders(recordedLegs, mode, adjustableBase, rate, tipAmount, total);
+    out.amountDue = amountDue;
+    out.status = evaluation.status;
+
+    // 6. Change due: what the cash legs handed over less what they are charged.
+    if (evaluation.status == PaymentStatus::exact || evaluation.status == PaymentStatus::overpaidCash) {
+        std::int64_t handed = 0;
+        std::int64_t charged = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (legs[i].method == "cash") {
+                handed += cents(legs[i].tendered.value_or(legs[i].amount));
+                charged += cents(out.adjustment.legs[i].charge);
+            }
+        }
+        if (handed - charged < 0) {
+            out.status = PaymentStatus::underpaid;
+        } else {
+            out.changeDue = dollars(handed - charged);
+        }
+    }
+
+    // 7. What is still open.
+    std::int64_t recordedSum = 0;
+    for (std::int64_t r : recorded) {
+        recordedSum += r;
+    }
+    out.remaining = dollars(std::max<std::int64_t>(due - recordedSum, 0));
+
+    // 8. Quick amounts: the cash price of what the non-cash legs leave (a cash discount lowers it).
+    const std::int64_t cashNeeded = std::max<std::int64_t>(due - nonCashTotal, 0);
+    out.quickAmounts = cashQuickAmounts(
+        adjustTenders({{dollars(cashNeeded), "cash"}}, mode, adjustableBase, rate, tipAmount, total).totalCharge);
+
+    // 9. Per leg.
+    for (std::size_t i = 0; i < n; ++i) {
+        EvaluatedLeg leg;
+        leg.adjusted = out.adjustment.legs[i];
+        leg.balanceAfter = balanceAfter[i];
+        if (legs[i].card) {
+            leg.capped = recorded[i] < cents(legs[i].amount);
+        }
+        leg.recorded = dollars(recorded[i]);
+        if (legs[i].method == "cash") {
+            leg.tendered = legs[i].tendered.value_or(legs[i].amount);
+        }
+        out.legs.push_back(std::move(leg));
+    }
+    return out;
+}
+
+} // namespace glimmerpad::pricing

@@ -1,0 +1,83 @@
+#pragma once
+
+// Judges a proposed set of tender legs against the amount due: what each stored-value leg may take,
+// whether the legs pay short, exactly or too much, the change owed and the cash amounts to offer.
+// Tolerances (one cent) are judged on whole cents.
+
+#include "core/pricing/checkout_pricing.h"
+#include "core/pricing/tender_adjustment.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glimmerpad::pricing {
+
+enum class PaymentStatus { underpaid, exact, overpaidCash, overpaidBlocked };
+// The wire form is the name: "underpaid", "exact", "overpaidCash", "overpaidBlocked".
+std::string_view wireName(PaymentStatus status);
+
+struct PaymentEvaluation {
+    PaymentStatus status = PaymentStatus::underpaid;
+    double change = 0; // 0 unless overpaidCash
+    bool operator==(const PaymentEvaluation&) const = default;
+};
+
+// A stored-value reference of a leg: the card's balance and eligible amount as known (none: unknown).
+struct StoredValueCard {
+    std::optional<double> balance;
+    std::optional<double> eligibleAmount;
+    std::optional<std::int64_t> id; // legs without an id share one card per kind
+    StoredValueTender kind = StoredValueTender::giftCard;
+};
+
+struct TenderLegInput {
+    double amount = 0; // dollars asked of this leg
+    std::optional<StoredValueCard> card;
+    std::string method;
+    std::optional<double> tendered; // cash handed over
+};
+
+struct EvaluatedLeg {
+    AdjustedLeg adjusted;
+    std::optional<double> balanceAfter;
+    std::optional<bool> capped; // none for a leg without a stored-value reference
+    double recorded = 0;
+    std::optional<double> tendered; // "cash" legs only
+    bool operator==(const EvaluatedLeg&) const = default;
+};
+
+struct TenderEvaluation {
+    TenderAdjustment adjustment;
+    double amountDue = 0;
+    double changeDue = 0;
+    std::vector<EvaluatedLeg> legs;
+    std::vector<double> quickAmounts;
+    double remaining = 0;
+    PaymentStatus status = PaymentStatus::underpaid;
+};
+
+// Non-cash more than a cent over the due is blocked; paid more than a cent short is underpaid; within
+// a cent is exact; more is overpaid in cash with the change.
+PaymentEvaluation evaluatePayment(double cashTotal, double nonCashTotal, double amountDue);
+
+// What a stored-value balance may pay now: nothing on a sale of prepaid value, else up to the due.
+double storedValuePayable(bool sellsPrepaidValue, double available, double amountDue);
+
+// The amount rounded to cents, then up to three larger round amounts (next multiples of 5, 10, 20, 50).
+std::vector<double> cashQuickAmounts(double amount);
+
+struct LegValue {
+    double amount = 0;
+    bool isCash = false;
+};
+// Takes the change off the cash amounts, in order, until it is used up.
+std::vector<double> amountsAfterChange(const std::vector<LegValue>& amounts, double change);
+
+TenderEvaluation evaluateTender(const std::vector<TenderLegInput>& legs, PricingAdjustmentMode mode,
+                                bool sellsPrepaidValue, double adjustableBase, double amountDue, double rate,
+                                double tipAmount, double total);
+
+} // namespace glimmerpad::pricing

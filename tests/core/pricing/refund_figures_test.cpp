@@ -1,0 +1,136 @@
+#include "core/pricing/card_sale_figures.h"
+#include "core/pricing/package_clawback.h"
+#include "core/pricing/refund_cap.h"
+#include "core/pricing/refund_line_pricing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace glimmerpad::pricing;
+
+TEST(RefundCap, CapRefundedAndRemainder) {
+    TicketMoney ticket;
+    ticket.subtotal = 100.00;
+    ticket.total = 110.00;
+    ticket.tip = 10.00;
+    ticket.surcharge = 3.00;
+    const double cap = ticketRefundCap({}, ticket, 0);
+    EXPECT_DOUBLE_EQ(cap, 103.00);
+    const double refunded = ticketRefundedTotal({}, {{50.00, "amount"}, {20.00, "gift_card"}, {5.00, "reopen"}});
+    EXPECT_DOUBLE_EQ(refunded, 50.00);
+    EXPECT_DOUBLE_EQ(ticketRefundRemainder(cap, refunded), 53.00);
+    EXPECT_EQ(ticketRefundRemainder(cap, 200.00), 0.0);
+
+    EXPECT_DOUBLE_EQ(ticketRefundCap({15.00, -15.00}, ticket, 0), 118.00) << "what an exchange collected";
+    EXPECT_DOUBLE_EQ(ticketRefundedTotal({15.00, -15.00}, {}), 15.00) << "what an exchange gave back";
+
+    // Prepaid sales, their tax and their part of the surcharge are not refundable here.
+    TicketMoney withPackage;
+    withPackage.subtotal = 60.00;
+    withPackage.tax = 4.80;
+    withPackage.packageTax = 3.20;
+    withPackage.packageSubtotal = 40.00;
+    withPackage.surcharge = 3.00;
+    withPackage.total = 108.00;
+    withPackage.pointsValue = 1.00;
+    EXPECT_DOUBLE_EQ(packageAdjustmentShare(0, 3.20, 0, 60.00, 3.00, 4.80, 40.00), 1.20);
+    EXPECT_DOUBLE_EQ(ticketRefundCap({}, withPackage, 40.00), 108.00 - 40.00 - 3.20 - 1.00 + 3.00 - 1.20);
+    EXPECT_EQ(packageAdjustmentShare(0.004, 3.20, 0, 60.00, 0.008, 4.80, 40.00), 0.0) << "under half a cent";
+}
+
+TEST(RefundLines, PartialReturnsAddUp) {
+    std::vector<double> steps;
+    for (int before = 0; before < 3; ++before) {
+        steps.push_back(returnedUnitsShare(3, before, 1, 1.00));
+    }
+    EXPECT_EQ(steps, (std::vector<double>{0.33, 0.34, 0.33}));
+    EXPECT_DOUBLE_EQ(returnedUnitsShare(3, 0, 3, 1.00), 1.00);
+    EXPECT_EQ(remainingLineTax(0, 5, 1.00), 0.0);
+    EXPECT_DOUBLE_EQ(remainingLineTax(3, 9, 1.00), 1.00) << "remaining units are clamped to the quantity";
+}
+
+TEST(RefundLines, RefundMoneyCarriesItsTaxAndAdjustment) {
+    // Ticket: services 60.00 and products 40.00 (sales base 100.00), tax 8.00, surcharge 3.24 on an
+    // adjustable base of 108.00.
+    const RefundLineMoney service = refundLineMoney({}, {{5.00, 60.00, 4.46}}, 108.00, 100.00, 0, 3.24, 8.00);
+    EXPECT_DOUBLE_EQ(service.amount, 55.00);
+    EXPECT_DOUBLE_EQ(service.tax, 4.46);
+    EXPECT_DOUBLE_EQ(service.adjustment, 1.78); // 3.24 × 59.46 / 108.00 = 1.7838
+    EXPECT_DOUBLE_EQ(service.total, 61.24);
+
+    // One of two units of a product line without stored tax: half the line's discount, estimated tax.
+    const RefundLineMoney product =
+        refundLineMoney({{4.00, 2, 0, 1, std::nullopt, 20.00}}, {}, 108.00, 100.00, 0, 3.24, 8.00);
+    EXPECT_DOUBLE_EQ(product.amount, 18.00);
+    EXPECT_DOUBLE_EQ(product.tax, 1.44);        // 18 / 100 of 8.00
+    EXPECT_DOUBLE_EQ(product.adjustment, 0.58); // 3.24 × (18.00 + 1.44) / 108.00 = 0.5832
+    EXPECT_DOUBLE_EQ(product.total, 20.02);
+
+    // A cash discount comes back negative.
+    EXPECT_DOUBLE_EQ(refundLineMoney({}, {{0, 54.00, 0}}, 108.00, 100.00, 2.16, 0, 8.00).adjustment, -1.08);
+    EXPECT_EQ(refundLineMoney({}, {{0, 54.00, 0}}, 0, 100.00, 0, 3.24, 8.00).adjustment, 0.0) << "no base";
+
+    EXPECT_DOUBLE_EQ(absorbRefundRemainder(49.97, 50.00), 50.00);
+    EXPECT_DOUBLE_EQ(absorbRefundRemainder(49.95, 50.00), 50.00);
+    EXPECT_DOUBLE_EQ(absorbRefundRemainder(49.94, 50.00), 49.94);
+    EXPECT_DOUBLE_EQ(absorbRefundRemainder(49.97, 50.10), 49.97);
+    EXPECT_DOUBLE_EQ(absorbRefundRemainder(0.03, -0.01), 0.03);
+}
+
+TEST(CardSales, WhatIsLeftToReverse) {
+    EXPECT_DOUBLE_EQ(cardSaleLeftAmount(CardReversal{15.00, "refund"}, 40.00), 25.00);
+    EXPECT_EQ(cardSaleLeftAmount(CardReversal{1.00, "void"}, 40.00), 0.0);
+    EXPECT_EQ(cardSaleLeftAmount(CardReversal{45.00, "refund"}, 40.00), 0.0);
+
+    const auto left = cardSalesLeft({{"A1", 1, 30.00, "1111"}, {"B2", 2, 25.00, "2222"}, {"C3", 3, 10.00, "3333"}},
+                                    {{"A1", {0, "refund"}}, {"C3", {9.996, "refund"}}});
+    ASSERT_EQ(left.size(), 2u) << "a sale with less than a cent left is done";
+    EXPECT_EQ(left[0], (CardSaleLeft{"A1", 1, 30.00, "1111"}));
+
+    EXPECT_EQ(cardReversalSaleFor(left, std::nullopt, 25.00), std::nullopt) << "both could take it";
+    EXPECT_EQ(cardReversalSaleFor(left, std::nullopt, 26.00)->merchantOrderNo, "A1");
+    EXPECT_EQ(cardReversalSaleFor(left, std::string("B2"), 25.01)->merchantOrderNo, "B2") << "one cent of tolerance";
+    EXPECT_EQ(cardReversalSaleFor(left, std::string("B2"), 25.02), std::nullopt);
+    EXPECT_EQ(cardReversalSaleFor(left, std::nullopt, 0.004), std::nullopt);
+
+    EXPECT_TRUE(cardSaleFullyReversed("refund", "sale", 40.00, 39.996));
+    EXPECT_FALSE(cardSaleFullyReversed("refund", "sale", 40.00, 39.99));
+    EXPECT_TRUE(cardSaleFullyReversed("void", "sale", 40.00, 0.01));
+    EXPECT_FALSE(cardSaleFullyReversed("void", "refund", 40.00, 40.00));
+    EXPECT_FALSE(cardSaleFullyReversed(std::nullopt, "sale", 40.00, 0));
+
+    EXPECT_TRUE(cardSaleHasOtherPaidLeg({{40.00, 1}, {10.00, 2}}, 1));
+    EXPECT_FALSE(cardSaleHasOtherPaidLeg({{40.00, 1}, {0, 2}}, 1));
+    EXPECT_TRUE(cardSaleHasOtherPaidLeg({{40.00, 1}}, std::nullopt));
+    EXPECT_DOUBLE_EQ(cardRowBaseAmount(5.00, 45.00), 40.00);
+    EXPECT_DOUBLE_EQ(cardRowBaseAmount(std::nullopt, 45.00), 45.00);
+}
+
+TEST(CardSales, RangeTotalsByLocalDay) {
+    const auto at = [](int month, int day, int h, int m) {
+        return QDateTime(QDate(2025, month, day), QTime(h, m), Qt::LocalTime);
+    };
+    const std::vector<CardJournalRow> rows{
+        {40.00, at(5, 1, 0, 0), "sale"}, {40.00, at(5, 2, 12, 0), "void"},   {10.00, at(5, 3, 23, 59), "refund"},
+        {99.00, at(5, 4, 0, 0), "sale"}, {77.00, at(4, 30, 23, 59), "sale"},
+    };
+    EXPECT_EQ(cardRangeTotals(rows, QDate(2025, 5, 1), QDate(2025, 5, 3)), (CardRangeTotals{3, 1, 1, -10.00, 1}));
+    EXPECT_EQ(cardRangeTotals(rows, QDate(2025, 5, 4), QDate(2025, 5, 4)).total, 99.00);
+}
+
+TEST(PackageRefunds, ClawbackAndLimits) {
+    EXPECT_DOUBLE_EQ(packageClawbackFor(true, 20.00, 100.00, 25.00), 5.00);
+    EXPECT_EQ(packageClawbackFor(false, 20.00, 100.00, 25.00), 0.0);
+    EXPECT_DOUBLE_EQ(packageClawbackFor(true, 20.00, 100.00, 250.00), 20.00) << "at most what was paid";
+    EXPECT_EQ(packageClawbackFor(true, 20.00, 0, 25.00), 0.0);
+    EXPECT_EQ(packageClawbackFor(true, 20.00, 100.00, std::nan("")), 0.0);
+
+    EXPECT_FALSE(packageRefundExceedsPaid(100.01, 100.00));
+    EXPECT_TRUE(packageRefundExceedsPaid(100.02, 100.00));
+    EXPECT_TRUE(isValidPackageRefundAmount(0));
+    EXPECT_TRUE(isValidPackageRefundAmount(1e9));
+    EXPECT_FALSE(isValidPackageRefundAmount(1e9 + 0.01));
+    EXPECT_FALSE(isValidPackageRefundAmount(-0.01));
+    EXPECT_FALSE(isValidPackageRefundAmount(INFINITY));
+}
