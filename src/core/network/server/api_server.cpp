@@ -33,6 +33,8 @@ ApiServerHost::ApiServerHost(db::AppDatabase& database, const ApiServerOptions& 
     deps.deviceId = deviceId_;
     deps.cert = cert_;
     deps.syncNow = options.syncNow;
+    deps.ownerCloudCheck = options.ownerCloudCheck ? options.ownerCloudCheck : cloudOwnerCheckFromStore(database);
+    deps.pinAttempts = &pinAttempts_;
     deps.port = options.settings.port;
     deps.obsLogger = options.obsLogger;
     server_ = std::make_unique<LocalServer>(std::move(deps), options.settings, storeContext_, options.extraRoutes);
