@@ -154,6 +154,10 @@ std::int64_t writeStaffAudit(db::AppDatabase& db, const std::string& entityType,
     return db.auditLog().insert(row);
 }
 
+HttpResponse errorText(int status, const std::string& text) {
+    return HttpResponse::json(status, ordered_json{{"error", text}});
+}
+
 std::optional<std::string> requestQueryValue(const HttpRequest& request, const std::string& name) {
     const QUrlQuery query(QString::fromStdString(request.query));
     const QString key = QString::fromStdString(name);

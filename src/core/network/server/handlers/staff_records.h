@@ -75,6 +75,9 @@ std::int64_t writeStaffAudit(db::AppDatabase& db, const std::string& entityType,
                              const nlohmann::ordered_json& before, const nlohmann::ordered_json& after,
                              const std::string& deviceId, std::optional<std::string> reason = std::nullopt);
 
+// {"error": text} with the status: the refusals that carry a readable sentence.
+HttpResponse errorText(int status, const std::string& text);
+
 // A query parameter of the request, decoded; none when absent.
 std::optional<std::string> requestQueryValue(const HttpRequest& request, const std::string& name);
 

@@ -56,7 +56,6 @@ ordered_json timeOffToJson(const db::StaffTimeOffData& t, const std::map<std::st
     return out;
 }
 
-HttpResponse message(int status, const std::string& text) { return HttpResponse::json(status, ordered_json{{"error", text}}); }
 
 std::optional<std::int64_t> parseInteger(const std::string& text) {
     std::int64_t value = 0;
@@ -172,7 +171,7 @@ HttpResponse StaffScheduleHandler::putSchedule(HttpRequest& q) {
         if (s.date && s.date->empty())
             s.date.reset();
         if (s.start < 0 || s.end > 1440 || s.start >= s.end)
-            return message(400, "startMinute must be < endMinute and within 0..1440");
+            return errorText(400, "startMinute must be < endMinute and within 0..1440");
         shifts.push_back(std::move(s));
     }
     std::map<std::string, std::vector<const Shift*>> buckets;
@@ -182,7 +181,7 @@ HttpResponse StaffScheduleHandler::putSchedule(HttpRequest& q) {
         std::stable_sort(list.begin(), list.end(), [](const Shift* a, const Shift* b) { return a->start < b->start; });
         for (std::size_t i = 1; i < list.size(); ++i)
             if (list[i]->start < list[i - 1]->end)
-                return message(400, "Overlapping shifts in bucket " + key);
+                return errorText(400, "Overlapping shifts in bucket " + key);
     }
 
     const std::string deviceId = requestDeviceId(q);
@@ -233,7 +232,7 @@ HttpResponse StaffScheduleHandler::postTimeOff(HttpRequest& q) {
     const std::string type = body.requiredText("type");
     const std::optional<std::string> note = body.optionalText("note");
     if (end <= start)
-        return message(400, "endAt must be after startAt");
+        return errorText(400, "endAt must be after startAt");
 
     return db_.transaction([&] {
         const db::DateTime from = toDbTime(start), to = toDbTime(end);
@@ -252,17 +251,17 @@ HttpResponse StaffScheduleHandler::getTimeOffConflicts(HttpRequest& q) {
     const std::string prefix = "startAt/endAt must be ISO-8601: ";
     const auto staffId = parseInteger(q.params.at(0));
     if (!staffId)
-        return message(400, prefix + "Invalid staff id");
+        return errorText(400, prefix + "Invalid staff id");
     const auto startText = requestQueryValue(q, "startAt");
     const auto endText = requestQueryValue(q, "endAt");
     if (!startText || !endText)
-        return message(400, prefix + "Invalid date format");
+        return errorText(400, prefix + "Invalid date format");
     const auto start = models::parseIsoDateTime(*startText);
     const auto end = models::parseIsoDateTime(*endText);
     if (!start || !end)
-        return message(400, prefix + "Invalid date format");
+        return errorText(400, prefix + "Invalid date format");
     if (*end <= *start)
-        return message(400, "endAt must be after startAt");
+        return errorText(400, "endAt must be after startAt");
 
     const auto conflicts = staffConflictsInWindow(db_, *staffId, start->toMSecsSinceEpoch() / 60000,
                                                   end->toMSecsSinceEpoch() / 60000);

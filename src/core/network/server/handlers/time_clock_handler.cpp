@@ -28,7 +28,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-HttpResponse message(int status, const std::string& text) { return HttpResponse::json(status, ordered_json{{"error", text}}); }
 
 ordered_json instantOrNull(const std::optional<db::DateTime>& at) {
     return at ? ordered_json(isoLocalText(*at)) : ordered_json(nullptr);
@@ -149,7 +148,7 @@ HttpResponse TimeClockHandler::idempotent(HttpRequest& q, HttpResponse (TimeCloc
 HttpResponse TimeClockHandler::clockIn(HttpRequest& q) {
     const auto staffId = staffIdOf(q.body);
     if (!staffId)
-        return message(400, "staffId must be an integer");
+        return errorText(400, "staffId must be an integer");
     requireSelfOrManager(q, *staffId, tokens_);
     const auto open = db_.timeClocks().selectOne(db::Where("staff_id = ? AND clocked_out_at IS NULL", {*staffId}),
                                                  "ORDER BY clocked_in_at DESC LIMIT 1");
@@ -181,12 +180,12 @@ HttpResponse TimeClockHandler::clockIn(HttpRequest& q) {
 HttpResponse TimeClockHandler::clockOut(HttpRequest& q) {
     const auto staffId = staffIdOf(q.body);
     if (!staffId)
-        return message(400, "staffId must be an integer");
+        return errorText(400, "staffId must be an integer");
     requireSelfOrManager(q, *staffId, tokens_);
     const auto open = db_.timeClocks().selectOne(db::Where("staff_id = ? AND clocked_out_at IS NULL", {*staffId}),
                                                  "ORDER BY clocked_in_at DESC LIMIT 1");
     if (!open)
-        return message(404, "No open clock-in for staffId " + std::to_string(*staffId));
+        return errorText(404, "No open clock-in for staffId " + std::to_string(*staffId));
     const auto now = clock_();
     db::TimeClocksCompanion close;
     close.clockedOutAt = toDbTime(toLocalDateTime(now));
@@ -203,7 +202,7 @@ HttpResponse TimeClockHandler::clockToggle(HttpRequest& q) {
         throw HttpError(400, "invalid_json");
     const auto pinIt = parsed.find("pin");
     if (pinIt == parsed.end() || !pinIt->is_string() || pinIt->get_ref<const std::string&>().empty())
-        return message(400, "Missing or invalid pin");
+        return errorText(400, "Missing or invalid pin");
 
     const std::string attemptKey = pinAttemptKey(q);
     if (const auto wait = pinAttempts_.retryAfter(attemptKey))
@@ -212,7 +211,7 @@ HttpResponse TimeClockHandler::clockToggle(HttpRequest& q) {
         db::Where("pin = ? AND is_active = 1", {hashPin(pinIt->get_ref<const std::string&>())}), "ORDER BY id LIMIT 1");
     if (!staff) {
         pinAttempts_.recordFailure(attemptKey);
-        return message(401, "Invalid PIN");
+        return errorText(401, "Invalid PIN");
     }
     pinAttempts_.recordSuccess(attemptKey);
 
@@ -320,7 +319,7 @@ HttpResponse TimeClockHandler::createEntry(HttpRequest& q) {
     const QDateTime in = requiredClockText(body, "clockedInAt");
     const std::optional<QDateTime> out = optionalClockText(body, "clockedOutAt");
     if (const auto error = utils::clockWindowError(in, out, toLocalDateTime(clock_())))
-        return message(400, utils::clockWindowErrorMessage(*error).toStdString());
+        return errorText(400, utils::clockWindowErrorMessage(*error).toStdString());
     auto row = db::TimeClocksCompanion::insert(staffId, toDbTime(in));
     row.clockedOutAt = out ? db::Value<db::DateTime>(toDbTime(*out)) : db::Value<db::DateTime>::null();
     row.manual = true;
@@ -336,7 +335,7 @@ HttpResponse TimeClockHandler::updateEntry(HttpRequest& q) {
     const std::optional<QDateTime> out = optionalClockText(body, "clockedOutAt");
     const QDateTime now = toLocalDateTime(clock_());
     if (const auto error = utils::clockWindowError(in, out, now))
-        return message(400, utils::clockWindowErrorMessage(*error).toStdString());
+        return errorText(400, utils::clockWindowErrorMessage(*error).toStdString());
     db::TimeClocksCompanion change;
     change.clockedInAt = toDbTime(in);
     change.clockedOutAt = out ? db::Value<db::DateTime>(toDbTime(*out)) : db::Value<db::DateTime>::null();
@@ -346,7 +345,7 @@ HttpResponse TimeClockHandler::updateEntry(HttpRequest& q) {
     db_.timeClocks().update(change, db::Where("id = ?", {id}));
     const auto row = db_.timeClocks().selectOne(db::Where("id = ?", {id}));
     if (!row)
-        return message(404, "No time-clock entry " + std::to_string(id));
+        return errorText(404, "No time-clock entry " + std::to_string(id));
     return HttpResponse::json(200, entryToJson(*row));
 }
 

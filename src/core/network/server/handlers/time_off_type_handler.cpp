@@ -27,7 +27,6 @@ ordered_json typeToJson(const db::TimeOffType& t) {
     return out;
 }
 
-HttpResponse message(int status, const std::string& text) { return HttpResponse::json(status, ordered_json{{"error", text}}); }
 
 bool isEffect(const std::string& effect) {
     return effect == booking::kTimeOffUnavailable || effect == booking::kTimeOffAvailable;
@@ -60,9 +59,9 @@ HttpResponse TimeOffTypeHandler::create(HttpRequest& q) {
     const JsonBody body = JsonBody::parseObject(q.body);
     const QString name = QString::fromStdString(body.optionalText("name").value_or(std::string())).trimmed();
     if (name.isEmpty())
-        return message(400, "name must be non-empty");
+        return errorText(400, "name must be non-empty");
     if (name.size() > 50)
-        return message(400, "name must be <= 50 chars");
+        return errorText(400, "name must be <= 50 chars");
     const std::optional<std::string> effectGiven = body.optionalText("effect");
     const std::string color = body.optionalText("color").value_or("#A8B2C0");
     const std::string trimmedName = name.toStdString();
@@ -75,7 +74,7 @@ HttpResponse TimeOffTypeHandler::create(HttpRequest& q) {
         const std::int64_t order =
             (maxOrder && std::holds_alternative<std::int64_t>(*maxOrder) ? std::get<std::int64_t>(*maxOrder) : -1) + 1;
         if (effectGiven && !isEffect(*effectGiven))
-            return message(400, kEffectMessage);
+            return errorText(400, kEffectMessage);
         const std::string effect = effectGiven.value_or(booking::kTimeOffUnavailable);
 
         std::int64_t id = 0;
@@ -111,7 +110,7 @@ HttpResponse TimeOffTypeHandler::patch(HttpRequest& q) {
     if (body.state("effect") != JsonBody::State::absent) {
         const auto& value = body.json().at("effect");
         if (!value.is_string() || !isEffect(value.get<std::string>()))
-            return message(400, kEffectMessage);
+            return errorText(400, kEffectMessage);
         const auto existing = db_.timeOffTypes().selectOne(db::Where("id = ?", {id}));
         if (existing && existing->isSystem)
             return HttpResponse::error(409, "system_time_off_type");
