@@ -2,6 +2,7 @@
 #include "shared/l10n/app_localizations.h"
 #include "app/theme/theme_controller.h"
 #include "qml_harness.h"
+#include "wait.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_rules.h"
 
@@ -232,9 +233,10 @@ TEST_F(Kit, SmallControlsKeepTheirRules) {
     QSignalSpy scaleChanges(tile, SIGNAL(scaleChanged()));
     QMetaObject::invokeMethod(tile, "setHighlight", Q_ARG(QVariant, true));
     QMetaObject::invokeMethod(tile, "setHighlight", Q_ARG(QVariant, true));
-    QTest::qWait(250);
     EXPECT_TRUE(tile->property("pressed").toBool());
-    EXPECT_NEAR(tile->scale(), 0.96, 1e-6);
+    // The press eases in over 180 ms: wait for its last step, which lands exactly on the pressed
+    // scale, rather than for a time that a loaded machine may not give the animation.
+    ASSERT_TRUE(test::waitUntil([&] { return tile->scale() == 0.96; })) << tile->scale();
     const int changesWhilePressed = scaleChanges.count();
     QMetaObject::invokeMethod(tile, "setHighlight", Q_ARG(QVariant, true));
     QTest::qWait(50);

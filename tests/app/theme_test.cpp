@@ -2,6 +2,7 @@
 #include "app/theme/app_palette.h"
 #include "app/theme/theme_controller.h"
 #include "qml_harness.h"
+#include "wait.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -86,8 +87,9 @@ TEST(Theme, SwitchingVariantBlendsOver200MsAndEndsOnTheNewColours) {
     const QColor during = theme.accent();
     EXPECT_NE(during, QColor(0x7066E0)) << "the change is animated, not immediate";
     test::QmlHarness idle(QSize(10, 10));  // keeps an event loop turning animations
-    QTest::qWait(260);
-    EXPECT_EQ(theme.accent(), QColor(0x7066E0));
+    // Waiting for the end, not for a fixed time: a loaded machine can let 260 ms pass without
+    // the blend's last step having run.
+    EXPECT_TRUE(test::waitUntil([&] { return theme.accent() == QColor(0x7066E0); })) << "ends on the new accent";
     EXPECT_EQ(theme.toastWarning(), QColor(0xD97706));
     theme.setAnimateChanges(false);
 }

@@ -12,7 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QTcpServer>
+#include <QRegularExpression>
 #include <QTest>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <QQuickItem>
@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using glimmerpad::HostBridge;
 using glimmerpad::host::HostWindow;
@@ -148,10 +150,18 @@ TEST(HostArguments, ReachTheApplicationUnchangedWithoutTheProgramPath) {
 
 namespace {
 
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+// The port the program's server took. It is started on port 0 and names the port it was given in
+// its start-up log, so no other test can take the port between a probe and the bind.
+std::optional<quint16> servedPort(QProcess& program, QByteArray& log) {
+    static const QRegularExpression served(QStringLiteral("serving the local API on \\S+ (\\d+)"));
+    std::optional<quint16> port;
+    waitUntil([&] {
+        log += program.readAllStandardError();
+        if (const auto match = served.match(QString::fromUtf8(log)); match.hasMatch())
+            port = match.captured(1).toUShort();
+        return port || program.state() == QProcess::NotRunning;
+    }, 15000);
+    return port;
 }
 
 // The server's own certificate is not what this test checks (the network tests pin it): any is accepted.
@@ -209,22 +219,25 @@ TEST(HostProgram, StartsAndKeepsRunningUntilStopped) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("GLIMMERPAD_DATA_DIR"), data.path());
     env.insert(QStringLiteral("GLIMMERPAD_API_BIND"), QStringLiteral("127.0.0.1"));
-    env.insert(QStringLiteral("GLIMMERPAD_API_PORT"), QString::number(freePort()));
+    env.insert(QStringLiteral("GLIMMERPAD_API_PORT"), QStringLiteral("0"));
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(GLIMMERPAD_PROGRAM), {QStringLiteral("--flag"), QString::fromUtf8("名字")});
     ASSERT_TRUE(program.waitForStarted(5000));
-    EXPECT_FALSE(program.waitForFinished(2500)) << "the program ended on its own: "
-                                                << program.readAllStandardError().toStdString();
+    QByteArray log;
+    const std::optional<quint16> port = servedPort(program, log);
+    ASSERT_TRUE(port) << "the program does not serve: " << log.toStdString();
 
     // As a primary it serves the local API over TLS.
-    const QJsonObject health = fetchHealth(env.value(QStringLiteral("GLIMMERPAD_API_PORT")).toUShort());
+    const QJsonObject health = fetchHealth(*port);
     EXPECT_EQ(health.value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
     EXPECT_EQ(health.value(QStringLiteral("role")).toString(), QStringLiteral("primary"));
 
     // Requests are observed: a stranger's refused request leaves a line in the device's log ring.
-    EXPECT_EQ(fetchAsStranger(env.value(QStringLiteral("GLIMMERPAD_API_PORT")).toUShort(), QStringLiteral("/api/tickets")), 401);
+    EXPECT_EQ(fetchAsStranger(*port, QStringLiteral("/api/tickets")), 401);
     const QString expected = QString::fromUtf8("Device dev-stranger GET /api/tickets \u2192 401 rejected");
     EXPECT_TRUE(waitUntil([&] { return ringText(data.path()).contains(expected); }, 5000)) << ringText(data.path()).toStdString();
+    EXPECT_EQ(program.state(), QProcess::Running) << "the program ended on its own: "
+                                                  << (log + program.readAllStandardError()).toStdString();
     program.terminate();
     program.waitForFinished(5000);
 

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <exception>
 #include <memory>
@@ -28,11 +29,18 @@ struct WaitState {
     bool done = false;
 };
 
-inline bool spinUntil(const bool& done, int timeoutMs) {
+// Runs the event loop until the condition holds or the time is up. The loop sleeps until an event
+// comes: processEvents with a time limit drops WaitForMoreEvents and would spin a whole core, which
+// starves every other test running beside it. The tick wakes it for conditions that another thread
+// changes without posting an event.
+template <class Condition>
+bool runEventsUntil(Condition&& condition, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
-    while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    return done;
+    QTimer tick;
+    tick.start(5);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return condition();
 }
 } // namespace detail
 
@@ -48,7 +56,7 @@ T waitFor(QCoro::Task<T> task, int timeoutMs = 10000) {
         s->done = true;
     };
     auto started = runner(std::move(task), state);
-    if (!detail::spinUntil(state->done, timeoutMs))
+    if (!detail::runEventsUntil([&] { return state->done; }, timeoutMs))
         throw WaitTimeout();
     if (state->error)
         std::rethrow_exception(state->error);
@@ -66,7 +74,7 @@ inline void waitFor(QCoro::Task<> task, int timeoutMs = 10000) {
         s->done = true;
     };
     auto started = runner(std::move(task), state);
-    if (!detail::spinUntil(state->done, timeoutMs))
+    if (!detail::runEventsUntil([&] { return state->done; }, timeoutMs))
         throw WaitTimeout();
     if (state->error)
         std::rethrow_exception(state->error);
@@ -75,10 +83,7 @@ inline void waitFor(QCoro::Task<> task, int timeoutMs = 10000) {
 // Runs the event loop until the condition holds or the time is up; returns the condition.
 template <class Condition>
 bool waitUntil(Condition condition, int timeoutMs = 5000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    return condition();
+    return detail::runEventsUntil(condition, timeoutMs);
 }
 
 } // namespace glimmerpad::test

@@ -100,9 +100,9 @@ ErrorEventUploader::ErrorEventUploader(std::shared_ptr<PendingEventQueue> queue,
                                        Options options, ObsClock clock, QObject* parent)
     : QObject(parent), queue_(std::move(queue)), sink_(std::move(sink)), options_(options),
       clock_(clock ? std::move(clock) : ObsClock(systemNowMs)) {
-    pokeTimer_.setSingleShot(true);
-    connect(&periodic_, &QTimer::timeout, this, &ErrorEventUploader::runDrain);
-    connect(&pokeTimer_, &QTimer::timeout, this, &ErrorEventUploader::runDrain);
+    const utils::TimerFactory timers = utils::orEventLoopTimers(options_.timers);
+    periodic_ = timers();
+    pokeTimer_ = timers();
 }
 
 ErrorEventUploader::~ErrorEventUploader() {
@@ -110,8 +110,7 @@ ErrorEventUploader::~ErrorEventUploader() {
 }
 
 void ErrorEventUploader::start() {
-    periodic_.stop();
-    periodic_.start(options_.period);
+    periodic_->start(options_.period, [this] { runDrain(); }, true);
     runDrain();
 }
 
@@ -120,7 +119,7 @@ void ErrorEventUploader::poke() {
         QMetaObject::invokeMethod(this, [this] { poke(); }, Qt::QueuedConnection);
         return;
     }
-    pokeTimer_.start(options_.pokeDelay);
+    pokeTimer_->start(options_.pokeDelay, [this] { runDrain(); });
 }
 
 void ErrorEventUploader::resetBackoff() {

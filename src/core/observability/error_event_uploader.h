@@ -3,10 +3,10 @@
 #include "core/network/lan/api_address.h"
 #include "core/observability/obs_cloud_settings.h"
 #include "core/observability/obs_event.h"
+#include "core/utils/timer.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -106,6 +106,7 @@ public:
         int batchesPerDrain = 10;
         std::chrono::milliseconds period{300000};
         std::chrono::milliseconds pokeDelay{5000};
+        utils::TimerFactory timers;   // the event loop's timers when empty
     };
 
     ErrorEventUploader(std::shared_ptr<PendingEventQueue> queue, std::shared_ptr<ObsEventSink> sink,
@@ -142,8 +143,8 @@ private:
     int failures_ = 0;
     std::optional<std::int64_t> notBefore_;
     bool draining_ = false;
-    QTimer periodic_;
-    QTimer pokeTimer_;
+    std::unique_ptr<utils::Timer> periodic_;
+    std::unique_ptr<utils::Timer> pokeTimer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -9,7 +9,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -26,26 +25,7 @@ namespace glimmerpad::obs {
 namespace {
 
 using namespace std::chrono_literals;
-using Json = nlohmann::ordered_json;
-
-class EventLoopRelayTimer : public RelayTimer {
-public:
-    EventLoopRelayTimer() { timer_.setSingleShot(true); }
-    void arm(std::chrono::milliseconds delay, std::function<void()> fire) override {
-        timer_.stop();
-        QObject::disconnect(connection_);
-        connection_ = QObject::connect(&timer_, &QTimer::timeout, &timer_, std::move(fire));
-        timer_.start(delay);
-    }
-    void cancel() override {
-        timer_.stop();
-        QObject::disconnect(connection_);
-    }
-
-private:
-    QTimer timer_;
-    QMetaObject::Connection connection_;
-};
+using nlohmann::ordered_json;
 
 struct PendingLogRequest {
     std::string commandId;
@@ -54,7 +34,7 @@ struct PendingLogRequest {
 };
 
 // A number of milliseconds cut to an integer; none for anything else.
-std::optional<std::int64_t> wholeMillis(const Json& item, const char* key) {
+std::optional<std::int64_t> wholeMillis(const ordered_json& item, const char* key) {
     auto it = item.find(key);
     if (it == item.end() || !it->is_number())
         return std::nullopt;
@@ -81,17 +61,15 @@ bool isStatus(const std::exception_ptr& error, std::initializer_list<int> status
     return false;
 }
 
-Json decodeBody(const std::string& text) {
-    Json body = Json::parse(text, nullptr, false);
+ordered_json decodeBody(const std::string& text) {
+    ordered_json body = ordered_json::parse(text, nullptr, false);
     // Some peers send the object as JSON text inside a JSON string.
     if (body.is_string())
-        body = Json::parse(body.get<std::string>(), nullptr, false);
+        body = ordered_json::parse(body.get<std::string>(), nullptr, false);
     return body;
 }
 
 } // namespace
-
-std::unique_ptr<RelayTimer> makeEventLoopRelayTimer() { return std::make_unique<EventLoopRelayTimer>(); }
 
 struct SecondaryLogRelay::State : std::enable_shared_from_this<SecondaryLogRelay::State> {
     ObsPrimaryCapability* capability = nullptr;
@@ -122,7 +100,7 @@ struct SecondaryLogRelay::State : std::enable_shared_from_this<SecondaryLogRelay
             delay = std::chrono::milliseconds(std::llround(static_cast<double>(base.count()) * factor));
         }
         std::weak_ptr<State> weak = weak_from_this();
-        options.timer->arm(delay, [weak, g] {
+        options.timer->start(delay, [weak, g] {
             if (auto self = weak.lock())
                 self->runScheduled(g);
         });
@@ -154,7 +132,7 @@ struct SecondaryLogRelay::State : std::enable_shared_from_this<SecondaryLogRelay
         draft.type = "sync_failure";
         draft.severity = ObsSeverity::warning;
         draft.message = message;
-        draft.context = Json{{"kind", errorTypeName(error)}};
+        draft.context = ordered_json{{"kind", errorTypeName(error)}};
         draft.error = error;
         logger->reportError(std::move(draft));
     }
@@ -166,7 +144,7 @@ struct SecondaryLogRelay::State : std::enable_shared_from_this<SecondaryLogRelay
         const network::ApiReply reply = co_await client->send(std::move(request));
         if (capability)
             capability->markSupported();
-        const Json body = decodeBody(reply.body);
+        const ordered_json body = decodeBody(reply.body);
         std::vector<PendingLogRequest> requests;
         if (!body.is_object())
             co_return requests;
@@ -175,13 +153,13 @@ struct SecondaryLogRelay::State : std::enable_shared_from_this<SecondaryLogRelay
             const bool enabled = capture->get<bool>();
             if (enabled != captureSwitch->enabled()) {
                 captureSwitch->set(enabled);
-                logger->breadcrumb("obs", Json{{"note", "capture_switch_changed"}},
+                logger->breadcrumb("obs", ordered_json{{"note", "capture_switch_changed"}},
                                    enabled ? "Capture turned on" : "Capture turned off");
             }
         }
         auto list = body.find("requests");
         if (list != body.end() && list->is_array()) {
-            for (const Json& item : *list) {
+            for (const ordered_json& item : *list) {
                 if (!item.is_object())
                     continue;
                 auto id = item.find("commandId");
@@ -214,7 +192,8 @@ struct SecondaryLogRelay::State : std::enable_shared_from_this<SecondaryLogRelay
         if (finished.count(id) || answering.count(id))
             co_return true;
         answering.insert(id);
-        logger->breadcrumb("obs", Json{{"note", "log request received"}}, "Received a log request from the Primary");
+        logger->breadcrumb("obs", ordered_json{{"note", "log request received"}},
+                           "Received a log request from the Primary");
         bool answered = true;
         std::exception_ptr failure;
         try {
@@ -229,7 +208,7 @@ struct SecondaryLogRelay::State : std::enable_shared_from_this<SecondaryLogRelay
                 logger->reportError(std::move(draft));
             } else {
                 co_await upload(id, *bundle);
-                logger->breadcrumb("obs", Json{{"note", "log sent"}}, "Sent this device's log to the Primary");
+                logger->breadcrumb("obs", ordered_json{{"note", "log sent"}}, "Sent this device's log to the Primary");
             }
         } catch (...) {
             failure = std::current_exception();
@@ -275,7 +254,7 @@ struct SecondaryLogRelay::State : std::enable_shared_from_this<SecondaryLogRelay
             if (isStatus(failure, {401, 403, 404})) {
                 if (!unsupportedNoted) {
                     unsupportedNoted = true;
-                    logger->breadcrumb("obs", Json{{"note", "log_requests_unsupported"}},
+                    logger->breadcrumb("obs", ordered_json{{"note", "log_requests_unsupported"}},
                                        "Primary does not support log requests yet");
                 }
                 co_return;
@@ -302,21 +281,21 @@ SecondaryLogRelay::SecondaryLogRelay(ObsPrimaryCapability* capability, ObsCaptur
     if (!options.clock)
         options.clock = systemNowMs;
     if (!options.timer)
-        options.timer = makeEventLoopRelayTimer();
+        options.timer = utils::makeEventLoopTimer();
     state_->options = std::move(options);
 }
 
 SecondaryLogRelay::~SecondaryLogRelay() { stop(); }
 
 void SecondaryLogRelay::start() {
-    state_->options.timer->cancel();
+    state_->options.timer->stop();
     ++state_->generation;
     state_->scheduleNext(state_->generation, state_->options.firstPoll);
 }
 
 void SecondaryLogRelay::stop() {
     ++state_->generation;
-    state_->options.timer->cancel();
+    state_->options.timer->stop();
 }
 
 QCoro::Task<> SecondaryLogRelay::pollOnce() {

@@ -2,6 +2,7 @@
 
 #include "core/observability/log_bundle.h"
 #include "core/observability/obs_event.h"
+#include "core/utils/timer.h"
 
 #include <QCoro/QCoroTask>
 
@@ -20,17 +21,6 @@ class ObsLogger;
 class ObsPrimaryCapability;
 class RingBufferStore;
 
-// A one-shot timer; arming again replaces the pending shot.
-class RelayTimer {
-public:
-    virtual ~RelayTimer() = default;
-    virtual void arm(std::chrono::milliseconds delay, std::function<void()> fire) = 0;
-    virtual void cancel() = 0;
-};
-
-// The timer of the event loop the relay lives on.
-std::unique_ptr<RelayTimer> makeEventLoopRelayTimer();
-
 struct SecondaryLogRelayOptions {
     std::chrono::milliseconds firstPoll{5000};
     std::chrono::milliseconds pollInterval{60000};
@@ -41,7 +31,7 @@ struct SecondaryLogRelayOptions {
     std::size_t maxBundleBytes = kMaxLogBundleBytes;
     std::function<double()> random;          // uniform in [0, 1); the system's generator when empty
     ObsClock clock;                           // systemNowMs when empty
-    std::unique_ptr<RelayTimer> timer;        // the event loop's timer when empty
+    std::unique_ptr<utils::Timer> timer;      // the event loop's timer when empty
 };
 
 // On a device that is not the primary: asks the primary about once a minute whether the cloud

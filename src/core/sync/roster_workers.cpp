@@ -3,9 +3,6 @@
 #include "core/observability/error_summary.h"
 
 #include <QDebug>
-#include "core/sync/owned_timer.h"
-
-#include <QTimer>
 
 #include <cmath>
 #include <cstdlib>
@@ -47,7 +44,7 @@ struct SecondaryRosterRefresher::State {
     network::RosterStore* roster = nullptr;
     std::function<void(const network::ClientEvent&)> report;
     Options options;
-    OwnedTimer timer;
+    std::unique_ptr<utils::Timer> timer;
     std::uint64_t generation = 0;
 };
 
@@ -88,14 +85,11 @@ QCoro::Task<> scheduledPass(std::shared_ptr<RefresherState> s, std::uint64_t gen
 void schedule(std::shared_ptr<RefresherState> s, std::uint64_t generation) {
     if (s->generation != generation)
         return;
-    OwnedTimer timer = makeTimer(jitteredDelay(s->options.period, s->options.jitter()), true);
     std::weak_ptr<RefresherState> weak = s;
-    QObject::connect(timer.get(), &QTimer::timeout, [weak, generation] {
+    s->timer->start(jitteredDelay(s->options.period, s->options.jitter()), [weak, generation] {
         if (auto state = weak.lock(); state && state->generation == generation)
             scheduledPass(state, generation);
     });
-    timer->start();
-    s->timer = std::move(timer);
 }
 } // namespace
 
@@ -115,13 +109,14 @@ SecondaryRosterRefresher::SecondaryRosterRefresher(LanClientSource client, netwo
         auto engine = std::make_shared<std::mt19937_64>(std::random_device{}());
         state_->options.jitter = [engine] { return std::uniform_real_distribution<double>(0.0, 1.0)(*engine); };
     }
+    state_->timer = utils::orEventLoopTimers(state_->options.timers)();
 }
 
 SecondaryRosterRefresher::~SecondaryRosterRefresher() { stop(); }
 
 QCoro::Task<> SecondaryRosterRefresher::start() {
     std::shared_ptr<State> s = state_;
-    s->timer.reset();
+    s->timer->stop();
     const std::uint64_t generation = ++s->generation;
     co_await refreshRoster(s);
     schedule(s, generation);
@@ -129,19 +124,19 @@ QCoro::Task<> SecondaryRosterRefresher::start() {
 
 void SecondaryRosterRefresher::stop() {
     ++state_->generation;
-    state_->timer.reset();
+    state_->timer->stop();
 }
 
 QCoro::Task<bool> SecondaryRosterRefresher::refreshOnce() { return refreshRoster(state_); }
 
-bool SecondaryRosterRefresher::scheduled() const { return state_->timer && state_->timer->isActive(); }
+bool SecondaryRosterRefresher::scheduled() const { return state_->timer->isActive(); }
 
 // ---- presence pinger ----
 
 struct SecondaryPresencePinger::State {
     LanClientSource client;
     std::chrono::milliseconds period;
-    OwnedTimer timer;
+    std::unique_ptr<utils::Timer> timer;
 };
 
 namespace {
@@ -163,10 +158,12 @@ QCoro::Task<bool> sendPresence(std::shared_ptr<SecondaryPresencePinger::State> s
 }
 } // namespace
 
-SecondaryPresencePinger::SecondaryPresencePinger(LanClientSource client, std::chrono::milliseconds period)
+SecondaryPresencePinger::SecondaryPresencePinger(LanClientSource client, std::chrono::milliseconds period,
+                                                 utils::TimerFactory timers)
     : state_(std::make_shared<State>()) {
     state_->client = std::move(client);
     state_->period = period;
+    state_->timer = utils::orEventLoopTimers(std::move(timers))();
 }
 
 SecondaryPresencePinger::~SecondaryPresencePinger() { stop(); }
@@ -174,19 +171,17 @@ SecondaryPresencePinger::~SecondaryPresencePinger() { stop(); }
 void SecondaryPresencePinger::start() {
     stop();
     sendPresence(state_);
-    state_->timer = makeTimer(state_->period);
     std::weak_ptr<State> weak = state_;
-    QObject::connect(state_->timer.get(), &QTimer::timeout, [weak] {
+    state_->timer->start(state_->period, [weak] {
         if (auto s = weak.lock())
             sendPresence(s);
-    });
-    state_->timer->start();
+    }, true);
 }
 
-void SecondaryPresencePinger::stop() { state_->timer.reset(); }
+void SecondaryPresencePinger::stop() { state_->timer->stop(); }
 
 QCoro::Task<bool> SecondaryPresencePinger::pingOnce() { return sendPresence(state_); }
 
-bool SecondaryPresencePinger::scheduled() const { return state_->timer && state_->timer->isActive(); }
+bool SecondaryPresencePinger::scheduled() const { return state_->timer->isActive(); }
 
 } // namespace glimmerpad::sync

@@ -3,6 +3,7 @@
 #include "core/network/client/api_client.h"
 #include "core/network/client/money_failure.h"
 #include "core/network/lan/roster_store.h"
+#include "core/utils/timer.h"
 
 #include <QCoro/QCoroTask>
 
@@ -26,6 +27,7 @@ public:
     struct Options {
         std::chrono::milliseconds period{180000};
         std::function<double()> jitter;   // uniform in [0, 1); a seeded generator when empty
+        utils::TimerFactory timers;       // the event loop's timers when empty
     };
     SecondaryRosterRefresher(LanClientSource client, network::RosterStore& roster,
                              std::function<void(const network::ClientEvent&)> reportEvent = {});
@@ -50,7 +52,8 @@ private:
 // On a secondary: tells the primary it is alive, at start and then every 300 s.
 class SecondaryPresencePinger {
 public:
-    explicit SecondaryPresencePinger(LanClientSource client, std::chrono::milliseconds period = std::chrono::seconds(300));
+    explicit SecondaryPresencePinger(LanClientSource client, std::chrono::milliseconds period = std::chrono::seconds(300),
+                                     utils::TimerFactory timers = {});
     ~SecondaryPresencePinger();
 
     void start();

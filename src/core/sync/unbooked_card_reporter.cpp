@@ -89,7 +89,7 @@ std::optional<UnbookedChargeKind> unbookedChargeKindFromWire(std::string_view te
 
 namespace {
 
-bool isObjectMember(const json& object, const char* member) {
+bool hasObjectMember(const json& object, const char* member) {
     return object.is_object() && object.contains(member) && object[member].is_object();
 }
 
@@ -172,7 +172,7 @@ std::optional<std::vector<ordered_json>> unbookedChargeItemsOf(const RefusedCard
     switch (write.kind()) {
     case RefusedCardWriteKind::tipAdjust: {
         const json tip = memberOf(body, "newTipCents");
-        if (!isObjectMember(body, "cardAdjust") || !tip.is_number())
+        if (!hasObjectMember(body, "cardAdjust") || !tip.is_number())
             return std::nullopt;
         const double cents = tip.get<double>();
         if (!std::isfinite(cents) || std::fabs(cents) > 9.0e15)
@@ -188,7 +188,7 @@ std::optional<std::vector<ordered_json>> unbookedChargeItemsOf(const RefusedCard
     }
     case RefusedCardWriteKind::voidSale:
     case RefusedCardWriteKind::refund: {
-        if (!isObjectMember(body, "cardReversal"))
+        if (!hasObjectMember(body, "cardReversal"))
             return std::nullopt;
         const json& card = body["cardReversal"];
         const UnbookedChargeKind kind = write.kind() == RefusedCardWriteKind::voidSale ? UnbookedChargeKind::voidSale
@@ -217,7 +217,7 @@ std::optional<std::vector<ordered_json>> unbookedChargeItemsOf(const RefusedCard
             (*item)["card"] = terminalFields(card);
             items.push_back(std::move(*item));
         }
-        if (isObjectMember(body, "card")) {
+        if (hasObjectMember(body, "card")) {
             const json& card = body["card"];
             std::optional<ordered_json> item = itemHead(UnbookedChargeKind::sale, card, write);
             if (!item)
@@ -262,7 +262,7 @@ struct UnbookedCardReporter::Core {
 
 namespace {
 
-using Core = UnbookedCardReporter::Core;
+using ReporterCore = UnbookedCardReporter::Core;
 using Result = UnbookedReportResult;
 using Body = std::function<QCoro::Task<Result>()>;
 
@@ -311,7 +311,7 @@ QCoro::Task<> runInto(std::shared_ptr<Race> race, std::shared_ptr<ApiClient> cli
 
 // The whole call within the limit: throws TimeLimitExceeded when it has not ended by then, and
 // leaves the request to end on its own.
-QCoro::Task<ApiReply> sendWithin(std::shared_ptr<Core> core, ApiRequest request) {
+QCoro::Task<ApiReply> sendWithin(std::shared_ptr<ReporterCore> core, ApiRequest request) {
     std::shared_ptr<ApiClient> client = core->deps.apiClient ? core->deps.apiClient() : nullptr;
     if (!client)
         throw std::runtime_error("no API client");
@@ -341,7 +341,7 @@ struct Health {
     std::optional<std::string> storeId;
 };
 
-QCoro::Task<std::optional<Health>> askHealth(std::shared_ptr<Core> core) {
+QCoro::Task<std::optional<Health>> askHealth(std::shared_ptr<ReporterCore> core) {
     try {
         ApiRequest request = ApiClient::make("GET", "/health", std::nullopt);
         const ApiReply reply = co_await sendWithin(core, std::move(request));
@@ -367,7 +367,7 @@ struct Posted {
     std::optional<std::vector<json>> results;
 };
 
-QCoro::Task<Posted> post(std::shared_ptr<Core> core, std::vector<ordered_json> items) {
+QCoro::Task<Posted> post(std::shared_ptr<ReporterCore> core, std::vector<ordered_json> items) {
     ordered_json body;
     body["items"] = std::move(items);
     ApiRequest request = ApiClient::make("POST", kChargesRoute, std::move(body));
@@ -403,7 +403,7 @@ std::optional<std::string> textMember(const json& object, const char* member) {
 }
 
 // Logged once per program run and distinct kind, outcome, code and field.
-void reportRefusal(Core& core, const std::string& kind, const std::optional<std::string>& outcome,
+void reportRefusal(ReporterCore& core, const std::string& kind, const std::optional<std::string>& outcome,
                    const std::optional<std::string>& code, const std::optional<std::string>& field) {
     const std::string key = kind + "|" + outcome.value_or("null") + "|" + code.value_or("null") + "|" +
                             field.value_or("null");
@@ -421,8 +421,8 @@ void reportRefusal(Core& core, const std::string& kind, const std::optional<std:
     core.deps.logger->reportError(std::move(draft));
 }
 
-QCoro::Task<> markAccepted(std::shared_ptr<Core> core, const Source& source, std::vector<std::string> outcomes,
-                           QDateTime at) {
+QCoro::Task<> markAccepted(std::shared_ptr<ReporterCore> core, const Source& source,
+                           std::vector<std::string> outcomes, QDateTime at) {
     if (source.write) {
         const RefusedCardWrite& write = *source.write;
         co_await core->deps.syncBuffer->markRefusedCardWriteReported(write.id, db::DateTime::fromQDateTime(at),
@@ -453,7 +453,7 @@ std::vector<std::vector<const Source*>> batchesOf(const std::vector<const Source
 }
 
 // Adds to *r as it goes, so that a failure leaves the counts so far.
-QCoro::Task<> sendBatches(std::shared_ptr<Core> core, std::vector<const Source*> eligible, Result* r) {
+QCoro::Task<> sendBatches(std::shared_ptr<ReporterCore> core, std::vector<const Source*> eligible, Result* r) {
     for (const auto& batch : batchesOf(eligible)) {
         std::vector<ordered_json> items;
         for (const Source* s : batch)
@@ -515,7 +515,7 @@ QCoro::Task<> sendBatches(std::shared_ptr<Core> core, std::vector<const Source*>
     r->status = r->refused >= 1 ? UnbookedReportStatus::refused : UnbookedReportStatus::done;
 }
 
-QCoro::Task<Result> sendSources(std::shared_ptr<Core> core, std::vector<Source> sources) {
+QCoro::Task<Result> sendSources(std::shared_ptr<ReporterCore> core, std::vector<Source> sources) {
     if (sources.empty())
         co_return empty(UnbookedReportStatus::done);
     const std::optional<Health> health = co_await askHealth(core);
@@ -591,7 +591,7 @@ Source sourceOf(const terminal::PendingSale& sale) {
     return s;
 }
 
-QCoro::Task<std::optional<std::string>> deviceStoreId(std::shared_ptr<Core> core) {
+QCoro::Task<std::optional<std::string>> deviceStoreId(std::shared_ptr<ReporterCore> core) {
     if (!core->deps.storeId)
         co_return std::nullopt;
     co_return co_await core->deps.storeId();
@@ -599,7 +599,7 @@ QCoro::Task<std::optional<std::string>> deviceStoreId(std::shared_ptr<Core> core
 
 // Every run first refreshes the store id new terminal markers are stamped with; any failure ends
 // the run as unreachable, reported.
-QCoro::Task<Result> guarded(std::shared_ptr<Core> core, Body body) {
+QCoro::Task<Result> guarded(std::shared_ptr<ReporterCore> core, Body body) {
     std::exception_ptr failure;
     try {
         const std::optional<std::string> storeId = co_await deviceStoreId(core);
@@ -622,9 +622,9 @@ QCoro::Task<Result> guarded(std::shared_ptr<Core> core, Body body) {
     co_return empty(UnbookedReportStatus::unreachable);
 }
 
-QCoro::Task<Result> reportFrozenIn(std::shared_ptr<Core> core);
+QCoro::Task<Result> reportFrozenIn(std::shared_ptr<ReporterCore> core);
 
-QCoro::Task<Result> exclusive(std::shared_ptr<Core> core, Body body) {
+QCoro::Task<Result> exclusive(std::shared_ptr<ReporterCore> core, Body body) {
     while (core->current) {
         QFuture<void> running = *core->current;
         co_await running;
@@ -650,7 +650,7 @@ QCoro::Task<Result> exclusive(std::shared_ptr<Core> core, Body body) {
     co_return result;
 }
 
-QCoro::Task<Result> frozenPasses(std::shared_ptr<Core> core) {
+QCoro::Task<Result> frozenPasses(std::shared_ptr<ReporterCore> core) {
     int total = 0;
     Result last;
     do {
@@ -666,14 +666,14 @@ QCoro::Task<Result> frozenPasses(std::shared_ptr<Core> core) {
     co_return last;
 }
 
-QCoro::Task<Result> parkedPass(std::shared_ptr<Core> core, std::vector<terminal::PendingSale> sales) {
+QCoro::Task<Result> parkedPass(std::shared_ptr<ReporterCore> core, std::vector<terminal::PendingSale> sales) {
     std::vector<Source> sources;
     for (const auto& sale : sales)
         sources.push_back(sourceOf(sale));
     co_return co_await sendSources(core, std::move(sources));
 }
 
-QCoro::Task<Result> reportFrozenIn(std::shared_ptr<Core> core) {
+QCoro::Task<Result> reportFrozenIn(std::shared_ptr<ReporterCore> core) {
     if (core->current) {
         core->rerun = true;
         co_return empty(UnbookedReportStatus::busy);
@@ -691,14 +691,14 @@ QCoro::Task<std::optional<std::string>> readStoreId(db::AppDatabase* database) {
 
 } // namespace
 
-UnbookedCardReporter::UnbookedCardReporter(UnbookedCardReporterDeps deps) : core_(std::make_shared<Core>()) {
+UnbookedCardReporter::UnbookedCardReporter(UnbookedCardReporterDeps deps) : core_(std::make_shared<ReporterCore>()) {
     core_->deps = std::move(deps);
 }
 
 QCoro::Task<UnbookedReportResult> UnbookedCardReporter::reportFrozen() { return reportFrozenIn(core_); }
 
 QCoro::Task<UnbookedReportResult> UnbookedCardReporter::sendParked(std::vector<terminal::PendingSale> sales) {
-    std::shared_ptr<Core> core = core_;
+    std::shared_ptr<ReporterCore> core = core_;
     const Body body = [core, sales = std::move(sales)] { return parkedPass(core, sales); };
     return exclusive(core_, body);
 }

@@ -50,7 +50,7 @@ std::unique_ptr<AppDatabase> openStoreDatabaseIn(const TempDir& dir) {
     return db;
 }
 
-std::int64_t integer(AppDatabase& db, const std::string& sql, const std::vector<SqlValue>& binds = {}) {
+std::int64_t selectInteger(AppDatabase& db, const std::string& sql, const std::vector<SqlValue>& binds = {}) {
     auto v = db.selectValue(sql, binds);
     return v ? std::get<std::int64_t>(*v) : -1;
 }
@@ -68,7 +68,7 @@ std::string stripParens(std::string s) {
     return s;
 }
 
-QByteArray fileBytes(const QString& path) {
+QByteArray readFileBytes(const QString& path) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
@@ -80,7 +80,7 @@ TEST(AppDatabaseOpen, NewFileMatchesTheGeneratedSchemaAtVersion138) {
     TempDir dir;
     auto db = fileStore(dir);
     EXPECT_FALSE(QFileInfo::exists(dir.file("glimmerpad.db"))) << "constructing opens nothing";
-    EXPECT_EQ(integer(*db, "PRAGMA user_version"), 138);
+    EXPECT_EQ(selectInteger(*db, "PRAGMA user_version"), 138);
     ASSERT_TRUE(QFileInfo::exists(dir.file("glimmerpad.db")));
 
     const auto infos = GeneratedDatabase::tableInfos();
@@ -162,16 +162,16 @@ TEST(AppDatabaseOpen, NewFileMatchesTheGeneratedSchemaAtVersion138) {
     ASSERT_EQ(settings.size(), 1u);
     EXPECT_EQ(settings[0].id, 1);
     EXPECT_EQ(settings[0].version, 1) << "the reminders repair changes nothing on a new file";
-    EXPECT_EQ(integer(*db, "SELECT COUNT(*) FROM sync_outbox"), 1) << "the settings row's insert";
+    EXPECT_EQ(selectInteger(*db, "SELECT COUNT(*) FROM sync_outbox"), 1) << "the settings row's insert";
 }
 
 TEST(AppDatabaseOpen, ReopenRunsOnlyTheInstallationAndRecreatesMissingTriggers) {
     TempDir dir;
     fileStore(dir)->execute("DROP TRIGGER sync_outbox_categories_ins");
     auto db = fileStore(dir);
-    EXPECT_EQ(integer(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'sync_outbox_categories_ins'"), 1);
-    EXPECT_EQ(integer(*db, "SELECT COUNT(*) FROM store_settings"), 1);
-    EXPECT_EQ(integer(*db, "PRAGMA user_version"), 138);
+    EXPECT_EQ(selectInteger(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'sync_outbox_categories_ins'"), 1);
+    EXPECT_EQ(selectInteger(*db, "SELECT COUNT(*) FROM store_settings"), 1);
+    EXPECT_EQ(selectInteger(*db, "PRAGMA user_version"), 138);
 }
 
 TEST(AppDatabaseOpen, ForeignVersionIsRefusedAndLeftUntouched) {
@@ -184,7 +184,7 @@ TEST(AppDatabaseOpen, ForeignVersionIsRefusedAndLeftUntouched) {
             raw.exec("CREATE TABLE IF NOT EXISTS tickets (id INTEGER PRIMARY KEY, status TEXT)");
             raw.exec("PRAGMA user_version = " + std::to_string(version));
         }
-        const QByteArray before = fileBytes(path);
+        const QByteArray before = readFileBytes(path);
         auto db = fileStore(dir);
         try {
             db->execute("SELECT 1");
@@ -195,7 +195,7 @@ TEST(AppDatabaseOpen, ForeignVersionIsRefusedAndLeftUntouched) {
                                                  ", which this program cannot open (it opens version 138 and new "
                                                  "files). The file was left unchanged.");
         }
-        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_EQ(readFileBytes(path), before);
     }
 }
 
@@ -338,9 +338,9 @@ TEST(AppDatabaseTables, RealTablesRefuseBadInputAndKeepDefaults) {
             EXPECT_TRUE(m.ends_with(" cannot be used for that because: \n" + c.line)) << m;
         }
         const std::int64_t expected = std::string(c.table) == "tickets" ? 1 : 0;
-        EXPECT_EQ(integer(*db, std::string("SELECT COUNT(*) FROM ") + c.table), expected);
+        EXPECT_EQ(selectInteger(*db, std::string("SELECT COUNT(*) FROM ") + c.table), expected);
     }
-    EXPECT_EQ(integer(*db, "SELECT COUNT(*) FROM sync_outbox"), 0) << "a refused write captures nothing";
+    EXPECT_EQ(selectInteger(*db, "SELECT COUNT(*) FROM sync_outbox"), 0) << "a refused write captures nothing";
 
 }
 
@@ -387,8 +387,8 @@ TEST(AppDatabaseInvariants, ViolatedInvariantStaysOutAndTheOpenGoesOn) {
     ASSERT_EQ(logged.size(), 1);
     EXPECT_EQ(logged[0], QString::fromUtf8("could not install ux_staff_pin_active \u2014 likely a pre-existing violating "
                                            "row on this device: UNIQUE constraint failed: staff.pin"));
-    EXPECT_EQ(integer(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'ux_staff_pin_active'"), 0);
-    EXPECT_EQ(integer(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'ux_payment_types_name'"), 1);
+    EXPECT_EQ(selectInteger(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'ux_staff_pin_active'"), 0);
+    EXPECT_EQ(selectInteger(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'ux_payment_types_name'"), 1);
     EXPECT_EQ(db->reinstallDataInvariants(), (std::set<std::string>{"ux_staff_pin_active"}));
     EXPECT_THROW(db->paymentTypes().insert(PaymentTypesCompanion::insert("cash", DateTime::now())); db->paymentTypes().insert(PaymentTypesCompanion::insert("Cash", DateTime::now())), SQLite::Exception);
 }
@@ -411,10 +411,12 @@ TEST(AppDatabaseInstallation, RemindersRepairAndBookingHeal) {
     EXPECT_FALSE(s.appointmentRemindersEnabled);
     EXPECT_EQ(s.version, 2);
     EXPECT_FALSE(s.syncedToCloud);
-    EXPECT_EQ(integer(*db, "SELECT COUNT(*) FROM sync_outbox WHERE table_name = 'store_settings' AND op = 'update'"), 1);
+    EXPECT_EQ(
+        selectInteger(*db, "SELECT COUNT(*) FROM sync_outbox WHERE table_name = 'store_settings' AND op = 'update'"),
+        1);
     EXPECT_EQ(std::get<std::string>(*db->selectValue("SELECT state FROM unbooked_card_charges")), "applied");
-    EXPECT_EQ(integer(*db, "SELECT applied_card_transaction_id FROM unbooked_card_charges"), 1);
-    EXPECT_EQ(integer(*db, "SELECT updated_at FROM unbooked_card_charges"), 1000);
+    EXPECT_EQ(selectInteger(*db, "SELECT applied_card_transaction_id FROM unbooked_card_charges"), 1);
+    EXPECT_EQ(selectInteger(*db, "SELECT updated_at FROM unbooked_card_charges"), 1000);
 }
 
 TEST(AppDatabaseThreads, RunPostsToTheStoreThreadAndCarriesErrors) {
@@ -542,8 +544,8 @@ TEST(AppDatabaseInvariants, CardTransactionsBookMatchingOpenCharges) {
         return std::get<std::string>(*db->selectValue("SELECT state FROM unbooked_card_charges WHERE id = ?", {id}));
     };
     EXPECT_EQ(state(sale), "applied");
-    EXPECT_EQ(integer(*db, "SELECT applied_payment_id FROM unbooked_card_charges WHERE id = ?", {sale}), 31);
-    EXPECT_EQ(integer(*db, "SELECT version FROM unbooked_card_charges WHERE id = ?", {sale}), 2);
+    EXPECT_EQ(selectInteger(*db, "SELECT applied_payment_id FROM unbooked_card_charges WHERE id = ?", {sale}), 31);
+    EXPECT_EQ(selectInteger(*db, "SELECT version FROM unbooked_card_charges WHERE id = ?", {sale}), 2);
     EXPECT_EQ(state(refund), "open") << "another kind stays open";
     EXPECT_EQ(state(empty), "open") << "an empty order number books nothing";
 }

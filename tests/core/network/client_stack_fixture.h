@@ -6,6 +6,8 @@
 #include "fakes/fake_staff_session.h"
 #include "store_fixture.h"
 
+#include <gtest/gtest.h>
+
 namespace glimmerpad::test {
 
 // Answers each request with what the test's script gives (a reply, or a thrown ApiError).

@@ -121,7 +121,7 @@ namespace {
 // A host that answers like a primary by relaying every request to the real one, behind its own certificate.
 struct RelayHost {
     test::DeviceIdentity identity{"relay"};
-    DeviceCert cert = identity.certs.ensureCert();
+    DeviceCert cert = identity.cert();
     QObject mainThread;
     std::shared_ptr<ApiClient> upstream;
     std::unique_ptr<HttpsListener> listener;
@@ -158,8 +158,7 @@ struct RelayHost {
 
 TEST(Discovery, RelayIsNotPinnedAndHighestRosterVersionWins) {
     // Two real primaries of the store on 127.0.0.5 and 127.0.0.9 and a relay on 127.0.0.7.
-    test::PrimaryFixture low, high;
-    high.primary.id = "dev-primary-b";
+    test::PrimaryFixture low, high{"dev-primary-b"};
     {
         auto r = *low.roster.load();
         r.rosterVersion = 7;

@@ -9,6 +9,7 @@
 #include "core/network/server/local_server.h"
 #include "core/network/http/server_errors.h"
 #include "core/storage/secure_credential_store.h"
+#include "device_keys.h"
 
 #include <QThread>
 
@@ -18,14 +19,20 @@
 
 namespace glimmerpad::test {
 
-// One device's identity: its secure store, key pair and (for a primary) certificate.
+// One device's identity: its secure store, key pair and (for a primary) certificate. The keys are
+// this process's cached ones for the device id: every fixture naming the same device shares them.
 struct DeviceIdentity {
-    explicit DeviceIdentity(std::string deviceId) : id(std::move(deviceId)) {}
+    explicit DeviceIdentity(std::string deviceId) : id(std::move(deviceId)) { useCachedLanKey(secrets, id); }
     std::string id;
     storage::InMemorySecureStore secrets;
     network::DeviceKeypair keypair{secrets};
     network::DeviceCertService certs{secrets};
     std::string publicKey() { return keypair.loadOrCreate().publicKeyBase64; }
+    // The certificate this device serves.
+    network::DeviceCert cert() {
+        useCachedCertificate(secrets, id);
+        return certs.ensureCert();
+    }
 };
 
 // A settable clock for expiry tests.
@@ -44,9 +51,9 @@ struct FakeClock {
 // `extraMounts` of the test. `serve()` starts the TLS server on 127.0.0.1 with an ephemeral port and
 // runs the pipeline on its own store thread.
 struct PrimaryFixture {
-    DeviceIdentity primary{"dev-primary"};
+    DeviceIdentity primary;
     DeviceIdentity secondary{"dev-secondary"};
-    network::DeviceCert cert = primary.certs.ensureCert();
+    network::DeviceCert cert = primary.cert();
     device::InMemoryDevicePreferences prefs;
     network::RosterStore roster{prefs};
     FakeClock clock;
@@ -56,7 +63,8 @@ struct PrimaryFixture {
     std::vector<std::function<void(network::Router&)>> extraMounts;
     db::AppDatabase* database = nullptr;   // when set, /health reads it
 
-    PrimaryFixture() {
+    // A second primary in one test takes an id of its own, and with it keys of its own.
+    explicit PrimaryFixture(std::string primaryId = "dev-primary") : primary(std::move(primaryId)) {
         network::RosterResult r;
         r.rosterVersion = 3;
         r.primary = network::RosterPrimary{primary.id, cert.fingerprint};

@@ -29,7 +29,7 @@ std::string part(const std::string& body, const std::string& name) {
     return body.substr(start, end - start);
 }
 
-struct UploaderFixture {
+struct BundleUploaderFixture {
     gt::TempDir dir;
     std::shared_ptr<RingBufferStore> ring = std::make_shared<RingBufferStore>(dir.path() + "/obs/ring");
     gt::FakeHttpServer cloud;
@@ -58,7 +58,7 @@ struct UploaderFixture {
 } // namespace
 
 TEST(BundleUploader, SendsThisDevicesReadableLogAsDeviceLogGz) {
-    UploaderFixture fx;
+    BundleUploaderFixture fx;
     const std::int64_t t = 1'700'000'000'000;
     fx.ring->append(Json{{"t", t}, {"kind", "nav"}, {"text", "Opened Tickets"}}.dump());
     fx.ring->append(Json{{"t", t + 5}, {"kind", "nav"}, {"text", "Opened Reports"}}.dump());
@@ -82,7 +82,7 @@ TEST(BundleUploader, SendsThisDevicesReadableLogAsDeviceLogGz) {
 TEST(BundleUploader, MissingCredentialsSendNothing) {
     for (int missing = 0; missing < 3; ++missing) {
         SCOPED_TRACE(missing);
-        UploaderFixture fx;
+        BundleUploaderFixture fx;
         (missing == 0 ? fx.endpoint : missing == 1 ? fx.storeId : fx.token) = std::nullopt;
         auto uploader = fx.make();
         EXPECT_FALSE(gt::waitFor(uploader.upload("c", std::nullopt)));
@@ -99,7 +99,7 @@ TEST(BundleUploader, CloudAnswersDecideTheOutcome) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
-        UploaderFixture fx;
+        BundleUploaderFixture fx;
         fx.cloud.handler = [&](const gt::RecordedRequest&) { return gt::CannedReply{c.status, c.body}; };
         auto uploader = fx.make();
         EXPECT_EQ(gt::waitFor(uploader.uploadPrebuilt("c", "dev-2", 5, QByteArray("gz"), 9)), c.ok);
@@ -109,7 +109,7 @@ TEST(BundleUploader, CloudAnswersDecideTheOutcome) {
 }
 
 TEST(BundleUploader, FurtherAttemptsWaitLongerEachTime) {
-    UploaderFixture fx;
+    BundleUploaderFixture fx;
     int calls = 0;
     fx.cloud.handler = [&](const gt::RecordedRequest&) {
         return ++calls < 3 ? gt::CannedReply{500, "{}"} : gt::CannedReply{200, R"({"ok":true})"};

@@ -4,11 +4,11 @@
 #include "core/observability/obs_client.h"
 #include "core/observability/pending_event_queue.h"
 #include "fake_http_server_fixture.h"
+#include "manual_timers.h"
 #include "temp_dir.h"
 #include "wait.h"
 
 #include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@ using glimmerpad::test::FakeHttpServer;
 using glimmerpad::test::TempDir;
 using glimmerpad::test::waitUntil;
 using nlohmann::ordered_json;
+using namespace std::chrono_literals;
 
 namespace {
 struct FakeSink : ObsEventSink {
@@ -34,7 +35,7 @@ struct FakeSink : ObsEventSink {
     }
 };
 
-struct FakeClock {
+struct UploaderClock {
     std::int64_t now = 1'700'000'000'000;
     ObsClock fn() { return [this] { return now; }; }
 };
@@ -48,7 +49,7 @@ ordered_json event(int i, std::size_t pad = 0) {
 
 struct UploaderFixture : ::testing::Test {
     TempDir tmp;
-    FakeClock clock;
+    UploaderClock clock;
     std::shared_ptr<PendingEventQueue> queue =
         std::make_shared<PendingEventQueue>(tmp.path() + "/events.jsonl", "me", 500, 2097152, clock.fn());
     std::shared_ptr<FakeSink> sink = std::make_shared<FakeSink>();
@@ -146,25 +147,50 @@ TEST_F(UploaderFixture, ThrowingSinkCountsAsAFailure) {
     EXPECT_EQ(queued(), 1);
 }
 
-TEST(ErrorEventUploader, BurstOfPokesLeadsToOneDrainAfterTheLast) {
+namespace {
+// An uploader with the production delays on timers that the test moves on by hand.
+struct TimedUploader : ::testing::Test {
     TempDir tmp;
-    auto queue = std::make_shared<PendingEventQueue>(tmp.path() + "/events.jsonl", "me");
-    auto sink = std::make_shared<FakeSink>();
-    ErrorEventUploader::Options options;
-    options.pokeDelay = std::chrono::milliseconds(200);
-    ErrorEventUploader uploader(queue, sink, options);
-    QSignalSpy drains(&uploader, &ErrorEventUploader::drained);
-    for (int i = 0; i < 10; ++i) {
-        queue->append(event(i), "me").waitForFinished();
+    std::shared_ptr<PendingEventQueue> queue = std::make_shared<PendingEventQueue>(tmp.path() + "/events.jsonl", "me");
+    std::shared_ptr<FakeSink> sink = std::make_shared<FakeSink>();
+    glimmerpad::test::ManualTimers timers;
+    ErrorEventUploader uploader{queue, sink, ErrorEventUploader::Options{.timers = timers.factory()}};
+    QSignalSpy drains{&uploader, &ErrorEventUploader::drained};
+};
+} // namespace
+
+TEST_F(TimedUploader, BurstOfPokesLeadsToOneDrainAfterTheLast) {
+    for (std::size_t i = 0; i < 10; ++i) {
+        queue->append(event(static_cast<int>(i)), "me").waitForFinished();
         std::thread([&] { uploader.poke(); }).join();   // the logger pokes from its own thread
-        QTest::qWait(20);
+        ASSERT_TRUE(waitUntil([&] { return timers.starts().size() == i + 1; })) << "the poke reaches the uploader";
+        timers.advance(4999ms);
     }
-    EXPECT_EQ(drains.count(), 0);
-    ASSERT_TRUE(waitUntil([&] { return drains.count() > 0; }, 3000));
-    QTest::qWait(300);
-    EXPECT_EQ(drains.count(), 1);
+    EXPECT_EQ(drains.count(), 0) << "every poke puts the drain off by 5 s again";
+    timers.advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return drains.count() > 0; }));
     ASSERT_EQ(sink->batches.size(), 1u);
     EXPECT_EQ(sink->batches[0].events.size(), 10u);
+    EXPECT_EQ(timers.pending(), 0) << "nothing else is armed without start()";
+    EXPECT_EQ(drains.count(), 1);
+}
+
+TEST_F(TimedUploader, StartDrainsAtOnceAndThenEveryFiveMinutes) {
+    queue->append(event(1), "me").waitForFinished();
+    uploader.start();
+    ASSERT_TRUE(waitUntil([&] { return drains.count() == 1; }));
+    EXPECT_EQ(sink->batches.size(), 1u);
+
+    queue->append(event(2), "me").waitForFinished();
+    timers.advance(299s);
+    EXPECT_EQ(drains.count(), 1);
+    timers.advance(1s);
+    ASSERT_TRUE(waitUntil([&] { return drains.count() == 2; }));
+    ASSERT_EQ(sink->batches.size(), 2u);
+    EXPECT_EQ(sink->batches[1].events, std::vector<ordered_json>{event(2)});
+    timers.advance(300s);
+    ASSERT_TRUE(waitUntil([&] { return drains.count() == 3; })) << "the period goes on after a drain";
+    EXPECT_EQ(sink->batches.size(), 2u) << "an empty queue sends nothing";
 }
 
 TEST(RoleAwareSink, RoutesByDeviceRole) {

@@ -2,9 +2,8 @@
 
 #include "core/network/client/api_client.h"
 #include "fake_http_server_fixture.h"
+#include "refusing_port.h"
 #include "wait.h"
-
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -76,10 +75,8 @@ TEST(ObsClient, ServerErrorsAndBrokenAnswersFailTheCall) {
         EXPECT_THROW(gtest_wait::waitFor(client.logEvents("b", "d", "t", cloud.base(), twoEvents(), "s")),
                      glimmerpad::network::ApiError);
     }
-    QTcpServer closed;   // a port nobody listens on
-    closed.listen(QHostAddress::LocalHost, 0);
-    const std::string nobody = "http://127.0.0.1:" + std::to_string(closed.serverPort());
-    closed.close();
+    glimmerpad::test::RefusingPort closed;
+    const std::string nobody = "http://127.0.0.1:" + std::to_string(closed.port());
     ObsClient client;
     try {
         gtest_wait::waitFor(client.logEvents("b", "d", "t", nobody, twoEvents(), "s"));

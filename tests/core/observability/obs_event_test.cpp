@@ -9,14 +9,14 @@ using namespace glimmerpad::obs;
 using nlohmann::ordered_json;
 
 namespace {
-struct FakeClock {
+struct DedupClock {
     std::int64_t now = 1'000'000;
     ObsClock fn() { return [this] { return now; }; }
 };
 } // namespace
 
 TEST(DedupWindow, WindowCountsFromLastAllowedAndReportsRefusals) {
-    FakeClock clock;
+    DedupClock clock;
     DedupWindow window(std::chrono::seconds(60), clock.fn());
     EXPECT_TRUE(window.allow("a"));
     clock.now += 10'000;
@@ -32,7 +32,7 @@ TEST(DedupWindow, WindowCountsFromLastAllowedAndReportsRefusals) {
 }
 
 TEST(DedupWindow, FullOfYoungKeysIsEmptiedForANewKeyButOldKeysAloneAreEvicted) {
-    FakeClock clock;
+    DedupClock clock;
     DedupWindow window(std::chrono::seconds(60), clock.fn());
     for (int i = 0; i < 2048; ++i)
         ASSERT_TRUE(window.allow("k" + std::to_string(i)));

@@ -10,7 +10,7 @@ using namespace glimmerpad::obs;
 using glimmerpad::device::InMemoryDevicePreferences;
 
 namespace {
-struct FakeClock {
+struct LevelStoreClock {
     std::int64_t now = 1'700'000'000'000;
     ObsClock fn() { return [this] { return now; }; }
 };
@@ -26,7 +26,7 @@ TEST(ObsLogLevelStore, ApplyAcceptsNormalAndBoundedVerboseOnly) {
         std::optional<std::string> storedLevel;
         std::optional<std::string> storedUntil;
     };
-    FakeClock clock;
+    LevelStoreClock clock;
     const std::int64_t later = clock.now + 60'000;
     const Case cases[] = {
         {"verbose for a minute", "verbose", 60'000, true, ObsLogLevel::verbose, "verbose", std::to_string(later)},
@@ -50,7 +50,7 @@ TEST(ObsLogLevelStore, ApplyAcceptsNormalAndBoundedVerboseOnly) {
 }
 
 TEST(ObsLogLevelStore, RefusedCommandLeavesVerboseInPlace) {
-    FakeClock clock;
+    LevelStoreClock clock;
     InMemoryDevicePreferences prefs;
     ObsLogLevelStore store(prefs, clock.fn());
     ASSERT_TRUE(store.apply("verbose", clock.now + 60'000));
@@ -75,7 +75,7 @@ TEST(ObsLogLevelStore, VerboseSurvivesARestartAndEndsOnTime) {
 }
 
 TEST(ObsLogLevelStore, VerboseThatEndedWhileStoppedIsStoredAsNormal) {
-    FakeClock clock;
+    LevelStoreClock clock;
     InMemoryDevicePreferences prefs;
     prefs.set("obs_log_level", "verbose");
     prefs.set("obs_log_level_until", std::to_string(clock.now - 1));

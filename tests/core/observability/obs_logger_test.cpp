@@ -20,14 +20,14 @@ using glimmerpad::test::TempDir;
 using nlohmann::ordered_json;
 
 namespace {
-struct FakeClock {
+struct LoggerClock {
     std::atomic<std::int64_t> now{1'700'000'000'000};
     ObsClock fn() { return [this] { return now.load(); }; }
 };
 
 struct LoggerFixture : ::testing::Test {
     TempDir tmp;
-    FakeClock clock;
+    LoggerClock clock;
     InMemoryDevicePreferences prefs;
     std::shared_ptr<ObsLogger> logger = ObsLogger::open(tmp.path(), prefs, "dev-1", clock.fn());
     int uploads = 0;

@@ -28,13 +28,13 @@ std::string line(const std::string& source, const ordered_json& e, const char* b
     return l.dump() + "\n";
 }
 
-void writeFile(const QString& path, const std::string& text) {
+void writeText(const QString& path, const std::string& text) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text.data(), static_cast<qint64>(text.size()));
 }
 
-std::string readFile(const QString& path) {
+std::string readText(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
 }
@@ -60,7 +60,7 @@ TEST_F(QueueFixture, AppendsLinesAndRefusesKnownIds) {
     EXPECT_EQ(queue.append(event("c"), "me").result(), 0);
     ordered_json noId{{"type", "x"}};
     EXPECT_EQ(queue.appendAll({noId, noId}, "me").result(), 2) << "events without id are always taken";
-    EXPECT_EQ(readFile(path), line("me", event("a")) + line("sec1", event("b"), "me") + line("sec1", event("c"), "me")
+    EXPECT_EQ(readText(path), line("me", event("a")) + line("sec1", event("b"), "me") + line("sec1", event("c"), "me")
                                   + line("me", noId) + line("me", noId));
     const auto peeked = queue.peek(2).result();
     ASSERT_EQ(peeked.size(), 2u);
@@ -74,18 +74,18 @@ TEST_F(QueueFixture, RemovesByIdButNeverByAnEmptyOne) {
     ordered_json noId{{"type", "x"}};
     queue.appendAll({event("a"), event("b"), noId, event("c")}, "me").waitForFinished();
     queue.removeByEventIds({"a", "", "c", "zzz"}).waitForFinished();
-    EXPECT_EQ(readFile(path), line("me", event("b")) + line("me", noId));
+    EXPECT_EQ(readText(path), line("me", event("b")) + line("me", noId));
 }
 
 TEST_F(QueueFixture, DamagedLinesAreSkippedAndGoneAfterARewrite) {
     QFileInfo(path).dir().mkpath(".");
-    writeFile(path, line("me", event("a")) + "{\"broken\n" + R"({"sourceDeviceId":5,"event":{}})" "\n"
+    writeText(path, line("me", event("a")) + "{\"broken\n" + R"({"sourceDeviceId":5,"event":{}})" "\n"
                         + R"({"sourceDeviceId":"s","event":{"eventId":"b"},"forwardedBy":7})" "\n\n"
                         + line("me", event("c")));
     EXPECT_EQ(ids(queue), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(queue.peek(3).result()[1].forwardedBy, std::nullopt) << "a forwardedBy that is not text is absent";
     queue.removeByEventIds({"c"}).waitForFinished();
-    EXPECT_EQ(readFile(path), line("me", event("a")) + line("s", ordered_json{{"eventId", "b"}}));
+    EXPECT_EQ(readText(path), line("me", event("a")) + line("s", ordered_json{{"eventId", "b"}}));
 }
 
 TEST_F(QueueFixture, OverTheEventLimitDropsOldestForwardedFirst) {
@@ -95,7 +95,7 @@ TEST_F(QueueFixture, OverTheEventLimitDropsOldestForwardedFirst) {
         const bool forwarded = i % 5 < 2;   // 200 forwarded, spread through the file
         text += line(forwarded ? "sec" : "me", event("e" + std::to_string(i)), forwarded ? "me" : nullptr);
     }
-    writeFile(path, text);
+    writeText(path, text);
     EXPECT_EQ(queue.append(event("new"), "me").result(), 1);
     const auto kept = queue.peek(1000).result();
     ASSERT_EQ(kept.size(), 450u);
@@ -114,7 +114,7 @@ TEST_F(QueueFixture, OverTheEventLimitWithOwnEventsKeepsTheNewest) {
     std::string text;
     for (int i = 0; i < 500; ++i)
         text += line("me", event("e" + std::to_string(i)));
-    writeFile(path, text);
+    writeText(path, text);
     queue.append(event("new"), "me").waitForFinished();
     const auto kept = ids(queue);
     ASSERT_EQ(kept.size(), 450u);
@@ -139,9 +139,10 @@ TEST_F(QueueFixture, CompactDropsWeekOldEventsAndKeepsUndatedOnes) {
     QFileInfo(path).dir().mkpath(".");
     ordered_json undated{{"eventId", "u"}, {"occurredAt", "yesterday"}};
     const std::int64_t day = 86'400'000;
-    writeFile(path, line("me", event("old", kNow - 8 * day)) + line("me", undated) + "garbage\n"
+    writeText(path, line("me", event("old", kNow - 8 * day)) + line("me", undated) + "garbage\n"
                         + line("me", event("edge", kNow - 7 * day)) + line("me", event("new", kNow)));
     PendingEventQueue::compactOnStartup(std::make_shared<PendingEventQueue>(path, "me", 500, 2097152, [] { return kNow; }));
     queue.compact().waitForFinished();
-    EXPECT_EQ(readFile(path), line("me", undated) + line("me", event("edge", kNow - 7 * day)) + line("me", event("new", kNow)));
+    EXPECT_EQ(readText(path),
+              line("me", undated) + line("me", event("edge", kNow - 7 * day)) + line("me", event("new", kNow)));
 }

@@ -9,6 +9,7 @@
 #include "core/observability/obs_metrics.h"
 #include "core/observability/ring_buffer_store.h"
 
+#include "manual_timers.h"
 #include "obs_test_logger.h"
 #include "wait.h"
 
@@ -27,21 +28,6 @@ namespace {
 
 using glimmerpad::test::gunzip;
 
-
-// Records what the relay arms; a test fires the shot by hand.
-struct FakeTimer : RelayTimer {
-    struct Shared {
-        std::vector<std::chrono::milliseconds> arms;
-        std::function<void()> pending;
-    };
-    std::shared_ptr<Shared> s;
-    explicit FakeTimer(std::shared_ptr<Shared> shared) : s(std::move(shared)) {}
-    void arm(std::chrono::milliseconds delay, std::function<void()> fire) override {
-        s->arms.push_back(delay);
-        s->pending = std::move(fire);
-    }
-    void cancel() override { s->pending = nullptr; }
-};
 
 struct Upload {
     std::string commandId;
@@ -102,7 +88,7 @@ struct RelayFixture {
     std::shared_ptr<network::InProcessTransport> transport =
         std::make_shared<network::InProcessTransport>(primary.pipeline(), "sha256:primary");
     std::shared_ptr<network::ApiClient> client;
-    std::shared_ptr<FakeTimer::Shared> timer = std::make_shared<FakeTimer::Shared>();
+    test::ManualTimers timers;
     double random = 0.5;
     std::unique_ptr<SecondaryLogRelay> relay;
 
@@ -114,7 +100,7 @@ struct RelayFixture {
         SecondaryLogRelayOptions o;
         o.random = [this] { return random; };
         o.clock = log.clock();
-        o.timer = std::make_unique<FakeTimer>(timer);
+        o.timer = timers.make();
         o.maxBundleBytes = maxBundleBytes;
         relay = std::make_unique<SecondaryLogRelay>(&capability, &captureSwitch, client, logger, ring, std::move(o));
     }
@@ -123,11 +109,9 @@ struct RelayFixture {
 
     // Fires the armed shot and waits until the poll it runs has armed the next one.
     void fire() {
-        ASSERT_TRUE(timer->pending) << "no poll is scheduled";
-        const size_t before = timer->arms.size();
-        auto shot = timer->pending;
-        shot();
-        ASSERT_TRUE(test::waitUntil([&] { return timer->arms.size() > before; }));
+        const size_t before = timers.starts().size();
+        ASSERT_TRUE(timers.fireNext()) << "no poll is scheduled";
+        ASSERT_TRUE(test::waitUntil([&] { return timers.starts().size() > before; }));
     }
 
     void ringLine(const Json& j) { ring->append(j.dump()); }
@@ -152,7 +136,7 @@ Json requestsAnswer(Json requests, bool capture = true) {
 TEST(SecondaryLogRelay, PollsFirstAfterStartThenEveryMinuteWithJitter) {
     RelayFixture fx;
     fx.relay->start();
-    ASSERT_EQ(fx.timer->arms, std::vector<std::chrono::milliseconds>{5000ms});
+    ASSERT_EQ(fx.timers.starts(), std::vector<std::chrono::milliseconds>{5000ms});
     EXPECT_EQ(fx.primary.polls, 0);
 
     struct Case { double random; std::chrono::milliseconds delay; };
@@ -161,7 +145,7 @@ TEST(SecondaryLogRelay, PollsFirstAfterStartThenEveryMinuteWithJitter) {
         SCOPED_TRACE(c.random);
         fx.random = c.random;
         fx.fire();
-        EXPECT_EQ(fx.timer->arms.back(), c.delay);
+        EXPECT_EQ(fx.timers.starts().back(), c.delay);
     }
     EXPECT_EQ(fx.primary.polls, 4);
 }
@@ -172,18 +156,18 @@ TEST(SecondaryLogRelay, PrimaryWithoutLogRoutesSlowsPollingUntilItAnswers) {
     fx.primary.requestsStatus = 404;
     fx.random = 0.0;
     fx.fire();
-    EXPECT_EQ(fx.timer->arms.back(), 1620000ms);
+    EXPECT_EQ(fx.timers.starts().back(), 1620000ms);
     fx.random = 0.9999999;
     fx.log.advance(3'600'000);   // a long streak of 404s is not a failure to report
     fx.fire();
-    EXPECT_EQ(fx.timer->arms.back(), 1980000ms);
+    EXPECT_EQ(fx.timers.starts().back(), 1980000ms);
     EXPECT_TRUE(fx.events().empty());
     EXPECT_EQ(fx.capability.supported(), ObsPrimaryCapability::Supported::no);
 
     fx.primary.requestsStatus = 200;
     fx.random = 0.5;
     fx.fire();
-    EXPECT_EQ(fx.timer->arms.back(), 60000ms);
+    EXPECT_EQ(fx.timers.starts().back(), 60000ms);
     EXPECT_EQ(fx.capability.supported(), ObsPrimaryCapability::Supported::yes);
     EXPECT_EQ(fx.capabilityCallbacks, 1);
 }
@@ -220,21 +204,21 @@ TEST(SecondaryLogRelay, StartTwiceOrStopLeavesNoStaleChain) {
     fx.primary.gate = &gate;
     fx.relay->start();
     fx.relay->start();
-    EXPECT_EQ(fx.timer->arms.size(), 2u);
+    EXPECT_EQ(fx.timers.starts().size(), 2u);
 
-    auto shot = fx.timer->pending;
-    shot();   // a poll of the current chain is now waiting on the primary
+    ASSERT_TRUE(fx.timers.fireNext());   // a poll of the current chain is now waiting on the primary
     ASSERT_TRUE(test::waitUntil([&] { return fx.primary.polls == 1; }));
     fx.relay->start();   // a newer chain starts while it waits
-    EXPECT_EQ(fx.timer->arms.back(), 5000ms);
-    const size_t arms = fx.timer->arms.size();
+    EXPECT_EQ(fx.timers.starts().back(), 5000ms);
+    const size_t arms = fx.timers.starts().size();
     gate.start(0);
     ASSERT_TRUE(test::waitUntil([&] { return fx.capability.supported() == ObsPrimaryCapability::Supported::yes; }));
-    test::waitUntil([] { return false; }, 100);
-    EXPECT_EQ(fx.timer->arms.size(), arms) << "the older poll must not schedule another";
+    // The older poll ends in the turn of the event loop that brought its answer: had it armed a
+    // shot, it would show by now.
+    EXPECT_EQ(fx.timers.starts().size(), arms) << "the older poll must not schedule another";
 
     fx.relay->stop();
-    EXPECT_FALSE(fx.timer->pending);
+    EXPECT_EQ(fx.timers.pending(), 0);
 }
 
 TEST(SecondaryLogRelay, CopiesThePrimaryCaptureSwitchAndAnswersNothingWhileOff) {

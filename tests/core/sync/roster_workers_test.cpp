@@ -1,7 +1,7 @@
 #include "core/network/client_stack_fixture.h"
 #include "core/sync/roster_workers.h"
+#include "manual_timers.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace glimmerpad;
@@ -77,29 +77,37 @@ TEST(SecondaryRosterRefresher, KeepsTheCacheWhenThePrimaryHasNoRosterOrCannotBeR
 
 TEST(SecondaryRosterRefresher, RefreshesAgainEveryPeriodUntilStopped) {
     Secondary s;
-    std::vector<double> draws;
+    test::ManualTimers timers;
+    std::vector<double> draws{0.0, 0.5, 0.999999};
     SecondaryRosterRefresher::Options options;
-    options.period = 40ms;
-    options.jitter = [&] {
-        draws.push_back(0.5);
-        return 0.5;
-    };
+    options.timers = timers.factory();
+    options.jitter = [&, next = std::size_t{0}]() mutable { return draws[next++ % draws.size()]; };
     SecondaryRosterRefresher refresher(s.source(), s.roster, s.reporter(), options);
     test::waitFor(refresher.start());
     EXPECT_EQ(s.rosterReads, 1) << "the first refresh runs at start";
     EXPECT_TRUE(s.roster.load());
     EXPECT_TRUE(refresher.scheduled());
 
-    // A second start replaces the pending timer rather than adding one.
+    // A second start replaces the pending pass rather than adding one.
     test::waitFor(refresher.start());
     EXPECT_EQ(s.rosterReads, 2);
-    ASSERT_TRUE(test::waitUntil([&] { return s.rosterReads >= 4; }, 2000));
+    EXPECT_EQ(timers.pending(), 1);
+
+    // Each pass draws its own delay within 10 % of 180 s.
+    EXPECT_EQ(timers.starts(), (std::vector<std::chrono::milliseconds>{162s, 180s}));
+    timers.advance(180s - 1ms);
+    EXPECT_EQ(s.rosterReads, 2);
+    timers.advance(1ms);
+    ASSERT_TRUE(test::waitUntil([&] { return timers.starts().size() == 3; })) << "the pass runs and schedules the next";
+    EXPECT_EQ(s.rosterReads, 3);
+    EXPECT_EQ(timers.starts().back(), 198000ms);
+
     refresher.stop();
     EXPECT_FALSE(refresher.scheduled());
-    const int stoppedAt = s.rosterReads;
-    QTest::qWait(150);
-    EXPECT_EQ(s.rosterReads, stoppedAt) << "nothing runs after stop";
-    EXPECT_GE(draws.size(), 3u) << "every scheduled pass draws its own delay";
+    timers.advance(24h);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.rosterReads, 3) << "nothing runs after stop";
+    EXPECT_EQ(timers.starts().size(), 3u);
 }
 
 TEST(SecondaryRosterRefresher, DelayStaysWithinTenPercentOfThePeriod) {
@@ -116,16 +124,26 @@ TEST(SecondaryPresencePinger, PingsAtStartThenEveryPeriodUntilStopped) {
             pings.push_back(r);
         return std::nullopt;
     };
-    SecondaryPresencePinger pinger(s.source(), 40ms);
+    test::ManualTimers timers;
+    SecondaryPresencePinger pinger(s.source(), 300s, timers.factory());
     pinger.start();
     ASSERT_TRUE(test::waitUntil([&] { return pings.size() == 1; }));
     const auto live = s.primary.fx.lanAuth.liveDeviceIds("dev-primary");
     EXPECT_NE(std::find(live.begin(), live.end(), "dev-secondary"), live.end()) << "the primary saw this device";
-    ASSERT_TRUE(test::waitUntil([&] { return pings.size() >= 3; }, 2000));
+    EXPECT_TRUE(pinger.scheduled());
+    timers.advance(299s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pings.size(), 1u);
+    timers.advance(1s);
+    ASSERT_TRUE(test::waitUntil([&] { return pings.size() == 2; }));
+    timers.advance(300s);
+    ASSERT_TRUE(test::waitUntil([&] { return pings.size() == 3; }));
+
     pinger.stop();
-    const auto stoppedAt = pings.size();
-    QTest::qWait(150);
-    EXPECT_EQ(pings.size(), stoppedAt);
+    EXPECT_FALSE(pinger.scheduled());
+    timers.advance(24h);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pings.size(), 3u) << "nothing runs after stop";
     EXPECT_EQ(pings[0].method, "POST");
     EXPECT_FALSE(pings[0].body);
     EXPECT_TRUE(pings[0].flag("noEmergencyBuffer"));

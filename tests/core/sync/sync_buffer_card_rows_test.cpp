@@ -11,7 +11,7 @@ using nlohmann::json;
 namespace {
 
 // A device store with the cloud store id set, and a primary that answers what the test scripts.
-struct Device {
+struct CardRowsDevice {
     std::unique_ptr<db::AppDatabase> db = db::AppDatabase::inMemory(false);
     test::ScriptedTransport primary;
     std::shared_ptr<ApiClient> api =
@@ -19,7 +19,7 @@ struct Device {
     test::ServiceLog log;
     SyncBufferService service{log.deps(*db, [this] { return api; }, [this](const std::string&) { return api; })};
 
-    Device() {
+    CardRowsDevice() {
         db->execute("INSERT INTO app_settings (key, value) VALUES ('store_id', 'store-9')");
         primary.script = [](const ApiRequest&) { return test::jsonReply(200, json::object()); };
     }
@@ -66,7 +66,7 @@ TEST(RefusedCardWrites, RecordingKeepsOnlyCardWritesRefusedForGood) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Device d;
+        CardRowsDevice d;
         const bool stored = test::waitFor(d.service.recordRefusedCardWrite(
             {json::parse(c.body), "card_declined", "key-1", "post", "/api/tickets/5/payments", c.status}));
         EXPECT_EQ(stored, c.stored);
@@ -75,7 +75,7 @@ TEST(RefusedCardWrites, RecordingKeepsOnlyCardWritesRefusedForGood) {
 }
 
 TEST(RefusedCardWrites, RecordedRowHoldsTheWriteAndTheRefusal) {
-    Device d;
+    CardRowsDevice d;
     ASSERT_TRUE(test::waitFor(d.service.recordRefusedCardWrite(
         {json::parse(R"({"tipCents":500,"cardAdjust":{"merchantOrderNo":"A"}})"), std::nullopt, "key-7", "patch",
          "/api/tickets/5/tip", 422})));
@@ -99,7 +99,7 @@ TEST(RefusedCardWrites, RecordedRowHoldsTheWriteAndTheRefusal) {
 }
 
 TEST(RefusedCardWrites, AKeyAlreadyBufferedIsNotStoredAgain) {
-    Device d;
+    CardRowsDevice d;
     bufferRow(*d.db, op("POST", "/api/tickets/1/payments", kCardBody), 10, std::string("pending-key"));
     const RefusedCardWriteRecord pending{json::parse(kCardBody), "declined", "pending-key", "POST",
                                          "/api/tickets/1/payments", 422};
@@ -175,7 +175,7 @@ TEST(RefusedCardWrites, DerivedValuesOfTheWrite) {
 }
 
 TEST(RefusedCardWrites, ListingSkipsUnreadableRowsAndOtherStates) {
-    Device d;
+    CardRowsDevice d;
     const auto late = cardRow(*d.db, op("POST", "/api/tickets/2/payments", kCardBody), 300, "k-late",
                               R"({"status":422,"error":"gone","storeId":"s-1"})");
     const auto early = cardRow(*d.db, op("POST", "/api/tickets/1/payments", kCardBody), 100, "k-early", std::nullopt);
@@ -203,7 +203,7 @@ TEST(RefusedCardWrites, ListingSkipsUnreadableRowsAndOtherStates) {
 }
 
 TEST(RefusedCardWrites, ResolvingAndReportingEndTheRowsRefusedState) {
-    Device d;
+    CardRowsDevice d;
     const std::string body = op("POST", "/api/tickets/1/payments", kCardBody);
     const auto byManager = cardRow(*d.db, body, 1, "k1", R"({"status":422,"error":"x","storeId":"s"})");
     const auto recorded = cardRow(*d.db, body, 2, "k2", std::nullopt);
@@ -252,7 +252,7 @@ TEST(RefusedCardWrites, ResolvingAndReportingEndTheRowsRefusedState) {
 }
 
 TEST(HeldOutageWrites, ListedOldestFirstWithUnreadableRowsShownAsUnknown) {
-    Device d;
+    CardRowsDevice d;
     const auto second = bufferRow(*d.db, op("patch", "/api/tickets/2", R"({"n":2})"), 200, std::string("h2"),
                                   std::string("e-old"), std::string(kHeldReview));
     const auto first = bufferRow(*d.db, "{broken", 100, std::string("h1"), std::nullopt, std::string(kHeldReview));
@@ -273,7 +273,7 @@ TEST(HeldOutageWrites, ListedOldestFirstWithUnreadableRowsShownAsUnknown) {
 }
 
 TEST(HeldOutageWrites, ApplyingSendsInTheCurrentContextAndDeletesOnlyWhenAccepted) {
-    Device d;
+    CardRowsDevice d;
     const auto held = bufferRow(*d.db,
                                 R"({"method":"post","path":"/api/tickets/2/notes","body":{"text":"late"},)"
                                 R"("queryParameters":{"a":"1"},"headers":{"X-Card-Reversal-Hold":"h"}})",
@@ -329,7 +329,7 @@ TEST(HeldOutageWrites, ApplyingSendsInTheCurrentContextAndDeletesOnlyWhenAccepte
 }
 
 TEST(HeldOutageWrites, DiscardingDeletesTheRowAndFilesIt) {
-    Device d;
+    CardRowsDevice d;
     const auto held = bufferRow(*d.db, op("POST", "/api/x", "{}"), 10, std::string("k-h"), std::nullopt,
                                 std::string(kHeldReview));
     const auto pending = bufferRow(*d.db, op("POST", "/api/x", "{}"), 11, std::string("k-p"));

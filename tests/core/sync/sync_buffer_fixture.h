@@ -3,7 +3,8 @@
 #include "core/network/client_stack_fixture.h"
 #include "core/sync/sync_buffer_service.h"
 
-#include <QCoro/QCoroTimer>
+#include <QCoro/QCoroFuture>
+#include <QPromise>
 
 #include <map>
 #include <set>
@@ -87,15 +88,25 @@ struct ServiceLog {
     }
 };
 
-// Answers every request after a pause, so a pass stays in flight while the test does more.
-class SlowTransport : public network::HttpTransport {
+// Answers health pings at once and holds every other request until the test releases them, so a
+// pass stays in flight for as long as the test needs; after the release everything is answered.
+class HeldTransport : public network::HttpTransport {
 public:
+    HeldTransport() { gate_.start(); }
     std::vector<network::ApiRequest> sent;
+    void release() {
+        if (!gate_.future().isFinished())
+            gate_.finish();
+    }
     QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
         sent.push_back(request);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+        if (request.path != "/health")
+            co_await gate_.future();
         co_return jsonReply(200, {{"ok", true}});
     }
+
+private:
+    QPromise<void> gate_;
 };
 
 } // namespace glimmerpad::test

@@ -303,8 +303,8 @@ TEST(SyncBufferService, StopDuringASearchOrPassKeepsTheRoleAlone) {
     EXPECT_TRUE(p.log.relocatedTo.empty());
 
     // A pass that meets stop finishes its rows but does not switch the role.
-    test::SlowTransport slow;
-    auto api = std::make_shared<ApiClient>(std::shared_ptr<HttpTransport>(&slow, [](HttpTransport*) {}));
+    test::HeldTransport held;
+    auto api = std::make_shared<ApiClient>(std::shared_ptr<HttpTransport>(&held, [](HttpTransport*) {}));
     bufferRow(*p.client.localDb, noteOp("1", "a"), 1, "k-a");
     bufferRow(*p.client.localDb, noteOp("2", "b"), 2, "k-b");
     test::ServiceLog log;
@@ -313,10 +313,11 @@ TEST(SyncBufferService, StopDuringASearchOrPassKeepsTheRoleAlone) {
     SyncBufferService second(log.deps(*p.client.localDb, [&] { return api; }, pings.source()));
     second.start("10.0.0.5");
     auto pass = second.tick();
-    ASSERT_TRUE(test::waitUntil([&] { return slow.sent.size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return held.sent.size() == 1; }));
     second.stop();
+    held.release();
     test::waitFor(std::move(pass));
-    EXPECT_EQ(slow.sent.size(), 2u);
+    EXPECT_EQ(held.sent.size(), 2u);
     EXPECT_TRUE(p.rows().empty());
     EXPECT_EQ(log.reconnected, 0);
 }
@@ -325,18 +326,19 @@ TEST(SyncBufferService, ReplayIntoSelfWaitsForThePassInFlightAndNeverThrows) {
     auto local = db::AppDatabase::inMemory(false);
     for (int i = 1; i <= 3; ++i)
         bufferRow(*local, noteOp(std::to_string(i), "x"), i, "k" + std::to_string(i));
-    test::SlowTransport slow;
-    auto api = std::make_shared<ApiClient>(std::shared_ptr<HttpTransport>(&slow, [](HttpTransport*) {}));
+    test::HeldTransport held;
+    auto api = std::make_shared<ApiClient>(std::shared_ptr<HttpTransport>(&held, [](HttpTransport*) {}));
     test::ServiceLog log;
     SyncBufferService service(log.deps(*local, [&] { return api; }, [&](const std::string&) { return api; }));
     service.start("10.0.0.5");
     auto reconnectPass = service.tick();
-    ASSERT_TRUE(test::waitUntil([&] { return slow.sent.size() == 2; })) << "the ping, then the first row";
+    ASSERT_TRUE(test::waitUntil([&] { return held.sent.size() == 2; })) << "the ping, then the first row";
     auto self = service.replayIntoSelf();
+    held.release();
     test::waitFor(std::move(self));
     test::waitFor(std::move(reconnectPass));
     std::vector<std::string> keys;
-    for (const auto& r : slow.sent)
+    for (const auto& r : held.sent)
         if (r.path != "/health")
             keys.push_back(r.headers.value("Idempotency-Key"));
     EXPECT_EQ(keys, (std::vector<std::string>{"k1", "k2", "k3"})) << "each row sent once";

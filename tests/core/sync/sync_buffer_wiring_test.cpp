@@ -9,7 +9,7 @@ using namespace glimmerpad::sync;
 
 namespace {
 // The device side around the service: preferences with its role, and what each callback did.
-struct Device {
+struct WiredDevice {
     test::StoreFixture store;
     test::ClientStack client{store};
     test::PingBoard pings;
@@ -20,7 +20,7 @@ struct Device {
     std::optional<VerifiedPrimary> found;
     std::vector<std::string> searchedStores;
 
-    Device() {
+    WiredDevice() {
         prefs.set("device_role", "emergencyBuffer");
         prefs.set("primary_device_ip", "10.0.0.5");
         roles = std::make_unique<device::DeviceRoleNotifier>(prefs);
@@ -53,7 +53,7 @@ struct Device {
 };
 
 // A locator whose scan finds one host answering as this store's primary and takes it as verified.
-std::shared_ptr<PrimaryLocator> locatorTo(Device&, const std::string& host) {
+std::shared_ptr<PrimaryLocator> locatorTo(WiredDevice&, const std::string& host) {
     auto scanner = std::make_shared<LanPrimaryScanner>([] { return std::optional<std::string>("10.0.0.20"); },
                                                        [host](std::string h) -> QCoro::Task<std::optional<nlohmann::json>> {
                                                            if (h != host)
@@ -67,7 +67,7 @@ std::shared_ptr<PrimaryLocator> locatorTo(Device&, const std::string& host) {
 } // namespace
 
 TEST(SyncBufferWiring, RelocationMakesTheDeviceASecondaryOfTheNewPrimary) {
-    Device d;
+    WiredDevice d;
     d.pings.down.insert("10.0.0.5");
     SyncBufferWiring w = d.wiring();
     w.locator = [&d] { return locatorTo(d, "10.0.0.9"); };
@@ -83,7 +83,7 @@ TEST(SyncBufferWiring, RelocationMakesTheDeviceASecondaryOfTheNewPrimary) {
 }
 
 TEST(SyncBufferWiring, NoStoreIdMeansNoSearch) {
-    Device d;
+    WiredDevice d;
     d.pings.down.insert("10.0.0.5");
     SyncBufferWiring w = d.wiring();
     w.storeId = {};   // falls back to the app setting, which is absent
@@ -107,7 +107,7 @@ TEST(SyncBufferWiring, NoStoreIdMeansNoSearch) {
 }
 
 TEST(SyncBufferWiring, ReconnectingReturnsToTheStoredPrimaryAndFilesRefusals) {
-    Device d;
+    WiredDevice d;
     test::bufferRow(*d.client.localDb,
                     R"({"method":"POST","path":"/api/gift-cards/ABC123/load","body":{"amount":5},"queryParameters":{}})", 1,
                     "k-gift");
@@ -131,7 +131,7 @@ TEST(SyncBufferWiring, ReconnectingReturnsToTheStoredPrimaryAndFilesRefusals) {
 }
 
 TEST(SyncBufferWiring, ReconnectWithoutAStoredAddressUsesTheAnyAddress) {
-    Device d;
+    WiredDevice d;
     d.prefs.remove("primary_device_ip");
     auto service = syncBufferServiceProvider(d.wiring());
     service->start("10.0.0.5");

@@ -409,10 +409,8 @@ TEST(UnbookedCardReporter, SlowPrimaryIsCutOffAtTheTimeLimit) {
     deps.timeLimit = std::chrono::milliseconds(40);
     UnbookedCardReporter reporter(deps);
     const auto id = d.refused("/api/tickets/1/payments", R"({"card":{"merchantOrderNo":"A"}})");
-    d.primary->delay = std::chrono::milliseconds(300);
-    const auto started = std::chrono::steady_clock::now();
+    d.primary->delay = std::chrono::hours(1);   // only the time limit can end the report
     EXPECT_EQ(test::waitFor(reporter.reportFrozen()), result(UnbookedReportStatus::unreachable));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(250));
     EXPECT_EQ(d.primary->sent.size(), 1u) << "nothing posted after /health timed out";
     EXPECT_EQ(d.state(id), kCardRefused);
 }

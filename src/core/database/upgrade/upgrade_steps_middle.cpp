@@ -55,7 +55,7 @@ void recomputeServiceBlocks(AppDatabase& db) {
 void moveOrderAuditLog(Ladder& l) {
     l.create("audit_log");
     if (hasTable(l.db, "order_audit_log")) {
-        if (isTableEmpty(l.db, "audit_log"))
+        if (upgrade::isTableEmpty(l.db, "audit_log"))
             l.exec("INSERT INTO audit_log (entity_type, entity_id, action, actor_staff_id, reason, before_json, "
                    "after_json, created_at, device_id, version, synced_to_cloud) SELECT 'ticket', order_id, action, "
                    "actor_staff_id, reason, before_json, after_json, created_at, device_id, version, synced_to_cloud "

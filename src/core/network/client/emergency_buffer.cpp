@@ -11,7 +11,7 @@
 namespace glimmerpad::network {
 
 namespace {
-std::string withoutQuery(const std::string& path) { return path.substr(0, path.find('?')); }
+std::string pathWithoutQuery(const std::string& path) { return path.substr(0, path.find('?')); }
 std::string upper(std::string s) {
     for (auto& c : s)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -21,7 +21,7 @@ std::string upper(std::string s) {
 
 bool isNeverBufferedPath(const std::string& path) {
     static const std::regex voucherLine(R"(^/api/tickets/\d+/vouchers$)");
-    const std::string p = withoutQuery(path);
+    const std::string p = pathWithoutQuery(path);
     // Sign-in and the clock routes carry a PIN or stand for the moment they are sent.
     return p == "/api/staff/auth" || p == "/api/staff/owner-pin-reset" || p == "/api/staff/clock-toggle" ||
            p == "/api/staff/clock-in" || p == "/api/staff/clock-out" || p == "/api/reports/web-launch" ||
@@ -44,7 +44,7 @@ bool isUnreplayableCashWrite(const ApiRequest& request, const std::function<bool
         {"DELETE", std::regex(R"(^/api/sessions/\d+/cash-movements/\d+$)"), Permission::manageCashMovement},
     };
     const std::string method = upper(request.method);
-    const std::string path = withoutQuery(request.path);
+    const std::string path = pathWithoutQuery(request.path);
     for (const auto& rule : rules)
         if (method == rule.method && std::regex_match(path, rule.pattern))
             return !(roleCan && roleCan(rule.permission));

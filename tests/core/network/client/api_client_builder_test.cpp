@@ -3,7 +3,6 @@
 #include "core/network/silent_host.h"
 #include "wait.h"
 
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -167,13 +166,11 @@ TEST(ApiClientBuilder, ClosingTheRelayCancelsItsHandshakeInFlightAndEveryClient)
         done = true;
     };
     auto task = call(relay.api, done, kind);
-    EXPECT_FALSE(test::waitUntil([&] { return done; }, 300));
-    QElapsedTimer timer;
-    timer.start();
+    ASSERT_TRUE(test::waitUntil([&] { return host.server->hasPendingConnections(); })) << "the handshake is under way";
+    EXPECT_FALSE(done);
     relay.close();
-    ASSERT_TRUE(test::waitUntil([&] { return done; }, 2000));
-    EXPECT_LT(timer.elapsed(), 1000);
-    EXPECT_EQ(kind, ApiErrorKind::cancel);
+    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    EXPECT_EQ(kind, ApiErrorKind::cancel) << "ended by the close, not by a limit";
 
     for (const auto& client : {relay.api, relay.handshake, relay.plainRetry}) {
         try {

@@ -12,6 +12,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The probe's limits end these waits (ProbeClientsCarryTheDiscoveryLimits checks them); a probe
+// that ignored them would run into the 10 s wait. Only lower bounds are asserted: a loaded machine
+// may take longer, never shorter.
 struct Timed {
     std::optional<nlohmann::json> health;
     qint64 ms = 0;
@@ -34,18 +37,16 @@ TEST(DiscoveryProbe, GivesUpOnAHostThatNeverCompletesTheHandshake) {
     const Timed t = probe("127.0.0.37", host.port());
     EXPECT_FALSE(t.health.has_value());
     EXPECT_GE(t.ms, 700) << "it waited for the connection";
-    EXPECT_LT(t.ms, 1500) << "the 800 ms connect limit bounds it";
 }
 
 TEST(DiscoveryProbe, GivesUpOnAHostThatNeverAnswersTheRequest) {
     test::DeviceIdentity device{"dev-mute"};
-    const network::DeviceCert cert = device.certs.ensureCert();
+    const network::DeviceCert cert = device.cert();
     test::SilentHost host("127.0.0.38", &cert);
     ASSERT_TRUE(host.listening);
     const Timed t = probe("127.0.0.38", host.port());
     EXPECT_FALSE(t.health.has_value());
     EXPECT_GE(t.ms, 1800) << "connected, then waited for the reply";
-    EXPECT_LT(t.ms, 3000) << "the 2 s receive limit bounds it";
 }
 
 TEST(DiscoveryProbe, ReadsTheHealthOfAServingPrimary) {

@@ -227,11 +227,13 @@ TEST(ApiClientProvider, TheServingDeviceReachesItsOwnServerAndDropsItOnARoleChan
     options.dataDirectory = dir.path();
     options.settings.bindAddress = "127.0.0.1";
     options.settings.port = 0;
-    options.extraRoutes.push_back([](Router& r) {
-        r.get("/api/slow", [](HttpRequest&) -> QCoro::Task<HttpResponse> {
-            QTimer timer;
+    std::atomic<bool> slowStarted{false};
+    options.extraRoutes.push_back([&slowStarted](Router& r) {
+        r.get("/api/slow", [&slowStarted](HttpRequest&) -> QCoro::Task<HttpResponse> {
+            slowStarted = true;
+            QTimer timer;   // outlasts the test: only a cancel can end the request
             timer.setSingleShot(true);
-            timer.start(1500);
+            timer.start(std::chrono::minutes(10));
             co_await timer;
             co_return HttpResponse::json(200, {{"late", true}});
         });
@@ -258,11 +260,12 @@ TEST(ApiClientProvider, TheServingDeviceReachesItsOwnServerAndDropsItOnARoleChan
         done = true;
     };
     auto running = slow(api.client(), kind, done);
-    EXPECT_FALSE(test::waitUntil([&] { return done; }, 300));
+    ASSERT_TRUE(test::waitUntil([&] { return slowStarted.load(); })) << "the request reached the server";
+    EXPECT_FALSE(done);
     roles.switchToSecondary("10.255.255.1");
     address.invalidate();
-    ASSERT_TRUE(test::waitUntil([&] { return done; }, 1000)) << "cancelled at once, not answered";
-    EXPECT_EQ(kind, ApiErrorKind::cancel);
+    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    EXPECT_EQ(kind, ApiErrorKind::cancel) << "cancelled, not answered";
     EXPECT_EQ(api.bundle().baseUrl, "https://10.255.255.1:" + std::to_string(*host->server().boundPort()))
         << "the primary is reached on the store's API port (here the one this server was given)";
     providers.apiClientProvider().invalidate();

@@ -119,6 +119,7 @@ TEST(HttpsTransport, HonoursConnectionCloseHttp10AndTheConnectionBound) {
     test::PrimaryFixture fx;
     network::ServerLimits limits;
     limits.maxConnections = 2;
+    const int before = network::HttpsListener::liveSessions();
     const auto port = fx.serve(limits);
 
     test::RawTlsClient v10;
@@ -126,6 +127,9 @@ TEST(HttpsTransport, HonoursConnectionCloseHttp10AndTheConnectionBound) {
     v10.send("GET /health HTTP/1.0\r\n\r\n");
     EXPECT_EQ(v10.readReplies(1).rfind("HTTP/1.0 200", 0), 0u);
     EXPECT_TRUE(v10.closedWithin(2000));
+    // The client sees the close before the server's I/O thread has let the connection go; until
+    // it has, the closed connection still counts against the bound.
+    ASSERT_TRUE(test::waitUntil([&] { return network::HttpsListener::liveSessions() == before; }));
 
     test::RawTlsClient a, b;
     ASSERT_TRUE(a.connect(port));
