@@ -7,8 +7,7 @@
 #include "core/database/tables/tickets_table.h"
 #include "core/staff/staff_auto_assignment.h"
 
-#include <SQLiteCpp/Database.h>
-#include <sqlite3.h>
+#include "statement_trace.h"
 
 #include <gtest/gtest.h>
 
@@ -176,16 +175,12 @@ TEST(StaffAutoAssignment, TheContextCostsAtMostEightReads) {
     s.db->execute("INSERT INTO staff_service_categories (staff_id, category_id) VALUES (?, ?)", {ann, s.hair});
     s.context();
     std::vector<std::string> statements;
-    sqlite3* handle = s.db->connection().database().getHandle();
-    sqlite3_trace_v2(
-        handle, SQLITE_TRACE_STMT,
-        [](unsigned, void* out, void* stmt, void*) {
-            static_cast<std::vector<std::string>*>(out)->push_back(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
-            return 0;
-        },
-        &statements);
-    const auto c = s.context();
-    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    staff::StaffAssignContext c;
+    {
+        test::StatementTrace trace(*s.db);
+        c = s.context();
+        statements = trace.statements();
+    }
     EXPECT_EQ(statements.size(), 8u);
     ASSERT_EQ(c.candidates.size(), 1u);
     EXPECT_EQ(c.candidates[0].serviceCategoryIds, QSet<Id>{s.hair});

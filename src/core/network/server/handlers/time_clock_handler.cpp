@@ -44,15 +44,6 @@ ordered_json entryToJson(const db::TimeClock& e) {
     return out;
 }
 
-std::optional<std::int64_t> staffIdOf(const std::string& body) {
-    const nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
-    if (!parsed.is_object())
-        throw HttpError(400, "invalid_json");
-    const auto it = parsed.find("staffId");
-    if (it == parsed.end() || !it->is_number_integer())
-        return std::nullopt;
-    return it->get<std::int64_t>();
-}
 
 // A clock-in or clock-out names a staff member: the signed-in member may clock themself; anyone
 // else's clock needs a manager.
@@ -72,6 +63,19 @@ void requireSelfOrManager(const HttpRequest& q, std::int64_t staffId, ActionToke
         throw PermissionDeniedException(403, "permission_denied", Permission::manageStaff);
 }
 
+// The staff member a clock-in or clock-out names, once the request may clock them.
+std::int64_t clockedStaffId(const HttpRequest& q, ActionTokenService& tokens) {
+    const nlohmann::json parsed = nlohmann::json::parse(q.body, nullptr, false);
+    if (!parsed.is_object())
+        throw HttpError(400, "invalid_json");
+    const auto it = parsed.find("staffId");
+    if (it == parsed.end() || !it->is_number_integer())
+        throw HttpError(400, "staffId must be an integer");
+    const std::int64_t staffId = it->get<std::int64_t>();
+    requireSelfOrManager(q, staffId, tokens);
+    return staffId;
+}
+
 QDateTime requiredClockText(const JsonBody& body, const std::string& key) {
     const auto parsed = models::parseIsoDateTime(body.requiredText(key));
     if (!parsed)
@@ -87,6 +91,24 @@ std::optional<QDateTime> optionalClockText(const JsonBody& body, const std::stri
     if (!parsed)
         body.refuse(key);
     return parsed;
+}
+
+// A manager's entry: its clock-in and optional clock-out, refused with the reason's sentence when
+// out is not after in or either lies more than two minutes ahead of now.
+struct EntryTimes {
+    QDateTime in;
+    std::optional<QDateTime> out;
+};
+EntryTimes entryTimes(const HttpRequest& q, const QDateTime& now) {
+    const JsonBody body = JsonBody::parseObject(q.body);
+    EntryTimes times{requiredClockText(body, "clockedInAt"), optionalClockText(body, "clockedOutAt")};
+    if (const auto error = utils::clockWindowError(times.in, times.out, now))
+        throw HttpError(400, utils::clockWindowErrorMessage(*error).toStdString());
+    return times;
+}
+
+db::Value<db::DateTime> storedOrNull(const std::optional<QDateTime>& at) {
+    return at ? db::Value<db::DateTime>(toDbTime(*at)) : db::Value<db::DateTime>::null();
 }
 
 } // namespace
@@ -145,13 +167,14 @@ HttpResponse TimeClockHandler::idempotent(HttpRequest& q, HttpResponse (TimeCloc
         db_, command.identity, [] { return std::optional<long long>(); }, [&] { return (this->*fn)(command.request); });
 }
 
+std::optional<db::TimeClock> TimeClockHandler::latestOpenEntry(std::int64_t staffId) {
+    return db_.timeClocks().selectOne(db::Where("staff_id = ? AND clocked_out_at IS NULL", {staffId}),
+                                      "ORDER BY clocked_in_at DESC LIMIT 1");
+}
+
 HttpResponse TimeClockHandler::clockIn(HttpRequest& q) {
-    const auto staffId = staffIdOf(q.body);
-    if (!staffId)
-        return errorText(400, "staffId must be an integer");
-    requireSelfOrManager(q, *staffId, tokens_);
-    const auto open = db_.timeClocks().selectOne(db::Where("staff_id = ? AND clocked_out_at IS NULL", {*staffId}),
-                                                 "ORDER BY clocked_in_at DESC LIMIT 1");
+    const std::int64_t staffId = clockedStaffId(q, tokens_);
+    const auto open = latestOpenEntry(staffId);
     const auto now = clock_();
     const QDateTime nowLocal = toLocalDateTime(now);
     if (open) {
@@ -167,25 +190,21 @@ HttpResponse TimeClockHandler::clockIn(HttpRequest& q) {
         close.clockedOutAt = toDbTime(cutoff);
         db_.timeClocks().update(close, db::Where("id = ?", {open->id}));
     }
-    auto row = db::TimeClocksCompanion::insert(*staffId, toDbTime(nowLocal));
+    auto row = db::TimeClocksCompanion::insert(staffId, toDbTime(nowLocal));
     row.deviceId = requestDeviceId(q);
     row.manual = false;
     const std::int64_t id = db_.timeClocks().insert(row);
     return HttpResponse::json(200, ordered_json{{"id", id},
-                                                {"staffId", *staffId},
+                                                {"staffId", staffId},
                                                 {"clockedInAt", isoLocalText(now)},
                                                 {"clockedOutAt", nullptr}});
 }
 
 HttpResponse TimeClockHandler::clockOut(HttpRequest& q) {
-    const auto staffId = staffIdOf(q.body);
-    if (!staffId)
-        return errorText(400, "staffId must be an integer");
-    requireSelfOrManager(q, *staffId, tokens_);
-    const auto open = db_.timeClocks().selectOne(db::Where("staff_id = ? AND clocked_out_at IS NULL", {*staffId}),
-                                                 "ORDER BY clocked_in_at DESC LIMIT 1");
+    const std::int64_t staffId = clockedStaffId(q, tokens_);
+    const auto open = latestOpenEntry(staffId);
     if (!open)
-        return errorText(404, "No open clock-in for staffId " + std::to_string(*staffId));
+        return errorText(404, "No open clock-in for staffId " + std::to_string(staffId));
     const auto now = clock_();
     db::TimeClocksCompanion close;
     close.clockedOutAt = toDbTime(toLocalDateTime(now));
@@ -219,8 +238,7 @@ HttpResponse TimeClockHandler::clockToggle(HttpRequest& q) {
     if (staff->roleId)
         if (const auto role = db_.roles().selectOne(db::Where("id = ?", {*staff->roleId})))
             roleName = role->name;
-    const auto open = db_.timeClocks().selectOne(db::Where("staff_id = ? AND clocked_out_at IS NULL", {staff->id}),
-                                                 "ORDER BY clocked_in_at DESC LIMIT 1");
+    const auto open = latestOpenEntry(staff->id);
     const auto now = clock_();
     const QDateTime nowLocal = toLocalDateTime(now);
     ordered_json out = ordered_json::object();
@@ -315,13 +333,9 @@ HttpResponse TimeClockHandler::listEntries(HttpRequest& q) {
 HttpResponse TimeClockHandler::createEntry(HttpRequest& q) {
     requirePermission(q, Permission::manageStaff, tokens_);
     const std::int64_t staffId = pathId(q);
-    const JsonBody body = JsonBody::parseObject(q.body);
-    const QDateTime in = requiredClockText(body, "clockedInAt");
-    const std::optional<QDateTime> out = optionalClockText(body, "clockedOutAt");
-    if (const auto error = utils::clockWindowError(in, out, toLocalDateTime(clock_())))
-        return errorText(400, utils::clockWindowErrorMessage(*error).toStdString());
-    auto row = db::TimeClocksCompanion::insert(staffId, toDbTime(in));
-    row.clockedOutAt = out ? db::Value<db::DateTime>(toDbTime(*out)) : db::Value<db::DateTime>::null();
+    const EntryTimes times = entryTimes(q, toLocalDateTime(clock_()));
+    auto row = db::TimeClocksCompanion::insert(staffId, toDbTime(times.in));
+    row.clockedOutAt = storedOrNull(times.out);
     row.manual = true;
     row.deviceId = requestDeviceId(q);
     return HttpResponse::json(200, entryToJson(db_.timeClocks().insertReturning(row)));
@@ -330,15 +344,11 @@ HttpResponse TimeClockHandler::createEntry(HttpRequest& q) {
 HttpResponse TimeClockHandler::updateEntry(HttpRequest& q) {
     requirePermission(q, Permission::manageStaff, tokens_);
     const std::int64_t id = pathId(q);
-    const JsonBody body = JsonBody::parseObject(q.body);
-    const QDateTime in = requiredClockText(body, "clockedInAt");
-    const std::optional<QDateTime> out = optionalClockText(body, "clockedOutAt");
     const QDateTime now = toLocalDateTime(clock_());
-    if (const auto error = utils::clockWindowError(in, out, now))
-        return errorText(400, utils::clockWindowErrorMessage(*error).toStdString());
+    const EntryTimes times = entryTimes(q, now);
     db::TimeClocksCompanion change;
-    change.clockedInAt = toDbTime(in);
-    change.clockedOutAt = out ? db::Value<db::DateTime>(toDbTime(*out)) : db::Value<db::DateTime>::null();
+    change.clockedInAt = toDbTime(times.in);
+    change.clockedOutAt = storedOrNull(times.out);
     change.editedAt = toDbTime(now);
     change.deviceId = requestDeviceId(q);
     change.syncedToCloud = false;

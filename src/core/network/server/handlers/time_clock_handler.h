@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/tables/time_clocks_table.h"
 #include "core/network/http/router.h"
 #include "core/network/lan/lan_auth.h"
 
@@ -39,6 +40,8 @@ private:
     HttpResponse updateEntry(HttpRequest& request);
     HttpResponse deleteEntry(HttpRequest& request);
 
+    // The staff member's open entry with the latest clock-in.
+    std::optional<db::TimeClock> latestOpenEntry(std::int64_t staffId);
     // Runs a clock route at most once per idempotency key, its writes in one transaction.
     HttpResponse idempotent(HttpRequest& request, HttpResponse (TimeClockHandler::*route)(HttpRequest&));
 

@@ -167,7 +167,44 @@ TEST(OwnerPinReset, WrongTokensCountAsGuesses) {
     EXPECT_EQ(s.cloud.requests.size(), 6u) << "a locked device does not reach the cloud";
 }
 
-// Everything the PIN routes answer, record or log, searched for a PIN and its stored digest.
+// The PIN traffic of a day: creation, changes, refusals, sign-in, elevation, the clock, guessing up
+// to the limit, the owner's reset and a deactivation. Answers what it leaves behind to search.
+std::vector<std::string> pinTraffic(CloudStore& s) {
+    auto& store = *s.store;
+    const std::string owner = store.tokenFor("2468");
+    const auto created = store.call("POST", "/api/staff", R"({"name":"Leo","pin":"5926"})", owner);
+    const std::string leo = std::to_string(created.json()["id"].get<std::int64_t>());
+    store.call("POST", "/api/staff", R"({"name":"Twin","pin":"5926"})", owner);                // pin_in_use
+    store.call("PATCH", "/api/staff/" + leo, R"({"pin":"7315"})", owner);
+    store.call("PATCH", "/api/staff/" + leo, R"({"pin":"2468"})", owner);                      // pin_in_use
+    store.call("PATCH", "/api/staff/" + leo, R"({"pin":7315})", owner);                        // wrong type
+    store.call("POST", "/api/staff/auth", R"({"pin":"7315","requiredPermissions":["voidTicket"]})");
+    store.signIn("7315");
+    store.call("POST", "/api/staff/clock-toggle", R"({"pin":"7315"})");
+    for (int i = 0; i < 7; ++i)
+        store.call("POST", "/api/staff/clock-toggle", R"({"pin":"4444"})", {}, test::kFrontDesk);  // up to 429
+    s.reset(s.mia, "8642", "owner-token");
+    s.reset(s.mia, "7315", "owner-token");                                                         // pin_in_use
+    store.call("DELETE", "/api/staff/" + leo, {}, store.tokenFor("8642"));
+    store.call("GET", "/api/staff?includeInactive=true");
+
+    std::vector<std::string> found;
+    for (const auto& r : store.replies) {
+        found.push_back(r.body);
+        for (const auto& [name, value] : r.headers.items())
+            found.push_back(name + ": " + value);
+    }
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM audit_log"), 4) << "created, PIN changed, owner reset, deactivated";
+    for (const auto& row : store.db->select("SELECT entity_type, action, reason, before_json, after_json FROM audit_log"))
+        for (const auto& v : row)
+            if (const auto* text = std::get_if<std::string>(&v))
+                found.push_back(*text);
+    return found;
+}
+
+// Everything the PIN routes answer, record or log, searched for a PIN and its stored digest: once on
+// a server whose requests are observed (events, breadcrumbs, ring files), once on one that writes a
+// plain request log.
 TEST(PinSecrecy, NoReplyAuditRowLogLineOrEventCarriesAPinOrItsDigest) {
     std::vector<std::string> logLines;
     static std::vector<std::string>* sink = nullptr;
@@ -177,67 +214,47 @@ TEST(PinSecrecy, NoReplyAuditRowLogLineOrEventCarriesAPinOrItsDigest) {
     });
     QLoggingCategory::setFilterRules("*.debug=true");
 
+    std::vector<std::string> haystack;
     test::ObsTestLogger obsLog("dev-primary");
     obsLog.setVerbose();
     {
-        CloudStore s(obsLog.logger);
-        auto& store = *s.store;
-        const std::string owner = store.tokenFor("2468");
-        const auto created = store.call("POST", "/api/staff", R"({"name":"Leo","pin":"5926"})", owner);
-        const std::string leo = std::to_string(created.json()["id"].get<std::int64_t>());
-        store.call("POST", "/api/staff", R"({"name":"Twin","pin":"5926"})", owner);                // pin_in_use
-        store.call("PATCH", "/api/staff/" + leo, R"({"pin":"7315"})", owner);
-        store.call("PATCH", "/api/staff/" + leo, R"({"pin":"2468"})", owner);                      // pin_in_use
-        store.call("PATCH", "/api/staff/" + leo, R"({"pin":7315})", owner);                        // wrong type
-        store.call("POST", "/api/staff/auth", R"({"pin":"7315","requiredPermissions":["voidTicket"]})");
-        store.signIn("7315");
-        store.call("POST", "/api/staff/clock-toggle", R"({"pin":"7315"})");
-        for (int i = 0; i < 7; ++i)
-            store.call("POST", "/api/staff/clock-toggle", R"({"pin":"4444"})", {}, test::kFrontDesk);  // up to 429
-        s.reset(s.mia, "8642", "owner-token");
-        s.reset(s.mia, "7315", "owner-token");                                                         // pin_in_use
-        store.call("DELETE", "/api/staff/" + leo, {}, store.tokenFor("8642"));
-        store.call("GET", "/api/staff?includeInactive=true");
+        CloudStore observed(obsLog.logger);
+        haystack = pinTraffic(observed);
+        CloudStore plain;
+        for (auto& text : pinTraffic(plain))
+            haystack.push_back(std::move(text));
+    }
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules("");
 
-        std::vector<std::string> haystack;
-        for (const auto& r : store.replies) {
-            haystack.push_back(r.body);
-            for (const auto& [name, value] : r.headers.items())
-                haystack.push_back(name + ": " + value);
+    for (const auto& b : obsLog.logger->recentBreadcrumbs())
+        haystack.push_back(b.dump());
+    for (const auto& e : obsLog.events())
+        haystack.push_back(e.dump());
+    obsLog.logger->flush();
+    QDirIterator files(obsLog.dir.path(), QDir::Files, QDirIterator::Subdirectories);
+    int fileCount = 0;
+    while (files.hasNext()) {
+        QFile f(files.next());
+        if (f.open(QIODevice::ReadOnly)) {
+            haystack.push_back(f.readAll().toStdString());
+            ++fileCount;
         }
-        for (const auto& row : store.db->select("SELECT entity_type, action, reason, before_json, after_json FROM audit_log"))
-            for (const auto& v : row)
-                if (const auto* text = std::get_if<std::string>(&v))
-                    haystack.push_back(*text);
-        ASSERT_EQ(store.count("SELECT COUNT(*) FROM audit_log"), 4) << "created, PIN changed, owner reset, deactivated";
-        for (const auto& b : obsLog.logger->recentBreadcrumbs())
-            haystack.push_back(b.dump());
-        for (const auto& e : obsLog.events())
-            haystack.push_back(e.dump());
-        obsLog.logger->flush();
-        QDirIterator files(obsLog.dir.path(), QDir::Files, QDirIterator::Subdirectories);
-        int fileCount = 0;
-        while (files.hasNext()) {
-            QFile f(files.next());
-            if (f.open(QIODevice::ReadOnly)) {
-                haystack.push_back(f.readAll().toStdString());
-                ++fileCount;
-            }
-        }
-        EXPECT_GT(fileCount, 0) << "the event log was written";
-        qInstallMessageHandler(previous);
-        QLoggingCategory::setFilterRules("");
-        for (const auto& line : logLines)
-            haystack.push_back(line);
-        ASSERT_FALSE(logLines.empty());
+    }
+    EXPECT_GT(fileCount, 0) << "the event log was written";
+    const bool requestLogged = std::any_of(logLines.begin(), logLines.end(), [](const std::string& line) {
+        return line.find("/api/staff/auth") != std::string::npos;
+    });
+    EXPECT_TRUE(requestLogged) << "the plain server logged its requests";
+    for (const auto& line : logLines)
+        haystack.push_back(line);
 
-        for (const char* pin : {"2468", "5926", "7315", "8642", "4444"}) {
-            const std::string digest = network::hashPin(pin);
-            const std::string quoted = std::string("\"") + pin + "\"";
-            for (const auto& text : haystack) {
-                EXPECT_EQ(text.find(digest), std::string::npos) << "the digest of " << pin << " in: " << text.substr(0, 300);
-                EXPECT_EQ(text.find(quoted), std::string::npos) << pin << " in: " << text.substr(0, 300);
-            }
+    for (const char* pin : {"2468", "5926", "7315", "8642", "4444"}) {
+        const std::string digest = network::hashPin(pin);
+        const std::string quoted = std::string("\"") + pin + "\"";
+        for (const auto& text : haystack) {
+            EXPECT_EQ(text.find(digest), std::string::npos) << "the digest of " << pin << " in: " << text.substr(0, 300);
+            EXPECT_EQ(text.find(quoted), std::string::npos) << pin << " in: " << text.substr(0, 300);
         }
     }
 }

@@ -3,8 +3,7 @@
 #include "core/database/tables/roles_table.h"
 #include "core/network/server/handlers/staff_fixture.h"
 
-#include <sqlite3.h>
-#include <SQLiteCpp/Database.h>
+#include "statement_trace.h"
 
 #include <regex>
 
@@ -253,16 +252,11 @@ TEST(StaffSignIn, CostsThreeReadsAndNoWrite) {
     store.signIn("3141");   // statements prepared once
 
     std::vector<std::string> statements;
-    sqlite3* handle = store.db->connection().database().getHandle();
-    sqlite3_trace_v2(
-        handle, SQLITE_TRACE_STMT,
-        [](unsigned, void* out, void* stmt, void*) {
-            static_cast<std::vector<std::string>*>(out)->push_back(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
-            return 0;
-        },
-        &statements);
-    ASSERT_EQ(store.signIn("3141").status, 200);
-    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    {
+        test::StatementTrace trace(*store.db);
+        ASSERT_EQ(store.signIn("3141").status, 200);
+        statements = trace.statements();
+    }
     EXPECT_EQ(statements.size(), 3u);
     for (const auto& s : statements)
         EXPECT_EQ(s.rfind("SELECT", 0), 0u) << s;
