@@ -1,9 +1,17 @@
 #pragma once
 
 // A tiny HTTP/1.1 server on 127.0.0.1 that records each request and answers from a handler.
-// One request per connection; the answer closes it.
+// One request per connection; the answer closes it. Given a certificate it speaks HTTPS, so a
+// client that refuses plain http can be tested against it (the client must be told to accept that
+// one certificate: it is self-signed).
 
+#include "core/network/crypto/crypto.h"
+
+#include <QCryptographicHash>
 #include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -36,10 +44,34 @@ struct CannedReply {
 
 class FakeHttpServer {
 public:
-    FakeHttpServer() {
-        server_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    FakeHttpServer() : server_(std::make_unique<QTcpServer>()) { listen(); }
+    // HTTPS with this certificate.
+    explicit FakeHttpServer(const network::CertificatePems& tls) : tls_(true) {
+        auto server = std::make_unique<QSslServer>();
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        const QSslCertificate cert(QByteArray::fromStdString(tls.certPem));
+        conf.setLocalCertificate(cert);
+        conf.setPrivateKey(QSslKey(QByteArray::fromStdString(tls.keyPem), QSsl::Rsa));
+        conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server->setSslConfiguration(conf);
+        fingerprint_ = "sha256:" + cert.digest(QCryptographicHash::Sha256).toHex().toStdString();
+        server_ = std::move(server);
+        listen();
+    }
+
+    std::string base() const {
+        return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(server_->serverPort());
+    }
+    // "sha256:<hex>" of the HTTPS certificate; empty for plain http.
+    const std::string& fingerprint() const { return fingerprint_; }
+    std::function<CannedReply(const RecordedRequest&)> handler = [](const RecordedRequest&) { return CannedReply{}; };
+    std::vector<RecordedRequest> requests;
+
+private:
+    void listen() {
+        server_->listen(QHostAddress::LocalHost, 0);
+        auto drain = [this] {
+            while (QTcpSocket* socket = server_->nextPendingConnection()) {
                 auto buffer = std::make_shared<QByteArray>();
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
                     buffer->append(socket->readAll());
@@ -47,14 +79,12 @@ public:
                 });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
-        });
+        };
+        // A TLS connection becomes pending only once its handshake is done.
+        QObject::connect(server_.get(), &QTcpServer::newConnection, drain);
+        QObject::connect(server_.get(), &QTcpServer::pendingConnectionAvailable, drain);
     }
 
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()); }
-    std::function<CannedReply(const RecordedRequest&)> handler = [](const RecordedRequest&) { return CannedReply{}; };
-    std::vector<RecordedRequest> requests;
-
-private:
     void tryAnswer(QTcpSocket* socket, QByteArray& buffer) {
         const int headerEnd = buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0)
@@ -90,7 +120,9 @@ private:
         socket->disconnectFromHost();
     }
 
-    QTcpServer server_;
+    bool tls_ = false;
+    std::string fingerprint_;
+    std::unique_ptr<QTcpServer> server_;
 };
 
 } // namespace glimmerpad::test

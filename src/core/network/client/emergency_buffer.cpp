@@ -22,7 +22,9 @@ std::string upper(std::string s) {
 bool isNeverBufferedPath(const std::string& path) {
     static const std::regex voucherLine(R"(^/api/tickets/\d+/vouchers$)");
     const std::string p = pathWithoutQuery(path);
-    return p == "/api/staff/auth" || p == "/api/staff/owner-pin-reset" || p == "/api/reports/web-launch" ||
+    // Sign-in and the clock routes carry a PIN or stand for the moment they are sent.
+    return p == "/api/staff/auth" || p == "/api/staff/owner-pin-reset" || p == "/api/staff/clock-toggle" ||
+           p == "/api/staff/clock-in" || p == "/api/staff/clock-out" || p == "/api/reports/web-launch" ||
            p.starts_with("/api/egift/") || std::regex_match(p, voucherLine);
 }
 

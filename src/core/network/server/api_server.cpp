@@ -49,6 +49,8 @@ void ApiServerHost::build(const ApiServerOptions& options) {
     deps.deviceId = identity_.deviceId;
     deps.cert = identity_.cert;
     deps.syncNow = options.syncNow;
+    deps.ownerCloudCheck = options.ownerCloudCheck ? options.ownerCloudCheck : cloudOwnerCheckFromStore(database_);
+    deps.pinAttempts = &pinAttempts_;
     deps.port = options.settings.port;
     deps.obsLogger = options.obsLogger;
     server_ = std::make_unique<LocalServer>(std::move(deps), options.settings, storeContext_, options.extraRoutes);

@@ -5,6 +5,7 @@
 #include "core/network/lan/device_identity.h"
 #include "core/network/lan/lan_auth.h"
 #include "core/network/server/local_server.h"
+#include "core/network/server/pin_attempt_limiter.h"
 #include "core/storage/secure_credential_store.h"
 
 #include <QString>
@@ -24,6 +25,8 @@ struct ApiServerOptions {
     // request logging otherwise.
     std::shared_ptr<obs::ObsLogger> obsLogger;
     std::function<void()> syncNow; // handed to the handlers; empty: nothing asks for a sync
+    // The owner PIN reset's cloud check; empty: the one over the store's configured cloud link.
+    OwnerCloudCheck ownerCloudCheck;
     ExtraRoutes extraRoutes;       // tests and benchmarks only
 };
 
@@ -73,6 +76,7 @@ private:
     std::unique_ptr<LanAuthService> lanAuth_;
     std::unique_ptr<ActionTokenService> actionTokens_;
     ServerIdentity identity_;
+    PinAttemptLimiter pinAttempts_;   // outlives a restart of the listener
     std::uint16_t configuredPort_ = kDefaultApiPort;
     QObject* storeContext_ = nullptr;   // lives on the database's store thread
     std::unique_ptr<LocalServer> server_;

@@ -41,6 +41,9 @@ TEST(EmergencyBuffer, WhatIsStoredAndWhenTheRoleSwitches) {
     const nlohmann::ordered_json withReversal{{"cardReversal", {{"amount", 5}}}};
     const std::vector<Case> cases{
         {"sign-in is never stored", "POST", "/api/staff/auth", nlohmann::ordered_json::object(), {}, ApiErrorKind::connectionError, {}, false, true},
+        {"the PIN clock toggle is never stored", "POST", "/api/staff/clock-toggle", nlohmann::ordered_json::object(), {}, ApiErrorKind::connectionError, {}, false, true},
+        {"clock-in is never stored", "POST", "/api/staff/clock-in", nlohmann::ordered_json::object(), {}, ApiErrorKind::connectionError, {}, false, true},
+        {"clock-out is never stored", "POST", "/api/staff/clock-out", nlohmann::ordered_json::object(), {}, ApiErrorKind::connectionError, {}, false, true},
         {"e-gift is never stored", "POST", "/api/egift/sell?x=1", nlohmann::ordered_json::object(), {}, ApiErrorKind::connectionError, {}, false, true},
         {"cash movement delete without the permission", "DELETE", "/api/sessions/3/cash-movements/9", std::nullopt, {}, ApiErrorKind::connectionError, {}, false, true},
         {"cash movement delete with the permission", "DELETE", "/api/sessions/3/cash-movements/9", std::nullopt, {}, ApiErrorKind::connectionError, {Permission::manageCashMovement}, true, true},

@@ -2,6 +2,12 @@
 
 #include "core/network/lan/lan_auth.h"
 #include "core/network/server/handlers/loyalty_handler.h"
+#include "core/network/server/handlers/role_handler.h"
+#include "core/network/server/handlers/staff_handler.h"
+#include "core/network/server/handlers/staff_schedule_handler.h"
+#include "core/network/server/handlers/time_clock_handler.h"
+#include "core/network/server/handlers/time_off_type_handler.h"
+#include "core/network/server/pin_attempt_limiter.h"
 
 #include <stdexcept>
 
@@ -18,6 +24,16 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
     set.health = &router.mount<HealthHandler>(std::move(health), deps.deviceId);
     if (deps.database)
         set.loyalty = &router.mount<LoyaltyHandler>(deps);
+    if (deps.database && deps.actionTokens) {
+        PinAttemptLimiter* pins = deps.pinAttempts;
+        if (!pins)
+            pins = &router.keep(std::make_shared<PinAttemptLimiter>(deps.clock ? deps.clock : systemClock()));
+        set.staff = &router.mount<StaffHandler>(deps, *pins);
+        set.roles = &router.mount<RoleHandler>(deps);
+        set.staffSchedules = &router.mount<StaffScheduleHandler>(deps);
+        set.timeOffTypes = &router.mount<TimeOffTypeHandler>(deps);
+        set.timeClock = &router.mount<TimeClockHandler>(deps, *pins);
+    }
     set.lan = &router.mount<LanHandler>(*deps.lanAuth, *deps.roster);
     return set;
 }

@@ -5,6 +5,7 @@
 #include "core/network/lan/device_identity.h"
 #include "core/network/lan/lan_auth.h"
 #include "core/network/server/handlers/health_handler.h"
+#include "core/network/server/handlers/owner_cloud_check.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,7 +24,13 @@ namespace glimmerpad::network {
 class ActionTokenService;
 class LanHandler;
 class LoyaltyHandler;
+class PinAttemptLimiter;
+class RoleHandler;
 class RosterStore;
+class StaffHandler;
+class StaffScheduleHandler;
+class TimeClockHandler;
+class TimeOffTypeHandler;
 
 // Everything a handler may need, filled by whoever builds a server (the program's server host, a
 // test fixture, the guided tour's sandbox). Plain pointers and values: each object outlives the
@@ -43,6 +50,11 @@ struct ServerDeps {
     std::shared_ptr<obs::ObsLogger> obsLogger; // the request observation stage; none: a log line
     // What /health reads; the store's own readers when left empty (a fixture without a store sets it).
     HealthSources health;
+    // Asks the cloud whether an access token belongs to an owner of this store (the owner's PIN
+    // reset); empty: every reset answers that the cloud cannot be reached.
+    OwnerCloudCheck ownerCloudCheck;
+    // Counts wrong PINs across the routes that test one; none: the registry makes one for the router.
+    PinAttemptLimiter* pinAttempts = nullptr;
 };
 
 // The handlers one registry call built. The router keeps each of them alive; these name them for
@@ -51,6 +63,11 @@ struct HandlerSet {
     HealthHandler* health = nullptr;
     LanHandler* lan = nullptr;
     LoyaltyHandler* loyalty = nullptr; // only with a database
+    StaffHandler* staff = nullptr;
+    RoleHandler* roles = nullptr;
+    StaffScheduleHandler* staffSchedules = nullptr;
+    TimeOffTypeHandler* timeOffTypes = nullptr;
+    TimeClockHandler* timeClock = nullptr;
 };
 
 // Builds every handler of the server from its dependencies and mounts them on the router, in the
