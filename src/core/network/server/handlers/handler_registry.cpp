@@ -1,6 +1,7 @@
 #include "core/network/server/handlers/handler_registry.h"
 
 #include "core/network/lan/lan_auth.h"
+#include "core/network/server/handlers/catalog_routes.h"
 
 #include <stdexcept>
 
@@ -15,6 +16,8 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
 
     HandlerSet set;
     set.health = &router.mount<HealthHandler>(std::move(health), deps.deviceId);
+    if (deps.database && deps.actionTokens)
+        mountCatalogueAndSettings(router, deps);
     set.lan = &router.mount<LanHandler>(*deps.lanAuth, *deps.roster);
     return set;
 }

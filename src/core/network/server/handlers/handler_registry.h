@@ -6,9 +6,11 @@
 #include "core/network/lan/lan_auth.h"
 #include "core/network/server/handlers/health_handler.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace glimmerpad::db {
@@ -16,6 +18,8 @@ class AppDatabase;
 }
 namespace glimmerpad::obs {
 class ObsLogger;
+class PendingEventQueue;
+class RemoteLogRequestStore;
 }
 
 namespace glimmerpad::network {
@@ -23,6 +27,34 @@ namespace glimmerpad::network {
 class ActionTokenService;
 class LanHandler;
 class RosterStore;
+
+// What the cloud bridges (store media, menu scan, web reports) need. The lookups are read afresh on
+// every request, on the store thread; a missing value is answered 409 "not_onboarded".
+struct CloudBridgeDeps {
+    using Lookup = std::function<std::optional<std::string>()>;
+    Lookup endpoint;      // the cloud's base address; none unless it is an accepted (https) address
+    Lookup storeId;
+    Lookup deviceToken;   // the device's bearer token, or the store's sync token when it has none
+    std::function<bool()> uploadEnabled;
+    // The configured address of the cloud report dashboard, read as an https origin when the server
+    // is built; none, or an address that is no origin: no web reports.
+    std::optional<std::string> dashboardAddress;
+    // Time limits of the cloud calls.
+    std::chrono::milliseconds mediaIdleLimit{25000};
+    std::chrono::milliseconds menuScanLimit{115000};
+    std::chrono::milliseconds reportIdleLimit{12000};
+    std::chrono::milliseconds reportOverallLimit{14000};
+};
+
+// What the intake of events and log files from secondaries needs.
+struct ObsIntakeDeps {
+    std::shared_ptr<obs::PendingEventQueue> queue;
+    obs::RemoteLogRequestStore* remoteLogs = nullptr;
+    std::function<void()> poke;            // wakes the event uploader
+    std::function<void()> afterUpload;     // a log file was stored: poll the cloud's commands now
+    std::function<bool()> captureEnabled;  // the observability capture switch
+    std::int64_t uploadLimit = 33554432;   // bytes of one log file
+};
 
 // Everything a handler may need, filled by whoever builds a server (the program's server host, a
 // test fixture, the guided tour's sandbox). Plain pointers and values: each object outlives the
@@ -42,6 +74,10 @@ struct ServerDeps {
     std::shared_ptr<obs::ObsLogger> obsLogger;  // the request observation stage; none: a log line
     // What /health reads; the store's own readers when left empty (a fixture without a store sets it).
     HealthSources health;
+    std::optional<CloudBridgeDeps> cloudBridges;   // none: the cloud bridge routes are not served
+    std::optional<ObsIntakeDeps> obsIntake;        // none: the event intake routes are not served
+    // Adds the demonstration data set in one transaction; empty: the data set is not available.
+    std::function<void(db::AppDatabase&)> seedDemoData;
 };
 
 // The handlers one registry call built. The router keeps each of them alive; these name them for

@@ -1,0 +1,21 @@
+#include "core/network/server/handlers/catalog_routes.h"
+
+#include "core/network/server/handlers/handler_registry.h"
+#include "core/network/server/handlers/product_handler.h"
+#include "core/network/server/handlers/reference_type_handlers.h"
+#include "core/network/server/handlers/service_add_on_handler.h"
+#include "core/network/server/handlers/service_handler.h"
+
+namespace glimmerpad::network {
+
+void mountCatalogueAndSettings(Router& router, const ServerDeps& deps) {
+    router.mount<ServiceHandler>(deps);
+    router.mount<ProductHandler>(deps);
+    router.mount<CategoryHandler>(deps);
+    router.mount<ServiceAddOnHandler>(deps);
+    router.mount<PaymentTypeHandler>(deps);
+    router.mount<ReasonTypeHandler>(deps, ReasonTypeHandler::Kind::cancel);
+    router.mount<ReasonTypeHandler>(deps, ReasonTypeHandler::Kind::voidTicket);
+}
+
+} // namespace glimmerpad::network
