@@ -5,6 +5,7 @@
 #include "core/network/server/handlers/reference_type_handlers.h"
 #include "core/network/server/handlers/service_add_on_handler.h"
 #include "core/network/server/handlers/service_handler.h"
+#include "core/network/server/handlers/settings_handlers.h"
 
 namespace glimmerpad::network {
 
@@ -16,6 +17,9 @@ void mountCatalogueAndSettings(Router& router, const ServerDeps& deps) {
     router.mount<PaymentTypeHandler>(deps);
     router.mount<ReasonTypeHandler>(deps, ReasonTypeHandler::Kind::cancel);
     router.mount<ReasonTypeHandler>(deps, ReasonTypeHandler::Kind::voidTicket);
+    router.mount<StoreSettingsHandler>(deps);
+    router.mount<SettingsHandler>(deps);
+    router.mount<HolidayHandler>(deps);
 }
 
 } // namespace glimmerpad::network
