@@ -1,5 +1,6 @@
 #include "core/network/server/handlers/catalog_routes.h"
 
+#include "core/network/server/handlers/cloud_bridge_handlers.h"
 #include "core/network/server/handlers/handler_registry.h"
 #include "core/network/server/handlers/product_handler.h"
 #include "core/network/server/handlers/reference_type_handlers.h"
@@ -20,6 +21,12 @@ void mountCatalogueAndSettings(Router& router, const ServerDeps& deps) {
     router.mount<StoreSettingsHandler>(deps);
     router.mount<SettingsHandler>(deps);
     router.mount<HolidayHandler>(deps);
+    router.mount<CloudConfigHandler>(deps);
+    if (deps.cloudBridges) {
+        router.mount<StoreMediaHandler>(deps);
+        router.mount<MenuScanHandler>(deps);
+        router.mount<CloudReportsHandler>(deps);
+    }
 }
 
 } // namespace glimmerpad::network
