@@ -158,8 +158,8 @@ std::vector<db::AppNotification> NotificationService::fetchPage(const std::optio
     const db::SqlValue at = db::toSqlValue(*before);
     if (!beforeId)
         return db_.appNotifications().select(db::Where("created_at < ?", {at}), tail);
-    return db_.appNotifications().select(db::Where("created_at < ? OR (created_at = ? AND id < ?)", {at, at, *beforeId}),
-                                         tail);
+    // As a row value the cursor is one range of the (created_at, id) index, not a scan from the top.
+    return db_.appNotifications().select(db::Where("(created_at, id) < (?, ?)", {at, *beforeId}), tail);
 }
 
 int NotificationService::markAllRead() {
