@@ -3,6 +3,7 @@
 // What the catalogue and reference handlers share: their guard (the house refusals plus the
 // deposit rules), the price types, extra-time segments of a body, and reply pieces.
 
+#include "core/database/app_database.h"
 #include "core/database/ops/extra_times.h"
 #include "core/network/http/json_body.h"
 #include "core/network/http/server_errors.h"
@@ -42,5 +43,24 @@ nlohmann::ordered_json nullable(const std::optional<T>& value) {
 
 // 200 {"ok": true}.
 HttpResponse okReply();
+
+// One more than the highest sort order the query (SELECT COALESCE(MAX(sort_order), -1) ...) finds.
+std::int64_t nextSortOrder(db::AppDatabase& db, const std::string& sql, const std::vector<db::SqlValue>& binds = {});
+
+// Writes the sort orders of a reorder body in one transaction (and `updated_at` where the table has
+// one); ids that match no row change nothing.
+template <class Table>
+void writeSortOrders(db::AppDatabase& db, Table& table, const std::vector<std::pair<std::int64_t, std::int64_t>>& order,
+                     const db::DateTime& now) {
+    db.transaction([&] {
+        for (const auto& [id, sortOrder] : order) {
+            typename Table::CompanionType change;
+            change.sortOrder = sortOrder;
+            if constexpr (requires { change.updatedAt; })
+                change.updatedAt = now;
+            table.update(change, db::Where("id = ?", {id}));
+        }
+    });
+}
 
 } // namespace glimmerpad::network

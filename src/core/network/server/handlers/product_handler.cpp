@@ -50,11 +50,6 @@ ordered_json categoryJson(const db::Category& c, std::int64_t itemCount) {
 
 bool sent(const JsonBody& body, const char* key) { return body.state(key) != JsonBody::State::absent; }
 
-std::int64_t nextSortOrder(db::AppDatabase& db, const std::string& sql, const std::vector<db::SqlValue>& binds) {
-    const auto m = db.selectValue(sql, binds);
-    return (m && std::holds_alternative<std::int64_t>(*m) ? std::get<std::int64_t>(*m) : -1) + 1;
-}
-
 // Rows of `table` per category, for the listed categories; one grouped query.
 std::map<std::int64_t, std::int64_t> countByCategory(db::AppDatabase& db, const char* table,
                                                      const std::vector<std::int64_t>& ids) {
@@ -221,16 +216,7 @@ HttpResponse ProductHandler::deactivate(HttpRequest& q) {
 
 HttpResponse ProductHandler::reorder(HttpRequest& q) {
     requirePermission(q, Permission::accessSettings, tokens_);
-    const auto order = readReorderBody(q.body);
-    const db::DateTime now = now_();
-    db_.transaction([&] {
-        for (const auto& [id, sortOrder] : order) {
-            db::ProductsCompanion c;
-            c.sortOrder = sortOrder;
-            c.updatedAt = now;
-            db_.products().update(c, db::Where("id = ?", {id}));
-        }
-    });
+    writeSortOrders(db_, db_.products(), readReorderBody(q.body), now_());
     return okReply();
 }
 
@@ -330,16 +316,7 @@ HttpResponse CategoryHandler::setActive(HttpRequest& q, bool active) {
 
 HttpResponse CategoryHandler::reorder(HttpRequest& q) {
     requirePermission(q, Permission::accessSettings, tokens_);
-    const auto order = readReorderBody(q.body);
-    const db::DateTime now = now_();
-    db_.transaction([&] {
-        for (const auto& [id, sortOrder] : order) {
-            db::CategoriesCompanion c;
-            c.sortOrder = sortOrder;
-            c.updatedAt = now;
-            db_.categories().update(c, db::Where("id = ?", {id}));
-        }
-    });
+    writeSortOrders(db_, db_.categories(), readReorderBody(q.body), now_());
     return okReply();
 }
 

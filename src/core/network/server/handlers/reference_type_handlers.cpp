@@ -36,9 +36,8 @@ bool hasUnprintable(const QString& text) {
     return false;
 }
 
-std::int64_t nextSortOrder(db::AppDatabase& db, const char* table) {
-    const auto m = db.selectValue(std::string("SELECT COALESCE(MAX(sort_order), -1) FROM ") + table);
-    return (m && std::holds_alternative<std::int64_t>(*m) ? std::get<std::int64_t>(*m) : -1) + 1;
+std::int64_t nextSortOrderOf(db::AppDatabase& db, const char* table) {
+    return nextSortOrder(db, std::string("SELECT COALESCE(MAX(sort_order), -1) FROM ") + table);
 }
 
 ordered_json paymentTypeJson(const db::PaymentType& p) {
@@ -99,7 +98,7 @@ HttpResponse PaymentTypeHandler::create(HttpRequest& q) {
             if (QString::fromStdString(p.name).toLower() == lower)
                 throw HttpError(409, "payment_type_name_taken");
         auto row = db::PaymentTypesCompanion::insert(name.toStdString(), db::DateTime::now());
-        row.sortOrder = nextSortOrder(db_, "payment_types");
+        row.sortOrder = nextSortOrderOf(db_, "payment_types");
         row.deviceId = device;
         return HttpResponse::json(201, paymentTypeJson(db_.paymentTypes().insertReturning(row)));
     });
@@ -195,7 +194,7 @@ HttpResponse ReasonTypeHandler::create(HttpRequest& q) {
     return onReasonTable(db_, kind_, [&](auto& table, const char* tableName) {
         using Companion = typename std::decay_t<decltype(table)>::CompanionType;
         auto row = Companion::insert(name.toStdString(), db::DateTime::now());
-        row.sortOrder = nextSortOrder(db_, tableName);
+        row.sortOrder = nextSortOrderOf(db_, tableName);
         row.deviceId = device;
         return HttpResponse::json(201, reasonJson(table.insertReturning(row)));
     });

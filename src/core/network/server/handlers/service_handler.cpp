@@ -266,14 +266,7 @@ HttpResponse ServiceHandler::activate(HttpRequest& q) {
 
 HttpResponse ServiceHandler::reorder(HttpRequest& q) {
     requirePermission(q, Permission::accessSettings, tokens_);
-    const auto order = readReorderBody(q.body);
-    db_.transaction([&] {
-        for (const auto& [id, sortOrder] : order) {
-            db::ServicesCompanion c;
-            c.sortOrder = sortOrder;
-            db_.services().update(c, db::Where("id = ?", {id}));
-        }
-    });
+    writeSortOrders(db_, db_.services(), readReorderBody(q.body), db::DateTime::now());
     return okReply();
 }
 
