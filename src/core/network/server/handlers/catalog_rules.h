@@ -41,6 +41,9 @@ nlohmann::ordered_json nullable(const std::optional<T>& value) {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
+// Sent in the body, as a value or as null (a member that takes no null is then refused by its reader).
+inline bool sentInBody(const JsonBody& body, const char* key) { return body.state(key) != JsonBody::State::absent; }
+
 // 200 {"ok": true}.
 HttpResponse okReply();
 

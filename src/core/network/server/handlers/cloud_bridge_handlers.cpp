@@ -27,7 +27,7 @@ HttpResponse codeReply(int status, const std::string& code, ordered_json extra =
     return HttpResponse::json(status, body);
 }
 
-std::optional<std::string> present(const CloudBridgeDeps::Lookup& lookup) {
+std::optional<std::string> lookedUp(const CloudBridgeDeps::Lookup& lookup) {
     if (!lookup)
         return std::nullopt;
     auto value = lookup();
@@ -50,9 +50,9 @@ struct Onboarded {
 };
 
 std::optional<Onboarded> onboarded(const CloudBridgeDeps& cloud) {
-    auto endpoint = present(cloud.endpoint);
-    auto storeId = present(cloud.storeId);
-    auto token = present(cloud.deviceToken);
+    auto endpoint = lookedUp(cloud.endpoint);
+    auto storeId = lookedUp(cloud.storeId);
+    auto token = lookedUp(cloud.deviceToken);
     if (!endpoint || !storeId || !token)
         return std::nullopt;
     return Onboarded{*endpoint, *storeId, *token};
@@ -153,8 +153,8 @@ QCoro::Task<HttpResponse> StoreMediaHandler::post(HttpRequest& q) {
     const auto kind = mediaKind(q);
     if (!kind)
         co_return codeReply(400, "bad_kind");
-    const auto endpoint = present(cloud_.endpoint);
-    const auto storeId = present(cloud_.storeId);
+    const auto endpoint = lookedUp(cloud_.endpoint);
+    const auto storeId = lookedUp(cloud_.storeId);
     if (!endpoint || !storeId)
         co_return codeReply(409, "not_onboarded");
     if (q.body.empty())
@@ -169,7 +169,7 @@ QCoro::Task<HttpResponse> StoreMediaHandler::post(HttpRequest& q) {
     upload.bytes = QByteArray::fromStdString(q.body);
     upload.contentType = contentType;
     upload.deviceId = deviceId_;
-    upload.deviceToken = present(cloud_.deviceToken);
+    upload.deviceToken = lookedUp(cloud_.deviceToken);
     upload.endpoint = *endpoint;
     upload.fileName = *kind + "." + extension;
     upload.kind = *kind;
@@ -273,8 +273,8 @@ void CloudReportsHandler::mount(Router& r) {
 }
 
 bool CloudReportsHandler::cloudMode() const {
-    return origin_ && cloud_.uploadEnabled && cloud_.uploadEnabled() && present(cloud_.storeId)
-           && present(cloud_.deviceToken);
+    return origin_ && cloud_.uploadEnabled && cloud_.uploadEnabled() && lookedUp(cloud_.storeId)
+           && lookedUp(cloud_.deviceToken);
 }
 
 QCoro::Task<HttpResponse> CloudReportsHandler::launch(HttpRequest& q) {

@@ -19,7 +19,7 @@ bool isModeName(const std::string& mode) { return mode == "percent" || mode == "
 
 bool isScopeName(const std::string& scope) { return scope == "all" || scope == "selected"; }
 
-bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
+bool isBlankText(const std::string& text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
 
 using Test = bool (*)(const nlohmann::json&);
 
@@ -93,7 +93,7 @@ std::optional<DepositConfigError> validateDepositAmount(const std::optional<std:
 }
 
 bool peakWindowsValid(const std::string& text) {
-    if (blank(text))
+    if (isBlankText(text))
         return true;
     const auto parsed = nlohmann::json::parse(text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_array())

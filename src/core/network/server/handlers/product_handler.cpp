@@ -48,8 +48,6 @@ ordered_json categoryJson(const db::Category& c, std::int64_t itemCount) {
     return j;
 }
 
-bool sent(const JsonBody& body, const char* key) { return body.state(key) != JsonBody::State::absent; }
-
 // Rows of `table` per category, for the listed categories; one grouped query.
 std::map<std::int64_t, std::int64_t> countByCategory(db::AppDatabase& db, const char* table,
                                                      const std::vector<std::int64_t>& ids) {
@@ -160,30 +158,30 @@ HttpResponse ProductHandler::update(HttpRequest& q) {
     const std::int64_t id = pathId(q);
     const JsonBody body = JsonBody::parseObject(q.body);
     db::ProductsCompanion change;
-    if (sent(body, "priceType")) {
+    if (sentInBody(body, "priceType")) {
         const std::string priceType = body.requiredText("priceType");
         requirePriceType(priceType);
         change.priceType = priceType;
     }
-    if (sent(body, "sku")) {
+    if (sentInBody(body, "sku")) {
         const auto sku = body.optionalText("sku");
         if (sku && skuTaken(*sku, id))
             throw HttpError(409, "duplicate_sku");
         change.sku = db::Value<std::string>(sku);
     }
-    if (sent(body, "name"))
+    if (sentInBody(body, "name"))
         change.name = body.requiredText("name");
-    if (sent(body, "nameAlt"))
+    if (sentInBody(body, "nameAlt"))
         change.nameAlt = db::Value<std::string>(body.optionalText("nameAlt"));
-    if (sent(body, "categoryId"))
+    if (sentInBody(body, "categoryId"))
         change.categoryId = body.requiredInt("categoryId");
-    if (sent(body, "price"))
+    if (sentInBody(body, "price"))
         change.price = body.requiredNumber("price");
-    if (sent(body, "stock"))
+    if (sentInBody(body, "stock"))
         change.stock = body.requiredInt("stock");
-    if (sent(body, "costPrice"))
+    if (sentInBody(body, "costPrice"))
         change.costPrice = db::Value<double>(body.optionalNumber("costPrice"));
-    if (sent(body, "trackInventory"))
+    if (sentInBody(body, "trackInventory"))
         change.trackInventory = body.requiredBool("trackInventory");
     change.updatedAt = now_();
     db_.products().update(change, db::Where("id = ?", {id}));
@@ -284,7 +282,7 @@ HttpResponse CategoryHandler::update(HttpRequest& q) {
     const std::int64_t id = pathId(q);
     const JsonBody body = JsonBody::parseObject(q.body);
     db::CategoriesCompanion change;
-    if (sent(body, "type")) {
+    if (sentInBody(body, "type")) {
         const std::string type = body.requiredText("type");
         const auto row = db_.categories().selectOne(db::Where("id = ?", {id}));
         if (!row)
@@ -296,9 +294,9 @@ HttpResponse CategoryHandler::update(HttpRequest& q) {
         }
         change.type = type;
     }
-    if (sent(body, "name"))
+    if (sentInBody(body, "name"))
         change.name = body.requiredText("name");
-    if (sent(body, "nameAlt"))
+    if (sentInBody(body, "nameAlt"))
         change.nameAlt = db::Value<std::string>(body.optionalText("nameAlt"));
     change.updatedAt = now_();
     db_.categories().update(change, db::Where("id = ?", {id}));

@@ -53,9 +53,6 @@ void requireServiceCategory(db::AppDatabase& db, std::int64_t categoryId) {
         throw HttpError(400, "invalid_category");
 }
 
-// Sent, as a value or as null (a member that takes no null is then refused by its reader).
-bool present(const JsonBody& body, const char* key) { return body.state(key) != JsonBody::State::absent; }
-
 } // namespace
 
 ServiceHandler::ServiceHandler(const ServerDeps& deps)
@@ -174,67 +171,67 @@ HttpResponse ServiceHandler::update(HttpRequest& q) {
 
     db::ServicesCompanion change;
     std::string priceType = existing->priceType;
-    if (present(body, "priceType")) {
+    if (sentInBody(body, "priceType")) {
         priceType = body.requiredText("priceType");
         requirePriceType(priceType);
         change.priceType = priceType;
     }
     checkAddOnPromptType(body.json());
-    if (present(body, "categoryId")) {
+    if (sentInBody(body, "categoryId")) {
         const std::int64_t categoryId = body.requiredInt("categoryId");
         requireServiceCategory(db_, categoryId);
         change.categoryId = categoryId;
     }
     std::optional<std::string> extraTimesJson = existing->extraTimesJson;
-    if (present(body, "extraTimes")) {
+    if (sentInBody(body, "extraTimes")) {
         const auto segments = readExtraTimes(body, "extraTimes");
         if (!segments)
             body.refuse("extraTimes");
         extraTimesJson = db::encodeExtraTimes(*segments);
         change.extraTimesJson = db::Value<std::string>(extraTimesJson);
     }
-    if (present(body, "estimatedMinutes") || present(body, "durationMinutes") || present(body, "extraTimes")) {
+    if (sentInBody(body, "estimatedMinutes") || sentInBody(body, "durationMinutes") || sentInBody(body, "extraTimes")) {
         std::int64_t estimated = existing->estimatedMinutes;
-        if (present(body, "estimatedMinutes")) {
+        if (sentInBody(body, "estimatedMinutes")) {
             estimated = body.requiredInt("estimatedMinutes");
             change.estimatedMinutes = estimated;
         }
         // Read for the block only: an edit never writes the duration.
         const std::int64_t duration =
-            present(body, "durationMinutes") ? body.requiredInt("durationMinutes") : existing->durationMinutes;
+            sentInBody(body, "durationMinutes") ? body.requiredInt("durationMinutes") : existing->durationMinutes;
         const db::ApptBlock block = db::computeApptBlock(db::resolveBaseDur(duration, estimated), extraTimesJson);
         change.totalBlockMinutes = block.totalBlockMin();
         change.strictBlockMinutes = block.strictBlockMin();
     }
     checkDepositFlagTypes(body.json(), true);
-    const bool required = present(body, "bookingDepositRequired") ? body.requiredBool("bookingDepositRequired")
+    const bool required = sentInBody(body, "bookingDepositRequired") ? body.requiredBool("bookingDepositRequired")
                                                                    : existing->bookingDepositRequired;
     const bool modeSent = body.state("bookingDepositMode") != JsonBody::State::absent;
     const bool valueSent = body.state("bookingDepositValue") != JsonBody::State::absent;
     const auto mode = modeSent ? depositMode(body.json()) : existing->bookingDepositMode;
     const auto value = valueSent ? depositValue(body.json()) : existing->bookingDepositValue;
-    if (present(body, "bookingDepositRequired") || modeSent || valueSent || present(body, "priceType"))
+    if (sentInBody(body, "bookingDepositRequired") || modeSent || valueSent || sentInBody(body, "priceType"))
         checkServiceDeposit(mode, priceType, required, value);
-    if (present(body, "bookingDepositRequired"))
+    if (sentInBody(body, "bookingDepositRequired"))
         change.bookingDepositRequired = required;
     if (modeSent)
         change.bookingDepositMode = db::Value<std::string>(mode);
     if (valueSent)
         change.bookingDepositValue = db::Value<std::int64_t>(value);
 
-    if (present(body, "name"))
+    if (sentInBody(body, "name"))
         change.name = body.requiredText("name");
     if (body.state("nameAlt") != JsonBody::State::absent)
         change.nameAlt = db::Value<std::string>(body.optionalText("nameAlt"));
-    if (present(body, "price"))
+    if (sentInBody(body, "price"))
         change.price = body.requiredNumber("price");
-    if (present(body, "defaultCommissionRate"))
+    if (sentInBody(body, "defaultCommissionRate"))
         change.defaultCommissionRate = body.requiredNumber("defaultCommissionRate");
-    if (present(body, "commissionType"))
+    if (sentInBody(body, "commissionType"))
         change.commissionType = body.requiredText("commissionType");
     if (body.state("commissionFlat") != JsonBody::State::absent)
         change.commissionFlat = db::Value<double>(body.optionalNumber("commissionFlat"));
-    if (present(body, "addOnAutoPrompt"))
+    if (sentInBody(body, "addOnAutoPrompt"))
         change.addOnAutoPrompt = body.requiredBool("addOnAutoPrompt");
     db_.transaction([&] {
         db_.services().update(change, db::Where("id = ?", {id}));
