@@ -17,9 +17,10 @@ void fillBells(db::AppDatabase& db) {
     db.transaction([&] {
         for (int i = 0; i < kBells; ++i)
             // Three bells a second, so pages cross rows of the same second.
-            db.execute("INSERT INTO app_notifications (type, title, body, related_id, dedup_key, is_read, created_at) "
-                       "VALUES ('merchant_appointment_edited', 'Merchant edited an appointment', NULL, ?, ?, ?, ?)",
-                       {std::int64_t{i}, "m" + std::to_string(i), std::int64_t{i % 2}, std::int64_t{1'700'000'000 + i / 3}});
+            db.execute(
+                "INSERT INTO app_notifications (type, title, body, related_id, dedup_key, is_read, created_at) "
+                "VALUES ('merchant_appointment_edited', 'Merchant edited an appointment', NULL, ?, ?, ?, ?)",
+                {std::int64_t{i}, "m" + std::to_string(i), std::int64_t{i % 2}, std::int64_t{1'700'000'000 + i / 3}});
     });
 }
 
@@ -33,7 +34,8 @@ void BM_BellPage(benchmark::State& state) {
     const std::int64_t cursorId = kBells / 2;
     std::size_t rows = 0;
     for (auto _ : state) {
-        const auto page = fromCursor ? bells.fetchPage(cursor, cursorId, 10) : bells.fetchPage(std::nullopt, std::nullopt, 10);
+        const auto page =
+            fromCursor ? bells.fetchPage(cursor, cursorId, 10) : bells.fetchPage(std::nullopt, std::nullopt, 10);
         rows += page.size();
         benchmark::DoNotOptimize(page);
     }

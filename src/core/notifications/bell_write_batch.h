@@ -20,7 +20,7 @@ public:
     // Runs an operation that answers a task; its result or failure is passed on. The batch ends
     // whether the operation succeeded or failed.
     template <class F>
-        requires std::invocable<F&>
+    requires std::invocable<F&>
     static auto run(F op) -> std::invoke_result_t<F&> {
         Scope scope;
         co_return co_await op();
@@ -28,7 +28,7 @@ public:
 
     // The same for an operation that runs at once.
     template <class F>
-        requires std::invocable<F&>
+    requires std::invocable<F&>
     static auto runNow(F op) -> std::invoke_result_t<F&> {
         Scope scope;
         return op();

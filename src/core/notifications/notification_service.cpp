@@ -29,7 +29,8 @@ BellChanges::~BellChanges() = default;
 
 void BellChanges::tell() {
     // A batch may end on another thread: the event is given on this object's own thread.
-    QMetaObject::invokeMethod(this, [this] { emit changed(); }, Qt::AutoConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit changed(); }, Qt::AutoConnection);
 }
 
 void NotificationService::insert(const std::string& type, const std::string& title,
@@ -60,8 +61,9 @@ void NotificationService::createForCustomerRequest(std::int64_t appointmentId, c
     if (!appointment)
         throw std::runtime_error("no appointment " + std::to_string(appointmentId) + " for the bell");
     const auto customer = db_.customers().selectOne(db::Where("id = ?", {appointment->customerId}));
-    const std::string body = bellName(appointment->bookedName, customer ? std::optional(customer->name) : std::nullopt)
-                             + kBellSeparator + bellTime(instant);
+    const std::string body =
+        bellName(appointment->bookedName, customer ? std::optional(customer->name) : std::nullopt) + kBellSeparator +
+        bellTime(instant);
     createForAppointment(appointmentId, requestId, title, type, body);
 }
 
@@ -124,8 +126,8 @@ int NotificationService::retractRescheduleRequestNotifications(const std::string
     const std::string prefix = cloudBookingId + ":rescheduled:";
     // LIKE narrows the search; it ignores ASCII case and reads "_" and "%" as wildcards, so the
     // exact prefix is tested on each row.
-    const auto rows = db_.appNotifications().select(
-        db::Where("type = 'booking_request' AND dedup_key LIKE ?", {prefix + "%"}));
+    const auto rows =
+        db_.appNotifications().select(db::Where("type = 'booking_request' AND dedup_key LIKE ?", {prefix + "%"}));
     std::string ids;
     std::vector<db::SqlValue> binds;
     for (const auto& row : rows) {
@@ -140,8 +142,8 @@ int NotificationService::retractRescheduleRequestNotifications(const std::string
 }
 
 int NotificationService::retractBookingRequestNotification(const std::string& cloudBookingId) {
-    const int deleted = db_.appNotifications().deleteWhere(
-        db::Where("type = 'booking_request' AND dedup_key = ?", {cloudBookingId}));
+    const int deleted =
+        db_.appNotifications().deleteWhere(db::Where("type = 'booking_request' AND dedup_key = ?", {cloudBookingId}));
     return deleted + retractRescheduleRequestNotifications(cloudBookingId);
 }
 
@@ -178,6 +180,8 @@ int NotificationService::clearAll() {
     return db_.appNotifications().deleteWhere(db::Where("type <> ?", {std::string(kCustomerRescheduleRequestType)}));
 }
 
-std::unique_ptr<BellChanges> NotificationService::changes() { return std::make_unique<BellChanges>(db_); }
+std::unique_ptr<BellChanges> NotificationService::changes() {
+    return std::make_unique<BellChanges>(db_);
+}
 
 } // namespace glimmerpad::notifications

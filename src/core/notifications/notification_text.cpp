@@ -42,8 +42,9 @@ const std::regex& chargePattern() {
 }
 
 const std::regex& bookedAfterClosePattern() {
-    static const std::regex pattern("^" + literal(kKindLabels[0].label) + "(?: of (\\S+))? was booked on ticket #(\\d+)"
-                                    + literal(" after it was marked ") + "(\\w+)" + literal(kMarkedTail) + "$");
+    static const std::regex pattern("^" + literal(kKindLabels[0].label) +
+                                    "(?: of (\\S+))? was booked on ticket #(\\d+)" + literal(" after it was marked ") +
+                                    "(\\w+)" + literal(kMarkedTail) + "$");
     return pattern;
 }
 
@@ -53,7 +54,9 @@ std::string bellTime(const QDateTime& instant) {
     return utils::formatEnglishDateTime(instant.toLocalTime()).toStdString();
 }
 
-std::string bellTime(const db::DateTime& instant) { return bellTime(instant.toLocalTime()); }
+std::string bellTime(const db::DateTime& instant) {
+    return bellTime(instant.toLocalTime());
+}
 
 std::string bellName(const std::optional<std::string>& bookedName, const std::optional<std::string>& fallback) {
     if (bookedName) {
@@ -96,8 +99,8 @@ std::string unbookedBookedAfterCloseBellBody(const std::optional<std::string>& a
     std::string body = kKindLabels[0].label;
     if (amount)
         body += " of " + *amount;
-    return body + " was booked on ticket #" + std::to_string(ticketNumber) + " after it was marked " + stateWord
-           + kMarkedTail;
+    return body + " was booked on ticket #" + std::to_string(ticketNumber) + " after it was marked " + stateWord +
+           kMarkedTail;
 }
 
 std::optional<UnbookedChargeBell> readUnbookedChargeBell(const std::string& body) {

@@ -15,7 +15,9 @@ using nlohmann::ordered_json;
 
 namespace {
 
-ordered_json optionalJson(const std::optional<std::int64_t>& v) { return v ? ordered_json(*v) : ordered_json(nullptr); }
+ordered_json optionalJson(const std::optional<std::int64_t>& v) {
+    return v ? ordered_json(*v) : ordered_json(nullptr);
+}
 
 // Absent or null: none; an integer: the value; anything else refuses the entry.
 bool readOptional(const nlohmann::json& json, const char* key, std::optional<std::int64_t>& out) {
@@ -28,7 +30,9 @@ bool readOptional(const nlohmann::json& json, const char* key, std::optional<std
     return true;
 }
 
-void removeQuietly(const QString& path) { QFile::remove(path); }
+void removeQuietly(const QString& path) {
+    QFile::remove(path);
+}
 
 } // namespace
 
@@ -54,14 +58,14 @@ std::optional<RemoteLogRequest> RemoteLogRequest::fromJson(const nlohmann::json&
     auto command = json.find("commandId");
     auto device = json.find("deviceId");
     auto created = json.find("createdAtMs");
-    if (command == json.end() || !command->is_string() || device == json.end() || !device->is_string()
-        || created == json.end() || !created->is_number_integer())
+    if (command == json.end() || !command->is_string() || device == json.end() || !device->is_string() ||
+        created == json.end() || !created->is_number_integer())
         return std::nullopt;
     r.commandId = command->get<std::string>();
     r.deviceId = device->get<std::string>();
     r.createdAtMs = created->get<std::int64_t>();
-    if (!readOptional(json, "fromTs", r.fromTs) || !readOptional(json, "toTs", r.toTs)
-        || !readOptional(json, "actualFromTs", r.actualFromTs) || !readOptional(json, "actualToTs", r.actualToTs))
+    if (!readOptional(json, "fromTs", r.fromTs) || !readOptional(json, "toTs", r.toTs) ||
+        !readOptional(json, "actualFromTs", r.actualFromTs) || !readOptional(json, "actualToTs", r.actualToTs))
         return std::nullopt;
     auto received = json.find("received");
     if (received != json.end() && !received->is_null()) {

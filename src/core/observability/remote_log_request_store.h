@@ -39,7 +39,7 @@ public:
     static constexpr const char* kPreferenceKey = "obs_remote_log_requests";
     static constexpr int kMaxRequests = 50;
     static constexpr std::int64_t kMaxAgeMs = 86'400'000;
-    static constexpr std::int64_t kWaitingMaxAgeMs = 108'000'000;   // one that never arrived: 30 hours
+    static constexpr std::int64_t kWaitingMaxAgeMs = 108'000'000; // one that never arrived: 30 hours
 
     RemoteLogRequestStore(device::DevicePreferences& preferences, QString directory, ObsClock clock = systemNowMs)
         : preferences_(preferences), directory_(std::move(directory)), clock_(std::move(clock)) {}

@@ -11,7 +11,9 @@ constexpr std::array<const char*, 7> kWireNames{"overview",  "sales",      "team
                                                 "customers", "promotions", "sessions"};
 } // namespace
 
-const char* cloudReportViewWire(CloudReportView view) { return kWireNames[static_cast<std::size_t>(view)]; }
+const char* cloudReportViewWire(CloudReportView view) {
+    return kWireNames[static_cast<std::size_t>(view)];
+}
 
 std::optional<CloudReportView> cloudReportViewFromWire(const std::string& text) {
     for (std::size_t i = 0; i < kWireNames.size(); ++i)
@@ -22,8 +24,8 @@ std::optional<CloudReportView> cloudReportViewFromWire(const std::string& text) 
 
 std::optional<DashboardOrigin> parseDashboardOrigin(const std::string& address) {
     const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !url.userInfo().isEmpty()
-        || url.hasQuery() || url.hasFragment() || url.host().endsWith(QLatin1Char('.')))
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !url.userInfo().isEmpty() ||
+        url.hasQuery() || url.hasFragment() || url.host().endsWith(QLatin1Char('.')))
         return std::nullopt;
     const QString path = url.path();
     if (!path.isEmpty() && path != QLatin1String("/"))

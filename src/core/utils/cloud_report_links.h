@@ -18,8 +18,8 @@ const char* cloudReportViewWire(CloudReportView view);
 std::optional<CloudReportView> cloudReportViewFromWire(const std::string& text);
 
 struct DashboardOrigin {
-    std::string host;            // lower case
-    std::optional<int> port;     // as written; 443 when none
+    std::string host;        // lower case
+    std::optional<int> port; // as written; 443 when none
     bool operator==(const DashboardOrigin&) const = default;
 };
 

@@ -42,7 +42,9 @@ struct EventCounter {
     int events = 0;
 };
 
-void drainPosted() { QCoreApplication::processEvents(); }
+void drainPosted() {
+    QCoreApplication::processEvents();
+}
 
 } // namespace
 
@@ -74,7 +76,7 @@ TEST_F(Bells, PagingByCursorNeitherRepeatsNorSkipsRowsOfTheSameSecond) {
         clockSeconds = 1'700'000'000 + (i < 2 ? 0 : 1);
         raise("merchant_appointment_created", "m" + std::to_string(i));
     }
-    service.markAllRead();   // read bells are paged too
+    service.markAllRead(); // read bells are paged too
     std::vector<std::int64_t> seen;
     std::optional<db::DateTime> before;
     std::optional<std::int64_t> beforeId;
@@ -110,8 +112,8 @@ TEST_F(Bells, ClearAndMarkCountOnlyWhatChanged) {
 TEST_F(Bells, RescheduleRetractionMatchesTheExactPrefixOnly) {
     service.createForBooking("x", 1, "cb_1", "New online booking request");
     service.createForBooking("x", 1, "cb_1", "R", "cb_1:rescheduled:2025-03-05T15:00:00.000Z");
-    service.createForBooking("x", 2, "cbX1", "R", "cbX1:rescheduled:2025-03-05T15:00:00.000Z");   // "_" as a wildcard
-    service.createForBooking("x", 3, "CB_1", "R", "CB_1:rescheduled:2025-03-05T15:00:00.000Z");   // case differs
+    service.createForBooking("x", 2, "cbX1", "R", "cbX1:rescheduled:2025-03-05T15:00:00.000Z"); // "_" as a wildcard
+    service.createForBooking("x", 3, "CB_1", "R", "CB_1:rescheduled:2025-03-05T15:00:00.000Z"); // case differs
     service.createForConfirmedBooking(4, "x", "cb_1", "R", "cb_1:rescheduled:2025-03-05T15:00:00.000Z");
     service.createForCancelledBooking(4, "x", "cb_1");
 
@@ -126,8 +128,9 @@ TEST_F(Bells, RescheduleRetractionMatchesTheExactPrefixOnly) {
 }
 
 TEST_F(Bells, AnEgiftBellIsRaisedAgainOnlyWhenItsTextChanges) {
-    const EgiftNotice held{"An e-gift payment is held while the card payment is unclear. Finish the checkout or release it.",
-                           "deduction:4", 12};
+    const EgiftNotice held{
+        "An e-gift payment is held while the card payment is unclear. Finish the checkout or release it.",
+        "deduction:4", 12};
     EXPECT_TRUE(service.notifyEgiftAttention(held, db::DateTime::fromSecsSinceEpoch(100)));
     service.markAllRead();
     EXPECT_FALSE(service.notifyEgiftAttention(held, db::DateTime::fromSecsSinceEpoch(200)));
@@ -149,9 +152,11 @@ TEST_F(Bells, AnEgiftBellIsRaisedAgainOnlyWhenItsTextChanges) {
 
 TEST_F(Bells, ACustomerRequestBellNamesTheBookingAndNeedsTheAppointment) {
     db().execute("INSERT INTO customers (name) VALUES ('Mei Chen')");
-    db().execute("INSERT INTO appointments (customer_id, scheduled_at, status, booked_name) VALUES (1, 0, 'scheduled', '  ')");
+    db().execute(
+        "INSERT INTO appointments (customer_id, scheduled_at, status, booked_name) VALUES (1, 0, 'scheduled', '  ')");
     const auto instant = db::DateTime::fromSecsSinceEpoch(1'741'186'800);
-    service.createForCustomerRequest(1, instant, "req-9", "Customer asked for a new time", "customer_reschedule_request");
+    service.createForCustomerRequest(1, instant, "req-9", "Customer asked for a new time",
+                                     "customer_reschedule_request");
     const auto rows = service.fetchUnread();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].body, "Mei Chen" + std::string(kBellSeparator) + bellTime(instant));
@@ -167,7 +172,9 @@ TEST(BellChangeStream, EventsFollowCommitsAndBatches) {
     NotificationService service(db);
     EventCounter counter(db);
     int key = 0;
-    auto bell = [&] { service.createForAppointment(1, "k" + std::to_string(++key), "T", "merchant_appointment_created"); };
+    auto bell = [&] {
+        service.createForAppointment(1, "k" + std::to_string(++key), "T", "merchant_appointment_created");
+    };
 
     // Only after the commit; a rolled-back write (a savepoint's too) gives nothing.
     db.transaction([&] {
@@ -176,9 +183,9 @@ TEST(BellChangeStream, EventsFollowCommitsAndBatches) {
     });
     EXPECT_EQ(counter.events, 1);
     EXPECT_THROW(db.transaction([&] {
-                     bell();
-                     throw std::runtime_error("undo");
-                 }),
+        bell();
+        throw std::runtime_error("undo");
+    }),
                  std::runtime_error);
     db.transaction([&] {
         db.execute("UPDATE store_settings SET store_name = 'x' WHERE id = 1");

@@ -22,8 +22,8 @@ Headers bearer(const std::optional<std::string>& token) {
 }
 
 QByteArray formField(const QByteArray& boundary, const char* name, const std::string& value) {
-    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n"
-           + QByteArray::fromStdString(value) + "\r\n";
+    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
+           QByteArray::fromStdString(value) + "\r\n";
 }
 
 } // namespace
@@ -34,9 +34,9 @@ QCoro::Task<StoreMediaResult> StoreMediaClient::uploadMedia(StoreMediaUpload upl
     body += formField(boundary, "storeId", upload.storeId);
     body += formField(boundary, "deviceId", upload.deviceId);
     body += formField(boundary, "kind", upload.kind);
-    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\""
-            + QByteArray::fromStdString(upload.fileName) + "\"\r\nContent-Type: "
-            + QByteArray::fromStdString(upload.contentType) + "\r\n\r\n";
+    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
+            QByteArray::fromStdString(upload.fileName) +
+            "\"\r\nContent-Type: " + QByteArray::fromStdString(upload.contentType) + "\r\n\r\n";
     body += upload.bytes;
     body += "\r\n--" + boundary + "--\r\n";
 

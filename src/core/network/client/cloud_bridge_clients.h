@@ -22,7 +22,7 @@ struct StoreMediaResult {
     bool offline = false;
     bool unauthorized = false;
     std::optional<int> status;
-    std::optional<std::string> error;   // the cloud's answer text, shortened
+    std::optional<std::string> error; // the cloud's answer text, shortened
 };
 
 struct StoreMediaUpload {
@@ -62,7 +62,14 @@ private:
     std::chrono::milliseconds limit_;
 };
 
-enum class CloudLaunchFailure { invalidRequest, deviceUnauthorized, storeInactive, accountsUnavailable, network, unknown };
+enum class CloudLaunchFailure {
+    invalidRequest,
+    deviceUnauthorized,
+    storeInactive,
+    accountsUnavailable,
+    network,
+    unknown
+};
 struct CloudLaunchResult {
     std::string launchUrl;
     std::optional<std::string> expiresAt;

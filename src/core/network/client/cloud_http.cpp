@@ -40,9 +40,9 @@ QCoro::Task<CloudAnswer> CloudHttpClient::send(CloudCall call) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(static_cast<int>(call.idleLimit.count()));
 
-    QNetworkReply* reply = call.method == "GET" ? manager_->get(request)
-                                                : manager_->sendCustomRequest(request, QByteArray::fromStdString(call.method),
-                                                                              call.body);
+    QNetworkReply* reply =
+        call.method == "GET" ? manager_->get(request)
+                             : manager_->sendCustomRequest(request, QByteArray::fromStdString(call.method), call.body);
     auto overdue = std::make_shared<bool>(false);
     if (call.overallLimit) {
         QTimer::singleShot(*call.overallLimit, reply, [reply, overdue] {
@@ -58,9 +58,10 @@ QCoro::Task<CloudAnswer> CloudHttpClient::send(CloudCall call) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         const auto error = reply->error();
-        answer.failure = *overdue || error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError
-                             ? CloudAnswer::Failure::timeout
-                             : CloudAnswer::Failure::transport;
+        answer.failure =
+            *overdue || error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError
+                ? CloudAnswer::Failure::timeout
+                : CloudAnswer::Failure::transport;
         co_return answer;
     }
     answer.status = status.toInt();

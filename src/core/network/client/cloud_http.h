@@ -36,7 +36,7 @@ struct CloudCall {
 struct CloudAnswer {
     enum class Failure { none, timeout, transport, refusedAddress };
     Failure failure = Failure::none;
-    int status = 0;      // when failure is none
+    int status = 0; // when failure is none
     Headers headers;
     std::string body;
     bool answered() const { return failure == Failure::none; }

@@ -30,7 +30,9 @@ std::optional<std::vector<db::ExtraTimeSegment>> readExtraTimes(const JsonBody& 
     return out;
 }
 
-HttpResponse okReply() { return HttpResponse::json(200, {{"ok", true}}); }
+HttpResponse okReply() {
+    return HttpResponse::json(200, {{"ok", true}});
+}
 
 std::int64_t nextSortOrder(db::AppDatabase& db, const std::string& sql, const std::vector<db::SqlValue>& binds) {
     const auto m = db.selectValue(sql, binds);

@@ -17,8 +17,7 @@
 
 namespace glimmerpad::network {
 
-template <class F>
-HttpResponse catalogGuarded(HttpRequest& request, F&& body) {
+template <class F> HttpResponse catalogGuarded(HttpRequest& request, F&& body) {
     return guarded(request, [&] {
         try {
             return body();
@@ -36,13 +35,14 @@ void requirePriceType(const std::string& priceType);
 // invalid_body naming the element's member.
 std::optional<std::vector<db::ExtraTimeSegment>> readExtraTimes(const JsonBody& body, const std::string& key);
 
-template <class T>
-nlohmann::ordered_json nullable(const std::optional<T>& value) {
+template <class T> nlohmann::ordered_json nullable(const std::optional<T>& value) {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
 // Sent in the body, as a value or as null (a member that takes no null is then refused by its reader).
-inline bool sentInBody(const JsonBody& body, const char* key) { return body.state(key) != JsonBody::State::absent; }
+inline bool sentInBody(const JsonBody& body, const char* key) {
+    return body.state(key) != JsonBody::State::absent;
+}
 
 // 200 {"ok": true}.
 HttpResponse okReply();

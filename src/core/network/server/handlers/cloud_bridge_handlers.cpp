@@ -160,11 +160,10 @@ QCoro::Task<HttpResponse> StoreMediaHandler::post(HttpRequest& q) {
     if (q.body.empty())
         co_return codeReply(400, "empty_body");
     const std::string contentType = q.headers.get("content-type").value_or("application/octet-stream");
-    const std::string extension = contentType.find("png") != std::string::npos ? "png"
-                                  : contentType.find("jpeg") != std::string::npos
-                                          || contentType.find("jpg") != std::string::npos
-                                      ? "jpg"
-                                      : "bin";
+    const std::string extension =
+        contentType.find("png") != std::string::npos                                                    ? "png"
+        : contentType.find("jpeg") != std::string::npos || contentType.find("jpg") != std::string::npos ? "jpg"
+                                                                                                        : "bin";
     StoreMediaUpload upload;
     upload.bytes = QByteArray::fromStdString(q.body);
     upload.contentType = contentType;
@@ -242,15 +241,15 @@ QCoro::Task<HttpResponse> MenuScanHandler::analyze(HttpRequest& q) {
         co_return codeReply(400, "invalid_request");
     const auto image = body.find("imageBase64");
     const auto mediaType = body.find("mediaType");
-    if (image == body.end() || mediaType == body.end() || !image->is_string() || !mediaType->is_string()
-        || image->get<std::string>().empty() || mediaType->get<std::string>().empty())
+    if (image == body.end() || mediaType == body.end() || !image->is_string() || !mediaType->is_string() ||
+        image->get<std::string>().empty() || mediaType->get<std::string>().empty())
         co_return codeReply(400, "invalid_request");
     const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(image->get<std::string>()),
                                                         QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         co_return codeReply(400, "invalid_request");
-    co_return menuReply(co_await client_->analyze(*decoded, link->token, link->endpoint,
-                                                  mediaType->get<std::string>(), link->storeId));
+    co_return menuReply(
+        co_await client_->analyze(*decoded, link->token, link->endpoint, mediaType->get<std::string>(), link->storeId));
 }
 
 // ---- web reports ----
@@ -273,8 +272,8 @@ void CloudReportsHandler::mount(Router& r) {
 }
 
 bool CloudReportsHandler::cloudMode() const {
-    return origin_ && cloud_.uploadEnabled && cloud_.uploadEnabled() && lookedUp(cloud_.storeId)
-           && lookedUp(cloud_.deviceToken);
+    return origin_ && cloud_.uploadEnabled && cloud_.uploadEnabled() && lookedUp(cloud_.storeId) &&
+           lookedUp(cloud_.deviceToken);
 }
 
 QCoro::Task<HttpResponse> CloudReportsHandler::launch(HttpRequest& q) {

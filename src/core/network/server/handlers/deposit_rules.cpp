@@ -13,20 +13,36 @@ namespace glimmerpad::network {
 
 namespace {
 
-bool inDepositRange(std::int64_t v) { return v >= 1 && v <= kDepositValueMax; }
+bool inDepositRange(std::int64_t v) {
+    return v >= 1 && v <= kDepositValueMax;
+}
 
-bool isModeName(const std::string& mode) { return mode == "percent" || mode == "fixed"; }
+bool isModeName(const std::string& mode) {
+    return mode == "percent" || mode == "fixed";
+}
 
-bool isScopeName(const std::string& scope) { return scope == "all" || scope == "selected"; }
+bool isScopeName(const std::string& scope) {
+    return scope == "all" || scope == "selected";
+}
 
-bool isBlankText(const std::string& text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
+bool isBlankText(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
+}
 
 using Test = bool (*)(const nlohmann::json&);
 
-bool isBool(const nlohmann::json& v) { return v.is_boolean(); }
-bool isNullOrText(const nlohmann::json& v) { return v.is_null() || v.is_string(); }
-bool isNullOrWhole(const nlohmann::json& v) { return v.is_null() || isWholeNumber(v); }
-bool isText(const nlohmann::json& v) { return v.is_string(); }
+bool isBool(const nlohmann::json& v) {
+    return v.is_boolean();
+}
+bool isNullOrText(const nlohmann::json& v) {
+    return v.is_null() || v.is_string();
+}
+bool isNullOrWhole(const nlohmann::json& v) {
+    return v.is_null() || isWholeNumber(v);
+}
+bool isText(const nlohmann::json& v) {
+    return v.is_string();
+}
 
 struct TypeCheck {
     const char* code;
@@ -118,8 +134,8 @@ bool peakWindowsValid(const std::string& text) {
 std::optional<DepositConfigError> validateDepositConfig(const DepositConfigInput& in) {
     if ((in.mode && !isModeName(*in.mode)) || (in.enabled && !in.mode))
         return DepositConfigError{"deposit_mode_required", "bookingDepositMode"};
-    if ((in.value && !inDepositRange(*in.value)) || (in.mode && *in.mode == "percent" && in.value && *in.value > 100)
-        || (in.enabled && !in.value))
+    if ((in.value && !inDepositRange(*in.value)) || (in.mode && *in.mode == "percent" && in.value && *in.value > 100) ||
+        (in.enabled && !in.value))
         return DepositConfigError{"deposit_value_out_of_range", "bookingDepositValue"};
     if (in.minTotalCents && !inDepositRange(*in.minTotalCents))
         return DepositConfigError{"deposit_min_total_invalid", "bookingDepositMinTotalCents"};
@@ -193,8 +209,12 @@ const std::string& depositEpoch() {
 }
 } // namespace
 
-std::string DepositStatusRevision::key() { return depositEpoch() + ":" + std::to_string(gDepositRevision.load()); }
+std::string DepositStatusRevision::key() {
+    return depositEpoch() + ":" + std::to_string(gDepositRevision.load());
+}
 
-void DepositStatusRevision::bump() { ++gDepositRevision; }
+void DepositStatusRevision::bump() {
+    ++gDepositRevision;
+}
 
 } // namespace glimmerpad::network

@@ -19,7 +19,7 @@ using nlohmann::ordered_json;
 
 namespace {
 constexpr int kDefaultPageSize = 10;
-constexpr std::int64_t kLargestPage = 1'000'000;   // keeps the page and its look-ahead row in an int
+constexpr std::int64_t kLargestPage = 1'000'000; // keeps the page and its look-ahead row in an int
 } // namespace
 
 NotificationsHandler::NotificationsHandler(const ServerDeps& deps) : db_(*deps.database) {}
@@ -39,7 +39,8 @@ ordered_json NotificationsHandler::toJson(const db::AppNotification& n) {
     j["body"] = nullable(n.body);
     j["relatedId"] = nullable(n.relatedId);
     j["isRead"] = n.isRead;
-    j["isReschedule"] = n.type == "booking_request" && n.dedupKey && n.dedupKey->find(":rescheduled:") != std::string::npos;
+    j["isReschedule"] =
+        n.type == "booking_request" && n.dedupKey && n.dedupKey->find(":rescheduled:") != std::string::npos;
     j["createdAt"] = notifications::bellIsoUtc(n.createdAt);
     return j;
 }
@@ -49,8 +50,8 @@ std::string NotificationsHandler::inboxKey() {
     auto add = [&key](const std::string& piece) { key += (key.empty() ? "" : ",") + piece; };
     for (const auto& row : db_.select("SELECT id, requested_start FROM booking_requests WHERE status = 'pending' "
                                       "ORDER BY id"))
-        add(std::to_string(std::get<std::int64_t>(row[0])) + "@"
-            + std::to_string(db::DateTime::fromSecsSinceEpoch(std::get<std::int64_t>(row[1])).msSinceEpoch()));
+        add(std::to_string(std::get<std::int64_t>(row[0])) + "@" +
+            std::to_string(db::DateTime::fromSecsSinceEpoch(std::get<std::int64_t>(row[1])).msSinceEpoch()));
     for (const auto& row : db_.select("SELECT request_id FROM customer_reschedule_requests ORDER BY request_id"))
         add("c:" + std::get<std::string>(row[0]));
     return key;

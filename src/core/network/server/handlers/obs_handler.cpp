@@ -17,7 +17,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-constexpr std::int64_t kStaleEventMs = 604'800'000;   // 7 days
+constexpr std::int64_t kStaleEventMs = 604'800'000; // 7 days
 constexpr auto kPruneEvery = std::chrono::seconds(600);
 
 HttpResponse fixed(int status, bool ok) {
@@ -77,8 +77,8 @@ QCoro::Task<HttpResponse> ObsHandler::postEvents(HttpRequest& q) {
         std::optional<std::string> forwardedBy;
         if (body.is_object()) {
             const auto claimed = body.find("deviceId");
-            if (claimed != body.end() && claimed->is_string() && !claimed->get<std::string>().empty()
-                && claimed->get<std::string>() != *caller && isSecondary(claimed->get<std::string>())) {
+            if (claimed != body.end() && claimed->is_string() && !claimed->get<std::string>().empty() &&
+                claimed->get<std::string>() != *caller && isSecondary(claimed->get<std::string>())) {
                 source = claimed->get<std::string>();
                 forwardedBy = *caller;
             }

@@ -60,15 +60,14 @@ std::map<std::int64_t, std::int64_t> countByCategory(db::AppDatabase& db, const 
         placeholders += placeholders.empty() ? "?" : ", ?";
         binds.emplace_back(id);
     }
-    for (const auto& row : db.select(std::string("SELECT category_id, COUNT(*) FROM ") + table + " WHERE category_id IN ("
-                                         + placeholders + ") GROUP BY category_id",
+    for (const auto& row : db.select(std::string("SELECT category_id, COUNT(*) FROM ") + table +
+                                         " WHERE category_id IN (" + placeholders + ") GROUP BY category_id",
                                      binds))
         out[std::get<std::int64_t>(row[0])] = std::get<std::int64_t>(row[1]);
     return out;
 }
 
-template <class Handler>
-auto routeOf(Handler* self, HttpResponse (Handler::*op)(HttpRequest&)) {
+template <class Handler> auto routeOf(Handler* self, HttpResponse (Handler::*op)(HttpRequest&)) {
     return Router::wrap([self, op](HttpRequest& q) { return catalogGuarded(q, [&] { return (self->*op)(q); }); });
 }
 
@@ -146,8 +145,8 @@ HttpResponse ProductHandler::create(HttpRequest& q) {
     row.costPrice = db::Value<double>(costPrice);
     row.trackInventory = trackInventory.value_or(false);
     row.priceType = priceType;
-    row.sortOrder = nextSortOrder(db_, "SELECT COALESCE(MAX(sort_order), -1) FROM products WHERE category_id = ?",
-                                  {categoryId});
+    row.sortOrder =
+        nextSortOrder(db_, "SELECT COALESCE(MAX(sort_order), -1) FROM products WHERE category_id = ?", {categoryId});
     row.createdAt = now;
     row.updatedAt = now;
     return HttpResponse::json(201, productJson(db_.products().insertReturning(row)));
@@ -228,12 +227,10 @@ void CategoryHandler::mount(Router& r) {
     r.get("/api/categories/<id>", routeOf(this, &CategoryHandler::get));
     r.post("/api/categories", routeOf(this, &CategoryHandler::create));
     r.patch("/api/categories/reorder", routeOf(this, &CategoryHandler::reorder));
-    r.patch("/api/categories/<id>/deactivate", Router::wrap([this](HttpRequest& q) {
-                return catalogGuarded(q, [&] { return setActive(q, false); });
-            }));
-    r.patch("/api/categories/<id>/activate", Router::wrap([this](HttpRequest& q) {
-                return catalogGuarded(q, [&] { return setActive(q, true); });
-            }));
+    r.patch("/api/categories/<id>/deactivate",
+            Router::wrap([this](HttpRequest& q) { return catalogGuarded(q, [&] { return setActive(q, false); }); }));
+    r.patch("/api/categories/<id>/activate",
+            Router::wrap([this](HttpRequest& q) { return catalogGuarded(q, [&] { return setActive(q, true); }); }));
     r.patch("/api/categories/<id>", routeOf(this, &CategoryHandler::update));
 }
 

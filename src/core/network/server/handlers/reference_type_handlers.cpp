@@ -44,8 +44,7 @@ ordered_json paymentTypeJson(const db::PaymentType& p) {
     return {{"id", p.id}, {"name", p.name}, {"sortOrder", p.sortOrder}, {"isActive", p.isActive}};
 }
 
-template <class Row>
-ordered_json reasonJson(const Row& r) {
+template <class Row> ordered_json reasonJson(const Row& r) {
     return {{"id", r.id}, {"name", r.name}, {"sortOrder", r.sortOrder}};
 }
 
@@ -54,7 +53,9 @@ HttpResponse paymentTypeNotFound() {
     return r;
 }
 
-nlohmann::json bodyObject(const std::string& text) { return parseJsonObject(text); }
+nlohmann::json bodyObject(const std::string& text) {
+    return parseJsonObject(text);
+}
 
 bool isJsonInteger(const nlohmann::json& v) {
     return v.is_number_integer() && !(v.is_number_unsigned() && v.get<std::uint64_t>() > INT64_MAX);
@@ -164,8 +165,7 @@ void ReasonTypeHandler::mount(Router& r) {
 
 namespace {
 
-template <class F>
-HttpResponse onReasonTable(db::AppDatabase& db, ReasonTypeHandler::Kind kind, F&& f) {
+template <class F> HttpResponse onReasonTable(db::AppDatabase& db, ReasonTypeHandler::Kind kind, F&& f) {
     if (kind == ReasonTypeHandler::Kind::cancel)
         return f(db.cancelReasonTypes(), "cancel_reason_types");
     return f(db.voidReasonTypes(), "void_reason_types");

@@ -70,7 +70,8 @@ std::vector<std::pair<std::int64_t, std::int64_t>> readReorderBody(const std::st
             throw HttpError(400, "invalid_body", {{"field", at}});
         for (const char* key : {"id", "sortOrder"}) {
             auto it = e.find(key);
-            if (it == e.end() || !it->is_number_integer() || (it->is_number_unsigned() && it->get<std::uint64_t>() > INT64_MAX))
+            if (it == e.end() || !it->is_number_integer() ||
+                (it->is_number_unsigned() && it->get<std::uint64_t>() > INT64_MAX))
                 throw HttpError(400, "invalid_body", {{"field", at + "." + key}});
         }
         out.emplace_back(e["id"].get<std::int64_t>(), e["sortOrder"].get<std::int64_t>());

@@ -22,13 +22,15 @@ ServiceAddOnHandler::ServiceAddOnHandler(const ServerDeps& deps) : db_(*deps.dat
 
 void ServiceAddOnHandler::mount(Router& r) {
     r.get("/api/service-add-ons", [this](HttpRequest& q) { return guarded(q, [&] { return listAll(q); }); });
-    r.put("/api/services/<serviceId>/add-ons", [this](HttpRequest& q) { return guarded(q, [&] { return replace(q); }); });
+    r.put("/api/services/<serviceId>/add-ons",
+          [this](HttpRequest& q) { return guarded(q, [&] { return replace(q); }); });
 }
 
 HttpResponse ServiceAddOnHandler::listAll(HttpRequest&) {
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (const auto& link : db_.serviceAddOns().selectAll("ORDER BY service_id, sort_order"))
-        out.push_back({{"serviceId", link.serviceId}, {"addOnServiceId", link.addOnServiceId}, {"sortOrder", link.sortOrder}});
+        out.push_back(
+            {{"serviceId", link.serviceId}, {"addOnServiceId", link.addOnServiceId}, {"sortOrder", link.sortOrder}});
     return HttpResponse::json(200, out);
 }
 
@@ -74,7 +76,7 @@ HttpResponse ServiceAddOnHandler::replace(HttpRequest& q) {
     }
     for (auto id : ids) {
         if (linked.count(id))
-            continue;   // a link made before is kept as it is
+            continue; // a link made before is kept as it is
         const auto s = services.find(id);
         if (s == services.end())
             throw HttpError(400, "add_on_not_found");

@@ -92,7 +92,8 @@ ordered_json ServiceHandler::hydrateMany(const std::vector<db::Service>& rows) {
         const bool known = category != categories.end();
         ordered_json extraTimes = ordered_json::array();
         for (const auto& segment : db::decodeExtraTimes(s.extraTimesJson))
-            extraTimes.push_back({{"kind", db::extraTimeKindName(segment.kind)}, {"durationMinutes", segment.durationMinutes}});
+            extraTimes.push_back(
+                {{"kind", db::extraTimeKindName(segment.kind)}, {"durationMinutes", segment.durationMinutes}});
         ordered_json j;
         j["id"] = s.id;
         j["name"] = s.name;
@@ -205,7 +206,7 @@ HttpResponse ServiceHandler::update(HttpRequest& q) {
     }
     checkDepositFlagTypes(body.json(), true);
     const bool required = sentInBody(body, "bookingDepositRequired") ? body.requiredBool("bookingDepositRequired")
-                                                                   : existing->bookingDepositRequired;
+                                                                     : existing->bookingDepositRequired;
     const bool modeSent = body.state("bookingDepositMode") != JsonBody::State::absent;
     const bool valueSent = body.state("bookingDepositValue") != JsonBody::State::absent;
     const auto mode = modeSent ? depositMode(body.json()) : existing->bookingDepositMode;

@@ -37,7 +37,7 @@ using Patch = db::StoreSettingsCompanion;
 struct Member {
     const char* key;
     std::function<ordered_json(const Row&)> out;
-    std::function<void(const JsonBody&, Patch&)> in;   // empty: never taken from a body
+    std::function<void(const JsonBody&, Patch&)> in; // empty: never taken from a body
 };
 
 auto readText = [](const JsonBody& b, const std::string& k) { return b.requiredText(k); };
@@ -50,8 +50,7 @@ auto readTruncated = [](const JsonBody& b, const std::string& k) {
     return truncatedInteger(b.json()[k]);
 };
 
-template <class T, class Read>
-Member member(const char* key, T Row::*field, db::Value<T> Patch::*slot, Read read) {
+template <class T, class Read> Member member(const char* key, T Row::*field, db::Value<T> Patch::*slot, Read read) {
     return {key, [field](const Row& r) { return ordered_json(r.*field); },
             [key, slot, read](const JsonBody& b, Patch& p) { p.*slot = read(b, key); }};
 }
@@ -67,8 +66,7 @@ Member nullableMember(const char* key, std::optional<T> Row::*field, db::Value<T
             }};
 }
 
-template <class T>
-Member answeredOnly(const char* key, std::optional<T> Row::*field) {
+template <class T> Member answeredOnly(const char* key, std::optional<T> Row::*field) {
     return {key, [field](const Row& r) { return nullable(r.*field); }, {}};
 }
 
@@ -97,7 +95,8 @@ const std::vector<Member>& members() {
         member("productCommissionFlat", &Row::productCommissionFlat, &Patch::productCommissionFlat, readNumber),
         member("discountPinThreshold", &Row::discountPinThreshold, &Patch::discountPinThreshold, readNumber),
         member("loyaltyEnabled", &Row::loyaltyEnabled, &Patch::loyaltyEnabled, readFlag),
-        member("loyaltyEarnPointsPerDollar", &Row::loyaltyEarnPointsPerDollar, &Patch::loyaltyEarnPointsPerDollar, readNumber),
+        member("loyaltyEarnPointsPerDollar", &Row::loyaltyEarnPointsPerDollar, &Patch::loyaltyEarnPointsPerDollar,
+               readNumber),
         member("loyaltyRedeemPointsPerDollar", &Row::loyaltyRedeemPointsPerDollar, &Patch::loyaltyRedeemPointsPerDollar,
                readNumber),
         member("loyaltyMinRedeemPoints", &Row::loyaltyMinRedeemPoints, &Patch::loyaltyMinRedeemPoints, readTruncated),
@@ -109,13 +108,16 @@ const std::vector<Member>& members() {
         member("sessionAutoOpen", &Row::sessionAutoOpen, &Patch::sessionAutoOpen, readFlag),
         member("sessionAutoClose", &Row::sessionAutoClose, &Patch::sessionAutoClose, readFlag),
         member("sessionBlindClose", &Row::sessionBlindClose, &Patch::sessionBlindClose, readFlag),
-        member("sessionCashReconciliation", &Row::sessionCashReconciliation, &Patch::sessionCashReconciliation, readFlag),
+        member("sessionCashReconciliation", &Row::sessionCashReconciliation, &Patch::sessionCashReconciliation,
+               readFlag),
         member("sessionCutoffTime", &Row::sessionCutoffTime, &Patch::sessionCutoffTime, readText),
-        member("sessionVarianceThreshold", &Row::sessionVarianceThreshold, &Patch::sessionVarianceThreshold, readNumber),
+        member("sessionVarianceThreshold", &Row::sessionVarianceThreshold, &Patch::sessionVarianceThreshold,
+               readNumber),
         member("allowBookingDuringProcessing", &Row::allowBookingDuringProcessing, &Patch::allowBookingDuringProcessing,
                readFlag),
         member("bookingAutoConfirm", &Row::bookingAutoConfirm, &Patch::bookingAutoConfirm, readFlag),
-        member("onlineGroupBookingEnabled", &Row::onlineGroupBookingEnabled, &Patch::onlineGroupBookingEnabled, readFlag),
+        member("onlineGroupBookingEnabled", &Row::onlineGroupBookingEnabled, &Patch::onlineGroupBookingEnabled,
+               readFlag),
         member("onlineBookingEnabled", &Row::onlineBookingEnabled, &Patch::onlineBookingEnabled, readFlag),
         member("hideStaffSelection", &Row::hideStaffSelection, &Patch::hideStaffSelection, readFlag),
         member("timezone", &Row::timezone, &Patch::timezone, readText),
@@ -127,7 +129,8 @@ const std::vector<Member>& members() {
         member("authShiftMode", &Row::authShiftMode, &Patch::authShiftMode, readFlag),
         member("menuPrimaryLocale", &Row::menuPrimaryLocale, &Patch::menuPrimaryLocale, readText),
         nullableMember("menuAltLocale", &Row::menuAltLocale, &Patch::menuAltLocale, readText),
-        member("apptSlotIntervalMinutes", &Row::apptSlotIntervalMinutes, &Patch::apptSlotIntervalMinutes, readTruncated),
+        member("apptSlotIntervalMinutes", &Row::apptSlotIntervalMinutes, &Patch::apptSlotIntervalMinutes,
+               readTruncated),
         member("apptTimeFormat24h", &Row::apptTimeFormat24h, &Patch::apptTimeFormat24h, readFlag),
         member("calSnapMinutes", &Row::calSnapMinutes, &Patch::calSnapMinutes, readTruncated),
         member("autoAssignStaff", &Row::autoAssignStaff, &Patch::autoAssignStaff, readFlag),
@@ -172,8 +175,8 @@ bool storeHoursReadable(const std::string& text) {
     return true;
 }
 
-constexpr std::array<std::string_view, 4> kServerRecordPrefixes{"card_reversal_hold:", "replay_approval:",
-                                                                "deposit_ticket_refund:", "deposit_tab_refund:"};
+constexpr std::array<std::string_view, 4> kServerRecordPrefixes{
+    "card_reversal_hold:", "replay_approval:", "deposit_ticket_refund:", "deposit_tab_refund:"};
 constexpr std::array<std::string_view, 5> kOwnFlowKeys{"cloud_sync_endpoint", "cloud_sync_token", "store_id",
                                                        "onboarding_complete", "booking_outbox_cursor"};
 constexpr std::array<std::string_view, 1> kOwnFlowPrefixes{"cloud_restore_cursor:"};
@@ -227,9 +230,9 @@ StoreSettingsHandler::StoreSettingsHandler(const ServerDeps& deps)
 
 void StoreSettingsHandler::mount(Router& r) {
     r.get("/api/store-settings", [this](HttpRequest& q) { return guarded(q, [&] { return get(q); }); });
-    r.patch("/api/store-settings",
-            synced(Router::wrap([this](HttpRequest& q) { return catalogGuarded(q, [&] { return patch(q); }); }),
-                   syncNow_));
+    r.patch(
+        "/api/store-settings",
+        synced(Router::wrap([this](HttpRequest& q) { return catalogGuarded(q, [&] { return patch(q); }); }), syncNow_));
 }
 
 ordered_json StoreSettingsHandler::toJson(const db::StoreSetting& row) {

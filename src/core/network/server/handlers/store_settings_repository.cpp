@@ -19,13 +19,11 @@ using db::upgrade::StoreHoliday;
 
 constexpr int kMaxHolidayRangeDays = 90;
 
-template <class T>
-std::optional<T> effective(const db::Value<T>& patch, const std::optional<T>& stored) {
+template <class T> std::optional<T> effective(const db::Value<T>& patch, const std::optional<T>& stored) {
     return patch.present() ? patch.optional() : stored;
 }
 
-template <class T>
-T effective(const db::Value<T>& patch, const T& stored) {
+template <class T> T effective(const db::Value<T>& patch, const T& stored) {
     return patch.hasValue() ? patch.value() : stored;
 }
 
@@ -37,13 +35,15 @@ bool isEmptyJsonList(const std::string& text) {
 }
 
 bool anyDepositValue(const db::StoreSettingsCompanion& p) {
-    return p.bookingDepositEnabled.present() || p.bookingDepositMode.present() || p.bookingDepositValue.present()
-           || p.bookingDepositNewCustomersOnly.present() || p.bookingDepositMinTotalCents.present()
-           || p.bookingDepositPeakWindows.present() || p.bookingDepositServicesScope.present()
-           || p.bookingDepositStaffScope.present();
+    return p.bookingDepositEnabled.present() || p.bookingDepositMode.present() || p.bookingDepositValue.present() ||
+           p.bookingDepositNewCustomersOnly.present() || p.bookingDepositMinTotalCents.present() ||
+           p.bookingDepositPeakWindows.present() || p.bookingDepositServicesScope.present() ||
+           p.bookingDepositStaffScope.present();
 }
 
-QDate dateOf(const std::string& text) { return QDate::fromString(QString::fromStdString(text), Qt::ISODate); }
+QDate dateOf(const std::string& text) {
+    return QDate::fromString(QString::fromStdString(text), Qt::ISODate);
+}
 
 } // namespace
 
@@ -74,10 +74,12 @@ HolidayMerge mergeClosedRange(const std::string& holidaysJson, const std::string
     return out;
 }
 
-db::StoreSetting StoreSettingsRepository::read() { return db::readStoreSettings(db_); }
+db::StoreSetting StoreSettingsRepository::read() {
+    return db::readStoreSettings(db_);
+}
 
 db::StoreSettingsCompanion StoreSettingsRepository::validatedDepositPatch(const db::StoreSetting& current,
-                                                                        db::StoreSettingsCompanion patch) {
+                                                                          db::StoreSettingsCompanion patch) {
     if (!anyDepositValue(patch))
         return patch;
     std::optional<std::string> peakWindows = patch.bookingDepositPeakWindows.optional();
@@ -112,8 +114,8 @@ void StoreSettingsRepository::update(const db::StoreSettingsCompanion& requested
             patch.appointmentModuleEnabled = db::Value<bool>::absent();
         if (patch.onlineBookingEnabled.present() || patch.appointmentModuleEnabled.present())
             patch.appointmentRemindersEnabled =
-                effective(patch.onlineBookingEnabled, current.onlineBookingEnabled)
-                && effective(patch.appointmentModuleEnabled, current.appointmentModuleEnabled);
+                effective(patch.onlineBookingEnabled, current.onlineBookingEnabled) &&
+                effective(patch.appointmentModuleEnabled, current.appointmentModuleEnabled);
 
         patch.id = std::int64_t{1};
         patch.version = current.version + 1;

@@ -40,7 +40,7 @@ struct HolidayRangeOutcome {
 // range is longer than 90 days ("range_too_large"). Pure.
 struct HolidayMerge {
     HolidayRangeOutcome outcome;
-    std::string holidaysJson;   // the merged list, sorted by date
+    std::string holidaysJson; // the merged list, sorted by date
 };
 HolidayMerge mergeClosedRange(const std::string& holidaysJson, const std::string& startDate, const std::string& endDate,
                               const std::optional<std::string>& today = std::nullopt);

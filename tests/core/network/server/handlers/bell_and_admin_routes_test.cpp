@@ -22,8 +22,9 @@ using ojson = nlohmann::ordered_json;
 namespace {
 
 void bell(db::AppDatabase& db, std::int64_t seconds, const std::string& type, const std::string& key) {
-    notifications::NotificationService(db, [seconds] { return db::DateTime::fromSecsSinceEpoch(seconds); })
-        .createForAppointment(1, key, "T", type);
+    notifications::NotificationService(db, [seconds] {
+        return db::DateTime::fromSecsSinceEpoch(seconds);
+    }).createForAppointment(1, key, "T", type);
 }
 
 std::vector<std::int64_t> ids(const ojson& items) {
@@ -51,7 +52,7 @@ TEST(BellRoutes, InboxWithItsChangeKeys) {
                   "requested_start, expires_at, created_at) VALUES ('r2', 1, 1, 0, 0, 0, 0), ('r1', 1, 1, 0, 0, 0, 0)");
     notifications::NotificationService(*s.db, [] { return db::DateTime::fromSecsSinceEpoch(1741186000); })
         .createForBooking("Amy", 1, "b7", "Online booking reschedule request",
-                                                               std::string("b7:rescheduled:2025-03-05T15:00:00.000Z"));
+                          std::string("b7:rescheduled:2025-03-05T15:00:00.000Z"));
     bell(*s.db, 1741186800, "booking_request", "b9");
     const Reply inbox = s.get("/api/notifications");
     EXPECT_EQ(inbox.body["inboxKey"], "1@1741186800000,c:r1,c:r2");
@@ -74,7 +75,8 @@ TEST(BellRoutes, HistoryPagesByCursorAndMarksAndClears) {
     EXPECT_EQ(ids(first.body["items"]), (std::vector<std::int64_t>{4, 3}));
     EXPECT_EQ(first.body["hasMore"], true);
     const auto& last = first.body["items"][1];
-    const std::string cursor = "&before=" + last["createdAt"].get<std::string>() + "&beforeId=" + std::to_string(last["id"].get<int>());
+    const std::string cursor =
+        "&before=" + last["createdAt"].get<std::string>() + "&beforeId=" + std::to_string(last["id"].get<int>());
     const Reply second = s.get("/api/notifications?all=true&limit=2" + cursor);
     EXPECT_EQ(ids(second.body["items"]), (std::vector<std::int64_t>{2, 1})) << "the row of the same second comes once";
     EXPECT_EQ(second.body["hasMore"], false);
@@ -158,14 +160,13 @@ TEST(ObsIntake, EventsAreQueuedUnderTheirTrueSource) {
     }
     EXPECT_EQ(in.pokes, 4);
 
-    const Reply mixed = in.s.send(
-        "POST", "/api/obs/events",
-        {{"events",
-          {{{"eventId", "stale"}, {"occurredAt", in.nowMs - 8 * 86'400'000LL}},
-           {{"eventId", ""}},
-           {{"message", "no id"}},
-           {{"eventId", "odd-time"}, {"occurredAt", "last week"}},
-           7}}});
+    const Reply mixed = in.s.send("POST", "/api/obs/events",
+                                  {{"events",
+                                    {{{"eventId", "stale"}, {"occurredAt", in.nowMs - 8 * 86'400'000LL}},
+                                     {{"eventId", ""}},
+                                     {{"message", "no id"}},
+                                     {{"eventId", "odd-time"}, {"occurredAt", "last week"}},
+                                     7}}});
     EXPECT_EQ(mixed.raw, R"({"ok":true})");
     EXPECT_EQ(in.queued().back().eventId(), "odd-time");
     EXPECT_EQ(in.queued().size(), 5u);
@@ -220,8 +221,8 @@ TEST(ObsIntake, LogRequestsAndUploads) {
         {"", 400, R"({"ok":false})"},
         {"commandId=", 400, R"({"ok":false})"},
         {"commandId=unknown", 404, R"({"ok":false})"},
-        {"commandId=cmd-other", 404, R"({"ok":false})"},   // another device's request
-        {"commandId=cmd-2", 200, R"({"ok":true})"},        // already received: not read again
+        {"commandId=cmd-other", 404, R"({"ok":false})"}, // another device's request
+        {"commandId=cmd-2", 200, R"({"ok":true})"},      // already received: not read again
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
@@ -256,13 +257,17 @@ TEST(AdminRoutes, TheDemonstrationDataSet) {
     });
     auto openStream = [&](const std::string& stream) {
         s.db->execute("DELETE FROM rebooking_capture_state");
-        s.db->execute("INSERT INTO rebooking_capture_state (singleton, store_id, stream_id, event_seq, checkpoint_id, "
-                      "start_reason, coverage_start_at, baseline_end_seq) VALUES (1, 'local', ?, 7, 2, 'bootstrap', 0, 7)",
-                      {stream});
+        s.db->execute(
+            "INSERT INTO rebooking_capture_state (singleton, store_id, stream_id, event_seq, checkpoint_id, "
+            "start_reason, coverage_start_at, baseline_end_seq) VALUES (1, 'local', ?, 7, 2, 'bootstrap', 0, 7)",
+            {stream});
         s.db->execute("CREATE TRIGGER IF NOT EXISTS rebooking_capture_v2_appointments_ins AFTER INSERT ON appointments "
                       "BEGIN SELECT 1; END");
     };
-    auto triggers = [&] { return s.integer("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'rebooking_capture%'"); };
+    auto triggers = [&] {
+        return s.integer(
+            "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'rebooking_capture%'");
+    };
 
     openStream("st1");
     EXPECT_EQ(s.call("POST", "/api/admin/seed-demo", {}, std::string()).status, 401);

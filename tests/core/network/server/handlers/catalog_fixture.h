@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 struct Reply {
     int status = 0;
-    nlohmann::ordered_json body;   // discarded when the body is not JSON; members in their order
+    nlohmann::ordered_json body; // discarded when the body is not JSON; members in their order
     std::string raw;
     network::Headers headers;
 };
@@ -29,8 +29,8 @@ struct CatalogServer {
     int syncs = 0;
     std::shared_ptr<network::Pipeline> pipeline;
     std::string lanToken;
-    std::string settingsToken;   // a manager: accessSettings and accessReports
-    std::string cashierToken;    // a signed-in staff member without them
+    std::string settingsToken; // a manager: accessSettings and accessReports
+    std::string cashierToken;  // a signed-in staff member without them
 
     explicit CatalogServer(const std::function<void(network::ServerDeps&)>& adjust = {}) {
         fx.database = db.get();
@@ -88,7 +88,8 @@ struct CatalogServer {
         const Reply r = send("POST", "/api/categories", {{"name", name}, {"type", type}});
         return r.body.value("id", std::int64_t{-1});
     }
-    std::int64_t service(std::int64_t categoryId, const std::string& name, nlohmann::json extra = nlohmann::json::object()) {
+    std::int64_t service(std::int64_t categoryId, const std::string& name,
+                         nlohmann::json extra = nlohmann::json::object()) {
         extra["categoryId"] = categoryId;
         extra["name"] = name;
         if (!extra.contains("price"))

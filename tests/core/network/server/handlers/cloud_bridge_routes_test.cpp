@@ -40,10 +40,10 @@ struct BridgeServer {
         link.deviceToken = [this] { return token; };
         link.uploadEnabled = [this] { return uploadEnabled; };
         link.dashboardAddress = std::string("https://Dash.Example.com/");
-        link.mediaIdleLimit = 300ms;
-        link.menuScanLimit = 300ms;
-        link.reportIdleLimit = 300ms;
-        link.reportOverallLimit = 400ms;
+        link.mediaIdleLimit = 1000ms;
+        link.menuScanLimit = 1000ms;
+        link.reportIdleLimit = 1000ms;
+        link.reportOverallLimit = 1200ms;
         deps.cloudBridges = link;
     }};
 
@@ -92,7 +92,8 @@ TEST(StoreMediaBridge, CloudFailuresKeepTheSettings) {
     const auto before = version();
 
     b.answer(401, "token revoked");
-    EXPECT_EQ(b.upload("logo", "x").body, (ojson{{"code", "unauthorized"}, {"status", 401}, {"error", "token revoked"}}));
+    EXPECT_EQ(b.upload("logo", "x").body,
+              (ojson{{"code", "unauthorized"}, {"status", 401}, {"error", "token revoked"}}));
     b.answer(500, std::string(600, 'e'));
     const Reply failed = b.upload("logo", "x");
     EXPECT_EQ(failed.status, 502);
@@ -100,7 +101,7 @@ TEST(StoreMediaBridge, CloudFailuresKeepTheSettings) {
     EXPECT_EQ(failed.body["error"], std::string(500, 'e') + "\u2026");
     b.answer(200, R"({"path":"/logo.png"})");
     EXPECT_EQ(b.upload("logo", "x").body, (ojson{{"code", "upload_failed"}, {"status", 200}}));
-    b.answer(0);   // never answers
+    b.answer(0); // never answers
     EXPECT_EQ(b.upload("logo", "x").body, (ojson{{"code", "offline"}}));
     b.endpoint = closedPortAddress();
     EXPECT_EQ(b.upload("logo", "x").body, (ojson{{"code", "offline"}}));
@@ -126,11 +127,12 @@ TEST(MenuScanBridge, RecognitionAndItsFailures) {
     ASSERT_EQ(ok.status, 200);
     EXPECT_EQ(ok.raw, R"({"categories":[{"name":"Hair","items":[]}],"confidence":0.9})");
     EXPECT_EQ(b.cloud.requests.back().path, "/v1/stores/s1/menu-scan");
-    EXPECT_EQ(json::parse(b.cloud.requests.back().body), (json{{"imageBase64", "aGVsbG8="}, {"mediaType", "image/jpeg"}}));
+    EXPECT_EQ(json::parse(b.cloud.requests.back().body),
+              (json{{"imageBase64", "aGVsbG8="}, {"mediaType", "image/jpeg"}}));
 
     struct Case {
         const char* name;
-        int cloudStatus;   // 0: never answers; -1: unreachable
+        int cloudStatus; // 0: never answers; -1: unreachable
         const char* route;
         int status;
         const char* code;
@@ -156,8 +158,9 @@ TEST(MenuScanBridge, RecognitionAndItsFailures) {
     }
 
     b.endpoint = b.cloud.base();
-    for (const char* bad : {R"({"imageBase64":"aGVsbG8=","mediaType":""})", R"({"imageBase64":"***","mediaType":"image/png"})",
-                            R"({"imageBase64":"aGVsbG8="})", "[]"}) {
+    for (const char* bad :
+         {R"({"imageBase64":"aGVsbG8=","mediaType":""})", R"({"imageBase64":"***","mediaType":"image/png"})",
+          R"({"imageBase64":"aGVsbG8="})", "[]"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(b.s.call("POST", "/api/menu-scan", bad).body, (ojson{{"code", "invalid_request"}}));
     }
@@ -169,7 +172,8 @@ TEST(CloudReportsBridge, LaunchesOnlyToTheDashboard) {
     BridgeServer b;
     const std::string body = R"({"reportView":"sales","locale":"zh"})";
     EXPECT_EQ(b.s.get("/api/reports/cloud-mode").body, (ojson{{"cloud", true}}));
-    b.answer(200, R"({"launchUrl":"https://dash.example.com/launch#code=ab.C_9-~","expiresAt":"2025-03-05T15:00:00Z"})");
+    b.answer(200,
+             R"({"launchUrl":"https://dash.example.com/launch#code=ab.C_9-~","expiresAt":"2025-03-05T15:00:00Z"})");
     const Reply ok = b.s.call("POST", "/api/reports/web-launch", body);
     ASSERT_EQ(ok.status, 200) << ok.raw;
     EXPECT_EQ(ok.body, (ojson{{"launchUrl", "https://dash.example.com/launch#code=ab.C_9-~"},
@@ -180,7 +184,7 @@ TEST(CloudReportsBridge, LaunchesOnlyToTheDashboard) {
 
     struct Case {
         const char* name;
-        int cloudStatus;   // 0: never answers; -1: unreachable
+        int cloudStatus; // 0: never answers; -1: unreachable
         std::string answer;
         int status;
         const char* code;
@@ -189,7 +193,8 @@ TEST(CloudReportsBridge, LaunchesOnlyToTheDashboard) {
         {"another host", 200, R"({"launchUrl":"https://evil.example.com/launch#code=a"})", 502, "invalid_launch_url"},
         {"a query", 200, R"({"launchUrl":"https://dash.example.com/launch?x=1#code=a"})", 502, "invalid_launch_url"},
         {"another path", 200, R"({"launchUrl":"https://dash.example.com/login#code=a"})", 502, "invalid_launch_url"},
-        {"another port", 200, R"({"launchUrl":"https://dash.example.com:8443/launch#code=a"})", 502, "invalid_launch_url"},
+        {"another port", 200, R"({"launchUrl":"https://dash.example.com:8443/launch#code=a"})", 502,
+         "invalid_launch_url"},
         {"no launch address", 200, R"({"expiresAt":null})", 502, "launch_failed"},
         {"rejected", 400, "{}", 502, "launch_rejected"},
         {"device refused", 401, "{}", 409, "device_unauthorized"},

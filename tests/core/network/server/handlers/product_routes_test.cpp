@@ -13,7 +13,8 @@ using ojson = nlohmann::ordered_json;
 namespace {
 
 std::int64_t product(CatalogServer& s, std::int64_t categoryId, const std::string& name, json sku) {
-    const Reply r = s.send("POST", "/api/products", {{"name", name}, {"categoryId", categoryId}, {"price", 12}, {"sku", sku}});
+    const Reply r =
+        s.send("POST", "/api/products", {{"name", name}, {"categoryId", categoryId}, {"price", 12}, {"sku", sku}});
     return r.status == 201 ? r.body["id"].get<std::int64_t>() : -r.status;
 }
 
@@ -44,7 +45,8 @@ TEST(ProductRoutes, ASkuIsUniqueAmongActiveProductsOnly) {
     EXPECT_EQ(s.send("PATCH", edit, {{"sku", "SH-1"}, {"stock", 3}}).status, 200) << "its own SKU";
     EXPECT_EQ(s.send("PATCH", edit, {{"sku", "sh-1"}}).status, 409);
     EXPECT_EQ(s.send("PATCH", edit, {{"priceType", "free"}}).body["error"], "invalid_price_type");
-    EXPECT_EQ(s.send("PATCH", edit, {{"trackInventory", nullptr}}).body, (ojson{{"error", "invalid_body"}, {"field", "trackInventory"}}));
+    EXPECT_EQ(s.send("PATCH", edit, {{"trackInventory", nullptr}}).body,
+              (ojson{{"error", "invalid_body"}, {"field", "trackInventory"}}));
     EXPECT_EQ(s.integer("SELECT stock FROM products WHERE id = ?", {successor}), 3);
 }
 
@@ -56,8 +58,8 @@ TEST(ProductRoutes, ProductsBelongToProductCategories) {
     EXPECT_EQ(wrong.status, 400);
     EXPECT_EQ(wrong.body, (ojson{{"error", "invalid_category"}}));
 
-    const Reply made = s.send("POST", "/api/products",
-                              {{"name", "Gel"}, {"categoryId", retail}, {"price", 8}, {"costPrice", 3.5}});
+    const Reply made =
+        s.send("POST", "/api/products", {{"name", "Gel"}, {"categoryId", retail}, {"price", 8}, {"costPrice", 3.5}});
     ASSERT_EQ(made.status, 201);
     EXPECT_EQ(made.body, ojson::parse(R"({"id":1,"name":"Gel","nameAlt":null,"categoryId":1,"price":8.0,"sku":null,)"
                                       R"("stock":0,"costPrice":3.5,"isActive":true,"trackInventory":false,)"
@@ -73,7 +75,8 @@ TEST(CategoryRoutes, TypesCountsAndOrder) {
         s.category("S" + std::to_string(i), "service");
     const auto retail = s.category("Retail", "product");
     s.category("Tools", "product");
-    EXPECT_EQ(s.send("POST", "/api/categories", {{"name", "X"}, {"type", "gift"}}).body, (ojson{{"error", "invalid_type"}}));
+    EXPECT_EQ(s.send("POST", "/api/categories", {{"name", "X"}, {"type", "gift"}}).body,
+              (ojson{{"error", "invalid_type"}}));
     const Reply next = s.send("POST", "/api/categories", {{"name", "Spa"}, {"type", "service"}});
     EXPECT_EQ(next.body["sortOrder"], 6) << "after every category of both types";
 
@@ -87,8 +90,8 @@ TEST(CategoryRoutes, TypesCountsAndOrder) {
     ASSERT_EQ(services.status, 200);
     EXPECT_EQ(services.body.size(), 5u);
     EXPECT_EQ(services.body[0]["itemCount"], 2) << "inactive items count";
-    EXPECT_EQ(keysOf(services.body[0]), (std::vector<std::string>{"id", "name", "nameAlt", "type", "sortOrder", "isActive",
-                                                                  "itemCount"}));
+    EXPECT_EQ(keysOf(services.body[0]),
+              (std::vector<std::string>{"id", "name", "nameAlt", "type", "sortOrder", "isActive", "itemCount"}));
     EXPECT_EQ(s.get("/api/categories?type=Service").body.size(), 0u) << "an exact match";
     EXPECT_EQ(s.get("/api/categories/1").body["itemCount"], 0) << "the single read does not count";
 

@@ -26,8 +26,8 @@ TEST(AddOnRoutes, ListRulesAndReplacement) {
         const char* error;
     };
     const Case cases[] = {
-        {"eleven ids, some repeated", "/api/services/1/add-ons", R"({"addOnServiceIds":[2,2,3,4,5,6,7,8,9,10,11]})", 400,
-         "add_on_too_many"},
+        {"eleven ids, some repeated", "/api/services/1/add-ons", R"({"addOnServiceIds":[2,2,3,4,5,6,7,8,9,10,11]})",
+         400, "add_on_too_many"},
         {"a repeat", "/api/services/1/add-ons", R"({"addOnServiceIds":[2,3,2]})", 400, "add_on_duplicate"},
         {"itself", "/api/services/1/add-ons", R"({"addOnServiceIds":[2,1]})", 400, "add_on_self"},
         {"itself twice", "/api/services/1/add-ons", R"({"addOnServiceIds":[1,1]})", 400, "add_on_duplicate"},
@@ -37,7 +37,8 @@ TEST(AddOnRoutes, ListRulesAndReplacement) {
         {"text instead of a list", "/api/services/1/add-ons", R"({"addOnServiceIds":"2,3"})", 400, "invalid_body"},
         {"not JSON", "/api/services/1/add-ons", "{", 400, "invalid_body"},
         {"letters for an id", "/api/services/abc/add-ons", R"({"addOnServiceIds":[]})", 404, "service_not_found"},
-        {"no such service in the path", "/api/services/99/add-ons", R"({"addOnServiceIds":[]})", 404, "service_not_found"},
+        {"no such service in the path", "/api/services/99/add-ons", R"({"addOnServiceIds":[]})", 404,
+         "service_not_found"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,10 +56,9 @@ TEST(AddOnRoutes, ListRulesAndReplacement) {
     s.db->execute("UPDATE services SET is_active = 0 WHERE id = 2");
     ASSERT_EQ(put("/api/services/1/add-ons", R"({"addOnServiceIds":[3,2]})").status, 200);
     ASSERT_EQ(put("/api/services/4/add-ons", R"({"addOnServiceIds":[5]})").status, 200);
-    EXPECT_EQ(s.get("/api/service-add-ons").body,
-              ojson::parse(R"([{"serviceId":1,"addOnServiceId":3,"sortOrder":0},)"
-                           R"({"serviceId":1,"addOnServiceId":2,"sortOrder":1},)"
-                           R"({"serviceId":4,"addOnServiceId":5,"sortOrder":0}])"));
+    EXPECT_EQ(s.get("/api/service-add-ons").body, ojson::parse(R"([{"serviceId":1,"addOnServiceId":3,"sortOrder":0},)"
+                                                               R"({"serviceId":1,"addOnServiceId":2,"sortOrder":1},)"
+                                                               R"({"serviceId":4,"addOnServiceId":5,"sortOrder":0}])"));
     EXPECT_EQ(s.text("SELECT device_id FROM service_add_ons WHERE service_id = 4"), "dev-secondary")
         << "the device of the LAN session";
     EXPECT_EQ(put("/api/services/1/add-ons", R"({"addOnServiceIds":[]})").status, 200);
@@ -118,7 +118,8 @@ TEST(PaymentTypeRoutes, EditsAndTheirRefusals) {
         {"nothing to change", "/api/payment-types/1", "{}", 200, R"({"ok":true})"},
         {"a name, even the same", "/api/payment-types/1", R"({"name":"Check"})", 400,
          R"({"error":"payment_type_name_immutable"})"},
-        {"isActive null", "/api/payment-types/1", R"({"isActive":null})", 400, R"({"error":"isActive must be a boolean"})"},
+        {"isActive null", "/api/payment-types/1", R"({"isActive":null})", 400,
+         R"({"error":"isActive must be a boolean"})"},
         {"sortOrder with a fraction", "/api/payment-types/1", R"({"sortOrder":1.5})", 400,
          R"({"error":"sortOrder must be an integer"})"},
         {"no such type", "/api/payment-types/7", R"({"isActive":false})", 404, "{}"},
@@ -156,7 +157,7 @@ TEST(ReasonRoutes, CancelAndVoidReasons) {
     for (const char* base : {"/api/cancel-reason-types", "/api/void-reason-types"}) {
         SCOPED_TRACE(base);
         const std::string path = base;
-        const auto existing = s.get(path).body.size();   // void reasons come seeded
+        const auto existing = s.get(path).body.size(); // void reasons come seeded
         EXPECT_EQ(s.send("POST", path, {{"name", "   "}}).body, (ojson{{"error", "name must be non-empty"}}));
         EXPECT_EQ(s.send("POST", path, {{"name", std::string(101, 'x')}}).body,
                   (ojson{{"error", "name must be <= 100 chars"}}));

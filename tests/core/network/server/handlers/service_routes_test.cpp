@@ -19,15 +19,32 @@ TEST(ServiceRoutes, CreateAnswersTheServiceAndListsFilter) {
     db.execute("UPDATE categories SET name_alt = '美髮' WHERE id = ?", {hair});
 
     const Reply created = s.send("POST", "/api/services",
-                                 {{"categoryId", hair}, {"name", "Cut"}, {"price", 45.5}, {"estimatedMinutes", 30},
+                                 {{"categoryId", hair},
+                                  {"name", "Cut"},
+                                  {"price", 45.5},
+                                  {"estimatedMinutes", 30},
                                   {"extraTimes", {{{"kind", "processing"}, {"durationMinutes", 15}}}}});
     ASSERT_EQ(created.status, 201) << created.raw;
-    EXPECT_EQ(keysOf(created.body),
-              (std::vector<std::string>{"id", "name", "nameAlt", "price", "categoryId", "categoryName", "categoryNameAlt",
-                                        "estimatedMinutes", "durationMinutes", "defaultCommissionRate", "commissionType",
-                                        "commissionFlat", "isActive", "sortOrder", "extraTimes", "priceType",
-                                        "bookingDepositRequired", "bookingDepositMode", "bookingDepositValue",
-                                        "addOnAutoPrompt"}));
+    EXPECT_EQ(keysOf(created.body), (std::vector<std::string>{"id",
+                                                              "name",
+                                                              "nameAlt",
+                                                              "price",
+                                                              "categoryId",
+                                                              "categoryName",
+                                                              "categoryNameAlt",
+                                                              "estimatedMinutes",
+                                                              "durationMinutes",
+                                                              "defaultCommissionRate",
+                                                              "commissionType",
+                                                              "commissionFlat",
+                                                              "isActive",
+                                                              "sortOrder",
+                                                              "extraTimes",
+                                                              "priceType",
+                                                              "bookingDepositRequired",
+                                                              "bookingDepositMode",
+                                                              "bookingDepositValue",
+                                                              "addOnAutoPrompt"}));
     EXPECT_EQ(created.body["categoryNameAlt"], "美髮");
     EXPECT_EQ(created.body["durationMinutes"], 45);
     EXPECT_EQ(created.body["defaultCommissionRate"], 0.4);
@@ -66,11 +83,12 @@ TEST(ServiceRoutes, CreateAnswersTheServiceAndListsFilter) {
 TEST(ServiceRoutes, BlockMinutesFollowMinutesAndExtraTimes) {
     CatalogServer s;
     const auto hair = s.category("Hair", "service");
-    const auto id = s.service(hair, "Perm",
-                              {{"estimatedMinutes", 0},
-                               {"durationMinutes", 0},
-                               {"extraTimes", {{{"kind", "processing"}, {"durationMinutes", 20}},
-                                               {{"kind", "blocked"}, {"durationMinutes", 10}}}}});
+    const auto id = s.service(
+        hair, "Perm",
+        {{"estimatedMinutes", 0},
+         {"durationMinutes", 0},
+         {"extraTimes",
+          {{{"kind", "processing"}, {"durationMinutes", 20}}, {{"kind", "blocked"}, {"durationMinutes", 10}}}}});
     const std::string path = "/api/services/" + std::to_string(id);
     using Blocks = std::pair<std::int64_t, std::int64_t>;
     auto blocks = [&] {
@@ -80,7 +98,8 @@ TEST(ServiceRoutes, BlockMinutesFollowMinutesAndExtraTimes) {
     EXPECT_EQ(blocks(), Blocks(75, 55));
 
     s.db->execute("UPDATE services SET estimated_minutes = 60 WHERE id = ?", {id});
-    ASSERT_EQ(s.send("PATCH", path, {{"extraTimes", {{{"kind", "extraServicing"}, {"durationMinutes", 5}}}}}).status, 200);
+    ASSERT_EQ(s.send("PATCH", path, {{"extraTimes", {{{"kind", "extraServicing"}, {"durationMinutes", 5}}}}}).status,
+              200);
     EXPECT_EQ(blocks(), Blocks(65, 65)) << "from the stored estimated minutes";
 
     s.db->execute("UPDATE services SET estimated_minutes = 0 WHERE id = ?", {id});
@@ -107,21 +126,37 @@ TEST(ServiceRoutes, RefusedBodiesWriteNothing) {
         {"a product category", {{"categoryId", retail}}, 400, {{"error", "invalid_category"}}},
         {"no such category", {{"categoryId", 99}}, 400, {{"error", "invalid_category"}}},
         {"price type", {{"priceType", "free"}}, 400, {{"error", "invalid_price_type"}}},
-        {"prompt flag null", {{"addOnAutoPrompt", nullptr}}, 400,
+        {"prompt flag null",
+         {{"addOnAutoPrompt", nullptr}},
+         400,
          {{"error", "invalid_add_on_auto_prompt"}, {"field", "addOnAutoPrompt"}}},
-        {"deposit flag as text", {{"bookingDepositRequired", "yes"}}, 400,
+        {"deposit flag as text",
+         {{"bookingDepositRequired", "yes"}},
+         400,
          {{"error", "deposit_type_invalid"}, {"field", "bookingDepositRequired"}}},
-        {"value with a fraction", {{"bookingDepositMode", "fixed"}, {"bookingDepositValue", 10.5}}, 400,
+        {"value with a fraction",
+         {{"bookingDepositMode", "fixed"}, {"bookingDepositValue", 10.5}},
+         400,
          {{"error", "deposit_value_out_of_range"}, {"field", "bookingDepositValue"}}},
-        {"percent above 100", {{"bookingDepositMode", "percent"}, {"bookingDepositValue", 101}}, 400,
+        {"percent above 100",
+         {{"bookingDepositMode", "percent"}, {"bookingDepositValue", 101}},
+         400,
          {{"error", "deposit_value_out_of_range"}, {"field", "bookingDepositValue"}}},
-        {"fixed above the range", {{"bookingDepositMode", "fixed"}, {"bookingDepositValue", 2147483648LL}}, 400,
+        {"fixed above the range",
+         {{"bookingDepositMode", "fixed"}, {"bookingDepositValue", 2147483648LL}},
+         400,
          {{"error", "deposit_value_out_of_range"}, {"field", "bookingDepositValue"}}},
-        {"value without a mode", {{"bookingDepositValue", 10}}, 400,
+        {"value without a mode",
+         {{"bookingDepositValue", 10}},
+         400,
          {{"error", "deposit_mode_required"}, {"field", "bookingDepositMode"}}},
-        {"deposit on an open price", {{"priceType", "open"}, {"bookingDepositRequired", true}}, 400,
+        {"deposit on an open price",
+         {{"priceType", "open"}, {"bookingDepositRequired", true}},
+         400,
          {{"error", "deposit_service_unpriced"}, {"field", "bookingDepositRequired"}}},
-        {"an unknown extra-time kind", {{"extraTimes", {{{"kind", "nap"}, {"durationMinutes", 5}}}}}, 400,
+        {"an unknown extra-time kind",
+         {{"extraTimes", {{{"kind", "nap"}, {"durationMinutes", 5}}}}},
+         400,
          {{"error", "invalid_body"}, {"field", "extraTimes[0].kind"}}},
         {"price as text", {{"price", "45"}}, 400, {{"error", "invalid_body"}, {"field", "price"}}},
     };
@@ -153,7 +188,9 @@ TEST(ServiceRoutes, TheSelectedDepositScopeKeepsItsLastService) {
     const auto retired = s.service(hair, "Old", {{"bookingDepositRequired", true}});
     ASSERT_EQ(s.call("DELETE", "/api/services/" + std::to_string(retired)).status, 200);
     ASSERT_EQ(s.send("PATCH", "/api/store-settings",
-                     {{"bookingDepositEnabled", true}, {"bookingDepositMode", "fixed"}, {"bookingDepositValue", 2000},
+                     {{"bookingDepositEnabled", true},
+                      {"bookingDepositMode", "fixed"},
+                      {"bookingDepositValue", 2000},
                       {"bookingDepositServicesScope", "selected"}})
                   .status,
               200);
@@ -196,13 +233,14 @@ TEST(ServiceRoutes, ReorderIsMatchedBeforeTheIdRoutesAndWritesAllOrNothing) {
     const auto hair = s.category("Hair", "service");
     const auto a = s.service(hair, "A");
     const auto b = s.service(hair, "B");
-    const Reply ok = s.send("PATCH", "/api/services/reorder",
-                            {{{"id", a}, {"sortOrder", 5}}, {{"id", b}, {"sortOrder", 2}}, {{"id", 99}, {"sortOrder", 1}}});
+    const Reply ok =
+        s.send("PATCH", "/api/services/reorder",
+               {{{"id", a}, {"sortOrder", 5}}, {{"id", b}, {"sortOrder", 2}}, {{"id", 99}, {"sortOrder", 1}}});
     EXPECT_EQ(ok.status, 200) << ok.raw;
     EXPECT_EQ(s.get("/api/services").body[0]["name"], "B");
 
-    const Reply bad = s.send("PATCH", "/api/services/reorder",
-                             {{{"id", a}, {"sortOrder", 0}}, {{"id", b}, {"sortOrder", "first"}}});
+    const Reply bad =
+        s.send("PATCH", "/api/services/reorder", {{{"id", a}, {"sortOrder", 0}}, {{"id", b}, {"sortOrder", "first"}}});
     EXPECT_EQ(bad.status, 400);
     EXPECT_EQ(bad.body, (ojson{{"error", "invalid_body"}, {"field", "[1].sortOrder"}}));
     EXPECT_EQ(s.integer("SELECT sort_order FROM services WHERE id = ?", {a}), 5);

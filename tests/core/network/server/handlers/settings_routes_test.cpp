@@ -17,7 +17,9 @@ Reply poll(CatalogServer& s, const std::string& ifNoneMatch) {
     return s.call("GET", "/api/store-settings", {}, std::string(), {{"If-None-Match", ifNoneMatch}});
 }
 
-std::int64_t version(CatalogServer& s) { return s.integer("SELECT version FROM store_settings WHERE id = 1"); }
+std::int64_t version(CatalogServer& s) {
+    return s.integer("SELECT version FROM store_settings WHERE id = 1");
+}
 
 } // namespace
 
@@ -26,24 +28,75 @@ TEST(StoreSettingsRoutes, ANewStoreAnswersItsDefaultsInOrder) {
     s.db->execute("DELETE FROM store_settings");
     const Reply r = s.get("/api/store-settings");
     ASSERT_EQ(r.status, 200);
-    EXPECT_EQ(keysOf(r.body),
-              (std::vector<std::string>{
-                  "storeName", "storeAddress", "storePhone", "storeEmail", "storeHoursJson", "holidaysJson",
-                  "staffLoadUnitMinutes", "turnSheetJson", "taxRate", "serviceTaxRate", "productTaxRate", "surchargeRate",
-                  "pricingAdjustmentMode", "cashDiscountRate", "tipBaseIncludesTax", "suggestedTipPercents",
-                  "commissionMode", "commissionOnDiscounted", "productCommissionRate", "productCommissionType",
-                  "productCommissionFlat", "discountPinThreshold", "loyaltyEnabled", "loyaltyEarnPointsPerDollar",
-                  "loyaltyRedeemPointsPerDollar", "loyaltyMinRedeemPoints", "giftCardSaleEnabled", "onlineGiftCardEnabled",
-                  "appointmentModuleEnabled", "appointmentRemindersEnabled", "sessionAutoOpen", "sessionAutoClose",
-                  "sessionBlindClose", "sessionCashReconciliation", "sessionCutoffTime", "sessionVarianceThreshold",
-                  "allowBookingDuringProcessing", "bookingAutoConfirm", "onlineGroupBookingEnabled",
-                  "onlineBookingEnabled", "hideStaffSelection", "timezone", "currency", "receiptLanguage",
-                  "dashboardLayout", "themeMode", "authIdleTimeoutMinutes", "authShiftMode", "menuPrimaryLocale",
-                  "menuAltLocale", "apptSlotIntervalMinutes", "apptTimeFormat24h", "calSnapMinutes", "autoAssignStaff",
-                  "autoStartService", "promptStaffOnServiceAdd", "apptMaxAdvanceDays", "operatingMode",
-                  "bookingDepositEnabled", "bookingDepositMode", "bookingDepositValue", "bookingDepositNewCustomersOnly",
-                  "bookingDepositMinTotalCents", "bookingDepositPeakWindows", "bookingDepositServicesScope",
-                  "bookingDepositStaffScope", "logoUrl", "coverImageUrl", "bookingDepositsPresent"}));
+    EXPECT_EQ(keysOf(r.body), (std::vector<std::string>{"storeName",
+                                                        "storeAddress",
+                                                        "storePhone",
+                                                        "storeEmail",
+                                                        "storeHoursJson",
+                                                        "holidaysJson",
+                                                        "staffLoadUnitMinutes",
+                                                        "turnSheetJson",
+                                                        "taxRate",
+                                                        "serviceTaxRate",
+                                                        "productTaxRate",
+                                                        "surchargeRate",
+                                                        "pricingAdjustmentMode",
+                                                        "cashDiscountRate",
+                                                        "tipBaseIncludesTax",
+                                                        "suggestedTipPercents",
+                                                        "commissionMode",
+                                                        "commissionOnDiscounted",
+                                                        "productCommissionRate",
+                                                        "productCommissionType",
+                                                        "productCommissionFlat",
+                                                        "discountPinThreshold",
+                                                        "loyaltyEnabled",
+                                                        "loyaltyEarnPointsPerDollar",
+                                                        "loyaltyRedeemPointsPerDollar",
+                                                        "loyaltyMinRedeemPoints",
+                                                        "giftCardSaleEnabled",
+                                                        "onlineGiftCardEnabled",
+                                                        "appointmentModuleEnabled",
+                                                        "appointmentRemindersEnabled",
+                                                        "sessionAutoOpen",
+                                                        "sessionAutoClose",
+                                                        "sessionBlindClose",
+                                                        "sessionCashReconciliation",
+                                                        "sessionCutoffTime",
+                                                        "sessionVarianceThreshold",
+                                                        "allowBookingDuringProcessing",
+                                                        "bookingAutoConfirm",
+                                                        "onlineGroupBookingEnabled",
+                                                        "onlineBookingEnabled",
+                                                        "hideStaffSelection",
+                                                        "timezone",
+                                                        "currency",
+                                                        "receiptLanguage",
+                                                        "dashboardLayout",
+                                                        "themeMode",
+                                                        "authIdleTimeoutMinutes",
+                                                        "authShiftMode",
+                                                        "menuPrimaryLocale",
+                                                        "menuAltLocale",
+                                                        "apptSlotIntervalMinutes",
+                                                        "apptTimeFormat24h",
+                                                        "calSnapMinutes",
+                                                        "autoAssignStaff",
+                                                        "autoStartService",
+                                                        "promptStaffOnServiceAdd",
+                                                        "apptMaxAdvanceDays",
+                                                        "operatingMode",
+                                                        "bookingDepositEnabled",
+                                                        "bookingDepositMode",
+                                                        "bookingDepositValue",
+                                                        "bookingDepositNewCustomersOnly",
+                                                        "bookingDepositMinTotalCents",
+                                                        "bookingDepositPeakWindows",
+                                                        "bookingDepositServicesScope",
+                                                        "bookingDepositStaffScope",
+                                                        "logoUrl",
+                                                        "coverImageUrl",
+                                                        "bookingDepositsPresent"}));
     EXPECT_EQ(r.body["suggestedTipPercents"], "15,18,20,25");
     EXPECT_EQ(r.body["sessionCutoffTime"], "04:00");
     EXPECT_EQ(r.body["menuAltLocale"], nullptr);
@@ -65,7 +118,7 @@ TEST(StoreSettingsRoutes, AMatchingPollIsAnswered304) {
         {"\"other\", " + tag, 304},
         {" \"other\" ,W/" + tag + " ", 304},
         {"*", 200},
-        {tag.substr(1, tag.size() - 2), 200},   // without its quotes
+        {tag.substr(1, tag.size() - 2), 200}, // without its quotes
         {"\"other\"", 200},
     };
     for (const auto& c : cases) {
@@ -98,42 +151,83 @@ TEST(StoreSettingsRoutes, PatchValuesByType) {
         const char* name;
         std::string body;
         int status;
-        ojson error;   // null: accepted
+        ojson error; // null: accepted
         const char* column;
-        const char* stored;   // the column's value as text after the request
+        const char* stored; // the column's value as text after the request
     };
     const Case cases[] = {
-        {"an integer-only member with a fraction", R"({"staffLoadUnitMinutes":60.0})", 400,
-         {{"error", "invalid_body"}, {"field", "staffLoadUnitMinutes"}}, "staff_load_unit_minutes", "0"},
+        {"an integer-only member with a fraction",
+         R"({"staffLoadUnitMinutes":60.0})",
+         400,
+         {{"error", "invalid_body"}, {"field", "staffLoadUnitMinutes"}},
+         "staff_load_unit_minutes",
+         "0"},
         {"a truncated member", R"({"apptSlotIntervalMinutes":15.9})", 200, nullptr, "appt_slot_interval_minutes", "15"},
         {"a whole deposit value written with .0", R"({"bookingDepositValue":50.0,"bookingDepositMode":"fixed"})", 200,
          nullptr, "booking_deposit_value", "50"},
-        {"a deposit value with a fraction", R"({"bookingDepositValue":50.5})", 400,
-         {{"error", "deposit_value_out_of_range"}, {"field", "bookingDepositValue"}}, "booking_deposit_value", "50"},
-        {"percent above 100", R"({"bookingDepositMode":"percent","bookingDepositValue":101})", 400,
-         {{"error", "deposit_value_out_of_range"}, {"field", "bookingDepositValue"}}, "booking_deposit_mode", "fixed"},
-        {"deposits on without a mode", R"({"bookingDepositEnabled":true,"bookingDepositMode":null})", 400,
-         {{"error", "deposit_mode_required"}, {"field", "bookingDepositMode"}}, "booking_deposit_enabled", "0"},
-        {"a flag as text", R"({"bookingDepositEnabled":"yes"})", 400,
-         {{"error", "deposit_type_invalid"}, {"field", "bookingDepositEnabled"}}, "booking_deposit_enabled", "0"},
-        {"an empty peak window list", R"({"bookingDepositPeakWindows":"[]"})", 200, nullptr, "booking_deposit_peak_windows",
+        {"a deposit value with a fraction",
+         R"({"bookingDepositValue":50.5})",
+         400,
+         {{"error", "deposit_value_out_of_range"}, {"field", "bookingDepositValue"}},
+         "booking_deposit_value",
+         "50"},
+        {"percent above 100",
+         R"({"bookingDepositMode":"percent","bookingDepositValue":101})",
+         400,
+         {{"error", "deposit_value_out_of_range"}, {"field", "bookingDepositValue"}},
+         "booking_deposit_mode",
+         "fixed"},
+        {"deposits on without a mode",
+         R"({"bookingDepositEnabled":true,"bookingDepositMode":null})",
+         400,
+         {{"error", "deposit_mode_required"}, {"field", "bookingDepositMode"}},
+         "booking_deposit_enabled",
+         "0"},
+        {"a flag as text",
+         R"({"bookingDepositEnabled":"yes"})",
+         400,
+         {{"error", "deposit_type_invalid"}, {"field", "bookingDepositEnabled"}},
+         "booking_deposit_enabled",
+         "0"},
+        {"an empty peak window list", R"({"bookingDepositPeakWindows":"[]"})", 200, nullptr,
+         "booking_deposit_peak_windows", ""},
+        {"a text member null",
+         R"({"storeName":null})",
+         400,
+         {{"error", "invalid_body"}, {"field", "storeName"}},
+         "store_name",
          ""},
-        {"a text member null", R"({"storeName":null})", 400, {{"error", "invalid_body"}, {"field", "storeName"}},
-         "store_name", ""},
         {"the second menu language cleared", R"({"menuAltLocale":null})", 200, nullptr, "menu_alt_locale", ""},
         {"the logo is not taken from a body", R"({"logoUrl":"https://x/logo.png","storeName":"Lotus"})", 200, nullptr,
          "logo_url", ""},
-        {"a cut-off time without its leading zero", R"({"sessionCutoffTime":"4:00"})", 400,
-         {{"error", "invalid_value"}, {"field", "sessionCutoffTime"}}, "session_cutoff_time", "04:00"},
-        {"a cut-off time past midnight", R"({"sessionCutoffTime":"24:00"})", 400,
-         {{"error", "invalid_value"}, {"field", "sessionCutoffTime"}}, "session_cutoff_time", "04:00"},
-        {"a well-formed cut-off time", R"({"sessionCutoffTime":"05:30"})", 200, nullptr, "session_cutoff_time", "05:30"},
-        {"opening hours that do not parse", R"({"storeHoursJson":"{\"mon\":{\"open\":540,\"close\":1080}}"})", 400,
-         {{"error", "invalid_value"}, {"field", "storeHoursJson"}}, "store_hours_json", ""},
+        {"a cut-off time without its leading zero",
+         R"({"sessionCutoffTime":"4:00"})",
+         400,
+         {{"error", "invalid_value"}, {"field", "sessionCutoffTime"}},
+         "session_cutoff_time",
+         "04:00"},
+        {"a cut-off time past midnight",
+         R"({"sessionCutoffTime":"24:00"})",
+         400,
+         {{"error", "invalid_value"}, {"field", "sessionCutoffTime"}},
+         "session_cutoff_time",
+         "04:00"},
+        {"a well-formed cut-off time", R"({"sessionCutoffTime":"05:30"})", 200, nullptr, "session_cutoff_time",
+         "05:30"},
+        {"opening hours that do not parse",
+         R"({"storeHoursJson":"{\"mon\":{\"open\":540,\"close\":1080}}"})",
+         400,
+         {{"error", "invalid_value"}, {"field", "storeHoursJson"}},
+         "store_hours_json",
+         ""},
         {"opening hours by weekday", R"({"storeHoursJson":"{\"1\":{\"open\":540,\"close\":1080}}"})", 200, nullptr,
          "store_hours_json", R"({"1":{"open":540,"close":1080}})"},
-        {"holidays that do not parse", R"({"holidaysJson":"[{\"date\":\"2025-02-30\",\"status\":\"closed\"}]"})", 400,
-         {{"error", "invalid_value"}, {"field", "holidaysJson"}}, "holidays_json", ""},
+        {"holidays that do not parse",
+         R"({"holidaysJson":"[{\"date\":\"2025-02-30\",\"status\":\"closed\"}]"})",
+         400,
+         {{"error", "invalid_value"}, {"field", "holidaysJson"}},
+         "holidays_json",
+         ""},
         {"a body that is no object", "[]", 400, {{"error", "invalid_json"}}, "store_name", "Lotus"},
     };
     for (const auto& c : cases) {
@@ -145,7 +239,8 @@ TEST(StoreSettingsRoutes, PatchValuesByType) {
             EXPECT_EQ(r.body, c.error);
         }
         EXPECT_EQ(version(s), before + (c.status == 200 ? 1 : 0));
-        EXPECT_EQ(s.text(std::string("SELECT COALESCE(CAST(") + c.column + " AS TEXT), '') FROM store_settings"), c.stored);
+        EXPECT_EQ(s.text(std::string("SELECT COALESCE(CAST(") + c.column + " AS TEXT), '') FROM store_settings"),
+                  c.stored);
     }
     EXPECT_EQ(s.get("/api/store-settings").body["apptSlotIntervalMinutes"], 15);
 }
@@ -161,9 +256,15 @@ TEST(StoreSettingsRoutes, ChangesNeedTheSettingsPermission) {
 
 TEST(AppSettingsRoutes, ServerRecordsAndTheCloudLinkAreNeitherServedNorWritten) {
     CatalogServer s;
-    const char* hidden[] = {"card_reversal_hold:4",    "replay_approval:void:4", "deposit_ticket_refund:4",
-                            "deposit_tab_refund:b1",   "cloud_sync_endpoint",    "cloud_sync_token",
-                            "store_id",                "onboarding_complete",    "booking_outbox_cursor",
+    const char* hidden[] = {"card_reversal_hold:4",
+                            "replay_approval:void:4",
+                            "deposit_ticket_refund:4",
+                            "deposit_tab_refund:b1",
+                            "cloud_sync_endpoint",
+                            "cloud_sync_token",
+                            "store_id",
+                            "onboarding_complete",
+                            "booking_outbox_cursor",
                             "cloud_restore_cursor:s1"};
     for (const char* key : hidden)
         s.db->execute("INSERT INTO app_settings (key, value) VALUES (?, 'secret')", {std::string(key)});
@@ -175,9 +276,9 @@ TEST(AppSettingsRoutes, ServerRecordsAndTheCloudLinkAreNeitherServedNorWritten) 
         EXPECT_FALSE(all.body.contains(key)) << key;
     EXPECT_EQ(all.body["locale_code"], "zh-Hant");
 
-    const char* refused[] = {"replay_approval%3Ax",        "card_reversal_hold:9", "deposit%5Ftab%5Frefund%3Ab2",
-                             "cloud%5Fsync%5Fendpoint",    "cloud_sync_token",     "store%5fid",
-                             "onboarding_complete",        "booking_outbox_cursor", "cloud_restore_cursor%3As2"};
+    const char* refused[] = {"replay_approval%3Ax",     "card_reversal_hold:9",  "deposit%5Ftab%5Frefund%3Ab2",
+                             "cloud%5Fsync%5Fendpoint", "cloud_sync_token",      "store%5fid",
+                             "onboarding_complete",     "booking_outbox_cursor", "cloud_restore_cursor%3As2"};
     for (const char* key : refused) {
         SCOPED_TRACE(key);
         const Reply r = s.call("PUT", std::string("/api/settings/") + key, R"({"value":"https://evil.example"})");
@@ -212,7 +313,8 @@ TEST(HolidayRoutes, ClosedDayRanges) {
     auto batch = [&](const std::string& body, std::optional<std::string> token = std::nullopt) {
         return s.call("POST", "/api/holidays/batch", body, std::move(token));
     };
-    EXPECT_EQ(batch(R"({"startDate":"2025-01-01","endDate":"2025-03-31"})").body, (ojson{{"created", 90}, {"skipped", 0}}));
+    EXPECT_EQ(batch(R"({"startDate":"2025-01-01","endDate":"2025-03-31"})").body,
+              (ojson{{"created", 90}, {"skipped", 0}}));
     EXPECT_EQ(s.syncs, 1);
     struct Case {
         const char* body;
@@ -233,9 +335,11 @@ TEST(HolidayRoutes, ClosedDayRanges) {
         EXPECT_EQ(r.body, (ojson{{"error", c.error}}));
     }
     const auto v = version(s);
-    EXPECT_EQ(batch(R"({"startDate":"2025-01-05","endDate":"2025-01-07"})").body, (ojson{{"created", 0}, {"skipped", 3}}));
+    EXPECT_EQ(batch(R"({"startDate":"2025-01-05","endDate":"2025-01-07"})").body,
+              (ojson{{"created", 0}, {"skipped", 3}}));
     EXPECT_EQ(version(s), v);
-    EXPECT_EQ(batch(R"({"startDate":"2020-01-01","endDate":"2020-01-01"})").body["created"], 1) << "the past is accepted";
+    EXPECT_EQ(batch(R"({"startDate":"2020-01-01","endDate":"2020-01-01"})").body["created"], 1)
+        << "the past is accepted";
 
     s.db->execute("UPDATE store_settings SET holidays_json = 'oops'");
     EXPECT_EQ(batch(R"({"startDate":"2025-06-01","endDate":"2025-06-02"})").body,

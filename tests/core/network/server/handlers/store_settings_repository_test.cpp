@@ -16,8 +16,9 @@ protected:
 
     std::int64_t version() { return repo.read().version; }
     void setFlags(bool online, bool module) {
-        db().execute("UPDATE store_settings SET online_booking_enabled = ?, appointment_module_enabled = ? WHERE id = 1",
-                     {std::int64_t{online}, std::int64_t{module}});
+        db().execute(
+            "UPDATE store_settings SET online_booking_enabled = ?, appointment_module_enabled = ? WHERE id = 1",
+            {std::int64_t{online}, std::int64_t{module}});
     }
 };
 
@@ -89,7 +90,8 @@ TEST_F(StoreSettingsRepo, RefusedDepositSettingsWriteNothing) {
     const Case cases[] = {
         {"enabled without a mode", enabledOnly, {"deposit_mode_required", "bookingDepositMode"}},
         {"percent above 100", percentTooHigh, {"deposit_value_out_of_range", "bookingDepositValue"}},
-        {"selected services scope without a service", selectedEmpty,
+        {"selected services scope without a service",
+         selectedEmpty,
          {"deposit_scope_selected_empty", "bookingDepositServicesScope"}},
         {"a peak window on no weekday", badWindow, {"deposit_peak_window_invalid", "bookingDepositPeakWindows"}},
     };
@@ -124,11 +126,12 @@ TEST_F(StoreSettingsRepo, AnEmptyPeakWindowListIsStoredAsNull) {
 TEST_F(StoreSettingsRepo, SwitchingShiftModeOffClosesTheOpenClockEntries) {
     db().execute("INSERT INTO staff (name, pin) VALUES ('Amy', 'x')");
     db().execute("INSERT INTO time_clocks (staff_id, clocked_in_at) VALUES (1, 1699990000)");
-    db().execute("INSERT INTO time_clocks (staff_id, clocked_in_at, clocked_out_at) VALUES (1, 1699900000, 1699910000)");
+    db().execute(
+        "INSERT INTO time_clocks (staff_id, clocked_in_at, clocked_out_at) VALUES (1, 1699900000, 1699910000)");
     db::StoreSettingsCompanion off;
     off.authShiftMode = false;
 
-    repo.update(off);   // already off: nothing closes
+    repo.update(off); // already off: nothing closes
     EXPECT_TRUE(isNull("SELECT clocked_out_at FROM time_clocks WHERE id = 1"));
 
     db::StoreSettingsCompanion on;
@@ -141,12 +144,13 @@ TEST_F(StoreSettingsRepo, SwitchingShiftModeOffClosesTheOpenClockEntries) {
 
 TEST_F(StoreSettingsRepo, ClosedHolidayRanges) {
     const auto before = version();
-    auto added = repo.addClosedHolidayRange("2025-01-01", "2025-03-31");   // 90 days
+    auto added = repo.addClosedHolidayRange("2025-01-01", "2025-03-31"); // 90 days
     EXPECT_FALSE(added.refusal);
     EXPECT_EQ(added.created, 90);
     EXPECT_EQ(version(), before + 1);
     const std::string stored = repo.read().holidaysJson;
-    EXPECT_EQ(stored.rfind(R"([{"date":"2025-01-01","name":"","status":"closed"},{"date":"2025-01-02")", 0), 0u) << stored;
+    EXPECT_EQ(stored.rfind(R"([{"date":"2025-01-01","name":"","status":"closed"},{"date":"2025-01-02")", 0), 0u)
+        << stored;
 
     EXPECT_EQ(repo.addClosedHolidayRange("2025-01-01", "2025-04-01").refusal, "range_too_large");
     EXPECT_EQ(repo.addClosedHolidayRange("2025-02-30", "2025-03-01").refusal, "invalid_range");
