@@ -107,6 +107,7 @@ void AppDatabase::openNow() {
             throw UnsupportedSchemaVersion(stored, kSchemaVersion);
         connection_ = std::move(conn);
         runOpenSequence(stored);
+        installChangeHooks();
     } catch (...) {
         connection_.reset();
         conn.reset();
@@ -270,21 +271,35 @@ std::optional<SqlValue> AppDatabase::selectValue(const std::string& sql, const s
 
 AppDatabase::TransactionScope::TransactionScope(AppDatabase& db) : db_(db), depth_(db.transactionDepth_) {
     Connection& c = db_.connection();
-    if (depth_ == 0)
+    if (depth_ == 0) {
         c.execute("BEGIN");
-    else
+    } else {
         c.execute("SAVEPOINT sp" + std::to_string(depth_));
+        db_.savepointTables_.push_back(db_.pendingTables_);
+    }
     ++db_.transactionDepth_;
 }
 
 void AppDatabase::TransactionScope::commit() {
     Connection& c = *db_.connection_;
-    if (depth_ == 0)
-        c.execute("COMMIT");
-    else
+    if (depth_ == 0) {
+        db_.scopeCommitting_ = true;
+        try {
+            c.execute("COMMIT");
+        } catch (...) {
+            db_.scopeCommitting_ = false;
+            throw;
+        }
+        db_.scopeCommitting_ = false;
+    } else {
         c.execute("RELEASE sp" + std::to_string(depth_));
+        if (!db_.savepointTables_.empty())
+            db_.savepointTables_.pop_back();
+    }
     done_ = true;
     --db_.transactionDepth_;
+    if (depth_ == 0)
+        db_.flushTableChanges();
 }
 
 AppDatabase::TransactionScope::~TransactionScope() {
@@ -296,12 +311,76 @@ AppDatabase::TransactionScope::~TransactionScope() {
         if (depth_ == 0) {
             if (c.inTransaction())
                 c.execute("ROLLBACK");
+            db_.pendingTables_.clear();
         } else {
             c.execute("ROLLBACK TO sp" + std::to_string(depth_));
             c.execute("RELEASE sp" + std::to_string(depth_));
+            if (!db_.savepointTables_.empty()) {
+                db_.pendingTables_ = std::move(db_.savepointTables_.back());
+                db_.savepointTables_.pop_back();
+            }
         }
     } catch (const std::exception& e) {
         qCWarning(lcDatabase) << "[AppDatabase] rollback failed:" << e.what();
+    }
+}
+
+// ---- change reports ----
+
+void AppDatabase::installChangeHooks() {
+    sqlite3* handle = connection_->database().getHandle();
+    sqlite3_update_hook(
+        handle,
+        [](void* self, int, const char*, const char* table, sqlite3_int64) {
+            static_cast<AppDatabase*>(self)->pendingTables_.insert(table);
+        },
+        this);
+    sqlite3_commit_hook(
+        handle,
+        [](void* raw) -> int {
+            auto* self = static_cast<AppDatabase*>(raw);
+            if (self->pendingTables_.empty())
+                return 0;
+            self->committedTables_.merge(self->pendingTables_);
+            self->pendingTables_.clear();
+            // A statement outside transaction() commits on its own: tell after it has finished.
+            if (!self->scopeCommitting_ && !self->flushPosted_) {
+                self->flushPosted_ = true;
+                self->post([self] { self->flushTableChanges(); });
+            }
+            return 0;
+        },
+        this);
+    sqlite3_rollback_hook(
+        handle, [](void* self) { static_cast<AppDatabase*>(self)->pendingTables_.clear(); }, this);
+}
+
+std::shared_ptr<AppDatabase::TableChangeListener> AppDatabase::listenToTableChanges(TableChangeListener listener) {
+    auto handle = std::make_shared<TableChangeListener>(std::move(listener));
+    std::lock_guard lock(listenersMutex_);
+    std::erase_if(changeListeners_, [](const auto& w) { return w.expired(); });
+    changeListeners_.push_back(handle);
+    return handle;
+}
+
+void AppDatabase::flushTableChanges() {
+    flushPosted_ = false;
+    if (committedTables_.empty())
+        return;
+    const std::set<std::string> tables = std::exchange(committedTables_, {});
+    std::vector<std::shared_ptr<TableChangeListener>> live;
+    {
+        std::lock_guard lock(listenersMutex_);
+        for (const auto& w : changeListeners_)
+            if (auto l = w.lock())
+                live.push_back(std::move(l));
+    }
+    for (const auto& listener : live) {
+        try {
+            (*listener)(tables);
+        } catch (const std::exception& e) {
+            qCWarning(lcDatabase) << "[AppDatabase] a table change listener failed:" << e.what();
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <type_traits>
@@ -153,6 +154,13 @@ public:
     // Closes the connection on the store thread; the next statement opens it again.
     void close();
 
+    // Told, on the store thread, the names of the tables whose rows a transaction changed, once it
+    // has committed: at once after the outermost transaction() commits, and soon after a statement
+    // run outside any transaction. Rolled-back writes (a savepoint's included) are never told. The
+    // listener stays while the returned handle lives; drop the handle on the store thread.
+    using TableChangeListener = std::function<void(const std::set<std::string>& tables)>;
+    [[nodiscard]] std::shared_ptr<TableChangeListener> listenToTableChanges(TableChangeListener listener);
+
 private:
     class TransactionScope {
     public:
@@ -179,6 +187,8 @@ private:
     void installSyncTriggers();
     std::set<std::string> installDataInvariants();
     void requireStoreThread() const;
+    void installChangeHooks();
+    void flushTableChanges();
 
     Options options_;
     std::unique_ptr<QThread> thread_;
@@ -186,6 +196,16 @@ private:
     std::unique_ptr<Connection> connection_;
     UpgradeRoutine upgrade_;
     int transactionDepth_ = 0;
+
+    // Change reports: tables written by the open transaction, at each open savepoint, and committed
+    // but not yet told.
+    std::set<std::string> pendingTables_;
+    std::vector<std::set<std::string>> savepointTables_;
+    std::set<std::string> committedTables_;
+    bool scopeCommitting_ = false;
+    bool flushPosted_ = false;
+    std::mutex listenersMutex_;
+    std::vector<std::weak_ptr<TableChangeListener>> changeListeners_;
 };
 
 // The change-capture statements of one synced table: insert, update and delete triggers.

@@ -34,6 +34,7 @@ struct RecordedRequest {
     }
 };
 
+// Status 0: no answer at all (for time-outs).
 struct CannedReply {
     CannedReply(int status = 200, std::string body = "{}", std::vector<std::pair<std::string, std::string>> headers = {})
         : status(status), body(std::move(body)), headers(std::move(headers)) {}
@@ -111,6 +112,8 @@ private:
         buffer.clear();
         requests.push_back(r);
         const CannedReply reply = handler(r);
+        if (reply.status == 0)
+            return;   // a peer that never answers: the connection stays open
         std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Length: "
                           + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n";
         for (const auto& [k, v] : reply.headers)

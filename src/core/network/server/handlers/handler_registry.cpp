@@ -8,6 +8,7 @@
 #include "core/network/server/handlers/time_clock_handler.h"
 #include "core/network/server/handlers/time_off_type_handler.h"
 #include "core/network/server/pin_attempt_limiter.h"
+#include "core/network/server/handlers/catalog_routes.h"
 
 #include <stdexcept>
 
@@ -34,6 +35,8 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         set.timeOffTypes = &router.mount<TimeOffTypeHandler>(deps);
         set.timeClock = &router.mount<TimeClockHandler>(deps, *pins);
     }
+    if (deps.database && deps.actionTokens)
+        mountCatalogueAndSettings(router, deps);
     set.lan = &router.mount<LanHandler>(*deps.lanAuth, *deps.roster);
     return set;
 }

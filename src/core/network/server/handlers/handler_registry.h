@@ -7,9 +7,11 @@
 #include "core/network/server/handlers/health_handler.h"
 #include "core/network/server/handlers/owner_cloud_check.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace glimmerpad::db {
@@ -17,6 +19,8 @@ class AppDatabase;
 }
 namespace glimmerpad::obs {
 class ObsLogger;
+class PendingEventQueue;
+class RemoteLogRequestStore;
 }
 
 namespace glimmerpad::network {
@@ -31,6 +35,34 @@ class StaffHandler;
 class StaffScheduleHandler;
 class TimeClockHandler;
 class TimeOffTypeHandler;
+
+// What the cloud bridges (store media, menu scan, web reports) need. The lookups are read afresh on
+// every request, on the store thread; a missing value is answered 409 "not_onboarded".
+struct CloudBridgeDeps {
+    using Lookup = std::function<std::optional<std::string>()>;
+    Lookup endpoint;      // the cloud's base address; none unless it is an accepted (https) address
+    Lookup storeId;
+    Lookup deviceToken;   // the device's bearer token, or the store's sync token when it has none
+    std::function<bool()> uploadEnabled;
+    // The configured address of the cloud report dashboard, read as an https origin when the server
+    // is built; none, or an address that is no origin: no web reports.
+    std::optional<std::string> dashboardAddress;
+    // Time limits of the cloud calls.
+    std::chrono::milliseconds mediaIdleLimit{25000};
+    std::chrono::milliseconds menuScanLimit{115000};
+    std::chrono::milliseconds reportIdleLimit{12000};
+    std::chrono::milliseconds reportOverallLimit{14000};
+};
+
+// What the intake of events and log files from secondaries needs.
+struct ObsIntakeDeps {
+    std::shared_ptr<obs::PendingEventQueue> queue;
+    obs::RemoteLogRequestStore* remoteLogs = nullptr;
+    std::function<void()> poke;            // wakes the event uploader
+    std::function<void()> afterUpload;     // a log file was stored: poll the cloud's commands now
+    std::function<bool()> captureEnabled;  // the observability capture switch
+    std::int64_t uploadLimit = 33554432;   // bytes of one log file
+};
 
 // Everything a handler may need, filled by whoever builds a server (the program's server host, a
 // test fixture, the guided tour's sandbox). Plain pointers and values: each object outlives the
@@ -55,6 +87,10 @@ struct ServerDeps {
     OwnerCloudCheck ownerCloudCheck;
     // Counts wrong PINs across the routes that test one; none: the registry makes one for the router.
     PinAttemptLimiter* pinAttempts = nullptr;
+    std::optional<CloudBridgeDeps> cloudBridges;   // none: the cloud bridge routes are not served
+    std::optional<ObsIntakeDeps> obsIntake;        // none: the event intake routes are not served
+    // Adds the demonstration data set in one transaction; empty: the data set is not available.
+    std::function<void(db::AppDatabase&)> seedDemoData;
 };
 
 // The handlers one registry call built. The router keeps each of them alive; these name them for
