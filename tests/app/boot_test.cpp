@@ -8,9 +8,13 @@
 #include "core/network/client/action_token_interceptor.h"
 #include "router_fakes.h"
 #include "core/network/server/api_server.h"
+#include "core/database/app_database.h"
+#include "core/notifications/notification_service.h"
 #include "wait.h"
 
 #include <QSet>
+#include <QTest>
+#include <QThread>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
@@ -119,11 +123,11 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "LeaseDemotionService",
     };
     const QStringList stillLacking = {
-        "CloudSyncConfig", "RemoteLogRequestStore", "BookingOutboxClient", "BookingRejectQueue", "BookingDepositsClient",
-        "OnlineDepositsHandler", "EgiftCloudClient", "EgiftService", "TicketHandler", "ObsHandler", "StoreMediaHandler",
-        "EgiftHandler", "MenuScanHandler", "CloudReportsHandler", "BookingOutboxPullHandler", "owner cloud check",
+        "CloudSyncConfig", "BookingOutboxClient", "BookingRejectQueue", "BookingDepositsClient",
+        "OnlineDepositsHandler", "EgiftCloudClient", "EgiftService", "TicketHandler",
+        "EgiftHandler", "BookingOutboxPullHandler",
         "CloudSyncStatusNotifier", "SyncObsBridge", "CloudConfigWorker", "ImportPollWorker", "IdempotencyKeyPruner",
-        "MerchantRequestLogPruner", "CloudSyncWorker", "BookingOutboxWorker", "MerchantRequestWorker", "NotificationService",
+        "MerchantRequestLogPruner", "CloudSyncWorker", "BookingOutboxWorker", "MerchantRequestWorker",
         "PushService", "EgiftWorker", "CloudSyncScheduler", "BundleUploader", "RosterService", "CommandExecutor",
         "HeartbeatScheduler", "LeaseDemotionService",
     };
@@ -214,6 +218,30 @@ TEST_F(Boot, OnlyTheExactTextTrueFinishesOnboarding) {
 TEST_F(Boot, ASyncAskedForBeforeTheSyncWorkerExistsDidNotRun) {
     ASSERT_TRUE(start());
     EXPECT_EQ(root->syncNow(), SyncNowOutcome::starting);
+}
+
+// A bell raised on the store thread reaches whoever shows bells once per committed change, on the
+// root's own thread; one raised again unchanged changes nothing and tells nobody.
+TEST_F(Boot, EveryCommittedBellChangeNudgesTheBellReaderOnce) {
+    ASSERT_TRUE(start());
+    int nudges = 0;
+    QThread* nudgedOn = nullptr;
+    root->onBellsChanged([&] {
+        ++nudges;
+        nudgedOn = QThread::currentThread();
+    });
+    auto raise = [&](const char* key) {
+        return test::waitFor(root->database()->run([key](db::AppDatabase& store) {
+            notifications::NotificationService(store).notifyUnbookedCardCharge("A card charge of $12.00 is on no bill", 7, key);
+            return true;
+        }), 10000);
+    };
+    ASSERT_TRUE(raise("charge-7"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nudges == 1; }, 5000));
+    EXPECT_EQ(nudgedOn, QThread::currentThread());
+    ASSERT_TRUE(raise("charge-7"));
+    QTest::qWait(200);
+    EXPECT_EQ(nudges, 1);
 }
 
 TEST_F(Boot, AStoreThatCannotBeOpenedStopsStartUpBeforeAnythingElse) {

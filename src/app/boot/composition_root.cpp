@@ -16,6 +16,10 @@
 #include "core/data/domain_bus.h"
 #include "core/database/app_database.h"
 #include "core/database/demo/demo_store.h"
+#include "core/database/demo/demo_random.h"
+#include "core/notifications/notification_service.h"
+#include "core/network/server/handlers/cloud_bridge_handlers.h"
+#include "core/observability/remote_log_request_store.h"
 #include "core/database/upgrade/schema_upgrade.h"
 #include "core/device/device_preferences.h"
 #include "core/device/device_role.h"
@@ -86,7 +90,8 @@ RootEnvironment RootEnvironment::fromProcess(HostBridge& bridge) {
 CompositionRoot::CompositionRoot(RootEnvironment environment, QObject* parent)
     : QObject(parent), env_(std::move(environment)),
       syncNowSlot_("syncNow", [] { return SyncNowOutcome::starting; }),
-      lanClientSlot_("lanClient", [] { return std::shared_ptr<network::ApiClient>(); }) {
+      lanClientSlot_("lanClient", [] { return std::shared_ptr<network::ApiClient>(); }),
+      bellsChangedSlot_("bellsChanged", [] {}) {
     if (!env_.bridge)
         throw std::logic_error("start-up needs the host bridge");
     env_.timers = utils::orEventLoopTimers(std::move(env_.timers));
@@ -306,8 +311,10 @@ void CompositionRoot::buildObservability() {
     in.primaryFingerprint = [roster] { return roster->primaryCertFingerprint(); };
     in.apiPort = env_.server.port;
     obs_ = std::make_unique<obs::ObsServices>(std::move(in));
+    // The log files the cloud asked of the store's devices, as the primary keeps them.
+    remoteLogs_ = std::make_unique<obs::RemoteLogRequestStore>(*prefs_, QDir(dataDirectory_).filePath(QStringLiteral("obs/remote_logs")));
     for (const char* name : {"ObsLogLevelStore", "ObsCaptureSwitch", "ObsPrimaryCapability", "ObsMetrics", "RingBufferStore",
-                             "PendingEventQueue", "ObsSeq", "ObsLogger", "ObsClient", "CloudEventSink", "PrimaryForwardSink",
+                             "PendingEventQueue", "ObsSeq", "ObsLogger", "ObsClient", "RemoteLogRequestStore", "CloudEventSink", "PrimaryForwardSink",
                              "RoleAwareSink", "ErrorEventUploader"})
         built(name);
 }
@@ -334,8 +341,29 @@ void CompositionRoot::buildServer() {
             },
             Qt::QueuedConnection);
     };
+    // The cloud bridges carry the store's credentials to its cloud; the report dashboard's address is
+    // a deployment setting, so web reports stay off until it is given.
+    options.cloudBridges = network::cloudLinkFromStore(*database_, secrets_.get());
+    if (const QString dashboard = qEnvironmentVariable("GLIMMERPAD_CLOUD_DASHBOARD"); !dashboard.isEmpty())
+        options.cloudBridges->dashboardAddress = dashboard.toStdString();
+    network::ObsIntakeDeps intake;
+    intake.queue = obs_->logger()->queue();
+    intake.remoteLogs = remoteLogs_.get();
+    intake.poke = [uploader = &obs_->uploader()] { uploader->poke(); };
+    intake.captureEnabled = [capture = &obs_->captureSwitch()] { return capture->enabled(); };
+    options.obsIntake = std::move(intake);
+    for (const char* name : {"ObsHandler", "StoreMediaHandler", "MenuScanHandler", "CloudReportsHandler", "owner cloud check"})
+        built(name);
+    options.seedDemoData = [firstRun = QDir(dataDirectory_).filePath(QStringLiteral("first_run.json"))](db::AppDatabase& store) {
+        db::DemoRandom random = db::DemoRandom::unseeded();
+        db::seedDemoStore(store, random, QDateTime::currentDateTime(), firstRun);
+    };
     serverHost_ = std::make_unique<network::ApiServerHost>(*database_, std::move(identity), options);
     built("LocalServer");
+    // Bells are raised on the primary's store thread; each committed change nudges whoever shows them.
+    bellChanges_ = notifications::NotificationService(*database_).changes();
+    connect(bellChanges_.get(), &notifications::BellChanges::changed, this, [this] { bellsChangedSlot_(); });
+    built("NotificationService");
 }
 
 SyncNowOutcome CompositionRoot::syncNow() {

@@ -38,7 +38,11 @@ class PrimaryAddressProvider;
 namespace glimmerpad::storage {
 class SecureCredentialStore;
 }
+namespace glimmerpad::notifications {
+class BellChanges;
+}
 namespace glimmerpad::obs {
+class RemoteLogRequestStore;
 class ObsServices;
 class ObsLogger;
 class SecondaryLogRelayKeeper;
@@ -162,6 +166,9 @@ public:
     // The server's request for a forced cloud push, as the server calls it (from its own thread):
     // "starting" until the sync worker exists.
     SyncNowOutcome syncNow();
+    // Called on this thread after every committed change of the primary's bells; the notification
+    // centre gives it once.
+    void onBellsChanged(std::function<void()> nudge) { bellsChangedSlot_.fill(std::move(nudge)); }
     // Stops the primary's background work (the exit step "stop-background").
     QCoro::Task<> stopPrimaryBackground();
 
@@ -200,6 +207,8 @@ private:
     // The late-bound slots.
     LateSlot<SyncNowOutcome()> syncNowSlot_;
     LateSlot<std::shared_ptr<network::ApiClient>()> lanClientSlot_;
+    // The notification centre reads the bells again when told; it fills this once it exists.
+    LateSlot<void()> bellsChangedSlot_;
 
     std::shared_ptr<device::DevicePreferences> prefs_;
     std::unique_ptr<db::AppDatabase> database_;
@@ -214,7 +223,9 @@ private:
     std::unique_ptr<network::LanAuthService> lanAuth_;
     std::unique_ptr<network::ActionTokenService> actionTokens_;
     std::unique_ptr<obs::ObsServices> obs_;
+    std::unique_ptr<obs::RemoteLogRequestStore> remoteLogs_;
     std::unique_ptr<network::ApiServerHost> serverHost_;
+    std::unique_ptr<notifications::BellChanges> bellChanges_;
     std::unique_ptr<data::DomainBus> domainBus_;
     std::unique_ptr<network::SignedOutStaffSession> clientStaff_;
     std::unique_ptr<network::SessionSafety> safety_;

@@ -51,6 +51,9 @@ void ApiServerHost::build(const ApiServerOptions& options) {
     deps.syncNow = options.syncNow;
     deps.ownerCloudCheck = options.ownerCloudCheck ? options.ownerCloudCheck : cloudOwnerCheckFromStore(database_);
     deps.pinAttempts = &pinAttempts_;
+    deps.cloudBridges = options.cloudBridges;
+    deps.obsIntake = options.obsIntake;
+    deps.seedDemoData = options.seedDemoData;
     deps.port = options.settings.port;
     deps.obsLogger = options.obsLogger;
     server_ = std::make_unique<LocalServer>(std::move(deps), options.settings, storeContext_, options.extraRoutes);

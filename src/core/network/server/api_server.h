@@ -27,6 +27,12 @@ struct ApiServerOptions {
     std::function<void()> syncNow; // handed to the handlers; empty: nothing asks for a sync
     // The owner PIN reset's cloud check; empty: the one over the store's configured cloud link.
     OwnerCloudCheck ownerCloudCheck;
+    // The cloud bridge routes' credentials and switches; none: those routes are not served.
+    std::optional<CloudBridgeDeps> cloudBridges;
+    // The intake of events and log files from secondaries; none: those routes are not served.
+    std::optional<ObsIntakeDeps> obsIntake;
+    // Adds the demonstration data set (the administration route); empty: it is not available.
+    std::function<void(db::AppDatabase&)> seedDemoData;
     ExtraRoutes extraRoutes;       // tests and benchmarks only
 };
 

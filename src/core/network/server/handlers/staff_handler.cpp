@@ -123,7 +123,7 @@ bool StaffHandler::isOwnerStaff(std::int64_t staffId) {
 // ---- list ----
 
 HttpResponse StaffHandler::list(HttpRequest& q) {
-    const bool includeInactive = requestQueryValue(q, "includeInactive") == std::optional<std::string>("true");
+    const bool includeInactive = queryValue(q, "includeInactive") == std::optional<std::string>("true");
     const auto rows = includeInactive ? db_.staff().selectAll("ORDER BY display_order, id")
                                       : db_.staff().select(db::Where("is_active = 1"), "ORDER BY display_order, id");
     ordered_json out = ordered_json::array();

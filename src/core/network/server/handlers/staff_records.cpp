@@ -158,23 +158,4 @@ HttpResponse errorText(int status, const std::string& text) {
     return HttpResponse::json(status, ordered_json{{"error", text}});
 }
 
-std::optional<std::string> requestQueryValue(const HttpRequest& request, const std::string& name) {
-    const QUrlQuery query(QString::fromStdString(request.query));
-    const QString key = QString::fromStdString(name);
-    if (!query.hasQueryItem(key))
-        return std::nullopt;
-    return query.queryItemValue(key, QUrl::FullyDecoded).toStdString();
-}
-
-std::int64_t pathId(const HttpRequest& request, std::size_t index) {
-    if (index >= request.params.size())
-        throw HttpError(400, "invalid_id");
-    const std::string& text = request.params[index];
-    std::int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        throw HttpError(400, "invalid_id");
-    return value;
-}
-
 } // namespace glimmerpad::network

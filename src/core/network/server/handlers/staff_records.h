@@ -9,6 +9,7 @@
 
 #include "core/database/table_layer.h"
 #include "core/database/tables/staff_table.h"
+#include "core/network/server/handlers/request_values.h"
 #include "core/network/http/http_types.h"
 #include "shared/models/permission.h"
 
@@ -77,11 +78,5 @@ std::int64_t writeStaffAudit(db::AppDatabase& db, const std::string& entityType,
 
 // {"error": text} with the status: the refusals that carry a readable sentence.
 HttpResponse errorText(int status, const std::string& text);
-
-// A query parameter of the request, decoded; none when absent.
-std::optional<std::string> requestQueryValue(const HttpRequest& request, const std::string& name);
-
-// An integer path parameter; 400 invalid_id for anything else.
-std::int64_t pathId(const HttpRequest& request, std::size_t index = 0);
 
 } // namespace glimmerpad::network

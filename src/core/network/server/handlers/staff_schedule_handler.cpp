@@ -100,7 +100,7 @@ void StaffScheduleHandler::mount(Router& r) {
 
 HttpResponse StaffScheduleHandler::getBulk(HttpRequest& q) {
     std::vector<std::int64_t> ids;
-    for (const QString& piece : QString::fromStdString(requestQueryValue(q, "ids").value_or("")).split(','))
+    for (const QString& piece : QString::fromStdString(queryValue(q, "ids").value_or("")).split(','))
         if (auto id = parseInteger(piece.toStdString()))
             ids.push_back(*id);
     ordered_json out = ordered_json::array();
@@ -252,8 +252,8 @@ HttpResponse StaffScheduleHandler::getTimeOffConflicts(HttpRequest& q) {
     const auto staffId = parseInteger(q.params.at(0));
     if (!staffId)
         return errorText(400, prefix + "Invalid staff id");
-    const auto startText = requestQueryValue(q, "startAt");
-    const auto endText = requestQueryValue(q, "endAt");
+    const auto startText = queryValue(q, "startAt");
+    const auto endText = queryValue(q, "endAt");
     if (!startText || !endText)
         return errorText(400, prefix + "Invalid date format");
     const auto start = models::parseIsoDateTime(*startText);

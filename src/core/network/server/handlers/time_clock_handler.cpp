@@ -314,8 +314,8 @@ HttpResponse TimeClockHandler::activeClocks(HttpRequest&) {
 HttpResponse TimeClockHandler::listEntries(HttpRequest& q) {
     requirePermission(q, Permission::manageStaff, tokens_);
     const std::int64_t staffId = pathId(q);
-    const auto fromText = requestQueryValue(q, "from");
-    const auto toText = requestQueryValue(q, "to");
+    const auto fromText = queryValue(q, "from");
+    const auto toText = queryValue(q, "to");
     const auto from = fromText ? models::parseIsoDateTime(*fromText) : std::nullopt;
     const auto to = toText ? models::parseIsoDateTime(*toText) : std::nullopt;
     if (!from || !to)
