@@ -1,0 +1,688 @@
+#include "core/network/server/handlers/ticket_json.h"
+
+#include "core/database/ops/row_operations.h"
+#include "core/network/server/handlers/staff_records.h"
+#include "core/pricing/money_rounding.h"
+#include "core/pricing/refund_cap.h"
+#include "core/utils/commission_resolve.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace glimmerpad::network {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+template <class T>
+Json ticketJsonOpt(const std::optional<T>& v) {
+    return v ? Json(*v) : Json(nullptr);
+}
+
+Json ticketJsonTime(const std::optional<db::DateTime>& t) {
+    return t ? Json(isoLocalText(*t)) : Json(nullptr);
+}
+
+Json customerEntryJson(const db::Customer& c, const std::map<std::int64_t, CustomerAlerts>& alerts,
+                       const std::vector<pricing::MembershipTierRow>* tiers) {
+    Json o = Json::object();
+    o["id"] = c.id;
+    o["name"] = c.name;
+    o["phone"] = ticketJsonOpt(c.phone);
+    o["email"] = ticketJsonOpt(c.email);
+    o["tags"] = decodeTags(c.tags);
+    std::optional<pricing::MembershipTierRow> tier;
+    if (tiers)
+        tier = pricing::resolveMembershipTier(*tiers, c.totalSpend);
+    o["tier"] = tier ? tier->toJson() : Json(nullptr);
+    o["storeCredit"] = c.storeCredit;
+    if (c.isGuest)
+        o["isGuest"] = true;
+    auto it = alerts.find(c.id);
+    const Json a = it == alerts.end() ? CustomerAlerts{}.toJson() : it->second.toJson();
+    for (auto m = a.begin(); m != a.end(); ++m)
+        o[m.key()] = m.value();
+    return o;
+}
+
+Json assignmentJson(const AssignedStaff& a, std::int64_t serviceId, const TicketCommissionContext& ctx) {
+    const auto* svc = [&]() -> const TicketCommissionContext::ServiceCommission* {
+        auto it = ctx.services.find(serviceId);
+        return it == ctx.services.end() ? nullptr : &it->second;
+    }();
+    std::optional<QString> serviceType = QStringLiteral("percent");
+    if (svc && !svc->type.empty())
+        serviceType = QString::fromStdString(svc->type);
+    const utils::ResolvedCommission c = utils::resolveLineCommission(
+        QString::fromStdString(ctx.mode), svc ? std::optional<double>(svc->flat) : std::nullopt, serviceType,
+        a.staff.commissionFlat, QString::fromStdString(a.staff.commissionType), svc ? svc->rate : 0.0,
+        a.staff.defaultCommissionRate);
+    Json o = Json::object();
+    o["staffId"] = a.staff.id;
+    o["staffName"] = a.staff.name;
+    o["ratio"] = a.assignment.ratio;
+    o["commissionType"] = c.type.toStdString();
+    o["commissionRate"] = c.rate;
+    o["commissionFlat"] = c.flat;
+    return o;
+}
+
+Json serviceLineJson(const HydratedServiceLine& s, const TicketCommissionContext& ctx) {
+    const db::TicketService& l = s.ticketService;
+    Json o = Json::object();
+    o["id"] = l.id;
+    o["serviceId"] = l.serviceId;
+    o["serviceName"] = l.serviceName;
+    o["price"] = l.price;
+    o["preRedeemPrice"] = ticketJsonOpt(l.preRedeemPrice);
+    o["packageName"] = ticketJsonOpt(s.packageName);
+    o["priceType"] = ticketJsonOpt(s.priceType);
+    o["customerPackageId"] = ticketJsonOpt(l.customerPackageId);
+    o["voucherId"] = ticketJsonOpt(l.voucherId);
+    o["voucherCode"] = ticketJsonOpt(s.voucherCode);
+    o["voucherName"] = ticketJsonOpt(s.voucherName);
+    o["voucherRedemptionValue"] = ticketJsonOpt(s.voucherRedemptionValue);
+    o["status"] = l.status;
+    o["startedAt"] = ticketJsonTime(l.startedAt);
+    o["completedAt"] = ticketJsonTime(l.completedAt);
+    o["extraTimesJson"] = ticketJsonOpt(s.extraTimesJson);
+    o["extrasStartAt"] = ticketJsonTime(s.extrasStartAt);
+    o["resourceId"] = ticketJsonOpt(l.resourceId);
+    o["resourceName"] = ticketJsonOpt(l.resourceName);
+    o["tax"] = ticketJsonOpt(l.tax);
+    o["startOffsetMin"] = ticketJsonOpt(l.startOffsetMin);
+    o["durationOverrideMin"] = ticketJsonOpt(l.durationOverrideMin);
+    o["addOnOfLineId"] = ticketJsonOpt(l.addOnOfLineId);
+    if (s.customer)
+        o["customer"] = Json{{"id", s.customer->id}, {"name", s.customer->name}};
+    else
+        o["customer"] = nullptr;
+    Json assignments = Json::array();
+    for (const auto& a : s.assignments)
+        assignments.push_back(assignmentJson(a, l.serviceId, ctx));
+    o["assignments"] = std::move(assignments);
+    return o;
+}
+
+Json egiftLegJson(const TicketEgiftLeg& leg) {
+    Json o = Json::object();
+    o["deductionId"] = leg.deductionId;
+    o["maskedRef"] = leg.maskedRef;
+    o["amountCents"] = leg.amountCents;
+    o["balanceAfterCents"] = ticketJsonOpt(leg.balanceAfterCents);
+    o["status"] = leg.status;
+    o["cardStarted"] = leg.cardStarted;
+    o["errorCode"] = ticketJsonOpt(leg.errorCode);
+    o["retryable"] = leg.retryable;
+    Json returns = Json::array();
+    for (const auto& r : leg.returns)
+        returns.push_back(Json{{"id", r.id},
+                               {"source", r.source},
+                               {"amountCents", r.amountCents},
+                               {"status", r.status},
+                               {"errorCode", ticketJsonOpt(r.errorCode)},
+                               {"cashPayable", r.cashPayable}});
+    o["returns"] = std::move(returns);
+    return o;
+}
+
+Json refundJson(const RefundWithLines& r) {
+    Json o = Json::object();
+    o["id"] = r.refund.id;
+    o["kind"] = r.refund.kind;
+    o["target"] = r.refund.target;
+    o["method"] = r.refund.method;
+    o["amount"] = r.refund.amount;
+    o["reason"] = ticketJsonOpt(r.refund.reason);
+    o["createdAt"] = isoLocalText(r.refund.createdAt);
+    Json lines = Json::array();
+    for (const auto& l : r.lines)
+        lines.push_back(Json{{"id", l.id},
+                             {"sourceType", l.sourceType},
+                             {"sourceId", l.sourceId},
+                             {"name", l.name},
+                             {"quantity", l.quantity},
+                             {"amount", l.amount}});
+    o["lines"] = std::move(lines);
+    return o;
+}
+
+Json exchangeJson(const ExchangeWithLines& e) {
+    Json o = Json::object();
+    o["id"] = e.exchange.id;
+    o["returnedValue"] = e.exchange.returnedValue;
+    o["addedValue"] = e.exchange.addedValue;
+    o["netAmount"] = e.exchange.netAmount;
+    o["netMethod"] = e.exchange.netMethod;
+    o["netTarget"] = ticketJsonOpt(e.exchange.netTarget);
+    o["reason"] = ticketJsonOpt(e.exchange.reason);
+    o["createdAt"] = isoLocalText(e.exchange.createdAt);
+    Json lines = Json::array();
+    for (const auto& l : e.lines)
+        lines.push_back(Json{{"id", l.id},
+                             {"direction", l.direction},
+                             {"sourceType", l.sourceType},
+                             {"sourceId", l.sourceId},
+                             {"productId", l.productId},
+                             {"name", l.name},
+                             {"quantity", l.quantity},
+                             {"price", l.price},
+                             {"amount", l.amount}});
+    o["lines"] = std::move(lines);
+    return o;
+}
+
+pricing::TicketMoney ticketMoneyOf(const db::Ticket& t) {
+    pricing::TicketMoney m;
+    m.subtotal = t.subtotal;
+    m.tax = t.tax;
+    m.surcharge = t.surcharge;
+    m.cashDiscount = t.cashDiscount;
+    m.tip = t.tip;
+    m.total = t.total;
+    m.productsSubtotal = t.productsSubtotal;
+    m.giftCardSubtotal = t.giftCardSubtotal;
+    m.packageSubtotal = t.packageSubtotal;
+    m.packageTax = t.packageTax;
+    m.pointsValue = t.pointsValue;
+    return m;
+}
+
+} // namespace
+
+Json CustomerAlerts::toJson() const {
+    Json o = Json::object();
+    o["allergyNotes"] = allergyNotes;
+    o["isBlacklisted"] = blacklistCount > 0;
+    if (alertNotes.empty()) {
+        o["alertNotes"] = nullptr;
+    } else {
+        std::string joined;
+        for (std::size_t i = 0; i < alertNotes.size(); ++i)
+            joined += (i ? "\n" : "") + alertNotes[i];
+        o["alertNotes"] = joined;
+    }
+    o["alertCount"] = count();
+    return o;
+}
+
+std::map<std::int64_t, CustomerAlerts> loadCustomerAlerts(db::AppDatabase& db,
+                                                         const std::vector<std::int64_t>& customerIds) {
+    std::map<std::int64_t, CustomerAlerts> out;
+    if (customerIds.empty())
+        return out;
+    const auto notes = db.customerNotes().select(
+        inIds("customer_id", customerIds) &&
+            db::Where("deleted_at IS NULL AND (note_type IN ('allergy', 'blacklist') OR is_pinned = 1)"),
+        "ORDER BY is_pinned DESC, created_at DESC, id DESC");
+    for (const auto& n : notes) {
+        CustomerAlerts& a = out[n.customerId];
+        if (n.noteType == "allergy")
+            a.allergyNotes.push_back(n.content);
+        else if (n.noteType == "blacklist")
+            ++a.blacklistCount;
+        else
+            a.alertNotes.push_back(n.content);
+    }
+    return out;
+}
+
+TicketCommissionContext buildCommissionContext(db::AppDatabase& db, const std::vector<const HydratedTicket*>& tickets) {
+    TicketCommissionContext ctx;
+    const db::StoreSetting settings = db::readStoreSettings(db);
+    ctx.mode = settings.commissionMode;
+    ctx.productType = settings.productCommissionType;
+    ctx.productRate = settings.productCommissionRate;
+    ctx.productFlat = settings.productCommissionFlat;
+    std::vector<std::int64_t> serviceIds, sellerIds;
+    std::unordered_set<std::int64_t> seenServices, seenSellers;
+    for (const HydratedTicket* h : tickets) {
+        for (const auto& s : h->services)
+            if (seenServices.insert(s.ticketService.serviceId).second)
+                serviceIds.push_back(s.ticketService.serviceId);
+        for (const auto& p : h->products)
+            if (p.sellerStaffId && seenSellers.insert(*p.sellerStaffId).second)
+                sellerIds.push_back(*p.sellerStaffId);
+    }
+    if (!serviceIds.empty())
+        for (const auto& s : db.services().select(inIds("id", serviceIds)))
+            ctx.services[s.id] = {s.commissionFlat.value_or(0), s.defaultCommissionRate, s.commissionType};
+    if (!sellerIds.empty())
+        for (const auto& s : db.staff().select(inIds("id", sellerIds)))
+            ctx.sellerNames[s.id] = s.name;
+    return ctx;
+}
+
+std::vector<std::string> decodeTags(const std::optional<std::string>& text) {
+    std::vector<std::string> out;
+    if (!text || text->empty())
+        return out;
+    const auto parsed = nlohmann::json::parse(*text, nullptr, false);
+    if (!parsed.is_array())
+        return out;
+    for (const auto& v : parsed)
+        if (v.is_string())
+            out.push_back(v.get<std::string>());
+    return out;
+}
+
+std::pair<double, double> refundPosition(const HydratedTicket& h) {
+    const double cap = pricing::ticketRefundCap(h.ledgerExchangeNets, ticketMoneyOf(h.ticket), taxablePrepaidSubtotal(h));
+    std::vector<pricing::RefundAmount> refunds;
+    for (const auto& r : h.ledgerRefunds)
+        refunds.push_back({r.amount, r.kind});
+    const double refunded = pricing::ticketRefundedTotal(h.ledgerExchangeNets, refunds);
+    const double remaining = h.ticket.status == "completed" ? pricing::ticketRefundRemainder(cap, refunded) : 0.0;
+    return {pricing::round2(cap), remaining};
+}
+
+std::map<std::int64_t, std::set<std::int64_t>> splitGuestIndexes(db::AppDatabase& db,
+                                                                 const std::vector<std::int64_t>& appointmentIds) {
+    std::map<std::int64_t, std::set<std::int64_t>> out;
+    if (appointmentIds.empty())
+        return out;
+    for (const auto& t : db.tickets().select(inIds("appointment_id", appointmentIds) &&
+                                             db::Where("guest_index IS NOT NULL AND status NOT IN ('voided', 'merged')")))
+        out[*t.appointmentId].insert(*t.guestIndex);
+    return out;
+}
+
+std::optional<Json> partyGuestsJson(db::AppDatabase& db, const db::Ticket& ticket) {
+    if (!ticket.appointmentId || ticket.guestIndex)
+        return std::nullopt;
+    const auto split = splitGuestIndexes(db, {*ticket.appointmentId});
+    const auto* splitOff = split.count(*ticket.appointmentId) ? &split.at(*ticket.appointmentId) : nullptr;
+    std::vector<db::AppointmentGuest> guests;
+    for (auto& g : db.appointmentGuests().select(
+             db::Where("appointment_id = ? AND removed_at IS NULL", {*ticket.appointmentId}), "ORDER BY guest_index"))
+        if (!splitOff || !splitOff->count(g.guestIndex))
+            guests.push_back(std::move(g));
+    if (guests.empty())
+        return std::nullopt;
+    std::vector<std::int64_t> ids;
+    for (const auto& g : guests)
+        ids.push_back(g.customerId);
+    std::unordered_map<std::int64_t, db::Customer> customers;
+    for (auto& c : db.customers().select(inIds("id", ids)))
+        customers.insert_or_assign(c.id, std::move(c));
+    std::unordered_map<std::int64_t, std::int64_t> lineCounts;
+    for (const auto& row : db.select("SELECT customer_id, COUNT(*) AS n FROM ticket_services WHERE ticket_id = ? AND "
+                                     "customer_id IS NOT NULL GROUP BY customer_id",
+                                     {ticket.id}))
+        lineCounts[std::get<std::int64_t>(row[0])] = std::get<std::int64_t>(row[1]);
+    Json out = Json::array();
+    for (const auto& g : guests) {
+        auto c = customers.find(g.customerId);
+        auto n = lineCounts.find(g.customerId);
+        Json o = Json::object();
+        o["guestIndex"] = g.guestIndex;
+        o["customerId"] = g.customerId;
+        o["customerName"] = c == customers.end() ? Json(nullptr) : Json(c->second.name);
+        o["isGuest"] = c != customers.end() && c->second.isGuest;
+        o["lineCount"] = n == lineCounts.end() ? 0 : n->second;
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
+Json splitLinksJson(db::AppDatabase& db, const db::Ticket& ticket) {
+    Json out = Json::object();
+    if (!ticket.appointmentId)
+        return out;
+    if (!ticket.guestIndex) {
+        const auto splits = db.tickets().select(
+            db::Where("appointment_id = ? AND guest_index IS NOT NULL AND status NOT IN ('voided', 'merged')",
+                      {*ticket.appointmentId}),
+            "ORDER BY guest_index ASC");
+        if (splits.empty())
+            return out;
+        Json list = Json::array();
+        for (const auto& h : hydrateTickets(db, splits)) {
+            Json o = Json::object();
+            o["id"] = h.ticket.id;
+            o["orderNumber"] = ticketJsonOpt(h.ticket.orderNumber);
+            o["status"] = h.ticket.status;
+            o["guestIndex"] = ticketJsonOpt(h.ticket.guestIndex);
+            o["customerName"] = h.customers.empty() ? Json(nullptr) : Json(h.customers.front().name);
+            o["isGuest"] = !h.customers.empty() && h.customers.front().isGuest;
+            o["total"] = displayFigures(h).amount;
+            list.push_back(std::move(o));
+        }
+        out["splitTickets"] = std::move(list);
+        return out;
+    }
+    const auto main = db.tickets().selectOne(
+        db::Where("appointment_id = ? AND guest_index IS NULL AND status <> 'voided'", {*ticket.appointmentId}),
+        "ORDER BY (status = 'merged') ASC, id DESC");
+    if (main) {
+        out["splitFromTicketId"] = main->id;
+        out["splitFromOrderNumber"] = ticketJsonOpt(main->orderNumber);
+    }
+    return out;
+}
+
+std::map<std::int64_t, std::int64_t> loadDepositKeptCents(db::AppDatabase& db, const std::vector<std::int64_t>& ticketIds) {
+    std::map<std::int64_t, std::int64_t> out;
+    if (ticketIds.empty())
+        return out;
+    std::vector<std::int64_t> appointmentIds;
+    for (const auto& t : db.tickets().select(inIds("id", ticketIds) && db::Where("appointment_id IS NOT NULL")))
+        appointmentIds.push_back(*t.appointmentId);
+    if (appointmentIds.empty())
+        return out;
+    std::vector<std::string> bookings;
+    for (const auto& a : db.appointments().select(inIds("id", appointmentIds) && db::Where("cloud_booking_id IS NOT NULL")))
+        bookings.push_back(*a.cloudBookingId);
+    if (bookings.empty())
+        return out;
+    std::map<std::string, std::int64_t> kept;
+    for (const auto& f : db.depositForfeits().select(inTexts("cloud_booking_id", bookings)))
+        kept[f.cloudBookingId] += f.amountCents;
+    std::erase_if(kept, [](const auto& entry) { return entry.second < 1; });
+    if (kept.empty())
+        return out;
+    std::vector<std::string> keptBookings;
+    for (const auto& [booking, cents] : kept)
+        keptBookings.push_back(booking);
+    std::map<std::int64_t, std::string> bookingOf;
+    for (const auto& a : db.appointments().select(inTexts("cloud_booking_id", keptBookings)))
+        bookingOf[a.id] = *a.cloudBookingId;
+    std::vector<std::int64_t> bookingAppointments;
+    for (const auto& [id, booking] : bookingOf)
+        bookingAppointments.push_back(id);
+    std::map<std::string, std::int64_t> owner;
+    for (const auto& t : db.tickets().select(inIds("appointment_id", bookingAppointments) &&
+                                                 db::Where("status NOT IN ('voided', 'merged')"),
+                                             "ORDER BY (guest_index IS NULL) DESC, id ASC"))
+        owner.try_emplace(bookingOf.at(*t.appointmentId), t.id);
+    const std::set<std::int64_t> asked(ticketIds.begin(), ticketIds.end());
+    for (const auto& [booking, ticketId] : owner)
+        if (asked.count(ticketId))
+            out[ticketId] = kept.at(booking);
+    return out;
+}
+
+std::optional<std::string> packageSaleVoidState(db::AppDatabase& db, const db::Ticket& ticket) {
+    if (ticket.status == "voided" || ticket.status == "merged")
+        return std::nullopt;
+    const auto packages = db.customerPackages().select(db::Where("ticket_id = ?", {ticket.id}), "ORDER BY id");
+    if (packages.empty())
+        return std::nullopt;
+    for (const auto& p : packages) {
+        if (p.status != "active")
+            return "package_used";
+        if (db.customerPackageTransactions().selectOne(
+                db::Where("customer_package_id = ? AND type <> 'purchase'", {p.id})))
+            return "package_used";
+    }
+    // The sale's session: that of the earliest payment, else the ticket's own.
+    std::optional<std::int64_t> session = ticket.sessionId;
+    if (const auto first = db.payments().selectOne(db::Where("ticket_id = ?", {ticket.id}), "ORDER BY paid_at, id"))
+        session = first->sessionId;
+    if (session) {
+        const auto row = db.businessSessions().selectOne(db::Where("id = ?", {*session}));
+        if (row && row->status == "closed")
+            return "package_void_late";
+    }
+    return "ok";
+}
+
+Json ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, CustomerAlerts>& alerts,
+                  const TicketCommissionContext& ctx, const EffectiveTotals* current, const DisplayFigures* display,
+                  const std::vector<pricing::MembershipTierRow>* tiers) {
+    const db::Ticket& t = h.ticket;
+    Json o = Json::object();
+    o["id"] = t.id;
+    o["orderNumber"] = ticketJsonOpt(t.orderNumber);
+    o["sessionId"] = ticketJsonOpt(t.sessionId);
+    o["status"] = t.status;
+    o["deviceId"] = t.deviceId;
+    o["version"] = t.version;
+    o["createdAt"] = isoLocalText(t.createdAt);
+    o["updatedAt"] = isoLocalText(t.updatedAt);
+    o["voidReason"] = ticketJsonOpt(t.voidReason);
+    o["mergedIntoTicketId"] = ticketJsonOpt(t.mergedIntoTicketId);
+    o["mergedIntoOrderNumber"] = ticketJsonOpt(h.mergedIntoOrderNumber);
+    if (t.taxExempt.value_or(false))
+        o["taxExempt"] = true;
+    o["subtotal"] = t.subtotal;
+    o["tax"] = t.tax;
+    o["surcharge"] = t.surcharge;
+    o["cashDiscount"] = t.cashDiscount;
+    o["tip"] = t.tip;
+    o["total"] = t.total;
+    o["discountAmount"] = ticketJsonOpt(t.discountAmount);
+    o["discountSource"] = ticketJsonOpt(t.discountSource);
+    o["pointsEarned"] = ticketJsonOpt(t.pointsEarned);
+    o["pointsRedeemed"] = ticketJsonOpt(t.pointsRedeemed);
+    o["pointsValue"] = ticketJsonOpt(t.pointsValue);
+    o["productsSubtotal"] = ticketJsonOpt(t.productsSubtotal);
+    o["giftCardSubtotal"] = ticketJsonOpt(t.giftCardSubtotal);
+    o["packageSubtotal"] = ticketJsonOpt(t.packageSubtotal);
+    o["packageTax"] = ticketJsonOpt(t.packageTax);
+    o["packageAdjustment"] =
+        pricing::packageAdjustmentShare(t.cashDiscount, t.packageTax.value_or(0), t.productsSubtotal.value_or(0),
+                                        t.subtotal, t.surcharge, t.tax, taxablePrepaidSubtotal(h));
+    o["notes"] = ticketJsonOpt(t.notes);
+
+    Json customers = Json::array();
+    for (const auto& c : h.customers)
+        customers.push_back(customerEntryJson(c, alerts, tiers));
+    o["customers"] = std::move(customers);
+
+    Json services = Json::array();
+    for (const auto& s : h.services)
+        services.push_back(serviceLineJson(s, ctx));
+    o["services"] = std::move(services);
+
+    Json payments = Json::array();
+    for (const auto& p : h.payments) {
+        Json e = Json::object();
+        e["id"] = p.id;
+        e["method"] = displayMethod(p.method, p.customerPackageId, h.packageTypeByCardId);
+        e["amount"] = p.amount;
+        e["paidAt"] = isoLocalText(p.paidAt);
+        e["tenderedAmount"] = ticketJsonOpt(p.tenderedAmount);
+        e["adjustment"] = p.adjustment;
+        if (p.egiftDeductionId)
+            e["egiftDeductionId"] = *p.egiftDeductionId;
+        payments.push_back(std::move(e));
+    }
+    o["payments"] = std::move(payments);
+
+    Json egift = Json::array();
+    for (const auto& leg : h.egift)
+        egift.push_back(egiftLegJson(leg));
+    o["egift"] = std::move(egift);
+
+    Json products = Json::array();
+    for (const auto& p : h.products) {
+        Json e = Json::object();
+        e["id"] = p.id;
+        e["productId"] = p.productId;
+        e["name"] = p.productName;
+        e["price"] = p.price;
+        e["quantity"] = p.quantity;
+        e["tax"] = ticketJsonOpt(p.tax);
+        e["sellerStaffId"] = ticketJsonOpt(p.sellerStaffId);
+        Json seller = nullptr;
+        if (p.sellerStaffId)
+            if (auto it = ctx.sellerNames.find(*p.sellerStaffId); it != ctx.sellerNames.end())
+                seller = it->second;
+        e["sellerName"] = seller;
+        e["commissionType"] = ctx.productType;
+        e["commissionRate"] = ctx.productRate;
+        e["commissionFlat"] = ctx.productFlat;
+        products.push_back(std::move(e));
+    }
+    o["products"] = std::move(products);
+
+    Json giftCards = Json::array();
+    for (const auto& g : h.giftCards) {
+        auto type = h.giftCardTypeByCode.find(g.code);
+        auto promo = h.giftCardPromoByCode.find(g.code);
+        Json e = Json::object();
+        e["id"] = g.id;
+        e["code"] = g.code;
+        e["amount"] = g.amount;
+        e["type"] = type == h.giftCardTypeByCode.end() ? std::string("issue") : type->second;
+        e["promoBonus"] = promo == h.giftCardPromoByCode.end() ? 0.0 : promo->second;
+        giftCards.push_back(std::move(e));
+    }
+    o["giftCards"] = std::move(giftCards);
+
+    Json packages = Json::array();
+    for (const auto& p : h.packages) {
+        const auto& cat = p.catalog;
+        Json e = Json::object();
+        e["id"] = p.line.id;
+        e["packageId"] = p.line.packageId;
+        e["name"] = cat ? cat->name : std::string();
+        e["nameAlt"] = cat ? ticketJsonOpt(cat->nameAlt) : Json(nullptr);
+        e["type"] = cat ? cat->type : std::string("sessions");
+        e["price"] = p.line.price;
+        e["tax"] = ticketJsonOpt(p.line.tax);
+        e["totalSessions"] = cat ? ticketJsonOpt(cat->totalSessions) : Json(nullptr);
+        e["faceValue"] = cat ? ticketJsonOpt(cat->faceValue) : Json(nullptr);
+        e["sellerStaffId"] = ticketJsonOpt(p.line.sellerStaffId);
+        e["sellerName"] = ticketJsonOpt(p.sellerName);
+        e["saleCommissionType"] = p.line.saleCommissionType ? *p.line.saleCommissionType
+                                  : cat                     ? cat->saleCommissionType
+                                                            : std::string("percent");
+        e["saleCommissionRate"] = p.line.saleCommissionRate ? Json(*p.line.saleCommissionRate)
+                                  : cat                     ? ticketJsonOpt(cat->saleCommissionRate)
+                                                            : Json(nullptr);
+        e["saleCommissionFlat"] = p.line.saleCommissionFlat ? Json(*p.line.saleCommissionFlat)
+                                  : cat                     ? ticketJsonOpt(cat->saleCommissionFlat)
+                                                            : Json(nullptr);
+        packages.push_back(std::move(e));
+    }
+    o["packages"] = std::move(packages);
+
+    Json vouchers = Json::array();
+    for (const auto& v : h.vouchers) {
+        Json e = Json::object();
+        e["id"] = v.line.id;
+        e["code"] = v.line.code;
+        e["packageId"] = v.line.packageId;
+        std::string name;
+        if (v.issued)
+            name = v.issued->name;
+        else if (v.line.name)
+            name = *v.line.name;
+        else if (v.catalog)
+            name = v.catalog->name;
+        e["name"] = name;
+        e["price"] = v.line.price;
+        e["tax"] = ticketJsonOpt(v.line.tax);
+        e["sellerStaffId"] = ticketJsonOpt(v.line.sellerStaffId);
+        e["sellerName"] = ticketJsonOpt(v.sellerName);
+        e["presentedBy"] = ticketJsonOpt(v.line.presentedBy);
+        e["recipientName"] = ticketJsonOpt(v.line.recipientName);
+        e["recipientPhone"] = ticketJsonOpt(v.line.recipientPhone);
+        e["voucherId"] = v.issued ? Json(v.issued->id) : Json(nullptr);
+        e["status"] = v.issued ? Json(v.issued->status) : Json(nullptr);
+        if (v.refunded)
+            e["refunded"] = true;
+        vouchers.push_back(std::move(e));
+    }
+    o["vouchers"] = std::move(vouchers);
+
+    Json refunds = Json::array();
+    for (const auto& r : h.refunds)
+        refunds.push_back(refundJson(r));
+    o["refunds"] = std::move(refunds);
+
+    std::vector<pricing::RefundAmount> ledger;
+    for (const auto& r : h.ledgerRefunds)
+        ledger.push_back({r.amount, r.kind});
+    o["refundedTotal"] = pricing::ticketRefundedTotal(h.ledgerExchangeNets, ledger);
+    const auto [cap, remaining] = refundPosition(h);
+    o["refundableCap"] = cap;
+    o["refundableRemaining"] = remaining;
+
+    o["currentTax"] = current ? Json(current->tax) : Json(nullptr);
+    o["currentSurcharge"] = current ? Json(current->surcharge) : Json(nullptr);
+    o["currentCashDiscount"] = current ? Json(current->cashDiscount) : Json(nullptr);
+    o["currentTotal"] = current ? Json(current->total) : Json(nullptr);
+    o["currentAdjustableBase"] = current ? Json(current->adjustableBase) : Json(nullptr);
+
+    const DisplayFigures figures = display ? *display : displayFigures(h, current);
+    o["displayAmount"] = figures.amount;
+    o["displaySubtotal"] = figures.subtotal;
+    o["packageCredit"] = figures.packageCredit;
+    o["summaryTax"] = figures.summaryTax;
+    o["summaryDiscount"] = figures.summary.discount;
+    o["summarySurcharge"] = figures.summary.surcharge;
+    o["summaryCashDiscount"] = figures.summary.cashDiscount;
+    o["summaryTip"] = figures.summary.tip;
+
+    Json exchanges = Json::array();
+    double exchangedNet = 0;
+    for (const auto& e : h.exchanges) {
+        exchanges.push_back(exchangeJson(e));
+        exchangedNet += e.exchange.netAmount;
+    }
+    o["exchanges"] = std::move(exchanges);
+    o["exchangedNet"] = exchangedNet;
+    return o;
+}
+
+Json ticketDetailJson(db::AppDatabase& db, const db::Ticket& ticket) {
+    const HydratedTicket h = hydrateTicket(db, ticket);
+    const TicketCommissionContext ctx = buildCommissionContext(db, {&h});
+    const auto partyGuests = partyGuestsJson(db, ticket);
+    std::vector<std::int64_t> customerIds;
+    for (const auto& c : h.customers)
+        customerIds.push_back(c.id);
+    const auto alerts = loadCustomerAlerts(db, customerIds);
+    const EffectiveTotals current = currentEffectiveTotals(h);
+    Json o = ticketToJson(h, alerts, ctx, &current, nullptr, nullptr);
+
+    // Party lines are shown with their owners: each stamped customer gets its guest flag and index.
+    std::vector<std::optional<std::int64_t>> owners;
+    for (const auto& s : h.services)
+        owners.push_back(s.ticketService.customerId);
+    const auto guestIndexes = lineOwnerGuestIndexes(db, ticket, owners);
+    if (guestIndexes) {
+        Json& services = o["services"];
+        for (std::size_t i = 0; i < h.services.size(); ++i) {
+            const auto& s = h.services[i];
+            if (!s.customer)
+                continue;
+            Json customer = services[i]["customer"];
+            customer["isGuest"] = s.customer->isGuest;
+            auto it = guestIndexes->find(s.customer->id);
+            customer["guestIndex"] = it == guestIndexes->end() ? Json(nullptr) : Json(it->second);
+            services[i]["customer"] = std::move(customer);
+        }
+    }
+    if (ticket.appointmentId)
+        o["appointmentId"] = *ticket.appointmentId;
+    if (ticket.guestIndex)
+        o["guestIndex"] = *ticket.guestIndex;
+    if (partyGuests)
+        o["partyGuests"] = *partyGuests;
+    if (const auto state = packageSaleVoidState(db, ticket))
+        o["packageSaleVoid"] = *state;
+    const auto kept = loadDepositKeptCents(db, {ticket.id});
+    if (auto it = kept.find(ticket.id); it != kept.end())
+        o["depositKeptCents"] = it->second;
+    if (guestIndexes)
+        o["showLineOwners"] = true;
+    const Json links = splitLinksJson(db, ticket);
+    for (auto it = links.begin(); it != links.end(); ++it)
+        o[it.key()] = it.value();
+    return o;
+}
+
+Json ticketJsonById(db::AppDatabase& db, std::int64_t ticketId) {
+    const auto ticket = db.tickets().selectOne(db::Where("id = ?", {ticketId}));
+    if (!ticket)
+        return nullptr;
+    return ticketDetailJson(db, *ticket);
+}
+
+} // namespace glimmerpad::network
