@@ -12,22 +12,22 @@
 
 namespace glimmerpad::network {
 
-using Json = nlohmann::ordered_json;
+using TJson = nlohmann::ordered_json;
 
 namespace {
 
 template <class T>
-Json ticketJsonOpt(const std::optional<T>& v) {
-    return v ? Json(*v) : Json(nullptr);
+TJson ticketJsonOpt(const std::optional<T>& v) {
+    return v ? TJson(*v) : TJson(nullptr);
 }
 
-Json ticketJsonTime(const std::optional<db::DateTime>& t) {
-    return t ? Json(isoLocalText(*t)) : Json(nullptr);
+TJson ticketJsonTime(const std::optional<db::DateTime>& t) {
+    return t ? TJson(isoLocalText(*t)) : TJson(nullptr);
 }
 
-Json customerEntryJson(const db::Customer& c, const std::map<std::int64_t, CustomerAlerts>& alerts,
+TJson tjCustomerEntryJson(const db::Customer& c, const std::map<std::int64_t, CustomerAlerts>& alerts,
                        const std::vector<pricing::MembershipTierRow>* tiers) {
-    Json o = Json::object();
+    TJson o = TJson::object();
     o["id"] = c.id;
     o["name"] = c.name;
     o["phone"] = ticketJsonOpt(c.phone);
@@ -36,18 +36,18 @@ Json customerEntryJson(const db::Customer& c, const std::map<std::int64_t, Custo
     std::optional<pricing::MembershipTierRow> tier;
     if (tiers)
         tier = pricing::resolveMembershipTier(*tiers, c.totalSpend);
-    o["tier"] = tier ? tier->toJson() : Json(nullptr);
+    o["tier"] = tier ? tier->toJson() : TJson(nullptr);
     o["storeCredit"] = c.storeCredit;
     if (c.isGuest)
         o["isGuest"] = true;
     auto it = alerts.find(c.id);
-    const Json a = it == alerts.end() ? CustomerAlerts{}.toJson() : it->second.toJson();
+    const TJson a = it == alerts.end() ? CustomerAlerts{}.toJson() : it->second.toJson();
     for (auto m = a.begin(); m != a.end(); ++m)
         o[m.key()] = m.value();
     return o;
 }
 
-Json assignmentJson(const AssignedStaff& a, std::int64_t serviceId, const TicketCommissionContext& ctx) {
+TJson tjAssignmentJson(const AssignedStaff& a, std::int64_t serviceId, const TicketCommissionContext& ctx) {
     const auto* svc = [&]() -> const TicketCommissionContext::ServiceCommission* {
         auto it = ctx.services.find(serviceId);
         return it == ctx.services.end() ? nullptr : &it->second;
@@ -59,7 +59,7 @@ Json assignmentJson(const AssignedStaff& a, std::int64_t serviceId, const Ticket
         QString::fromStdString(ctx.mode), svc ? std::optional<double>(svc->flat) : std::nullopt, serviceType,
         a.staff.commissionFlat, QString::fromStdString(a.staff.commissionType), svc ? svc->rate : 0.0,
         a.staff.defaultCommissionRate);
-    Json o = Json::object();
+    TJson o = TJson::object();
     o["staffId"] = a.staff.id;
     o["staffName"] = a.staff.name;
     o["ratio"] = a.assignment.ratio;
@@ -69,9 +69,9 @@ Json assignmentJson(const AssignedStaff& a, std::int64_t serviceId, const Ticket
     return o;
 }
 
-Json serviceLineJson(const HydratedServiceLine& s, const TicketCommissionContext& ctx) {
+TJson tjServiceLineJson(const HydratedServiceLine& s, const TicketCommissionContext& ctx) {
     const db::TicketService& l = s.ticketService;
-    Json o = Json::object();
+    TJson o = TJson::object();
     o["id"] = l.id;
     o["serviceId"] = l.serviceId;
     o["serviceName"] = l.serviceName;
@@ -96,18 +96,18 @@ Json serviceLineJson(const HydratedServiceLine& s, const TicketCommissionContext
     o["durationOverrideMin"] = ticketJsonOpt(l.durationOverrideMin);
     o["addOnOfLineId"] = ticketJsonOpt(l.addOnOfLineId);
     if (s.customer)
-        o["customer"] = Json{{"id", s.customer->id}, {"name", s.customer->name}};
+        o["customer"] = TJson{{"id", s.customer->id}, {"name", s.customer->name}};
     else
         o["customer"] = nullptr;
-    Json assignments = Json::array();
+    TJson assignments = TJson::array();
     for (const auto& a : s.assignments)
-        assignments.push_back(assignmentJson(a, l.serviceId, ctx));
+        assignments.push_back(tjAssignmentJson(a, l.serviceId, ctx));
     o["assignments"] = std::move(assignments);
     return o;
 }
 
-Json egiftLegJson(const TicketEgiftLeg& leg) {
-    Json o = Json::object();
+TJson tjEgiftLegJson(const TicketEgiftLeg& leg) {
+    TJson o = TJson::object();
     o["deductionId"] = leg.deductionId;
     o["maskedRef"] = leg.maskedRef;
     o["amountCents"] = leg.amountCents;
@@ -116,9 +116,9 @@ Json egiftLegJson(const TicketEgiftLeg& leg) {
     o["cardStarted"] = leg.cardStarted;
     o["errorCode"] = ticketJsonOpt(leg.errorCode);
     o["retryable"] = leg.retryable;
-    Json returns = Json::array();
+    TJson returns = TJson::array();
     for (const auto& r : leg.returns)
-        returns.push_back(Json{{"id", r.id},
+        returns.push_back(TJson{{"id", r.id},
                                {"source", r.source},
                                {"amountCents", r.amountCents},
                                {"status", r.status},
@@ -128,8 +128,8 @@ Json egiftLegJson(const TicketEgiftLeg& leg) {
     return o;
 }
 
-Json refundJson(const RefundWithLines& r) {
-    Json o = Json::object();
+TJson tjRefundJson(const RefundWithLines& r) {
+    TJson o = TJson::object();
     o["id"] = r.refund.id;
     o["kind"] = r.refund.kind;
     o["target"] = r.refund.target;
@@ -137,9 +137,9 @@ Json refundJson(const RefundWithLines& r) {
     o["amount"] = r.refund.amount;
     o["reason"] = ticketJsonOpt(r.refund.reason);
     o["createdAt"] = isoLocalText(r.refund.createdAt);
-    Json lines = Json::array();
+    TJson lines = TJson::array();
     for (const auto& l : r.lines)
-        lines.push_back(Json{{"id", l.id},
+        lines.push_back(TJson{{"id", l.id},
                              {"sourceType", l.sourceType},
                              {"sourceId", l.sourceId},
                              {"name", l.name},
@@ -149,8 +149,8 @@ Json refundJson(const RefundWithLines& r) {
     return o;
 }
 
-Json exchangeJson(const ExchangeWithLines& e) {
-    Json o = Json::object();
+TJson tjExchangeJson(const ExchangeWithLines& e) {
+    TJson o = TJson::object();
     o["id"] = e.exchange.id;
     o["returnedValue"] = e.exchange.returnedValue;
     o["addedValue"] = e.exchange.addedValue;
@@ -159,9 +159,9 @@ Json exchangeJson(const ExchangeWithLines& e) {
     o["netTarget"] = ticketJsonOpt(e.exchange.netTarget);
     o["reason"] = ticketJsonOpt(e.exchange.reason);
     o["createdAt"] = isoLocalText(e.exchange.createdAt);
-    Json lines = Json::array();
+    TJson lines = TJson::array();
     for (const auto& l : e.lines)
-        lines.push_back(Json{{"id", l.id},
+        lines.push_back(TJson{{"id", l.id},
                              {"direction", l.direction},
                              {"sourceType", l.sourceType},
                              {"sourceId", l.sourceId},
@@ -174,7 +174,7 @@ Json exchangeJson(const ExchangeWithLines& e) {
     return o;
 }
 
-pricing::TicketMoney ticketMoneyOf(const db::Ticket& t) {
+pricing::TicketMoney tjTicketMoneyOf(const db::Ticket& t) {
     pricing::TicketMoney m;
     m.subtotal = t.subtotal;
     m.tax = t.tax;
@@ -192,8 +192,8 @@ pricing::TicketMoney ticketMoneyOf(const db::Ticket& t) {
 
 } // namespace
 
-Json CustomerAlerts::toJson() const {
-    Json o = Json::object();
+TJson CustomerAlerts::toJson() const {
+    TJson o = TJson::object();
     o["allergyNotes"] = allergyNotes;
     o["isBlacklisted"] = blacklistCount > 0;
     if (alertNotes.empty()) {
@@ -269,7 +269,7 @@ std::vector<std::string> decodeTags(const std::optional<std::string>& text) {
 }
 
 std::pair<double, double> refundPosition(const HydratedTicket& h) {
-    const double cap = pricing::ticketRefundCap(h.ledgerExchangeNets, ticketMoneyOf(h.ticket), taxablePrepaidSubtotal(h));
+    const double cap = pricing::ticketRefundCap(h.ledgerExchangeNets, tjTicketMoneyOf(h.ticket), taxablePrepaidSubtotal(h));
     std::vector<pricing::RefundAmount> refunds;
     for (const auto& r : h.ledgerRefunds)
         refunds.push_back({r.amount, r.kind});
@@ -289,7 +289,7 @@ std::map<std::int64_t, std::set<std::int64_t>> splitGuestIndexes(db::AppDatabase
     return out;
 }
 
-std::optional<Json> partyGuestsJson(db::AppDatabase& db, const db::Ticket& ticket) {
+std::optional<TJson> partyGuestsJson(db::AppDatabase& db, const db::Ticket& ticket) {
     if (!ticket.appointmentId || ticket.guestIndex)
         return std::nullopt;
     const auto split = splitGuestIndexes(db, {*ticket.appointmentId});
@@ -312,14 +312,14 @@ std::optional<Json> partyGuestsJson(db::AppDatabase& db, const db::Ticket& ticke
                                      "customer_id IS NOT NULL GROUP BY customer_id",
                                      {ticket.id}))
         lineCounts[std::get<std::int64_t>(row[0])] = std::get<std::int64_t>(row[1]);
-    Json out = Json::array();
+    TJson out = TJson::array();
     for (const auto& g : guests) {
         auto c = customers.find(g.customerId);
         auto n = lineCounts.find(g.customerId);
-        Json o = Json::object();
+        TJson o = TJson::object();
         o["guestIndex"] = g.guestIndex;
         o["customerId"] = g.customerId;
-        o["customerName"] = c == customers.end() ? Json(nullptr) : Json(c->second.name);
+        o["customerName"] = c == customers.end() ? TJson(nullptr) : TJson(c->second.name);
         o["isGuest"] = c != customers.end() && c->second.isGuest;
         o["lineCount"] = n == lineCounts.end() ? 0 : n->second;
         out.push_back(std::move(o));
@@ -327,8 +327,8 @@ std::optional<Json> partyGuestsJson(db::AppDatabase& db, const db::Ticket& ticke
     return out;
 }
 
-Json splitLinksJson(db::AppDatabase& db, const db::Ticket& ticket) {
-    Json out = Json::object();
+TJson splitLinksJson(db::AppDatabase& db, const db::Ticket& ticket) {
+    TJson out = TJson::object();
     if (!ticket.appointmentId)
         return out;
     if (!ticket.guestIndex) {
@@ -338,14 +338,14 @@ Json splitLinksJson(db::AppDatabase& db, const db::Ticket& ticket) {
             "ORDER BY guest_index ASC");
         if (splits.empty())
             return out;
-        Json list = Json::array();
+        TJson list = TJson::array();
         for (const auto& h : hydrateTickets(db, splits)) {
-            Json o = Json::object();
+            TJson o = TJson::object();
             o["id"] = h.ticket.id;
             o["orderNumber"] = ticketJsonOpt(h.ticket.orderNumber);
             o["status"] = h.ticket.status;
             o["guestIndex"] = ticketJsonOpt(h.ticket.guestIndex);
-            o["customerName"] = h.customers.empty() ? Json(nullptr) : Json(h.customers.front().name);
+            o["customerName"] = h.customers.empty() ? TJson(nullptr) : TJson(h.customers.front().name);
             o["isGuest"] = !h.customers.empty() && h.customers.front().isGuest;
             o["total"] = displayFigures(h).amount;
             list.push_back(std::move(o));
@@ -429,11 +429,11 @@ std::optional<std::string> packageSaleVoidState(db::AppDatabase& db, const db::T
     return "ok";
 }
 
-Json ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, CustomerAlerts>& alerts,
+TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, CustomerAlerts>& alerts,
                   const TicketCommissionContext& ctx, const EffectiveTotals* current, const DisplayFigures* display,
                   const std::vector<pricing::MembershipTierRow>* tiers) {
     const db::Ticket& t = h.ticket;
-    Json o = Json::object();
+    TJson o = TJson::object();
     o["id"] = t.id;
     o["orderNumber"] = ticketJsonOpt(t.orderNumber);
     o["sessionId"] = ticketJsonOpt(t.sessionId);
@@ -467,19 +467,19 @@ Json ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Customer
                                         t.subtotal, t.surcharge, t.tax, taxablePrepaidSubtotal(h));
     o["notes"] = ticketJsonOpt(t.notes);
 
-    Json customers = Json::array();
+    TJson customers = TJson::array();
     for (const auto& c : h.customers)
-        customers.push_back(customerEntryJson(c, alerts, tiers));
+        customers.push_back(tjCustomerEntryJson(c, alerts, tiers));
     o["customers"] = std::move(customers);
 
-    Json services = Json::array();
+    TJson services = TJson::array();
     for (const auto& s : h.services)
-        services.push_back(serviceLineJson(s, ctx));
+        services.push_back(tjServiceLineJson(s, ctx));
     o["services"] = std::move(services);
 
-    Json payments = Json::array();
+    TJson payments = TJson::array();
     for (const auto& p : h.payments) {
-        Json e = Json::object();
+        TJson e = TJson::object();
         e["id"] = p.id;
         e["method"] = displayMethod(p.method, p.customerPackageId, h.packageTypeByCardId);
         e["amount"] = p.amount;
@@ -492,14 +492,14 @@ Json ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Customer
     }
     o["payments"] = std::move(payments);
 
-    Json egift = Json::array();
+    TJson egift = TJson::array();
     for (const auto& leg : h.egift)
-        egift.push_back(egiftLegJson(leg));
+        egift.push_back(tjEgiftLegJson(leg));
     o["egift"] = std::move(egift);
 
-    Json products = Json::array();
+    TJson products = TJson::array();
     for (const auto& p : h.products) {
-        Json e = Json::object();
+        TJson e = TJson::object();
         e["id"] = p.id;
         e["productId"] = p.productId;
         e["name"] = p.productName;
@@ -507,7 +507,7 @@ Json ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Customer
         e["quantity"] = p.quantity;
         e["tax"] = ticketJsonOpt(p.tax);
         e["sellerStaffId"] = ticketJsonOpt(p.sellerStaffId);
-        Json seller = nullptr;
+        TJson seller = nullptr;
         if (p.sellerStaffId)
             if (auto it = ctx.sellerNames.find(*p.sellerStaffId); it != ctx.sellerNames.end())
                 seller = it->second;
@@ -519,11 +519,11 @@ Json ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Customer
     }
     o["products"] = std::move(products);
 
-    Json giftCards = Json::array();
+    TJson giftCards = TJson::array();
     for (const auto& g : h.giftCards) {
         auto type = h.giftCardTypeByCode.find(g.code);
         auto promo = h.giftCardPromoByCode.find(g.code);
-        Json e = Json::object();
+        TJson e = TJson::object();
         e["id"] = g.id;
         e["code"] = g.code;
         e["amount"] = g.amount;
@@ -533,37 +533,37 @@ Json ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Customer
     }
     o["giftCards"] = std::move(giftCards);
 
-    Json packages = Json::array();
+    TJson packages = TJson::array();
     for (const auto& p : h.packages) {
         const auto& cat = p.catalog;
-        Json e = Json::object();
+        TJson e = TJson::object();
         e["id"] = p.line.id;
         e["packageId"] = p.line.packageId;
         e["name"] = cat ? cat->name : std::string();
-        e["nameAlt"] = cat ? ticketJsonOpt(cat->nameAlt) : Json(nullptr);
+        e["nameAlt"] = cat ? ticketJsonOpt(cat->nameAlt) : TJson(nullptr);
         e["type"] = cat ? cat->type : std::string("sessions");
         e["price"] = p.line.price;
         e["tax"] = ticketJsonOpt(p.line.tax);
-        e["totalSessions"] = cat ? ticketJsonOpt(cat->totalSessions) : Json(nullptr);
-        e["faceValue"] = cat ? ticketJsonOpt(cat->faceValue) : Json(nullptr);
+        e["totalSessions"] = cat ? ticketJsonOpt(cat->totalSessions) : TJson(nullptr);
+        e["faceValue"] = cat ? ticketJsonOpt(cat->faceValue) : TJson(nullptr);
         e["sellerStaffId"] = ticketJsonOpt(p.line.sellerStaffId);
         e["sellerName"] = ticketJsonOpt(p.sellerName);
         e["saleCommissionType"] = p.line.saleCommissionType ? *p.line.saleCommissionType
                                   : cat                     ? cat->saleCommissionType
                                                             : std::string("percent");
-        e["saleCommissionRate"] = p.line.saleCommissionRate ? Json(*p.line.saleCommissionRate)
+        e["saleCommissionRate"] = p.line.saleCommissionRate ? TJson(*p.line.saleCommissionRate)
                                   : cat                     ? ticketJsonOpt(cat->saleCommissionRate)
-                                                            : Json(nullptr);
-        e["saleCommissionFlat"] = p.line.saleCommissionFlat ? Json(*p.line.saleCommissionFlat)
+                                                            : TJson(nullptr);
+        e["saleCommissionFlat"] = p.line.saleCommissionFlat ? TJson(*p.line.saleCommissionFlat)
                                   : cat                     ? ticketJsonOpt(cat->saleCommissionFlat)
-                                                            : Json(nullptr);
+                                                            : TJson(nullptr);
         packages.push_back(std::move(e));
     }
     o["packages"] = std::move(packages);
 
-    Json vouchers = Json::array();
+    TJson vouchers = TJson::array();
     for (const auto& v : h.vouchers) {
-        Json e = Json::object();
+        TJson e = TJson::object();
         e["id"] = v.line.id;
         e["code"] = v.line.code;
         e["packageId"] = v.line.packageId;
@@ -582,17 +582,17 @@ Json ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Customer
         e["presentedBy"] = ticketJsonOpt(v.line.presentedBy);
         e["recipientName"] = ticketJsonOpt(v.line.recipientName);
         e["recipientPhone"] = ticketJsonOpt(v.line.recipientPhone);
-        e["voucherId"] = v.issued ? Json(v.issued->id) : Json(nullptr);
-        e["status"] = v.issued ? Json(v.issued->status) : Json(nullptr);
+        e["voucherId"] = v.issued ? TJson(v.issued->id) : TJson(nullptr);
+        e["status"] = v.issued ? TJson(v.issued->status) : TJson(nullptr);
         if (v.refunded)
             e["refunded"] = true;
         vouchers.push_back(std::move(e));
     }
     o["vouchers"] = std::move(vouchers);
 
-    Json refunds = Json::array();
+    TJson refunds = TJson::array();
     for (const auto& r : h.refunds)
-        refunds.push_back(refundJson(r));
+        refunds.push_back(tjRefundJson(r));
     o["refunds"] = std::move(refunds);
 
     std::vector<pricing::RefundAmount> ledger;
@@ -603,11 +603,11 @@ Json ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Customer
     o["refundableCap"] = cap;
     o["refundableRemaining"] = remaining;
 
-    o["currentTax"] = current ? Json(current->tax) : Json(nullptr);
-    o["currentSurcharge"] = current ? Json(current->surcharge) : Json(nullptr);
-    o["currentCashDiscount"] = current ? Json(current->cashDiscount) : Json(nullptr);
-    o["currentTotal"] = current ? Json(current->total) : Json(nullptr);
-    o["currentAdjustableBase"] = current ? Json(current->adjustableBase) : Json(nullptr);
+    o["currentTax"] = current ? TJson(current->tax) : TJson(nullptr);
+    o["currentSurcharge"] = current ? TJson(current->surcharge) : TJson(nullptr);
+    o["currentCashDiscount"] = current ? TJson(current->cashDiscount) : TJson(nullptr);
+    o["currentTotal"] = current ? TJson(current->total) : TJson(nullptr);
+    o["currentAdjustableBase"] = current ? TJson(current->adjustableBase) : TJson(nullptr);
 
     const DisplayFigures figures = display ? *display : displayFigures(h, current);
     o["displayAmount"] = figures.amount;
@@ -619,10 +619,10 @@ Json ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Customer
     o["summaryCashDiscount"] = figures.summary.cashDiscount;
     o["summaryTip"] = figures.summary.tip;
 
-    Json exchanges = Json::array();
+    TJson exchanges = TJson::array();
     double exchangedNet = 0;
     for (const auto& e : h.exchanges) {
-        exchanges.push_back(exchangeJson(e));
+        exchanges.push_back(tjExchangeJson(e));
         exchangedNet += e.exchange.netAmount;
     }
     o["exchanges"] = std::move(exchanges);
@@ -630,7 +630,7 @@ Json ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Customer
     return o;
 }
 
-Json ticketDetailJson(db::AppDatabase& db, const db::Ticket& ticket) {
+TJson ticketDetailJson(db::AppDatabase& db, const db::Ticket& ticket) {
     const HydratedTicket h = hydrateTicket(db, ticket);
     const TicketCommissionContext ctx = buildCommissionContext(db, {&h});
     const auto partyGuests = partyGuestsJson(db, ticket);
@@ -639,7 +639,7 @@ Json ticketDetailJson(db::AppDatabase& db, const db::Ticket& ticket) {
         customerIds.push_back(c.id);
     const auto alerts = loadCustomerAlerts(db, customerIds);
     const EffectiveTotals current = currentEffectiveTotals(h);
-    Json o = ticketToJson(h, alerts, ctx, &current, nullptr, nullptr);
+    TJson o = ticketToJson(h, alerts, ctx, &current, nullptr, nullptr);
 
     // Party lines are shown with their owners: each stamped customer gets its guest flag and index.
     std::vector<std::optional<std::int64_t>> owners;
@@ -647,15 +647,15 @@ Json ticketDetailJson(db::AppDatabase& db, const db::Ticket& ticket) {
         owners.push_back(s.ticketService.customerId);
     const auto guestIndexes = lineOwnerGuestIndexes(db, ticket, owners);
     if (guestIndexes) {
-        Json& services = o["services"];
+        TJson& services = o["services"];
         for (std::size_t i = 0; i < h.services.size(); ++i) {
             const auto& s = h.services[i];
             if (!s.customer)
                 continue;
-            Json customer = services[i]["customer"];
+            TJson customer = services[i]["customer"];
             customer["isGuest"] = s.customer->isGuest;
             auto it = guestIndexes->find(s.customer->id);
-            customer["guestIndex"] = it == guestIndexes->end() ? Json(nullptr) : Json(it->second);
+            customer["guestIndex"] = it == guestIndexes->end() ? TJson(nullptr) : TJson(it->second);
             services[i]["customer"] = std::move(customer);
         }
     }
@@ -672,13 +672,13 @@ Json ticketDetailJson(db::AppDatabase& db, const db::Ticket& ticket) {
         o["depositKeptCents"] = it->second;
     if (guestIndexes)
         o["showLineOwners"] = true;
-    const Json links = splitLinksJson(db, ticket);
+    const TJson links = splitLinksJson(db, ticket);
     for (auto it = links.begin(); it != links.end(); ++it)
         o[it.key()] = it.value();
     return o;
 }
 
-Json ticketJsonById(db::AppDatabase& db, std::int64_t ticketId) {
+TJson ticketJsonById(db::AppDatabase& db, std::int64_t ticketId) {
     const auto ticket = db.tickets().selectOne(db::Where("id = ?", {ticketId}));
     if (!ticket)
         return nullptr;

@@ -19,7 +19,7 @@
 
 namespace glimmerpad::network {
 
-using Json = nlohmann::ordered_json;
+using RJson = nlohmann::ordered_json;
 
 namespace {
 
@@ -186,7 +186,7 @@ std::map<std::int64_t, std::int64_t> ticketPartySizes(db::AppDatabase& db, const
     return out;
 }
 
-Json listTicketsJson(db::AppDatabase& db, const TicketListQuery& query) {
+RJson listTicketsJson(db::AppDatabase& db, const TicketListQuery& query) {
     std::string condition = "1 = 1";
     std::vector<db::SqlValue> binds;
     if (query.customerId) {
@@ -255,9 +255,9 @@ Json listTicketsJson(db::AppDatabase& db, const TicketListQuery& query) {
         });
     }
 
-    Json out = Json::array();
+    RJson out = RJson::array();
     for (const HydratedTicket* h : picked) {
-        Json entry = ticketToJson(*h, alerts, ctx, nullptr, &figures.at(h->ticket.id), &tiers);
+        RJson entry = ticketToJson(*h, alerts, ctx, nullptr, &figures.at(h->ticket.id), &tiers);
         if (auto it = partySizes.find(h->ticket.id); it != partySizes.end())
             entry["partySize"] = it->second;
         out.push_back(std::move(entry));
@@ -288,7 +288,7 @@ TicketCountsQuery readTicketCountsQuery(const HttpRequest& request) {
     return q;
 }
 
-Json ticketCountsJson(db::AppDatabase& db, const TicketCountsQuery& query) {
+RJson ticketCountsJson(db::AppDatabase& db, const TicketCountsQuery& query) {
     std::string sql = "SELECT t.status AS status, COUNT(DISTINCT t.id) AS c FROM tickets t";
     std::vector<std::string> conditions;
     std::vector<db::SqlValue> binds;
@@ -323,7 +323,7 @@ Json ticketCountsJson(db::AppDatabase& db, const TicketCountsQuery& query) {
         sql += (i ? " AND " : " WHERE ") + conditions[i];
     sql += " GROUP BY t.status";
 
-    Json out = Json::object();
+    RJson out = RJson::object();
     for (const char* status : {"waiting", "in_service", "ready", "completed", "voided"})
         out[status] = 0;
     for (const auto& row : db.select(sql, binds))
@@ -331,7 +331,7 @@ Json ticketCountsJson(db::AppDatabase& db, const TicketCountsQuery& query) {
     return out;
 }
 
-std::optional<Json> ticketAuditJson(db::AppDatabase& db, std::int64_t ticketId) {
+std::optional<RJson> ticketAuditJson(db::AppDatabase& db, std::int64_t ticketId) {
     if (!db.tickets().selectOne(db::Where("id = ?", {ticketId})))
         return std::nullopt;
     const auto rows = db.auditLog().select(db::Where("entity_type = 'ticket' AND entity_id = ?", {ticketId}),
@@ -346,19 +346,19 @@ std::optional<Json> ticketAuditJson(db::AppDatabase& db, std::int64_t ticketId) 
             names[s.id] = s.name;
     // A stored text that is not JSON is passed on as text rather than lost.
     auto decoded = [](const std::string& text) {
-        Json v = Json::parse(text, nullptr, false);
-        return v.is_discarded() ? Json(text) : v;
+        RJson v = RJson::parse(text, nullptr, false);
+        return v.is_discarded() ? RJson(text) : v;
     };
-    Json out = Json::array();
+    RJson out = RJson::array();
     for (const auto& r : rows) {
-        Json o = Json::object();
+        RJson o = RJson::object();
         o["id"] = r.id;
         o["entityType"] = r.entityType;
         o["entityId"] = r.entityId;
         o["action"] = r.action;
         auto name = r.actorStaffId ? names.find(*r.actorStaffId) : names.end();
-        o["actorName"] = name == names.end() ? Json(nullptr) : Json(name->second);
-        o["reason"] = r.reason ? Json(*r.reason) : Json(nullptr);
+        o["actorName"] = name == names.end() ? RJson(nullptr) : RJson(name->second);
+        o["reason"] = r.reason ? RJson(*r.reason) : RJson(nullptr);
         o["beforeJson"] = decoded(r.beforeJson);
         o["afterJson"] = decoded(r.afterJson);
         o["createdAt"] = isoLocalText(r.createdAt);
