@@ -188,8 +188,6 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
     for (const auto& t : tickets) {
         HydratedTicket h;
         h.ticket = t;
-        h.packageTypeByCardId = packageTypeByCardId;
-        h.productNameAltByProductId = productNameAlt;
         if (t.mergedIntoTicketId)
             if (const auto* n = hydrationFind(mergedOrderNumbers, *t.mergedIntoTicketId))
                 h.mergedIntoOrderNumber = *n;
@@ -243,12 +241,22 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
         }
         h->services.push_back(std::move(s));
     }
+    // The card types and alternative product names a ticket looks up are those of its own payments
+    // and products: copying the batch's whole maps into every ticket would grow with the square of
+    // the batch.
     for (const auto& p : payments)
-        if (auto* h = hydrationFind(byTicket, p.ticketId))
+        if (auto* h = hydrationFind(byTicket, p.ticketId)) {
             h->payments.push_back(p);
+            if (p.customerPackageId)
+                if (auto it = packageTypeByCardId.find(*p.customerPackageId); it != packageTypeByCardId.end())
+                    h->packageTypeByCardId.insert(*it);
+        }
     for (const auto& p : products)
-        if (auto* h = hydrationFind(byTicket, p.ticketId))
+        if (auto* h = hydrationFind(byTicket, p.ticketId)) {
             h->products.push_back(p);
+            if (auto it = productNameAlt.find(p.productId); it != productNameAlt.end())
+                h->productNameAltByProductId.insert(*it);
+        }
     for (const auto& g : giftCardLines) {
         auto* h = hydrationFind(byTicket, g.ticketId);
         if (!h)

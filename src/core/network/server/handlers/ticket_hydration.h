@@ -161,7 +161,8 @@ struct HydratedTicket {
 // Many tickets in a fixed number of statements whatever their count: one query per table for the
 // whole batch, grouped in memory. Same length and order as the input. `refunds` and `exchanges` stay
 // empty (the replay lists are filled). A link to a missing customer is left out; a staff assignment
-// whose staff row is missing fails the batch.
+// whose staff row is missing fails the batch. `packageTypeByCardId` and `productNameAltByProductId`
+// hold the entries of the ticket's own payments and products.
 std::vector<HydratedTicket> hydrateTickets(db::AppDatabase& db, const std::vector<db::Ticket>& tickets);
 
 // One ticket, for the detail, the receipt and the reversal previews: the batch read of one ticket with
