@@ -308,7 +308,7 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
     std::vector<HydratedTicket> out;
     out.reserve(tickets.size());
     for (const auto& t : tickets) {
-        HydratedTicket h = byTicket.at(t.id);
+        HydratedTicket h = std::move(byTicket.at(t.id));
         if (auto it = balances.find(t.id); it != balances.end())
             h.cardBalances = it->second;
         if (auto it = voucherLines.find(t.id); it != voucherLines.end())
