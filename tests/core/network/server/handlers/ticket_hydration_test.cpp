@@ -1,4 +1,5 @@
 #include "core/network/server/handlers/ticket_hydration.h"
+#include "core/network/server/handlers/ticket_totals.h"
 
 #include "statement_trace.h"
 #include "ticket_read_fixture.h"
@@ -222,6 +223,14 @@ TEST(TicketLineOwners, GuestIndexesOnlyForPartiesWithSeveralOwners) {
     EXPECT_EQ(redemptionCardOwner({5}, std::nullopt, 9), 9);
     EXPECT_EQ(redemptionCardOwner({5}, 5, 9), 5);
     EXPECT_EQ(redemptionCardOwner({5}, 6, 9), 9);
+}
+
+TEST(TicketDisplayAmounts, OneBatchForTheAskedTickets) {
+    HydrationStore s;
+    const test::SharedTicketFixtures fx(*s.db);
+    EXPECT_TRUE(displayAmountsFor(*s.db, {}).empty());
+    const auto amounts = displayAmountsFor(*s.db, {fx.merged, fx.partySplit, fx.completedFull, 9999});
+    EXPECT_EQ(amounts, (std::map<std::int64_t, double>{{fx.completedFull, 82.0}, {fx.partySplit, 35.0}, {fx.merged, 0.0}}));
 }
 
 } // namespace
