@@ -52,8 +52,8 @@ TEST(TicketHydration, ReadsEveryPartOfATicket) {
         EXPECT_EQ(h->payments.size(), 2u);
         EXPECT_EQ(displayMethod(h->payments[1].method, h->payments[1].customerPackageId, h->packageTypeByCardId),
                   "stored_value");
-        EXPECT_EQ(h->giftCardTypeByCode.at("GC-1"), "issue");
-        EXPECT_DOUBLE_EQ(h->giftCardPromoByCode.at("GC-1"), 5.0);
+        EXPECT_EQ(h->giftCardTypeByCode.at(fx.giftCardCode), "issue");
+        EXPECT_DOUBLE_EQ(h->giftCardPromoByCode.at(fx.giftCardCode), 5.0);
         ASSERT_EQ(h->productNameAltByProductId.size(), 1u);
         EXPECT_EQ(h->productNameAltByProductId.begin()->second, "洗髮精");
         EXPECT_EQ(h->replayRefunds.size(), 1u);
@@ -63,7 +63,7 @@ TEST(TicketHydration, ReadsEveryPartOfATicket) {
         ASSERT_EQ(h->egift.size(), 1u);
         EXPECT_EQ(h->egift[0].maskedRef, "****1234");
         ASSERT_EQ(h->cardBalances.size(), 1u);
-        EXPECT_EQ(h->cardBalances[0].code, "GC-1");
+        EXPECT_EQ(h->cardBalances[0].code, fx.giftCardCode);
         EXPECT_EQ(h->cardBalances[0].value, 30.0);
     }
     // Only the single-ticket read lists refunds and exchanges for display.

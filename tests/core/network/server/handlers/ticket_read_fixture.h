@@ -36,6 +36,14 @@ struct TicketRows {
         return std::get<std::int64_t>(*db.selectValue("SELECT last_insert_rowid()"));
     }
 
+    // Adds a column value unless `extra` already gives one.
+    static void withDefault(Cols& extra, const std::string& name, db::SqlValue value) {
+        for (const auto& [n, v] : extra)
+            if (n == name)
+                return;
+        extra.push_back({name, std::move(value)});
+    }
+
     std::int64_t ticket(const std::string& status, Cols extra = {}) {
         extra.insert(extra.begin(), {"status", status});
         bool hasCreated = false;
@@ -54,7 +62,9 @@ struct TicketRows {
     }
     std::int64_t staff(const std::string& name, Cols extra = {}) {
         extra.insert(extra.begin(), {"name", name});
-        extra.push_back({"pin", std::string("x")});
+        // PINs are unique: number them by the rows already there.
+        const auto existing = std::get<std::int64_t>(*db.selectValue("SELECT COUNT(*) FROM staff"));
+        extra.push_back({"pin", "pin-" + std::to_string(existing)});
         return insert("staff", extra);
     }
     std::int64_t service(const std::string& name, double price, Cols extra = {}) {
@@ -64,15 +74,9 @@ struct TicketRows {
         return insert("services", extra);
     }
     std::int64_t serviceLine(std::int64_t ticketId, std::int64_t serviceId, double price, Cols extra = {}) {
-        extra.insert(extra.begin(), {{"ticket_id", ticketId},
-                                     {"service_id", serviceId},
-                                     {"service_name", std::string("Service ") + std::to_string(serviceId)},
-                                     {"price", price}});
-        bool hasStatus = false;
-        for (const auto& [name, v] : extra)
-            hasStatus |= name == "status";
-        if (!hasStatus)
-            extra.push_back({"status", std::string("pending")});
+        extra.insert(extra.begin(), {{"ticket_id", ticketId}, {"service_id", serviceId}, {"price", price}});
+        withDefault(extra, "service_name", std::string("Service ") + std::to_string(serviceId));
+        withDefault(extra, "status", std::string("pending"));
         return insert("ticket_services", extra);
     }
     std::int64_t assign(std::int64_t lineId, std::int64_t staffId, double ratio = 1.0) {
@@ -80,11 +84,8 @@ struct TicketRows {
     }
     std::int64_t productLine(std::int64_t ticketId, std::int64_t productId, double price, std::int64_t qty,
                              Cols extra = {}) {
-        extra.insert(extra.begin(), {{"ticket_id", ticketId},
-                                     {"product_id", productId},
-                                     {"product_name", std::string("Product ") + std::to_string(productId)},
-                                     {"price", price},
-                                     {"quantity", qty}});
+        extra.insert(extra.begin(), {{"ticket_id", ticketId}, {"product_id", productId}, {"price", price}, {"quantity", qty}});
+        withDefault(extra, "product_name", std::string("Product ") + std::to_string(productId));
         return insert("ticket_products", extra);
     }
     std::int64_t payment(std::int64_t ticketId, const std::string& method, double amount, Cols extra = {}) {
@@ -105,6 +106,7 @@ struct SharedTicketFixtures {
     std::int64_t merged = 0;          // merged into completedFull
     std::int64_t customer = 0;        // the customer of completedFull
     std::int64_t stylist = 0;         // the staff member on completedFull's service line
+    std::string giftCardCode;         // the gift card sold on completedFull
 
     explicit SharedTicketFixtures(db::AppDatabase& db) {
         TicketRows r{db};
@@ -151,8 +153,9 @@ struct SharedTicketFixtures {
                                                                  {"paid_amount", 100.0},
                                                                  {"purchased_at", ticketReadSecs(2024, 12, 1)}});
         r.payment(completedFull, "package", 10.0, {{"customer_package_id", card}});
-        r.insert("ticket_gift_cards", {{"ticket_id", completedFull}, {"code", std::string("GC-1")}, {"amount", 25.0}});
-        const std::int64_t giftCard = r.insert("gift_cards", {{"code", std::string("GC-1")}, {"balance", 30.0}});
+        giftCardCode = "GC-" + std::to_string(completedFull);
+        r.insert("ticket_gift_cards", {{"ticket_id", completedFull}, {"code", giftCardCode}, {"amount", 25.0}});
+        const std::int64_t giftCard = r.insert("gift_cards", {{"code", giftCardCode}, {"balance", 30.0}});
         r.insert("gift_card_transactions", {{"gift_card_id", giftCard},
                                             {"type", std::string("issue")},
                                             {"amount", 25.0},
@@ -193,7 +196,7 @@ struct SharedTicketFixtures {
                                     {"price", 15.0},
                                     {"amount", 15.0}});
         r.insert("egift_deductions", {{"ticket_id", completedFull},
-                                      {"operation_key", std::string("op-1")},
+                                      {"operation_key", "op-" + std::to_string(completedFull)},
                                       {"masked_card_ref", std::string("****1234")},
                                       {"amount_cents", std::int64_t{500}},
                                       {"status", std::string("succeeded")},
