@@ -16,6 +16,19 @@ using TJson = nlohmann::ordered_json;
 
 namespace {
 
+// An object with room for its members: the writers below append members whose names they know to be
+// new, so neither a growing object's copies nor a name search per member is paid for every ticket.
+TJson tjObject(std::size_t members) {
+    TJson o = TJson::object();
+    o.get_ref<TJson::object_t&>().reserve(members);
+    return o;
+}
+
+template <class V>
+void tjPut(TJson& o, const char* key, V&& value) {
+    o.get_ref<TJson::object_t&>().emplace_back(key, TJson(std::forward<V>(value)));
+}
+
 template <class T>
 TJson ticketJsonOpt(const std::optional<T>& v) {
     return v ? TJson(*v) : TJson(nullptr);
@@ -27,19 +40,19 @@ TJson ticketJsonTime(const std::optional<db::DateTime>& t) {
 
 TJson tjCustomerEntryJson(const db::Customer& c, const std::map<std::int64_t, CustomerAlerts>& alerts,
                        const std::vector<pricing::MembershipTierRow>* tiers) {
-    TJson o = TJson::object();
-    o["id"] = c.id;
-    o["name"] = c.name;
-    o["phone"] = ticketJsonOpt(c.phone);
-    o["email"] = ticketJsonOpt(c.email);
-    o["tags"] = decodeTags(c.tags);
+    TJson o = tjObject(64);
+    tjPut(o, "id", c.id);
+    tjPut(o, "name", c.name);
+    tjPut(o, "phone", ticketJsonOpt(c.phone));
+    tjPut(o, "email", ticketJsonOpt(c.email));
+    tjPut(o, "tags", decodeTags(c.tags));
     std::optional<pricing::MembershipTierRow> tier;
     if (tiers)
         tier = pricing::resolveMembershipTier(*tiers, c.totalSpend);
-    o["tier"] = tier ? tier->toJson() : TJson(nullptr);
-    o["storeCredit"] = c.storeCredit;
+    tjPut(o, "tier", tier ? tier->toJson() : TJson(nullptr));
+    tjPut(o, "storeCredit", c.storeCredit);
     if (c.isGuest)
-        o["isGuest"] = true;
+        tjPut(o, "isGuest", true);
     auto it = alerts.find(c.id);
     const TJson a = it == alerts.end() ? CustomerAlerts{}.toJson() : it->second.toJson();
     for (auto m = a.begin(); m != a.end(); ++m)
@@ -59,63 +72,63 @@ TJson tjAssignmentJson(const AssignedStaff& a, std::int64_t serviceId, const Tic
         QString::fromStdString(ctx.mode), svc ? std::optional<double>(svc->flat) : std::nullopt, serviceType,
         a.staff.commissionFlat, QString::fromStdString(a.staff.commissionType), svc ? svc->rate : 0.0,
         a.staff.defaultCommissionRate);
-    TJson o = TJson::object();
-    o["staffId"] = a.staff.id;
-    o["staffName"] = a.staff.name;
-    o["ratio"] = a.assignment.ratio;
-    o["commissionType"] = c.type.toStdString();
-    o["commissionRate"] = c.rate;
-    o["commissionFlat"] = c.flat;
+    TJson o = tjObject(64);
+    tjPut(o, "staffId", a.staff.id);
+    tjPut(o, "staffName", a.staff.name);
+    tjPut(o, "ratio", a.assignment.ratio);
+    tjPut(o, "commissionType", c.type.toStdString());
+    tjPut(o, "commissionRate", c.rate);
+    tjPut(o, "commissionFlat", c.flat);
     return o;
 }
 
 TJson tjServiceLineJson(const HydratedServiceLine& s, const TicketCommissionContext& ctx) {
     const db::TicketService& l = s.ticketService;
-    TJson o = TJson::object();
-    o["id"] = l.id;
-    o["serviceId"] = l.serviceId;
-    o["serviceName"] = l.serviceName;
-    o["price"] = l.price;
-    o["preRedeemPrice"] = ticketJsonOpt(l.preRedeemPrice);
-    o["packageName"] = ticketJsonOpt(s.packageName);
-    o["priceType"] = ticketJsonOpt(s.priceType);
-    o["customerPackageId"] = ticketJsonOpt(l.customerPackageId);
-    o["voucherId"] = ticketJsonOpt(l.voucherId);
-    o["voucherCode"] = ticketJsonOpt(s.voucherCode);
-    o["voucherName"] = ticketJsonOpt(s.voucherName);
-    o["voucherRedemptionValue"] = ticketJsonOpt(s.voucherRedemptionValue);
-    o["status"] = l.status;
-    o["startedAt"] = ticketJsonTime(l.startedAt);
-    o["completedAt"] = ticketJsonTime(l.completedAt);
-    o["extraTimesJson"] = ticketJsonOpt(s.extraTimesJson);
-    o["extrasStartAt"] = ticketJsonTime(s.extrasStartAt);
-    o["resourceId"] = ticketJsonOpt(l.resourceId);
-    o["resourceName"] = ticketJsonOpt(l.resourceName);
-    o["tax"] = ticketJsonOpt(l.tax);
-    o["startOffsetMin"] = ticketJsonOpt(l.startOffsetMin);
-    o["durationOverrideMin"] = ticketJsonOpt(l.durationOverrideMin);
-    o["addOnOfLineId"] = ticketJsonOpt(l.addOnOfLineId);
+    TJson o = tjObject(64);
+    tjPut(o, "id", l.id);
+    tjPut(o, "serviceId", l.serviceId);
+    tjPut(o, "serviceName", l.serviceName);
+    tjPut(o, "price", l.price);
+    tjPut(o, "preRedeemPrice", ticketJsonOpt(l.preRedeemPrice));
+    tjPut(o, "packageName", ticketJsonOpt(s.packageName));
+    tjPut(o, "priceType", ticketJsonOpt(s.priceType));
+    tjPut(o, "customerPackageId", ticketJsonOpt(l.customerPackageId));
+    tjPut(o, "voucherId", ticketJsonOpt(l.voucherId));
+    tjPut(o, "voucherCode", ticketJsonOpt(s.voucherCode));
+    tjPut(o, "voucherName", ticketJsonOpt(s.voucherName));
+    tjPut(o, "voucherRedemptionValue", ticketJsonOpt(s.voucherRedemptionValue));
+    tjPut(o, "status", l.status);
+    tjPut(o, "startedAt", ticketJsonTime(l.startedAt));
+    tjPut(o, "completedAt", ticketJsonTime(l.completedAt));
+    tjPut(o, "extraTimesJson", ticketJsonOpt(s.extraTimesJson));
+    tjPut(o, "extrasStartAt", ticketJsonTime(s.extrasStartAt));
+    tjPut(o, "resourceId", ticketJsonOpt(l.resourceId));
+    tjPut(o, "resourceName", ticketJsonOpt(l.resourceName));
+    tjPut(o, "tax", ticketJsonOpt(l.tax));
+    tjPut(o, "startOffsetMin", ticketJsonOpt(l.startOffsetMin));
+    tjPut(o, "durationOverrideMin", ticketJsonOpt(l.durationOverrideMin));
+    tjPut(o, "addOnOfLineId", ticketJsonOpt(l.addOnOfLineId));
     if (s.customer)
-        o["customer"] = TJson{{"id", s.customer->id}, {"name", s.customer->name}};
+        tjPut(o, "customer", TJson{{"id", s.customer->id}, {"name", s.customer->name}});
     else
-        o["customer"] = nullptr;
+        tjPut(o, "customer", nullptr);
     TJson assignments = TJson::array();
     for (const auto& a : s.assignments)
         assignments.push_back(tjAssignmentJson(a, l.serviceId, ctx));
-    o["assignments"] = std::move(assignments);
+    tjPut(o, "assignments", std::move(assignments));
     return o;
 }
 
 TJson tjEgiftLegJson(const TicketEgiftLeg& leg) {
-    TJson o = TJson::object();
-    o["deductionId"] = leg.deductionId;
-    o["maskedRef"] = leg.maskedRef;
-    o["amountCents"] = leg.amountCents;
-    o["balanceAfterCents"] = ticketJsonOpt(leg.balanceAfterCents);
-    o["status"] = leg.status;
-    o["cardStarted"] = leg.cardStarted;
-    o["errorCode"] = ticketJsonOpt(leg.errorCode);
-    o["retryable"] = leg.retryable;
+    TJson o = tjObject(64);
+    tjPut(o, "deductionId", leg.deductionId);
+    tjPut(o, "maskedRef", leg.maskedRef);
+    tjPut(o, "amountCents", leg.amountCents);
+    tjPut(o, "balanceAfterCents", ticketJsonOpt(leg.balanceAfterCents));
+    tjPut(o, "status", leg.status);
+    tjPut(o, "cardStarted", leg.cardStarted);
+    tjPut(o, "errorCode", ticketJsonOpt(leg.errorCode));
+    tjPut(o, "retryable", leg.retryable);
     TJson returns = TJson::array();
     for (const auto& r : leg.returns)
         returns.push_back(TJson{{"id", r.id},
@@ -124,19 +137,19 @@ TJson tjEgiftLegJson(const TicketEgiftLeg& leg) {
                                {"status", r.status},
                                {"errorCode", ticketJsonOpt(r.errorCode)},
                                {"cashPayable", r.cashPayable}});
-    o["returns"] = std::move(returns);
+    tjPut(o, "returns", std::move(returns));
     return o;
 }
 
 TJson tjRefundJson(const RefundWithLines& r) {
-    TJson o = TJson::object();
-    o["id"] = r.refund.id;
-    o["kind"] = r.refund.kind;
-    o["target"] = r.refund.target;
-    o["method"] = r.refund.method;
-    o["amount"] = r.refund.amount;
-    o["reason"] = ticketJsonOpt(r.refund.reason);
-    o["createdAt"] = isoLocalText(r.refund.createdAt);
+    TJson o = tjObject(64);
+    tjPut(o, "id", r.refund.id);
+    tjPut(o, "kind", r.refund.kind);
+    tjPut(o, "target", r.refund.target);
+    tjPut(o, "method", r.refund.method);
+    tjPut(o, "amount", r.refund.amount);
+    tjPut(o, "reason", ticketJsonOpt(r.refund.reason));
+    tjPut(o, "createdAt", isoLocalText(r.refund.createdAt));
     TJson lines = TJson::array();
     for (const auto& l : r.lines)
         lines.push_back(TJson{{"id", l.id},
@@ -145,20 +158,20 @@ TJson tjRefundJson(const RefundWithLines& r) {
                              {"name", l.name},
                              {"quantity", l.quantity},
                              {"amount", l.amount}});
-    o["lines"] = std::move(lines);
+    tjPut(o, "lines", std::move(lines));
     return o;
 }
 
 TJson tjExchangeJson(const ExchangeWithLines& e) {
-    TJson o = TJson::object();
-    o["id"] = e.exchange.id;
-    o["returnedValue"] = e.exchange.returnedValue;
-    o["addedValue"] = e.exchange.addedValue;
-    o["netAmount"] = e.exchange.netAmount;
-    o["netMethod"] = e.exchange.netMethod;
-    o["netTarget"] = ticketJsonOpt(e.exchange.netTarget);
-    o["reason"] = ticketJsonOpt(e.exchange.reason);
-    o["createdAt"] = isoLocalText(e.exchange.createdAt);
+    TJson o = tjObject(64);
+    tjPut(o, "id", e.exchange.id);
+    tjPut(o, "returnedValue", e.exchange.returnedValue);
+    tjPut(o, "addedValue", e.exchange.addedValue);
+    tjPut(o, "netAmount", e.exchange.netAmount);
+    tjPut(o, "netMethod", e.exchange.netMethod);
+    tjPut(o, "netTarget", ticketJsonOpt(e.exchange.netTarget));
+    tjPut(o, "reason", ticketJsonOpt(e.exchange.reason));
+    tjPut(o, "createdAt", isoLocalText(e.exchange.createdAt));
     TJson lines = TJson::array();
     for (const auto& l : e.lines)
         lines.push_back(TJson{{"id", l.id},
@@ -170,7 +183,7 @@ TJson tjExchangeJson(const ExchangeWithLines& e) {
                              {"quantity", l.quantity},
                              {"price", l.price},
                              {"amount", l.amount}});
-    o["lines"] = std::move(lines);
+    tjPut(o, "lines", std::move(lines));
     return o;
 }
 
@@ -193,18 +206,18 @@ pricing::TicketMoney tjTicketMoneyOf(const db::Ticket& t) {
 } // namespace
 
 TJson CustomerAlerts::toJson() const {
-    TJson o = TJson::object();
-    o["allergyNotes"] = allergyNotes;
-    o["isBlacklisted"] = blacklistCount > 0;
+    TJson o = tjObject(64);
+    tjPut(o, "allergyNotes", allergyNotes);
+    tjPut(o, "isBlacklisted", blacklistCount > 0);
     if (alertNotes.empty()) {
-        o["alertNotes"] = nullptr;
+        tjPut(o, "alertNotes", nullptr);
     } else {
         std::string joined;
         for (std::size_t i = 0; i < alertNotes.size(); ++i)
             joined += (i ? "\n" : "") + alertNotes[i];
-        o["alertNotes"] = joined;
+        tjPut(o, "alertNotes", joined);
     }
-    o["alertCount"] = count();
+    tjPut(o, "alertCount", count());
     return o;
 }
 
@@ -316,12 +329,12 @@ std::optional<TJson> partyGuestsJson(db::AppDatabase& db, const db::Ticket& tick
     for (const auto& g : guests) {
         auto c = customers.find(g.customerId);
         auto n = lineCounts.find(g.customerId);
-        TJson o = TJson::object();
-        o["guestIndex"] = g.guestIndex;
-        o["customerId"] = g.customerId;
-        o["customerName"] = c == customers.end() ? TJson(nullptr) : TJson(c->second.name);
-        o["isGuest"] = c != customers.end() && c->second.isGuest;
-        o["lineCount"] = n == lineCounts.end() ? 0 : n->second;
+        TJson o = tjObject(64);
+        tjPut(o, "guestIndex", g.guestIndex);
+        tjPut(o, "customerId", g.customerId);
+        tjPut(o, "customerName", c == customers.end() ? TJson(nullptr) : TJson(c->second.name));
+        tjPut(o, "isGuest", c != customers.end() && c->second.isGuest);
+        tjPut(o, "lineCount", n == lineCounts.end() ? 0 : n->second);
         out.push_back(std::move(o));
     }
     return out;
@@ -340,14 +353,14 @@ TJson splitLinksJson(db::AppDatabase& db, const db::Ticket& ticket) {
             return out;
         TJson list = TJson::array();
         for (const auto& h : hydrateTickets(db, splits)) {
-            TJson o = TJson::object();
-            o["id"] = h.ticket.id;
-            o["orderNumber"] = ticketJsonOpt(h.ticket.orderNumber);
-            o["status"] = h.ticket.status;
-            o["guestIndex"] = ticketJsonOpt(h.ticket.guestIndex);
-            o["customerName"] = h.customers.empty() ? TJson(nullptr) : TJson(h.customers.front().name);
-            o["isGuest"] = !h.customers.empty() && h.customers.front().isGuest;
-            o["total"] = displayFigures(h).amount;
+            TJson o = tjObject(64);
+            tjPut(o, "id", h.ticket.id);
+            tjPut(o, "orderNumber", ticketJsonOpt(h.ticket.orderNumber));
+            tjPut(o, "status", h.ticket.status);
+            tjPut(o, "guestIndex", ticketJsonOpt(h.ticket.guestIndex));
+            tjPut(o, "customerName", h.customers.empty() ? TJson(nullptr) : TJson(h.customers.front().name));
+            tjPut(o, "isGuest", !h.customers.empty() && h.customers.front().isGuest);
+            tjPut(o, "total", displayFigures(h).amount);
             list.push_back(std::move(o));
         }
         out["splitTickets"] = std::move(list);
@@ -433,121 +446,121 @@ TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Custome
                   const TicketCommissionContext& ctx, const EffectiveTotals* current, const DisplayFigures* display,
                   const std::vector<pricing::MembershipTierRow>* tiers) {
     const db::Ticket& t = h.ticket;
-    TJson o = TJson::object();
-    o["id"] = t.id;
-    o["orderNumber"] = ticketJsonOpt(t.orderNumber);
-    o["sessionId"] = ticketJsonOpt(t.sessionId);
-    o["status"] = t.status;
-    o["deviceId"] = t.deviceId;
-    o["version"] = t.version;
-    o["createdAt"] = isoLocalText(t.createdAt);
-    o["updatedAt"] = isoLocalText(t.updatedAt);
-    o["voidReason"] = ticketJsonOpt(t.voidReason);
-    o["mergedIntoTicketId"] = ticketJsonOpt(t.mergedIntoTicketId);
-    o["mergedIntoOrderNumber"] = ticketJsonOpt(h.mergedIntoOrderNumber);
+    TJson o = tjObject(64);
+    tjPut(o, "id", t.id);
+    tjPut(o, "orderNumber", ticketJsonOpt(t.orderNumber));
+    tjPut(o, "sessionId", ticketJsonOpt(t.sessionId));
+    tjPut(o, "status", t.status);
+    tjPut(o, "deviceId", t.deviceId);
+    tjPut(o, "version", t.version);
+    tjPut(o, "createdAt", isoLocalText(t.createdAt));
+    tjPut(o, "updatedAt", isoLocalText(t.updatedAt));
+    tjPut(o, "voidReason", ticketJsonOpt(t.voidReason));
+    tjPut(o, "mergedIntoTicketId", ticketJsonOpt(t.mergedIntoTicketId));
+    tjPut(o, "mergedIntoOrderNumber", ticketJsonOpt(h.mergedIntoOrderNumber));
     if (t.taxExempt.value_or(false))
-        o["taxExempt"] = true;
-    o["subtotal"] = t.subtotal;
-    o["tax"] = t.tax;
-    o["surcharge"] = t.surcharge;
-    o["cashDiscount"] = t.cashDiscount;
-    o["tip"] = t.tip;
-    o["total"] = t.total;
-    o["discountAmount"] = ticketJsonOpt(t.discountAmount);
-    o["discountSource"] = ticketJsonOpt(t.discountSource);
-    o["pointsEarned"] = ticketJsonOpt(t.pointsEarned);
-    o["pointsRedeemed"] = ticketJsonOpt(t.pointsRedeemed);
-    o["pointsValue"] = ticketJsonOpt(t.pointsValue);
-    o["productsSubtotal"] = ticketJsonOpt(t.productsSubtotal);
-    o["giftCardSubtotal"] = ticketJsonOpt(t.giftCardSubtotal);
-    o["packageSubtotal"] = ticketJsonOpt(t.packageSubtotal);
-    o["packageTax"] = ticketJsonOpt(t.packageTax);
+        tjPut(o, "taxExempt", true);
+    tjPut(o, "subtotal", t.subtotal);
+    tjPut(o, "tax", t.tax);
+    tjPut(o, "surcharge", t.surcharge);
+    tjPut(o, "cashDiscount", t.cashDiscount);
+    tjPut(o, "tip", t.tip);
+    tjPut(o, "total", t.total);
+    tjPut(o, "discountAmount", ticketJsonOpt(t.discountAmount));
+    tjPut(o, "discountSource", ticketJsonOpt(t.discountSource));
+    tjPut(o, "pointsEarned", ticketJsonOpt(t.pointsEarned));
+    tjPut(o, "pointsRedeemed", ticketJsonOpt(t.pointsRedeemed));
+    tjPut(o, "pointsValue", ticketJsonOpt(t.pointsValue));
+    tjPut(o, "productsSubtotal", ticketJsonOpt(t.productsSubtotal));
+    tjPut(o, "giftCardSubtotal", ticketJsonOpt(t.giftCardSubtotal));
+    tjPut(o, "packageSubtotal", ticketJsonOpt(t.packageSubtotal));
+    tjPut(o, "packageTax", ticketJsonOpt(t.packageTax));
     o["packageAdjustment"] =
         pricing::packageAdjustmentShare(t.cashDiscount, t.packageTax.value_or(0), t.productsSubtotal.value_or(0),
                                         t.subtotal, t.surcharge, t.tax, taxablePrepaidSubtotal(h));
-    o["notes"] = ticketJsonOpt(t.notes);
+    tjPut(o, "notes", ticketJsonOpt(t.notes));
 
     TJson customers = TJson::array();
     for (const auto& c : h.customers)
         customers.push_back(tjCustomerEntryJson(c, alerts, tiers));
-    o["customers"] = std::move(customers);
+    tjPut(o, "customers", std::move(customers));
 
     TJson services = TJson::array();
     for (const auto& s : h.services)
         services.push_back(tjServiceLineJson(s, ctx));
-    o["services"] = std::move(services);
+    tjPut(o, "services", std::move(services));
 
     TJson payments = TJson::array();
     for (const auto& p : h.payments) {
-        TJson e = TJson::object();
-        e["id"] = p.id;
-        e["method"] = displayMethod(p.method, p.customerPackageId, h.packageTypeByCardId);
-        e["amount"] = p.amount;
-        e["paidAt"] = isoLocalText(p.paidAt);
-        e["tenderedAmount"] = ticketJsonOpt(p.tenderedAmount);
-        e["adjustment"] = p.adjustment;
+        TJson e = tjObject(16);
+        tjPut(e, "id", p.id);
+        tjPut(e, "method", displayMethod(p.method, p.customerPackageId, h.packageTypeByCardId));
+        tjPut(e, "amount", p.amount);
+        tjPut(e, "paidAt", isoLocalText(p.paidAt));
+        tjPut(e, "tenderedAmount", ticketJsonOpt(p.tenderedAmount));
+        tjPut(e, "adjustment", p.adjustment);
         if (p.egiftDeductionId)
-            e["egiftDeductionId"] = *p.egiftDeductionId;
+            tjPut(e, "egiftDeductionId", *p.egiftDeductionId);
         payments.push_back(std::move(e));
     }
-    o["payments"] = std::move(payments);
+    tjPut(o, "payments", std::move(payments));
 
     TJson egift = TJson::array();
     for (const auto& leg : h.egift)
         egift.push_back(tjEgiftLegJson(leg));
-    o["egift"] = std::move(egift);
+    tjPut(o, "egift", std::move(egift));
 
     TJson products = TJson::array();
     for (const auto& p : h.products) {
-        TJson e = TJson::object();
-        e["id"] = p.id;
-        e["productId"] = p.productId;
-        e["name"] = p.productName;
-        e["price"] = p.price;
-        e["quantity"] = p.quantity;
-        e["tax"] = ticketJsonOpt(p.tax);
-        e["sellerStaffId"] = ticketJsonOpt(p.sellerStaffId);
+        TJson e = tjObject(16);
+        tjPut(e, "id", p.id);
+        tjPut(e, "productId", p.productId);
+        tjPut(e, "name", p.productName);
+        tjPut(e, "price", p.price);
+        tjPut(e, "quantity", p.quantity);
+        tjPut(e, "tax", ticketJsonOpt(p.tax));
+        tjPut(e, "sellerStaffId", ticketJsonOpt(p.sellerStaffId));
         TJson seller = nullptr;
         if (p.sellerStaffId)
             if (auto it = ctx.sellerNames.find(*p.sellerStaffId); it != ctx.sellerNames.end())
                 seller = it->second;
-        e["sellerName"] = seller;
-        e["commissionType"] = ctx.productType;
-        e["commissionRate"] = ctx.productRate;
-        e["commissionFlat"] = ctx.productFlat;
+        tjPut(e, "sellerName", seller);
+        tjPut(e, "commissionType", ctx.productType);
+        tjPut(e, "commissionRate", ctx.productRate);
+        tjPut(e, "commissionFlat", ctx.productFlat);
         products.push_back(std::move(e));
     }
-    o["products"] = std::move(products);
+    tjPut(o, "products", std::move(products));
 
     TJson giftCards = TJson::array();
     for (const auto& g : h.giftCards) {
         auto type = h.giftCardTypeByCode.find(g.code);
         auto promo = h.giftCardPromoByCode.find(g.code);
-        TJson e = TJson::object();
-        e["id"] = g.id;
-        e["code"] = g.code;
-        e["amount"] = g.amount;
-        e["type"] = type == h.giftCardTypeByCode.end() ? std::string("issue") : type->second;
-        e["promoBonus"] = promo == h.giftCardPromoByCode.end() ? 0.0 : promo->second;
+        TJson e = tjObject(16);
+        tjPut(e, "id", g.id);
+        tjPut(e, "code", g.code);
+        tjPut(e, "amount", g.amount);
+        tjPut(e, "type", type == h.giftCardTypeByCode.end() ? std::string("issue") : type->second);
+        tjPut(e, "promoBonus", promo == h.giftCardPromoByCode.end() ? 0.0 : promo->second);
         giftCards.push_back(std::move(e));
     }
-    o["giftCards"] = std::move(giftCards);
+    tjPut(o, "giftCards", std::move(giftCards));
 
     TJson packages = TJson::array();
     for (const auto& p : h.packages) {
         const auto& cat = p.catalog;
-        TJson e = TJson::object();
-        e["id"] = p.line.id;
-        e["packageId"] = p.line.packageId;
-        e["name"] = cat ? cat->name : std::string();
-        e["nameAlt"] = cat ? ticketJsonOpt(cat->nameAlt) : TJson(nullptr);
-        e["type"] = cat ? cat->type : std::string("sessions");
-        e["price"] = p.line.price;
-        e["tax"] = ticketJsonOpt(p.line.tax);
-        e["totalSessions"] = cat ? ticketJsonOpt(cat->totalSessions) : TJson(nullptr);
-        e["faceValue"] = cat ? ticketJsonOpt(cat->faceValue) : TJson(nullptr);
-        e["sellerStaffId"] = ticketJsonOpt(p.line.sellerStaffId);
-        e["sellerName"] = ticketJsonOpt(p.sellerName);
+        TJson e = tjObject(16);
+        tjPut(e, "id", p.line.id);
+        tjPut(e, "packageId", p.line.packageId);
+        tjPut(e, "name", cat ? cat->name : std::string());
+        tjPut(e, "nameAlt", cat ? ticketJsonOpt(cat->nameAlt) : TJson(nullptr));
+        tjPut(e, "type", cat ? cat->type : std::string("sessions"));
+        tjPut(e, "price", p.line.price);
+        tjPut(e, "tax", ticketJsonOpt(p.line.tax));
+        tjPut(e, "totalSessions", cat ? ticketJsonOpt(cat->totalSessions) : TJson(nullptr));
+        tjPut(e, "faceValue", cat ? ticketJsonOpt(cat->faceValue) : TJson(nullptr));
+        tjPut(e, "sellerStaffId", ticketJsonOpt(p.line.sellerStaffId));
+        tjPut(e, "sellerName", ticketJsonOpt(p.sellerName));
         e["saleCommissionType"] = p.line.saleCommissionType ? *p.line.saleCommissionType
                                   : cat                     ? cat->saleCommissionType
                                                             : std::string("percent");
@@ -559,14 +572,14 @@ TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Custome
                                                             : TJson(nullptr);
         packages.push_back(std::move(e));
     }
-    o["packages"] = std::move(packages);
+    tjPut(o, "packages", std::move(packages));
 
     TJson vouchers = TJson::array();
     for (const auto& v : h.vouchers) {
-        TJson e = TJson::object();
-        e["id"] = v.line.id;
-        e["code"] = v.line.code;
-        e["packageId"] = v.line.packageId;
+        TJson e = tjObject(16);
+        tjPut(e, "id", v.line.id);
+        tjPut(e, "code", v.line.code);
+        tjPut(e, "packageId", v.line.packageId);
         std::string name;
         if (v.issued)
             name = v.issued->name;
@@ -574,50 +587,50 @@ TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Custome
             name = *v.line.name;
         else if (v.catalog)
             name = v.catalog->name;
-        e["name"] = name;
-        e["price"] = v.line.price;
-        e["tax"] = ticketJsonOpt(v.line.tax);
-        e["sellerStaffId"] = ticketJsonOpt(v.line.sellerStaffId);
-        e["sellerName"] = ticketJsonOpt(v.sellerName);
-        e["presentedBy"] = ticketJsonOpt(v.line.presentedBy);
-        e["recipientName"] = ticketJsonOpt(v.line.recipientName);
-        e["recipientPhone"] = ticketJsonOpt(v.line.recipientPhone);
-        e["voucherId"] = v.issued ? TJson(v.issued->id) : TJson(nullptr);
-        e["status"] = v.issued ? TJson(v.issued->status) : TJson(nullptr);
+        tjPut(e, "name", name);
+        tjPut(e, "price", v.line.price);
+        tjPut(e, "tax", ticketJsonOpt(v.line.tax));
+        tjPut(e, "sellerStaffId", ticketJsonOpt(v.line.sellerStaffId));
+        tjPut(e, "sellerName", ticketJsonOpt(v.sellerName));
+        tjPut(e, "presentedBy", ticketJsonOpt(v.line.presentedBy));
+        tjPut(e, "recipientName", ticketJsonOpt(v.line.recipientName));
+        tjPut(e, "recipientPhone", ticketJsonOpt(v.line.recipientPhone));
+        tjPut(e, "voucherId", v.issued ? TJson(v.issued->id) : TJson(nullptr));
+        tjPut(e, "status", v.issued ? TJson(v.issued->status) : TJson(nullptr));
         if (v.refunded)
-            e["refunded"] = true;
+            tjPut(e, "refunded", true);
         vouchers.push_back(std::move(e));
     }
-    o["vouchers"] = std::move(vouchers);
+    tjPut(o, "vouchers", std::move(vouchers));
 
     TJson refunds = TJson::array();
     for (const auto& r : h.refunds)
         refunds.push_back(tjRefundJson(r));
-    o["refunds"] = std::move(refunds);
+    tjPut(o, "refunds", std::move(refunds));
 
     std::vector<pricing::RefundAmount> ledger;
     for (const auto& r : h.ledgerRefunds)
         ledger.push_back({r.amount, r.kind});
-    o["refundedTotal"] = pricing::ticketRefundedTotal(h.ledgerExchangeNets, ledger);
+    tjPut(o, "refundedTotal", pricing::ticketRefundedTotal(h.ledgerExchangeNets, ledger));
     const auto [cap, remaining] = refundPosition(h);
-    o["refundableCap"] = cap;
-    o["refundableRemaining"] = remaining;
+    tjPut(o, "refundableCap", cap);
+    tjPut(o, "refundableRemaining", remaining);
 
-    o["currentTax"] = current ? TJson(current->tax) : TJson(nullptr);
-    o["currentSurcharge"] = current ? TJson(current->surcharge) : TJson(nullptr);
-    o["currentCashDiscount"] = current ? TJson(current->cashDiscount) : TJson(nullptr);
-    o["currentTotal"] = current ? TJson(current->total) : TJson(nullptr);
-    o["currentAdjustableBase"] = current ? TJson(current->adjustableBase) : TJson(nullptr);
+    tjPut(o, "currentTax", current ? TJson(current->tax) : TJson(nullptr));
+    tjPut(o, "currentSurcharge", current ? TJson(current->surcharge) : TJson(nullptr));
+    tjPut(o, "currentCashDiscount", current ? TJson(current->cashDiscount) : TJson(nullptr));
+    tjPut(o, "currentTotal", current ? TJson(current->total) : TJson(nullptr));
+    tjPut(o, "currentAdjustableBase", current ? TJson(current->adjustableBase) : TJson(nullptr));
 
     const DisplayFigures figures = display ? *display : displayFigures(h, current);
-    o["displayAmount"] = figures.amount;
-    o["displaySubtotal"] = figures.subtotal;
-    o["packageCredit"] = figures.packageCredit;
-    o["summaryTax"] = figures.summaryTax;
-    o["summaryDiscount"] = figures.summary.discount;
-    o["summarySurcharge"] = figures.summary.surcharge;
-    o["summaryCashDiscount"] = figures.summary.cashDiscount;
-    o["summaryTip"] = figures.summary.tip;
+    tjPut(o, "displayAmount", figures.amount);
+    tjPut(o, "displaySubtotal", figures.subtotal);
+    tjPut(o, "packageCredit", figures.packageCredit);
+    tjPut(o, "summaryTax", figures.summaryTax);
+    tjPut(o, "summaryDiscount", figures.summary.discount);
+    tjPut(o, "summarySurcharge", figures.summary.surcharge);
+    tjPut(o, "summaryCashDiscount", figures.summary.cashDiscount);
+    tjPut(o, "summaryTip", figures.summary.tip);
 
     TJson exchanges = TJson::array();
     double exchangedNet = 0;
@@ -625,8 +638,8 @@ TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Custome
         exchanges.push_back(tjExchangeJson(e));
         exchangedNet += e.exchange.netAmount;
     }
-    o["exchanges"] = std::move(exchanges);
-    o["exchangedNet"] = exchangedNet;
+    tjPut(o, "exchanges", std::move(exchanges));
+    tjPut(o, "exchangedNet", exchangedNet);
     return o;
 }
 
@@ -660,18 +673,18 @@ TJson ticketDetailJson(db::AppDatabase& db, const db::Ticket& ticket) {
         }
     }
     if (ticket.appointmentId)
-        o["appointmentId"] = *ticket.appointmentId;
+        tjPut(o, "appointmentId", *ticket.appointmentId);
     if (ticket.guestIndex)
-        o["guestIndex"] = *ticket.guestIndex;
+        tjPut(o, "guestIndex", *ticket.guestIndex);
     if (partyGuests)
-        o["partyGuests"] = *partyGuests;
+        tjPut(o, "partyGuests", *partyGuests);
     if (const auto state = packageSaleVoidState(db, ticket))
-        o["packageSaleVoid"] = *state;
+        tjPut(o, "packageSaleVoid", *state);
     const auto kept = loadDepositKeptCents(db, {ticket.id});
     if (auto it = kept.find(ticket.id); it != kept.end())
-        o["depositKeptCents"] = it->second;
+        tjPut(o, "depositKeptCents", it->second);
     if (guestIndexes)
-        o["showLineOwners"] = true;
+        tjPut(o, "showLineOwners", true);
     const TJson links = splitLinksJson(db, ticket);
     for (auto it = links.begin(); it != links.end(); ++it)
         o[it.key()] = it.value();
