@@ -16,8 +16,7 @@ namespace {
 using Ids = std::vector<std::int64_t>;
 
 // The distinct values a key function gives over rows, in first-seen order; a key may be optional.
-template <class Rows, class F>
-Ids hydrationDistinct(const Rows& rows, F&& key) {
+template <class Rows, class F> Ids hydrationDistinct(const Rows& rows, F&& key) {
     Ids out;
     std::unordered_set<std::int64_t> seen;
     for (const auto& row : rows) {
@@ -36,8 +35,7 @@ std::vector<Row> hydrationRowsIn(Table& table, std::string_view column, const Id
     return table.select(inIds(column, ids), tail);
 }
 
-template <class Row>
-std::unordered_map<std::int64_t, Row> hydrationById(std::vector<Row> rows) {
+template <class Row> std::unordered_map<std::int64_t, Row> hydrationById(std::vector<Row> rows) {
     std::unordered_map<std::int64_t, Row> out;
     out.reserve(rows.size());
     for (auto& r : rows)
@@ -45,8 +43,7 @@ std::unordered_map<std::int64_t, Row> hydrationById(std::vector<Row> rows) {
     return out;
 }
 
-template <class Map, class Key>
-auto* hydrationFind(Map& map, const Key& key) {
+template <class Map, class Key> auto* hydrationFind(Map& map, const Key& key) {
     auto it = map.find(key);
     return it == map.end() ? nullptr : &it->second;
 }
@@ -76,13 +73,11 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
         db.staffAssignments(), "ticket_service_id",
         hydrationDistinct(lines, [](const db::TicketService& l) { return std::optional(l.id); }));
     const auto assignedStaff = hydrationById(hydrationRowsIn<db::StaffData>(
-        db.staff(), "id", hydrationDistinct(assignments, [](const db::StaffAssignment& a) {
-            return std::optional(a.staffId);
-        })));
+        db.staff(), "id",
+        hydrationDistinct(assignments, [](const db::StaffAssignment& a) { return std::optional(a.staffId); })));
     const auto catalogServices = hydrationById(hydrationRowsIn<db::Service>(
-        db.services(), "id", hydrationDistinct(lines, [](const db::TicketService& l) {
-            return std::optional(l.serviceId);
-        })));
+        db.services(), "id",
+        hydrationDistinct(lines, [](const db::TicketService& l) { return std::optional(l.serviceId); })));
     const auto lineCards = hydrationById(hydrationRowsIn<db::CustomerPackage>(
         db.customerPackages(), "id",
         hydrationDistinct(lines, [](const db::TicketService& l) { return l.customerPackageId; })));
@@ -128,10 +123,10 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
             cardIdByCode[c.code] = c.id;
         if (!cards.empty()) {
             const Ids cardIds = hydrationDistinct(cards, [](const db::GiftCard& c) { return std::optional(c.id); });
-            const auto txns = db.giftCardTransactions().select(
-                inIds("ticket_id", ticketIds) && inIds("gift_card_id", cardIds) &&
-                    db::Where("type IN ('issue', 'topup', 'promo')"),
-                "ORDER BY id");
+            const auto txns =
+                db.giftCardTransactions().select(inIds("ticket_id", ticketIds) && inIds("gift_card_id", cardIds) &&
+                                                     db::Where("type IN ('issue', 'topup', 'promo')"),
+                                                 "ORDER BY id");
             for (const auto& t : txns) {
                 if (!t.ticketId)
                     continue;
@@ -179,8 +174,7 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
 
     std::unordered_map<std::int64_t, std::optional<std::int64_t>> mergedOrderNumbers;
     for (const auto& t : hydrationRowsIn<db::Ticket>(
-             db.tickets(), "id",
-             hydrationDistinct(tickets, [](const db::Ticket& t) { return t.mergedIntoTicketId; })))
+             db.tickets(), "id", hydrationDistinct(tickets, [](const db::Ticket& t) { return t.mergedIntoTicketId; })))
         mergedOrderNumbers[t.id] = t.orderNumber;
 
     // Assembly from the in-memory groupings.
@@ -224,8 +218,8 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
             s.priceType = service->priceType;
             s.serviceNameAlt = service->nameAlt;
             if (line.startedAt)
-                s.extrasStartAt = db::DateTime::fromMsSinceEpoch(line.startedAt->msSinceEpoch() +
-                                                                 service->estimatedMinutes * 60000);
+                s.extrasStartAt =
+                    db::DateTime::fromMsSinceEpoch(line.startedAt->msSinceEpoch() + service->estimatedMinutes * 60000);
         }
         if (line.customerPackageId)
             if (const auto* card = hydrationFind(lineCards, *line.customerPackageId))
@@ -354,8 +348,8 @@ HydratedTicket hydrateTicket(db::AppDatabase& db, const db::Ticket& ticket) {
     return std::move(hydrateBatch(db, {ticket}, true).front());
 }
 
-std::map<std::int64_t, std::vector<HydratedVoucherLine>> loadTicketVouchers(db::AppDatabase& db,
-                                                                           const std::vector<std::int64_t>& ticketIds) {
+std::map<std::int64_t, std::vector<HydratedVoucherLine>>
+loadTicketVouchers(db::AppDatabase& db, const std::vector<std::int64_t>& ticketIds) {
     std::map<std::int64_t, std::vector<HydratedVoucherLine>> out;
     if (ticketIds.empty())
         return out;
@@ -406,7 +400,8 @@ std::set<std::int64_t> refundedVoucherIds(db::AppDatabase& db, const std::vector
     std::set<std::int64_t> out;
     if (voucherIds.empty())
         return out;
-    for (const auto& t : db.voucherTransactions().select(inIds("voucher_id", voucherIds) && db::Where("type = 'refund'")))
+    for (const auto& t :
+         db.voucherTransactions().select(inIds("voucher_id", voucherIds) && db::Where("type = 'refund'")))
         out.insert(t.voucherId);
     return out;
 }
@@ -446,8 +441,8 @@ std::string displayMethod(const std::string& method, std::optional<std::int64_t>
     return method;
 }
 
-std::map<std::int64_t, std::vector<CardBalanceLine>> loadReceiptCardBalances(db::AppDatabase& db,
-                                                                             const std::vector<std::int64_t>& ticketIds) {
+std::map<std::int64_t, std::vector<CardBalanceLine>>
+loadReceiptCardBalances(db::AppDatabase& db, const std::vector<std::int64_t>& ticketIds) {
     std::map<std::int64_t, std::vector<CardBalanceLine>> out;
     if (ticketIds.empty())
         return out;
@@ -491,7 +486,8 @@ std::map<std::int64_t, std::vector<CardBalanceLine>> loadReceiptCardBalances(db:
         for (const auto& k : packageOrder)
             cardIds.push_back(k.second);
         const auto cards = hydrationById(db.customerPackages().select(inIds("id", cardIds)));
-        std::set<std::tuple<std::int64_t, int, std::string, std::optional<std::int64_t>, std::optional<double>>> printed;
+        std::set<std::tuple<std::int64_t, int, std::string, std::optional<std::int64_t>, std::optional<double>>>
+            printed;
         for (const auto& key : packageOrder) {
             const auto* card = hydrationFind(cards, key.second);
             if (!card)
@@ -509,7 +505,8 @@ std::map<std::int64_t, std::vector<CardBalanceLine>> loadReceiptCardBalances(db:
             } else {
                 continue;
             }
-            if (printed.emplace(key.first, static_cast<int>(line.kind), card->name, line.sessionsLeft, line.value).second)
+            if (printed.emplace(key.first, static_cast<int>(line.kind), card->name, line.sessionsLeft, line.value)
+                    .second)
                 out[key.first].push_back(std::move(line));
         }
     }
@@ -517,7 +514,7 @@ std::map<std::int64_t, std::vector<CardBalanceLine>> loadReceiptCardBalances(db:
 }
 
 std::map<std::int64_t, std::vector<TicketEgiftLeg>> loadTicketEgifts(db::AppDatabase& db,
-                                                                    const std::vector<std::int64_t>& ticketIds) {
+                                                                     const std::vector<std::int64_t>& ticketIds) {
     std::map<std::int64_t, std::vector<TicketEgiftLeg>> out;
     if (ticketIds.empty())
         return out;
@@ -566,8 +563,8 @@ std::set<std::int64_t> partyGuestCustomerIdsOf(db::AppDatabase& db, const db::Ti
     std::set<std::int64_t> out;
     if (!ticket.appointmentId || ticket.guestIndex)
         return out;
-    for (const auto& g : db.appointmentGuests().select(
-             db::Where("appointment_id = ? AND removed_at IS NULL", {*ticket.appointmentId})))
+    for (const auto& g :
+         db.appointmentGuests().select(db::Where("appointment_id = ? AND removed_at IS NULL", {*ticket.appointmentId})))
         out.insert(g.customerId);
     return out;
 }

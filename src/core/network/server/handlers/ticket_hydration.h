@@ -7,6 +7,7 @@
 #include "core/database/app_database.h"
 #include "core/database/tables/appointment_guests_table.h"
 #include "core/database/tables/appointments_table.h"
+#include "core/database/tables/audit_log_table.h"
 #include "core/database/tables/business_sessions_table.h"
 #include "core/database/tables/customer_notes_table.h"
 #include "core/database/tables/customer_package_transactions_table.h"
@@ -25,8 +26,8 @@
 #include "core/database/tables/refunds_table.h"
 #include "core/database/tables/service_packages_table.h"
 #include "core/database/tables/services_table.h"
-#include "core/database/tables/staff_table.h"
 #include "core/database/tables/staff_assignments_table.h"
+#include "core/database/tables/staff_table.h"
 #include "core/database/tables/ticket_customers_table.h"
 #include "core/database/tables/ticket_gift_cards_table.h"
 #include "core/database/tables/ticket_packages_table.h"
@@ -36,7 +37,6 @@
 #include "core/database/tables/tickets_table.h"
 #include "core/database/tables/voucher_transactions_table.h"
 #include "core/database/tables/vouchers_table.h"
-#include "core/database/tables/audit_log_table.h"
 
 #include <cstdint>
 #include <map>
@@ -138,7 +138,7 @@ struct HydratedTicket {
     std::vector<CardBalanceLine> cardBalances;
     std::vector<db::Customer> customers;
     std::vector<TicketEgiftLeg> egift;
-    std::vector<ExchangeWithLines> exchanges;            // only from the single-ticket read
+    std::vector<ExchangeWithLines> exchanges; // only from the single-ticket read
     std::map<std::string, double> giftCardPromoByCode;
     std::map<std::string, std::string> giftCardTypeByCode;
     std::vector<db::TicketGiftCard> giftCards;
@@ -150,7 +150,7 @@ struct HydratedTicket {
     std::vector<db::Payment> payments;
     std::map<std::int64_t, std::optional<std::string>> productNameAltByProductId;
     std::vector<db::TicketProduct> products;
-    std::vector<RefundWithLines> refunds;                // only from the single-ticket read
+    std::vector<RefundWithLines> refunds; // only from the single-ticket read
     std::vector<ExchangeWithLines> replayExchanges;
     std::vector<RefundWithLines> replayRefunds;
     std::vector<HydratedServiceLine> services;
@@ -171,7 +171,7 @@ HydratedTicket hydrateTicket(db::AppDatabase& db, const db::Ticket& ticket);
 
 // Gift certificate sale lines per ticket, in id order; tickets without any are absent.
 std::map<std::int64_t, std::vector<HydratedVoucherLine>> loadTicketVouchers(db::AppDatabase& db,
-                                                                           const std::vector<std::int64_t>& ticketIds);
+                                                                            const std::vector<std::int64_t>& ticketIds);
 
 // The certificates the service lines redeem, by id.
 std::map<std::int64_t, db::Voucher> vouchersOfLines(db::AppDatabase& db, const std::vector<db::TicketService>& lines);
@@ -188,12 +188,12 @@ std::string displayMethod(const std::string& method, std::optional<std::int64_t>
 
 // Balance lines per ticket: gift cards first (one per card, its latest balance), then package cards
 // (deduplicated by what they print). Tickets without lines are absent.
-std::map<std::int64_t, std::vector<CardBalanceLine>> loadReceiptCardBalances(db::AppDatabase& db,
-                                                                             const std::vector<std::int64_t>& ticketIds);
+std::map<std::int64_t, std::vector<CardBalanceLine>>
+loadReceiptCardBalances(db::AppDatabase& db, const std::vector<std::int64_t>& ticketIds);
 
 // The e-gift deductions of the tickets with their returns, in id order; tickets without are absent.
 std::map<std::int64_t, std::vector<TicketEgiftLeg>> loadTicketEgifts(db::AppDatabase& db,
-                                                                    const std::vector<std::int64_t>& ticketIds);
+                                                                     const std::vector<std::int64_t>& ticketIds);
 
 // The certificates among `voucherIds` that were refunded.
 std::set<std::int64_t> refundedVoucherIds(db::AppDatabase& db, const std::vector<std::int64_t>& voucherIds);

@@ -24,13 +24,11 @@ TJson tjObject(std::size_t members) {
     return o;
 }
 
-template <class V>
-void tjPut(TJson& o, const char* key, V&& value) {
+template <class V> void tjPut(TJson& o, const char* key, V&& value) {
     o.get_ref<TJson::object_t&>().emplace_back(key, TJson(std::forward<V>(value)));
 }
 
-template <class T>
-TJson ticketJsonOpt(const std::optional<T>& v) {
+template <class T> TJson ticketJsonOpt(const std::optional<T>& v) {
     return v ? TJson(*v) : TJson(nullptr);
 }
 
@@ -39,7 +37,7 @@ TJson ticketJsonTime(const std::optional<db::DateTime>& t) {
 }
 
 TJson tjCustomerEntryJson(const db::Customer& c, const std::map<std::int64_t, CustomerAlerts>& alerts,
-                       const std::vector<pricing::MembershipTierRow>* tiers) {
+                          const std::vector<pricing::MembershipTierRow>* tiers) {
     TJson o = tjObject(64);
     tjPut(o, "id", c.id);
     tjPut(o, "name", c.name);
@@ -132,11 +130,11 @@ TJson tjEgiftLegJson(const TicketEgiftLeg& leg) {
     TJson returns = TJson::array();
     for (const auto& r : leg.returns)
         returns.push_back(TJson{{"id", r.id},
-                               {"source", r.source},
-                               {"amountCents", r.amountCents},
-                               {"status", r.status},
-                               {"errorCode", ticketJsonOpt(r.errorCode)},
-                               {"cashPayable", r.cashPayable}});
+                                {"source", r.source},
+                                {"amountCents", r.amountCents},
+                                {"status", r.status},
+                                {"errorCode", ticketJsonOpt(r.errorCode)},
+                                {"cashPayable", r.cashPayable}});
     tjPut(o, "returns", std::move(returns));
     return o;
 }
@@ -153,11 +151,11 @@ TJson tjRefundJson(const RefundWithLines& r) {
     TJson lines = TJson::array();
     for (const auto& l : r.lines)
         lines.push_back(TJson{{"id", l.id},
-                             {"sourceType", l.sourceType},
-                             {"sourceId", l.sourceId},
-                             {"name", l.name},
-                             {"quantity", l.quantity},
-                             {"amount", l.amount}});
+                              {"sourceType", l.sourceType},
+                              {"sourceId", l.sourceId},
+                              {"name", l.name},
+                              {"quantity", l.quantity},
+                              {"amount", l.amount}});
     tjPut(o, "lines", std::move(lines));
     return o;
 }
@@ -175,14 +173,14 @@ TJson tjExchangeJson(const ExchangeWithLines& e) {
     TJson lines = TJson::array();
     for (const auto& l : e.lines)
         lines.push_back(TJson{{"id", l.id},
-                             {"direction", l.direction},
-                             {"sourceType", l.sourceType},
-                             {"sourceId", l.sourceId},
-                             {"productId", l.productId},
-                             {"name", l.name},
-                             {"quantity", l.quantity},
-                             {"price", l.price},
-                             {"amount", l.amount}});
+                              {"direction", l.direction},
+                              {"sourceType", l.sourceType},
+                              {"sourceId", l.sourceId},
+                              {"productId", l.productId},
+                              {"name", l.name},
+                              {"quantity", l.quantity},
+                              {"price", l.price},
+                              {"amount", l.amount}});
     tjPut(o, "lines", std::move(lines));
     return o;
 }
@@ -222,7 +220,7 @@ TJson CustomerAlerts::toJson() const {
 }
 
 std::map<std::int64_t, CustomerAlerts> loadCustomerAlerts(db::AppDatabase& db,
-                                                         const std::vector<std::int64_t>& customerIds) {
+                                                          const std::vector<std::int64_t>& customerIds) {
     std::map<std::int64_t, CustomerAlerts> out;
     if (customerIds.empty())
         return out;
@@ -282,7 +280,8 @@ std::vector<std::string> decodeTags(const std::optional<std::string>& text) {
 }
 
 std::pair<double, double> refundPosition(const HydratedTicket& h) {
-    const double cap = pricing::ticketRefundCap(h.ledgerExchangeNets, tjTicketMoneyOf(h.ticket), taxablePrepaidSubtotal(h));
+    const double cap =
+        pricing::ticketRefundCap(h.ledgerExchangeNets, tjTicketMoneyOf(h.ticket), taxablePrepaidSubtotal(h));
     std::vector<pricing::RefundAmount> refunds;
     for (const auto& r : h.ledgerRefunds)
         refunds.push_back({r.amount, r.kind});
@@ -296,8 +295,9 @@ std::map<std::int64_t, std::set<std::int64_t>> splitGuestIndexes(db::AppDatabase
     std::map<std::int64_t, std::set<std::int64_t>> out;
     if (appointmentIds.empty())
         return out;
-    for (const auto& t : db.tickets().select(inIds("appointment_id", appointmentIds) &&
-                                             db::Where("guest_index IS NOT NULL AND status NOT IN ('voided', 'merged')")))
+    for (const auto& t :
+         db.tickets().select(inIds("appointment_id", appointmentIds) &&
+                             db::Where("guest_index IS NOT NULL AND status NOT IN ('voided', 'merged')")))
         out[*t.appointmentId].insert(*t.guestIndex);
     return out;
 }
@@ -376,7 +376,8 @@ TJson splitLinksJson(db::AppDatabase& db, const db::Ticket& ticket) {
     return out;
 }
 
-std::map<std::int64_t, std::int64_t> loadDepositKeptCents(db::AppDatabase& db, const std::vector<std::int64_t>& ticketIds) {
+std::map<std::int64_t, std::int64_t> loadDepositKeptCents(db::AppDatabase& db,
+                                                          const std::vector<std::int64_t>& ticketIds) {
     std::map<std::int64_t, std::int64_t> out;
     if (ticketIds.empty())
         return out;
@@ -386,7 +387,8 @@ std::map<std::int64_t, std::int64_t> loadDepositKeptCents(db::AppDatabase& db, c
     if (appointmentIds.empty())
         return out;
     std::vector<std::string> bookings;
-    for (const auto& a : db.appointments().select(inIds("id", appointmentIds) && db::Where("cloud_booking_id IS NOT NULL")))
+    for (const auto& a :
+         db.appointments().select(inIds("id", appointmentIds) && db::Where("cloud_booking_id IS NOT NULL")))
         bookings.push_back(*a.cloudBookingId);
     if (bookings.empty())
         return out;
@@ -443,8 +445,8 @@ std::optional<std::string> packageSaleVoidState(db::AppDatabase& db, const db::T
 }
 
 TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, CustomerAlerts>& alerts,
-                  const TicketCommissionContext& ctx, const EffectiveTotals* current, const DisplayFigures* display,
-                  const std::vector<pricing::MembershipTierRow>* tiers) {
+                   const TicketCommissionContext& ctx, const EffectiveTotals* current, const DisplayFigures* display,
+                   const std::vector<pricing::MembershipTierRow>* tiers) {
     const db::Ticket& t = h.ticket;
     TJson o = tjObject(64);
     tjPut(o, "id", t.id);

@@ -35,7 +35,7 @@ struct CustomerAlerts {
 
 // Customers with at least one live alert note; others are absent.
 std::map<std::int64_t, CustomerAlerts> loadCustomerAlerts(db::AppDatabase& db,
-                                                         const std::vector<std::int64_t>& customerIds);
+                                                          const std::vector<std::int64_t>& customerIds);
 
 // The commission settings a ticket's lines are written with: one context serves a whole list reply.
 struct TicketCommissionContext {
@@ -72,7 +72,8 @@ std::optional<nlohmann::ordered_json> partyGuestsJson(db::AppDatabase& db, const
 nlohmann::ordered_json splitLinksJson(db::AppDatabase& db, const db::Ticket& ticket);
 
 // Online booking deposit kept per owner ticket, in cents; other tickets are absent.
-std::map<std::int64_t, std::int64_t> loadDepositKeptCents(db::AppDatabase& db, const std::vector<std::int64_t>& ticketIds);
+std::map<std::int64_t, std::int64_t> loadDepositKeptCents(db::AppDatabase& db,
+                                                          const std::vector<std::int64_t>& ticketIds);
 
 // "ok", "package_used" or "package_void_late" for a ticket that sold customer packages; none when it
 // sold none or is voided or merged.

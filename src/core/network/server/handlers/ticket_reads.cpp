@@ -43,7 +43,8 @@ std::vector<std::string> ticketReadSplit(const std::string& text) {
     std::size_t start = 0;
     while (true) {
         const auto comma = text.find(',', start);
-        out.push_back(ticketReadTrimmed(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        out.push_back(
+            ticketReadTrimmed(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
         if (comma == std::string::npos)
             break;
         start = comma + 1;
@@ -173,8 +174,8 @@ std::map<std::int64_t, std::int64_t> ticketPartySizes(db::AppDatabase& db, const
         appointmentIds.push_back(id);
     const auto split = splitGuestIndexes(db, appointmentIds);
     std::map<std::int64_t, std::int64_t> counted;
-    for (const auto& g : db.appointmentGuests().select(inIds("appointment_id", appointmentIds) &&
-                                                       db::Where("removed_at IS NULL"))) {
+    for (const auto& g :
+         db.appointmentGuests().select(inIds("appointment_id", appointmentIds) && db::Where("removed_at IS NULL"))) {
         auto it = split.find(g.appointmentId);
         if (it == split.end() || !it->second.count(g.guestIndex))
             ++counted[g.appointmentId];
@@ -211,7 +212,8 @@ RJson listTicketsJson(db::AppDatabase& db, const TicketListQuery& query) {
         condition += " AND created_at < ?";
         binds.push_back(query.until->storedSeconds());
     }
-    const char* order = query.sort == "oldest" ? "ORDER BY created_at ASC, id ASC" : "ORDER BY created_at DESC, id DESC";
+    const char* order =
+        query.sort == "oldest" ? "ORDER BY created_at ASC, id ASC" : "ORDER BY created_at DESC, id DESC";
     const auto rows = db.tickets().select(db::Where(condition, binds), order);
 
     const std::vector<HydratedTicket> hydrated = hydrateTickets(db, rows);

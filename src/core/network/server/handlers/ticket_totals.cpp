@@ -68,7 +68,8 @@ EffectiveTotals currentEffectiveTotals(const HydratedTicket& h) {
         out.surcharge = S;
         out.cashDiscount = C;
         out.productTax = round2(productTax);
-        out.adjustableBase = round2(t.subtotal + t.productsSubtotal.value_or(0) + prepaid + X + t.packageTax.value_or(0));
+        out.adjustableBase =
+            round2(t.subtotal + t.productsSubtotal.value_or(0) + prepaid + X + t.packageTax.value_or(0));
         return out;
     }
 
@@ -137,8 +138,7 @@ EffectiveTotals currentEffectiveTotals(const HydratedTicket& h) {
     out.productTax = round2(newTax - out.serviceTax);
     out.surcharge = residue > 0 ? residue : 0;
     out.cashDiscount = residue < 0 ? -residue : 0;
-    out.adjustableBase =
-        round2(goods - t.giftCardSubtotal.value_or(0) - t.packageSubtotal.value_or(0) - t.tip);
+    out.adjustableBase = round2(goods - t.giftCardSubtotal.value_or(0) - t.packageSubtotal.value_or(0) - t.tip);
     return out;
 }
 
@@ -203,8 +203,8 @@ DisplayFigures displayFigures(const HydratedTicket& h, const EffectiveTotals* cu
     for (const auto& s : h.services) {
         const auto& line = s.ticketService;
         servicePrices.push_back(line.price);
-        redeemed.push_back({line.customerPackageId.has_value() || line.voucherId.has_value(), line.preRedeemPrice,
-                            line.price});
+        redeemed.push_back(
+            {line.customerPackageId.has_value() || line.voucherId.has_value(), line.preRedeemPrice, line.price});
     }
     const double amount =
         pricing::rawOrderSubtotal(servicePrices, productPrices, taxablePackagePrices, giftCards, valuePackages);

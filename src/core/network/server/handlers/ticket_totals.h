@@ -18,8 +18,8 @@ struct EffectiveTotals {
     double productTax = 0;
     double serviceTax = 0;
     double surcharge = 0;
-    double tax = 0;            // service and product lines; package sales' tax stays apart
-    double total = 0;          // tip, surcharge and cash discount included
+    double tax = 0;   // service and product lines; package sales' tax stays apart
+    double total = 0; // tip, surcharge and cash discount included
 };
 
 struct DisplaySummary {

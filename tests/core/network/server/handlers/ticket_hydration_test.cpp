@@ -9,8 +9,8 @@
 namespace glimmerpad::network {
 namespace {
 
-using test::TicketRows;
 using test::ticketReadSecs;
+using test::TicketRows;
 
 struct HydrationStore {
     std::unique_ptr<db::AppDatabase> db = db::AppDatabase::inMemory(false);
@@ -21,7 +21,8 @@ struct HydrationStore {
 TEST(TicketHydration, BareTicketHasEveryListAndMapEmpty) {
     HydrationStore s;
     const auto id = s.rows.ticket("waiting");
-    for (const HydratedTicket& h : {hydrateTicket(*s.db, s.ticket(id)), hydrateTickets(*s.db, {s.ticket(id)}).front()}) {
+    for (const HydratedTicket& h :
+         {hydrateTicket(*s.db, s.ticket(id)), hydrateTickets(*s.db, {s.ticket(id)}).front()}) {
         EXPECT_EQ(h.ticket.id, id);
         EXPECT_TRUE(h.customers.empty() && h.services.empty() && h.payments.empty() && h.products.empty());
         EXPECT_TRUE(h.giftCards.empty() && h.packages.empty() && h.vouchers.empty() && h.egift.empty());
@@ -94,10 +95,11 @@ TEST(TicketHydration, ToleratesMissingCatalogueAndCustomerRows) {
                                                {"ticket_id", std::int64_t{50}},
                                                {"ticket_voucher_id", std::int64_t{50}},
                                                {"sold_at", ticketReadSecs(2025, 1, 1)}});
-    r.serviceLine(ticket, 77, 0, {{"started_at", ticketReadSecs(2025, 1, 15, 12)},
-                                  {"customer_id", deleted},
-                                  {"voucher_id", voucher},
-                                  {"pre_redeem_price", 45.0}});
+    r.serviceLine(ticket, 77, 0,
+                  {{"started_at", ticketReadSecs(2025, 1, 15, 12)},
+                   {"customer_id", deleted},
+                   {"voucher_id", voucher},
+                   {"pre_redeem_price", 45.0}});
     // A gift card line whose card has only promo transactions here, and one without a card row.
     const auto card = r.insert("gift_cards", {{"code", std::string("GC-P")}, {"balance", 5.0}});
     r.insert("ticket_gift_cards", {{"ticket_id", ticket}, {"code", std::string("GC-P")}, {"amount", 20.0}});
@@ -109,7 +111,8 @@ TEST(TicketHydration, ToleratesMissingCatalogueAndCustomerRows) {
                                         {"ticket_id", ticket},
                                         {"created_at", ticketReadSecs(2025, 1, 15)}});
 
-    for (const HydratedTicket& h : {hydrateTicket(*s.db, s.ticket(ticket)), hydrateTickets(*s.db, {s.ticket(ticket)}).front()}) {
+    for (const HydratedTicket& h :
+         {hydrateTicket(*s.db, s.ticket(ticket)), hydrateTickets(*s.db, {s.ticket(ticket)}).front()}) {
         ASSERT_EQ(h.customers.size(), 1u) << "the soft-deleted customer stays, the missing one is left out";
         EXPECT_EQ(h.customers[0].id, deleted);
         const HydratedServiceLine& line = h.services.at(0);
@@ -230,7 +233,8 @@ TEST(TicketDisplayAmounts, OneBatchForTheAskedTickets) {
     const test::SharedTicketFixtures fx(*s.db);
     EXPECT_TRUE(displayAmountsFor(*s.db, {}).empty());
     const auto amounts = displayAmountsFor(*s.db, {fx.merged, fx.partySplit, fx.completedFull, 9999});
-    EXPECT_EQ(amounts, (std::map<std::int64_t, double>{{fx.completedFull, 82.0}, {fx.partySplit, 35.0}, {fx.merged, 0.0}}));
+    EXPECT_EQ(amounts,
+              (std::map<std::int64_t, double>{{fx.completedFull, 82.0}, {fx.partySplit, 35.0}, {fx.merged, 0.0}}));
 }
 
 } // namespace

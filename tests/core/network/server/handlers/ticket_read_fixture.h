@@ -84,7 +84,8 @@ struct TicketRows {
     }
     std::int64_t productLine(std::int64_t ticketId, std::int64_t productId, double price, std::int64_t qty,
                              Cols extra = {}) {
-        extra.insert(extra.begin(), {{"ticket_id", ticketId}, {"product_id", productId}, {"price", price}, {"quantity", qty}});
+        extra.insert(extra.begin(),
+                     {{"ticket_id", ticketId}, {"product_id", productId}, {"price", price}, {"quantity", qty}});
         withDefault(extra, "product_name", std::string("Product ") + std::to_string(productId));
         return insert("ticket_products", extra);
     }
@@ -99,14 +100,14 @@ struct TicketRows {
 
 // The shared fixtures: whole tickets that every reader of the ticket JSON must decode alike.
 struct SharedTicketFixtures {
-    std::int64_t openEmpty = 0;       // waiting, no customer, no lines
-    std::int64_t completedFull = 0;   // a customer with alerts and every kind of line, refund and exchange
-    std::int64_t partyMain = 0;       // a party's main ticket with one unsplit and one split guest
-    std::int64_t partySplit = 0;      // the split guest's ticket
-    std::int64_t merged = 0;          // merged into completedFull
-    std::int64_t customer = 0;        // the customer of completedFull
-    std::int64_t stylist = 0;         // the staff member on completedFull's service line
-    std::string giftCardCode;         // the gift card sold on completedFull
+    std::int64_t openEmpty = 0;     // waiting, no customer, no lines
+    std::int64_t completedFull = 0; // a customer with alerts and every kind of line, refund and exchange
+    std::int64_t partyMain = 0;     // a party's main ticket with one unsplit and one split guest
+    std::int64_t partySplit = 0;    // the split guest's ticket
+    std::int64_t merged = 0;        // merged into completedFull
+    std::int64_t customer = 0;      // the customer of completedFull
+    std::int64_t stylist = 0;       // the staff member on completedFull's service line
+    std::string giftCardCode;       // the gift card sold on completedFull
 
     explicit SharedTicketFixtures(db::AppDatabase& db) {
         TicketRows r{db};
@@ -134,10 +135,9 @@ struct SharedTicketFixtures {
                                                {"package_subtotal", 0.0},
                                                {"tax_exempt", std::int64_t{0}}});
         r.link(completedFull, customer);
-        const std::int64_t line = r.serviceLine(completedFull, cut, 40,
-                                                {{"status", std::string("completed")},
-                                                 {"started_at", ticketReadSecs(2025, 1, 15, 12)},
-                                                 {"tax", 4.0}});
+        const std::int64_t line = r.serviceLine(
+            completedFull, cut, 40,
+            {{"status", std::string("completed")}, {"started_at", ticketReadSecs(2025, 1, 15, 12)}, {"tax", 4.0}});
         r.assign(line, stylist);
         const std::int64_t product = r.insert("products", {{"name", std::string("Shampoo")},
                                                            {"category_id", std::int64_t{2}},
@@ -216,9 +216,9 @@ struct SharedTicketFixtures {
         r.link(partyMain, customer);
         r.serviceLine(partyMain, cut, 40, {{"customer_id", customer}});
         r.serviceLine(partyMain, cut, 40, {{"customer_id", guestA}});
-        partySplit = r.ticket("waiting", {{"appointment_id", appointment},
-                                          {"guest_index", std::int64_t{2}},
-                                          {"order_number", std::int64_t{9}}});
+        partySplit = r.ticket(
+            "waiting",
+            {{"appointment_id", appointment}, {"guest_index", std::int64_t{2}}, {"order_number", std::int64_t{9}}});
         r.link(partySplit, guestB);
         r.serviceLine(partySplit, cut, 35, {{"customer_id", guestB}});
 

@@ -18,15 +18,61 @@ std::vector<std::int64_t> ticketReadIds(const nlohmann::ordered_json& list) {
     return ids;
 }
 
-const std::vector<std::string> kTicketMembers = {
-    "id", "orderNumber", "sessionId", "status", "deviceId", "version", "createdAt", "updatedAt", "voidReason",
-    "mergedIntoTicketId", "mergedIntoOrderNumber", "subtotal", "tax", "surcharge", "cashDiscount", "tip", "total",
-    "discountAmount", "discountSource", "pointsEarned", "pointsRedeemed", "pointsValue", "productsSubtotal",
-    "giftCardSubtotal", "packageSubtotal", "packageTax", "packageAdjustment", "notes", "customers", "services",
-    "payments", "egift", "products", "giftCards", "packages", "vouchers", "refunds", "refundedTotal",
-    "refundableCap", "refundableRemaining", "currentTax", "currentSurcharge", "currentCashDiscount", "currentTotal",
-    "currentAdjustableBase", "displayAmount", "displaySubtotal", "packageCredit", "summaryTax", "summaryDiscount",
-    "summarySurcharge", "summaryCashDiscount", "summaryTip", "exchanges", "exchangedNet"};
+const std::vector<std::string> kTicketMembers = {"id",
+                                                 "orderNumber",
+                                                 "sessionId",
+                                                 "status",
+                                                 "deviceId",
+                                                 "version",
+                                                 "createdAt",
+                                                 "updatedAt",
+                                                 "voidReason",
+                                                 "mergedIntoTicketId",
+                                                 "mergedIntoOrderNumber",
+                                                 "subtotal",
+                                                 "tax",
+                                                 "surcharge",
+                                                 "cashDiscount",
+                                                 "tip",
+                                                 "total",
+                                                 "discountAmount",
+                                                 "discountSource",
+                                                 "pointsEarned",
+                                                 "pointsRedeemed",
+                                                 "pointsValue",
+                                                 "productsSubtotal",
+                                                 "giftCardSubtotal",
+                                                 "packageSubtotal",
+                                                 "packageTax",
+                                                 "packageAdjustment",
+                                                 "notes",
+                                                 "customers",
+                                                 "services",
+                                                 "payments",
+                                                 "egift",
+                                                 "products",
+                                                 "giftCards",
+                                                 "packages",
+                                                 "vouchers",
+                                                 "refunds",
+                                                 "refundedTotal",
+                                                 "refundableCap",
+                                                 "refundableRemaining",
+                                                 "currentTax",
+                                                 "currentSurcharge",
+                                                 "currentCashDiscount",
+                                                 "currentTotal",
+                                                 "currentAdjustableBase",
+                                                 "displayAmount",
+                                                 "displaySubtotal",
+                                                 "packageCredit",
+                                                 "summaryTax",
+                                                 "summaryDiscount",
+                                                 "summarySurcharge",
+                                                 "summaryCashDiscount",
+                                                 "summaryTip",
+                                                 "exchanges",
+                                                 "exchangedNet"};
 
 std::vector<std::string> ticketReadWith(std::vector<std::string> keys, std::initializer_list<const char*> more) {
     keys.insert(keys.end(), more.begin(), more.end());
@@ -75,7 +121,8 @@ TEST(TicketReadRoutes, RepliesKeepTheirMembersInOrder) {
     CatalogServer s;
     const SharedTicketFixtures fx(*s.db);
     TicketRows r{*s.db};
-    for (const auto& [name, minSpend] : {std::pair{"Bronze", 0.0}, std::pair{"Silver", 500.0}, std::pair{"Gold", 1000.0}})
+    for (const auto& [name, minSpend] :
+         {std::pair{"Bronze", 0.0}, std::pair{"Silver", 500.0}, std::pair{"Gold", 1000.0}})
         r.insert("membership_tiers", {{"name", std::string(name)},
                                       {"min_spend", minSpend},
                                       {"discount_rate", 0.05},
@@ -93,25 +140,44 @@ TEST(TicketReadRoutes, RepliesKeepTheirMembersInOrder) {
     EXPECT_EQ(entry.at("customers")[0].at("tier").at("name"), "Silver") << "the list resolves the tier by spend";
 
     const Reply main = s.get("/api/tickets/" + std::to_string(fx.partyMain));
-    EXPECT_EQ(keysOf(main.body), ticketReadWith(kTicketMembers, {"appointmentId", "partyGuests", "showLineOwners",
-                                                                 "splitTickets"}));
+    EXPECT_EQ(keysOf(main.body),
+              ticketReadWith(kTicketMembers, {"appointmentId", "partyGuests", "showLineOwners", "splitTickets"}));
     EXPECT_TRUE(main.body.at("customers")[0].at("tier").is_null()) << "the detail passes no tiers";
     EXPECT_FALSE(main.body.at("currentTotal").is_null());
-    EXPECT_EQ(keysOf(main.body.at("services")[0]),
-              (std::vector<std::string>{"id", "serviceId", "serviceName", "price", "preRedeemPrice", "packageName",
-                                        "priceType", "customerPackageId", "voucherId", "voucherCode", "voucherName",
-                                        "voucherRedemptionValue", "status", "startedAt", "completedAt",
-                                        "extraTimesJson", "extrasStartAt", "resourceId", "resourceName", "tax",
-                                        "startOffsetMin", "durationOverrideMin", "addOnOfLineId", "customer",
-                                        "assignments"}));
-    EXPECT_EQ(main.body.at("services")[1].at("customer"),
-              (nlohmann::ordered_json{{"id", fx.customer + 1}, {"name", "Guest A"}, {"isGuest", false}, {"guestIndex", 1}}));
+    EXPECT_EQ(keysOf(main.body.at("services")[0]), (std::vector<std::string>{"id",
+                                                                             "serviceId",
+                                                                             "serviceName",
+                                                                             "price",
+                                                                             "preRedeemPrice",
+                                                                             "packageName",
+                                                                             "priceType",
+                                                                             "customerPackageId",
+                                                                             "voucherId",
+                                                                             "voucherCode",
+                                                                             "voucherName",
+                                                                             "voucherRedemptionValue",
+                                                                             "status",
+                                                                             "startedAt",
+                                                                             "completedAt",
+                                                                             "extraTimesJson",
+                                                                             "extrasStartAt",
+                                                                             "resourceId",
+                                                                             "resourceName",
+                                                                             "tax",
+                                                                             "startOffsetMin",
+                                                                             "durationOverrideMin",
+                                                                             "addOnOfLineId",
+                                                                             "customer",
+                                                                             "assignments"}));
+    EXPECT_EQ(
+        main.body.at("services")[1].at("customer"),
+        (nlohmann::ordered_json{{"id", fx.customer + 1}, {"name", "Guest A"}, {"isGuest", false}, {"guestIndex", 1}}));
     EXPECT_EQ(main.body.at("partyGuests"),
               nlohmann::ordered_json::parse(R"([{"guestIndex":1,"customerId":)" + std::to_string(fx.customer + 1) +
                                             R"(,"customerName":"Guest A","isGuest":false,"lineCount":1}])"));
     const auto& split = main.body.at("splitTickets").at(0);
-    EXPECT_EQ(keysOf(split),
-              (std::vector<std::string>{"id", "orderNumber", "status", "guestIndex", "customerName", "isGuest", "total"}));
+    EXPECT_EQ(keysOf(split), (std::vector<std::string>{"id", "orderNumber", "status", "guestIndex", "customerName",
+                                                       "isGuest", "total"}));
     EXPECT_EQ(split.at("id"), fx.partySplit);
     EXPECT_EQ(split.at("isGuest"), true);
     EXPECT_EQ(split.at("total"), 35.0);
@@ -146,7 +212,9 @@ TEST(TicketReadRoutes, ListFiltersDatesAndSorts) {
         {"oldest first", "?sort=oldest", {firstDay, lastDay, nextDay}},
         {"merged only when asked", "?status=merged,%20waiting", {merged, firstDay}},
         {"the whole end day", "?startDate=2025-01-02&endDate=2025-01-31", {lastDay}},
-        {"customer wins over staff", "?customerId=" + std::to_string(ada) + "&staffId=" + std::to_string(grace), {lastDay}},
+        {"customer wins over staff",
+         "?customerId=" + std::to_string(ada) + "&staffId=" + std::to_string(grace),
+         {lastDay}},
         {"staff", "?staffId=" + std::to_string(grace), {nextDay}},
         {"amount high", "?sort=amountHigh", {nextDay, firstDay, lastDay}},
         {"amount low", "?sort=amountLow", {lastDay, firstDay, nextDay}},
@@ -230,12 +298,18 @@ TEST(TicketReadRoutes, CountsPerStatus) {
     };
     const Case cases[] = {
         {"all, merged included", "", R"({"waiting":1,"in_service":0,"ready":0,"completed":1,"voided":0,"merged":1})"},
-        {"dates need both ends", "?startDate=2025-02-01", R"({"waiting":1,"in_service":0,"ready":0,"completed":1,"voided":0,"merged":1})"},
-        {"date range", "?startDate=2025-02-01&endDate=2025-02-01", R"({"waiting":0,"in_service":0,"ready":0,"completed":1,"voided":0})"},
-        {"customer", "?customerId=" + std::to_string(ada), R"({"waiting":1,"in_service":0,"ready":0,"completed":0,"voided":0})"},
-        {"unreadable customer is ignored", "?customerId=x", R"({"waiting":1,"in_service":0,"ready":0,"completed":1,"voided":0,"merged":1})"},
-        {"services, junk entries dropped", "?serviceIds=6,%20x,", R"({"waiting":1,"in_service":0,"ready":0,"completed":1,"voided":0})"},
-        {"staff", "?staffIds=" + std::to_string(grace) + ",99", R"({"waiting":1,"in_service":0,"ready":0,"completed":0,"voided":0})"},
+        {"dates need both ends", "?startDate=2025-02-01",
+         R"({"waiting":1,"in_service":0,"ready":0,"completed":1,"voided":0,"merged":1})"},
+        {"date range", "?startDate=2025-02-01&endDate=2025-02-01",
+         R"({"waiting":0,"in_service":0,"ready":0,"completed":1,"voided":0})"},
+        {"customer", "?customerId=" + std::to_string(ada),
+         R"({"waiting":1,"in_service":0,"ready":0,"completed":0,"voided":0})"},
+        {"unreadable customer is ignored", "?customerId=x",
+         R"({"waiting":1,"in_service":0,"ready":0,"completed":1,"voided":0,"merged":1})"},
+        {"services, junk entries dropped", "?serviceIds=6,%20x,",
+         R"({"waiting":1,"in_service":0,"ready":0,"completed":1,"voided":0})"},
+        {"staff", "?staffIds=" + std::to_string(grace) + ",99",
+         R"({"waiting":1,"in_service":0,"ready":0,"completed":0,"voided":0})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,9 +384,9 @@ TEST(TicketReadRoutes, PackageSaleVoidAndKeptDepositOnTheDetail) {
                                                      {"purchased_at", ticketReadSecs(2025, 1, 1)}});
     auto state = [&] { return s.get("/api/tickets/" + std::to_string(sold)).body.value("packageSaleVoid", "absent"); };
     EXPECT_EQ(state(), "ok");
-    r.insert("customer_package_transactions", {{"customer_package_id", card},
-                                               {"type", std::string("redeem")},
-                                               {"created_at", ticketReadSecs(2025, 1, 2)}});
+    r.insert(
+        "customer_package_transactions",
+        {{"customer_package_id", card}, {"type", std::string("redeem")}, {"created_at", ticketReadSecs(2025, 1, 2)}});
     EXPECT_EQ(state(), "package_used");
     s.db->execute("UPDATE tickets SET status = 'voided' WHERE id = ?", {sold});
     EXPECT_EQ(state(), "absent");

@@ -7,8 +7,8 @@
 namespace glimmerpad::network {
 namespace {
 
-using test::TicketRows;
 using test::ticketReadSecs;
+using test::TicketRows;
 
 struct VisitsStore {
     std::unique_ptr<db::AppDatabase> db = db::AppDatabase::inMemory(false);
@@ -30,8 +30,7 @@ TEST(TicketVisitLines, NamesPerTicketAndPerPartyMember) {
         r.insert("ticket_gift_cards", {{"ticket_id", ticket}, {"code", "GC-" + std::to_string(i)}, {"amount", 20.0}});
 
     const VisitLines all = loadVisitLines(*s.db, {ticket});
-    EXPECT_EQ(all.services.at(ticket),
-              (std::vector<std::string>{"Cut", "Color", "Shampoo", "Gift Card", "Gift Card"}));
+    EXPECT_EQ(all.services.at(ticket), (std::vector<std::string>{"Cut", "Color", "Shampoo", "Gift Card", "Gift Card"}));
     EXPECT_EQ(all.staff.at(ticket).size(), 2u);
 
     const VisitLines mine = loadVisitLines(*s.db, {ticket}, bo);
