@@ -4,6 +4,7 @@
 // that act on a paid ticket: tip re-split and adjustment, checkout approvals.
 
 #include "catalog_fixture.h"
+#include "core/database/tables/tip_allocations_table.h"
 
 #include <nlohmann/json.hpp>
 
