@@ -85,6 +85,7 @@ struct CartStoredProduct {
 };
 
 struct CartProductRow {
+    std::vector<std::size_t> entries;
     std::optional<std::int64_t> storedId;
     std::optional<std::int64_t> productId;
     std::optional<std::int64_t> sellerStaffId;
@@ -100,28 +101,32 @@ std::vector<CartProductRow> cartFoldProductRows(const std::vector<CartProductLin
     std::vector<CartProductRow> named;
     std::vector<CartProductRow> separate;
     std::vector<CartProductRow> groups;
-    for (const auto& line : lines) {
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const auto& line = lines[index];
         if (line.ticketLineId) {
             auto it = std::find_if(named.begin(), named.end(), [&](const auto& r) { return r.storedId == line.ticketLineId; });
             if (it == named.end()) {
-                CartProductRow row{line.ticketLineId, line.productId, line.staffId, line.price, 0};
+                CartProductRow row{{}, line.ticketLineId, line.productId, line.staffId, line.price, 0};
                 for (const auto& s : stored)
                     if (s.id == *line.ticketLineId)
-                        row = {s.id, s.productId, s.sellerStaffId, s.price, 0};
+                        row = {{}, s.id, s.productId, s.sellerStaffId, s.price, 0};
                 named.push_back(row);
                 it = named.end() - 1;
             }
             it->quantity += line.quantity;
+            it->entries.push_back(index);
         } else if (!line.productId) {
-            separate.push_back({std::nullopt, std::nullopt, line.staffId, line.price, line.quantity});
+            separate.push_back({{index}, std::nullopt, std::nullopt, line.staffId, line.price, line.quantity});
         } else {
             auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) {
                 return g.productId == line.productId && g.sellerStaffId == line.staffId && cartSamePrice(g.price, line.price);
             });
-            if (it == groups.end())
-                groups.push_back({std::nullopt, line.productId, line.staffId, line.price, line.quantity});
-            else
+            if (it == groups.end()) {
+                groups.push_back({{index}, std::nullopt, line.productId, line.staffId, line.price, line.quantity});
+            } else {
                 it->quantity += line.quantity;
+                it->entries.push_back(index);
+            }
         }
     }
     std::vector<CartProductRow> unjoined;
@@ -138,9 +143,10 @@ std::vector<CartProductRow> cartFoldProductRows(const std::vector<CartProductLin
                 bestId = s->id;
             }
         }
-        if (target)
+        if (target) {
             target->quantity += g.quantity;
-        else
+            target->entries.insert(target->entries.end(), g.entries.begin(), g.entries.end());
+        } else
             unjoined.push_back(g);
     }
     std::vector<CartProductRow> out = named;
@@ -236,11 +242,14 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
         servicePrices.push_back(price);
         out.serviceRedemptions.push_back({redeemed, price, serviceId});
         out.redeemedPrices.push_back({redeemed, preRedeem, price});
+        out.commission.services.push_back(
+            {cartId(line, "customerPackageId"), price, serviceId, cartId(line, "staffId"), cartTicketLineId(line), std::nullopt});
     }
 
     Json packagePrices = Json::array();
     for (const auto& line : packages) {
         double price = cartNumber(line, "price");
+        std::optional<std::int64_t> definitionId = cartId(line, "definitionId");
         std::string type = cartMember(line, "type") && cartMember(line, "type")->is_string()
                                ? cartMember(line, "type")->get<std::string>()
                                : std::string("sessions");
@@ -250,6 +259,7 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
                 if (definition && definition->isCertificate)
                     throw CartLineRefusal(409, "certificate_not_a_package");
                 price = row->price;
+                definitionId = row->packageId;
             }
         } else if (cartMember(line, "packageId")) {
             const auto packageId = cartId(line, "packageId");
@@ -261,8 +271,10 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
                 throw CartLineRefusal(409, "certificate_not_a_package");
             price = definition->price;
             type = definition->type;
+            definitionId = definition->id;
         }
         packagePrices.push_back(price);
+        out.commission.packages.push_back({definitionId, price});
         if (type == "value")
             out.buckets.packages += price;
         else
@@ -296,6 +308,7 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
         if (p.ticketLineId)
             storedIds.emplace_back(*p.ticketLineId);
         productLines.push_back(p);
+        out.commission.productQuantities.push_back(p.quantity);
     }
     std::vector<CartStoredProduct> stored;
     for (const auto& id : storedIds) {
@@ -308,8 +321,10 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
         const auto s = std::find_if(stored.begin(), stored.end(), [&](const auto& x) { return x.id == p.ticketLineId; });
         productPrices.push_back(s != stored.end() ? s->price : p.price);
     }
-    for (const auto& row : cartFoldProductRows(productLines, stored))
+    for (const auto& row : cartFoldProductRows(productLines, stored)) {
         out.buckets.productLinePrices.push_back(row.price * static_cast<double>(row.quantity));
+        out.commission.productRows.push_back({row.entries, row.storedId, row.price, row.quantity, row.sellerStaffId});
+    }
 
     for (const auto& line : giftCards)
         out.buckets.giftCards += cartNumber(line, "amount");

@@ -6,6 +6,7 @@
 
 #include "core/network/http/http_types.h"
 #include "core/network/server/handlers/checkout_pricing_sources.h"
+#include "core/network/server/handlers/commission_preview.h"
 #include "core/network/server/handlers/value_card_lookup.h"
 
 #include <nlohmann/json.hpp>
@@ -56,7 +57,7 @@ struct CartPricing {
     nlohmann::ordered_json linePrices;
     std::vector<SaleServiceRedemption> serviceRedemptions;
     std::vector<pricing::RedeemedPrice> redeemedPrices;
-    bool sellsCertificate = false;
+    CommissionInputs commission;
 };
 
 // The `lines` object of a quote body. Throws CartLineRefusal, PermissionDeniedException, or

@@ -15,6 +15,7 @@
 #include "core/database/tables/tickets_table.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
+#include "core/network/server/handlers/commission_preview.h"
 #include "core/network/server/handlers/handler_registry.h"
 #include "core/network/server/handlers/membership_tier_lookup.h"
 #include "core/network/server/handlers/request_values.h"
@@ -136,6 +137,7 @@ CheckoutQuoteHandler::sourceFromBody(const HttpRequest& request, const Json& bod
         source.linePrices = std::move(cart.linePrices);
         source.serviceRedemptions = std::move(cart.serviceRedemptions);
         source.redeemedPrices = std::move(cart.redeemedPrices);
+        source.commission = std::move(cart.commission);
     } catch (const CartLineRefusal& refusal) {
         return HttpResponse::error(refusal.status(), refusal.code());
     }
@@ -222,6 +224,8 @@ HttpResponse CheckoutQuoteHandler::quote(HttpRequest& request) {
     reply["tenderPrices"] = pricing::tenderPricesJson(pricing::tenderPricesFor(choice, q, due));
     if (source.linePrices)
         reply["linePrices"] = *source.linePrices;
+    if (source.commission)
+        reply["commissionPreview"] = commissionPreview(db_, *source.commission, q.effectiveDiscountAmount);
     reply["netCollected"] = collected.netCollected;
     reply["pointsAlreadyApplied"] = collected.pointsAlreadyApplied;
     if (source.sellsCertificate)

@@ -29,6 +29,7 @@ public:
         std::optional<std::int64_t> collectedTicketId;
         std::optional<std::int64_t> customerId;
         std::optional<nlohmann::ordered_json> linePrices; // carts only
+        std::optional<CommissionInputs> commission;       // carts only
         std::vector<SaleServiceRedemption> serviceRedemptions;
         std::vector<pricing::RedeemedPrice> redeemedPrices;
         bool sellsCertificate = false;

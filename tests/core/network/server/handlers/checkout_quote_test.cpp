@@ -175,3 +175,37 @@ TEST(TenderPreview, CapsAStoredValueLegAndGivesChangeFromCash) {
     EXPECT_EQ(empty.body["remaining"], 50.0);
     EXPECT_EQ(empty.body["status"], "underpaid");
 }
+
+TEST(CommissionPreview, FollowsTheCheckoutsDiscountOrderAndCentSplit) {
+    QuoteStore s;
+    const auto ada = s.staff("Ada");
+    s.exec("UPDATE staff SET default_commission_rate = 0.5, commission_type = 'percent'");
+    s.exec("UPDATE store_settings SET commission_mode = 'staff', commission_on_discounted = 1, "
+           "product_commission_type = 'percent', product_commission_rate = ?",
+           {1.0 / 6.0});
+    s.exec("UPDATE services SET price = 40");
+    const auto t = s.ticket(0, 0, std::nullopt, "ready");
+    const auto stored = s.exec("INSERT INTO ticket_services (ticket_id, service_id, service_name, price, status) "
+                               "VALUES (?, ?, 'Cut', 60, 'waiting')",
+                               {t, s.service});
+    json fresh = s.newService(40);
+    fresh["staffId"] = ada;
+    const json named{{"ticketLineId", stored}, {"serviceId", s.service}, {"price", 60}, {"staffId", ada}};
+    const Reply services = s.quote({{"lines", {{"services", {fresh, named}}}},
+                                    {"collectedFromTicketId", t},
+                                    {"discount", {{"type", "fixed"}, {"value", 10}}}});
+    ASSERT_EQ(services.status, 200) << services.raw;
+    // The stored line takes 6.00 of the discount and the new one 4.00; each earns half of the rest.
+    EXPECT_EQ(services.body["commissionPreview"],
+              json({{"services", {18.0, 27.0}}, {"products", json::array()}, {"packages", json::array()}}));
+
+    json oil{{"productId", s.product}, {"price", 20}, {"customPrice", 20}, {"unwritten", true}, {"staffId", ada}};
+    json two = oil;
+    two["quantity"] = 2;
+    json unsold{{"productId", s.product}, {"price", 20}, {"customPrice", 20}, {"unwritten", true}};
+    const Reply products = s.quote({{"lines", {{"products", {oil, two, unsold}}}}});
+    ASSERT_EQ(products.status, 200) << products.raw;
+    // One row of three units earns 10.00, telescoped over its request lines; nobody sold the last.
+    EXPECT_EQ(products.body["commissionPreview"]["products"], json({3.33, 6.67, nullptr}));
+    EXPECT_FALSE(products.body["commissionPreview"].contains("certificates"));
+}
