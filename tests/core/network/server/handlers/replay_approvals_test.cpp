@@ -8,7 +8,7 @@
 
 using namespace glimmerpad;
 using namespace glimmerpad::test;
-using json = nlohmann::ordered_json;
+using ApprovalJson = nlohmann::ordered_json;
 using network::Permission;
 using network::ReplayApprovals;
 using network::ReplayApprovalScope;
@@ -20,7 +20,7 @@ struct ApprovalStore : PaidTicketStore {
         fx.tokens.mint({Permission::overrideDiscount, Permission::voidTicket}, true, 5, 43200s).token;
     std::int64_t ticketId = ticket(0, 80, std::nullopt, "ready");
 
-    Reply approve(const json& body, std::optional<std::string> token = std::nullopt, std::int64_t id = -1) {
+    Reply approve(const ApprovalJson& body, std::optional<std::string> token = std::nullopt, std::int64_t id = -1) {
         return post("/api/tickets/" + std::to_string(id < 0 ? ticketId : id) + "/checkout-approval", body, {},
                     token.value_or(managerToken));
     }
@@ -48,11 +48,11 @@ TEST(CheckoutApproval, RecordsTheManagersApprovalForTheAskingDevice) {
     ApprovalStore s;
     const Reply r = s.approve({{"discountAmount", 12.0}, {"commitKey", "commit-9"}});
     ASSERT_EQ(r.status, 200) << r.raw;
-    EXPECT_EQ(r.body, json({{"recorded", true}}));
+    EXPECT_EQ(r.body, ApprovalJson({{"recorded", true}}));
     const auto stored = db::AppSettingsStore(*s.db).get(
         db::TextSetting{"replay_approval:checkout:" + std::to_string(s.ticketId)});
     ASSERT_TRUE(stored);
-    const json value = json::parse(*stored);
+    const ApprovalJson value = ApprovalJson::parse(*stored);
     std::vector<std::string> members;
     for (auto it = value.begin(); it != value.end(); ++it)
         members.push_back(it.key());
@@ -62,7 +62,7 @@ TEST(CheckoutApproval, RecordsTheManagersApprovalForTheAskingDevice) {
     EXPECT_EQ(value["commitKey"], "commit-9");
     EXPECT_EQ(value["deviceId"], "dev-secondary");
     EXPECT_EQ(value["staffId"], 5);
-    EXPECT_EQ(value["permissions"], json({"overrideDiscount"}));
+    EXPECT_EQ(value["permissions"], ApprovalJson({"overrideDiscount"}));
     EXPECT_TRUE(value["recordedAt"].get<std::string>().ends_with("Z"));
 }
 
@@ -96,16 +96,16 @@ TEST(CheckoutApproval, RecordsNothingWithoutAValidApprovalOrForAClosedTicket) {
         ApprovalStore s;
         const Reply r = c.send(s);
         EXPECT_EQ(r.status, 200) << r.raw;
-        EXPECT_EQ(r.body, json({{"recorded", false}}));
+        EXPECT_EQ(r.body, ApprovalJson({{"recorded", false}}));
         EXPECT_EQ(s.integer("SELECT COUNT(*) FROM app_settings WHERE key LIKE 'replay_approval:%'"), 0);
     }
     ApprovalStore s;
-    EXPECT_EQ(s.approve({{"discountAmount", -1}}).body, json({{"error", "invalid_body"}}));
-    EXPECT_EQ(s.approve({{"discountAmount", "5"}}).body, json({{"error", "invalid_body"}}));
+    EXPECT_EQ(s.approve({{"discountAmount", -1}}).body, ApprovalJson({{"error", "invalid_body"}}));
+    EXPECT_EQ(s.approve({{"discountAmount", "5"}}).body, ApprovalJson({{"error", "invalid_body"}}));
     EXPECT_EQ(s.call("POST", "/api/tickets/1/checkout-approval", "{", s.managerToken).body,
-              json({{"error", "invalid_body"}}));
+              ApprovalJson({{"error", "invalid_body"}}));
     EXPECT_EQ(s.call("POST", "/api/tickets/abc/checkout-approval", "{}", s.managerToken).body,
-              json({{"error", "invalid_ticket_id"}}));
+              ApprovalJson({{"error", "invalid_ticket_id"}}));
 }
 
 TEST(ReplayApproval, CheckoutIsGrantedOnlyWithinTheRecordedScope) {
@@ -125,7 +125,7 @@ TEST(ReplayApproval, CheckoutIsGrantedOnlyWithinTheRecordedScope) {
     EXPECT_EQ(audit[0].entityId, s.ticketId);
     EXPECT_EQ(audit[0].deviceId, "dev-secondary");
     EXPECT_EQ(audit[0].afterJson, R"({"route":"checkout","permissions":["overrideDiscount"]})");
-    const json before = json::parse(audit[0].beforeJson);
+    const ApprovalJson before = ApprovalJson::parse(audit[0].beforeJson);
     EXPECT_EQ(before["staffId"], 5);
     EXPECT_EQ(before["maxDiscountCents"], 1200);
 
@@ -199,7 +199,7 @@ TEST(ReplayApproval, StoredRecordsAndPermissionListsDecodeStrictly) {
     db::AppSettingsStore settings(*s.db);
     const std::string key = ReplayApprovals::keyOf(ReplayApprovalScope::adjustTip, 7);
     EXPECT_EQ(key, "replay_approval:adjust_tip:7");
-    for (const char* bad : {"{not json", "[1,2]", R"({"staffId":"5"})", R"({"commitKey":3})"}) {
+    for (const char* bad : {"{not ApprovalJson", "[1,2]", R"({"staffId":"5"})", R"({"commitKey":3})"}) {
         SCOPED_TRACE(bad);
         settings.set(db::TextSetting{key}, bad);
         EXPECT_FALSE(ReplayApprovals::read(*s.db, ReplayApprovalScope::adjustTip, 7));
@@ -210,7 +210,7 @@ TEST(ReplayApproval, StoredRecordsAndPermissionListsDecodeStrictly) {
     ASSERT_TRUE(record);
     EXPECT_EQ(record->staffId, 4);
     EXPECT_FALSE(record->permissions);
-    EXPECT_EQ(record->scopeFields, json({{"merchantOrderNo", "M"}, {"newTipCents", 300}}));
+    EXPECT_EQ(record->scopeFields, ApprovalJson({{"merchantOrderNo", "M"}, {"newTipCents", 300}}));
     ReplayApprovals::clear(*s.db, ReplayApprovalScope::adjustTip, 7);
     EXPECT_FALSE(ReplayApprovals::read(*s.db, ReplayApprovalScope::adjustTip, 7));
 }

@@ -12,8 +12,8 @@
 
 using namespace glimmerpad;
 using namespace glimmerpad::test;
-using json = nlohmann::ordered_json;
-using Cents = std::map<std::int64_t, std::int64_t>;
+using TipJson = nlohmann::ordered_json;
+using TipCents = std::map<std::int64_t, std::int64_t>;
 
 namespace {
 
@@ -39,7 +39,7 @@ struct TipCardSale {
         s.allocation(ticket, b, 2, session);
     }
     std::string path(const std::string& tail) const { return "/api/tickets/" + std::to_string(ticket) + tail; }
-    json adjust(std::int64_t newTipCents) const {
+    TipJson adjust(std::int64_t newTipCents) const {
         return {{"newTipCents", newTipCents}, {"cardAdjust", {{"merchantOrderNo", "ORD-1"}, {"transNo", "T1"}}}};
     }
 };
@@ -60,13 +60,13 @@ TEST(TipResplit, WritesTheDifferencesAsManualRowsAndListsTheNewSplit) {
     const Reply r = s.post(path, {{"allocations", {{{"staffId", a}, {"amountCents", 500}},
                                                    {{"staffId", c}, {"amountCents", 500}}}}});
     ASSERT_EQ(r.status, 200) << r.raw;
-    EXPECT_EQ(r.body, json({{"ok", true}}));
-    EXPECT_EQ(s.allocationCents(t, "manual"), (Cents{{a, -100}, {b, -400}, {c, 500}}));
+    EXPECT_EQ(r.body, TipJson({{"ok", true}}));
+    EXPECT_EQ(s.allocationCents(t, "manual"), (TipCents{{a, -100}, {b, -400}, {c, 500}}));
     EXPECT_EQ(s.integer("SELECT COUNT(*) FROM tip_allocations WHERE source = 'manual' AND session_id = ?", {open}), 3);
 
     const Reply list = s.get(path, s.tipToken);
     ASSERT_EQ(list.status, 200);
-    EXPECT_EQ(list.body, json::parse(R"({"allocations":[{"staffId":)" + std::to_string(a) +
+    EXPECT_EQ(list.body, TipJson::parse(R"({"allocations":[{"staffId":)" + std::to_string(a) +
                                      R"(,"staffName":"Ada","amountCents":500},{"staffId":)" + std::to_string(c) +
                                      R"(,"staffName":"Cy","amountCents":500}]})"));
     EXPECT_EQ(s.get(path, s.cashierToken).status, 403);
@@ -75,16 +75,16 @@ TEST(TipResplit, WritesTheDifferencesAsManualRowsAndListsTheNewSplit) {
 TEST(TipResplit, RefusesSplitsThatDoNotFitTheTicketAndWritesNothing) {
     struct Case {
         const char* name;
-        std::function<json(std::int64_t a, std::int64_t b, std::int64_t stranger)> allocations;
+        std::function<TipJson(std::int64_t a, std::int64_t b, std::int64_t stranger)> allocations;
         int status;
         const char* error;
     };
     const std::vector<Case> cases{
-        {"short by a cent", [](auto a, auto b, auto) { return json{{{"staffId", a}, {"amountCents", 600}}, {{"staffId", b}, {"amountCents", 399}}}; }, 409, "tip_allocation_mismatch"},
-        {"empty", [](auto, auto, auto) { return json::array(); }, 409, "tip_allocation_mismatch"},
-        {"negative share", [](auto a, auto b, auto) { return json{{{"staffId", a}, {"amountCents", 1100}}, {{"staffId", b}, {"amountCents", -100}}}; }, 409, "tip_allocation_invalid"},
-        {"staff not on the ticket", [](auto a, auto, auto x) { return json{{{"staffId", a}, {"amountCents", 500}}, {{"staffId", x}, {"amountCents", 500}}}; }, 409, "tip_allocation_invalid"},
-        {"not a list", [](auto, auto, auto) { return json("x"); }, 500, nullptr},
+        {"short by a cent", [](auto a, auto b, auto) { return TipJson{{{"staffId", a}, {"amountCents", 600}}, {{"staffId", b}, {"amountCents", 399}}}; }, 409, "tip_allocation_mismatch"},
+        {"empty", [](auto, auto, auto) { return TipJson::array(); }, 409, "tip_allocation_mismatch"},
+        {"negative share", [](auto a, auto b, auto) { return TipJson{{{"staffId", a}, {"amountCents", 1100}}, {{"staffId", b}, {"amountCents", -100}}}; }, 409, "tip_allocation_invalid"},
+        {"staff not on the ticket", [](auto a, auto, auto x) { return TipJson{{{"staffId", a}, {"amountCents", 500}}, {{"staffId", x}, {"amountCents", 500}}}; }, 409, "tip_allocation_invalid"},
+        {"not a list", [](auto, auto, auto) { return TipJson("x"); }, 500, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +108,7 @@ TEST(TipResplit, RefusesSplitsThatDoNotFitTheTicketAndWritesNothing) {
     const auto merged = s.ticket(10, 10, open, "merged");
     const auto certificates = s.ticket(10, 10, open);
     s.exec("INSERT INTO ticket_vouchers (ticket_id, package_id, code, price) VALUES (?, 1, 'C-1', 10)", {certificates});
-    const json body{{"allocations", json::array()}};
+    const TipJson body{{"allocations", TipJson::array()}};
     EXPECT_EQ(s.post("/api/tickets/" + std::to_string(voided) + "/tip-allocations", body).body["error"], "voided");
     EXPECT_EQ(s.post("/api/tickets/" + std::to_string(merged) + "/tip-allocations", body).body["error"], "ticket_merged");
     EXPECT_EQ(s.post("/api/tickets/" + std::to_string(certificates) + "/tip-allocations", body).body["error"],
@@ -130,12 +130,12 @@ TEST(TipResplit, FirstSplitsAnUnallocatedTipAtTheSaleThenRecordsTheChange) {
                            {{"allocations", {{{"staffId", a}, {"amountCents", 501}}, {{"staffId", b}, {"amountCents", 500}}}}});
     ASSERT_EQ(r.status, 200) << r.raw;
     // Equal weights over 10.01: the cent too many comes off the first.
-    EXPECT_EQ(s.allocationCents(t, "auto"), (Cents{{a, 500}, {b, 501}}));
+    EXPECT_EQ(s.allocationCents(t, "auto"), (TipCents{{a, 500}, {b, 501}}));
     EXPECT_EQ(s.integer("SELECT COUNT(*) FROM tip_allocations WHERE source = 'auto' AND session_id = ? AND created_at = 4000",
                         {closed}),
               2)
         << "dated at the earliest payment, in the sale's session";
-    EXPECT_EQ(s.allocationCents(t, "manual"), (Cents{{a, 1}, {b, -1}}));
+    EXPECT_EQ(s.allocationCents(t, "manual"), (TipCents{{a, 1}, {b, -1}}));
     EXPECT_EQ(s.integer("SELECT COUNT(*) FROM tip_allocations WHERE source = 'manual' AND session_id = ?", {open}), 2);
 }
 
@@ -147,14 +147,14 @@ TEST(TipResplit, NeedsAnOpenSessionAndAnUnlockedTicket) {
     s.serviceLine(t, 100, {{a, 1}});
     s.allocation(t, a, 10, closed);
     s.serviceLine(t, 0, {{b, 1}});
-    const json body{{"allocations", {{{"staffId", a}, {"amountCents", 400}}, {{"staffId", b}, {"amountCents", 600}}}}};
+    const TipJson body{{"allocations", {{{"staffId", a}, {"amountCents", 400}}, {{"staffId", b}, {"amountCents", 600}}}}};
     const std::string path = "/api/tickets/" + std::to_string(t) + "/tip-allocations";
-    EXPECT_EQ(s.post(path, body).body, json({{"error", "no_open_session"}}));
+    EXPECT_EQ(s.post(path, body).body, TipJson({{"error", "no_open_session"}}));
     s.session("open");
     s.exec("INSERT INTO egift_deductions (ticket_id, operation_key, masked_card_ref, amount_cents, status, created_at, "
            "updated_at) VALUES (?, 'op', '****1', 100, 'pending', 1, 1)",
            {t});
-    EXPECT_EQ(s.post(path, body).body, json({{"error", "egift_lock"}}));
+    EXPECT_EQ(s.post(path, body).body, TipJson({{"error", "egift_lock"}}));
     EXPECT_EQ(s.count("tip_allocations"), 1);
 }
 
@@ -165,7 +165,7 @@ TEST(TipAdjust, WithinTheSalesOpenSessionCorrectsThePaymentAndRescalesTheSplit) 
 
     const Reply preview = s.post(sale.path("/adjust-tip-preview"), {{"newTipCents", 800}, {"merchantOrderNo", "ORD-1"}});
     ASSERT_EQ(preview.status, 200) << preview.raw;
-    EXPECT_EQ(preview.body, json::parse(R"({"allowed":true,"oldTip":5.0,"newTip":8.0,"tipDelta":3.0,)"
+    EXPECT_EQ(preview.body, TipJson::parse(R"({"allowed":true,"oldTip":5.0,"newTip":8.0,"tipDelta":3.0,)"
                                         R"("newCardAmount":58.0,"newTicketTotal":58.0})"));
     EXPECT_EQ(s.count("tip_allocations"), 2) << "a preview writes nothing";
 
@@ -176,7 +176,7 @@ TEST(TipAdjust, WithinTheSalesOpenSessionCorrectsThePaymentAndRescalesTheSplit) 
     EXPECT_EQ(r.body["ticket"]["total"], 58.0);
     EXPECT_EQ(r.body["ticket"]["version"], 2);
 
-    EXPECT_EQ(s.allocationCents(sale.ticket, "rescale"), (Cents{{sale.a, 180}, {sale.b, 120}}));
+    EXPECT_EQ(s.allocationCents(sale.ticket, "rescale"), (TipCents{{sale.a, 180}, {sale.b, 120}}));
     EXPECT_EQ(s.db->payments().selectOne(db::Where("id = ?", {sale.payment}))->amount, 56.5);
     EXPECT_EQ(s.count("payments"), 1);
     EXPECT_EQ(s.count("tip_adjustments"), 0);
@@ -187,8 +187,8 @@ TEST(TipAdjust, WithinTheSalesOpenSessionCorrectsThePaymentAndRescalesTheSplit) 
     ASSERT_EQ(audit.size(), 1u);
     EXPECT_EQ(audit[0].reason, "tip 5.0 -> 8.0 (T1)");
     EXPECT_EQ(audit[0].actorStaffId, 9);
-    EXPECT_EQ(json::parse(audit[0].beforeJson)["tip"], 5.0);
-    EXPECT_EQ(json::parse(audit[0].afterJson)["tip"], 8.0);
+    EXPECT_EQ(TipJson::parse(audit[0].beforeJson)["tip"], 5.0);
+    EXPECT_EQ(TipJson::parse(audit[0].afterJson)["tip"], 8.0);
 
     // The same key again moves no money twice.
     const Reply again = s.post(sale.path("/adjust-tip"), sale.adjust(800), {{"Idempotency-Key", "adj-1"}});
@@ -228,7 +228,7 @@ TEST(TipAdjust, RefusesWhatCannotBeAttributedToTheCardSale) {
     struct Case {
         const char* name;
         std::function<void(PaidTicketStore&, TipCardSale&)> prepare;
-        json body; // merchantOrderNo defaults to ORD-1
+        TipJson body; // merchantOrderNo defaults to ORD-1
         int status;
         const char* error;
     };
@@ -268,7 +268,7 @@ TEST(TipAdjust, RefusesWhatCannotBeAttributedToTheCardSale) {
         TipCardSale sale(s);
         if (c.prepare)
             c.prepare(s, sale);
-        json body = c.body;
+        TipJson body = c.body;
         if (!body.contains("merchantOrderNo"))
             body["merchantOrderNo"] = "ORD-1";
         const Reply r = s.post(sale.path("/adjust-tip-preview"), body);
@@ -287,8 +287,8 @@ TEST(TipAdjust, AllowedCheckAnswersTheDepositRefundBlock) {
     bool refunding = false;
     PaidTicketStore s;
     TipCardSale sale(s);
-    EXPECT_EQ(s.get(sale.path("/tip-adjust-allowed"), s.tipToken).body, json({{"allowed", true}}));
-    EXPECT_EQ(s.get("/api/tickets/abc/tip-adjust-allowed", s.tipToken).body, json({{"error", "invalid_ticket_id"}}));
+    EXPECT_EQ(s.get(sale.path("/tip-adjust-allowed"), s.tipToken).body, TipJson({{"allowed", true}}));
+    EXPECT_EQ(s.get("/api/tickets/abc/tip-adjust-allowed", s.tipToken).body, TipJson({{"error", "invalid_ticket_id"}}));
     EXPECT_EQ(s.get(sale.path("/tip-adjust-allowed"), s.cashierToken).status, 403);
 
     // The deposit rules behind the routes.
@@ -304,7 +304,7 @@ TEST(TipAdjust, AllowedCheckAnswersTheDepositRefundBlock) {
     req.path = sale.path("/tip-adjust-allowed");
     req.headers.set("X-Action-Token", s.tipToken);
     const auto blocked = test::waitFor(router.handle(req));
-    const auto body = json::parse(blocked.body);
+    const auto body = TipJson::parse(blocked.body);
     EXPECT_EQ(body["allowed"], false);
     EXPECT_EQ(body["reason"], "deposit_refund_in_progress");
     EXPECT_EQ(body["message"], network::kDepositRefundInProgressMessage);
