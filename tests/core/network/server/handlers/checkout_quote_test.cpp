@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace glimmerpad;
-using namespace glimmerpad::test;
+namespace glimmerpad::test {
 using QuoteJson = nlohmann::ordered_json;
 
 namespace {
@@ -209,3 +209,5 @@ TEST(CommissionPreview, FollowsTheCheckoutsDiscountOrderAndCentSplit) {
     EXPECT_EQ(products.body["commissionPreview"]["products"], QuoteJson({3.33, 6.67, nullptr}));
     EXPECT_FALSE(products.body["commissionPreview"].contains("certificates"));
 }
+
+} // namespace glimmerpad::test

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace glimmerpad;
-using namespace glimmerpad::test;
+namespace glimmerpad::test {
 using ApprovalJson = nlohmann::ordered_json;
 using network::Permission;
 using network::ReplayApprovals;
@@ -214,3 +214,5 @@ TEST(ReplayApproval, StoredRecordsAndPermissionListsDecodeStrictly) {
     ReplayApprovals::clear(*s.db, ReplayApprovalScope::adjustTip, 7);
     EXPECT_FALSE(ReplayApprovals::read(*s.db, ReplayApprovalScope::adjustTip, 7));
 }
+
+} // namespace glimmerpad::test

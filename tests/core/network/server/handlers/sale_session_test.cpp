@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace glimmerpad;
-using namespace glimmerpad::test;
+namespace glimmerpad::test {
 
 namespace {
 
@@ -50,3 +50,5 @@ TEST(SaleSession, StoredSalesAndClosedSessions) {
     s.exec("UPDATE business_sessions SET status = 'closed'");
     EXPECT_THROW(network::openBusinessSession(*s.db, 0), network::HttpError);
 }
+
+} // namespace glimmerpad::test

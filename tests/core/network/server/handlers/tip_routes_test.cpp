@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace glimmerpad;
-using namespace glimmerpad::test;
+namespace glimmerpad::test {
 using TipJson = nlohmann::ordered_json;
 using TipCents = std::map<std::int64_t, std::int64_t>;
 
@@ -339,3 +339,5 @@ TEST(TipAdjust, ReplayedAdjustmentRunsOnTheRecordedApprovalOfItsDevice) {
     EXPECT_FALSE(network::ReplayApprovals::read(*s.db, network::ReplayApprovalScope::adjustTip, sale.ticket))
         << "a committed adjustment clears its approval";
 }
+
+} // namespace glimmerpad::test
