@@ -27,8 +27,9 @@ struct PaidTicketStore : CatalogServer {
                     "VALUES (?, '2026-12-01', 1000, 'manual')",
                     {status});
     }
+    int staffMade = 0;
     std::int64_t staff(const std::string& name) {
-        return exec("INSERT INTO staff (name, pin) VALUES (?, '1234')", {name});
+        return exec("INSERT INTO staff (name, pin) VALUES (?, ?)", {name, std::to_string(4100 + ++staffMade)});
     }
     std::int64_t ticket(double tip, double total, std::optional<std::int64_t> session,
                         const std::string& status = "completed") {
