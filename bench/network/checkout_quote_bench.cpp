@@ -57,10 +57,11 @@ void BM_CheckoutQuoteOf30LineCart(benchmark::State& state) {
                          {std::string("Product ") + std::to_string(i), 12.5 + i});
         products.push_back({{"productId", i + 1}, {"price", 12.5 + i}, {"quantity", 1 + i % 3}, {"unwritten", true}});
     }
-    const std::string body = nlohmann::json{{"lines", {{"services", services}, {"products", products}}},
-                                            {"discount", {{"type", "percent"}, {"value", 0.1}}},
-                                            {"tip", {{"rate", 0.15}}}}
-                                 .dump();
+    const std::string body = nlohmann::json{
+        {"lines", {{"services", services}, {"products", products}}},
+        {"discount", {{"type", "percent"}, {"value", 0.1}}},
+        {"tip",
+         {{"rate", 0.15}}}}.dump();
 
     glimmerpad::device::InMemoryDevicePreferences prefs;
     ApiServerOptions options;

@@ -93,7 +93,9 @@ struct CartProductRow {
     std::int64_t quantity = 0;
 };
 
-bool cartSamePrice(double a, double b) { return std::fabs(a - b) < 0.005; }
+bool cartSamePrice(double a, double b) {
+    return std::fabs(a - b) < 0.005;
+}
 
 // The product rows the ticket would hold once the cart is written.
 std::vector<CartProductRow> cartFoldProductRows(const std::vector<CartProductLine>& lines,
@@ -104,7 +106,8 @@ std::vector<CartProductRow> cartFoldProductRows(const std::vector<CartProductLin
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const auto& line = lines[index];
         if (line.ticketLineId) {
-            auto it = std::find_if(named.begin(), named.end(), [&](const auto& r) { return r.storedId == line.ticketLineId; });
+            auto it = std::find_if(named.begin(), named.end(),
+                                   [&](const auto& r) { return r.storedId == line.ticketLineId; });
             if (it == named.end()) {
                 CartProductRow row{{}, line.ticketLineId, line.productId, line.staffId, line.price, 0};
                 for (const auto& s : stored)
@@ -119,7 +122,8 @@ std::vector<CartProductRow> cartFoldProductRows(const std::vector<CartProductLin
             separate.push_back({{index}, std::nullopt, std::nullopt, line.staffId, line.price, line.quantity});
         } else {
             auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) {
-                return g.productId == line.productId && g.sellerStaffId == line.staffId && cartSamePrice(g.price, line.price);
+                return g.productId == line.productId && g.sellerStaffId == line.staffId &&
+                       cartSamePrice(g.price, line.price);
             });
             if (it == groups.end()) {
                 groups.push_back({{index}, std::nullopt, line.productId, line.staffId, line.price, line.quantity});
@@ -134,9 +138,10 @@ std::vector<CartProductRow> cartFoldProductRows(const std::vector<CartProductLin
         CartProductRow* target = nullptr;
         std::int64_t bestId = 0;
         for (auto& row : named) {
-            const auto s = std::find_if(stored.begin(), stored.end(), [&](const auto& x) { return x.id == row.storedId; });
-            if (s == stored.end() || !s->mergeable || s->productId != g.productId || s->sellerStaffId != g.sellerStaffId ||
-                !cartSamePrice(s->price, g.price))
+            const auto s =
+                std::find_if(stored.begin(), stored.end(), [&](const auto& x) { return x.id == row.storedId; });
+            if (s == stored.end() || !s->mergeable || s->productId != g.productId ||
+                s->sellerStaffId != g.sellerStaffId || !cartSamePrice(s->price, g.price))
                 continue;
             if (!target || s->id < bestId) {
                 target = &row;
@@ -222,8 +227,7 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
                 price = row->price;
             }
         } else if (cartFlag(line, "unwritten")) {
-            const auto service =
-                serviceId ? db.services().selectOne(db::Where("id = ?", {*serviceId})) : std::nullopt;
+            const auto service = serviceId ? db.services().selectOne(db::Where("id = ?", {*serviceId})) : std::nullopt;
             if (!service)
                 throw CartLineRefusal(409, "invalid_line");
             if (redeemed) {
@@ -242,8 +246,8 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
         servicePrices.push_back(price);
         out.serviceRedemptions.push_back({redeemed, price, serviceId});
         out.redeemedPrices.push_back({redeemed, preRedeem, price});
-        out.commission.services.push_back(
-            {cartId(line, "customerPackageId"), price, serviceId, cartId(line, "staffId"), cartTicketLineId(line), std::nullopt});
+        out.commission.services.push_back({cartId(line, "customerPackageId"), price, serviceId, cartId(line, "staffId"),
+                                           cartTicketLineId(line), std::nullopt});
     }
 
     Json packagePrices = Json::array();
@@ -293,10 +297,12 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
         if (const Json* q = cartMember(line, "quantity")) {
             if (!q->is_number())
                 throw std::invalid_argument("quantity is not a number");
-            p.quantity = q->is_number_float() ? static_cast<std::int64_t>(std::trunc(q->get<double>())) : q->get<std::int64_t>();
+            p.quantity =
+                q->is_number_float() ? static_cast<std::int64_t>(std::trunc(q->get<double>())) : q->get<std::int64_t>();
         }
         if (!p.ticketLineId && cartFlag(line, "unwritten")) {
-            const auto product = p.productId ? db.products().selectOne(db::Where("id = ?", {*p.productId})) : std::nullopt;
+            const auto product =
+                p.productId ? db.products().selectOne(db::Where("id = ?", {*p.productId})) : std::nullopt;
             if (!product)
                 throw CartLineRefusal(409, "invalid_line");
             const auto priced = newLinePrice(request, tokens, cartOptional(line, "customPrice"), product->priceType,
@@ -313,12 +319,12 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
     std::vector<CartStoredProduct> stored;
     for (const auto& id : storedIds) {
         if (const auto row = db.ticketProducts().selectOne(db::Where("id = ?", {id})))
-            stored.push_back({row->id,
-                              !row->tax && !row->commissionRate && !row->commissionReversedAt, row->price,
+            stored.push_back({row->id, !row->tax && !row->commissionRate && !row->commissionReversedAt, row->price,
                               row->productId, row->sellerStaffId});
     }
     for (const auto& p : productLines) {
-        const auto s = std::find_if(stored.begin(), stored.end(), [&](const auto& x) { return x.id == p.ticketLineId; });
+        const auto s =
+            std::find_if(stored.begin(), stored.end(), [&](const auto& x) { return x.id == p.ticketLineId; });
         productPrices.push_back(s != stored.end() ? s->price : p.price);
     }
     for (const auto& row : cartFoldProductRows(productLines, stored)) {

@@ -45,8 +45,7 @@ HttpResponse CheckoutApprovalHandler::checkoutApproval(HttpRequest& request) {
         if (!ticket || !utils::isEditableTicketStatus(QString::fromStdString(ticket->status)))
             return false;
         nlohmann::ordered_json fields{{"maxDiscountCents", utils::dollarsToCents(amount->get<double>())}};
-        return ReplayApprovals::record(db_, token, fields, commitKey, device, ReplayApprovalScope::checkout,
-                                       *ticketId);
+        return ReplayApprovals::record(db_, token, fields, commitKey, device, ReplayApprovalScope::checkout, *ticketId);
     });
     return HttpResponse::json(200, {{"recorded", recorded}});
 }

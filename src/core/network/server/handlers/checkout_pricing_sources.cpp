@@ -37,7 +37,8 @@ std::optional<double> sourcesOptionalNumber(const nlohmann::json& object, const 
 
 } // namespace
 
-PricingBuckets bucketsFromRows(const std::vector<double>& giftCardAmounts, const std::vector<BucketPackageLine>& packages,
+PricingBuckets bucketsFromRows(const std::vector<double>& giftCardAmounts,
+                               const std::vector<BucketPackageLine>& packages,
                                const std::vector<BucketProductLine>& products, const std::vector<BucketLine>& services,
                                const std::vector<BucketLine>& certificates) {
     PricingBuckets b;
@@ -167,13 +168,14 @@ DepositCreditRead readDepositCredit(db::AppDatabase& db, std::optional<std::int6
     if (!appointment || !appointment->depositAmountCents)
         return out;
     const std::int64_t guest = ticket->guestIndex.value_or(-1);
-    const auto others = db.selectValue(
-        "SELECT COUNT(*) FROM tickets t WHERE t.appointment_id = ?1 AND t.id <> ?2 AND t.status NOT IN "
-        "('completed', 'voided', 'merged')",
-        {appointment->id, *ticketId});
+    const auto others =
+        db.selectValue("SELECT COUNT(*) FROM tickets t WHERE t.appointment_id = ?1 AND t.id <> ?2 AND t.status NOT IN "
+                       "('completed', 'voided', 'merged')",
+                       {appointment->id, *ticketId});
     const auto ahead = db.selectValue(
         "SELECT COALESCE(SUM(COALESCE(t.guest_index, -1) < ?3 OR (COALESCE(t.guest_index, -1) = ?3 AND t.id < ?2)), 0) "
-        "FROM tickets t WHERE t.appointment_id = ?1 AND t.id <> ?2 AND t.status NOT IN ('completed', 'voided', 'merged')",
+        "FROM tickets t WHERE t.appointment_id = ?1 AND t.id <> ?2 AND t.status NOT IN ('completed', 'voided', "
+        "'merged')",
         {appointment->id, *ticketId, guest});
     const auto credited = db.selectValue(
         "SELECT COALESCE(SUM(CAST(ROUND(p.amount * 100) AS INTEGER)), 0) FROM payments p JOIN tickets t ON t.id = "

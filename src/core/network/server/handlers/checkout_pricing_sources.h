@@ -16,7 +16,7 @@
 namespace glimmerpad::db {
 class AppDatabase;
 struct StoreSetting;
-}
+} // namespace glimmerpad::db
 
 namespace glimmerpad::network {
 
@@ -47,7 +47,8 @@ struct BucketLine {
     double price = 0;
 };
 
-PricingBuckets bucketsFromRows(const std::vector<double>& giftCardAmounts, const std::vector<BucketPackageLine>& packages,
+PricingBuckets bucketsFromRows(const std::vector<double>& giftCardAmounts,
+                               const std::vector<BucketPackageLine>& packages,
                                const std::vector<BucketProductLine>& products, const std::vector<BucketLine>& services,
                                const std::vector<BucketLine>& certificates);
 

@@ -76,7 +76,9 @@ bool quoteSellsPrepaid(const pricing::CheckoutQuote& q) {
 CheckoutQuoteHandler::CheckoutQuoteHandler(const ServerDeps& deps)
     : db_(*deps.database), tokens_(*deps.actionTokens), clock_(deps.clock ? deps.clock : systemClock()) {}
 
-std::int64_t CheckoutQuoteHandler::nowSeconds() const { return instantOf(clock_).msSinceEpoch() / 1000; }
+std::int64_t CheckoutQuoteHandler::nowSeconds() const {
+    return instantOf(clock_).msSinceEpoch() / 1000;
+}
 
 void CheckoutQuoteHandler::mount(Router& router) {
     router.post("/api/checkout/quote", [this](HttpRequest& q) { return guarded(q, [&] { return quote(q); }); });
@@ -219,8 +221,8 @@ HttpResponse CheckoutQuoteHandler::quote(HttpRequest& request) {
     for (auto it = depositFields.begin(); it != depositFields.end(); ++it)
         reply[it.key()] = it.value();
     const double due = depositFields["amountDueAfterDeposit"].get<double>();
-    const auto choice =
-        pricing::storeAdjustmentChoice(settings.pricingAdjustmentMode, settings.surchargeRate, settings.cashDiscountRate);
+    const auto choice = pricing::storeAdjustmentChoice(settings.pricingAdjustmentMode, settings.surchargeRate,
+                                                       settings.cashDiscountRate);
     reply["tenderPrices"] = pricing::tenderPricesJson(pricing::tenderPricesFor(choice, q, due));
     if (source.linePrices)
         reply["linePrices"] = *source.linePrices;
@@ -247,16 +249,16 @@ HttpResponse CheckoutQuoteHandler::quote(HttpRequest& request) {
         const double usable =
             card.eligibleAmount ? std::min(card.remainingValue, *card.eligibleAmount) : card.remainingValue;
         const double payable = pricing::storedValuePayable(sellsPrepaid, usable, due);
-        cards.push_back({{"id", card.id},
-                         {"name", card.name},
-                         {"remainingValue", card.remainingValue},
-                         {"eligibleAmount", card.eligibleAmount ? OJson(*card.eligibleAmount) : OJson()},
-                         {"payableNow", payable},
-                         {"balanceAfter", round2(card.remainingValue - payable)},
-                         {"expiresAt", card.expiresAt ? OJson(QDateTime::fromSecsSinceEpoch(*card.expiresAt)
-                                                                  .toString(Qt::ISODate)
-                                                                  .toStdString())
-                                                      : OJson()}});
+        cards.push_back(
+            {{"id", card.id},
+             {"name", card.name},
+             {"remainingValue", card.remainingValue},
+             {"eligibleAmount", card.eligibleAmount ? OJson(*card.eligibleAmount) : OJson()},
+             {"payableNow", payable},
+             {"balanceAfter", round2(card.remainingValue - payable)},
+             {"expiresAt",
+              card.expiresAt ? OJson(QDateTime::fromSecsSinceEpoch(*card.expiresAt).toString(Qt::ISODate).toStdString())
+                             : OJson()}});
     }
     reply["valueCards"] = cards;
     return HttpResponse::json(200, reply);
@@ -276,8 +278,8 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
         return *refusal;
 
     const db::StoreSetting settings = db::readStoreSettings(db_);
-    const auto choice =
-        pricing::storeAdjustmentChoice(settings.pricingAdjustmentMode, settings.surchargeRate, settings.cashDiscountRate);
+    const auto choice = pricing::storeAdjustmentChoice(settings.pricingAdjustmentMode, settings.surchargeRate,
+                                                       settings.cashDiscountRate);
     Json legs = Json::array();
     if (auto it = body.find("legs"); it != body.end() && !it->is_null()) {
         if (!it->is_array())
@@ -309,7 +311,8 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
         for (const auto& card : customerValueCards(db_, source.customerId, source.buckets.productLinePrices,
                                                    source.serviceRedemptions, nowSeconds()))
             cards.emplace(card.id, card);
-    const std::optional<double> storeCredit = anyStoreCredit ? customerStoreCredit(db_, source.customerId) : std::nullopt;
+    const std::optional<double> storeCredit =
+        anyStoreCredit ? customerStoreCredit(db_, source.customerId) : std::nullopt;
 
     std::vector<pricing::TenderLegInput> inputs;
     for (const auto& leg : legs) {
@@ -334,8 +337,8 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
                 if (source.collectedTicketId && legTicket && legTicket != source.collectedTicketId)
                     owner.reset();
                 if (owner) {
-                    const auto row = db_.egiftDeductions().selectOne(
-                        db::Where("id = ?", {deductionIt->get<std::int64_t>()}));
+                    const auto row =
+                        db_.egiftDeductions().selectOne(db::Where("id = ?", {deductionIt->get<std::int64_t>()}));
                     if (row && row->ticketId == *owner && (row->status == "pending" || row->status == "succeeded"))
                         card.balance = pricing::dollars(row->amountCents);
                 }

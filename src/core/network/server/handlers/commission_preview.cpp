@@ -68,7 +68,8 @@ std::optional<double> redeemedLineCommissionBase(db::AppDatabase& db, const db::
     return std::nullopt;
 }
 
-nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionInputs& inputs, double effectiveDiscount) {
+nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionInputs& inputs,
+                                         double effectiveDiscount) {
     const db::StoreSetting settings = db::readStoreSettings(db);
 
     // The discount share of each line, split in the order the checkout writes the lines.
@@ -87,7 +88,8 @@ nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionIn
             productAmounts.push_back(inputs.productRows[i].price * static_cast<double>(inputs.productRows[i].quantity));
         for (std::size_t i : serviceOrder)
             servicePrices.push_back(inputs.services[i].price);
-        const auto [products, services] = utils::allocateDiscountShares(productAmounts, servicePrices, effectiveDiscount);
+        const auto [products, services] =
+            utils::allocateDiscountShares(productAmounts, servicePrices, effectiveDiscount);
         for (std::size_t k = 0; k < productOrder.size() && k < products.size(); ++k)
             productShares[productOrder[k]] = products[k];
         for (std::size_t k = 0; k < serviceOrder.size() && k < services.size(); ++k)
@@ -111,7 +113,8 @@ nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionIn
             services.push_back(nullptr);
             continue;
         }
-        const auto service = row.serviceId ? db.services().selectOne(db::Where("id = ?", {*row.serviceId})) : std::nullopt;
+        const auto service =
+            row.serviceId ? db.services().selectOne(db::Where("id = ?", {*row.serviceId})) : std::nullopt;
         const auto resolved = utils::resolveLineCommission(
             QString::fromStdString(settings.commissionMode), service ? service->commissionFlat : std::nullopt,
             service ? std::optional<QString>(QString::fromStdString(service->commissionType))
@@ -127,9 +130,8 @@ nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionIn
                 base = voucherRedemptionCommissionBase(*voucher);
         }
         const std::string type = resolved.type.toStdString();
-        const auto earned = pricing::earnedServiceCommission(base, type, serviceShares[i],
-                                                             type == "flat" ? resolved.flat : 0.0, row.price,
-                                                             resolved.rate, 1.0);
+        const auto earned = pricing::earnedServiceCommission(
+            base, type, serviceShares[i], type == "flat" ? resolved.flat : 0.0, row.price, resolved.rate, 1.0);
         services.push_back(earned ? nlohmann::ordered_json(*earned) : nlohmann::ordered_json());
     }
 
@@ -167,8 +169,9 @@ nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionIn
 
     nlohmann::ordered_json packages = nlohmann::ordered_json::array();
     for (const auto& line : inputs.packages) {
-        const auto definition =
-            line.definitionId ? db.servicePackages().selectOne(db::Where("id = ?", {*line.definitionId})) : std::nullopt;
+        const auto definition = line.definitionId
+                                    ? db.servicePackages().selectOne(db::Where("id = ?", {*line.definitionId}))
+                                    : std::nullopt;
         if (!definition) {
             packages.push_back(nullptr);
             continue;
@@ -186,8 +189,8 @@ nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionIn
     if (!inputs.certificates.empty()) {
         nlohmann::ordered_json certificates = nlohmann::ordered_json::array();
         for (const auto& line : inputs.certificates)
-            certificates.push_back(pricing::earnedPackageSaleCommission(line.type.value_or("percent"), line.flat.value_or(0),
-                                                                        line.price, line.rate.value_or(0)));
+            certificates.push_back(pricing::earnedPackageSaleCommission(
+                line.type.value_or("percent"), line.flat.value_or(0), line.price, line.rate.value_or(0)));
         out["certificates"] = certificates;
     }
     return out;

@@ -16,7 +16,7 @@ class AppDatabase;
 struct CustomerPackage;
 struct TicketService;
 struct Voucher;
-}
+} // namespace glimmerpad::db
 
 namespace glimmerpad::network {
 

@@ -26,7 +26,7 @@ using ReplayApprovalCallback =
 
 struct IdempotentCommandOptions {
     std::optional<Permission> permission;
-    ReplayApprovalCallback replayApproval;   // empty: no replay approval
+    ReplayApprovalCallback replayApproval; // empty: no replay approval
     bool replayReceiptFirst = false;
     std::vector<std::string> targetIds;
 };

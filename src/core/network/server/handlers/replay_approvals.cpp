@@ -18,9 +18,13 @@ namespace {
 
 constexpr std::size_t kReplayCommitKeyMax = 200;
 
-bool replayHeaderSet(const HttpRequest& request) { return request.header("X-Command-Replay") == "1"; }
+bool replayHeaderSet(const HttpRequest& request) {
+    return request.header("X-Command-Replay") == "1";
+}
 
-bool isIntegerJson(const nlohmann::json& v) { return v.is_number_integer() || v.is_number_unsigned(); }
+bool isIntegerJson(const nlohmann::json& v) {
+    return v.is_number_integer() || v.is_number_unsigned();
+}
 
 const nlohmann::json* memberOf(const nlohmann::json& object, const char* name) {
     if (!object.is_object())
@@ -55,7 +59,9 @@ const char* replayApprovalAuditAction(ReplayApprovalScope scope) {
                                                   : "tip_adjust_replay_approved_by_record";
 }
 
-std::string approvalDeviceId(const HttpRequest& request) { return requestDevice(request, std::string()); }
+std::string approvalDeviceId(const HttpRequest& request) {
+    return requestDevice(request, std::string());
+}
 
 std::string ReplayApprovals::keyOf(ReplayApprovalScope scope, std::int64_t ticketId) {
     return std::string("replay_approval:") + replayApprovalRouteKey(scope) + ":" + std::to_string(ticketId);
@@ -230,8 +236,8 @@ std::optional<GrantedApproval> ReplayApprovals::checkout(db::AppDatabase& db, co
                                                          const nlohmann::json& body, const std::string& deviceId,
                                                          std::int64_t ticketId) {
     return forScope(
-        db, request, [&](const nlohmann::ordered_json& fields) { return checkoutScopeMatches(fields, body); },
-        deviceId, ReplayApprovalScope::checkout, ticketId);
+        db, request, [&](const nlohmann::ordered_json& fields) { return checkoutScopeMatches(fields, body); }, deviceId,
+        ReplayApprovalScope::checkout, ticketId);
 }
 
 std::optional<GrantedApproval> ReplayApprovals::adjustTip(db::AppDatabase& db, const HttpRequest& request,

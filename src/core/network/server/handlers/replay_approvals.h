@@ -61,11 +61,10 @@ public:
     static std::optional<RecordedApproval> read(db::AppDatabase& db, ReplayApprovalScope scope, std::int64_t ticketId);
     static void clear(db::AppDatabase& db, ReplayApprovalScope scope, std::int64_t ticketId);
 
-    static std::optional<GrantedApproval> grant(db::AppDatabase& db, const HttpRequest& request,
-                                                const std::string& auditAction, const nlohmann::ordered_json& afterFields,
-                                                const nlohmann::ordered_json& beforeFields, bool scopeMatches,
-                                                const std::string& deviceId, Permission permission,
-                                                const RecordedApproval& approval, std::int64_t ticketId);
+    static std::optional<GrantedApproval>
+    grant(db::AppDatabase& db, const HttpRequest& request, const std::string& auditAction,
+          const nlohmann::ordered_json& afterFields, const nlohmann::ordered_json& beforeFields, bool scopeMatches,
+          const std::string& deviceId, Permission permission, const RecordedApproval& approval, std::int64_t ticketId);
 
     // The grant for a replayed checkout or adjust-tip request, or none.
     static std::optional<GrantedApproval> checkout(db::AppDatabase& db, const HttpRequest& request,
@@ -87,10 +86,10 @@ public:
     static bool adjustTipScopeMatches(const nlohmann::ordered_json& scopeFields, const nlohmann::json& body);
 
 private:
-    static std::optional<GrantedApproval>
-    forScope(db::AppDatabase& db, const HttpRequest& request,
-             const std::function<bool(const nlohmann::ordered_json&)>& matcher, const std::string& deviceId,
-             ReplayApprovalScope scope, std::int64_t ticketId);
+    static std::optional<GrantedApproval> forScope(db::AppDatabase& db, const HttpRequest& request,
+                                                   const std::function<bool(const nlohmann::ordered_json&)>& matcher,
+                                                   const std::string& deviceId, ReplayApprovalScope scope,
+                                                   std::int64_t ticketId);
 };
 
 } // namespace glimmerpad::network

@@ -43,8 +43,8 @@ bool isSessionClosed(db::AppDatabase& db, std::optional<std::int64_t> sessionId)
 }
 
 std::int64_t openBusinessSession(db::AppDatabase& db, std::int64_t) {
-    const auto open =
-        db.businessSessions().selectOne(db::Where("status = ?", {std::string("open")}), "ORDER BY opened_at DESC, id DESC");
+    const auto open = db.businessSessions().selectOne(db::Where("status = ?", {std::string("open")}),
+                                                      "ORDER BY opened_at DESC, id DESC");
     if (!open)
         throw HttpError(409, "no_open_session");
     return open->id;

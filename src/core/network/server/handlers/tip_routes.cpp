@@ -53,7 +53,9 @@ HttpResponse tipConflict(const std::string& code) {
 }
 
 // Missing records are answered as the JSON text of {"error": code}, sent as plain text.
-HttpResponse tipNotFound(const char* code) { return HttpResponse::text(404, OJson{{"error", code}}.dump()); }
+HttpResponse tipNotFound(const char* code) {
+    return HttpResponse::text(404, OJson{{"error", code}}.dump());
+}
 
 // Ids parsed strictly; anything else fails the request like any other bad read.
 std::int64_t tipStrictTicketId(const HttpRequest& request) {
@@ -94,15 +96,16 @@ bool tipCertificateSaleOnly(db::AppDatabase& db, std::int64_t ticketId) {
         return false;
     if (db.ticketVouchers().countWhere(db::Where("ticket_id = ?", {ticketId})) > 0)
         return true;
-    const auto certificates = db.selectValue("SELECT COUNT(*) FROM ticket_packages tp JOIN service_packages sp "
-                                             "ON sp.id = tp.package_id WHERE tp.ticket_id = ? AND sp.is_certificate = 1",
-                                             {ticketId});
+    const auto certificates =
+        db.selectValue("SELECT COUNT(*) FROM ticket_packages tp JOIN service_packages sp "
+                       "ON sp.id = tp.package_id WHERE tp.ticket_id = ? AND sp.is_certificate = 1",
+                       {ticketId});
     return certificates && std::get<std::int64_t>(*certificates) > 0;
 }
 
 void tipRequireNoEgiftLock(db::AppDatabase& db, std::int64_t ticketId) {
-    const auto locks = db.egiftDeductions().countWhere(
-        db::Where("ticket_id = ? AND status IN ('pending', 'succeeded')", {ticketId}));
+    const auto locks =
+        db.egiftDeductions().countWhere(db::Where("ticket_id = ? AND status IN ('pending', 'succeeded')", {ticketId}));
     if (locks > 0)
         throw HttpError(409, "egift_lock");
 }
@@ -134,7 +137,9 @@ std::string tipLocalIso(const db::DateTime& at) {
     return at.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
 }
 
-template <class T> OJson tipOptional(const std::optional<T>& v) { return v ? OJson(*v) : OJson(); }
+template <class T> OJson tipOptional(const std::optional<T>& v) {
+    return v ? OJson(*v) : OJson();
+}
 
 } // namespace
 
@@ -219,7 +224,9 @@ TipRoutes::TipRoutes(const ServerDeps& deps, TipRouteServices services)
         services_.openSession = openBusinessSession;
 }
 
-std::int64_t TipRoutes::nowMs() const { return instantOf(clock_).msSinceEpoch(); }
+std::int64_t TipRoutes::nowMs() const {
+    return instantOf(clock_).msSinceEpoch();
+}
 
 void TipRoutes::mount(Router& router) {
     router.get("/api/tickets/<id>/tip-adjust-allowed",
@@ -231,7 +238,8 @@ void TipRoutes::mount(Router& router) {
             IdempotentCommandOptions options;
             options.permission = Permission::adjustTip;
             options.targetIds = {"ticket:" + q.params.at(0)};
-            return runIdempotentCommand(db_, tokens_, q, [this](HttpRequest& r) { return resplitTip(r); }, options);
+            return runIdempotentCommand(
+                db_, tokens_, q, [this](HttpRequest& r) { return resplitTip(r); }, options);
         });
     });
     router.post("/api/tickets/<id>/adjust-tip-preview",
@@ -243,7 +251,8 @@ void TipRoutes::mount(Router& router) {
             options.replayApproval = recordedReplayApproval(db_, ReplayApprovalScope::adjustTip, q.params.at(0));
             options.replayReceiptFirst = true;
             options.targetIds = {"ticket:" + q.params.at(0)};
-            return runIdempotentCommand(db_, tokens_, q, [this](HttpRequest& r) { return adjustTip(r); }, options);
+            return runIdempotentCommand(
+                db_, tokens_, q, [this](HttpRequest& r) { return adjustTip(r); }, options);
         });
     });
 }
@@ -581,8 +590,8 @@ HttpResponse TipRoutes::adjustTip(HttpRequest& request) {
                         writeTipAllocations(db_, first, at, sale ? *sale : theOpenSession(), "auto", id);
                     }
                 }
-                writeTipAllocations(db_, pricing::splitTipRevenueWeighted(lines, plan.tipDelta), now,
-                                    theOpenSession(), "rescale", id);
+                writeTipAllocations(db_, pricing::splitTipRevenueWeighted(lines, plan.tipDelta), now, theOpenSession(),
+                                    "rescale", id);
             }
         }
 

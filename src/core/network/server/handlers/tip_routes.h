@@ -17,7 +17,7 @@
 namespace glimmerpad::db {
 class AppDatabase;
 struct Ticket;
-}
+} // namespace glimmerpad::db
 
 namespace glimmerpad::network {
 
@@ -72,7 +72,8 @@ private:
     HttpResponse adjustTip(HttpRequest& request);
 
     // The plan, or the refusal to answer.
-    std::variant<Plan, HttpResponse> tipAdjustPlan(std::int64_t ticketId, const std::optional<std::string>& merchantOrderNo,
+    std::variant<Plan, HttpResponse> tipAdjustPlan(std::int64_t ticketId,
+                                                   const std::optional<std::string>& merchantOrderNo,
                                                    std::optional<double> newTipCents, bool allowSettled);
     bool depositRefundUnderWay(const db::Ticket& ticket);
     std::int64_t nowMs() const;

@@ -13,8 +13,9 @@ namespace {
 struct CheckoutQuoteStore : PaidTicketStore {
     std::int64_t services = category("Hair", "service");
     std::int64_t service = PaidTicketStore::service(services, "Cut", {{"price", 45}});
-    std::int64_t product = exec("INSERT INTO products (name, category_id, price, price_type) VALUES ('Oil', ?, 12, 'open')",
-                                {category("Retail", "product")});
+    std::int64_t product =
+        exec("INSERT INTO products (name, category_id, price, price_type) VALUES ('Oil', ?, 12, 'open')",
+             {category("Retail", "product")});
     std::int64_t certificate = exec(
         "INSERT INTO service_packages (name, type, price, is_certificate) VALUES ('Gift of a cut', 'sessions', 45, 1)");
     std::string overrideToken = fx.tokens.mint({network::Permission::overridePrice}, true, 6, 43200s).token;
@@ -69,11 +70,18 @@ TEST(CheckoutQuote, RefusesWhatCannotBePriced) {
         {"neither ticket nor lines", QuoteJson::object(), 400, "missing_ticket_or_lines"},
         {"unknown ticket", {{"ticketId", 999}}, 404, "not_found"},
         {"negative open price", {{"lines", {{"products", {badOil}}}}}, 409, "invalid_line"},
-        {"unknown service", {{"lines", {{"services", {{{"serviceId", 999}, {"price", 1}, {"unwritten", true}}}}}}}, 409, "invalid_line"},
-        {"certificate sold as a package", {{"lines", {{"packages", {{{"packageId", s.certificate}, {"price", 45}}}}}}}, 409,
+        {"unknown service",
+         {{"lines", {{"services", {{{"serviceId", 999}, {"price", 1}, {"unwritten", true}}}}}}},
+         409,
+         "invalid_line"},
+        {"certificate sold as a package",
+         {{"lines", {{"packages", {{{"packageId", s.certificate}, {"price", 45}}}}}}},
+         409,
          "certificate_not_a_package"},
-        {"unknown discount type", {{"lines", {{"services", {s.newService(45)}}}}, {"discount", {{"type", "bogus"}, {"value", 1}}}},
-         400, "invalid_discount_type"},
+        {"unknown discount type",
+         {{"lines", {{"services", {s.newService(45)}}}}, {"discount", {{"type", "bogus"}, {"value", 1}}}},
+         400,
+         "invalid_discount_type"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,16 +96,22 @@ TEST(CheckoutQuote, RefusesWhatCannotBePriced) {
 TEST(CheckoutQuote, StoredTicketBucketsAndCollectedAmounts) {
     CheckoutQuoteStore s;
     const auto t = s.ticket(0, 0, std::nullopt, "ready");
-    s.exec("INSERT INTO ticket_services (ticket_id, service_id, service_name, price, status) VALUES (?, 1, 'Cut', 40, 'waiting')", {t});
-    s.exec("INSERT INTO ticket_products (ticket_id, product_id, product_name, price, quantity) VALUES (?, 1, 'Oil', 12.5, 2)", {t});
+    s.exec("INSERT INTO ticket_services (ticket_id, service_id, service_name, price, status) VALUES (?, 1, 'Cut', 40, "
+           "'waiting')",
+           {t});
+    s.exec("INSERT INTO ticket_products (ticket_id, product_id, product_name, price, quantity) VALUES (?, 1, 'Oil', "
+           "12.5, 2)",
+           {t});
     s.exec("INSERT INTO ticket_gift_cards (ticket_id, code, amount) VALUES (?, 'G1', 50)", {t});
     const auto value = s.exec("INSERT INTO service_packages (name, type, price) VALUES ('Credit', 'value', 100)");
-    const auto sessions = s.exec("INSERT INTO service_packages (name, type, price) VALUES ('Five cuts', 'sessions', 80)");
+    const auto sessions =
+        s.exec("INSERT INTO service_packages (name, type, price) VALUES ('Five cuts', 'sessions', 80)");
     s.exec("INSERT INTO customers (name) VALUES ('Kim')");
     s.exec("INSERT INTO ticket_packages (ticket_id, package_id, customer_id, price) VALUES (?, ?, 1, 100)", {t, value});
-    const auto sessionLine =
-        s.exec("INSERT INTO ticket_packages (ticket_id, package_id, customer_id, price) VALUES (?, ?, 1, 80)", {t, sessions});
-    const auto voucherLine = s.exec("INSERT INTO ticket_vouchers (ticket_id, package_id, code, price) VALUES (?, 1, 'C', 30)", {t});
+    const auto sessionLine = s.exec(
+        "INSERT INTO ticket_packages (ticket_id, package_id, customer_id, price) VALUES (?, ?, 1, 80)", {t, sessions});
+    const auto voucherLine =
+        s.exec("INSERT INTO ticket_vouchers (ticket_id, package_id, code, price) VALUES (?, 1, 'C', 30)", {t});
 
     const auto b = network::bucketsFromTicket(*s.db, t);
     EXPECT_EQ(b.serviceLinePrices, std::vector<double>{40});
@@ -117,7 +131,8 @@ TEST(CheckoutQuote, StoredTicketBucketsAndCollectedAmounts) {
     EXPECT_EQ(r.body["mixesCertificate"], true);
     EXPECT_EQ(r.body["storeCredit"], nullptr) << "the ticket has no customer";
     // A tax-exempt certificate sale mixed with other lines is refused while the ticket is open.
-    EXPECT_EQ(s.quote({{"ticketId", t}, {"taxExempt", true}}).body, QuoteJson({{"error", "certificate_mixed_tax_exempt"}}));
+    EXPECT_EQ(s.quote({{"ticketId", t}, {"taxExempt", true}}).body,
+              QuoteJson({{"error", "certificate_mixed_tax_exempt"}}));
 }
 
 TEST(DepositCredit, CreditsWhatTheAppointmentsDepositCovers) {
@@ -150,11 +165,13 @@ TEST(DepositCredit, CreditsWhatTheAppointmentsDepositCovers) {
 
 TEST(TenderPreview, CapsAStoredValueLegAndGivesChangeFromCash) {
     CheckoutQuoteStore s;
-    const auto card = s.exec("INSERT INTO gift_cards (code, balance, active, created_at, updated_at) VALUES ('G', 20, 1, 1, 1)");
+    const auto card =
+        s.exec("INSERT INTO gift_cards (code, balance, active, created_at, updated_at) VALUES ('G', 20, 1, 1, 1)");
     s.exec("UPDATE services SET price = 50");
-    const QuoteJson body{{"lines", {{"services", {s.newService(50)}}}},
-                    {"legs", {{{"method", "gift_card"}, {"amount", 30}, {"giftCardId", card}},
-                              {{"method", "cash"}, {"amount", 40}}}}};
+    const QuoteJson body{
+        {"lines", {{"services", {s.newService(50)}}}},
+        {"legs",
+         {{{"method", "gift_card"}, {"amount", 30}, {"giftCardId", card}}, {{"method", "cash"}, {"amount", 40}}}}};
     const Reply r = s.call("POST", "/api/checkout/tender-preview", body.dump(), s.cashierToken);
     ASSERT_EQ(r.status, 200) << r.raw;
     EXPECT_EQ(r.body["amountDue"], 50.0);
@@ -196,8 +213,9 @@ TEST(CommissionPreview, FollowsTheCheckoutsDiscountOrderAndCentSplit) {
                                     {"discount", {{"type", "fixed"}, {"value", 10}}}});
     ASSERT_EQ(services.status, 200) << services.raw;
     // The stored line takes 6.00 of the discount and the new one 4.00; each earns half of the rest.
-    EXPECT_EQ(services.body["commissionPreview"],
-              QuoteJson({{"services", {18.0, 27.0}}, {"products", QuoteJson::array()}, {"packages", QuoteJson::array()}}));
+    EXPECT_EQ(
+        services.body["commissionPreview"],
+        QuoteJson({{"services", {18.0, 27.0}}, {"products", QuoteJson::array()}, {"packages", QuoteJson::array()}}));
 
     QuoteJson oil{{"productId", s.product}, {"price", 20}, {"customPrice", 20}, {"unwritten", true}, {"staffId", ada}};
     QuoteJson two = oil;

@@ -49,8 +49,8 @@ TEST(CheckoutApproval, RecordsTheManagersApprovalForTheAskingDevice) {
     const Reply r = s.approve({{"discountAmount", 12.0}, {"commitKey", "commit-9"}});
     ASSERT_EQ(r.status, 200) << r.raw;
     EXPECT_EQ(r.body, ApprovalJson({{"recorded", true}}));
-    const auto stored = db::AppSettingsStore(*s.db).get(
-        db::TextSetting{"replay_approval:checkout:" + std::to_string(s.ticketId)});
+    const auto stored =
+        db::AppSettingsStore(*s.db).get(db::TextSetting{"replay_approval:checkout:" + std::to_string(s.ticketId)});
     ASSERT_TRUE(stored);
     const ApprovalJson value = ApprovalJson::parse(*stored);
     std::vector<std::string> members;
@@ -73,8 +73,13 @@ TEST(CheckoutApproval, RecordsNothingWithoutAValidApprovalOrForAClosedTicket) {
     };
     const std::vector<Case> cases{
         {"token lacks the permission",
-         [](ApprovalStore& s) { return s.approve({{"discountAmount", 5}, {"commitKey", "k"}}, s.tipToken); }},
-        {"no token", [](ApprovalStore& s) { return s.approve({{"discountAmount", 5}, {"commitKey", "k"}}, ""); }},
+         [](ApprovalStore& s) {
+             return s.approve({{"discountAmount", 5}, {"commitKey", "k"}}, s.tipToken);
+         }},
+        {"no token",
+         [](ApprovalStore& s) {
+             return s.approve({{"discountAmount", 5}, {"commitKey", "k"}}, "");
+         }},
         {"expired token",
          [](ApprovalStore& s) {
              const auto token = s.fx.tokens.mint({Permission::overrideDiscount}, false, 5, 60s).token;
@@ -82,14 +87,21 @@ TEST(CheckoutApproval, RecordsNothingWithoutAValidApprovalOrForAClosedTicket) {
              return s.approve({{"discountAmount", 5}, {"commitKey", "k"}}, token);
          }},
         {"commit key too long",
-         [](ApprovalStore& s) { return s.approve({{"discountAmount", 5}, {"commitKey", std::string(201, 'k')}}); }},
-        {"no commit key", [](ApprovalStore& s) { return s.approve({{"discountAmount", 5}}); }},
+         [](ApprovalStore& s) {
+             return s.approve({{"discountAmount", 5}, {"commitKey", std::string(201, 'k')}});
+         }},
+        {"no commit key",
+         [](ApprovalStore& s) {
+             return s.approve({{"discountAmount", 5}});
+         }},
         {"completed ticket",
          [](ApprovalStore& s) {
              return s.approve({{"discountAmount", 5}, {"commitKey", "k"}}, std::nullopt, s.ticket(0, 1, std::nullopt));
          }},
         {"unknown ticket",
-         [](ApprovalStore& s) { return s.approve({{"discountAmount", 5}, {"commitKey", "k"}}, std::nullopt, 999); }},
+         [](ApprovalStore& s) {
+             return s.approve({{"discountAmount", 5}, {"commitKey", "k"}}, std::nullopt, 999);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,8 +174,8 @@ TEST(ReplayApproval, WrapperRunsTheGrantedCommandAsTheApproverAndOnlyThen) {
     ASSERT_EQ(s.approve({{"discountAmount", 12.0}, {"commitKey", "commit-1"}}).body["recorded"], true);
     network::IdempotentCommandOptions options;
     options.permission = Permission::overrideDiscount;
-    options.replayApproval = network::recordedReplayApproval(*s.db, ReplayApprovalScope::checkout,
-                                                             std::to_string(s.ticketId));
+    options.replayApproval =
+        network::recordedReplayApproval(*s.db, ReplayApprovalScope::checkout, std::to_string(s.ticketId));
     options.targetIds = {"ticket:" + std::to_string(s.ticketId)};
     std::optional<long long> seenActor;
     const network::CommandHandler handler = [&](network::HttpRequest& r) {
@@ -204,8 +216,9 @@ TEST(ReplayApproval, StoredRecordsAndPermissionListsDecodeStrictly) {
         settings.set(db::TextSetting{key}, bad);
         EXPECT_FALSE(ReplayApprovals::read(*s.db, ReplayApprovalScope::adjustTip, 7));
     }
-    settings.set(db::TextSetting{key},
-                 R"({"merchantOrderNo":"M","newTipCents":300,"v":1,"commitKey":"c","deviceId":"d","staffId":4.0,"permissions":"x"})");
+    settings.set(
+        db::TextSetting{key},
+        R"({"merchantOrderNo":"M","newTipCents":300,"v":1,"commitKey":"c","deviceId":"d","staffId":4.0,"permissions":"x"})");
     const auto record = ReplayApprovals::read(*s.db, ReplayApprovalScope::adjustTip, 7);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->staffId, 4);

@@ -40,9 +40,10 @@ struct PaidTicketStore : CatalogServer {
     // One service line with its staff and their ratios.
     std::int64_t serviceLine(std::int64_t ticketId, double price,
                              const std::vector<std::pair<std::int64_t, double>>& staffRatios) {
-        const std::int64_t line = exec("INSERT INTO ticket_services (ticket_id, service_id, service_name, price, status) "
-                                       "VALUES (?, 1, 'Cut', ?, 'completed')",
-                                       {ticketId, price});
+        const std::int64_t line =
+            exec("INSERT INTO ticket_services (ticket_id, service_id, service_name, price, status) "
+                 "VALUES (?, 1, 'Cut', ?, 'completed')",
+                 {ticketId, price});
         for (const auto& [staffId, ratio] : staffRatios)
             exec("INSERT INTO staff_assignments (ticket_service_id, staff_id, ratio) VALUES (?, ?, ?)",
                  {line, staffId, ratio});
@@ -70,13 +71,14 @@ struct PaidTicketStore : CatalogServer {
     // staff id → (sum of cents, rows) of one source.
     std::map<std::int64_t, std::int64_t> allocationCents(std::int64_t ticketId, const std::string& source) {
         std::map<std::int64_t, std::int64_t> out;
-        for (const auto& row : db->tipAllocations().select(db::Where("ticket_id = ? AND source = ?", {ticketId, source})))
+        for (const auto& row :
+             db->tipAllocations().select(db::Where("ticket_id = ? AND source = ?", {ticketId, source})))
             out[row.staffId] += static_cast<std::int64_t>(std::llround(row.amount * 100));
         return out;
     }
 
-    Reply post(const std::string& path, const nlohmann::ordered_json& body, std::map<std::string, std::string> headers = {},
-               std::optional<std::string> token = std::nullopt) {
+    Reply post(const std::string& path, const nlohmann::ordered_json& body,
+               std::map<std::string, std::string> headers = {}, std::optional<std::string> token = std::nullopt) {
         return call("POST", path, body.dump(), token.value_or(tipToken), headers);
     }
 };

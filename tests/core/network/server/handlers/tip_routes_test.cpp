@@ -27,8 +27,7 @@ struct TipCardSale {
     std::int64_t ticket = 0;
     std::int64_t payment = 0;
 
-    explicit TipCardSale(PaidTicketStore& store, std::optional<std::int64_t> saleSession = std::nullopt)
-        : s(store) {
+    explicit TipCardSale(PaidTicketStore& store, std::optional<std::int64_t> saleSession = std::nullopt) : s(store) {
         const std::int64_t session = saleSession.value_or(open);
         ticket = s.ticket(5, 55, session);
         s.serviceLine(ticket, 30, {{a, 1}});
@@ -57,8 +56,8 @@ TEST(TipResplit, WritesTheDifferencesAsManualRowsAndListsTheNewSplit) {
     s.allocation(t, b, 4, open);
     const std::string path = "/api/tickets/" + std::to_string(t) + "/tip-allocations";
 
-    const Reply r = s.post(path, {{"allocations", {{{"staffId", a}, {"amountCents", 500}},
-                                                   {{"staffId", c}, {"amountCents", 500}}}}});
+    const Reply r = s.post(
+        path, {{"allocations", {{{"staffId", a}, {"amountCents", 500}}, {{"staffId", c}, {"amountCents", 500}}}}});
     ASSERT_EQ(r.status, 200) << r.raw;
     EXPECT_EQ(r.body, TipJson({{"ok", true}}));
     EXPECT_EQ(s.allocationCents(t, "manual"), (TipCents{{a, -100}, {b, -400}, {c, 500}}));
@@ -67,8 +66,8 @@ TEST(TipResplit, WritesTheDifferencesAsManualRowsAndListsTheNewSplit) {
     const Reply list = s.get(path, s.tipToken);
     ASSERT_EQ(list.status, 200);
     EXPECT_EQ(list.body, TipJson::parse(R"({"allocations":[{"staffId":)" + std::to_string(a) +
-                                     R"(,"staffName":"Ada","amountCents":500},{"staffId":)" + std::to_string(c) +
-                                     R"(,"staffName":"Cy","amountCents":500}]})"));
+                                        R"(,"staffName":"Ada","amountCents":500},{"staffId":)" + std::to_string(c) +
+                                        R"(,"staffName":"Cy","amountCents":500}]})"));
     EXPECT_EQ(s.get(path, s.cashierToken).status, 403);
 }
 
@@ -80,10 +79,22 @@ TEST(TipResplit, RefusesSplitsThatDoNotFitTheTicketAndWritesNothing) {
         const char* error;
     };
     const std::vector<Case> cases{
-        {"short by a cent", [](auto a, auto b, auto) { return TipJson{{{"staffId", a}, {"amountCents", 600}}, {{"staffId", b}, {"amountCents", 399}}}; }, 409, "tip_allocation_mismatch"},
+        {"short by a cent",
+         [](auto a, auto b, auto) {
+             return TipJson{{{"staffId", a}, {"amountCents", 600}}, {{"staffId", b}, {"amountCents", 399}}};
+         },
+         409, "tip_allocation_mismatch"},
         {"empty", [](auto, auto, auto) { return TipJson::array(); }, 409, "tip_allocation_mismatch"},
-        {"negative share", [](auto a, auto b, auto) { return TipJson{{{"staffId", a}, {"amountCents", 1100}}, {{"staffId", b}, {"amountCents", -100}}}; }, 409, "tip_allocation_invalid"},
-        {"staff not on the ticket", [](auto a, auto, auto x) { return TipJson{{{"staffId", a}, {"amountCents", 500}}, {{"staffId", x}, {"amountCents", 500}}}; }, 409, "tip_allocation_invalid"},
+        {"negative share",
+         [](auto a, auto b, auto) {
+             return TipJson{{{"staffId", a}, {"amountCents", 1100}}, {{"staffId", b}, {"amountCents", -100}}};
+         },
+         409, "tip_allocation_invalid"},
+        {"staff not on the ticket",
+         [](auto a, auto, auto x) {
+             return TipJson{{{"staffId", a}, {"amountCents", 500}}, {{"staffId", x}, {"amountCents", 500}}};
+         },
+         409, "tip_allocation_invalid"},
         {"not a list", [](auto, auto, auto) { return TipJson("x"); }, 500, nullptr},
     };
     for (const auto& c : cases) {
@@ -110,7 +121,8 @@ TEST(TipResplit, RefusesSplitsThatDoNotFitTheTicketAndWritesNothing) {
     s.exec("INSERT INTO ticket_vouchers (ticket_id, package_id, code, price) VALUES (?, 1, 'C-1', 10)", {certificates});
     const TipJson body{{"allocations", TipJson::array()}};
     EXPECT_EQ(s.post("/api/tickets/" + std::to_string(voided) + "/tip-allocations", body).body["error"], "voided");
-    EXPECT_EQ(s.post("/api/tickets/" + std::to_string(merged) + "/tip-allocations", body).body["error"], "ticket_merged");
+    EXPECT_EQ(s.post("/api/tickets/" + std::to_string(merged) + "/tip-allocations", body).body["error"],
+              "ticket_merged");
     EXPECT_EQ(s.post("/api/tickets/" + std::to_string(certificates) + "/tip-allocations", body).body["error"],
               "voucher_sale_locked");
     EXPECT_EQ(s.post("/api/tickets/999/tip-allocations", body).raw, R"({"error":"not_found"})");
@@ -126,14 +138,16 @@ TEST(TipResplit, FirstSplitsAnUnallocatedTipAtTheSaleThenRecordsTheChange) {
     s.payment(t, "cash", 60, 5000, closed);
     s.payment(t, "cash", 50.01, 4000, closed);
 
-    const Reply r = s.post("/api/tickets/" + std::to_string(t) + "/tip-allocations",
-                           {{"allocations", {{{"staffId", a}, {"amountCents", 501}}, {{"staffId", b}, {"amountCents", 500}}}}});
+    const Reply r =
+        s.post("/api/tickets/" + std::to_string(t) + "/tip-allocations",
+               {{"allocations", {{{"staffId", a}, {"amountCents", 501}}, {{"staffId", b}, {"amountCents", 500}}}}});
     ASSERT_EQ(r.status, 200) << r.raw;
     // Equal weights over 10.01: the cent too many comes off the first.
     EXPECT_EQ(s.allocationCents(t, "auto"), (TipCents{{a, 500}, {b, 501}}));
-    EXPECT_EQ(s.integer("SELECT COUNT(*) FROM tip_allocations WHERE source = 'auto' AND session_id = ? AND created_at = 4000",
-                        {closed}),
-              2)
+    EXPECT_EQ(
+        s.integer("SELECT COUNT(*) FROM tip_allocations WHERE source = 'auto' AND session_id = ? AND created_at = 4000",
+                  {closed}),
+        2)
         << "dated at the earliest payment, in the sale's session";
     EXPECT_EQ(s.allocationCents(t, "manual"), (TipCents{{a, 1}, {b, -1}}));
     EXPECT_EQ(s.integer("SELECT COUNT(*) FROM tip_allocations WHERE source = 'manual' AND session_id = ?", {open}), 2);
@@ -147,7 +161,8 @@ TEST(TipResplit, NeedsAnOpenSessionAndAnUnlockedTicket) {
     s.serviceLine(t, 100, {{a, 1}});
     s.allocation(t, a, 10, closed);
     s.serviceLine(t, 0, {{b, 1}});
-    const TipJson body{{"allocations", {{{"staffId", a}, {"amountCents", 400}}, {{"staffId", b}, {"amountCents", 600}}}}};
+    const TipJson body{
+        {"allocations", {{{"staffId", a}, {"amountCents", 400}}, {{"staffId", b}, {"amountCents", 600}}}}};
     const std::string path = "/api/tickets/" + std::to_string(t) + "/tip-allocations";
     EXPECT_EQ(s.post(path, body).body, TipJson({{"error", "no_open_session"}}));
     s.session("open");
@@ -163,10 +178,11 @@ TEST(TipAdjust, WithinTheSalesOpenSessionCorrectsThePaymentAndRescalesTheSplit) 
     TipCardSale sale(s);
     s.exec("UPDATE payments SET adjustment = 1.5 WHERE id = ?", {sale.payment});
 
-    const Reply preview = s.post(sale.path("/adjust-tip-preview"), {{"newTipCents", 800}, {"merchantOrderNo", "ORD-1"}});
+    const Reply preview =
+        s.post(sale.path("/adjust-tip-preview"), {{"newTipCents", 800}, {"merchantOrderNo", "ORD-1"}});
     ASSERT_EQ(preview.status, 200) << preview.raw;
     EXPECT_EQ(preview.body, TipJson::parse(R"({"allowed":true,"oldTip":5.0,"newTip":8.0,"tipDelta":3.0,)"
-                                        R"("newCardAmount":58.0,"newTicketTotal":58.0})"));
+                                           R"("newCardAmount":58.0,"newTicketTotal":58.0})"));
     EXPECT_EQ(s.count("tip_allocations"), 2) << "a preview writes nothing";
 
     const Reply r = s.post(sale.path("/adjust-tip"), sale.adjust(800), {{"Idempotency-Key", "adj-1"}});
@@ -213,7 +229,8 @@ TEST(TipAdjust, AfterTheSalesSessionClosedBooksTheChangeInTheOpenSession) {
     EXPECT_EQ(extra[0].amount, 3.0);
     EXPECT_EQ(extra[0].method, "credit_card");
     EXPECT_EQ(extra[0].sessionId, sale.open);
-    EXPECT_EQ(s.integer("SELECT COUNT(*) FROM tip_allocations WHERE source = 'rescale' AND session_id = ?", {sale.open}), 2);
+    EXPECT_EQ(
+        s.integer("SELECT COUNT(*) FROM tip_allocations WHERE source = 'rescale' AND session_id = ?", {sale.open}), 2);
 
     // Back to the same tip: the ticket's version moves and the audit row is written, but no money.
     ASSERT_EQ(s.post(sale.path("/adjust-tip"), sale.adjust(800)).status, 200);
@@ -237,30 +254,46 @@ TEST(TipAdjust, RefusesWhatCannotBeAttributedToTheCardSale) {
         {"no order number", {}, {{"newTipCents", 100}, {"merchantOrderNo", ""}}, 409, "no_card_ref"},
         {"unknown sale", {}, {{"newTipCents", 100}, {"merchantOrderNo", "NOPE"}}, 404, "no_card_sale"},
         {"another ticket's sale",
-         [](PaidTicketStore& s, TipCardSale&) { s.cardSale(s.ticket(0, 10, std::nullopt), std::nullopt, "ORD-2", 10, 0.0); },
-         {{"newTipCents", 100}, {"merchantOrderNo", "ORD-2"}}, 409, "card_ref_mismatch"},
-        {"settled", [](PaidTicketStore& s, TipCardSale&) { s.exec("UPDATE card_transactions SET settled = 1"); },
-         {{"newTipCents", 100}}, 409, "settled"},
+         [](PaidTicketStore& s, TipCardSale&) {
+             s.cardSale(s.ticket(0, 10, std::nullopt), std::nullopt, "ORD-2", 10, 0.0);
+         },
+         {{"newTipCents", 100}, {"merchantOrderNo", "ORD-2"}},
+         409,
+         "card_ref_mismatch"},
+        {"settled",
+         [](PaidTicketStore& s, TipCardSale&) { s.exec("UPDATE card_transactions SET settled = 1"); },
+         {{"newTipCents", 100}},
+         409,
+         "settled"},
         {"tip split over card and cash",
          [](PaidTicketStore& s, TipCardSale& t) {
              s.exec("UPDATE card_transactions SET tip_amount = NULL");
              s.payment(t.ticket, "cash", 10, 1000, t.open);
          },
-         {{"newTipCents", 100}}, 409, "split_payment_tip_unclear"},
+         {{"newTipCents", 100}},
+         409,
+         "split_payment_tip_unclear"},
         {"voided sale",
          [](PaidTicketStore& s, TipCardSale&) {
              s.exec("INSERT INTO card_transactions (merchant_order_no, orig_merchant_order_no, trans_type, amount, "
                     "created_at) VALUES ('V-1', 'ORD-1', 'void', 55, 1)");
          },
-         {{"newTipCents", 100}}, 409, "card_reversed"},
+         {{"newTipCents", 100}},
+         409,
+         "card_reversed"},
         {"refunded to within half a cent",
          [](PaidTicketStore& s, TipCardSale&) {
              s.exec("INSERT INTO card_transactions (merchant_order_no, orig_merchant_order_no, trans_type, amount, "
                     "created_at) VALUES ('R-1', 'ORD-1', 'refund', 54.996, 1)");
          },
-         {{"newTipCents", 100}}, 409, "card_reversed"},
-        {"voided ticket", [](PaidTicketStore& s, TipCardSale&) { s.exec("UPDATE tickets SET status = 'voided'"); },
-         {{"newTipCents", 100}}, 409, "voided"},
+         {{"newTipCents", 100}},
+         409,
+         "card_reversed"},
+        {"voided ticket",
+         [](PaidTicketStore& s, TipCardSale&) { s.exec("UPDATE tickets SET status = 'voided'"); },
+         {{"newTipCents", 100}},
+         409,
+         "voided"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
