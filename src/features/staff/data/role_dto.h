@@ -13,8 +13,8 @@ namespace glimmerpad::staff {
 struct RoleDto {
     std::int64_t id = 0;
     QString name;
-    bool isSystem = false;   // a built-in role
-    bool isOwner = false;    // the owner role
+    bool isSystem = false; // a built-in role
+    bool isOwner = false;  // the owner role
     PermissionSet permissions;
 
     // "id" an integer, "name" a text, "isSystem" and "isOwner" booleans (missing or mistyped:
