@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace glimmerpad;
@@ -96,11 +97,11 @@ struct SigninScreens : ::testing::Test {
                                                                                  network::resendThrough(client)));
         dialog = std::make_unique<staff::PrivilegeDialogViewModel>(*session);
         model = std::make_unique<staff::StaffSessionModel>(*session, *dialog);
-        AppLocalizations::instance().setLanguage(utils::AppLanguage::english);
+        AppLocalizations::instance().setLanguage(AppLanguage::English);
         ThemeController::instance().setDark(false);
     }
     void TearDown() override {
-        AppLocalizations::instance().setLanguage(utils::AppLanguage::english);
+        AppLocalizations::instance().setLanguage(AppLanguage::English);
         ThemeController::instance().setDark(false);
     }
 
@@ -120,10 +121,24 @@ struct SigninScreens : ::testing::Test {
         f.close();
         return ui.loadUrl(QUrl::fromLocalFile(path), props);
     }
-    QString text(const char* name) { return ui.find(name)->property("text").toString(); }
+    // Anywhere in the window, popups on the overlay included.
+    QQuickItem* anywhere(const QString& name) {
+        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* item) -> QQuickItem* {
+            if (item->objectName() == name)
+                return item;
+            for (QQuickItem* child : item->childItems())
+                if (QQuickItem* found = walk(child))
+                    return found;
+            return nullptr;
+        };
+        QQuickItem* found = walk(ui.view().contentItem());
+        EXPECT_TRUE(found) << name.toStdString();
+        return found;
+    }
+    QString text(const char* name) { return anywhere(name)->property("text").toString(); }
     void typePin(const QString& pin, const QString& prefix = "pin-key-") {
         for (QChar c : pin)
-            ui.click(ui.findItem(prefix + c));
+            ui.click(anywhere(prefix + c));
     }
     bool loadPinScreen() {
         return ui.load("features/staff/presentation/PinScreen.qml", {{"staff", QVariant::fromValue(model.get())}});
@@ -133,8 +148,8 @@ struct SigninScreens : ::testing::Test {
     }
     // Every language and look of a screen, for review.
     void shots(const QString& name) {
-        const std::pair<utils::AppLanguage, const char*> languages[] = {
-            {utils::AppLanguage::english, "en"}, {utils::AppLanguage::traditionalChinese, "zh_Hant"}};
+        const std::pair<AppLanguage, const char*> languages[] = {{AppLanguage::English, "en"},
+                                                                 {AppLanguage::TraditionalChinese, "zh_Hant"}};
         for (const auto& [language, tag] : languages)
             for (bool dark : {false, true}) {
                 AppLocalizations::instance().setLanguage(language);
@@ -142,7 +157,7 @@ struct SigninScreens : ::testing::Test {
                 QTest::qWait(260);
                 ui.shot(name + "_" + tag + (dark ? "_dark" : "_light"));
             }
-        AppLocalizations::instance().setLanguage(utils::AppLanguage::english);
+        AppLocalizations::instance().setLanguage(AppLanguage::English);
         ThemeController::instance().setDark(false);
     }
 };
@@ -188,7 +203,7 @@ TEST_F(SigninScreens, ThreeWrongPinsOfferTroubleLoggingIn) {
                     .toString()
                     .contains("Staff Members: Please contact your store owner"));
     shots("pin_trouble_dialog");
-    ui.click(ui.findItem("pinTroubleTryAgain"));
+    ui.click(anywhere("pinTroubleTryAgain"));
     ASSERT_TRUE(test::waitUntil([&] { return !trouble->property("visible").toBool(); }));
 }
 
@@ -198,7 +213,7 @@ TEST_F(SigninScreens, TheAttemptLimiterShowsItsWait) {
     ASSERT_TRUE(test::waitUntil([&] { return text("pinMessage").contains("42"); }));
     EXPECT_EQ(text("pinMessage"), "Too many attempts. Please wait 42 seconds and try again.");
     EXPECT_EQ(pinVm()->wrongPinStreak(), 0);
-    AppLocalizations::instance().setLanguage(utils::AppLanguage::simplifiedChinese);
+    AppLocalizations::instance().setLanguage(AppLanguage::SimplifiedChinese);
     EXPECT_EQ(text("pinMessage"), QString::fromUtf8("尝试次数过多，请等待 42 秒后再试。"));
 }
 
@@ -260,13 +275,14 @@ TEST_F(SigninScreens, ThePrivilegeDialogRefusesThenGrants) {
     }(*dialog, answer);
     ASSERT_TRUE(test::waitUntil([&] { return popup->property("visible").toBool(); }));
     QTest::qWait(50);
-    EXPECT_EQ(ui.find("privilegeDialogTitle")->property("text").toString(), "Manager Required");
+    EXPECT_EQ(anywhere("privilegeDialogTitle")->property("text").toString(), "Manager Required");
     typePin("2222", "pinNumpadKey_");
     ASSERT_TRUE(test::waitUntil([&] { return dialog->error() && !dialog->busy(); }));
     EXPECT_EQ(dialog->filledCount(), 0);
-    EXPECT_TRUE(test::waitUntil([&] { return ui.find("privilegeDialogError")->property("opacity").toDouble() > 0.9; }));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return anywhere("privilegeDialogError")->property("opacity").toDouble() > 0.9; }));
     shots("privilege_dialog_refused");
-    ui.click(ui.findItem("pinNumpadKey_1"));
+    ui.click(anywhere("pinNumpadKey_1"));
     EXPECT_FALSE(dialog->error()) << "the next digit hides the error";
     typePin("357", "pinNumpadKey_");
     ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));

@@ -42,7 +42,7 @@ void ReconnectPrimaryViewModel::reset(const QString& initial) {
 
 void ReconnectPrimaryViewModel::confirm() {
     const QString trimmed = address_.trimmed();
-    if (isValidIpv4(trimmed)) {
+    if (utils::isValidIpv4(trimmed)) {
         ++generation_;
         scanning_ = false;
         emit changed();
