@@ -28,7 +28,9 @@ Grid {
                 radius: width / 2
                 scale: key.pressed ? 0.9 : 1
                 Behavior on scale { NumberAnimation { duration: 80 } }
-                color: key.pressed ? (Theme.dark ? "#3A342C" : "#E4E1EE") : (Theme.dark ? "#26221D" : "#F4F3F8")
+                color: key.pressed ? (Theme.dark ? "#3A342C" : "#E4E1EE") : (Theme.dark ? "#26221D" : "#FFFFFF")
+                border.width: Theme.dark ? 0 : 1
+                border.color: "#E6E3F0"
                 Text {
                     anchors.centerIn: parent
                     visible: key.modelData !== "⌫"
