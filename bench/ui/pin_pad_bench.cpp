@@ -36,6 +36,7 @@ void BM_PinKeyPressToDrawnDots(benchmark::State& state) {
     pinBenchApp();
     QQuickView view;
     glimmerpad::prepareQmlEngine(*view.engine());
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(1280, 800);
     view.setSource(QUrl(QStringLiteral("qrc:/Glimmerpad/features/staff/presentation/PinScreen.qml")));
     view.show();
