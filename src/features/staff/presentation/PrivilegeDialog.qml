@@ -20,6 +20,8 @@ Popup {
     padding: 0
     background: Item {}
     Overlay.modal: Rectangle { color: "#8C000000" }
+    // The touch keyboard closes before the PIN pad shows.
+    onAboutToShow: TextEditing.endTextEditing()
 
     Connections {
         target: dialog.vm
