@@ -20,6 +20,13 @@ void SamePhoneDialogModel::setUp(QString title, QString message, std::vector<Sam
     emit changed();
 }
 
+void SamePhoneDialogModel::setUpSample(const QString& title, const QString& message, const QString& continueLabel) {
+    setUp(title, message,
+          {{41, QStringLiteral("<b>Ann</b> Lee"), QStringLiteral("5551234567"), QStringLiteral("ann@example.com")},
+           {42, QStringLiteral("Ann Lee"), QStringLiteral("15551234567"), std::nullopt}},
+          continueLabel);
+}
+
 QVariantList SamePhoneDialogModel::rows() const {
     QVariantList out;
     for (const auto& c : customers_) {

@@ -56,6 +56,9 @@ public:
     void setUp(QString title, QString message, std::vector<SamePhoneCustomer> customers, QString continueLabel,
                bool canPickExisting = true);
 
+    // The gallery's sample: two customers who share a phone.
+    Q_INVOKABLE void setUpSample(const QString& title, const QString& message, const QString& continueLabel);
+
     QString title() const { return title_; }
     QString message() const { return message_; }
     QString continueLabel() const { return continueLabel_; }

@@ -396,7 +396,7 @@ QColor DepositStatusTexts::roleColor(const QString& role, bool dark) {
     return QColor::fromRgb(dark ? 0x9E9488 : 0x3A3A3F);
 }
 
-QString DepositStatusTexts::badgeText(const QString& status, qint64 depositCents, qint64 refundCents, qint64 keptCents,
+QString DepositStatusTexts::badgeText(const QString& status, int depositCents, int refundCents, int keptCents,
                                       bool compact) {
     if (!KitRules::depositStatusBadgeShows(status))
         return {};

@@ -29,9 +29,9 @@ class DepositRefundDialogModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int kind READ kind WRITE setKind NOTIFY changed)
-    Q_PROPERTY(qint64 remainingCents READ remainingCents WRITE setRemainingCents NOTIFY changed)
+    Q_PROPERTY(int remainingCents READ remainingCents WRITE setRemainingCents NOTIFY changed)
     Q_PROPERTY(QString depositStatus READ depositStatus WRITE setDepositStatus NOTIFY changed)
-    Q_PROPERTY(qint64 creditedCents READ creditedCents WRITE setCreditedCents NOTIFY changed)
+    Q_PROPERTY(int creditedCents READ creditedCents WRITE setCreditedCents NOTIFY changed)
     Q_PROPERTY(bool canRefund READ canRefund WRITE setCanRefund NOTIFY changed)
     Q_PROPERTY(bool showLaterNote READ showLaterNote WRITE setShowLaterNote NOTIFY changed)
     Q_PROPERTY(int choice READ choice WRITE setChoice NOTIFY changed)
@@ -54,8 +54,8 @@ public:
 
     int kind() const { return kind_; }
     void setKind(int k);
-    qint64 remainingCents() const { return remaining_; }
-    void setRemainingCents(qint64 v) {
+    int remainingCents() const { return remaining_; }
+    void setRemainingCents(int v) {
         remaining_ = v;
         emit changed();
     }
@@ -64,8 +64,8 @@ public:
         status_ = v;
         emit changed();
     }
-    qint64 creditedCents() const { return credited_; }
-    void setCreditedCents(qint64 v) {
+    int creditedCents() const { return credited_; }
+    void setCreditedCents(int v) {
         credited_ = v;
         emit changed();
     }
@@ -105,9 +105,9 @@ private:
     void initialChoice();
 
     int kind_ = Cancel;
-    qint64 remaining_ = 0;
+    int remaining_ = 0;
     QString status_;
-    qint64 credited_ = 0;
+    int credited_ = 0;
     bool canRefund_ = true;
     bool showLaterNote_ = true;
     int choice_ = Full;
@@ -121,11 +121,11 @@ class OnlineDepositRefundDialogModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool keepAllowed READ keepAllowed WRITE setKeepAllowed NOTIFY changed)
-    Q_PROPERTY(qint64 refundableCents READ refundableCents WRITE setRefundableCents NOTIFY changed)
+    Q_PROPERTY(int refundableCents READ refundableCents WRITE setRefundableCents NOTIFY changed)
     Q_PROPERTY(bool keptKind READ keptKind WRITE setKeptKind NOTIFY changed)
     Q_PROPERTY(bool startOnKeep READ startOnKeep WRITE setStartOnKeep NOTIFY changed)
     Q_PROPERTY(bool bookingLive READ bookingLive WRITE setBookingLive NOTIFY changed)
-    Q_PROPERTY(qint64 refundedCents READ refundedCents WRITE setRefundedCents NOTIFY changed)
+    Q_PROPERTY(int refundedCents READ refundedCents WRITE setRefundedCents NOTIFY changed)
     Q_PROPERTY(int choice READ choice WRITE setChoice NOTIFY changed)
     Q_PROPERTY(QString partText READ partText WRITE setPartText NOTIFY changed)
     Q_PROPERTY(bool keepOnly READ keepOnly NOTIFY changed)
@@ -146,8 +146,8 @@ public:
         keepAllowed_ = v;
         resetChoice();
     }
-    qint64 refundableCents() const { return refundable_; }
-    void setRefundableCents(qint64 v) {
+    int refundableCents() const { return refundable_; }
+    void setRefundableCents(int v) {
         refundable_ = v;
         resetChoice();
     }
@@ -166,8 +166,8 @@ public:
         bookingLive_ = v;
         emit changed();
     }
-    qint64 refundedCents() const { return refunded_; }
-    void setRefundedCents(qint64 v) {
+    int refundedCents() const { return refunded_; }
+    void setRefundedCents(int v) {
         refunded_ = v;
         emit changed();
     }
@@ -201,11 +201,11 @@ private:
     void resetChoice();
 
     bool keepAllowed_ = false;
-    qint64 refundable_ = 0;
+    int refundable_ = 0;
     bool kept_ = false;
     bool startOnKeep_ = false;
     bool bookingLive_ = false;
-    qint64 refunded_ = 0;
+    int refunded_ = 0;
     int choice_ = 0;
     bool choiceTouched_ = false;
     QString partText_;
@@ -227,8 +227,8 @@ public:
     Q_INVOKABLE static QString pillColorRoleOf(const QString& status);
     Q_INVOKABLE static QColor roleColor(const QString& role, bool dark);
     // The badge text: the label, extended with amounts unless compact. Cents below 0 mean absent.
-    Q_INVOKABLE static QString badgeText(const QString& status, qint64 depositCents, qint64 refundCents,
-                                         qint64 keptCents, bool compact);
+    Q_INVOKABLE static QString badgeText(const QString& status, int depositCents, int refundCents, int keptCents,
+                                         bool compact);
     Q_INVOKABLE static QString checking();
 };
 
