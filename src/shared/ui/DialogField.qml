@@ -23,6 +23,7 @@ Column {
         id: input
         width: parent.width
         wrapMode: field.maximumLines > 1 ? TextEdit.Wrap : TextEdit.NoWrap
+        verticalAlignment: field.maximumLines > 1 ? TextEdit.AlignTop : TextEdit.AlignVCenter
         textFormat: TextEdit.PlainText
         color: Theme.text
         placeholderTextColor: Theme.hintText

@@ -45,13 +45,13 @@ AmbientBackground {
             Layout.fillHeight: true
             spacing: Ui.w(24)
 
-            ColumnLayout {
+            Column {
                 Layout.preferredWidth: Ui.w(560)
-                Layout.fillHeight: true
+                Layout.alignment: Qt.AlignTop
                 spacing: Ui.h(10)
                 Caption { text: Loc.tr3("Deposit statuses", "定金狀態", "定金状态") }
                 Flow {
-                    Layout.fillWidth: true
+                    width: parent.width
                     spacing: Ui.w(6)
                     DepositStatusBadge { status: "held"; depositCents: 5000 }
                     DepositStatusBadge { status: "captured"; depositCents: 5000 }
@@ -64,7 +64,7 @@ AmbientBackground {
                 }
                 Caption { text: Loc.tr3("Customer and line marks", "顧客與項目標記", "顾客与项目标记") }
                 Flow {
-                    Layout.fillWidth: true
+                    width: parent.width
                     spacing: Ui.w(8)
                     RiskBadge { noShows: 2; lateCancels: 3; high: true }
                     RiskBadge { lateCancels: 1 }
@@ -75,7 +75,7 @@ AmbientBackground {
                     PackageRedeemPill { label: Loc.tr3("Use package", "套票折抵", "套票折抵") + " · 3" }
                 }
                 Flow {
-                    Layout.fillWidth: true
+                    width: parent.width
                     spacing: Ui.w(8)
                     PackageChip { label: SaleMarkTexts.packageChipLabel("Lash lift x5", "sessions", 3, -1, -1, 0, 0, 0) }
                     PackageChip { label: SaleMarkTexts.packageChipLabel("Brow month", "period", null, 2, 5, 1, 3, 0); periodPackage: true; selected: true }
@@ -94,13 +94,11 @@ AmbientBackground {
                         redeemHint: Loc.tr3("This line is already paid by a package.", "此項目已由套票支付。", "此项目已由套票支付。")
                     }
                 }
-                Item { Layout.fillHeight: true }
             }
             ColumnLayout {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 spacing: Ui.h(10)
-                Caption { text: Loc.tr3("Refund by", "退款方式", "退款方式") }
                 RefundPayoutChoice {
                     Layout.fillWidth: true
                     model: RefundPayoutChoiceModel {

@@ -1,7 +1,8 @@
 import QtQuick
 import Glimmerpad
 
-// A customer's membership tier: a star and the tier name in the tier's colours.
+// A customer's membership tier: a star and the tier name in the tier's colours. It shrinks to
+// the space it is given and never grows.
 Rectangle {
     id: pill
     objectName: "membershipTierPill"
@@ -12,30 +13,43 @@ Rectangle {
     property real horizontalPadding: 6
     property real verticalPadding: 2
     readonly property var colors: SaleMarkTexts.tierColors(tierName, colorHex, Theme.dark)
-    implicitWidth: row.implicitWidth + 2 * Ui.w(horizontalPadding)
+    readonly property real iconPx: Ui.r(iconSize)
+    readonly property real padPx: Ui.w(horizontalPadding)
+    implicitWidth: 2 * padPx + iconPx + Ui.w(4) + nameMetrics.advanceWidth
     implicitHeight: Ui.h(12) + 2 * Ui.h(verticalPadding)
-    width: Math.min(implicitWidth, parent ? parent.width : implicitWidth)
+    width: parent ? Math.min(implicitWidth, parent.width) : implicitWidth
     radius: height / 2
     color: colors.background
-    Row {
-        id: row
+    TextMetrics {
+        id: nameMetrics
+        text: pill.tierName
+        font: name.font
+    }
+    AppIcon {
+        id: star
+        x: pill.padPx
         anchors.verticalCenter: parent.verticalCenter
-        x: Ui.w(pill.horizontalPadding)
-        width: Math.min(implicitWidth, pill.width - 2 * Ui.w(pill.horizontalPadding))
-        spacing: Ui.w(4)
-        AppIcon { name: "star"; filled: true; color: pill.colors.foreground; size: Ui.r(pill.iconSize); anchors.verticalCenter: parent.verticalCenter }
-        Text {
-            width: Math.min(implicitWidth, row.width - Ui.r(pill.iconSize) - Ui.w(4))
-            text: pill.tierName
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            lineHeightMode: Text.FixedHeight
-            lineHeight: Ui.h(12)
-            color: pill.colors.foreground
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(pill.fontSize)
-            font.bold: true
-        }
+        name: "star"
+        filled: true
+        color: pill.colors.foreground
+        size: pill.iconPx
+    }
+    Text {
+        id: name
+        anchors.left: star.right
+        anchors.leftMargin: Ui.w(4)
+        anchors.right: parent.right
+        anchors.rightMargin: pill.padPx
+        anchors.verticalCenter: parent.verticalCenter
+        text: pill.tierName
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        lineHeightMode: Text.FixedHeight
+        lineHeight: Ui.h(12)
+        color: pill.colors.foreground
+        font.family: Theme.sansFamily
+        font.pixelSize: Ui.font(pill.fontSize)
+        font.bold: true
     }
 }
