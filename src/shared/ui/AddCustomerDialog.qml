@@ -16,7 +16,7 @@ KitDialog {
     onDismissed: vm.cancel()
     Connections {
         target: dialog.vm
-        function onFinished() { dialog.answer() }
+        function onFinished(value) { dialog.answer(value) }
     }
 
     RowLayout {

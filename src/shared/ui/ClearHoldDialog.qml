@@ -64,7 +64,7 @@ KitDialog {
         primaryEnabled: dialog.attested
         secondaryName: "clearHoldCancel"
         primaryName: "clearHoldConfirm"
-        onSecondaryClicked: { dialog.answer(); dialog.finished(false) }
-        onPrimaryClicked: { dialog.answer(); dialog.finished(true) }
+        onSecondaryClicked: { dialog.answer(false); dialog.finished(false) }
+        onPrimaryClicked: { dialog.answer(true); dialog.finished(true) }
     }
 }

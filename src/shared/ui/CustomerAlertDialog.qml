@@ -93,7 +93,7 @@ KitDialog {
             visible: dialog.kind === "blacklist"
             border.width: 0
             text: Loc.tr3("Cancel", "取消", "取消")
-            onClicked: { dialog.answer(); dialog.finished(false) }
+            onClicked: { dialog.answer(false); dialog.finished(false) }
         }
         KitButton {
             objectName: "customerAlertConfirm"
@@ -102,7 +102,7 @@ KitDialog {
             text: dialog.kind === "blacklist" ? Loc.tr3("Proceed Anyway", "仍然繼續", "仍然继续")
                 : dialog.kind === "allergy" ? Loc.tr3("Acknowledge", "我已知悉", "我已知悉")
                 : Loc.tr3("Got it, Continue", "我知道了，繼續", "我知道了，继续")
-            onClicked: { dialog.answer(); dialog.finished(true) }
+            onClicked: { dialog.answer(true); dialog.finished(true) }
         }
     }
 }

@@ -15,7 +15,7 @@ KitDialog {
     onDismissed: vm.cancel()
     Connections {
         target: dialog.vm
-        function onFinished() { dialog.answer() }
+        function onFinished(start, end) { dialog.answer(start === undefined || start === null ? undefined : { "start": start, "end": end }) }
     }
 
     component NavArrow: Rectangle {
@@ -62,11 +62,11 @@ KitDialog {
         Grid {
             columns: 7
             Repeater {
-                model: { dialog.vm.leftMonth; dialog.vm.start; dialog.vm.end; return dialog.vm.cells(grid.which) }
+                model: { dialog.vm.leftMonth; return dialog.vm.cellCount(grid.which) }
                 delegate: Item {
                     id: cell
-                    required property var modelData
                     required property int index
+                    readonly property var modelData: { dialog.vm.start; dialog.vm.end; return dialog.vm.cellAt(grid.which, index) }
                     readonly property bool isDay: modelData.day > 0
                     readonly property bool isEnd: isDay && (modelData.rangeStart || modelData.rangeEnd)
                     objectName: isDay ? "dateRangeDay-" + grid.which + "-" + modelData.day : ""

@@ -13,7 +13,7 @@ KitDialog {
     panelWidth: Ui.w(540)
     Connections {
         target: dialog.vm
-        function onFinished() { dialog.answer() }
+        function onFinished(value) { dialog.answer(value) }
     }
 
     RowLayout {

@@ -11,6 +11,8 @@ Popup {
     property real panelWidth: Ui.w(520)
     default property alias content: body.data
     signal dismissed()
+    // The value the dialog closes with; undefined when it was closed without one.
+    signal result(var value)
     // Set by the owner before it closes the dialog with an answer.
     property bool answered: false
 
@@ -28,10 +30,17 @@ Popup {
         border.width: 1
         border.color: Theme.cardOutline
     }
-    onClosed: if (!answered) dismissed()
+    // A dismissal may itself answer (a view-model closing with no value): one result only.
+    onClosed: if (!answered) { dismissed(); if (!answered) { answered = true; result(undefined) } }
     onOpened: answered = false
 
-    function answer() { answered = true; close() }
+    function answer(value) {
+        if (answered)
+            return
+        answered = true
+        close()
+        result(value)
+    }
 
     contentItem: Column {
         spacing: Ui.h(14)

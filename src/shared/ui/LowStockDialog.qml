@@ -27,7 +27,7 @@ KitDialog {
         secondaryName: "lowStockCancel"
         primaryLabel: Loc.tr3("Add anyway", "仍要加入", "仍要加入")
         primaryName: "lowStockAdd"
-        onSecondaryClicked: { dialog.answer(); dialog.finished(false) }
-        onPrimaryClicked: { dialog.answer(); dialog.finished(true) }
+        onSecondaryClicked: { dialog.answer(false); dialog.finished(false) }
+        onPrimaryClicked: { dialog.answer(true); dialog.finished(true) }
     }
 }

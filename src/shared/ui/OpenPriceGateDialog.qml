@@ -12,7 +12,7 @@ KitDialog {
     onDismissed: if (vm) vm.dismiss()
     Connections {
         target: dialog.vm
-        function onFinished() { dialog.answer() }
+        function onFinished(value) { dialog.answer(value) }
     }
 
     Text {

@@ -27,7 +27,7 @@ KitDialog {
         primaryLabel: Loc.tr3("Retry recording", "重試記錄", "重试记录")
         primaryName: dialog.retryKey
         secondaryName: "retryRecordingCancel"
-        onSecondaryClicked: { dialog.answer(); dialog.finished(false) }
-        onPrimaryClicked: { dialog.answer(); dialog.finished(true) }
+        onSecondaryClicked: { dialog.answer(false); dialog.finished(false) }
+        onPrimaryClicked: { dialog.answer(true); dialog.finished(true) }
     }
 }

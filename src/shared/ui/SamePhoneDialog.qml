@@ -12,8 +12,7 @@ KitDialog {
     onDismissed: vm.cancel()
     Connections {
         target: dialog.vm
-        function onChosen() { dialog.answer() }
-        function onCancelled() { dialog.answer() }
+        function onFinished(value) { dialog.answer(value) }
     }
 
     Text {

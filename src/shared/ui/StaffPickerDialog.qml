@@ -17,7 +17,7 @@ KitDialog {
     onDismissed: vm.cancel()
     Connections {
         target: dialog.vm
-        function onFinished() { dialog.answer() }
+        function onFinished(value) { dialog.answer(value) }
     }
 
     component StaffTile: Rectangle {

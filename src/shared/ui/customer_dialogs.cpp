@@ -52,6 +52,7 @@ void SamePhoneDialogModel::pickExisting(qint64 customerId) {
         return;
     closed_ = true;
     emit chosen(UseExistingCustomer{customerId});
+    emit finished(QVariantMap{{QStringLiteral("customerId"), customerId}});
 }
 
 void SamePhoneDialogModel::differentPerson() {
@@ -59,6 +60,7 @@ void SamePhoneDialogModel::differentPerson() {
         return;
     closed_ = true;
     emit chosen(KeepAsDifferentCustomer{});
+    emit finished(QVariantMap{{QStringLiteral("differentPerson"), true}});
 }
 
 void SamePhoneDialogModel::cancel() {
@@ -66,6 +68,7 @@ void SamePhoneDialogModel::cancel() {
         return;
     closed_ = true;
     emit cancelled();
+    emit finished(QVariant());
 }
 
 AddCustomerDialogModel::AddCustomerDialogModel(SamePhoneCheck check, Create create, ReportFailure report,

@@ -73,6 +73,8 @@ signals:
     void changed();
     void chosen(const glimmerpad::SamePhoneChoice& choice);
     void cancelled();
+    // The same answer for QML: {customerId} or {differentPerson: true}; invalid when cancelled.
+    void finished(const QVariant& value);
 
 private:
     QString title_;

@@ -204,6 +204,16 @@ QVariantList DateRangePickerModel::cells(int which) const {
     return out;
 }
 
+int DateRangePickerModel::cellCount(int which) const {
+    const QDate month = which == 0 ? left_ : rightMonth();
+    return (month.daysInMonth() + month.dayOfWeek() % 7 + 6) / 7 * 7;
+}
+
+QVariantMap DateRangePickerModel::cellAt(int which, int index) const {
+    const QVariantList all = cells(which);
+    return index >= 0 && index < all.size() ? all.at(index).toMap() : QVariantMap();
+}
+
 QString DateRangePickerModel::monthTitle(const QDate& month) const {
     return QLocale(AppLocalizations::instance().localeName()).toString(month, QStringLiteral("MMMM yyyy"));
 }

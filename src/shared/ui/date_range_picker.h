@@ -101,6 +101,9 @@ public:
     // The cells of a month (0: left, 1: right), row by row, seven a row; an empty cell has day 0.
     // Each cell: day, date, disabled, today, rangeStart, rangeEnd, startIsEnd, inside.
     Q_INVOKABLE QVariantList cells(int which) const;
+    // The same cells one by one, so the grids keep their delegates while the selection changes.
+    Q_INVOKABLE int cellCount(int which) const;
+    Q_INVOKABLE QVariantMap cellAt(int which, int index) const;
     Q_INVOKABLE void back();
     Q_INVOKABLE void forward();
     Q_INVOKABLE void tap(const QDate& day);
