@@ -36,7 +36,7 @@ protected:
         file.write("import QtQuick\nItem { anchors.fill: parent }\n");
         file.close();
         ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(file.fileName())));
-        dialogs.emplace(harness.view().engine(), [this] { return harness.view().contentItem(); });
+        dialogs.emplace([this] { return harness.view().contentItem(); }, harness.view().engine());
     }
     QQuickItem* find(const char* name) {
         QTest::qWait(20);

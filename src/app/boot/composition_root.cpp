@@ -49,6 +49,7 @@
 #include "core/sync/unbooked_card_reporter.h"
 #include "core/terminal/pending_sale_store.h"
 #include "core/utils/redaction.h"
+#include "shared/ui/kit_dialogs.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -585,6 +586,10 @@ void CompositionRoot::buildScreens() {
         prompt_ = ownPrompt_.get();
     }
     dialogs_ = std::make_unique<router::DialogHost>();
+    router::DialogHost* host = dialogs_.get();
+    kitDialogs_ = std::make_unique<KitDialogs>([host] { return qobject_cast<QQuickItem*>(host->overlay()); });
+    kitDialogs_->onOpened = [host](QObject* dialog) { host->opened(dialog); };
+    kitDialogs_->onClosed = [host](QObject* dialog) { host->closed(dialog); };
     router::RouterInputs in;
     in.session = staff_;
     in.onboarding = onboarding_.get();

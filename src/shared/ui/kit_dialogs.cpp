@@ -12,9 +12,10 @@ namespace glimmerpad {
 
 QCoro::Task<QVariant> KitDialogs::show(QString file, QVariantMap properties) {
     QQuickItem* overlay = overlay_ ? overlay_() : nullptr;
-    if (!engine_ || !overlay)
+    QQmlEngine* engine = engine_ ? engine_ : (overlay ? qmlEngine(overlay) : nullptr);
+    if (!engine || !overlay)
         co_return QVariant();
-    QQmlComponent component(engine_, QUrl(QStringLiteral("qrc:/Glimmerpad/shared/ui/") + file));
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Glimmerpad/shared/ui/") + file));
     QObject* dialog = component.createWithInitialProperties(properties);
     if (!dialog) {
         qWarning() << "[KitDialogs] could not open" << file << component.errorString();
@@ -27,9 +28,14 @@ QCoro::Task<QVariant> KitDialogs::show(QString file, QVariantMap properties) {
     QObject::connect(dialog, SIGNAL(result(QVariant)), relay, SLOT(take(QVariant)));
     QObject::connect(dialog, &QObject::destroyed, relay, [relay] { relay->take(QVariant()); });
     QMetaObject::invokeMethod(dialog, "open");
+    if (onOpened)
+        onOpened(dialog);
     const QVariant value = co_await qCoro(relay, &KitDialogResult::done);
-    if (guard)
+    if (guard) {
+        if (onClosed)
+            onClosed(guard);
         guard->deleteLater();
+    }
     co_return value;
 }
 

@@ -22,8 +22,13 @@ namespace glimmerpad {
 // value when it was dismissed). The shell gives it its engine and the overlay's item.
 class KitDialogs {
 public:
-    KitDialogs(QQmlEngine* engine, std::function<QQuickItem*()> overlay)
+    // The overlay's own engine is used unless one is given.
+    explicit KitDialogs(std::function<QQuickItem*()> overlay, QQmlEngine* engine = nullptr)
         : engine_(engine), overlay_(std::move(overlay)) {}
+
+    // Told of every dialog opened and closed, so the shell can close them all (at sign-out).
+    std::function<void(QObject*)> onOpened;
+    std::function<void(QObject*)> onClosed;
 
     // A dialog of the kit by its file name ("LowStockDialog.qml") with its initial properties.
     QCoro::Task<QVariant> show(QString file, QVariantMap properties);
