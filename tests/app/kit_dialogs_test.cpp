@@ -135,3 +135,30 @@ TEST_F(KitDialogsScreen, AlertChainShowsTheRecordsAlerts) {
     harness.click(find("customerAlertConfirm"));
     EXPECT_TRUE(settle(std::move(chain)));
 }
+
+TEST_F(KitDialogsScreen, StaffPickerAnswersThePickOrNothing) {
+    StaffPickerViewModel vm;
+    vm.setAnyLabel("Any staff");
+    StaffPickerList list;
+    StaffPickerEntry mia;
+    mia.staffId = 3;
+    mia.name = "Mia";
+    list.available = {mia};
+    vm.setList(list);
+    auto picked = dialogs->showStaffPicker(&vm);
+    harness.click(find("staffPickerRow-3"));
+    EXPECT_EQ(settle(std::move(picked)), std::optional<std::optional<std::int64_t>>(3));
+
+    StaffPickerViewModel again;
+    again.setAnyLabel("Any staff");
+    again.setList(list);
+    auto any = dialogs->showStaffPicker(&again);
+    harness.click(find("staffPickerAny"));
+    EXPECT_EQ(settle(std::move(any)), std::optional<std::optional<std::int64_t>>(std::optional<std::int64_t>()));
+
+    StaffPickerViewModel third;
+    third.setList(list);
+    auto cancelled = dialogs->showStaffPicker(&third);
+    harness.click(find("staffPickerCancel"));
+    EXPECT_EQ(settle(std::move(cancelled)), std::nullopt);
+}

@@ -254,3 +254,21 @@ TEST(SaleMarks, TextsAndRules) {
     EXPECT_EQ(SaleMarkTexts::tierColors("  GOLD ", "#123456", true).value("foreground").value<QColor>(),
               QColor("#123456"));
 }
+
+TEST(StaffPickerField, NameAndChanges) {
+    const auto nameOf = [](std::int64_t id) -> std::optional<QString> {
+        if (id == 3)
+            return QStringLiteral("Mia");
+        return std::nullopt;
+    };
+    EXPECT_EQ(staffPickerFieldName(std::nullopt, std::nullopt, QStringLiteral("Any staff"), nameOf),
+              QStringLiteral("Any staff"));
+    EXPECT_EQ(staffPickerFieldName(std::nullopt, 3, QStringLiteral("Any staff"), nameOf), QStringLiteral("Mia"));
+    EXPECT_EQ(staffPickerFieldName(std::nullopt, 9, QStringLiteral("Any staff"), nameOf), std::nullopt)
+        << "an assigned member no longer listed shows the placeholder, not the id";
+    EXPECT_EQ(staffPickerFieldName(QStringLiteral("Given"), 3, std::nullopt, nameOf), QStringLiteral("Given"));
+    EXPECT_FALSE(staffPickerPickChanges(std::nullopt, std::nullopt)) << "the any-staff tile when nothing was assigned";
+    EXPECT_FALSE(staffPickerPickChanges(3, 3));
+    EXPECT_TRUE(staffPickerPickChanges(4, 3));
+    EXPECT_TRUE(staffPickerPickChanges(std::nullopt, 3));
+}

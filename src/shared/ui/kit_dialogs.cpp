@@ -105,6 +105,17 @@ CustomerAlertPorts KitDialogs::customerAlerts(
     return ports;
 }
 
+QCoro::Task<std::optional<std::optional<std::int64_t>>> KitDialogs::showStaffPicker(StaffPickerViewModel* vm) {
+    QVariantMap properties = {{QStringLiteral("vm"), QVariant::fromValue(vm)}};
+    const QVariant answer = co_await show(QStringLiteral("StaffPickerDialog.qml"), properties);
+    if (!answer.isValid() || answer.toMap().isEmpty())
+        co_return std::nullopt;
+    const QVariant id = answer.toMap().value(QStringLiteral("staffId"));
+    if (id.isNull() || !id.isValid())
+        co_return std::optional<std::int64_t>();
+    co_return std::optional<std::int64_t>(id.toLongLong());
+}
+
 QCoro::Task<std::optional<std::pair<QDate, QDate>>>
 KitDialogs::pickDateRange(QDate firstSelectable, QDate lastSelectable, std::optional<std::pair<QDate, QDate>> initial) {
     auto* vm = new DateRangePickerModel();

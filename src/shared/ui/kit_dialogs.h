@@ -2,6 +2,7 @@
 
 #include "shared/ui/customer_dialogs.h"
 #include "shared/ui/open_price_gate.h"
+#include "shared/ui/staff_picker.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -49,6 +50,9 @@ public:
     CustomerAlertPorts
     customerAlerts(std::function<QCoro::Task<std::optional<models::CustomerUiModel>>(std::int64_t)> loadCustomer,
                    std::function<bool(std::int64_t)> notesShownBefore = {});
+    // The staff picker over a prepared view-model: none when cancelled or dismissed; otherwise the
+    // pick, whose staff id is none for the any-staff tile.
+    QCoro::Task<std::optional<std::optional<std::int64_t>>> showStaffPicker(StaffPickerViewModel* vm);
     // The picked range of days, or none.
     QCoro::Task<std::optional<std::pair<QDate, QDate>>>
     pickDateRange(QDate firstSelectable, QDate lastSelectable, std::optional<std::pair<QDate, QDate>> initial = {});

@@ -240,4 +240,19 @@ void StaffPickerViewModel::cancel() {
     emit finished(QVariant());
 }
 
+std::optional<QString> staffPickerFieldName(const std::optional<QString>& shownName,
+                                            std::optional<std::int64_t> currentStaffId,
+                                            const std::optional<QString>& anyLabel,
+                                            const std::function<std::optional<QString>(std::int64_t)>& nameOf) {
+    if (shownName)
+        return shownName;
+    if (currentStaffId)
+        return nameOf ? nameOf(*currentStaffId) : std::nullopt;
+    return anyLabel;
+}
+
+bool staffPickerPickChanges(std::optional<std::int64_t> picked, std::optional<std::int64_t> current) {
+    return picked != current;
+}
+
 } // namespace glimmerpad

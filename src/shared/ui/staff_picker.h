@@ -151,4 +151,13 @@ private:
     bool closed_ = false;
 };
 
+// What the staff field shows: the given name, else the assigned member's name, else the any-staff
+// label while nothing is assigned; none when there is no name (the placeholder shows).
+std::optional<QString> staffPickerFieldName(const std::optional<QString>& shownName,
+                                            std::optional<std::int64_t> currentStaffId,
+                                            const std::optional<QString>& anyLabel,
+                                            const std::function<std::optional<QString>(std::int64_t)>& nameOf);
+// Whether a pick changes the field: picking the assigned member again (none equals none) does not.
+bool staffPickerPickChanges(std::optional<std::int64_t> picked, std::optional<std::int64_t> current);
+
 } // namespace glimmerpad
