@@ -55,6 +55,7 @@
 #include "features/staff/presentation/pin_screen_view_model.h"
 #include "features/staff/presentation/privilege_dialog_view_model.h"
 #include "features/staff/presentation/staff_session_model.h"
+#include "shared/ui/kit_dialogs.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -622,6 +623,10 @@ void CompositionRoot::buildScreens() {
         prompt_ = ownPrompt_.get();
     }
     dialogs_ = std::make_unique<router::DialogHost>();
+    router::DialogHost* host = dialogs_.get();
+    kitDialogs_ = std::make_unique<KitDialogs>([host] { return qobject_cast<QQuickItem*>(host->overlay()); });
+    kitDialogs_->onOpened = [host](QObject* dialog) { host->opened(dialog); };
+    kitDialogs_->onClosed = [host](QObject* dialog) { host->closed(dialog); };
     router::RouterInputs in;
     in.session = staff_;
     in.onboarding = onboarding_.get();
