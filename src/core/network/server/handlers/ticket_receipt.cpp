@@ -132,9 +132,8 @@ std::optional<std::int64_t> rcptFirstStaffId(const HydratedServiceLine& line) {
     return line.assignments.front().assignment.staffId;
 }
 
-std::vector<receipt::ReceiptItem>
-rcptServiceItems(const HydratedTicket& h, ReceiptLanguage language,
-                 const std::optional<std::map<std::int64_t, std::int64_t>>& owners) {
+std::vector<receipt::ReceiptItem> rcptServiceItems(const HydratedTicket& h, ReceiptLanguage language,
+                                                   const std::optional<std::map<std::int64_t, std::int64_t>>& owners) {
     std::vector<receipt::ReceiptItem> out;
     const auto& lines = h.services;
     std::size_t i = 0;
@@ -147,7 +146,8 @@ rcptServiceItems(const HydratedTicket& h, ReceiptLanguage language,
         std::size_t j = i;
         for (; j < lines.size(); ++j) {
             const auto& ts = lines[j].ticketService;
-            const bool same = ts.serviceName == fts.serviceName && rcptFirstStaffId(lines[j]) == rcptFirstStaffId(first) &&
+            const bool same = ts.serviceName == fts.serviceName &&
+                              rcptFirstStaffId(lines[j]) == rcptFirstStaffId(first) &&
                               rcptCoverage(lines[j]) == rcptCoverage(first) && ts.price == fts.price &&
                               (!owners || ts.customerId == fts.customerId);
             if (!same)
@@ -241,8 +241,8 @@ std::vector<receipt::ReceiptItem> rcptPackageItems(const HydratedTicket& h, Rece
     std::vector<receipt::ReceiptItem> out;
     for (const auto& g : groups) {
         const auto& catalog = g.first->catalog;
-        const TextPair name = catalog ? rcptItemName(language, rcptQ(catalog->name), catalog->nameAlt)
-                                      : rcptServicePackage(language);
+        const TextPair name =
+            catalog ? rcptItemName(language, rcptQ(catalog->name), catalog->nameAlt) : rcptServicePackage(language);
         auto item = rcptItem(name, g.count, g.first->line.price * g.count);
         const TextPair detail = rcptServicePackage(language);
         item.detail = detail.first;
@@ -442,7 +442,8 @@ receipt::ReceiptBalanceLine rcptCardBalanceLine(const CardBalanceLine& b, Receip
                                {rcptQ(b.packageName.value_or(std::string())), std::nullopt},
                                QString::number(b.sessionsLeft.value_or(0)) + QLatin1Char('/') +
                                    QString::number(b.sessionsTotal.value_or(0)));
-    case CardBalanceKind::value: break;
+    case CardBalanceKind::value:
+        break;
     }
     return rcptBalanceLine(rcptPair(language, "Package Balance", "套餐餘額"),
                            {rcptQ(b.packageName.value_or(std::string())), std::nullopt},
@@ -587,7 +588,8 @@ receipt::ReceiptData toReceiptData(const HydratedTicket& h, const ReceiptGathere
     data.cashDiscountRatePercent = rcptCashDiscountRatePercent(h);
     data.tax = effective.tax;
     const bool everyLineTaxed =
-        std::all_of(h.services.begin(), h.services.end(), [](const auto& l) { return l.ticketService.tax.has_value(); }) &&
+        std::all_of(h.services.begin(), h.services.end(),
+                    [](const auto& l) { return l.ticketService.tax.has_value(); }) &&
         std::all_of(h.products.begin(), h.products.end(), [](const auto& l) { return l.tax.has_value(); });
     if (everyLineTaxed) {
         data.serviceTax = effective.serviceTax;
@@ -628,8 +630,8 @@ receipt::ReceiptData toReceiptData(const HydratedTicket& h, const ReceiptGathere
 
     data.suggestedTipPercents =
         utils::parseSuggestedTipPercents(rcptQ(rcptSetting(s, "suggested_tip_percents").value_or(std::string())));
-    data.taxExempt = t.taxExempt.value_or(false) && t.status != "waiting" && t.status != "in_service" &&
-                     t.status != "ready";
+    data.taxExempt =
+        t.taxExempt.value_or(false) && t.status != "waiting" && t.status != "in_service" && t.status != "ready";
 
     for (const auto& line : h.giftCards) {
         const auto it = h.giftCardPromoByCode.find(line.code);
@@ -657,8 +659,8 @@ receipt::ReceiptData toReceiptData(const HydratedTicket& h, const ReceiptGathere
 
     if (g.keptDepositCents) {
         const TextPair label = rcptPair(language, "Deposit kept", "保留定金");
-        data.depositKept = receipt::ReceiptDepositKept{static_cast<double>(*g.keptDepositCents) / 100.0, label.first,
-                                                       label.second};
+        data.depositKept =
+            receipt::ReceiptDepositKept{static_cast<double>(*g.keptDepositCents) / 100.0, label.first, label.second};
     }
     return data;
 }

@@ -25,10 +25,14 @@ struct TicketReceiptStore : CatalogServer {
     }
     std::int64_t cardSale(std::int64_t ticketId, const std::string& order, double amount,
                           const std::string& type = "sale", const std::string& orig = {}) {
-        TicketRows::Cols cols = {{"ticket_id", ticketId},      {"merchant_order_no", order},
-                                 {"trans_type", type},         {"amount", amount},
-                                 {"card_brand", std::string("VISA")}, {"card_last4", std::string("4242")},
-                                 {"auth_code", std::string("A1")},    {"created_at", std::int64_t{300}}};
+        TicketRows::Cols cols = {{"ticket_id", ticketId},
+                                 {"merchant_order_no", order},
+                                 {"trans_type", type},
+                                 {"amount", amount},
+                                 {"card_brand", std::string("VISA")},
+                                 {"card_last4", std::string("4242")},
+                                 {"auth_code", std::string("A1")},
+                                 {"created_at", std::int64_t{300}}};
         if (!orig.empty())
             cols.push_back({"orig_merchant_order_no", orig});
         return rows.insert("card_transactions", cols);
@@ -119,14 +123,30 @@ TEST(TicketReceiptData, ProductsKeepOnlyUnitsNotExchangedAway) {
     TicketReceiptStore s;
     SharedTicketFixtures fixtures(*s.db);
     const auto data = s.dataOf(fixtures.completedFull);
-    // The shampoo line sold 2, one went back by exchange; the refund of the cut does not reduce it.
-    const auto shampoo = std::find_if(data.items.begin(), data.items.end(),
-                                      [](const auto& i) { return i.name == QStringLiteral("Shampoo"); });
-    ASSERT_NE(shampoo, data.items.end());
-    EXPECT_EQ(shampoo->quantity, 1);
-    EXPECT_DOUBLE_EQ(shampoo->amount, 15.0);
-    EXPECT_EQ(data.items.front().name, QStringLiteral("Cut"));
-    EXPECT_EQ(data.items.front().quantity, 1);
+    // Items: the service, the product line, the gift card. The product line sold 2 and one went back
+    // by exchange; the refund of the service does not reduce the service either.
+    ASSERT_EQ(data.items.size(), 3u);
+    EXPECT_EQ(data.items[0].quantity, 1);
+    EXPECT_DOUBLE_EQ(data.items[0].amount, 40.0);
+    EXPECT_EQ(data.items[1].quantity, 1);
+    EXPECT_DOUBLE_EQ(data.items[1].amount, 15.0);
+    EXPECT_EQ(data.items[2].name, QStringLiteral("Gift Card Purchase"));
+
+    // Returning the other unit too leaves no product item at all.
+    const auto exchange = s.integer("SELECT MAX(id) FROM exchanges");
+    const auto line = s.integer("SELECT id FROM ticket_products WHERE ticket_id = ?", {fixtures.completedFull});
+    s.rows.insert("exchange_lines", {{"exchange_id", exchange},
+                                     {"direction", std::string("return")},
+                                     {"source_type", std::string("product")},
+                                     {"source_id", line},
+                                     {"product_id", std::int64_t{1}},
+                                     {"name", std::string("Shampoo")},
+                                     {"quantity", std::int64_t{1}},
+                                     {"price", 15.0},
+                                     {"amount", 15.0}});
+    const auto after = s.dataOf(fixtures.completedFull);
+    ASSERT_EQ(after.items.size(), 2u);
+    EXPECT_EQ(after.items[1].name, QStringLiteral("Gift Card Purchase"));
 }
 
 TEST(TicketReceiptData, BilingualNamesPutChineseFirst) {
