@@ -81,6 +81,12 @@ TEST(TicketReceiptRoute, PrintsAFullTicketAsTheGoldenReceipt) {
     expectGoldenReceipt(QStringLiteral("ticket_route_en_customer"), customerText);
     // The merchant copy adds the signature line of the card slip; the customer copy has none.
     EXPECT_NE(customerText, renderEscPos(QByteArray::fromStdString(merchant.raw)));
+
+    s.storeSetting("receipt_language", std::string("both"));
+    const auto both = s.call("POST", "/api/tickets/" + std::to_string(fixtures.completedFull) + "/receipt");
+    ASSERT_EQ(both.status, 200) << both.raw;
+    expectGoldenReceipt(QStringLiteral("ticket_route_both_customer"),
+                        renderEscPos(QByteArray::fromStdString(both.raw)));
 }
 
 TEST(TicketReceiptData, HeaderFallsBackToTicketIdAndEmptyCustomer) {
