@@ -9,10 +9,20 @@
 #include "core/network/server/handlers/time_off_type_handler.h"
 #include "core/network/server/pin_attempt_limiter.h"
 #include "core/network/server/handlers/catalog_routes.h"
+#include "core/network/server/handlers/ticket_editing.h"
 
 #include <stdexcept>
 
 namespace glimmerpad::network {
+
+namespace {
+
+// Stands in for the ticket JSON of the read side until that side is wired here.
+nlohmann::ordered_json interimTicketEditJson(std::int64_t ticketId) {
+    return nlohmann::ordered_json{{"id", ticketId}};
+}
+
+} // namespace
 
 HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
     if (!deps.lanAuth || !deps.roster)
@@ -35,8 +45,10 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         set.timeOffTypes = &router.mount<TimeOffTypeHandler>(deps);
         set.timeClock = &router.mount<TimeClockHandler>(deps, *pins);
     }
-    if (deps.database && deps.actionTokens)
+    if (deps.database && deps.actionTokens) {
         mountCatalogueAndSettings(router, deps);
+        router.mount<TicketEditRoutes>(deps, TicketEditServices{}, interimTicketEditJson);
+    }
     set.lan = &router.mount<LanHandler>(*deps.lanAuth, *deps.roster);
     return set;
 }

@@ -1,0 +1,110 @@
+#pragma once
+
+// The editing side of the ticket engine: creating a ticket and putting lines on it, prices and
+// quantities of its lines. Every route answers a small JSON object; screens read the ticket again.
+
+#include "core/network/http/router.h"
+#include "core/network/lan/lan_auth.h"
+
+#include <QDateTime>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace glimmerpad::db {
+class AppDatabase;
+struct Ticket;
+}
+
+namespace glimmerpad::network {
+
+class ActionTokenService;
+struct ServerDeps;
+
+// A gift certificate refused for a line: its status, code and, for "voucher_in_use", the ticket that
+// already holds it.
+class VoucherRefusal : public std::runtime_error {
+public:
+    VoucherRefusal(int status, std::string code, std::optional<std::int64_t> ticketId = std::nullopt,
+                   std::optional<std::int64_t> orderNumber = std::nullopt)
+        : std::runtime_error(code), status(status), code(std::move(code)), ticketId(ticketId),
+          orderNumber(orderNumber) {}
+    int status;
+    std::string code;
+    std::optional<std::int64_t> ticketId;
+    std::optional<std::int64_t> orderNumber;
+};
+
+// The gift certificates of the stored-value service, as ticket lines use them. Runs inside the
+// caller's transaction.
+class TicketVoucherService {
+public:
+    virtual ~TicketVoucherService() = default;
+    // Throws VoucherRefusal unless the code may be redeemed on a new line of the service.
+    virtual void checkForNewLine(db::AppDatabase& db, const std::string& code, std::int64_t serviceId) = 0;
+    // Stages the certificate on the line (price 0, the price before kept) with its audit row.
+    virtual void stageOnLine(db::AppDatabase& db, std::optional<std::int64_t> actorStaffId, std::int64_t lineId,
+                             const QDateTime& now, const std::string& code, std::int64_t ticketId) = 0;
+    // For every position whose certificate serial already occurred earlier in the list: its refusal.
+    virtual std::map<std::size_t, VoucherRefusal> repeatedSerials(const std::vector<nlohmann::json>& codes) = 0;
+};
+
+// Stands in while the store has no certificate service: every code is refused with
+// 409 "voucher_service_unavailable".
+std::shared_ptr<TicketVoucherService> unavailableVoucherService();
+
+// What the ticket edits need of other services. An empty member takes the store's own default.
+struct TicketEditServices {
+    // The id of the open business session for a moment, or HttpError 409 with the session's code
+    // ("no_open_session"). Default: the open session, without opening one.
+    std::function<std::int64_t(db::AppDatabase&, const QDateTime&)> ensureOpenSession;
+    std::shared_ptr<TicketVoucherService> vouchers;
+};
+
+// The id of the store's open business session, or HttpError 409 "no_open_session".
+std::int64_t currentOpenSession(db::AppDatabase& db, const QDateTime& now);
+
+// An editable ticket with service lines takes its work status from them: all completed gives
+// "ready", any in service "in_service", else "waiting". Only a change is written.
+void refreshTicketWorkStatus(db::AppDatabase& db, std::int64_t ticketId, const QDateTime& now);
+
+using TicketJsonLookup = std::function<nlohmann::ordered_json(std::int64_t ticketId)>;
+
+class TicketEditRoutes {
+public:
+    TicketEditRoutes(const ServerDeps& deps, TicketEditServices services, TicketJsonLookup ticketJson);
+    void mount(Router& router);
+
+private:
+    HttpResponse create(HttpRequest& request);
+    HttpResponse addService(HttpRequest& request);
+    HttpResponse addProduct(HttpRequest& request);
+    HttpResponse overrideServicePrice(HttpRequest& request);
+    HttpResponse overrideProductPrice(HttpRequest& request);
+    HttpResponse setProductQuantity(HttpRequest& request);
+
+    using Route = HttpResponse (TicketEditRoutes::*)(HttpRequest&);
+    // Runs the route at most once per idempotency key; `targetsTicket`: the path's ticket is the target.
+    AsyncHandler idempotent(Route route, std::optional<Permission> permission, bool targetsTicket);
+    AsyncHandler direct(Route route);
+
+    // The ticket of the path, or the 404 / 409 "ticket_closed" refusal.
+    db::Ticket editableTicket(std::int64_t ticketId);
+    QDateTime now() const;
+
+    db::AppDatabase& db_;
+    ActionTokenService& tokens_;
+    Clock clock_;
+    TicketEditServices services_;
+    TicketJsonLookup ticketJson_;
+};
+
+} // namespace glimmerpad::network
