@@ -1,4 +1,5 @@
 #include "core/network/server/handlers/ticket_editing.h"
+#include "core/network/server/handlers/ticket_edit_support.h"
 
 #include "core/database/app_database.h"
 #include "core/database/ops/row_operations.h"
@@ -25,6 +26,7 @@ namespace glimmerpad::network {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
+using namespace ticket_edit;
 
 namespace {
 
@@ -36,71 +38,17 @@ public:
         refuse();
     }
     std::map<std::size_t, VoucherRefusal> repeatedSerials(const std::vector<json>&) override { return {}; }
+    void restoreRedeemedLine(db::AppDatabase&, std::optional<std::int64_t>, const QDateTime&, std::int64_t,
+                             std::int64_t, std::int64_t) override {
+        refuse();
+    }
+    void clearOnLine(db::AppDatabase&, std::optional<std::int64_t>, std::int64_t, const QDateTime&) override {
+        refuse();
+    }
 
 private:
     [[noreturn]] static void refuse() { throw VoucherRefusal(409, "voucher_service_unavailable"); }
 };
-
-// A body member of the wrong JSON type: the request is malformed beyond a domain refusal.
-[[noreturn]] void ticketEditShapeError(const std::string& member) {
-    throw std::invalid_argument("the member " + member + " has the wrong type");
-}
-
-std::optional<std::int64_t> ticketEditOptionalInt(const json& object, const std::string& key) {
-    const json& v = jsonMember(object, key);
-    if (v.is_null())
-        return std::nullopt;
-    if (!v.is_number_integer())
-        ticketEditShapeError(key);
-    return v.get<std::int64_t>();
-}
-
-std::optional<std::string> ticketEditOptionalText(const json& object, const std::string& key) {
-    const json& v = jsonMember(object, key);
-    if (v.is_null())
-        return std::nullopt;
-    if (!v.is_string())
-        ticketEditShapeError(key);
-    return v.get<std::string>();
-}
-
-json ticketEditObjectBody(const std::string& body) {
-    json parsed = json::parse(body, nullptr, false);
-    if (!parsed.is_object())
-        ticketEditShapeError("body");
-    return parsed;
-}
-
-HttpResponse ticketNotFound() {
-    return HttpResponse::text(404, R"({"error":"not_found"})");
-}
-
-HttpResponse ticketEditOk(ordered_json extra = ordered_json::object()) {
-    ordered_json body{{"ok", true}};
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        body[it.key()] = it.value();
-    return HttpResponse::json(200, body);
-}
-
-HttpResponse voucherRefusalReply(const VoucherRefusal& r, std::optional<std::size_t> serviceIndex) {
-    ordered_json body{{"error", r.code}};
-    if (serviceIndex)
-        body["serviceIndex"] = *serviceIndex;
-    if (r.code == "voucher_in_use") {
-        body["ticketId"] = r.ticketId ? ordered_json(*r.ticketId) : ordered_json(nullptr);
-        body["orderNumber"] = r.orderNumber ? ordered_json(*r.orderNumber) : ordered_json(nullptr);
-    }
-    return HttpResponse::json(r.status, body);
-}
-
-// A path's ticket that is missing: answered with the plain-text 404 by the route.
-struct TicketMissing {};
-
-void auditLinePrice(db::AppDatabase& db, const std::string& action, std::optional<std::int64_t> actor,
-                    std::int64_t ticketId, const ordered_json& before, const ordered_json& after,
-                    const QDateTime& at) {
-    writeAuditLog(db, action, actor, after, before, ticketId, "ticket", at.toMSecsSinceEpoch());
-}
 
 std::int64_t nextOrderNumber(db::AppDatabase& db, std::int64_t sessionId) {
     const auto m = db.selectValue("SELECT COALESCE(MAX(order_number), 0) AS m FROM tickets WHERE session_id = ?",
@@ -156,6 +104,13 @@ std::shared_ptr<TicketVoucherService> unavailableVoucherService() {
     return std::make_shared<UnavailableTicketVouchers>();
 }
 
+bool voucherDrawnOnLine(db::AppDatabase& db, std::int64_t lineId) {
+    const auto n = db.selectValue("SELECT COALESCE(SUM(CASE type WHEN 'redeem' THEN 1 WHEN 'redeem_reversal' THEN -1 "
+                                  "ELSE 0 END), 0) FROM voucher_transactions WHERE ticket_service_id = ?",
+                                  {lineId});
+    return n && std::get<std::int64_t>(*n) > 0;
+}
+
 std::int64_t currentOpenSession(db::AppDatabase& db, const QDateTime&) {
     const auto open = db.businessSessions().selectOne(db::Where("status = ?", {std::string("open")}),
                                                       "ORDER BY id DESC LIMIT 1");
@@ -202,6 +157,8 @@ void TicketEditRoutes::mount(Router& r) {
     r.patch("/api/tickets/<id>/services/<lineId>/price", direct(&TicketEditRoutes::overrideServicePrice));
     r.patch("/api/tickets/<id>/products/<lineId>/price", direct(&TicketEditRoutes::overrideProductPrice));
     r.patch("/api/tickets/<id>/products/<lineId>", direct(&TicketEditRoutes::setProductQuantity));
+    mountWorkRoutes(r);
+    mountSaleRoutes(r);
 }
 
 AsyncHandler TicketEditRoutes::direct(Route route) {

@@ -55,7 +55,18 @@ public:
                              const QDateTime& now, const std::string& code, std::int64_t ticketId) = 0;
     // For every position whose certificate serial already occurred earlier in the list: its refusal.
     virtual std::map<std::size_t, VoucherRefusal> repeatedSerials(const std::vector<nlohmann::json>& codes) = 0;
+    // Gives back the certificate drawn for a line that is being removed ("redeem_reversal" in the
+    // session).
+    virtual void restoreRedeemedLine(db::AppDatabase& db, std::optional<std::int64_t> actorStaffId,
+                                     const QDateTime& now, std::int64_t sessionId, std::int64_t ticketId,
+                                     std::int64_t lineId) = 0;
+    // Takes a staged certificate off a line, the price before staging restored, with its audit row.
+    virtual void clearOnLine(db::AppDatabase& db, std::optional<std::int64_t> actorStaffId, std::int64_t lineId,
+                             const QDateTime& now) = 0;
 };
+
+// Whether a certificate is drawn for the line now: more "redeem" than "redeem_reversal" transactions.
+bool voucherDrawnOnLine(db::AppDatabase& db, std::int64_t lineId);
 
 // Stands in while the store has no certificate service: every code is refused with
 // 409 "voucher_service_unavailable".
@@ -90,6 +101,25 @@ private:
     HttpResponse overrideServicePrice(HttpRequest& request);
     HttpResponse overrideProductPrice(HttpRequest& request);
     HttpResponse setProductQuantity(HttpRequest& request);
+    HttpResponse startService(HttpRequest& request);
+    HttpResponse completeService(HttpRequest& request);
+    HttpResponse editNotes(HttpRequest& request);
+    HttpResponse removeService(HttpRequest& request);
+    HttpResponse removeProduct(HttpRequest& request);
+    HttpResponse removePackage(HttpRequest& request);
+    HttpResponse removeGiftCard(HttpRequest& request);
+    HttpResponse removeVoucher(HttpRequest& request);
+    HttpResponse reassignStaff(HttpRequest& request);
+    HttpResponse reassignProductStaff(HttpRequest& request);
+    void mountWorkRoutes(Router& router);
+    HttpResponse addPackage(HttpRequest& request);
+    HttpResponse addGiftCard(HttpRequest& request);
+    HttpResponse addVoucher(HttpRequest& request);
+    HttpResponse setLineRedemption(HttpRequest& request);
+    HttpResponse patchServiceResource(HttpRequest& request);
+    HttpResponse relinkCustomer(HttpRequest& request);
+    HttpResponse discardEmpty(HttpRequest& request);
+    void mountSaleRoutes(Router& router);
 
     using Route = HttpResponse (TicketEditRoutes::*)(HttpRequest&);
     // Runs the route at most once per idempotency key; `targetsTicket`: the path's ticket is the target.
