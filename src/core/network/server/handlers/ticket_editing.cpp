@@ -159,6 +159,7 @@ void TicketEditRoutes::mount(Router& r) {
     r.patch("/api/tickets/<id>/products/<lineId>", direct(&TicketEditRoutes::setProductQuantity));
     mountWorkRoutes(r);
     mountSaleRoutes(r);
+    mountSplitMergeRoutes(r);
 }
 
 AsyncHandler TicketEditRoutes::direct(Route route) {

@@ -3,6 +3,7 @@
 // The editing side of the ticket engine: creating a ticket and putting lines on it, prices and
 // quantities of its lines. Every route answers a small JSON object; screens read the ticket again.
 
+#include "core/network/http/permission.h"
 #include "core/network/http/router.h"
 #include "core/network/lan/lan_auth.h"
 
@@ -78,6 +79,10 @@ struct TicketEditServices {
     // ("no_open_session"). Default: the open session, without opening one.
     std::function<std::int64_t(db::AppDatabase&, const QDateTime&)> ensureOpenSession;
     std::shared_ptr<TicketVoucherService> vouchers;
+    // Whether the appointment holds an online deposit that its own tickets may be credited with.
+    // Default: none known; a merge across appointments is then refused with 409
+    // "deposit_check_unavailable" rather than risk moving a deposit's lines away from it.
+    std::function<bool(db::AppDatabase&, std::int64_t appointmentId)> hasCreditableDeposit;
 };
 
 // The id of the store's open business session, or HttpError 409 "no_open_session".
@@ -120,6 +125,16 @@ private:
     HttpResponse relinkCustomer(HttpRequest& request);
     HttpResponse discardEmpty(HttpRequest& request);
     void mountSaleRoutes(Router& router);
+    HttpResponse split(HttpRequest& request);
+    HttpResponse merge(HttpRequest& request);
+    HttpResponse mergeFrom(HttpRequest& request);
+    void mountSplitMergeRoutes(Router& router);
+    struct MergeStep {
+        std::int64_t movedLines = 0;
+        std::optional<std::string> rejection;
+        bool targetAtFault = false;
+    };
+    MergeStep mergeOne(std::int64_t actor, std::int64_t sourceId, std::int64_t targetId);
 
     using Route = HttpResponse (TicketEditRoutes::*)(HttpRequest&);
     // Runs the route at most once per idempotency key; `targetsTicket`: the path's ticket is the target.
