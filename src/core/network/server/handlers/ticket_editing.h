@@ -23,6 +23,9 @@
 namespace glimmerpad::db {
 class AppDatabase;
 struct Ticket;
+struct TicketService;
+struct StaffData;
+struct StaffAssignment;
 }
 
 namespace glimmerpad::network {
@@ -135,6 +138,12 @@ private:
         bool targetAtFault = false;
     };
     MergeStep mergeOne(std::int64_t actor, std::int64_t sourceId, std::int64_t targetId);
+    // A settled line's new staff member takes the commission the line earns, by the store's mode.
+    void insertSettledAssignment(const db::TicketService& line, const db::StaffData& staff,
+                                 const std::vector<db::StaffAssignment>& previous);
+    // Puts the ticket's tip split right after its staff changed: the difference to the current split
+    // is written as "reassign" allocations.
+    void settleTipAfterReassign(const db::Ticket& ticket, const QDateTime& now);
 
     using Route = HttpResponse (TicketEditRoutes::*)(HttpRequest&);
     // Runs the route at most once per idempotency key; `targetsTicket`: the path's ticket is the target.

@@ -20,6 +20,14 @@
 #include "core/network/server/handlers/ticket_edit_support.h"
 #include "core/network/server/handlers/ticket_editing.h"
 #include "core/staff/staff_auto_assignment.h"
+#include "core/database/tables/services_table.h"
+#include "core/database/tables/tip_allocations_table.h"
+#include "core/pricing/commission_calc.h"
+#include "core/pricing/money_rounding.h"
+#include "core/pricing/tip_allocation.h"
+#include "core/utils/commission_resolve.h"
+
+#include <cmath>
 
 #include <set>
 
@@ -398,7 +406,7 @@ HttpResponse TicketEditRoutes::removeVoucher(HttpRequest& q) {
 // ---- staff on lines --------------------------------------------------------------------------
 
 HttpResponse TicketEditRoutes::reassignStaff(HttpRequest& q) {
-    requirePermission(q, Permission::editOrderItems, tokens_);
+    const std::int64_t actor = requirePermission(q, Permission::editOrderItems, tokens_);
     const std::int64_t ticketId = pathId(q, 0);
     const json body = ticketEditObjectBody(q.body);
     const std::int64_t lineId = requiredLineId(body, "ticketServiceId");
@@ -415,15 +423,38 @@ HttpResponse TicketEditRoutes::reassignStaff(HttpRequest& q) {
         return ticketNotFound();
     if (line->ticketId != ticketId)
         return wrongTicket();
-    if (db_.select("SELECT 1 FROM staff WHERE id = ? AND is_active = 1", {staffId}).empty())
+    const auto newStaff = db_.staff().selectOne(db::Where("id = ? AND is_active = 1", {staffId}));
+    if (!newStaff)
         throw HttpError(400, "invalid_staff");
-    if (ticket->status == "completed")
-        // Moving a settled line moves its commission and tip share; that belongs to the checkout side.
-        throw HttpError(409, "ticket_completed");
+    const bool completed = ticket->status == "completed";
+    const auto previous =
+        db_.staffAssignments().select(db::Where("ticket_service_id = ?", {lineId}), "ORDER BY id");
+    const std::optional<std::int64_t> previousStaff =
+        previous.empty() ? std::nullopt : std::optional(previous.front().staffId);
+    const QDateTime at = now();
+
     db_.transaction([&] {
         requireNoEgiftLock(db_, ticketId);
         db_.staffAssignments().deleteWhere(db::Where("ticket_service_id = ?", {lineId}));
-        db_.staffAssignments().insert(db::StaffAssignmentsCompanion::insert(lineId, staffId, 1.0));
+        if (!completed) {
+            db_.staffAssignments().insert(db::StaffAssignmentsCompanion::insert(lineId, staffId, 1.0));
+            return;
+        }
+        insertSettledAssignment(*line, *newStaff, previous);
+        if (ticket->tip > 0 && previousStaff != staffId)
+            settleTipAfterReassign(*ticket, at);
+        const auto staffJson = [&](std::optional<std::int64_t> id) {
+            ordered_json name;
+            if (id)
+                if (const auto row = db_.staff().selectOne(db::Where("id = ?", {*id})))
+                    name = row->name;
+            return ordered_json{{"ticketServiceId", lineId},
+                                {"serviceName", line->serviceName},
+                                {"staffId", id ? ordered_json(*id) : ordered_json()},
+                                {"staffName", name}};
+        };
+        writeAuditLog(db_, "reassign_staff", actor, staffJson(staffId), staffJson(previousStaff), ticketId, "ticket",
+                      at.toMSecsSinceEpoch());
     });
     return ticketEditOk();
 }
@@ -448,6 +479,125 @@ HttpResponse TicketEditRoutes::reassignProductStaff(HttpRequest& q) {
         db_.ticketProducts().update(update, db::Where("id = ?", {lineId}));
     });
     return ticketEditOk();
+}
+
+// ---- settled lines ---------------------------------------------------------------------------
+
+namespace {
+
+std::optional<double> ticketWorkRealOf(const db::SqlValue& v) {
+    if (std::holds_alternative<double>(v))
+        return std::get<double>(v);
+    if (std::holds_alternative<std::int64_t>(v))
+        return static_cast<double>(std::get<std::int64_t>(v));
+    return std::nullopt;
+}
+
+// The value a redeemed line's commission is figured on: the package session's or the certificate's
+// redemption value; none for a line paid in money, or when the package or certificate is gone.
+std::optional<double> redeemedLineCommissionBase(db::AppDatabase& db, const db::TicketService& line) {
+    if (line.customerPackageId) {
+        const auto rows = db.select("SELECT redemption_base FROM customer_packages WHERE id = ?", {*line.customerPackageId});
+        if (rows.empty())
+            return std::nullopt;
+        const auto base = ticketWorkRealOf(rows[0][0]);
+        return base ? std::optional(pricing::round2(*base)) : std::nullopt;
+    }
+    if (line.voucherId) {
+        const auto rows = db.select("SELECT redemption_base, price FROM vouchers WHERE id = ?", {*line.voucherId});
+        if (rows.empty())
+            return std::nullopt;
+        const auto base = ticketWorkRealOf(rows[0][0]);
+        return pricing::round2(base ? *base : ticketWorkRealOf(rows[0][1]).value_or(0));
+    }
+    return std::nullopt;
+}
+
+bool serviceLineRefunded(db::AppDatabase& db, std::int64_t ticketId, std::int64_t lineId) {
+    return !db.select("SELECT 1 FROM refund_lines l JOIN refunds r ON r.id = l.refund_id WHERE r.order_id = ? AND "
+                      "l.source_type = 'service' AND l.source_id = ? LIMIT 1",
+                      {ticketId, lineId})
+                .empty();
+}
+
+} // namespace
+
+void TicketEditRoutes::insertSettledAssignment(const db::TicketService& line, const db::StaffData& staffRow,
+                                               const std::vector<db::StaffAssignment>& previous) {
+    const QString mode = QString::fromStdString(db::readStoreSettings(db_).commissionMode);
+    const auto service = db_.services().selectOne(db::Where("id = ?", {line.serviceId}));
+    const auto resolved = utils::resolveLineCommission(
+        mode, service ? service->commissionFlat : std::nullopt,
+        service ? std::optional(QString::fromStdString(service->commissionType)) : std::nullopt,
+        staffRow.commissionFlat, QString::fromStdString(staffRow.commissionType),
+        service ? service->defaultCommissionRate : 0.0, staffRow.defaultCommissionRate);
+    const std::string type = resolved.type.toStdString();
+    const bool refunded = previous.empty() && serviceLineRefunded(db_, line.ticketId, line.id);
+    std::optional<double> base;
+    if (!refunded)
+        base = previous.empty() ? redeemedLineCommissionBase(db_, line) : previous.front().commissionBase;
+    // A commission written under the old formula stays as it was once the ticket has been refunded.
+    const bool anyWithoutAmount =
+        std::any_of(previous.begin(), previous.end(), [](const db::StaffAssignment& a) { return !a.commissionAmount; });
+    const bool keepOldFormula =
+        anyWithoutAmount &&
+        (!db_.select("SELECT 1 FROM refunds WHERE order_id = ? AND kind = 'amount' LIMIT 1", {line.ticketId}).empty() ||
+         serviceLineRefunded(db_, line.ticketId, line.id));
+    std::optional<double> amount;
+    if (refunded)
+        amount = 0.0;
+    else if (!keepOldFormula)
+        amount = pricing::earnedServiceCommission(base, type, line.commissionDiscount.value_or(0),
+                                                  type == "flat" ? resolved.flat : 0.0, line.price, resolved.rate, 1.0);
+    auto row = db::StaffAssignmentsCompanion::insert(line.id, staffRow.id, 1.0);
+    row.commissionRate = resolved.rate;
+    row.commissionType = type;
+    row.commissionFlat = type == "flat" ? db::Value<double>(resolved.flat) : db::Value<double>::null();
+    row.commissionBase = base ? db::Value<double>(*base) : db::Value<double>::null();
+    row.commissionAmount = amount ? db::Value<double>(*amount) : db::Value<double>::null();
+    db_.staffAssignments().insert(row);
+}
+
+void TicketEditRoutes::settleTipAfterReassign(const db::Ticket& ticket, const QDateTime& at) {
+    std::map<std::int64_t, double> current;
+    for (const auto& row : db_.select("SELECT staff_id, SUM(amount) FROM tip_allocations WHERE ticket_id = ? GROUP BY "
+                                      "staff_id",
+                                      {ticket.id}))
+        current[std::get<std::int64_t>(row[0])] = ticketWorkRealOf(row[1]).value_or(0);
+
+    // The revenue each staff member earned on the ticket: their share of the service lines, and the
+    // product, package and certificate lines they sold.
+    std::vector<pricing::TipWeightLine> weights;
+    for (const auto& row : db_.select("SELECT a.staff_id, s.price, a.ratio FROM staff_assignments a JOIN ticket_services "
+                                      "s ON s.id = a.ticket_service_id WHERE s.ticket_id = ? ORDER BY s.id, a.id",
+                                      {ticket.id}))
+        weights.push_back({std::get<std::int64_t>(row[0]), ticketWorkRealOf(row[1]).value_or(0),
+                           ticketWorkRealOf(row[2]).value_or(0)});
+    for (const char* sql : {"SELECT seller_staff_id, price * quantity FROM ticket_products WHERE ticket_id = ? AND "
+                            "seller_staff_id IS NOT NULL ORDER BY id",
+                            "SELECT seller_staff_id, price FROM ticket_packages WHERE ticket_id = ? AND seller_staff_id "
+                            "IS NOT NULL ORDER BY id",
+                            "SELECT seller_staff_id, price FROM ticket_vouchers WHERE ticket_id = ? AND seller_staff_id "
+                            "IS NOT NULL ORDER BY id"})
+        for (const auto& row : db_.select(sql, {ticket.id}))
+            weights.push_back({std::get<std::int64_t>(row[0]), ticketWorkRealOf(row[1]).value_or(0), 1.0});
+
+    std::map<std::int64_t, double> deltas;
+    for (const auto& [staff, amount] : pricing::splitTipRevenueWeighted(weights, ticket.tip))
+        deltas[staff] += amount;
+    for (const auto& [staff, amount] : current)
+        deltas[staff] -= amount;
+    if (std::none_of(deltas.begin(), deltas.end(), [](const auto& d) { return std::fabs(d.second) >= 0.005; }))
+        return;
+    const std::int64_t sessionId = services_.ensureOpenSession(db_, at);
+    for (const auto& [staff, delta] : deltas) {
+        const double rounded = pricing::round2(delta);
+        if (rounded == 0)
+            continue;
+        db_.tipAllocations().insert(db::TipAllocationsCompanion::insert(ticket.id, staff, rounded,
+                                                                        std::string("reassign"), sessionId,
+                                                                        toDbTime(at)));
+    }
 }
 
 } // namespace glimmerpad::network

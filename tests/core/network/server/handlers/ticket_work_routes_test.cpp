@@ -248,6 +248,43 @@ TEST(TicketLineStaff, ReassignmentLooksUpTheTicketLineAndStaffFirst) {
               store.anna);
 }
 
+TEST(TicketLineStaff, ASettledLineMovesItsCommissionAndTipShare) {
+    TicketWorkStore store;
+    auto [ticket, lines] = store.ticketWith({{{"serviceId", store.cutId}, {"staffId", store.anna}}});
+    store.db->execute("UPDATE tickets SET status = 'completed', tip = 20 WHERE id = ?", {ticket});
+    store.db->execute("UPDATE staff_assignments SET commission_amount = 16, commission_rate = 0.4, commission_type = "
+                      "'percent' WHERE ticket_service_id = ?",
+                      {lines[0]});
+    store.insert("INSERT INTO tip_allocations (ticket_id, staff_id, amount, source, session_id, created_at) "
+                 "VALUES (?, ?, 20, 'checkout', ?, 0)",
+                 {ticket, store.anna, store.sessionId});
+    const auto reassign = [&](std::int64_t staff) {
+        return store.call("PATCH", ticketWorkPath(ticket, "/reassign-staff"),
+                          json{{"ticketServiceId", lines[0]}, {"staffId", staff}}.dump(), store.cashierToken);
+    };
+
+    ASSERT_EQ(reassign(store.ben).status, 200);
+    const auto row = store.db->select("SELECT staff_id, commission_type, commission_rate, commission_amount FROM "
+                                      "staff_assignments WHERE ticket_service_id = ?",
+                                      {lines[0]});
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(std::get<std::int64_t>(row[0][0]), store.ben);
+    EXPECT_EQ(std::get<std::string>(row[0][1]), "percent");
+    EXPECT_EQ(std::get<double>(row[0][2]), 0.4);
+    EXPECT_EQ(std::get<double>(row[0][3]), 16.0) << "40% of the 40 dollar line";
+    EXPECT_EQ(store.real("SELECT SUM(amount) FROM tip_allocations WHERE staff_id = ?", {store.anna}), 0.0);
+    EXPECT_EQ(store.real("SELECT SUM(amount) FROM tip_allocations WHERE staff_id = ?", {store.ben}), 20.0);
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM tip_allocations WHERE source = 'reassign'"), 2);
+    EXPECT_EQ(store.text("SELECT after_json FROM audit_log WHERE action = 'reassign_staff'"),
+              R"({"ticketServiceId":)" + std::to_string(lines[0]) + R"(,"serviceName":"Cut","staffId":)" +
+                  std::to_string(store.ben) + R"(,"staffName":"Ben"})");
+
+    // The same member again: the assignment and the audit are rewritten, the tips stay.
+    ASSERT_EQ(reassign(store.ben).status, 200);
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM tip_allocations"), 3);
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM audit_log WHERE action = 'reassign_staff'"), 2);
+}
+
 TEST(TicketLineStaff, ProductSellerIsSetOrClearedOnOpenTickets) {
     TicketWorkStore store;
     const auto ticket = store.createTicket({{"services", json::array()},
