@@ -47,7 +47,7 @@ std::optional<double> resolveLinePrice(const nlohmann::json& value, bool overrid
                                        double catalogPrice);
 
 struct LinePrice {
-    std::optional<std::int64_t> actorStaffId;   // who approved an override
+    std::optional<std::int64_t> actorStaffId; // who approved an override
     double price = 0;
 };
 // The price of a new line. A valid custom price on a fixed-priced item needs `overridePrice` (the
@@ -96,8 +96,7 @@ std::vector<std::int64_t> partyGuestCustomerIds(db::AppDatabase& db, const db::T
 // "package_invalid", "package_expired", "package_wrong_customer" or "package_wrong_service".
 // `lineCustomerId` is the line's own customer (a party guest's line names the guest).
 void requirePackageRedeemable(db::AppDatabase& db, std::int64_t customerPackageId, const db::Ticket& ticket,
-                              std::optional<std::int64_t> lineCustomerId, std::int64_t serviceId,
-                              const QDateTime& now);
+                              std::optional<std::int64_t> lineCustomerId, std::int64_t serviceId, const QDateTime& now);
 
 // Whether a package bound to a service, or else to a non-empty list of categories, covers the line.
 bool packageCoversCategory(const std::optional<std::string>& categoryIdsJson,

@@ -53,7 +53,7 @@ std::vector<FoldedProductLine> foldQuoteProductRows(const std::vector<QuoteProdu
     for (const auto& c : stored)
         storedById[c.id] = &c;
 
-    std::vector<ProductFoldLine> referenced;   // in the order of their first row
+    std::vector<ProductFoldLine> referenced; // in the order of their first row
     std::map<std::int64_t, std::size_t> referencedAt;
     std::vector<ProductFoldLine> withoutProduct;
     std::vector<ProductFoldLine> grouped;

@@ -14,7 +14,7 @@ namespace glimmerpad::network {
 
 struct ProductLineCandidate {
     std::int64_t id = 0;
-    bool mergeable = true;   // checkout has stamped neither tax nor commission on it yet
+    bool mergeable = true; // checkout has stamped neither tax nor commission on it yet
     double price = 0;
     std::int64_t productId = 0;
     std::optional<std::int64_t> sellerStaffId;
@@ -37,12 +37,12 @@ struct QuoteProductRow {
     std::optional<std::int64_t> productId;
     std::int64_t quantity = 0;
     std::optional<std::int64_t> staffId;
-    std::optional<std::int64_t> ticketLineId;   // the stored line this cart row stands for
+    std::optional<std::int64_t> ticketLineId; // the stored line this cart row stands for
 };
 
 struct FoldedProductLine {
-    std::vector<std::size_t> entries;   // positions of the rows folded into this line
-    std::optional<std::int64_t> id;     // the stored line, none for a new one
+    std::vector<std::size_t> entries; // positions of the rows folded into this line
+    std::optional<std::int64_t> id;   // the stored line, none for a new one
     double price = 0;
     std::int64_t quantity = 0;
     std::optional<std::int64_t> sellerStaffId;

@@ -73,8 +73,8 @@ inline HttpResponse voucherRefusalReply(const VoucherRefusal& r, std::optional<s
 struct TicketMissing {};
 
 inline void auditLinePrice(db::AppDatabase& db, const std::string& action, std::optional<std::int64_t> actor,
-                    std::int64_t ticketId, const ordered_json& before, const ordered_json& after,
-                    const QDateTime& at) {
+                           std::int64_t ticketId, const ordered_json& before, const ordered_json& after,
+                           const QDateTime& at) {
     writeAuditLog(db, action, actor, after, before, ticketId, "ticket", at.toMSecsSinceEpoch());
 }
 

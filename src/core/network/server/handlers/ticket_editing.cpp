@@ -33,8 +33,8 @@ namespace {
 class UnavailableTicketVouchers final : public TicketVoucherService {
 public:
     void checkForNewLine(db::AppDatabase&, const std::string&, std::int64_t) override { refuse(); }
-    void stageOnLine(db::AppDatabase&, std::optional<std::int64_t>, std::int64_t, const QDateTime&,
-                     const std::string&, std::int64_t) override {
+    void stageOnLine(db::AppDatabase&, std::optional<std::int64_t>, std::int64_t, const QDateTime&, const std::string&,
+                     std::int64_t) override {
         refuse();
     }
     std::map<std::size_t, VoucherRefusal> repeatedSerials(const std::vector<json>&) override { return {}; }
@@ -51,8 +51,8 @@ private:
 };
 
 std::int64_t nextOrderNumber(db::AppDatabase& db, std::int64_t sessionId) {
-    const auto m = db.selectValue("SELECT COALESCE(MAX(order_number), 0) AS m FROM tickets WHERE session_id = ?",
-                                  {sessionId});
+    const auto m =
+        db.selectValue("SELECT COALESCE(MAX(order_number), 0) AS m FROM tickets WHERE session_id = ?", {sessionId});
     return std::get<std::int64_t>(*m) + 1;
 }
 
@@ -112,8 +112,8 @@ bool voucherDrawnOnLine(db::AppDatabase& db, std::int64_t lineId) {
 }
 
 std::int64_t currentOpenSession(db::AppDatabase& db, const QDateTime&) {
-    const auto open = db.businessSessions().selectOne(db::Where("status = ?", {std::string("open")}),
-                                                      "ORDER BY id DESC LIMIT 1");
+    const auto open =
+        db.businessSessions().selectOne(db::Where("status = ?", {std::string("open")}), "ORDER BY id DESC LIMIT 1");
     if (!open)
         throw HttpError(409, "no_open_session");
     return open->id;
@@ -256,7 +256,8 @@ HttpResponse TicketEditRoutes::create(HttpRequest& q) {
             ticketEditShapeError("products");
         ticketEditOptionalInt(p, "staffId");
         const json& qty = jsonMember(p, "quantity");
-        const auto quantity = qty.is_null() && !p.contains("quantity") ? std::optional<std::int64_t>(1) : validQuantity(qty);
+        const auto quantity =
+            qty.is_null() && !p.contains("quantity") ? std::optional<std::int64_t>(1) : validQuantity(qty);
         if (!quantity)
             throw HttpError(409, "bad_quantity");
         quantities.push_back(*quantity);
@@ -343,9 +344,8 @@ HttpResponse TicketEditRoutes::create(HttpRequest& q) {
                     services_.vouchers->stageOnLine(db_, voucherActor, lineId, at, *e.voucherCode, ticketId);
                     failingIndex.reset();
                 }
-                const auto resource =
-                    e.resourceId ? std::optional(requestedResource(db_, *e.resourceId, service->id))
-                                 : autoAssignResource(db_, service->id);
+                const auto resource = e.resourceId ? std::optional(requestedResource(db_, *e.resourceId, service->id))
+                                                   : autoAssignResource(db_, service->id);
                 if (resource)
                     setLineResource(db_, lineId, *resource);
 
@@ -367,8 +367,8 @@ HttpResponse TicketEditRoutes::create(HttpRequest& q) {
 
             int autoStartSkipped = 0;
             if (settings.autoStartService)
-                autoStartSkipped = staff::applyAutoStartService(db_, settings.allowBookingDuringProcessing,
-                                                                sessionId, startLines, now());
+                autoStartSkipped = staff::applyAutoStartService(db_, settings.allowBookingDuringProcessing, sessionId,
+                                                                startLines, now());
 
             std::vector<std::int64_t> productLineIds;
             for (std::size_t i = 0; i < products.size(); ++i) {
@@ -537,8 +537,8 @@ HttpResponse TicketEditRoutes::addProduct(HttpRequest& q) {
         if (!price)
             throw HttpError(409, "invalid_line");
         std::vector<ProductLineCandidate> candidates;
-        for (const auto& stored : db_.ticketProducts().select(
-                 db::Where("ticket_id = ? AND product_id = ?", {ticketId, product->id})))
+        for (const auto& stored :
+             db_.ticketProducts().select(db::Where("ticket_id = ? AND product_id = ?", {ticketId, product->id})))
             candidates.push_back(productLineCandidate(stored));
         if (const auto target = pickMergeTarget(candidates, product->id, seller, price->price)) {
             db_.execute("UPDATE ticket_products SET quantity = quantity + ? WHERE id = ?", {*quantity, target->id});

@@ -26,7 +26,7 @@ struct Ticket;
 struct TicketService;
 struct StaffData;
 struct StaffAssignment;
-}
+} // namespace glimmerpad::db
 
 namespace glimmerpad::network {
 

@@ -124,11 +124,11 @@ HttpResponse TicketEditRoutes::addGiftCard(HttpRequest& q) {
     const json& bonusValue = jsonMember(body, "bonusAmount");
     if ((!ruleValue.is_null() && !ruleValue.is_number()) || (!bonusValue.is_null() && !bonusValue.is_number()))
         ticketEditShapeError("promoRuleId");
-    const auto ruleId = ruleValue.is_null() ? std::nullopt
-                                            : std::optional(static_cast<std::int64_t>(std::trunc(ruleValue.get<double>())));
-    const auto bonus = checkedGiftCardBonus(db_, ruleId, amount,
-                                            bonusValue.is_null() ? std::nullopt : std::optional(bonusValue.get<double>()),
-                                            now());
+    const auto ruleId = ruleValue.is_null()
+                            ? std::nullopt
+                            : std::optional(static_cast<std::int64_t>(std::trunc(ruleValue.get<double>())));
+    const auto bonus = checkedGiftCardBonus(
+        db_, ruleId, amount, bonusValue.is_null() ? std::nullopt : std::optional(bonusValue.get<double>()), now());
     const std::int64_t lineId = db_.transaction([&] {
         requireNoEgiftLock(db_, ticketId);
         auto line = db::TicketGiftCardsCompanion::insert(ticketId, *code, amount);
@@ -186,8 +186,8 @@ HttpResponse TicketEditRoutes::addVoucher(HttpRequest& q) {
         if (seller.is_number_integer() &&
             db_.select("SELECT 1 FROM staff WHERE id = ? AND is_active = 1", {seller.get<std::int64_t>()}).empty())
             throw HttpError(400, "invalid_staff");
-        const auto live = db_.select("SELECT ticket_id FROM vouchers WHERE code = ? AND status <> 'void' LIMIT 1",
-                                     {*code});
+        const auto live =
+            db_.select("SELECT ticket_id FROM vouchers WHERE code = ? AND status <> 'void' LIMIT 1", {*code});
         const bool onThisTicket =
             !db_.select("SELECT 1 FROM ticket_vouchers WHERE ticket_id = ? AND code = ? LIMIT 1", {ticketId, *code})
                  .empty();
@@ -196,11 +196,11 @@ HttpResponse TicketEditRoutes::addVoucher(HttpRequest& q) {
             if (!live.empty() && std::holds_alternative<std::int64_t>(live[0][0]))
                 holder = std::get<std::int64_t>(live[0][0]);
             const auto holderTicket = db_.tickets().selectOne(db::Where("id = ?", {holder}));
-            throw HttpError(409, "voucher_code_taken",
-                            {{"ticketId", holder},
-                             {"orderNumber", holderTicket && holderTicket->orderNumber
-                                                 ? json(*holderTicket->orderNumber)
-                                                 : json(nullptr)}});
+            throw HttpError(
+                409, "voucher_code_taken",
+                {{"ticketId", holder},
+                 {"orderNumber",
+                  holderTicket && holderTicket->orderNumber ? json(*holderTicket->orderNumber) : json(nullptr)}});
         }
         json stagedIds = json::array();
         json staged = json::array();
@@ -209,10 +209,10 @@ HttpResponse TicketEditRoutes::addVoucher(HttpRequest& q) {
                                           "'in_service', 'ready') ORDER BY t.id",
                                           {*code})) {
             stagedIds.push_back(std::get<std::int64_t>(row[0]));
-            staged.push_back({{"id", std::get<std::int64_t>(row[0])},
-                              {"orderNumber", std::holds_alternative<std::int64_t>(row[1])
-                                                  ? json(std::get<std::int64_t>(row[1]))
-                                                  : json(nullptr)}});
+            staged.push_back(
+                {{"id", std::get<std::int64_t>(row[0])},
+                 {"orderNumber", std::holds_alternative<std::int64_t>(row[1]) ? json(std::get<std::int64_t>(row[1]))
+                                                                              : json(nullptr)}});
         }
         auto line = db::TicketVouchersCompanion::insert(ticketId, definition->id, *code, definition->price);
         line.serviceId = definition->serviceId;
@@ -287,8 +287,9 @@ HttpResponse TicketEditRoutes::setLineRedemption(HttpRequest& q) {
                 return;
             }
             // A line that ever drew a certificate keeps its history with that certificate.
-            if (!db_.select("SELECT 1 FROM voucher_transactions WHERE ticket_service_id = ? AND type = 'redeem' LIMIT 1",
-                            {lineId})
+            if (!db_.select(
+                        "SELECT 1 FROM voucher_transactions WHERE ticket_service_id = ? AND type = 'redeem' LIMIT 1",
+                        {lineId})
                      .empty())
                 throw HttpError(409, "voucher_line_locked");
             const std::int64_t packageId = packageValue.get<std::int64_t>();
@@ -313,8 +314,9 @@ HttpResponse TicketEditRoutes::patchServiceResource(HttpRequest& q) {
     const json body = ticketEditObjectBody(q.body);
     const auto resourceId = ticketEditOptionalInt(body, "resourceId");
     if (!resourceId) {
-        db_.execute("UPDATE ticket_services SET resource_id = NULL, resource_name = NULL WHERE id = ? AND ticket_id = ?",
-                    {lineId, ticketId});
+        db_.execute(
+            "UPDATE ticket_services SET resource_id = NULL, resource_name = NULL WHERE id = ? AND ticket_id = ?",
+            {lineId, ticketId});
         return ticketEditOk();
     }
     const auto line = db_.ticketServices().selectOne(db::Where("id = ?", {lineId}));
@@ -359,8 +361,8 @@ HttpResponse TicketEditRoutes::relinkCustomer(HttpRequest& q) {
         throw HttpError(409, "ticket_completed");
 
     const auto guests = partyGuestCustomerIds(db_, *ticket);
-    for (const auto& line : db_.ticketServices().select(
-             db::Where("ticket_id = ? AND customer_package_id IS NOT NULL", {ticketId}))) {
+    for (const auto& line :
+         db_.ticketServices().select(db::Where("ticket_id = ? AND customer_package_id IS NOT NULL", {ticketId}))) {
         const bool guestLine =
             line.customerId && std::find(guests.begin(), guests.end(), *line.customerId) != guests.end();
         const auto owner = guestLine ? line.customerId : oldCustomer;
@@ -368,7 +370,8 @@ HttpResponse TicketEditRoutes::relinkCustomer(HttpRequest& q) {
             throw HttpError(409, "package_bound");
     }
     if (!db_.select("SELECT 1 FROM customer_packages WHERE ticket_id = ? LIMIT 1", {ticketId}).empty() ||
-        !db_.select("SELECT 1 FROM payments WHERE ticket_id = ? AND customer_package_id IS NOT NULL LIMIT 1", {ticketId})
+        !db_.select("SELECT 1 FROM payments WHERE ticket_id = ? AND customer_package_id IS NOT NULL LIMIT 1",
+                    {ticketId})
              .empty())
         throw HttpError(409, "package_bound");
 
@@ -438,8 +441,9 @@ HttpResponse TicketEditRoutes::discardEmpty(HttpRequest& q) {
         bool empty = !ticket->appointmentId && !ticket->guestIndex && !ticket->mergedIntoTicketId;
         for (const char* table : {"ticket_services", "ticket_products", "ticket_gift_cards", "ticket_packages",
                                   "ticket_vouchers", "payments", "ticket_customers", "card_transactions"})
-            empty = empty &&
-                    db_.select(std::string("SELECT 1 FROM ") + table + " WHERE ticket_id = ? LIMIT 1", {*ticketId}).empty();
+            empty =
+                empty &&
+                db_.select(std::string("SELECT 1 FROM ") + table + " WHERE ticket_id = ? LIMIT 1", {*ticketId}).empty();
         if (!empty)
             throw HttpError(409, "ticket_not_empty");
         db::TicketsCompanion voided;

@@ -231,7 +231,9 @@ TicketEditRoutes::MergeStep TicketEditRoutes::mergeOne(std::int64_t actor, std::
     const QDateTime at = now();
     const auto source = db_.tickets().selectOne(db::Where("id = ?", {sourceId}));
     const auto target = db_.tickets().selectOne(db::Where("id = ?", {targetId}));
-    const auto refuse = [](const char* code, bool targetAtFault) { return MergeStep{0, std::string(code), targetAtFault}; };
+    const auto refuse = [](const char* code, bool targetAtFault) {
+        return MergeStep{0, std::string(code), targetAtFault};
+    };
     if (!target)
         return refuse("not_found", true);
     if (!source)
@@ -316,9 +318,8 @@ TicketEditRoutes::MergeStep TicketEditRoutes::mergeOne(std::int64_t actor, std::
         db_.execute("UPDATE tickets SET notes = ? WHERE id = ?", {merged.toStdString(), targetId});
     }
 
-    ordered_json fromDetails{{"sourceTicketId", sourceId},
-                             {"sourceOrderNumber", orderNumberJson(*source)},
-                             {"movedLines", moved}};
+    ordered_json fromDetails{
+        {"sourceTicketId", sourceId}, {"sourceOrderNumber", orderNumberJson(*source)}, {"movedLines", moved}};
     if (restamped > 0)
         fromDetails["restampedGuestLines"] = restamped;
     const auto sourceNow = ticketCustomerId(db_, sourceId);

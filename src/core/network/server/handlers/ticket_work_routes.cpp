@@ -5,6 +5,7 @@
 #include "core/database/ops/row_operations.h"
 #include "core/database/tables/appointment_guests_table.h"
 #include "core/database/tables/appointments_table.h"
+#include "core/database/tables/services_table.h"
 #include "core/database/tables/staff_assignments_table.h"
 #include "core/database/tables/staff_table.h"
 #include "core/database/tables/ticket_gift_cards_table.h"
@@ -13,18 +14,17 @@
 #include "core/database/tables/ticket_services_table.h"
 #include "core/database/tables/ticket_vouchers_table.h"
 #include "core/database/tables/tickets_table.h"
+#include "core/database/tables/tip_allocations_table.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/handlers/request_values.h"
 #include "core/network/server/handlers/staff_records.h"
 #include "core/network/server/handlers/ticket_edit_support.h"
 #include "core/network/server/handlers/ticket_editing.h"
-#include "core/staff/staff_auto_assignment.h"
-#include "core/database/tables/services_table.h"
-#include "core/database/tables/tip_allocations_table.h"
 #include "core/pricing/commission_calc.h"
 #include "core/pricing/money_rounding.h"
 #include "core/pricing/tip_allocation.h"
+#include "core/staff/staff_auto_assignment.h"
 #include "core/utils/commission_resolve.h"
 
 #include <cmath>
@@ -96,7 +96,8 @@ std::optional<std::int64_t> removePartyGuestWithNoLines(db::AppDatabase& db, std
     if (splitGuestIndexes(db, {appointmentId})[appointmentId].contains(guest->guestIndex))
         return std::nullopt;
     const auto n = db.selectValue(
-        "SELECT (SELECT COUNT(*) FROM ticket_services s JOIN tickets t ON t.id = s.ticket_id WHERE t.appointment_id = ? "
+        "SELECT (SELECT COUNT(*) FROM ticket_services s JOIN tickets t ON t.id = s.ticket_id WHERE t.appointment_id = "
+        "? "
         "AND t.status NOT IN (?, ?) AND s.customer_id = ?) + (SELECT COUNT(*) FROM ticket_packages p JOIN tickets t ON "
         "t.id = p.ticket_id WHERE t.appointment_id = ? AND t.status NOT IN (?, ?) AND p.customer_id = ?) AS n",
         {appointmentId, std::string("voided"), std::string("merged"), *customerId, appointmentId, std::string("voided"),
@@ -154,9 +155,8 @@ HttpResponse TicketEditRoutes::startService(HttpRequest& q) {
             requireNoEgiftLock(db_, ticketId);
             staff::startServiceLine(db_, staffId, lineId, at);
             const auto started = *db_.ticketServices().selectOne(db::Where("id = ?", {lineId}));
-            const auto free = autoAssignResource(db_, started.serviceId, started.resourceId
-                                                                             ? std::optional(lineId)
-                                                                             : std::nullopt);
+            const auto free =
+                autoAssignResource(db_, started.serviceId, started.resourceId ? std::optional(lineId) : std::nullopt);
             if (free && free->id != started.resourceId.value_or(-1)) {
                 db::TicketServicesCompanion update;
                 update.resourceId = free->id;
@@ -270,8 +270,9 @@ HttpResponse TicketEditRoutes::removeService(HttpRequest& q) {
             }
             db_.staffAssignments().deleteWhere(db::Where("ticket_service_id = ?", {lineId}));
             db_.ticketServices().deleteWhere(db::Where("id = ?", {lineId}));
-            db_.execute("UPDATE ticket_services SET add_on_of_line_id = NULL WHERE ticket_id = ? AND add_on_of_line_id = ?",
-                        {ticketId, lineId});
+            db_.execute(
+                "UPDATE ticket_services SET add_on_of_line_id = NULL WHERE ticket_id = ? AND add_on_of_line_id = ?",
+                {ticketId, lineId});
             if (line) {
                 const auto removedGuest = removePartyGuestWithNoLines(db_, ticketId, line->customerId, at);
                 ordered_json before{{"ticketServiceId", lineId},
@@ -390,12 +391,10 @@ HttpResponse TicketEditRoutes::removeVoucher(HttpRequest& q) {
         if (!line)
             return false;
         db_.ticketVouchers().deleteWhere(db::Where("id = ?", {lineId}));
-        auditLineRemoval(db_, "remove_voucher", actor,
-                         {{"ticketVoucherId", lineId},
-                          {"packageId", line->packageId},
-                          {"code", line->code},
-                          {"price", line->price}},
-                         ticketId, at);
+        auditLineRemoval(
+            db_, "remove_voucher", actor,
+            {{"ticketVoucherId", lineId}, {"packageId", line->packageId}, {"code", line->code}, {"price", line->price}},
+            ticketId, at);
         return false;
     });
     if (closed)
@@ -427,8 +426,7 @@ HttpResponse TicketEditRoutes::reassignStaff(HttpRequest& q) {
     if (!newStaff)
         throw HttpError(400, "invalid_staff");
     const bool completed = ticket->status == "completed";
-    const auto previous =
-        db_.staffAssignments().select(db::Where("ticket_service_id = ?", {lineId}), "ORDER BY id");
+    const auto previous = db_.staffAssignments().select(db::Where("ticket_service_id = ?", {lineId}), "ORDER BY id");
     const std::optional<std::int64_t> previousStaff =
         previous.empty() ? std::nullopt : std::optional(previous.front().staffId);
     const QDateTime at = now();
@@ -497,7 +495,8 @@ std::optional<double> ticketWorkRealOf(const db::SqlValue& v) {
 // redemption value; none for a line paid in money, or when the package or certificate is gone.
 std::optional<double> redeemedLineCommissionBase(db::AppDatabase& db, const db::TicketService& line) {
     if (line.customerPackageId) {
-        const auto rows = db.select("SELECT redemption_base FROM customer_packages WHERE id = ?", {*line.customerPackageId});
+        const auto rows =
+            db.select("SELECT redemption_base FROM customer_packages WHERE id = ?", {*line.customerPackageId});
         if (rows.empty())
             return std::nullopt;
         const auto base = ticketWorkRealOf(rows[0][0]);
@@ -568,17 +567,19 @@ void TicketEditRoutes::settleTipAfterReassign(const db::Ticket& ticket, const QD
     // The revenue each staff member earned on the ticket: their share of the service lines, and the
     // product, package and certificate lines they sold.
     std::vector<pricing::TipWeightLine> weights;
-    for (const auto& row : db_.select("SELECT a.staff_id, s.price, a.ratio FROM staff_assignments a JOIN ticket_services "
-                                      "s ON s.id = a.ticket_service_id WHERE s.ticket_id = ? ORDER BY s.id, a.id",
-                                      {ticket.id}))
+    for (const auto& row :
+         db_.select("SELECT a.staff_id, s.price, a.ratio FROM staff_assignments a JOIN ticket_services "
+                    "s ON s.id = a.ticket_service_id WHERE s.ticket_id = ? ORDER BY s.id, a.id",
+                    {ticket.id}))
         weights.push_back({std::get<std::int64_t>(row[0]), ticketWorkRealOf(row[1]).value_or(0),
                            ticketWorkRealOf(row[2]).value_or(0)});
-    for (const char* sql : {"SELECT seller_staff_id, price * quantity FROM ticket_products WHERE ticket_id = ? AND "
-                            "seller_staff_id IS NOT NULL ORDER BY id",
-                            "SELECT seller_staff_id, price FROM ticket_packages WHERE ticket_id = ? AND seller_staff_id "
-                            "IS NOT NULL ORDER BY id",
-                            "SELECT seller_staff_id, price FROM ticket_vouchers WHERE ticket_id = ? AND seller_staff_id "
-                            "IS NOT NULL ORDER BY id"})
+    for (const char* sql :
+         {"SELECT seller_staff_id, price * quantity FROM ticket_products WHERE ticket_id = ? AND "
+          "seller_staff_id IS NOT NULL ORDER BY id",
+          "SELECT seller_staff_id, price FROM ticket_packages WHERE ticket_id = ? AND seller_staff_id "
+          "IS NOT NULL ORDER BY id",
+          "SELECT seller_staff_id, price FROM ticket_vouchers WHERE ticket_id = ? AND seller_staff_id "
+          "IS NOT NULL ORDER BY id"})
         for (const auto& row : db_.select(sql, {ticket.id}))
             weights.push_back({std::get<std::int64_t>(row[0]), ticketWorkRealOf(row[1]).value_or(0), 1.0});
 
@@ -594,9 +595,8 @@ void TicketEditRoutes::settleTipAfterReassign(const db::Ticket& ticket, const QD
         const double rounded = pricing::round2(delta);
         if (rounded == 0)
             continue;
-        db_.tipAllocations().insert(db::TipAllocationsCompanion::insert(ticket.id, staff, rounded,
-                                                                        std::string("reassign"), sessionId,
-                                                                        toDbTime(at)));
+        db_.tipAllocations().insert(db::TipAllocationsCompanion::insert(
+            ticket.id, staff, rounded, std::string("reassign"), sessionId, toDbTime(at)));
     }
 }
 

@@ -7,8 +7,8 @@ namespace {
 
 TEST(ProductLineMerge, PicksTheLowestMergeableLineOfTheSameKey) {
     const std::vector<ProductLineCandidate> candidates = {
-        {12, true, 10.0, 5, 3}, {7, true, 10.0, 5, 3}, {3, false, 10.0, 5, 3}, {2, true, 10.0, 5, std::nullopt},
-        {1, true, 10.01, 5, 3},
+        {12, true, 10.0, 5, 3},           {7, true, 10.0, 5, 3},  {3, false, 10.0, 5, 3},
+        {2, true, 10.0, 5, std::nullopt}, {1, true, 10.01, 5, 3},
     };
     EXPECT_EQ(pickMergeTarget(candidates, 5, 3, 10.004)->id, 7);
     EXPECT_EQ(pickMergeTarget(candidates, 5, std::nullopt, 10.0)->id, 2);

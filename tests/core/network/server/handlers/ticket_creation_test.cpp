@@ -44,16 +44,16 @@ TEST(TicketCreation, OrderNumbersRunPerSessionWithoutGaps) {
 
 TEST(TicketCreation, WritesLinesPricesStaffStockAndOverrideAudit) {
     TicketEditStore store;
-    const Reply r = store.post(
-        "/api/tickets",
-        {{"customerId", store.customerId},
-         {"notes", "window seat"},
-         {"services",
-          {{{"serviceId", store.cutId}, {"staffId", store.anna}},
-           {{"serviceId", store.colourId}, {"customPrice", 12}, {"addOnOfIndex", 0}}}},
-         {"products", {{{"productId", store.shampooId}, {"quantity", 3}, {"staffId", store.ben}},
-                       {{"productId", store.shampooId}, {"staffId", store.ben}}}}},
-        store.managerToken);
+    const Reply r = store.post("/api/tickets",
+                               {{"customerId", store.customerId},
+                                {"notes", "window seat"},
+                                {"services",
+                                 {{{"serviceId", store.cutId}, {"staffId", store.anna}},
+                                  {{"serviceId", store.colourId}, {"customPrice", 12}, {"addOnOfIndex", 0}}}},
+                                {"products",
+                                 {{{"productId", store.shampooId}, {"quantity", 3}, {"staffId", store.ben}},
+                                  {{"productId", store.shampooId}, {"staffId", store.ben}}}}},
+                               store.managerToken);
     ASSERT_EQ(r.status, 201) << r.raw;
     const auto id = r.body["id"].get<std::int64_t>();
     const auto lines = r.body["serviceLineIds"];
@@ -62,9 +62,9 @@ TEST(TicketCreation, WritesLinesPricesStaffStockAndOverrideAudit) {
 
     EXPECT_EQ(store.real("SELECT price FROM ticket_services WHERE id = ?", {lines[0].get<std::int64_t>()}), 40.0);
     EXPECT_EQ(store.real("SELECT price FROM ticket_services WHERE id = ?", {lines[1].get<std::int64_t>()}), 12.0);
-    EXPECT_EQ(store.integer("SELECT add_on_of_line_id FROM ticket_services WHERE id = ?",
-                            {lines[1].get<std::int64_t>()}),
-              lines[0].get<std::int64_t>());
+    EXPECT_EQ(
+        store.integer("SELECT add_on_of_line_id FROM ticket_services WHERE id = ?", {lines[1].get<std::int64_t>()}),
+        lines[0].get<std::int64_t>());
     EXPECT_EQ(store.integer("SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ? AND customer_id = ?",
                             {id, store.customerId}),
               2);
@@ -87,11 +87,12 @@ TEST(TicketCreation, WritesLinesPricesStaffStockAndOverrideAudit) {
 
 TEST(TicketCreation, AFailureOnALaterLineLeavesNothingBehind) {
     TicketEditStore store;
-    const Reply r = store.post("/api/tickets",
-                               {{"services", {{{"serviceId", store.colourId}, {"customPrice", 20}}}},
-                                {"products", {{{"productId", store.shampooId}, {"quantity", 2}},
-                                              {{"productId", store.combId}}}}},  // open-priced, no price
-                               store.managerToken);
+    const Reply r = store.post(
+        "/api/tickets",
+        {{"services", {{{"serviceId", store.colourId}, {"customPrice", 20}}}},
+         {"products",
+          {{{"productId", store.shampooId}, {"quantity", 2}}, {{"productId", store.combId}}}}}, // open-priced, no price
+        store.managerToken);
     EXPECT_EQ(r.status, 409);
     EXPECT_EQ(store.errorOf(r), "invalid_line");
     EXPECT_EQ(store.count("tickets"), 0);
@@ -114,31 +115,70 @@ TEST(TicketCreation, RefusesBadRequestsBeforeWriting) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"custom price null", {{"services", {{{"serviceId", store.cutId}, {"customPrice", nullptr}}}}}, {}, 400, "bad_price"},
-        {"custom price negative", {{"services", {{{"serviceId", store.cutId}, {"customPrice", -1}}}}}, {}, 400, "bad_price"},
-        {"add-on of itself", {{"services", {cut, {{"serviceId", store.cutId}, {"addOnOfIndex", 1}}}}}, {}, 400,
+        {"custom price null",
+         {{"services", {{{"serviceId", store.cutId}, {"customPrice", nullptr}}}}},
+         {},
+         400,
+         "bad_price"},
+        {"custom price negative",
+         {{"services", {{{"serviceId", store.cutId}, {"customPrice", -1}}}}},
+         {},
+         400,
+         "bad_price"},
+        {"add-on of itself",
+         {{"services", {cut, {{"serviceId", store.cutId}, {"addOnOfIndex", 1}}}}},
+         {},
+         400,
          "invalid_add_on_of_index"},
-        {"add-on of a later entry", {{"services", {{{"serviceId", store.cutId}, {"addOnOfIndex", 1}}, cut}}}, {}, 400,
+        {"add-on of a later entry",
+         {{"services", {{{"serviceId", store.cutId}, {"addOnOfIndex", 1}}, cut}}},
+         {},
+         400,
          "invalid_add_on_of_index"},
         {"add-on of an add-on",
-         {{"services", {cut, {{"serviceId", store.cutId}, {"addOnOfIndex", 0}}, {{"serviceId", store.cutId}, {"addOnOfIndex", 1}}}}},
-         {}, 400, "invalid_add_on_of_index"},
-        {"certificate and package", {{"services", {{{"serviceId", store.cutId}, {"voucherCode", "A1"}, {"customerPackageId", 1}}}}},
-         {}, 400, "invalid_body"},
-        {"certificate without token", {{"services", {{{"serviceId", store.cutId}, {"voucherCode", "A1"}}}}}, std::string(),
-         401, "missing_action_token"},
-        {"fixed price override without permission", {{"services", {{{"serviceId", store.cutId}, {"customPrice", 40}}}}},
-         store.cashierToken, 403, "permission_denied"},
-        {"fractional quantity", {{"services", json::array()}, {"products", {{{"productId", store.shampooId}, {"quantity", 1.5}}}}},
-         {}, 409, "bad_quantity"},
+         {{"services",
+           {cut,
+            {{"serviceId", store.cutId}, {"addOnOfIndex", 0}},
+            {{"serviceId", store.cutId}, {"addOnOfIndex", 1}}}}},
+         {},
+         400,
+         "invalid_add_on_of_index"},
+        {"certificate and package",
+         {{"services", {{{"serviceId", store.cutId}, {"voucherCode", "A1"}, {"customerPackageId", 1}}}}},
+         {},
+         400,
+         "invalid_body"},
+        {"certificate without token",
+         {{"services", {{{"serviceId", store.cutId}, {"voucherCode", "A1"}}}}},
+         std::string(),
+         401,
+         "missing_action_token"},
+        {"fixed price override without permission",
+         {{"services", {{{"serviceId", store.cutId}, {"customPrice", 40}}}}},
+         store.cashierToken,
+         403,
+         "permission_denied"},
+        {"fractional quantity",
+         {{"services", json::array()}, {"products", {{{"productId", store.shampooId}, {"quantity", 1.5}}}}},
+         {},
+         409,
+         "bad_quantity"},
         {"quantity past 32 bits",
-         {{"services", json::array()}, {"products", {{{"productId", store.shampooId}, {"quantity", 2147483648LL}}}}}, {}, 409,
+         {{"services", json::array()}, {"products", {{{"productId", store.shampooId}, {"quantity", 2147483648LL}}}}},
+         {},
+         409,
          "bad_quantity"},
         {"service id as text", {{"services", {{{"serviceId", std::to_string(store.cutId)}}}}}, {}, 409, "invalid_line"},
         {"same resource twice",
-         {{"services", {{{"serviceId", store.cutId}, {"resourceId", chair}}, {{"serviceId", store.cutId}, {"resourceId", chair}}}}},
-         {}, 409, "resource_conflict"},
-        {"certificates unavailable here", {{"services", {{{"serviceId", store.cutId}, {"voucherCode", "A1"}}}}}, {}, 409,
+         {{"services",
+           {{{"serviceId", store.cutId}, {"resourceId", chair}}, {{"serviceId", store.cutId}, {"resourceId", chair}}}}},
+         {},
+         409,
+         "resource_conflict"},
+        {"certificates unavailable here",
+         {{"services", {{{"serviceId", store.cutId}, {"voucherCode", "A1"}}}}},
+         {},
+         409,
          "voucher_service_unavailable"},
     };
     for (const auto& c : cases) {
@@ -175,8 +215,7 @@ TEST(TicketCreation, APackageLineIsFreeOnlyForItsOwnersCoveredService) {
         return store.insert("INSERT INTO customer_packages (customer_id, package_id, name, type, paid_amount, "
                             "purchased_at, status, service_id, expires_at) VALUES (?, ?, 'Five cuts', 'sessions', 150, "
                             "0, ?, ?, ?)",
-                            {owner, definition, status,
-                             serviceId ? db::SqlValue(*serviceId) : db::SqlValue(nullptr),
+                            {owner, definition, status, serviceId ? db::SqlValue(*serviceId) : db::SqlValue(nullptr),
                              expiresAt ? db::SqlValue(*expiresAt) : db::SqlValue(nullptr)});
     };
     const auto good = makePackage(store.customerId, "active", store.cutId, std::nullopt);
@@ -194,20 +233,20 @@ TEST(TicketCreation, APackageLineIsFreeOnlyForItsOwnersCoveredService) {
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
-        const Reply r = store.post("/api/tickets", {{"customerId", store.customerId},
-                                                    {"services", {{{"serviceId", store.cutId},
-                                                                   {"customerPackageId", c.packageId}}}}});
+        const Reply r = store.post("/api/tickets",
+                                   {{"customerId", store.customerId},
+                                    {"services", {{{"serviceId", store.cutId}, {"customerPackageId", c.packageId}}}}});
         EXPECT_EQ(r.status, 409);
         EXPECT_EQ(store.errorOf(r), c.error);
     }
     EXPECT_EQ(store.count("tickets"), 0);
 
     // A custom price on a package line is ignored: no override permission asked, nothing audited.
-    const Reply r = store.post("/api/tickets", {{"customerId", store.customerId},
-                                                {"services", {{{"serviceId", store.cutId},
-                                                               {"customerPackageId", good},
-                                                               {"customPrice", 5}}}}},
-                               store.cashierToken);
+    const Reply r =
+        store.post("/api/tickets",
+                   {{"customerId", store.customerId},
+                    {"services", {{{"serviceId", store.cutId}, {"customerPackageId", good}, {"customPrice", 5}}}}},
+                   store.cashierToken);
     ASSERT_EQ(r.status, 201) << r.raw;
     const auto line = r.body["serviceLineIds"][0].get<std::int64_t>();
     EXPECT_EQ(store.real("SELECT price FROM ticket_services WHERE id = ?", {line}), 0.0);
@@ -230,9 +269,9 @@ TEST(TicketCreation, PicksFreeStaffAndResourcesWhenAsked) {
     for (auto r : {chair1, chair2})
         store.db->execute("INSERT INTO service_resources (service_id, resource_id) VALUES (?, ?)", {store.cutId, r});
 
-    const Reply r = store.post("/api/tickets", {{"services", {{{"serviceId", store.cutId}},
-                                                              {{"serviceId", store.cutId}},
-                                                              {{"serviceId", store.cutId}}}}});
+    const Reply r = store.post(
+        "/api/tickets",
+        {{"services", {{{"serviceId", store.cutId}}, {{"serviceId", store.cutId}}, {{"serviceId", store.cutId}}}}});
     ASSERT_EQ(r.status, 201) << r.raw;
     const auto lines = r.body["serviceLineIds"];
     const auto staffOf = [&](std::size_t i) {

@@ -10,14 +10,14 @@ namespace glimmerpad::test {
 
 struct TicketEditStore : CatalogServer {
     std::int64_t categoryId = 0;
-    std::int64_t cutId = 0;        // fixed, 40
-    std::int64_t colourId = 0;     // open-priced
-    std::int64_t shampooId = 0;    // product, fixed 12, tracked, stock 10
-    std::int64_t combId = 0;       // product, open-priced, untracked
+    std::int64_t cutId = 0;     // fixed, 40
+    std::int64_t colourId = 0;  // open-priced
+    std::int64_t shampooId = 0; // product, fixed 12, tracked, stock 10
+    std::int64_t combId = 0;    // product, open-priced, untracked
     std::int64_t anna = 0, ben = 0;
     std::int64_t customerId = 0;
     std::int64_t sessionId = 0;
-    std::string managerToken;      // staff 9: editOrderItems and overridePrice
+    std::string managerToken; // staff 9: editOrderItems and overridePrice
 
     TicketEditStore() {
         categoryId = insert("INSERT INTO categories (name, type) VALUES ('Hair', 'service')");

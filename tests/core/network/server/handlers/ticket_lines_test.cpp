@@ -23,9 +23,9 @@ TEST(TicketProductLines, TheSameProductSellerAndPriceFoldIntoOneLine) {
     EXPECT_FALSE(first.body.contains("foldedIntoExisting"));
 
     // Same seller, a custom price within half a cent: folded, the line keeps its price, no audit.
-    const Reply folded = store.post(path, {{"productId", store.shampooId}, {"staffId", store.anna}, {"quantity", 2},
-                                           {"customPrice", 12.004}},
-                                    store.managerToken);
+    const Reply folded = store.post(
+        path, {{"productId", store.shampooId}, {"staffId", store.anna}, {"quantity", 2}, {"customPrice", 12.004}},
+        store.managerToken);
     ASSERT_EQ(folded.status, 200) << folded.raw;
     EXPECT_EQ(folded.body.dump(), json({{"ok", true}, {"lineId", line}, {"foldedIntoExisting", true}}).dump());
     EXPECT_EQ(store.integer("SELECT quantity FROM ticket_products WHERE id = ?", {line}), 3);
@@ -35,9 +35,8 @@ TEST(TicketProductLines, TheSameProductSellerAndPriceFoldIntoOneLine) {
 
     // Another seller, or a price a cent apart: new lines.
     const Reply otherSeller = store.post(path, {{"productId", store.shampooId}, {"staffId", store.ben}});
-    const Reply otherPrice = store.post(path, {{"productId", store.shampooId}, {"staffId", store.anna},
-                                               {"customPrice", 12.01}},
-                                        store.managerToken);
+    const Reply otherPrice = store.post(
+        path, {{"productId", store.shampooId}, {"staffId", store.anna}, {"customPrice", 12.01}}, store.managerToken);
     EXPECT_NE(otherSeller.body["lineId"], line);
     EXPECT_NE(otherPrice.body["lineId"], line);
     EXPECT_EQ(store.count("audit_log"), 1) << "a new line with a custom price is audited";
@@ -139,7 +138,8 @@ TEST(TicketServiceLines, ANewPendingLineReopensAReadyTicket) {
     const auto ticket = store.createTicket({{"services", {{{"serviceId", store.cutId}}}}});
     store.db->execute("UPDATE ticket_services SET status = 'completed' WHERE ticket_id = ?", {ticket});
     store.db->execute("UPDATE tickets SET status = 'ready' WHERE id = ?", {ticket});
-    const Reply r = store.post(ticketLinesPath(ticket, "/services"), {{"serviceId", store.cutId}, {"staffId", store.ben}});
+    const Reply r =
+        store.post(ticketLinesPath(ticket, "/services"), {{"serviceId", store.cutId}, {"staffId", store.ben}});
     ASSERT_EQ(r.status, 200) << r.raw;
     EXPECT_EQ(store.text("SELECT status FROM tickets WHERE id = ?", {ticket}), "waiting");
     EXPECT_EQ(store.integer("SELECT staff_id FROM staff_assignments WHERE ticket_service_id = ?", {r.body["lineId"]}),
@@ -162,8 +162,7 @@ TEST(TicketLinePrices, OverrideAuditsAndRefusesRedeemedLines) {
     EXPECT_EQ(store.real("SELECT price FROM ticket_services WHERE id = ?", {first}), 0.0);
     EXPECT_EQ(store.text("SELECT before_json FROM audit_log WHERE action = 'override_service_price'"),
               R"({"price":40.0,"lineId":)" + std::to_string(first) + "}");
-    EXPECT_EQ(store.patch(ticketLinesPath(ticket, "/products/" + std::to_string(product) + "/price"),
-                          {{"price", 9.5}})
+    EXPECT_EQ(store.patch(ticketLinesPath(ticket, "/products/" + std::to_string(product) + "/price"), {{"price", 9.5}})
                   .status,
               200);
     EXPECT_EQ(store.real("SELECT price FROM ticket_products WHERE id = ?", {product}), 9.5);
@@ -182,9 +181,10 @@ TEST(TicketLinePrices, OverrideAuditsAndRefusesRedeemedLines) {
 
 TEST(TicketLinePrices, QuantityChangesMoveTrackedStock) {
     TicketEditStore store;
-    const auto ticket = store.createTicket({{"services", json::array()},
-                                            {"products", {{{"productId", store.shampooId}, {"quantity", 3}},
-                                                          {{"productId", store.combId}, {"price", 4}}}}});
+    const auto ticket = store.createTicket(
+        {{"services", json::array()},
+         {"products",
+          {{{"productId", store.shampooId}, {"quantity", 3}}, {{"productId", store.combId}, {"price", 4}}}}});
     const auto lines = store.db->select("SELECT id FROM ticket_products WHERE ticket_id = ? ORDER BY id", {ticket});
     const auto shampoo = ticketLinesPath(ticket, "/products/" + std::to_string(std::get<std::int64_t>(lines[0][0])));
     const auto comb = ticketLinesPath(ticket, "/products/" + std::to_string(std::get<std::int64_t>(lines[1][0])));

@@ -54,7 +54,8 @@ TEST(TicketSaleLines, GiftCardBonusesComeFromThePromotionRules) {
         json body;
         std::string error;
     } refused[] = {
-        {"below the threshold", {{"code", "GC-2"}, {"amount", 50}, {"promoRuleId", rule}, {"bonusAmount", 20}},
+        {"below the threshold",
+         {{"code", "GC-2"}, {"amount", 50}, {"promoRuleId", rule}, {"bonusAmount", 20}},
          "promo_rule_invalid"},
         {"bonus without rule", {{"code", "GC-2"}, {"amount", 50}, {"bonusAmount", 20}}, "promo_rule_invalid"},
         {"unknown rule", {{"code", "GC-2"}, {"amount", 500}, {"promoRuleId", 999}}, "promo_rule_invalid"},
@@ -76,7 +77,8 @@ TEST(TicketSaleLines, CertificatesAreSoldUnderTheirCanonicalCode) {
     const auto other = store.createTicket();
     const auto path = ticketSalePath(ticket, "/vouchers");
 
-    const Reply elsewhere = store.post(ticketSalePath(other, "/vouchers"), {{"packageId", store.certificateDef}, {"code", "ab12"}});
+    const Reply elsewhere =
+        store.post(ticketSalePath(other, "/vouchers"), {{"packageId", store.certificateDef}, {"code", "ab12"}});
     ASSERT_EQ(elsewhere.status, 200) << elsewhere.raw;
     EXPECT_EQ(store.text("SELECT code FROM ticket_vouchers WHERE id = ?", {elsewhere.body["lineId"]}), "AB12");
 
@@ -96,22 +98,25 @@ TEST(TicketSaleLines, CertificatesAreSoldUnderTheirCanonicalCode) {
               json({{"error", "voucher_code_taken"}, {"ticketId", ticket}, {"orderNumber", 1}}).dump());
     EXPECT_EQ(store.errorOf(store.post(path, {{"packageId", store.certificateDef}, {"code", std::string(33, 'X')}})),
               "invalid_voucher_code");
-    EXPECT_EQ(store.errorOf(store.post(path, {{"packageId", store.certificateDef}, {"code", "Z9"},
-                                              {"recipientName", std::string(81, 'r')}})),
-              "voucher_text_too_long");
+    EXPECT_EQ(
+        store.errorOf(store.post(
+            path, {{"packageId", store.certificateDef}, {"code", "Z9"}, {"recipientName", std::string(81, 'r')}})),
+        "voucher_text_too_long");
     EXPECT_EQ(store.errorOf(store.post(path, {{"packageId", store.packageDef}, {"code", "Z9"}})),
               "voucher_definition_invalid");
 
     // Adding a product drops the tax-exempt intent; an exempt sale on a mixed ticket is refused.
     ASSERT_EQ(store.post(ticketSalePath(ticket, "/products"), {{"productId", store.shampooId}}).status, 200);
     EXPECT_EQ(store.integer("SELECT COUNT(*) FROM tickets WHERE id = ? AND tax_exempt IS NULL", {ticket}), 1);
-    EXPECT_EQ(store.errorOf(store.post(path, {{"packageId", store.certificateDef}, {"code", "Z9"}, {"taxExempt", true}})),
-              "certificate_mixed_tax_exempt");
+    EXPECT_EQ(
+        store.errorOf(store.post(path, {{"packageId", store.certificateDef}, {"code", "Z9"}, {"taxExempt", true}})),
+        "certificate_mixed_tax_exempt");
 }
 
 TEST(TicketLineRedemption, PackagesStageAndClearKeepingThePriceBefore) {
     TicketSaleStore store;
-    const auto ticket = store.createTicket({{"customerId", store.customerId}, {"services", {{{"serviceId", store.cutId}}}}});
+    const auto ticket =
+        store.createTicket({{"customerId", store.customerId}, {"services", {{{"serviceId", store.cutId}}}}});
     const auto line = store.integer("SELECT id FROM ticket_services WHERE ticket_id = ?", {ticket});
     const auto good = store.insert("INSERT INTO customer_packages (customer_id, package_id, name, type, paid_amount, "
                                    "purchased_at, status) VALUES (?, ?, 'Five cuts', 'sessions', 150, 0, 'active')",
@@ -171,14 +176,17 @@ TEST(TicketCustomerRelink, RelinksOpenTicketsAndRefusesPackageBoundOnes) {
     EXPECT_EQ(std::get<std::string>(audit[0][1]),
               R"({"customerId":)" + std::to_string(store.customerId) + R"(,"customerName":"Chloe"})");
     ASSERT_EQ(store.patch(path, {{"customerId", nullptr}}).status, 200);
-    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM ticket_customers WHERE ticket_id = ? AND customer_id IS NULL", {ticket}),
-              1);
+    EXPECT_EQ(
+        store.integer("SELECT COUNT(*) FROM ticket_customers WHERE ticket_id = ? AND customer_id IS NULL", {ticket}),
+        1);
 
     // A session of the ticket customer's package drawn on this ticket binds it.
-    const auto bound = store.createTicket({{"customerId", store.customerId}, {"services", {{{"serviceId", store.cutId}}}}});
-    const auto package = store.insert("INSERT INTO customer_packages (customer_id, package_id, name, type, paid_amount, "
-                                      "purchased_at, status) VALUES (?, ?, 'Five cuts', 'sessions', 150, 0, 'active')",
-                                      {store.customerId, store.packageDef});
+    const auto bound =
+        store.createTicket({{"customerId", store.customerId}, {"services", {{{"serviceId", store.cutId}}}}});
+    const auto package =
+        store.insert("INSERT INTO customer_packages (customer_id, package_id, name, type, paid_amount, "
+                     "purchased_at, status) VALUES (?, ?, 'Five cuts', 'sessions', 150, 0, 'active')",
+                     {store.customerId, store.packageDef});
     store.db->execute("UPDATE ticket_services SET customer_package_id = ? WHERE ticket_id = ?", {package, bound});
     EXPECT_EQ(store.errorOf(store.patch(ticketSalePath(bound, "/customer"), {{"customerId", other}})), "package_bound");
 }
@@ -187,11 +195,13 @@ TEST(TicketDiscardEmpty, OnlyTheCreatorDiscardsAnEmptyTicket) {
     TicketSaleStore store;
     const json emptyCreate = {{"deviceId", "local"}, {"services", json::array()}};
     const auto create = [&](const json& body, const std::string& key) {
-        return store.post("/api/tickets", body, std::nullopt, {{"Idempotency-Key", key}}).body["id"].get<std::int64_t>();
+        return store.post("/api/tickets", body, std::nullopt, {{"Idempotency-Key", key}})
+            .body["id"]
+            .get<std::int64_t>();
     };
     const auto ticket = create(emptyCreate, "create-1");
-    const auto withCustomer = create({{"deviceId", "local"}, {"services", json::array()}, {"customerId", store.customerId}},
-                                     "create-2");
+    const auto withCustomer =
+        create({{"deviceId", "local"}, {"services", json::array()}, {"customerId", store.customerId}}, "create-2");
     const auto discard = [&](std::int64_t id, const std::string& key, std::optional<std::string> token = std::nullopt) {
         return store.post(ticketSalePath(id, "/discard-empty"), {{"createKey", key}}, token);
     };

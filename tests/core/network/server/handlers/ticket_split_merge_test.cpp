@@ -32,7 +32,8 @@ struct PartyStore : TicketEditStore {
         addLine(guest2);
         addLine(guest2);
         const auto def = insert("INSERT INTO service_packages (name, price) VALUES ('Five cuts', 150)");
-        EXPECT_EQ(post(splitMergePath(mainTicket, "/packages"), {{"packageId", def}, {"customerId", guest2}}).status, 200);
+        EXPECT_EQ(post(splitMergePath(mainTicket, "/packages"), {{"packageId", def}, {"customerId", guest2}}).status,
+                  200);
     }
     std::int64_t addLine(std::int64_t customer) {
         const Reply r = post(splitMergePath(mainTicket, "/services"), {{"serviceId", cutId}, {"customerId", customer}});
@@ -43,9 +44,10 @@ struct PartyStore : TicketEditStore {
         return post(splitMergePath(ticket ? ticket : mainTicket, "/split"), {{"guestIndex", guestIndex}});
     }
     std::int64_t linesOn(std::int64_t ticket) {
-        return integer("SELECT (SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ?) + (SELECT COUNT(*) FROM "
-                       "ticket_packages WHERE ticket_id = ?) + (SELECT COUNT(*) FROM ticket_products WHERE ticket_id = ?)",
-                       {ticket, ticket, ticket});
+        return integer(
+            "SELECT (SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ?) + (SELECT COUNT(*) FROM "
+            "ticket_packages WHERE ticket_id = ?) + (SELECT COUNT(*) FROM ticket_products WHERE ticket_id = ?)",
+            {ticket, ticket, ticket});
     }
 };
 
@@ -78,8 +80,9 @@ TEST(TicketSplit, MovesOneGuestsLinesOntoATicketOfTheirOwn) {
 TEST(TicketSplit, ARefusalForALaterGuestRollsBackTheEarlierOnes) {
     PartyStore store;
     // Guest 2's new ticket collides with a live ticket of the booking written meanwhile.
-    store.db->execute("CREATE TEMP TRIGGER split_collides BEFORE INSERT ON tickets WHEN NEW.guest_index = 2 "
-                      "BEGIN SELECT RAISE(ABORT, 'UNIQUE constraint failed: index ux_tickets_one_per_appointment'); END");
+    store.db->execute(
+        "CREATE TEMP TRIGGER split_collides BEFORE INSERT ON tickets WHEN NEW.guest_index = 2 "
+        "BEGIN SELECT RAISE(ABORT, 'UNIQUE constraint failed: index ux_tickets_one_per_appointment'); END");
     const auto before = store.count("tickets");
     const Reply r = store.split("all");
     EXPECT_EQ(r.status, 409);
@@ -89,7 +92,8 @@ TEST(TicketSplit, ARefusalForALaterGuestRollsBackTheEarlierOnes) {
     EXPECT_EQ(store.integer("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'split%'"), 0);
 
     store.db->execute("DROP TRIGGER split_collides");
-    store.insert("INSERT INTO payments (ticket_id, method, amount, paid_at) VALUES (?, 'cash', 5, 0)", {store.mainTicket});
+    store.insert("INSERT INTO payments (ticket_id, method, amount, paid_at) VALUES (?, 'cash', 5, 0)",
+                 {store.mainTicket});
     EXPECT_EQ(store.errorOf(store.split("all")), "ticket_has_checkout_data");
     EXPECT_EQ(store.count("tickets"), before);
 }
@@ -110,8 +114,9 @@ TEST(TicketMerge, MovesEveryLineAndClosesTheSource) {
 
     EXPECT_EQ(store.errorOf(store.post(splitMergePath(source, "/merge"), {{"targetTicketId", store.mainTicket}})),
               "already_merged");
-    EXPECT_EQ(store.errorOf(store.post(splitMergePath(store.mainTicket, "/merge"), {{"targetTicketId", store.mainTicket}})),
-              "same_ticket");
+    EXPECT_EQ(
+        store.errorOf(store.post(splitMergePath(store.mainTicket, "/merge"), {{"targetTicketId", store.mainTicket}})),
+        "same_ticket");
 }
 
 TEST(TicketMerge, ABatchIsAllOrNothing) {
@@ -146,7 +151,8 @@ TEST(TicketMerge, RefusesAcrossSessionsAndCheckoutMoney) {
     const auto early = store.createTicket({{"services", {{{"serviceId", store.cutId}}}}});
     store.openSession("2026-12-18");
     const auto late = store.createTicket();
-    EXPECT_EQ(store.errorOf(store.post(splitMergePath(early, "/merge"), {{"targetTicketId", late}})), "different_session");
+    EXPECT_EQ(store.errorOf(store.post(splitMergePath(early, "/merge"), {{"targetTicketId", late}})),
+              "different_session");
 
     const auto paid = store.createTicket();
     const auto source = store.createTicket({{"services", {{{"serviceId", store.cutId}}}}});

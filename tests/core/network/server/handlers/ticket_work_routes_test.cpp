@@ -14,7 +14,7 @@ std::string ticketWorkPath(std::int64_t ticket, const std::string& rest) {
 struct TicketWorkStore : TicketEditStore {
     // A ticket with the given services (each by service id), and its line ids in order.
     std::pair<std::int64_t, std::vector<std::int64_t>> ticketWith(const std::vector<json>& services,
-                                                                 json extra = json::object()) {
+                                                                  json extra = json::object()) {
         extra["services"] = services;
         const Reply r = post("/api/tickets", extra, managerToken);
         EXPECT_EQ(r.status, 201) << r.raw;
@@ -36,10 +36,12 @@ TEST(TicketServiceWork, StartingNeedsStaffAndStartsOnlyPendingLines) {
     EXPECT_EQ(store.errorOf(noStaff), "no_staff_assigned");
     EXPECT_EQ(store.lineStatus(lines[0]), "pending");
 
-    ASSERT_EQ(store.call("PATCH", start, json{{"ticketServiceId", lines[0]}, {"staffId", store.anna}}.dump()).status, 200);
+    ASSERT_EQ(store.call("PATCH", start, json{{"ticketServiceId", lines[0]}, {"staffId", store.anna}}.dump()).status,
+              200);
     EXPECT_EQ(store.lineStatus(lines[0]), "in_service");
     EXPECT_EQ(store.text("SELECT status FROM tickets WHERE id = ?", {ticket}), "in_service");
-    EXPECT_EQ(store.integer("SELECT staff_id FROM staff_assignments WHERE ticket_service_id = ?", {lines[0]}), store.anna);
+    EXPECT_EQ(store.integer("SELECT staff_id FROM staff_assignments WHERE ticket_service_id = ?", {lines[0]}),
+              store.anna);
     const auto startedAt = store.integer("SELECT started_at FROM ticket_services WHERE id = ?", {lines[0]});
 
     // Started again later: unchanged.
@@ -58,7 +60,8 @@ TEST(TicketServiceWork, StartingNeedsStaffAndStartsOnlyPendingLines) {
     EXPECT_EQ(store.integer("SELECT completed_at FROM ticket_services WHERE id = ?", {lines[0]}), completedAt);
 
     auto [other, otherLines] = store.ticketWith({{{"serviceId", store.cutId}}});
-    const Reply wrong = store.call("PATCH", start, json{{"ticketServiceId", otherLines[0]}, {"staffId", store.ben}}.dump());
+    const Reply wrong =
+        store.call("PATCH", start, json{{"ticketServiceId", otherLines[0]}, {"staffId", store.ben}}.dump());
     EXPECT_EQ(wrong.status, 400);
     EXPECT_EQ(store.errorOf(wrong), "wrong_ticket");
     EXPECT_EQ(store.lineStatus(otherLines[0]), "pending");
@@ -69,12 +72,14 @@ TEST(TicketServiceWork, CompletingTheLastLineReadiesTheTicketAndItsAppointment) 
     const auto appointment = store.insert(
         "INSERT INTO appointments (customer_id, scheduled_at, status) VALUES (?, 0, 'checked_in')", {store.customerId});
     const auto room = store.insert("INSERT INTO resources (name, created_at) VALUES ('Room', 0)");
-    store.insert("INSERT INTO appointment_resources (appointment_id, resource_id, start_at, end_at) VALUES (?, ?, 0, 1)",
-                 {appointment, room});
+    store.insert(
+        "INSERT INTO appointment_resources (appointment_id, resource_id, start_at, end_at) VALUES (?, ?, 0, 1)",
+        {appointment, room});
     auto [ticket, lines] = store.ticketWith({{{"serviceId", store.cutId}}, {{"serviceId", store.cutId}}});
     auto [second, secondLines] = store.ticketWith({{{"serviceId", store.cutId}}});
-    for (auto t : {ticket, second})
-        store.db->execute("UPDATE tickets SET appointment_id = ? WHERE id = ?", {appointment, t});
+    // The booking's main ticket and a guest's own ticket.
+    store.db->execute("UPDATE tickets SET appointment_id = ? WHERE id = ?", {appointment, ticket});
+    store.db->execute("UPDATE tickets SET appointment_id = ?, guest_index = 1 WHERE id = ?", {appointment, second});
     const auto version = store.integer("SELECT version FROM appointments WHERE id = ?", {appointment});
     const auto complete = [&](std::int64_t t, std::int64_t line) {
         return store.call("PATCH", ticketWorkPath(t, "/complete-service"), json{{"ticketServiceId", line}}.dump());
@@ -109,8 +114,9 @@ TEST(TicketServiceWork, NotesFollowTheActionTokenAndAuditCompletedTickets) {
 
     store.db->execute("UPDATE tickets SET status = 'completed' WHERE id = ?", {ticket});
     // The actor named in a body is not believed: the token's staff member (8) is recorded.
-    EXPECT_EQ(store.call("PATCH", notes, json{{"notes", nullptr}, {"actorStaffId", 1}}.dump(), store.cashierToken).status,
-              200);
+    EXPECT_EQ(
+        store.call("PATCH", notes, json{{"notes", nullptr}, {"actorStaffId", 1}}.dump(), store.cashierToken).status,
+        200);
     const auto audit = store.db->select("SELECT action, actor_staff_id, before_json, after_json FROM audit_log");
     ASSERT_EQ(audit.size(), 1u);
     EXPECT_EQ(std::get<std::string>(audit[0][0]), "edit_notes");
@@ -119,20 +125,24 @@ TEST(TicketServiceWork, NotesFollowTheActionTokenAndAuditCompletedTickets) {
     EXPECT_EQ(std::get<std::string>(audit[0][3]), R"({"notes":null})");
 
     store.db->execute("UPDATE tickets SET status = 'voided' WHERE id = ?", {ticket});
-    EXPECT_EQ(store.errorOf(store.call("PATCH", notes, json{{"notes", "x"}}.dump(), store.cashierToken)), "ticket_closed");
+    EXPECT_EQ(store.errorOf(store.call("PATCH", notes, json{{"notes", "x"}}.dump(), store.cashierToken)),
+              "ticket_closed");
     EXPECT_EQ(store.call("PATCH", notes, json{{"notes", "x"}}.dump(), std::string()).status, 401);
 }
 
 TEST(TicketLineRemoval, ServiceRemovalDetachesAddOnsAndAudits) {
     TicketWorkStore store;
-    auto [ticket, lines] = store.ticketWith({{{"serviceId", store.cutId}, {"staffId", store.anna}},
-                                             {{"serviceId", store.cutId}, {"staffId", store.ben}, {"addOnOfIndex", 0}}});
+    auto [ticket, lines] =
+        store.ticketWith({{{"serviceId", store.cutId}, {"staffId", store.anna}},
+                          {{"serviceId", store.cutId}, {"staffId", store.ben}, {"addOnOfIndex", 0}}});
     ASSERT_EQ(store.del(ticketWorkPath(ticket, "/services/" + std::to_string(lines[0]))).status, 200);
     EXPECT_EQ(store.integer("SELECT COUNT(*) FROM ticket_services WHERE id = ?", {lines[0]}), 0);
     EXPECT_EQ(store.integer("SELECT COUNT(*) FROM staff_assignments WHERE ticket_service_id = ?", {lines[0]}), 0);
-    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM ticket_services WHERE id = ? AND add_on_of_line_id IS NULL", {lines[1]}),
-              1);
-    EXPECT_EQ(store.integer("SELECT staff_id FROM staff_assignments WHERE ticket_service_id = ?", {lines[1]}), store.ben);
+    EXPECT_EQ(
+        store.integer("SELECT COUNT(*) FROM ticket_services WHERE id = ? AND add_on_of_line_id IS NULL", {lines[1]}),
+        1);
+    EXPECT_EQ(store.integer("SELECT staff_id FROM staff_assignments WHERE ticket_service_id = ?", {lines[1]}),
+              store.ben);
     EXPECT_EQ(store.text("SELECT before_json FROM audit_log WHERE action = 'remove_service'"),
               R"({"ticketServiceId":)" + std::to_string(lines[0]) + R"(,"serviceId":)" + std::to_string(store.cutId) +
                   R"(,"serviceName":"Cut","price":40.0})");
@@ -150,8 +160,8 @@ TEST(TicketLineRemoval, ServiceRemovalDetachesAddOnsAndAudits) {
 
 TEST(TicketLineRemoval, ProductRemovalRestocksAndLocksHold) {
     TicketWorkStore store;
-    const auto ticket = store.createTicket({{"services", json::array()},
-                                            {"products", {{{"productId", store.shampooId}, {"quantity", 3}}}}});
+    const auto ticket = store.createTicket(
+        {{"services", json::array()}, {"products", {{{"productId", store.shampooId}, {"quantity", 3}}}}});
     const auto line = store.integer("SELECT id FROM ticket_products WHERE ticket_id = ?", {ticket});
     ASSERT_EQ(store.stockOf(store.shampooId), 7);
 
@@ -175,26 +185,33 @@ TEST(TicketLineRemoval, APartyGuestWithoutLinesLeavesTheBooking) {
     const auto guest = store.insert("INSERT INTO customers (name) VALUES ('Guest')");
     const auto appointment = store.insert(
         "INSERT INTO appointments (customer_id, scheduled_at, status) VALUES (?, 0, 'checked_in')", {store.customerId});
-    const auto guestRow = store.insert(
-        "INSERT INTO appointment_guests (appointment_id, guest_index, customer_id) VALUES (?, 1, ?)", {appointment, guest});
-    store.insert("INSERT INTO appointment_services (appointment_id, service_id, staff_id, guest_index) VALUES (?, ?, ?, 1)",
-                 {appointment, store.cutId, store.anna});
+    const auto guestRow =
+        store.insert("INSERT INTO appointment_guests (appointment_id, guest_index, customer_id) VALUES (?, 1, ?)",
+                     {appointment, guest});
+    store.insert(
+        "INSERT INTO appointment_services (appointment_id, service_id, staff_id, guest_index) VALUES (?, ?, ?, 1)",
+        {appointment, store.cutId, store.anna});
     const auto ticket = store.createTicket({{"customerId", store.customerId}, {"services", json::array()}});
     store.db->execute("UPDATE tickets SET appointment_id = ? WHERE id = ?", {appointment, ticket});
     const Reply own = store.post(ticketWorkPath(ticket, "/services"), {{"serviceId", store.cutId}});
-    const Reply forGuest = store.post(ticketWorkPath(ticket, "/services"), {{"serviceId", store.cutId}, {"customerId", guest}});
+    const Reply forGuest =
+        store.post(ticketWorkPath(ticket, "/services"), {{"serviceId", store.cutId}, {"customerId", guest}});
     ASSERT_EQ(forGuest.status, 200) << forGuest.raw;
     const auto version = store.integer("SELECT version FROM appointments WHERE id = ?", {appointment});
 
-    EXPECT_EQ(store.del(ticketWorkPath(ticket, "/services/" + std::to_string(own.body["lineId"].get<std::int64_t>()))).status,
-              200);
+    EXPECT_EQ(
+        store.del(ticketWorkPath(ticket, "/services/" + std::to_string(own.body["lineId"].get<std::int64_t>()))).status,
+        200);
     EXPECT_EQ(store.integer("SELECT COUNT(*) FROM appointment_guests WHERE removed_at IS NULL"), 1)
         << "the booking's own customer never removes a guest";
 
-    EXPECT_EQ(store.del(ticketWorkPath(ticket, "/services/" + std::to_string(forGuest.body["lineId"].get<std::int64_t>())))
-                  .status,
-              200);
-    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM appointment_guests WHERE id = ? AND removed_at IS NOT NULL", {guestRow}), 1);
+    EXPECT_EQ(
+        store.del(ticketWorkPath(ticket, "/services/" + std::to_string(forGuest.body["lineId"].get<std::int64_t>())))
+            .status,
+        200);
+    EXPECT_EQ(
+        store.integer("SELECT COUNT(*) FROM appointment_guests WHERE id = ? AND removed_at IS NOT NULL", {guestRow}),
+        1);
     EXPECT_EQ(store.count("appointment_services"), 0);
     EXPECT_EQ(store.integer("SELECT version FROM appointments WHERE id = ?", {appointment}), version + 1);
     EXPECT_NE(store.text("SELECT before_json FROM audit_log WHERE action = 'remove_service' ORDER BY id DESC LIMIT 1")
@@ -287,12 +304,13 @@ TEST(TicketLineStaff, ASettledLineMovesItsCommissionAndTipShare) {
 
 TEST(TicketLineStaff, ProductSellerIsSetOrClearedOnOpenTickets) {
     TicketWorkStore store;
-    const auto ticket = store.createTicket({{"services", json::array()},
-                                            {"products", {{{"productId", store.shampooId}, {"staffId", store.anna}}}}});
+    const auto ticket = store.createTicket(
+        {{"services", json::array()}, {"products", {{{"productId", store.shampooId}, {"staffId", store.anna}}}}});
     const auto line = store.integer("SELECT id FROM ticket_products WHERE ticket_id = ?", {ticket});
     const auto seller = ticketWorkPath(ticket, "/products/" + std::to_string(line) + "/seller");
     EXPECT_EQ(store.call("PATCH", seller, json{{"staffId", nullptr}}.dump(), store.cashierToken).status, 200);
-    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM ticket_products WHERE id = ? AND seller_staff_id IS NULL", {line}), 1);
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM ticket_products WHERE id = ? AND seller_staff_id IS NULL", {line}),
+              1);
     store.db->execute("UPDATE tickets SET status = 'completed' WHERE id = ?", {ticket});
     EXPECT_EQ(store.errorOf(store.call("PATCH", seller, json{{"staffId", store.ben}}.dump(), store.cashierToken)),
               "ticket_closed");
