@@ -1,15 +1,15 @@
 #include "core/network/server/handlers/handler_registry.h"
 
 #include "core/network/lan/lan_auth.h"
-#include "core/network/server/handlers/catalog_routes.h"
 #include "core/network/server/handlers/loyalty_handler.h"
 #include "core/network/server/handlers/role_handler.h"
 #include "core/network/server/handlers/staff_handler.h"
 #include "core/network/server/handlers/staff_schedule_handler.h"
-#include "core/network/server/handlers/ticket_editing.h"
 #include "core/network/server/handlers/time_clock_handler.h"
 #include "core/network/server/handlers/time_off_type_handler.h"
 #include "core/network/server/pin_attempt_limiter.h"
+#include "core/network/server/handlers/catalog_routes.h"
+#include "core/network/server/handlers/ticket_editing.h"
 
 #include <stdexcept>
 
