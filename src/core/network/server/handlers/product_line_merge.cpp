@@ -17,7 +17,7 @@ struct ProductFoldLine {
     std::vector<std::size_t> entries;
 };
 
-FoldedProductLine foldedOf(const ProductFoldLine& line) {
+FoldedProductLine productFoldedOf(const ProductFoldLine& line) {
     return {line.entries, line.id, line.price, line.quantity, line.seller};
 }
 
@@ -120,11 +120,11 @@ std::vector<FoldedProductLine> foldQuoteProductRows(const std::vector<QuoteProdu
         line.entries.insert(line.entries.end(), g.entries.begin(), g.entries.end());
     }
     for (const auto& line : referenced)
-        out.push_back(foldedOf(line));
+        out.push_back(productFoldedOf(line));
     for (const auto& line : withoutProduct)
-        out.push_back(foldedOf(line));
+        out.push_back(productFoldedOf(line));
     for (const auto& line : unmatched)
-        out.push_back(foldedOf(line));
+        out.push_back(productFoldedOf(line));
     return out;
 }
 

@@ -30,7 +30,7 @@ using namespace ticket_edit;
 
 namespace {
 
-class UnavailableTicketVouchers final : public TicketVoucherService {
+class TicketEditUnavailableVouchers final : public TicketVoucherService {
 public:
     void checkForNewLine(db::AppDatabase&, const std::string&, std::int64_t) override { refuse(); }
     void stageOnLine(db::AppDatabase&, std::optional<std::int64_t>, std::int64_t, const QDateTime&, const std::string&,
@@ -50,7 +50,7 @@ private:
     [[noreturn]] static void refuse() { throw VoucherRefusal(409, "voucher_service_unavailable"); }
 };
 
-std::int64_t nextOrderNumber(db::AppDatabase& db, std::int64_t sessionId) {
+std::int64_t ticketEditNextOrderNumber(db::AppDatabase& db, std::int64_t sessionId) {
     const auto m =
         db.selectValue("SELECT COALESCE(MAX(order_number), 0) AS m FROM tickets WHERE session_id = ?", {sessionId});
     return std::get<std::int64_t>(*m) + 1;
@@ -58,7 +58,7 @@ std::int64_t nextOrderNumber(db::AppDatabase& db, std::int64_t sessionId) {
 
 // The requested resource of a new line: linked to the service, active and free, else 409
 // "resource_conflict" with the resource id.
-ResourceChoice requestedResource(db::AppDatabase& db, std::int64_t resourceId, std::int64_t serviceId) {
+ResourceChoice ticketEditRequestedResource(db::AppDatabase& db, std::int64_t resourceId, std::int64_t serviceId) {
     const auto refuse = [&] { return HttpError(409, "resource_conflict", {{"resourceId", resourceId}}); };
     if (db.select("SELECT 1 FROM service_resources WHERE service_id = ? AND resource_id = ? LIMIT 1",
                   {serviceId, resourceId})
@@ -72,20 +72,20 @@ ResourceChoice requestedResource(db::AppDatabase& db, std::int64_t resourceId, s
     return {resourceId, std::get<std::string>(rows[0][0])};
 }
 
-void setLineResource(db::AppDatabase& db, std::int64_t lineId, const ResourceChoice& resource) {
+void ticketEditSetLineResource(db::AppDatabase& db, std::int64_t lineId, const ResourceChoice& resource) {
     db::TicketServicesCompanion update;
     update.resourceId = resource.id;
     update.resourceName = resource.name;
     db.ticketServices().update(update, db::Where("id = ?", {lineId}));
 }
 
-void assignLineStaff(db::AppDatabase& db, std::int64_t lineId, std::int64_t staffId) {
+void ticketEditAssignStaff(db::AppDatabase& db, std::int64_t lineId, std::int64_t staffId) {
     db.staffAssignments().insert(db::StaffAssignmentsCompanion::insert(lineId, staffId, 1.0));
 }
 
-std::optional<std::int64_t> autoPickStaff(db::AppDatabase& db, const QSet<std::int64_t>& extraBusy,
-                                          const staff::StaffAssignContext& context, std::int64_t serviceId,
-                                          std::optional<std::int64_t> onlyStaffId = std::nullopt) {
+std::optional<std::int64_t> ticketEditAutoPickStaff(db::AppDatabase& db, const QSet<std::int64_t>& extraBusy,
+                                                    const staff::StaffAssignContext& context, std::int64_t serviceId,
+                                                    std::optional<std::int64_t> onlyStaffId = std::nullopt) {
     const auto service = db.services().selectOne(db::Where("id = ?", {serviceId}));
     if (!service)
         return std::nullopt;
@@ -101,7 +101,7 @@ std::optional<std::int64_t> autoPickStaff(db::AppDatabase& db, const QSet<std::i
 } // namespace
 
 std::shared_ptr<TicketVoucherService> unavailableVoucherService() {
-    return std::make_shared<UnavailableTicketVouchers>();
+    return std::make_shared<TicketEditUnavailableVouchers>();
 }
 
 bool voucherDrawnOnLine(db::AppDatabase& db, std::int64_t lineId) {
@@ -344,22 +344,23 @@ HttpResponse TicketEditRoutes::create(HttpRequest& q) {
                     services_.vouchers->stageOnLine(db_, voucherActor, lineId, at, *e.voucherCode, ticketId);
                     failingIndex.reset();
                 }
-                const auto resource = e.resourceId ? std::optional(requestedResource(db_, *e.resourceId, service->id))
-                                                   : autoAssignResource(db_, service->id);
+                const auto resource = e.resourceId
+                                          ? std::optional(ticketEditRequestedResource(db_, *e.resourceId, service->id))
+                                          : autoAssignResource(db_, service->id);
                 if (resource)
-                    setLineResource(db_, lineId, *resource);
+                    ticketEditSetLineResource(db_, lineId, *resource);
 
                 std::optional<std::int64_t> staffId = e.staffId;
                 if (!staffId && context) {
                     if (e.addOnOfIndex)
                         if (const auto base = lineStaff[static_cast<std::size_t>(*e.addOnOfIndex)])
-                            staffId = autoPickStaff(db_, {}, *context, service->id, *base);
+                            staffId = ticketEditAutoPickStaff(db_, {}, *context, service->id, *base);
                     if (!staffId)
-                        staffId = autoPickStaff(db_, staffOnTicket, *context, service->id);
+                        staffId = ticketEditAutoPickStaff(db_, staffOnTicket, *context, service->id);
                 }
                 if (staffId) {
                     staffOnTicket.insert(*staffId);
-                    assignLineStaff(db_, lineId, *staffId);
+                    ticketEditAssignStaff(db_, lineId, *staffId);
                 }
                 lineStaff.push_back(staffId);
                 startLines.emplace_back(staffId, lineId);
@@ -394,7 +395,7 @@ HttpResponse TicketEditRoutes::create(HttpRequest& q) {
             }
 
             db::TicketsCompanion number;
-            number.orderNumber = nextOrderNumber(db_, sessionId);
+            number.orderNumber = ticketEditNextOrderNumber(db_, sessionId);
             db_.tickets().update(number, db::Where("id = ?", {ticketId}));
 
             return HttpResponse::json(201, ordered_json{{"id", ticketId},
@@ -497,9 +498,9 @@ HttpResponse TicketEditRoutes::addService(HttpRequest& q) {
             if (voucherCode)
                 services_.vouchers->stageOnLine(db_, actor, lineId, at, *voucherCode, ticketId);
             if (const auto resource = autoAssignResource(db_, service->id))
-                setLineResource(db_, lineId, *resource);
+                ticketEditSetLineResource(db_, lineId, *resource);
             if (staffId)
-                assignLineStaff(db_, lineId, *staffId);
+                ticketEditAssignStaff(db_, lineId, *staffId);
         });
     } catch (const VoucherRefusal& refusal) {
         return voucherRefusalReply(refusal, std::nullopt);

@@ -29,9 +29,9 @@ using namespace ticket_edit;
 
 namespace {
 
-constexpr const char* kEmptyDiscardReason = "Empty voucher sale discarded";
+constexpr const char* kTicketSaleEmptyDiscardReason = "Empty voucher sale discarded";
 
-std::optional<std::string> normalizedVoucherCode(const json& value) {
+std::optional<std::string> ticketSaleVoucherCode(const json& value) {
     if (!value.is_string())
         return std::nullopt;
     const QString serial = utils::canonicalVoucherSerial(QString::fromStdString(value.get<std::string>()));
@@ -40,14 +40,14 @@ std::optional<std::string> normalizedVoucherCode(const json& value) {
     return serial.toStdString();
 }
 
-bool isVoucherEligibleDefinition(const db::ServicePackage& p) {
+bool ticketSaleIsCertificateDefinition(const db::ServicePackage& p) {
     return p.isCertificate && p.type == "sessions" && p.totalSessions == 1 && p.serviceId.has_value();
 }
 
 // The bonus a gift card sale earns: the enabled rule sent, in force now and reached by the amount,
 // gives its own bonus; a bonus without such a rule is refused.
-std::optional<double> checkedGiftCardBonus(db::AppDatabase& db, std::optional<std::int64_t> ruleId, double amount,
-                                           std::optional<double> sentBonus, const QDateTime& now) {
+std::optional<double> ticketSaleGiftCardBonus(db::AppDatabase& db, std::optional<std::int64_t> ruleId, double amount,
+                                              std::optional<double> sentBonus, const QDateTime& now) {
     if (!ruleId) {
         if (sentBonus && *sentBonus != 0)
             throw HttpError(409, "promo_rule_invalid");
@@ -127,7 +127,7 @@ HttpResponse TicketEditRoutes::addGiftCard(HttpRequest& q) {
     const auto ruleId = ruleValue.is_null()
                             ? std::nullopt
                             : std::optional(static_cast<std::int64_t>(std::trunc(ruleValue.get<double>())));
-    const auto bonus = checkedGiftCardBonus(
+    const auto bonus = ticketSaleGiftCardBonus(
         db_, ruleId, amount, bonusValue.is_null() ? std::nullopt : std::optional(bonusValue.get<double>()), now());
     const std::int64_t lineId = db_.transaction([&] {
         requireNoEgiftLock(db_, ticketId);
@@ -150,7 +150,7 @@ HttpResponse TicketEditRoutes::addVoucher(HttpRequest& q) {
     const json body = json::parse(q.body, nullptr, false);
     if (!body.is_object())
         throw HttpError(400, "invalid_body");
-    const auto code = normalizedVoucherCode(jsonMember(body, "code"));
+    const auto code = ticketSaleVoucherCode(jsonMember(body, "code"));
     if (!code)
         throw HttpError(400, "invalid_voucher_code");
     const json& taxExempt = jsonMember(body, "taxExempt");
@@ -168,7 +168,7 @@ HttpResponse TicketEditRoutes::addVoucher(HttpRequest& q) {
         texts[key] = trimmed.isEmpty() ? std::nullopt : std::optional(trimmed.toStdString());
     }
     const auto definition = catalogPackage(db_, jsonMember(body, "packageId"));
-    if (!definition || !isVoucherEligibleDefinition(*definition))
+    if (!definition || !ticketSaleIsCertificateDefinition(*definition))
         throw HttpError(409, "voucher_definition_invalid");
 
     return db_.transaction([&] {
@@ -433,7 +433,7 @@ HttpResponse TicketEditRoutes::discardEmpty(HttpRequest& q) {
         if (!receipt || receipt->commandHash != expectedHash || createdId != *ticketId)
             throw HttpError(403, "not_ticket_creator");
         const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {*ticketId}));
-        if (ticket && ticket->status == "voided" && ticket->voidReason == kEmptyDiscardReason)
+        if (ticket && ticket->status == "voided" && ticket->voidReason == kTicketSaleEmptyDiscardReason)
             return ticketEditOk({{"alreadyDiscarded", true}});
         if (!ticket || !isEditableTicket(*ticket))
             throw HttpError(409, "ticket_closed");
@@ -448,7 +448,7 @@ HttpResponse TicketEditRoutes::discardEmpty(HttpRequest& q) {
             throw HttpError(409, "ticket_not_empty");
         db::TicketsCompanion voided;
         voided.status = std::string("voided");
-        voided.voidReason = std::string(kEmptyDiscardReason);
+        voided.voidReason = std::string(kTicketSaleEmptyDiscardReason);
         voided.updatedAt = toDbTime(at);
         db_.tickets().update(voided, db::Where("id = ?", {*ticketId}));
         writeAuditLog(db_, "discard_empty", static_cast<std::int64_t>(record->staffId),

@@ -24,17 +24,17 @@ using namespace ticket_edit;
 
 namespace {
 
-const char* const kDepositMismatchMessage =
+const char* const kSplitMergeDepositMessage =
     "This ticket belongs to a booking with an online deposit and can only be merged with a ticket of the same "
     "booking.";
 
 // A refusal inside a split that must undo the guests already split in the same request.
-struct SplitRefused {
+struct SplitMergeSplitRefused {
     std::string code;
 };
 
 // A refusal inside a merge batch: undoes the whole batch and names the ticket at fault.
-struct MergeBatchRejected {
+struct SplitMergeBatchRejected {
     std::string code;
     std::int64_t ticketId = 0;
 };
@@ -44,17 +44,17 @@ HttpResponse splitMergeConflict(const std::string& code, std::optional<std::int6
     if (ticketId)
         body["ticketId"] = *ticketId;
     if (code == "merge_deposit_appointment_mismatch")
-        body["message"] = kDepositMismatchMessage;
+        body["message"] = kSplitMergeDepositMessage;
     return HttpResponse::json(409, body);
 }
 
-bool carriesCheckoutMoney(db::AppDatabase& db, const db::Ticket& ticket) {
+bool splitMergeCarriesCheckoutMoney(db::AppDatabase& db, const db::Ticket& ticket) {
     if (ticket.discountAmount)
         return true;
     return !db.select("SELECT 1 FROM payments WHERE ticket_id = ? LIMIT 1", {ticket.id}).empty();
 }
 
-void clearStrandedAddOnMarkers(db::AppDatabase& db, const std::vector<std::int64_t>& ticketIds) {
+void splitMergeClearStrandedAddOns(db::AppDatabase& db, const std::vector<std::int64_t>& ticketIds) {
     std::string placeholders;
     std::vector<db::SqlValue> binds;
     for (auto id : ticketIds) {
@@ -67,16 +67,16 @@ void clearStrandedAddOnMarkers(db::AppDatabase& db, const std::vector<std::int64
                binds);
 }
 
-void auditMerge(db::AppDatabase& db, const std::string& action, std::int64_t actor, const ordered_json& details,
-                std::int64_t ticketId, const QDateTime& at) {
+void splitMergeAudit(db::AppDatabase& db, const std::string& action, std::int64_t actor, const ordered_json& details,
+                     std::int64_t ticketId, const QDateTime& at) {
     writeAuditLog(db, action, actor, details, ordered_json::object(), ticketId, "ticket", at.toMSecsSinceEpoch());
 }
 
-bool hasVoucherSaleLine(db::AppDatabase& db, std::int64_t ticketId) {
+bool splitMergeHasVoucherSale(db::AppDatabase& db, std::int64_t ticketId) {
     return ticketHasVoucherLines(db, ticketId);
 }
 
-ordered_json orderNumberJson(const db::Ticket& t) {
+ordered_json splitMergeOrderNumber(const db::Ticket& t) {
     return t.orderNumber ? ordered_json(*t.orderNumber) : ordered_json(nullptr);
 }
 
@@ -94,7 +94,7 @@ void TicketEditRoutes::mountSplitMergeRoutes(Router& r) {
 HttpResponse TicketEditRoutes::split(HttpRequest& q) {
     const std::int64_t actor = requirePermission(q, Permission::editOrderItems, tokens_);
     const std::int64_t sourceId = pathId(q, 0);
-    if (hasVoucherSaleLine(db_, sourceId))
+    if (splitMergeHasVoucherSale(db_, sourceId))
         return splitMergeConflict("voucher_sale_locked");
     const json body = json::parse(q.body, nullptr, false);
     const json& guestIndex = jsonMember(body, "guestIndex");
@@ -112,9 +112,9 @@ HttpResponse TicketEditRoutes::split(HttpRequest& q) {
                 return;
             }
             if (source->mergedIntoTicketId || source->status == "merged")
-                throw SplitRefused{"already_merged"};
+                throw SplitMergeSplitRefused{"already_merged"};
             if (!isEditableTicket(*source))
-                throw SplitRefused{"ticket_closed"};
+                throw SplitMergeSplitRefused{"ticket_closed"};
             requireNoEgiftLock(db_, sourceId);
             if (!source->appointmentId || source->guestIndex)
                 throw HttpError(400, "ticket_not_party");
@@ -126,7 +126,7 @@ HttpResponse TicketEditRoutes::split(HttpRequest& q) {
                     db::Where("appointment_id = ? AND guest_index = ? AND removed_at IS NULL", {appointmentId, g}));
                 if (!guest)
                     return std::string("invalid_guest");
-                if (carriesCheckoutMoney(db_, *source))
+                if (splitMergeCarriesCheckoutMoney(db_, *source))
                     return std::string("ticket_has_checkout_data");
                 if (!db_.select("SELECT 1 FROM tickets WHERE appointment_id = ? AND guest_index = ? AND status NOT IN "
                                 "('voided', 'merged') LIMIT 1",
@@ -164,21 +164,21 @@ HttpResponse TicketEditRoutes::split(HttpRequest& q) {
                 db_.execute("UPDATE ticket_packages SET ticket_id = ?, version = version + 1 WHERE ticket_id = ? AND "
                             "customer_id = ?",
                             {newId, sourceId, c});
-                clearStrandedAddOnMarkers(db_, {sourceId, newId});
-                auditMerge(db_, "split_into", actor,
-                           {{"newTicketId", newId},
-                            {"newOrderNumber", orderNumber ? ordered_json(*orderNumber) : ordered_json(nullptr)},
-                            {"guestIndex", g},
-                            {"customerId", c},
-                            {"movedLines", n}},
-                           sourceId, at);
-                auditMerge(db_, "split_from", actor,
-                           {{"sourceTicketId", sourceId},
-                            {"sourceOrderNumber", orderNumberJson(*source)},
-                            {"guestIndex", g},
-                            {"customerId", c},
-                            {"movedLines", n}},
-                           newId, at);
+                splitMergeClearStrandedAddOns(db_, {sourceId, newId});
+                splitMergeAudit(db_, "split_into", actor,
+                                {{"newTicketId", newId},
+                                 {"newOrderNumber", orderNumber ? ordered_json(*orderNumber) : ordered_json(nullptr)},
+                                 {"guestIndex", g},
+                                 {"customerId", c},
+                                 {"movedLines", n}},
+                                sourceId, at);
+                splitMergeAudit(db_, "split_from", actor,
+                                {{"sourceTicketId", sourceId},
+                                 {"sourceOrderNumber", splitMergeOrderNumber(*source)},
+                                 {"guestIndex", g},
+                                 {"customerId", c},
+                                 {"movedLines", n}},
+                                newId, at);
                 db::TicketsCompanion bumped;
                 bumped.version = source->version + 1;
                 bumped.updatedAt = toDbTime(at);
@@ -192,19 +192,19 @@ HttpResponse TicketEditRoutes::split(HttpRequest& q) {
                 if (!guestIndex.is_number_integer() || guestIndex.get<std::int64_t>() < 1)
                     throw HttpError(400, "invalid_guest");
                 if (const auto code = splitOne(guestIndex.get<std::int64_t>(), false))
-                    throw SplitRefused{*code};
+                    throw SplitMergeSplitRefused{*code};
                 return;
             }
             for (const auto& guest : db_.appointmentGuests().select(
                      db::Where("appointment_id = ? AND removed_at IS NULL", {appointmentId}), "ORDER BY guest_index")) {
                 const auto code = splitOne(guest.guestIndex, true);
                 if (code && *code != "skip")
-                    throw SplitRefused{*code};
+                    throw SplitMergeSplitRefused{*code};
             }
             if (newTickets.empty())
                 throw HttpError(400, "nothing_to_split");
         });
-    } catch (const SplitRefused& refused) {
+    } catch (const SplitMergeSplitRefused& refused) {
         const bool badRequest = refused.code == "invalid_guest";
         return badRequest ? HttpResponse::json(400, ordered_json{{"error", refused.code}})
                           : splitMergeConflict(refused.code);
@@ -244,13 +244,13 @@ TicketEditRoutes::MergeStep TicketEditRoutes::mergeOne(std::int64_t actor, std::
         return refuse("ticket_closed", !isEditableTicket(*target));
     requireNoEgiftLock(db_, sourceId);
     requireNoEgiftLock(db_, targetId);
-    const bool targetVouchers = hasVoucherSaleLine(db_, targetId);
-    if (targetVouchers || hasVoucherSaleLine(db_, sourceId))
+    const bool targetVouchers = splitMergeHasVoucherSale(db_, targetId);
+    if (targetVouchers || splitMergeHasVoucherSale(db_, sourceId))
         return refuse("voucher_sale_locked", targetVouchers);
     if (source->sessionId != target->sessionId)
         return refuse("different_session", false);
-    const bool targetMoney = carriesCheckoutMoney(db_, *target);
-    if (targetMoney || carriesCheckoutMoney(db_, *source))
+    const bool targetMoney = splitMergeCarriesCheckoutMoney(db_, *target);
+    if (targetMoney || splitMergeCarriesCheckoutMoney(db_, *source))
         return refuse("ticket_has_checkout_data", targetMoney);
     if (source->appointmentId && source->appointmentId != target->appointmentId) {
         if (!services_.hasCreditableDeposit)
@@ -319,7 +319,7 @@ TicketEditRoutes::MergeStep TicketEditRoutes::mergeOne(std::int64_t actor, std::
     }
 
     ordered_json fromDetails{
-        {"sourceTicketId", sourceId}, {"sourceOrderNumber", orderNumberJson(*source)}, {"movedLines", moved}};
+        {"sourceTicketId", sourceId}, {"sourceOrderNumber", splitMergeOrderNumber(*source)}, {"movedLines", moved}};
     if (restamped > 0)
         fromDetails["restampedGuestLines"] = restamped;
     const auto sourceNow = ticketCustomerId(db_, sourceId);
@@ -330,10 +330,11 @@ TicketEditRoutes::MergeStep TicketEditRoutes::mergeOne(std::int64_t actor, std::
             fromDetails["droppedCustomerName"] = std::get<std::string>(name[0][0]);
         }
     }
-    auditMerge(db_, "merged_from", actor, fromDetails, targetId, at);
-    auditMerge(db_, "merged_into", actor,
-               {{"targetTicketId", targetId}, {"targetOrderNumber", orderNumberJson(*target)}, {"movedLines", moved}},
-               sourceId, at);
+    splitMergeAudit(db_, "merged_from", actor, fromDetails, targetId, at);
+    splitMergeAudit(
+        db_, "merged_into", actor,
+        {{"targetTicketId", targetId}, {"targetOrderNumber", splitMergeOrderNumber(*target)}, {"movedLines", moved}},
+        sourceId, at);
     db::TicketsCompanion merged;
     merged.status = std::string("merged");
     merged.mergedIntoTicketId = targetId;
@@ -389,11 +390,11 @@ HttpResponse TicketEditRoutes::mergeFrom(HttpRequest& q) {
             for (auto sourceId : sources) {
                 const MergeStep step = mergeOne(actor, sourceId, targetId);
                 if (step.rejection)
-                    throw MergeBatchRejected{*step.rejection, step.targetAtFault ? targetId : sourceId};
+                    throw SplitMergeBatchRejected{*step.rejection, step.targetAtFault ? targetId : sourceId};
                 total += step.movedLines;
             }
         });
-    } catch (const MergeBatchRejected& rejected) {
+    } catch (const SplitMergeBatchRejected& rejected) {
         if (rejected.code == "not_found")
             return HttpResponse::json(404, ordered_json{{"error", "not_found"}, {"ticketId", rejected.ticketId}});
         return splitMergeConflict(rejected.code, rejected.ticketId);

@@ -38,32 +38,32 @@ using namespace ticket_edit;
 namespace {
 
 // The service line a start or completion names must be a line of the path's ticket.
-HttpResponse wrongTicket() {
+HttpResponse ticketWorkWrongTicket() {
     return HttpResponse::json(400, ordered_json{{"error", "wrong_ticket"}});
 }
 
-std::int64_t requiredLineId(const json& body, const std::string& key) {
+std::int64_t ticketWorkRequiredInt(const json& body, const std::string& key) {
     const auto id = ticketEditOptionalInt(body, key);
     if (!id)
         ticketEditShapeError(key);
     return *id;
 }
 
-bool appointmentWorkDone(db::AppDatabase& db, std::int64_t appointmentId) {
+bool ticketWorkAppointmentDone(db::AppDatabase& db, std::int64_t appointmentId) {
     return db
         .select("SELECT 1 FROM tickets WHERE appointment_id = ? AND status IN ('waiting', 'in_service') LIMIT 1",
                 {appointmentId})
         .empty();
 }
 
-void auditLineRemoval(db::AppDatabase& db, const std::string& action, std::int64_t actor, const ordered_json& details,
-                      std::int64_t ticketId, const QDateTime& at) {
+void ticketWorkAuditRemoval(db::AppDatabase& db, const std::string& action, std::int64_t actor,
+                            const ordered_json& details, std::int64_t ticketId, const QDateTime& at) {
     writeAuditLog(db, action, actor, ordered_json::object(), details, ticketId, "ticket", at.toMSecsSinceEpoch());
 }
 
 // The guest indexes of each appointment that have a live ticket of their own.
-std::map<std::int64_t, std::set<std::int64_t>> splitGuestIndexes(db::AppDatabase& db,
-                                                                 const std::vector<std::int64_t>& appointmentIds) {
+std::map<std::int64_t, std::set<std::int64_t>>
+ticketWorkSplitGuestIndexes(db::AppDatabase& db, const std::vector<std::int64_t>& appointmentIds) {
     std::map<std::int64_t, std::set<std::int64_t>> out;
     if (appointmentIds.empty())
         return out;
@@ -76,8 +76,9 @@ std::map<std::int64_t, std::set<std::int64_t>> splitGuestIndexes(db::AppDatabase
 
 // A party guest whose last line left every live ticket of the booking leaves the booking too; the
 // booking's own customer and a guest with a split ticket of their own keep their place.
-std::optional<std::int64_t> removePartyGuestWithNoLines(db::AppDatabase& db, std::int64_t ticketId,
-                                                        std::optional<std::int64_t> customerId, const QDateTime& now) {
+std::optional<std::int64_t> ticketWorkRemoveGuestWithNoLines(db::AppDatabase& db, std::int64_t ticketId,
+                                                             std::optional<std::int64_t> customerId,
+                                                             const QDateTime& now) {
     if (!customerId)
         return std::nullopt;
     const auto ticket = db.tickets().selectOne(db::Where("id = ?", {ticketId}));
@@ -93,7 +94,7 @@ std::optional<std::int64_t> removePartyGuestWithNoLines(db::AppDatabase& db, std
         "LIMIT 1");
     if (!guest)
         return std::nullopt;
-    if (splitGuestIndexes(db, {appointmentId})[appointmentId].contains(guest->guestIndex))
+    if (ticketWorkSplitGuestIndexes(db, {appointmentId})[appointmentId].contains(guest->guestIndex))
         return std::nullopt;
     const auto n = db.selectValue(
         "SELECT (SELECT COUNT(*) FROM ticket_services s JOIN tickets t ON t.id = s.ticket_id WHERE t.appointment_id = "
@@ -139,11 +140,11 @@ HttpResponse TicketEditRoutes::startService(HttpRequest& q) {
         return ticketNotFound();
     }
     const json body = ticketEditObjectBody(q.body);
-    const std::int64_t lineId = requiredLineId(body, "ticketServiceId");
+    const std::int64_t lineId = ticketWorkRequiredInt(body, "ticketServiceId");
     const auto staffId = ticketEditOptionalInt(body, "staffId");
     const auto line = db_.ticketServices().selectOne(db::Where("id = ?", {lineId}));
     if (!line || line->ticketId != ticketId)
-        return wrongTicket();
+        return ticketWorkWrongTicket();
     // Only a pending line starts: a line in service keeps its start, a completed one its times.
     if (line->status == "completed")
         throw HttpError(409, "line_completed");
@@ -178,7 +179,7 @@ HttpResponse TicketEditRoutes::completeService(HttpRequest& q) {
         return ticketNotFound();
     }
     const json body = ticketEditObjectBody(q.body);
-    const std::int64_t lineId = requiredLineId(body, "ticketServiceId");
+    const std::int64_t lineId = ticketWorkRequiredInt(body, "ticketServiceId");
     const QDateTime at = now();
     const bool wrong = db_.transaction([&] {
         const auto line = db_.ticketServices().selectOne(db::Where("id = ?", {lineId}));
@@ -201,7 +202,7 @@ HttpResponse TicketEditRoutes::completeService(HttpRequest& q) {
             db_.tickets().update(ready, db::Where("id = ?", {ticketId}));
         }
         const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
-        if (ticket && ticket->appointmentId && appointmentWorkDone(db_, *ticket->appointmentId)) {
+        if (ticket && ticket->appointmentId && ticketWorkAppointmentDone(db_, *ticket->appointmentId)) {
             db::AppointmentsCompanion completed;
             completed.status = std::string("completed");
             completed.syncedToCloud = false;
@@ -211,7 +212,7 @@ HttpResponse TicketEditRoutes::completeService(HttpRequest& q) {
         }
         return false;
     });
-    return wrong ? wrongTicket() : ticketEditOk();
+    return wrong ? ticketWorkWrongTicket() : ticketEditOk();
 }
 
 HttpResponse TicketEditRoutes::editNotes(HttpRequest& q) {
@@ -263,7 +264,7 @@ HttpResponse TicketEditRoutes::removeService(HttpRequest& q) {
             requireNoEgiftLock(db_, ticketId);
             const auto line = db_.ticketServices().selectOne(db::Where("id = ?", {lineId}));
             if (line && line->ticketId != ticketId)
-                return wrongTicket();
+                return ticketWorkWrongTicket();
             if (line && voucherDrawnOnLine(db_, lineId)) {
                 const std::int64_t sessionId = services_.ensureOpenSession(db_, at);
                 services_.vouchers->restoreRedeemedLine(db_, actor, at, sessionId, ticketId, lineId);
@@ -274,14 +275,14 @@ HttpResponse TicketEditRoutes::removeService(HttpRequest& q) {
                 "UPDATE ticket_services SET add_on_of_line_id = NULL WHERE ticket_id = ? AND add_on_of_line_id = ?",
                 {ticketId, lineId});
             if (line) {
-                const auto removedGuest = removePartyGuestWithNoLines(db_, ticketId, line->customerId, at);
+                const auto removedGuest = ticketWorkRemoveGuestWithNoLines(db_, ticketId, line->customerId, at);
                 ordered_json before{{"ticketServiceId", lineId},
                                     {"serviceId", line->serviceId},
                                     {"serviceName", line->serviceName},
                                     {"price", line->price}};
                 if (removedGuest)
                     before["removedGuestIndex"] = *removedGuest;
-                auditLineRemoval(db_, "remove_service", actor, before, ticketId, at);
+                ticketWorkAuditRemoval(db_, "remove_service", actor, before, ticketId, at);
             }
             return std::nullopt;
         });
@@ -311,13 +312,13 @@ HttpResponse TicketEditRoutes::removeProduct(HttpRequest& q) {
             return;
         db_.ticketProducts().deleteWhere(db::Where("id = ?", {lineId}));
         adjustStock(db_, line->productId, line->quantity, at);
-        auditLineRemoval(db_, "remove_product", actor,
-                         {{"ticketProductId", lineId},
-                          {"productId", line->productId},
-                          {"productName", line->productName},
-                          {"price", line->price},
-                          {"quantity", line->quantity}},
-                         ticketId, at);
+        ticketWorkAuditRemoval(db_, "remove_product", actor,
+                               {{"ticketProductId", lineId},
+                                {"productId", line->productId},
+                                {"productName", line->productName},
+                                {"price", line->price},
+                                {"quantity", line->quantity}},
+                               ticketId, at);
     });
     return ticketEditOk();
 }
@@ -338,14 +339,14 @@ HttpResponse TicketEditRoutes::removePackage(HttpRequest& q) {
         if (!line)
             return;
         db_.ticketPackages().deleteWhere(db::Where("id = ?", {lineId}));
-        const auto removedGuest = removePartyGuestWithNoLines(db_, ticketId, line->customerId, at);
+        const auto removedGuest = ticketWorkRemoveGuestWithNoLines(db_, ticketId, line->customerId, at);
         ordered_json before{{"ticketPackageId", lineId},
                             {"packageId", line->packageId},
                             {"customerId", line->customerId},
                             {"price", line->price}};
         if (removedGuest)
             before["removedGuestIndex"] = *removedGuest;
-        auditLineRemoval(db_, "remove_package", actor, before, ticketId, at);
+        ticketWorkAuditRemoval(db_, "remove_package", actor, before, ticketId, at);
     });
     return ticketEditOk();
 }
@@ -366,8 +367,9 @@ HttpResponse TicketEditRoutes::removeGiftCard(HttpRequest& q) {
         if (!line)
             return;
         db_.ticketGiftCards().deleteWhere(db::Where("id = ?", {lineId}));
-        auditLineRemoval(db_, "remove_gift_card", actor,
-                         {{"ticketGiftCardId", lineId}, {"code", line->code}, {"amount", line->amount}}, ticketId, at);
+        ticketWorkAuditRemoval(db_, "remove_gift_card", actor,
+                               {{"ticketGiftCardId", lineId}, {"code", line->code}, {"amount", line->amount}}, ticketId,
+                               at);
     });
     return ticketEditOk();
 }
@@ -391,7 +393,7 @@ HttpResponse TicketEditRoutes::removeVoucher(HttpRequest& q) {
         if (!line)
             return false;
         db_.ticketVouchers().deleteWhere(db::Where("id = ?", {lineId}));
-        auditLineRemoval(
+        ticketWorkAuditRemoval(
             db_, "remove_voucher", actor,
             {{"ticketVoucherId", lineId}, {"packageId", line->packageId}, {"code", line->code}, {"price", line->price}},
             ticketId, at);
@@ -408,8 +410,8 @@ HttpResponse TicketEditRoutes::reassignStaff(HttpRequest& q) {
     const std::int64_t actor = requirePermission(q, Permission::editOrderItems, tokens_);
     const std::int64_t ticketId = pathId(q, 0);
     const json body = ticketEditObjectBody(q.body);
-    const std::int64_t lineId = requiredLineId(body, "ticketServiceId");
-    const std::int64_t staffId = requiredLineId(body, "staffId");
+    const std::int64_t lineId = ticketWorkRequiredInt(body, "ticketServiceId");
+    const std::int64_t staffId = ticketWorkRequiredInt(body, "staffId");
     // The ticket and the line are looked up first: the staff of another ticket's line, or of a
     // voided or merged ticket, never changes here.
     const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
@@ -421,7 +423,7 @@ HttpResponse TicketEditRoutes::reassignStaff(HttpRequest& q) {
     if (!line)
         return ticketNotFound();
     if (line->ticketId != ticketId)
-        return wrongTicket();
+        return ticketWorkWrongTicket();
     const auto newStaff = db_.staff().selectOne(db::Where("id = ? AND is_active = 1", {staffId}));
     if (!newStaff)
         throw HttpError(400, "invalid_staff");
@@ -493,7 +495,7 @@ std::optional<double> ticketWorkRealOf(const db::SqlValue& v) {
 
 // The value a redeemed line's commission is figured on: the package session's or the certificate's
 // redemption value; none for a line paid in money, or when the package or certificate is gone.
-std::optional<double> redeemedLineCommissionBase(db::AppDatabase& db, const db::TicketService& line) {
+std::optional<double> ticketWorkRedeemedCommissionBase(db::AppDatabase& db, const db::TicketService& line) {
     if (line.customerPackageId) {
         const auto rows =
             db.select("SELECT redemption_base FROM customer_packages WHERE id = ?", {*line.customerPackageId});
@@ -512,7 +514,7 @@ std::optional<double> redeemedLineCommissionBase(db::AppDatabase& db, const db::
     return std::nullopt;
 }
 
-bool serviceLineRefunded(db::AppDatabase& db, std::int64_t ticketId, std::int64_t lineId) {
+bool ticketWorkLineRefunded(db::AppDatabase& db, std::int64_t ticketId, std::int64_t lineId) {
     return !db.select("SELECT 1 FROM refund_lines l JOIN refunds r ON r.id = l.refund_id WHERE r.order_id = ? AND "
                       "l.source_type = 'service' AND l.source_id = ? LIMIT 1",
                       {ticketId, lineId})
@@ -531,17 +533,17 @@ void TicketEditRoutes::insertSettledAssignment(const db::TicketService& line, co
         staffRow.commissionFlat, QString::fromStdString(staffRow.commissionType),
         service ? service->defaultCommissionRate : 0.0, staffRow.defaultCommissionRate);
     const std::string type = resolved.type.toStdString();
-    const bool refunded = previous.empty() && serviceLineRefunded(db_, line.ticketId, line.id);
+    const bool refunded = previous.empty() && ticketWorkLineRefunded(db_, line.ticketId, line.id);
     std::optional<double> base;
     if (!refunded)
-        base = previous.empty() ? redeemedLineCommissionBase(db_, line) : previous.front().commissionBase;
+        base = previous.empty() ? ticketWorkRedeemedCommissionBase(db_, line) : previous.front().commissionBase;
     // A commission written under the old formula stays as it was once the ticket has been refunded.
     const bool anyWithoutAmount =
         std::any_of(previous.begin(), previous.end(), [](const db::StaffAssignment& a) { return !a.commissionAmount; });
     const bool keepOldFormula =
         anyWithoutAmount &&
         (!db_.select("SELECT 1 FROM refunds WHERE order_id = ? AND kind = 'amount' LIMIT 1", {line.ticketId}).empty() ||
-         serviceLineRefunded(db_, line.ticketId, line.id));
+         ticketWorkLineRefunded(db_, line.ticketId, line.id));
     std::optional<double> amount;
     if (refunded)
         amount = 0.0;

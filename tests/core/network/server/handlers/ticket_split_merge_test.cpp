@@ -13,9 +13,9 @@ std::string splitMergePath(std::int64_t ticket, const std::string& rest) {
 
 // A party booked on one appointment: the booker (the store's customer) with two cuts, guest 1 with
 // one cut, guest 2 with two cuts and a package sale, and a product for the booker, on one main ticket.
-struct PartyStore : TicketEditStore {
+struct TicketPartyStore : TicketEditStore {
     std::int64_t appointment = 0, guest1 = 0, guest2 = 0, mainTicket = 0;
-    PartyStore() {
+    TicketPartyStore() {
         guest1 = insert("INSERT INTO customers (name) VALUES ('Guest one')");
         guest2 = insert("INSERT INTO customers (name) VALUES ('Guest two')");
         appointment = insert("INSERT INTO appointments (customer_id, scheduled_at, status) VALUES (?, 0, 'checked_in')",
@@ -52,7 +52,7 @@ struct PartyStore : TicketEditStore {
 };
 
 TEST(TicketSplit, MovesOneGuestsLinesOntoATicketOfTheirOwn) {
-    PartyStore store;
+    TicketPartyStore store;
     const Reply r = store.split(2);
     ASSERT_EQ(r.status, 200) << r.raw;
     const auto newId = r.body["newTicketId"].get<std::int64_t>();
@@ -78,7 +78,7 @@ TEST(TicketSplit, MovesOneGuestsLinesOntoATicketOfTheirOwn) {
 }
 
 TEST(TicketSplit, ARefusalForALaterGuestRollsBackTheEarlierOnes) {
-    PartyStore store;
+    TicketPartyStore store;
     // Guest 2's new ticket collides with a live ticket of the booking written meanwhile.
     store.db->execute(
         "CREATE TEMP TRIGGER split_collides BEFORE INSERT ON tickets WHEN NEW.guest_index = 2 "
@@ -99,7 +99,7 @@ TEST(TicketSplit, ARefusalForALaterGuestRollsBackTheEarlierOnes) {
 }
 
 TEST(TicketMerge, MovesEveryLineAndClosesTheSource) {
-    PartyStore store;
+    TicketPartyStore store;
     const auto source = store.createTicket({{"services", {{{"serviceId", store.cutId}}}}, {"notes", "  allergic  "}});
     const auto sourceNumber = store.integer("SELECT order_number FROM tickets WHERE id = ?", {source});
     store.db->execute("UPDATE tickets SET notes = 'regular' WHERE id = ?", {store.mainTicket});
