@@ -88,7 +88,7 @@ TEST(TicketServiceLines, LineCustomerMustBeTheTicketsOrAPartyGuest) {
 
     const Reply forGuest = store.post(path, {{"serviceId", store.cutId}, {"customerId", guest}});
     ASSERT_EQ(forGuest.status, 200) << forGuest.raw;
-    EXPECT_EQ(store.integer("SELECT customer_id FROM ticket_services WHERE id = ?", {forGuest.body["lineId"]}), guest);
+    EXPECT_EQ(store.integer("SELECT customer_id FROM ticket_services WHERE id = ?", {forGuest.body["lineId"].get<std::int64_t>()}), guest);
     const Reply own = store.post(path, {{"serviceId", store.cutId}, {"customerId", store.customerId}});
     EXPECT_EQ(own.status, 200);
     const Reply foreign = store.post(path, {{"serviceId", store.cutId}, {"customerId", stranger}});
@@ -127,9 +127,9 @@ TEST(TicketServiceLines, CopiesAndAddOnsFollowTheirSourceLine) {
 
     // A copy of the add-on is an add-on of the same base line.
     const Reply copyOfAddOn = store.post(path, {{"serviceId", store.cutId}, {"copyOfLineId", addOnLine}});
-    EXPECT_EQ(store.integer("SELECT add_on_of_line_id FROM ticket_services WHERE id = ?", {copyOfAddOn.body["lineId"]}),
+    EXPECT_EQ(store.integer("SELECT add_on_of_line_id FROM ticket_services WHERE id = ?", {copyOfAddOn.body["lineId"].get<std::int64_t>()}),
               base);
-    EXPECT_EQ(store.real("SELECT price FROM ticket_services WHERE id = ?", {copyOfAddOn.body["lineId"]}), 40.0)
+    EXPECT_EQ(store.real("SELECT price FROM ticket_services WHERE id = ?", {copyOfAddOn.body["lineId"].get<std::int64_t>()}), 40.0)
         << "another service: the catalogue price";
 }
 
@@ -142,7 +142,7 @@ TEST(TicketServiceLines, ANewPendingLineReopensAReadyTicket) {
         store.post(ticketLinesPath(ticket, "/services"), {{"serviceId", store.cutId}, {"staffId", store.ben}});
     ASSERT_EQ(r.status, 200) << r.raw;
     EXPECT_EQ(store.text("SELECT status FROM tickets WHERE id = ?", {ticket}), "waiting");
-    EXPECT_EQ(store.integer("SELECT staff_id FROM staff_assignments WHERE ticket_service_id = ?", {r.body["lineId"]}),
+    EXPECT_EQ(store.integer("SELECT staff_id FROM staff_assignments WHERE ticket_service_id = ?", {r.body["lineId"].get<std::int64_t>()}),
               store.ben);
 }
 

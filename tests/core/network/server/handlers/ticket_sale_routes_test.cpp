@@ -28,7 +28,7 @@ TEST(TicketSaleLines, PackagesTakeTheDefinitionPrice) {
     const Reply r = store.post(ticketSalePath(ticket, "/packages"),
                                {{"packageId", store.packageDef}, {"customerId", store.customerId}, {"price", 1}});
     ASSERT_EQ(r.status, 200) << r.raw;
-    EXPECT_EQ(store.real("SELECT price FROM ticket_packages WHERE id = ?", {r.body["lineId"]}), 150.0);
+    EXPECT_EQ(store.real("SELECT price FROM ticket_packages WHERE id = ?", {r.body["lineId"].get<std::int64_t>()}), 150.0);
     EXPECT_EQ(store.errorOf(store.post(ticketSalePath(ticket, "/packages"),
                                        {{"packageId", store.certificateDef}, {"customerId", store.customerId}})),
               "certificate_not_a_package");
@@ -46,7 +46,7 @@ TEST(TicketSaleLines, GiftCardBonusesComeFromThePromotionRules) {
 
     const Reply ok = store.post(path, {{"code", "GC-1"}, {"amount", 100}, {"promoRuleId", rule}, {"bonusAmount", 500}});
     ASSERT_EQ(ok.status, 200) << ok.raw;
-    EXPECT_EQ(store.real("SELECT bonus_amount FROM ticket_gift_cards WHERE id = ?", {ok.body["lineId"]}), 20.0)
+    EXPECT_EQ(store.real("SELECT bonus_amount FROM ticket_gift_cards WHERE id = ?", {ok.body["lineId"].get<std::int64_t>()}), 20.0)
         << "the rule's bonus, not the one sent";
 
     const struct {
@@ -80,7 +80,7 @@ TEST(TicketSaleLines, CertificatesAreSoldUnderTheirCanonicalCode) {
     const Reply elsewhere =
         store.post(ticketSalePath(other, "/vouchers"), {{"packageId", store.certificateDef}, {"code", "ab12"}});
     ASSERT_EQ(elsewhere.status, 200) << elsewhere.raw;
-    EXPECT_EQ(store.text("SELECT code FROM ticket_vouchers WHERE id = ?", {elsewhere.body["lineId"]}), "AB12");
+    EXPECT_EQ(store.text("SELECT code FROM ticket_vouchers WHERE id = ?", {elsewhere.body["lineId"].get<std::int64_t>()}), "AB12");
 
     const Reply sold = store.post(path, {{"packageId", store.certificateDef},
                                          {"code", "ＡＢ１２"},
@@ -90,7 +90,7 @@ TEST(TicketSaleLines, CertificatesAreSoldUnderTheirCanonicalCode) {
     EXPECT_EQ(sold.body["stagedOnTicketIds"], json::array({other}));
     EXPECT_EQ(sold.body["orderNumber"], 1);
     EXPECT_EQ(store.integer("SELECT tax_exempt FROM tickets WHERE id = ?", {ticket}), 1);
-    EXPECT_EQ(store.text("SELECT recipient_name FROM ticket_vouchers WHERE id = ?", {sold.body["lineId"]}),
+    EXPECT_EQ(store.text("SELECT recipient_name FROM ticket_vouchers WHERE id = ?", {sold.body["lineId"].get<std::int64_t>()}),
               std::string(80, 'r'));
 
     const Reply again = store.post(path, {{"packageId", store.certificateDef}, {"code", "AB12"}});

@@ -256,8 +256,9 @@ TEST(TicketLineStaff, ReassignmentLooksUpTheTicketLineAndStaffFirst) {
         SCOPED_TRACE(c.name);
         const Reply r = reassign(c.ticket, c.line, c.staff);
         EXPECT_EQ(r.status, c.status);
-        if (!c.error.empty())
+        if (!c.error.empty()) {
             EXPECT_EQ(store.errorOf(r), c.error);
+        }
     }
     store.db->execute("UPDATE tickets SET status = 'voided' WHERE id = ?", {other});
     EXPECT_EQ(store.errorOf(reassign(other, otherLines[0], store.ben)), "ticket_closed");
