@@ -11,7 +11,7 @@ TEST(TicketCreation, EmptyCreateOpensALinelessTicketNumberedInItsSession) {
     TicketEditStore store;
     const Reply r = store.post("/api/tickets", {{"deviceId", "local"}, {"services", json::array()}});
     ASSERT_EQ(r.status, 201) << r.raw;
-    EXPECT_EQ(r.body.dump(), json({{"id", r.body["id"]},
+    EXPECT_EQ(r.body.dump(), nlohmann::ordered_json({{"id", r.body["id"]},
                                    {"autoStartSkipped", 0},
                                    {"serviceLineIds", json::array()},
                                    {"productLineIds", json::array()}})

@@ -27,7 +27,7 @@ TEST(TicketProductLines, TheSameProductSellerAndPriceFoldIntoOneLine) {
         path, {{"productId", store.shampooId}, {"staffId", store.anna}, {"quantity", 2}, {"customPrice", 12.004}},
         store.managerToken);
     ASSERT_EQ(folded.status, 200) << folded.raw;
-    EXPECT_EQ(folded.body.dump(), json({{"ok", true}, {"lineId", line}, {"foldedIntoExisting", true}}).dump());
+    EXPECT_EQ(folded.body.dump(), nlohmann::ordered_json({{"ok", true}, {"lineId", line}, {"foldedIntoExisting", true}}).dump());
     EXPECT_EQ(store.integer("SELECT quantity FROM ticket_products WHERE id = ?", {line}), 3);
     EXPECT_EQ(store.real("SELECT price FROM ticket_products WHERE id = ?", {line}), 12.0);
     EXPECT_EQ(store.stockOf(store.shampooId), 7);
@@ -66,7 +66,7 @@ TEST(TicketProductLines, RefusalsLeaveTheTicketAsItWas) {
                  {ticket});
     const Reply locked = store.post(path, {{"productId", store.shampooId}});
     EXPECT_EQ(locked.status, 409);
-    EXPECT_EQ(locked.body.dump(), json({{"error", "egift_lock"}, {"ticketId", ticket}}).dump());
+    EXPECT_EQ(locked.body.dump(), nlohmann::ordered_json({{"error", "egift_lock"}, {"ticketId", ticket}}).dump());
 
     store.db->execute("UPDATE tickets SET status = 'completed' WHERE id = ?", {ticket});
     EXPECT_EQ(store.errorOf(store.post(path, {{"productId", store.shampooId}})), "ticket_closed");

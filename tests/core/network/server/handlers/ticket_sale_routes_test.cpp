@@ -67,7 +67,7 @@ TEST(TicketSaleLines, GiftCardBonusesComeFromThePromotionRules) {
     }
     store.insert("INSERT INTO gift_cards (code, active) VALUES ('GC-OFF', 0)");
     const Reply inactive = store.post(path, {{"code", "GC-OFF"}, {"amount", 10}});
-    EXPECT_EQ(inactive.body.dump(), json({{"error", "gift_card_code_inactive"}, {"code", "GC-OFF"}}).dump());
+    EXPECT_EQ(inactive.body.dump(), nlohmann::ordered_json({{"error", "gift_card_code_inactive"}, {"code", "GC-OFF"}}).dump());
     EXPECT_EQ(store.count("ticket_gift_cards"), 1);
 }
 
@@ -95,7 +95,7 @@ TEST(TicketSaleLines, CertificatesAreSoldUnderTheirCanonicalCode) {
 
     const Reply again = store.post(path, {{"packageId", store.certificateDef}, {"code", "AB12"}});
     EXPECT_EQ(again.body.dump(),
-              json({{"error", "voucher_code_taken"}, {"ticketId", ticket}, {"orderNumber", 1}}).dump());
+              nlohmann::ordered_json({{"error", "voucher_code_taken"}, {"ticketId", ticket}, {"orderNumber", 1}}).dump());
     EXPECT_EQ(store.errorOf(store.post(path, {{"packageId", store.certificateDef}, {"code", std::string(33, 'X')}})),
               "invalid_voucher_code");
     EXPECT_EQ(
@@ -153,7 +153,7 @@ TEST(TicketLineResource, AResourceHeldByAnotherLiveLineIsRefused) {
     const auto path = ticketSalePath(second, "/services/" + std::to_string(secondLine) + "/resource");
 
     const Reply held = store.patch(path, {{"resourceId", room}});
-    EXPECT_EQ(held.body.dump(), json({{"error", "resource_conflict"}, {"resourceId", room}}).dump());
+    EXPECT_EQ(held.body.dump(), nlohmann::ordered_json({{"error", "resource_conflict"}, {"resourceId", room}}).dump());
     EXPECT_EQ(store.errorOf(store.patch(path, {{"resourceId", closet}})), "resource_not_linked");
     store.db->execute("UPDATE tickets SET status = 'ready' WHERE id = ?", {first});
     EXPECT_EQ(store.patch(path, {{"resourceId", room}}).status, 200) << "a ready ticket holds no resource";
@@ -214,7 +214,7 @@ TEST(TicketDiscardEmpty, OnlyTheCreatorDiscardsAnEmptyTicket) {
     const Reply done = discard(ticket, "create-1");
     ASSERT_EQ(done.status, 200) << done.raw;
     EXPECT_EQ(store.text("SELECT void_reason FROM tickets WHERE id = ?", {ticket}), "Empty voucher sale discarded");
-    EXPECT_EQ(discard(ticket, "create-1").body.dump(), json({{"ok", true}, {"alreadyDiscarded", true}}).dump());
+    EXPECT_EQ(discard(ticket, "create-1").body.dump(), nlohmann::ordered_json({{"ok", true}, {"alreadyDiscarded", true}}).dump());
 
     const auto filled = create(emptyCreate, "create-3");
     ASSERT_EQ(store.post(ticketSalePath(filled, "/services"), {{"serviceId", store.cutId}}).status, 200);

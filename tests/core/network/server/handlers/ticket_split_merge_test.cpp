@@ -105,7 +105,7 @@ TEST(TicketMerge, MovesEveryLineAndClosesTheSource) {
     store.db->execute("UPDATE tickets SET notes = 'regular' WHERE id = ?", {store.mainTicket});
     const Reply r = store.post(splitMergePath(source, "/merge"), {{"targetTicketId", store.mainTicket}});
     ASSERT_EQ(r.status, 200) << r.raw;
-    EXPECT_EQ(r.body.dump(), json({{"ok", true}, {"movedLines", 1}}).dump());
+    EXPECT_EQ(r.body.dump(), nlohmann::ordered_json({{"ok", true}, {"movedLines", 1}}).dump());
     EXPECT_EQ(store.text("SELECT status FROM tickets WHERE id = ?", {source}), "merged");
     EXPECT_EQ(store.integer("SELECT merged_into_ticket_id FROM tickets WHERE id = ?", {source}), store.mainTicket);
     EXPECT_EQ(store.text("SELECT notes FROM tickets WHERE id = ?", {store.mainTicket}),
@@ -129,7 +129,7 @@ TEST(TicketMerge, ABatchIsAllOrNothing) {
     const auto path = splitMergePath(target, "/merge-from");
 
     const Reply refused = store.post(path, {{"sourceTicketIds", {a, b, closed}}});
-    EXPECT_EQ(refused.body.dump(), json({{"error", "ticket_closed"}, {"ticketId", closed}}).dump());
+    EXPECT_EQ(refused.body.dump(), nlohmann::ordered_json({{"error", "ticket_closed"}, {"ticketId", closed}}).dump());
     EXPECT_EQ(store.integer("SELECT COUNT(*) FROM tickets WHERE status = 'merged'"), 0);
     EXPECT_EQ(store.integer("SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ?", {target}), 0);
 
@@ -158,7 +158,7 @@ TEST(TicketMerge, RefusesAcrossSessionsAndCheckoutMoney) {
     const auto source = store.createTicket({{"services", {{{"serviceId", store.cutId}}}}});
     store.insert("INSERT INTO payments (ticket_id, method, amount, paid_at) VALUES (?, 'cash', 5, 0)", {paid});
     const Reply r = store.post(splitMergePath(source, "/merge-from"), {{"sourceTicketIds", {paid}}});
-    EXPECT_EQ(r.body.dump(), json({{"error", "ticket_has_checkout_data"}, {"ticketId", paid}}).dump());
+    EXPECT_EQ(r.body.dump(), nlohmann::ordered_json({{"error", "ticket_has_checkout_data"}, {"ticketId", paid}}).dump());
     EXPECT_EQ(store.post(splitMergePath(source, "/merge"), {{"targetTicketId", 9999}}).status, 404);
 }
 
