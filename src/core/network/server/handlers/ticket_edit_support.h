@@ -47,7 +47,7 @@ inline json ticketEditObjectBody(const std::string& body) {
     return parsed;
 }
 
-inline HttpResponse ticketNotFound() {
+inline HttpResponse ticketEditNotFound() {
     return HttpResponse::text(404, R"({"error":"not_found"})");
 }
 
@@ -58,7 +58,7 @@ inline HttpResponse ticketEditOk(ordered_json extra = ordered_json::object()) {
     return HttpResponse::json(200, body);
 }
 
-inline HttpResponse voucherRefusalReply(const VoucherRefusal& r, std::optional<std::size_t> serviceIndex) {
+inline HttpResponse ticketEditVoucherReply(const VoucherRefusal& r, std::optional<std::size_t> serviceIndex) {
     ordered_json body{{"error", r.code}};
     if (serviceIndex)
         body["serviceIndex"] = *serviceIndex;
@@ -70,11 +70,11 @@ inline HttpResponse voucherRefusalReply(const VoucherRefusal& r, std::optional<s
 }
 
 // A path's ticket that is missing: answered with the plain-text 404 by the route.
-struct TicketMissing {};
+struct TicketEditMissing {};
 
-inline void auditLinePrice(db::AppDatabase& db, const std::string& action, std::optional<std::int64_t> actor,
-                           std::int64_t ticketId, const ordered_json& before, const ordered_json& after,
-                           const QDateTime& at) {
+inline void ticketEditAuditPrice(db::AppDatabase& db, const std::string& action, std::optional<std::int64_t> actor,
+                                 std::int64_t ticketId, const ordered_json& before, const ordered_json& after,
+                                 const QDateTime& at) {
     writeAuditLog(db, action, actor, after, before, ticketId, "ticket", at.toMSecsSinceEpoch());
 }
 

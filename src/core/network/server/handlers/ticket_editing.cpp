@@ -192,7 +192,7 @@ QDateTime TicketEditRoutes::now() const {
 db::Ticket TicketEditRoutes::editableTicket(std::int64_t ticketId) {
     auto ticket = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
     if (!ticket)
-        throw TicketMissing{};
+        throw TicketEditMissing{};
     if (!isEditableTicket(*ticket))
         throw HttpError(409, "ticket_closed");
     return std::move(*ticket);
@@ -337,8 +337,8 @@ HttpResponse TicketEditRoutes::create(HttpRequest& q) {
                 const std::int64_t lineId = db_.ticketServices().insert(line);
                 serviceLineIds.push_back(lineId);
                 if (e.hasCustomPrice && !e.customerPackageId)
-                    auditLinePrice(db_, "override_service_price", price.actorStaffId, ticketId,
-                                   {{"price", service->price}}, {{"price", price.price}, {"lineId", lineId}}, at);
+                    ticketEditAuditPrice(db_, "override_service_price", price.actorStaffId, ticketId,
+                                         {{"price", service->price}}, {{"price", price.price}, {"lineId", lineId}}, at);
                 if (e.voucherCode) {
                     failingIndex = i;
                     services_.vouchers->stageOnLine(db_, voucherActor, lineId, at, *e.voucherCode, ticketId);
@@ -388,9 +388,9 @@ HttpResponse TicketEditRoutes::create(HttpRequest& q) {
                 const std::int64_t lineId = db_.ticketProducts().insert(line);
                 productLineIds.push_back(lineId);
                 if (p.contains("customPrice"))
-                    auditLinePrice(db_, "override_product_price", price->actorStaffId, ticketId,
-                                   {{"price", product->price}}, {{"price", price->price}, {"lineId", lineId}},
-                                   QDateTime::currentDateTime());
+                    ticketEditAuditPrice(db_, "override_product_price", price->actorStaffId, ticketId,
+                                         {{"price", product->price}}, {{"price", price->price}, {"lineId", lineId}},
+                                         QDateTime::currentDateTime());
                 adjustStock(db_, product->id, -quantities[i], at);
             }
 
@@ -404,7 +404,7 @@ HttpResponse TicketEditRoutes::create(HttpRequest& q) {
                                                         {"productLineIds", productLineIds}});
         });
     } catch (const VoucherRefusal& refusal) {
-        return voucherRefusalReply(refusal, failingIndex);
+        return ticketEditVoucherReply(refusal, failingIndex);
     }
 }
 
@@ -416,8 +416,8 @@ HttpResponse TicketEditRoutes::addService(HttpRequest& q) {
     std::optional<db::Ticket> found;
     try {
         found = editableTicket(ticketId);
-    } catch (const TicketMissing&) {
-        return ticketNotFound();
+    } catch (const TicketEditMissing&) {
+        return ticketEditNotFound();
     }
     const db::Ticket& ticket = *found;
     const json body = ticketEditObjectBody(q.body);
@@ -493,8 +493,8 @@ HttpResponse TicketEditRoutes::addService(HttpRequest& q) {
                 line.addOnOfLineId = *addOnOf;
             lineId = db_.ticketServices().insert(line);
             if (hasCustomPrice && !customerPackageId)
-                auditLinePrice(db_, "override_service_price", actor, ticketId, {{"price", service->price}},
-                               {{"price", price.price}, {"lineId", lineId}}, QDateTime::currentDateTime());
+                ticketEditAuditPrice(db_, "override_service_price", actor, ticketId, {{"price", service->price}},
+                                     {{"price", price.price}, {"lineId", lineId}}, QDateTime::currentDateTime());
             if (voucherCode)
                 services_.vouchers->stageOnLine(db_, actor, lineId, at, *voucherCode, ticketId);
             if (const auto resource = autoAssignResource(db_, service->id))
@@ -503,7 +503,7 @@ HttpResponse TicketEditRoutes::addService(HttpRequest& q) {
                 ticketEditAssignStaff(db_, lineId, *staffId);
         });
     } catch (const VoucherRefusal& refusal) {
-        return voucherRefusalReply(refusal, std::nullopt);
+        return ticketEditVoucherReply(refusal, std::nullopt);
     }
     dropMixedCertificateExemptIntent(db_, ticketId);
     refreshTicketWorkStatus(db_, ticketId, now());
@@ -515,8 +515,8 @@ HttpResponse TicketEditRoutes::addProduct(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
     try {
         editableTicket(ticketId);
-    } catch (const TicketMissing&) {
-        return ticketNotFound();
+    } catch (const TicketEditMissing&) {
+        return ticketEditNotFound();
     }
     const json body = ticketEditObjectBody(q.body);
     const json& sentQuantity = jsonMember(body, "quantity");
@@ -553,8 +553,8 @@ HttpResponse TicketEditRoutes::addProduct(HttpRequest& q) {
         }
         adjustStock(db_, product->id, -*quantity, at);
         if (body.contains("customPrice") && !folded)
-            auditLinePrice(db_, "override_product_price", actor, ticketId, {{"price", product->price}},
-                           {{"price", price->price}, {"lineId", lineId}}, QDateTime::currentDateTime());
+            ticketEditAuditPrice(db_, "override_product_price", actor, ticketId, {{"price", product->price}},
+                                 {{"price", price->price}, {"lineId", lineId}}, QDateTime::currentDateTime());
     });
     dropMixedCertificateExemptIntent(db_, ticketId);
     ordered_json extra{{"lineId", lineId}};
@@ -592,8 +592,8 @@ HttpResponse TicketEditRoutes::overrideServicePrice(HttpRequest& q) {
     const double price = ticketEditOverridePrice(q.body);
     try {
         editableTicket(ticketId);
-    } catch (const TicketMissing&) {
-        return ticketNotFound();
+    } catch (const TicketEditMissing&) {
+        return ticketEditNotFound();
     }
     const bool found = db_.transaction([&] {
         requireNoEgiftLock(db_, ticketId);
@@ -605,11 +605,12 @@ HttpResponse TicketEditRoutes::overrideServicePrice(HttpRequest& q) {
         db::TicketServicesCompanion update;
         update.price = price;
         db_.ticketServices().update(update, db::Where("id = ?", {lineId}));
-        auditLinePrice(db_, "override_service_price", actor, ticketId, {{"price", line->price}, {"lineId", lineId}},
-                       {{"price", price}, {"lineId", lineId}}, QDateTime::currentDateTime());
+        ticketEditAuditPrice(db_, "override_service_price", actor, ticketId,
+                             {{"price", line->price}, {"lineId", lineId}}, {{"price", price}, {"lineId", lineId}},
+                             QDateTime::currentDateTime());
         return true;
     });
-    return found ? ticketEditOk() : ticketNotFound();
+    return found ? ticketEditOk() : ticketEditNotFound();
 }
 
 HttpResponse TicketEditRoutes::overrideProductPrice(HttpRequest& q) {
@@ -619,8 +620,8 @@ HttpResponse TicketEditRoutes::overrideProductPrice(HttpRequest& q) {
     const double price = ticketEditOverridePrice(q.body);
     try {
         editableTicket(ticketId);
-    } catch (const TicketMissing&) {
-        return ticketNotFound();
+    } catch (const TicketEditMissing&) {
+        return ticketEditNotFound();
     }
     const bool found = db_.transaction([&] {
         requireNoEgiftLock(db_, ticketId);
@@ -630,11 +631,12 @@ HttpResponse TicketEditRoutes::overrideProductPrice(HttpRequest& q) {
         db::TicketProductsCompanion update;
         update.price = price;
         db_.ticketProducts().update(update, db::Where("id = ?", {lineId}));
-        auditLinePrice(db_, "override_product_price", actor, ticketId, {{"price", line->price}, {"lineId", lineId}},
-                       {{"price", price}, {"lineId", lineId}}, QDateTime::currentDateTime());
+        ticketEditAuditPrice(db_, "override_product_price", actor, ticketId,
+                             {{"price", line->price}, {"lineId", lineId}}, {{"price", price}, {"lineId", lineId}},
+                             QDateTime::currentDateTime());
         return true;
     });
-    return found ? ticketEditOk() : ticketNotFound();
+    return found ? ticketEditOk() : ticketEditNotFound();
 }
 
 HttpResponse TicketEditRoutes::setProductQuantity(HttpRequest& q) {
@@ -654,8 +656,8 @@ HttpResponse TicketEditRoutes::setProductQuantity(HttpRequest& q) {
     const auto quantity = sent.is_number_integer() ? sent.get<std::int64_t>() : static_cast<std::int64_t>(cut);
     try {
         editableTicket(ticketId);
-    } catch (const TicketMissing&) {
-        return ticketNotFound();
+    } catch (const TicketEditMissing&) {
+        return ticketEditNotFound();
     }
     const QDateTime at = now();
     const bool found = db_.transaction([&] {
@@ -671,7 +673,7 @@ HttpResponse TicketEditRoutes::setProductQuantity(HttpRequest& q) {
         adjustStock(db_, line->productId, line->quantity - quantity, at);
         return true;
     });
-    return found ? ticketEditOk() : ticketNotFound();
+    return found ? ticketEditOk() : ticketEditNotFound();
 }
 
 } // namespace glimmerpad::network

@@ -80,8 +80,8 @@ HttpResponse TicketEditRoutes::addPackage(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
     try {
         editableTicket(ticketId);
-    } catch (const TicketMissing&) {
-        return ticketNotFound();
+    } catch (const TicketEditMissing&) {
+        return ticketEditNotFound();
     }
     const json body = ticketEditObjectBody(q.body);
     const auto customerId = ticketEditOptionalInt(body, "customerId");
@@ -107,8 +107,8 @@ HttpResponse TicketEditRoutes::addGiftCard(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
     try {
         editableTicket(ticketId);
-    } catch (const TicketMissing&) {
-        return ticketNotFound();
+    } catch (const TicketEditMissing&) {
+        return ticketEditNotFound();
     }
     const json body = ticketEditObjectBody(q.body);
     const auto code = ticketEditOptionalText(body, "code");
@@ -144,8 +144,8 @@ HttpResponse TicketEditRoutes::addVoucher(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
     try {
         editableTicket(ticketId);
-    } catch (const TicketMissing&) {
-        return ticketNotFound();
+    } catch (const TicketEditMissing&) {
+        return ticketEditNotFound();
     }
     const json body = json::parse(q.body, nullptr, false);
     if (!body.is_object())
@@ -246,12 +246,12 @@ HttpResponse TicketEditRoutes::setLineRedemption(HttpRequest& q) {
     const std::int64_t lineId = pathId(q, 1);
     const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
     if (!ticket)
-        return ticketNotFound();
+        return ticketEditNotFound();
     if (!isEditableTicket(*ticket))
         throw HttpError(409, "ticket_not_open");
     const auto line = db_.ticketServices().selectOne(db::Where("id = ? AND ticket_id = ?", {lineId, ticketId}));
     if (!line)
-        return ticketNotFound();
+        return ticketEditNotFound();
     const json body = json::parse(q.body, nullptr, false);
     if (!body.is_object())
         throw HttpError(400, "invalid_body");
@@ -303,7 +303,7 @@ HttpResponse TicketEditRoutes::setLineRedemption(HttpRequest& q) {
             db_.ticketServices().update(staged, db::Where("id = ?", {lineId}));
         });
     } catch (const VoucherRefusal& refusal) {
-        return voucherRefusalReply(refusal, std::nullopt);
+        return ticketEditVoucherReply(refusal, std::nullopt);
     }
     return ticketEditOk();
 }
@@ -321,7 +321,7 @@ HttpResponse TicketEditRoutes::patchServiceResource(HttpRequest& q) {
     }
     const auto line = db_.ticketServices().selectOne(db::Where("id = ?", {lineId}));
     if (!line)
-        return ticketNotFound();
+        return ticketEditNotFound();
     if (line->ticketId != ticketId)
         return HttpResponse::json(400, ordered_json{{"error", "Service does not belong to this ticket"}});
     if (db_.select("SELECT 1 FROM service_resources WHERE service_id = ? AND resource_id = ? LIMIT 1",
@@ -348,7 +348,7 @@ HttpResponse TicketEditRoutes::relinkCustomer(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
     const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
     if (!ticket)
-        return ticketNotFound();
+        return ticketEditNotFound();
     if (ticket->status == "voided" || ticket->status == "merged")
         throw HttpError(409, "ticket_closed");
     const json body = ticketEditObjectBody(q.body);
@@ -411,7 +411,7 @@ HttpResponse TicketEditRoutes::discardEmpty(HttpRequest& q) {
         throw HttpError(401, "missing_action_token");
     const auto ticketId = parseDecimal(q.params.at(0));
     if (!ticketId)
-        return ticketNotFound();
+        return ticketEditNotFound();
     const json body = json::parse(q.body, nullptr, false);
     const json& createKey = jsonMember(body, "createKey");
     const json& deviceValue = jsonMember(body, "deviceId");

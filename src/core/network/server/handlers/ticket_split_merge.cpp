@@ -108,7 +108,7 @@ HttpResponse TicketEditRoutes::split(HttpRequest& q) {
         db_.transaction([&] {
             const auto source = db_.tickets().selectOne(db::Where("id = ?", {sourceId}));
             if (!source) {
-                refusal = ticketNotFound();
+                refusal = ticketEditNotFound();
                 return;
             }
             if (source->mergedIntoTicketId || source->status == "merged")
@@ -359,7 +359,7 @@ HttpResponse TicketEditRoutes::merge(HttpRequest& q) {
         return splitMergeConflict("same_ticket");
     const MergeStep step = db_.transaction([&] { return mergeOne(actor, sourceId, *targetId); });
     if (step.rejection)
-        return *step.rejection == "not_found" ? ticketNotFound() : splitMergeConflict(*step.rejection);
+        return *step.rejection == "not_found" ? ticketEditNotFound() : splitMergeConflict(*step.rejection);
     refreshTicketWorkStatus(db_, *targetId, now());
     return HttpResponse::json(200, ordered_json{{"ok", true}, {"movedLines", step.movedLines}});
 }

@@ -136,8 +136,8 @@ HttpResponse TicketEditRoutes::startService(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
     try {
         editableTicket(ticketId);
-    } catch (const TicketMissing&) {
-        return ticketNotFound();
+    } catch (const TicketEditMissing&) {
+        return ticketEditNotFound();
     }
     const json body = ticketEditObjectBody(q.body);
     const std::int64_t lineId = ticketWorkRequiredInt(body, "ticketServiceId");
@@ -175,8 +175,8 @@ HttpResponse TicketEditRoutes::completeService(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
     try {
         editableTicket(ticketId);
-    } catch (const TicketMissing&) {
-        return ticketNotFound();
+    } catch (const TicketEditMissing&) {
+        return ticketEditNotFound();
     }
     const json body = ticketEditObjectBody(q.body);
     const std::int64_t lineId = ticketWorkRequiredInt(body, "ticketServiceId");
@@ -220,7 +220,7 @@ HttpResponse TicketEditRoutes::editNotes(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
     const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
     if (!ticket)
-        return ticketNotFound();
+        return ticketEditNotFound();
     if (!isEditableTicket(*ticket) && ticket->status != "completed")
         throw HttpError(409, "ticket_closed");
     const json body = ticketEditObjectBody(q.body);
@@ -252,8 +252,8 @@ HttpResponse TicketEditRoutes::removeService(HttpRequest& q) {
     const std::int64_t lineId = pathId(q, 1);
     try {
         editableTicket(ticketId);
-    } catch (const TicketMissing&) {
-        return ticketNotFound();
+    } catch (const TicketEditMissing&) {
+        return ticketEditNotFound();
     }
     const QDateTime at = now();
     try {
@@ -289,7 +289,7 @@ HttpResponse TicketEditRoutes::removeService(HttpRequest& q) {
         if (refused)
             return *refused;
     } catch (const VoucherRefusal& refusal) {
-        return voucherRefusalReply(refusal, std::nullopt);
+        return ticketEditVoucherReply(refusal, std::nullopt);
     }
     refreshTicketWorkStatus(db_, ticketId, now());
     return ticketEditOk();
@@ -301,8 +301,8 @@ HttpResponse TicketEditRoutes::removeProduct(HttpRequest& q) {
     const std::int64_t lineId = pathId(q, 1);
     try {
         editableTicket(ticketId);
-    } catch (const TicketMissing&) {
-        return ticketNotFound();
+    } catch (const TicketEditMissing&) {
+        return ticketEditNotFound();
     }
     const QDateTime at = now();
     db_.transaction([&] {
@@ -329,8 +329,8 @@ HttpResponse TicketEditRoutes::removePackage(HttpRequest& q) {
     const std::int64_t lineId = pathId(q, 1);
     try {
         editableTicket(ticketId);
-    } catch (const TicketMissing&) {
-        return ticketNotFound();
+    } catch (const TicketEditMissing&) {
+        return ticketEditNotFound();
     }
     const QDateTime at = now();
     db_.transaction([&] {
@@ -357,8 +357,8 @@ HttpResponse TicketEditRoutes::removeGiftCard(HttpRequest& q) {
     const std::int64_t lineId = pathId(q, 1);
     try {
         editableTicket(ticketId);
-    } catch (const TicketMissing&) {
-        return ticketNotFound();
+    } catch (const TicketEditMissing&) {
+        return ticketEditNotFound();
     }
     const QDateTime at = now();
     db_.transaction([&] {
@@ -380,8 +380,8 @@ HttpResponse TicketEditRoutes::removeVoucher(HttpRequest& q) {
     const std::int64_t lineId = pathId(q, 1);
     try {
         editableTicket(ticketId);
-    } catch (const TicketMissing&) {
-        return ticketNotFound();
+    } catch (const TicketEditMissing&) {
+        return ticketEditNotFound();
     }
     const QDateTime at = now();
     const bool closed = db_.transaction([&] {
@@ -416,12 +416,12 @@ HttpResponse TicketEditRoutes::reassignStaff(HttpRequest& q) {
     // voided or merged ticket, never changes here.
     const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
     if (!ticket)
-        return ticketNotFound();
+        return ticketEditNotFound();
     if (ticket->status == "voided" || ticket->status == "merged")
         throw HttpError(409, "ticket_closed");
     const auto line = db_.ticketServices().selectOne(db::Where("id = ?", {lineId}));
     if (!line)
-        return ticketNotFound();
+        return ticketEditNotFound();
     if (line->ticketId != ticketId)
         return ticketWorkWrongTicket();
     const auto newStaff = db_.staff().selectOne(db::Where("id = ? AND is_active = 1", {staffId}));
@@ -467,11 +467,11 @@ HttpResponse TicketEditRoutes::reassignProductStaff(HttpRequest& q) {
     const auto staffId = ticketEditOptionalInt(body, "staffId");
     try {
         editableTicket(ticketId);
-    } catch (const TicketMissing&) {
-        return ticketNotFound();
+    } catch (const TicketEditMissing&) {
+        return ticketEditNotFound();
     }
     if (!db_.ticketProducts().selectOne(db::Where("id = ? AND ticket_id = ?", {lineId, ticketId})))
-        return ticketNotFound();
+        return ticketEditNotFound();
     db_.transaction([&] {
         requireNoEgiftLock(db_, ticketId);
         db::TicketProductsCompanion update;
