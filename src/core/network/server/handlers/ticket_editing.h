@@ -86,6 +86,12 @@ struct TicketEditServices {
     // Default: none known; a merge across appointments is then refused with 409
     // "deposit_check_unavailable" rather than risk moving a deposit's lines away from it.
     std::function<bool(db::AppDatabase&, std::int64_t appointmentId)> hasCreditableDeposit;
+    // Moves what a completed sale earned (visit, spend, loyalty points) from the old customer to the
+    // new one, inside the relink's transaction. Default: none; relinking a completed ticket is then
+    // refused with 409 "settled_sale_move_unavailable" rather than leave the counters wrong.
+    std::function<void(db::AppDatabase&, const db::Ticket&, std::optional<std::int64_t> oldCustomerId,
+                       std::optional<std::int64_t> newCustomerId, const QDateTime& now)>
+        moveSettledSale;
 };
 
 // The id of the store's open business session, or HttpError 409 "no_open_session".

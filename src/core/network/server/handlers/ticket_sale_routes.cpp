@@ -356,9 +356,9 @@ HttpResponse TicketEditRoutes::relinkCustomer(HttpRequest& q) {
     const auto oldCustomer = ticketCustomerId(db_, ticketId);
     if (newCustomer == oldCustomer)
         return ticketEditOk();
-    if (ticket->status == "completed")
-        // Moving a settled sale moves visits, spend and points; that needs the reversal figures.
-        throw HttpError(409, "ticket_completed");
+    const bool completed = ticket->status == "completed";
+    if (completed && !services_.moveSettledSale)
+        throw HttpError(409, "settled_sale_move_unavailable");
 
     const auto guests = partyGuestCustomerIds(db_, *ticket);
     for (const auto& line :
@@ -400,6 +400,8 @@ HttpResponse TicketEditRoutes::relinkCustomer(HttpRequest& q) {
                       ordered_json{{"customerId", idOrNull(newCustomer)}, {"customerName", nameOf(newCustomer)}},
                       ordered_json{{"customerId", idOrNull(oldCustomer)}, {"customerName", nameOf(oldCustomer)}},
                       ticketId, "ticket", at.toMSecsSinceEpoch());
+        if (completed)
+            services_.moveSettledSale(db_, *ticket, oldCustomer, newCustomer, at);
     });
     return ticketEditOk();
 }

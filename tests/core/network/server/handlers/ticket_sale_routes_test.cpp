@@ -28,7 +28,8 @@ TEST(TicketSaleLines, PackagesTakeTheDefinitionPrice) {
     const Reply r = store.post(ticketSalePath(ticket, "/packages"),
                                {{"packageId", store.packageDef}, {"customerId", store.customerId}, {"price", 1}});
     ASSERT_EQ(r.status, 200) << r.raw;
-    EXPECT_EQ(store.real("SELECT price FROM ticket_packages WHERE id = ?", {r.body["lineId"].get<std::int64_t>()}), 150.0);
+    EXPECT_EQ(store.real("SELECT price FROM ticket_packages WHERE id = ?", {r.body["lineId"].get<std::int64_t>()}),
+              150.0);
     EXPECT_EQ(store.errorOf(store.post(ticketSalePath(ticket, "/packages"),
                                        {{"packageId", store.certificateDef}, {"customerId", store.customerId}})),
               "certificate_not_a_package");
@@ -46,7 +47,9 @@ TEST(TicketSaleLines, GiftCardBonusesComeFromThePromotionRules) {
 
     const Reply ok = store.post(path, {{"code", "GC-1"}, {"amount", 100}, {"promoRuleId", rule}, {"bonusAmount", 500}});
     ASSERT_EQ(ok.status, 200) << ok.raw;
-    EXPECT_EQ(store.real("SELECT bonus_amount FROM ticket_gift_cards WHERE id = ?", {ok.body["lineId"].get<std::int64_t>()}), 20.0)
+    EXPECT_EQ(
+        store.real("SELECT bonus_amount FROM ticket_gift_cards WHERE id = ?", {ok.body["lineId"].get<std::int64_t>()}),
+        20.0)
         << "the rule's bonus, not the one sent";
 
     const struct {
@@ -67,7 +70,8 @@ TEST(TicketSaleLines, GiftCardBonusesComeFromThePromotionRules) {
     }
     store.insert("INSERT INTO gift_cards (code, active) VALUES ('GC-OFF', 0)");
     const Reply inactive = store.post(path, {{"code", "GC-OFF"}, {"amount", 10}});
-    EXPECT_EQ(inactive.body.dump(), nlohmann::ordered_json({{"error", "gift_card_code_inactive"}, {"code", "GC-OFF"}}).dump());
+    EXPECT_EQ(inactive.body.dump(),
+              nlohmann::ordered_json({{"error", "gift_card_code_inactive"}, {"code", "GC-OFF"}}).dump());
     EXPECT_EQ(store.count("ticket_gift_cards"), 1);
 }
 
@@ -80,7 +84,9 @@ TEST(TicketSaleLines, CertificatesAreSoldUnderTheirCanonicalCode) {
     const Reply elsewhere =
         store.post(ticketSalePath(other, "/vouchers"), {{"packageId", store.certificateDef}, {"code", "ab12"}});
     ASSERT_EQ(elsewhere.status, 200) << elsewhere.raw;
-    EXPECT_EQ(store.text("SELECT code FROM ticket_vouchers WHERE id = ?", {elsewhere.body["lineId"].get<std::int64_t>()}), "AB12");
+    EXPECT_EQ(
+        store.text("SELECT code FROM ticket_vouchers WHERE id = ?", {elsewhere.body["lineId"].get<std::int64_t>()}),
+        "AB12");
 
     const Reply sold = store.post(path, {{"packageId", store.certificateDef},
                                          {"code", "ＡＢ１２"},
@@ -90,12 +96,14 @@ TEST(TicketSaleLines, CertificatesAreSoldUnderTheirCanonicalCode) {
     EXPECT_EQ(sold.body["stagedOnTicketIds"], json::array({other}));
     EXPECT_EQ(sold.body["orderNumber"], 1);
     EXPECT_EQ(store.integer("SELECT tax_exempt FROM tickets WHERE id = ?", {ticket}), 1);
-    EXPECT_EQ(store.text("SELECT recipient_name FROM ticket_vouchers WHERE id = ?", {sold.body["lineId"].get<std::int64_t>()}),
+    EXPECT_EQ(store.text("SELECT recipient_name FROM ticket_vouchers WHERE id = ?",
+                         {sold.body["lineId"].get<std::int64_t>()}),
               std::string(80, 'r'));
 
     const Reply again = store.post(path, {{"packageId", store.certificateDef}, {"code", "AB12"}});
-    EXPECT_EQ(again.body.dump(),
-              nlohmann::ordered_json({{"error", "voucher_code_taken"}, {"ticketId", ticket}, {"orderNumber", 1}}).dump());
+    EXPECT_EQ(
+        again.body.dump(),
+        nlohmann::ordered_json({{"error", "voucher_code_taken"}, {"ticketId", ticket}, {"orderNumber", 1}}).dump());
     EXPECT_EQ(store.errorOf(store.post(path, {{"packageId", store.certificateDef}, {"code", std::string(33, 'X')}})),
               "invalid_voucher_code");
     EXPECT_EQ(
@@ -189,6 +197,14 @@ TEST(TicketCustomerRelink, RelinksOpenTicketsAndRefusesPackageBoundOnes) {
                      {store.customerId, store.packageDef});
     store.db->execute("UPDATE ticket_services SET customer_package_id = ? WHERE ticket_id = ?", {package, bound});
     EXPECT_EQ(store.errorOf(store.patch(ticketSalePath(bound, "/customer"), {{"customerId", other}})), "package_bound");
+
+    // A completed sale's visit, spend and points cannot move here: refused, the link kept.
+    const auto settled = store.createTicket({{"customerId", store.customerId}, {"services", json::array()}});
+    store.db->execute("UPDATE tickets SET status = 'completed' WHERE id = ?", {settled});
+    EXPECT_EQ(store.errorOf(store.patch(ticketSalePath(settled, "/customer"), {{"customerId", other}})),
+              "settled_sale_move_unavailable");
+    EXPECT_EQ(store.integer("SELECT customer_id FROM ticket_customers WHERE ticket_id = ?", {settled}),
+              store.customerId);
 }
 
 TEST(TicketDiscardEmpty, OnlyTheCreatorDiscardsAnEmptyTicket) {
@@ -214,7 +230,8 @@ TEST(TicketDiscardEmpty, OnlyTheCreatorDiscardsAnEmptyTicket) {
     const Reply done = discard(ticket, "create-1");
     ASSERT_EQ(done.status, 200) << done.raw;
     EXPECT_EQ(store.text("SELECT void_reason FROM tickets WHERE id = ?", {ticket}), "Empty voucher sale discarded");
-    EXPECT_EQ(discard(ticket, "create-1").body.dump(), nlohmann::ordered_json({{"ok", true}, {"alreadyDiscarded", true}}).dump());
+    EXPECT_EQ(discard(ticket, "create-1").body.dump(),
+              nlohmann::ordered_json({{"ok", true}, {"alreadyDiscarded", true}}).dump());
 
     const auto filled = create(emptyCreate, "create-3");
     ASSERT_EQ(store.post(ticketSalePath(filled, "/services"), {{"serviceId", store.cutId}}).status, 200);
