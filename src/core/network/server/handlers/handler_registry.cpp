@@ -11,19 +11,11 @@
 #include "core/network/server/pin_attempt_limiter.h"
 #include "core/network/server/handlers/catalog_routes.h"
 #include "core/network/server/handlers/ticket_editing.h"
+#include "core/network/server/handlers/ticket_json.h"
 
 #include <stdexcept>
 
 namespace glimmerpad::network {
-
-namespace {
-
-// Stands in for the ticket JSON of the read side until that side is wired here.
-nlohmann::ordered_json interimTicketEditJson(std::int64_t ticketId) {
-    return nlohmann::ordered_json{{"id", ticketId}};
-}
-
-} // namespace
 
 HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
     if (!deps.lanAuth || !deps.roster)
@@ -50,7 +42,9 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
     }
     if (deps.database && deps.actionTokens) {
         mountCatalogueAndSettings(router, deps);
-        router.mount<TicketEditRoutes>(deps, TicketEditServices{}, interimTicketEditJson);
+        db::AppDatabase* store = deps.database;
+        router.mount<TicketEditRoutes>(deps, TicketEditServices{},
+                                       [store](std::int64_t ticketId) { return ticketJsonById(*store, ticketId); });
     }
     set.lan = &router.mount<LanHandler>(*deps.lanAuth, *deps.roster);
     return set;
