@@ -23,6 +23,7 @@
 
 namespace glimmerpad {
 class HostBridge;
+class KitDialogs;
 }
 namespace glimmerpad::db {
 class AppDatabase;
@@ -59,8 +60,8 @@ class MoneyFailureNotifier;
 class NetworkProviders;
 class PrimaryConnectionMonitor;
 class RosterStore;
+class PrimaryLocator;
 class SessionSafety;
-class SignedOutStaffSession;
 }
 namespace glimmerpad::sync {
 class SyncBufferService;
@@ -87,6 +88,12 @@ class StaffSessionGate;
 }
 namespace glimmerpad::scaffold {
 class MainScaffoldModel;
+}
+namespace glimmerpad::staff {
+class PrivilegeDialogViewModel;
+class StaffAuthRepository;
+class StaffSessionModel;
+class StaffSessionService;
 }
 namespace glimmerpad::platform {
 class ExitProgramService;
@@ -155,6 +162,8 @@ public:
     std::shared_ptr<obs::ObsLogger> logger() const;
     router::AppRouter* router() const { return router_.get(); }
     router::DialogHost* dialogs() const { return dialogs_.get(); }
+    // Opens the shared dialogs of the kit on the dialog host's overlay.
+    KitDialogs* kitDialogs() const { return kitDialogs_.get(); }
     router::StaffSessionGate* staffSession() const { return staff_; }
     router::OnboardingState* onboarding() const { return onboarding_.get(); }
     scaffold::MainScaffoldModel* scaffold() const { return scaffold_.get(); }
@@ -162,6 +171,9 @@ public:
     data::DomainBus* domainBus() const { return domainBus_.get(); }
     std::optional<std::string> localeSetting() const { return localeSetting_; }
     network::AuthorizationRecovery* authorizationRecovery() const { return recovery_.get(); }
+    // The device's staff session (none when the environment brought its own gate).
+    staff::StaffSessionService* staffSessionService() const { return clientStaff_.get(); }
+    staff::StaffSessionModel* staffSessionModel() const { return staffModel_.get(); }
 
     // The server's request for a forced cloud push, as the server calls it (from its own thread):
     // "starting" until the sync worker exists.
@@ -190,6 +202,7 @@ private:
     void buildPrinting();
     void buildScreens();
     void startRole();
+    void fillPinScreenHooks();
     QCoro::Task<std::optional<std::string>> recoveryPrompt(bool reauthenticate, std::optional<Permission> permission);
     void registerReviver();
     void reportWarning(std::string type, std::string message, nlohmann::ordered_json context, std::exception_ptr error);
@@ -227,7 +240,11 @@ private:
     std::unique_ptr<network::ApiServerHost> serverHost_;
     std::unique_ptr<notifications::BellChanges> bellChanges_;
     std::unique_ptr<data::DomainBus> domainBus_;
-    std::unique_ptr<network::SignedOutStaffSession> clientStaff_;
+    std::shared_ptr<staff::StaffAuthRepository> staffAuth_;
+    std::unique_ptr<staff::StaffSessionService> clientStaff_;
+    std::unique_ptr<staff::PrivilegeDialogViewModel> privilegeDialog_;
+    std::unique_ptr<staff::StaffSessionModel> staffModel_;
+    std::function<std::shared_ptr<network::PrimaryLocator>()> locatorFactory_;
     std::unique_ptr<network::SessionSafety> safety_;
     std::unique_ptr<network::AuthorizationRecovery> recovery_;
     std::unique_ptr<network::NetworkProviders> providers_;
@@ -249,6 +266,7 @@ private:
     std::unique_ptr<router::PrivilegePrompt> ownPrompt_;
     router::PrivilegePrompt* prompt_ = nullptr;
     std::unique_ptr<router::DialogHost> dialogs_;
+    std::unique_ptr<KitDialogs> kitDialogs_;
     std::unique_ptr<router::AppRouter> router_;
     std::unique_ptr<router::RouteElevationBinding> elevationScope_;
     std::unique_ptr<router::LogoutScreenGuard> logoutGuard_;

@@ -84,8 +84,9 @@ QString messageFor(const AppLocalizations& l10n, const MoneyFailure& f) {
         return pick(l10n, {"Can't reach the main device. Nothing was changed.", "連不上主機，這次操作沒有生效。",
                            "连不上主机，这次操作没有生效。"});
     case Cause::Timeout:
-        return pick(l10n, {"The main device took too long to answer. Nothing was changed — try again.",
-                           "主機回應逾時，這次操作沒有生效，請再試一次。", "主机响应超时，这次操作没有生效，请再试一次。"});
+        // A time-out leaves the outcome unknown: the write may have been recorded.
+        return pick(l10n, {"The main device took too long to answer, so this may already be recorded. The result is being checked.",
+                           "主機回應逾時，這筆可能已經記錄，正在確認結果。", "主机响应超时，这笔可能已经记录，正在确认结果。"});
     case Cause::Rejected:
         return pickWithCode(l10n, {"The main device refused this change (", "主機拒絕了這次變更（", "主机拒绝了这次变更（"},
                             {"). Nothing was changed.", "），這次操作沒有生效。", "），这次操作没有生效。"}, f.errorCode);
