@@ -45,13 +45,6 @@ std::optional<db::ServicePackage> catalogPackage(db::AppDatabase& db, const nloh
     return id ? db.servicePackages().selectOne(db::Where("id = ?", {*id})) : std::nullopt;
 }
 
-bool isValidLinePrice(const nlohmann::json& value) {
-    if (!value.is_number())
-        return false;
-    const double v = value.get<double>();
-    return std::isfinite(v) && v >= 0;
-}
-
 std::optional<double> resolveLinePrice(const nlohmann::json& value, bool overrideApproved, bool openPriced,
                                        double catalogPrice) {
     if ((openPriced || overrideApproved) && isValidLinePrice(value))

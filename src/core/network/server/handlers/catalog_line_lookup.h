@@ -10,6 +10,7 @@
 #include "core/database/tables/services_table.h"
 #include "core/database/tables/tickets_table.h"
 #include "core/network/http/http_types.h"
+#include "core/network/server/handlers/cart_pricing.h"
 
 #include <QDateTime>
 
@@ -39,8 +40,6 @@ std::optional<db::Service> catalogService(db::AppDatabase& db, const nlohmann::j
 std::optional<db::Product> catalogProduct(db::AppDatabase& db, const nlohmann::json& sentId);
 std::optional<db::ServicePackage> catalogPackage(db::AppDatabase& db, const nlohmann::json& sentId);
 
-// A finite JSON number of at least 0.
-bool isValidLinePrice(const nlohmann::json& value);
 // The valid value when the line is open-priced or its override was approved; the catalogue price
 // when nothing was sent for a fixed-priced line; else none. Null counts as nothing sent.
 std::optional<double> resolveLinePrice(const nlohmann::json& value, bool overrideApproved, bool openPriced,
