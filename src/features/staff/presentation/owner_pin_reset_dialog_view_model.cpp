@@ -4,6 +4,7 @@
 #include "core/network/client/api_client.h"
 #include "core/observability/obs_event.h"
 #include "features/staff/data/time_clock_records.h"
+#include "features/staff/presentation/staff_services.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <QRegularExpression>
@@ -25,9 +26,17 @@ bool ownerResetEmailLooksValid(const QString& email) {
 
 } // namespace
 
-OwnerPinResetDialogViewModel::OwnerPinResetDialogViewModel(std::shared_ptr<OwnerPinResetPort> service, ObsReporter report,
-                                                           Clock clock, QObject* parent)
-    : QObject(parent), service_(std::move(service)), report_(std::move(report)), clock_(std::move(clock)) {
+void OwnerPinResetDialogViewModel::configure(std::shared_ptr<OwnerPinResetPort> service, ObsReporter report, Clock clock) {
+    service_ = std::move(service);
+    report_ = std::move(report);
+    clock_ = std::move(clock);
+}
+
+std::shared_ptr<OwnerPinResetPort> OwnerPinResetDialogViewModel::service() const {
+    return service_ ? service_ : StaffServices::instance().ownerPinReset();
+}
+
+OwnerPinResetDialogViewModel::OwnerPinResetDialogViewModel(QObject* parent) : QObject(parent) {
     lockTimer_.setSingleShot(true);
     connect(&lockTimer_, &QTimer::timeout, this, &OwnerPinResetDialogViewModel::changed);
     cooldownTimer_.setInterval(1000);
@@ -171,9 +180,11 @@ void OwnerPinResetDialogViewModel::send(bool resending) {
 
 QCoro::Task<> OwnerPinResetDialogViewModel::requestCode(int seq, QString email) {
     const auto alive = alive_;
-    auto service = service_;
+    auto service = this->service();
     std::exception_ptr failure;
     try {
+        if (!service)
+            throw network::ApiError(network::ApiErrorKind::connectionError, {}, std::nullopt, "no cloud service");
         co_await service->requestCode(email);
     } catch (...) {
         failure = std::current_exception();
@@ -284,12 +295,14 @@ QCoro::Task<> OwnerPinResetDialogViewModel::verify() {
     codeError_ = CodeProblem::none;
     emit changed();
     const auto alive = alive_;
-    auto service = service_;
+    auto service = this->service();
     const QString email = email_;
     const QString code = code_;
     std::exception_ptr failure;
     std::optional<QString> token;
     try {
+        if (!service)
+            throw network::ApiError(network::ApiErrorKind::connectionError, {}, std::nullopt, "no cloud service");
         token = co_await service->verifyCode(email, code);
     } catch (...) {
         failure = std::current_exception();

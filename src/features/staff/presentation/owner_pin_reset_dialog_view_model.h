@@ -18,7 +18,6 @@ namespace glimmerpad::staff {
 class OwnerPinResetDialogViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made by whoever opens the dialog")
     Q_PROPERTY(Step step READ step NOTIFY changed)
     Q_PROPERTY(SendState sendState READ sendState NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -42,8 +41,9 @@ public:
     Q_ENUM(SendState)
 
     using Clock = std::function<QDateTime()>;
-    OwnerPinResetDialogViewModel(std::shared_ptr<OwnerPinResetPort> service, ObsReporter report = {}, Clock clock = {},
-                                 QObject* parent = nullptr);
+    // Without a service of its own it asks StaffServices at each step.
+    explicit OwnerPinResetDialogViewModel(QObject* parent = nullptr);
+    void configure(std::shared_ptr<OwnerPinResetPort> service, ObsReporter report = {}, Clock clock = {});
     ~OwnerPinResetDialogViewModel() override;
 
     Step step() const { return step_; }
@@ -93,6 +93,7 @@ private:
     void stopCooldown();
     void lock();
     QDateTime now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
+    std::shared_ptr<OwnerPinResetPort> service() const;
     void report(const char* what, const char* reason, const std::exception_ptr& error, bool attach);
 
     std::shared_ptr<OwnerPinResetPort> service_;
