@@ -158,3 +158,36 @@ TEST(StaffPickerList, TheCurrentStaffMemberStandsApart) {
 }
 
 } // namespace
+
+#include "features/staff/data/shift_badge_rules.h"
+
+namespace {
+
+TEST(ShiftBadgeRules, PillStatePopoverPlacementShiftsAndLeave) {
+    using glimmerpad::staff::CurrentSessionKnowledge;
+    EXPECT_EQ(shiftPillStateOf(CurrentSessionKnowledge{}), ShiftPillState::unknown) << "no answer yet";
+    EXPECT_EQ(shiftPillStateOf(CurrentSessionKnowledge{true, std::nullopt}), ShiftPillState::off) << "no session at all";
+    EXPECT_EQ(shiftPillStateOf(CurrentSessionKnowledge{true, true}), ShiftPillState::open);
+    EXPECT_EQ(shiftPillStateOf(CurrentSessionKnowledge{true, false}), ShiftPillState::off);
+
+    EXPECT_DOUBLE_EQ(popoverLeft(1000, 150, 280, 1280), 870);
+    EXPECT_DOUBLE_EQ(popoverLeft(10, 100, 280, 1280), 8) << "near the left edge";
+    EXPECT_DOUBLE_EQ(popoverLeft(10, 100, 280, 290), 2) << "a narrow screen: the right-hand rule wins";
+
+    const std::vector<WeeklyShift> shifts{availShift(2, 840, 1080), availShift(2, 540, 780), availShift(3, 0, 1440)};
+    EXPECT_EQ(todayShiftsText(availAt(4, 8, 0), shifts), "9:00 AM – 1:00 PM, 2:00 PM – 6:00 PM");
+    EXPECT_EQ(todayShiftsText(availAt(5, 8, 0), shifts), "12:00 AM – 12:00 AM");
+    EXPECT_EQ(todayShiftsText(availAt(4, 8, 0), {availShift(2, 540, 780), availShift(2, 600, 660, "2025-03-04")}),
+              "10:00 AM – 11:00 AM") << "a dated row hides the weekday's rows";
+    EXPECT_EQ(todayShiftsText(availAt(6, 8, 0), shifts), "");
+
+    const std::vector<TimeOff> offs{availTimeOff(availAt(4, 9, 0), availAt(4, 12, 0), "available")};
+    EXPECT_TRUE(timeOffRunningAt(availAt(4, 10, 0), offs)) << "extra hours count as on leave here";
+    EXPECT_FALSE(timeOffRunningAt(availAt(4, 12, 0), offs)) << "one that ends now does not";
+
+    EXPECT_EQ(initialsOf("Lena"), "L");
+    EXPECT_EQ(initialsOf("lena park kim"), "LK");
+    EXPECT_EQ(initialsOf("  "), "?");
+}
+
+} // namespace
