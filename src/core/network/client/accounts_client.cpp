@@ -130,6 +130,10 @@ QCoro::Task<ApiReply> accountsExchange(CloudTlsTrust trust, AccountsClient::Limi
     co_return answer;
 }
 
+// Bodies are made outside the coroutines: GCC 12 refuses braced lists of literals in a coroutine frame.
+json accountsLoginBody(const std::string& email) { return json{{"email", email}}; }
+json accountsOtpBody(const std::string& email, const std::string& code) { return json{{"email", email}, {"code", code}}; }
+
 } // namespace
 
 QCoro::Task<MeResult> AccountsClient::me(std::string accessToken, std::string endpoint) {
@@ -151,7 +155,7 @@ QCoro::Task<MeResult> AccountsClient::me(std::string accessToken, std::string en
 }
 
 QCoro::Task<> AccountsClient::login(std::string email, std::string endpoint) {
-    const ApiReply answer = co_await accountsExchange(trust_, limits_, "POST", "/v1/auth/login", json{{"email", email}},
+    const ApiReply answer = co_await accountsExchange(trust_, limits_, "POST", "/v1/auth/login", accountsLoginBody(email),
                                                       std::nullopt, endpoint);
     if (answer.status >= 500) {
         ApiRequest described;
@@ -168,7 +172,7 @@ QCoro::Task<std::optional<std::string>> AccountsClient::verifyOtp(std::string em
     described.method = "POST";
     described.path = "/v1/auth/verify-otp";
     const ApiReply answer = co_await accountsExchange(trust_, limits_, "POST", "/v1/auth/verify-otp",
-                                                      json{{"email", email}, {"code", code}}, std::nullopt, endpoint);
+                                                      accountsOtpBody(email, code), std::nullopt, endpoint);
     if (answer.status >= 500)
         throw ApiError(ApiErrorKind::badResponse, described, answer, "HTTP " + std::to_string(answer.status));
     if (answer.status == 401)

@@ -34,6 +34,29 @@ QCoro::Task<std::vector<StaffDto>> OwnerPinResetService::owners() {
     co_return out;
 }
 
+namespace {
+
+// Made outside the coroutine: GCC 12 refuses braced lists of literals in a coroutine frame.
+ordered_json ownerResetBody(std::int64_t staffId, const QString& pin, const QString& token) {
+    return ordered_json{{"staffId", staffId}, {"pin", pin.toStdString()}, {"token", token.toStdString()}};
+}
+
+void ownerResetReport(const ObsReporter& report, const network::ApiError& e, std::optional<int> status, std::int64_t staffId,
+                      std::exception_ptr error) {
+    obs::ObsEventDraft draft;
+    draft.type = "error";
+    draft.severity = obs::ObsSeverity::warning;
+    draft.message = std::string("owner pin reset: set PIN failed (") + network::apiErrorKindName(e.kind) + ")";
+    draft.context = ordered_json{{"reason", "owner_pin_reset_failed"},
+                                 {"screen", "pin_login"},
+                                 {"status", status ? ordered_json(*status) : ordered_json(nullptr)},
+                                 {"staffId", staffId}};
+    draft.error = std::move(error);
+    report(std::move(draft));
+}
+
+} // namespace
+
 OwnerPinResetOutcome ownerPinResetOutcomeOfStatus(std::optional<int> status) {
     if (!status || *status == 503)
         return OwnerPinResetOutcome::offline;
@@ -53,24 +76,13 @@ QCoro::Task<OwnerPinResetOutcome> OwnerPinResetService::resetPin(QString token, 
     // The body carries a PIN and a cloud grant: the client never keeps this path for a replay.
     std::optional<int> status;
     try {
-        co_await primary_->post("/api/staff/owner-pin-reset",
-                                ordered_json{{"staffId", staffId}, {"pin", pin.toStdString()}, {"token", token.toStdString()}});
+        co_await primary_->post("/api/staff/owner-pin-reset", ownerResetBody(staffId, pin, token));
         co_return OwnerPinResetOutcome::done;
     } catch (const network::ApiError& e) {
         if (e.reply)
             status = e.reply->status;
-        if (report_) {
-            obs::ObsEventDraft draft;
-            draft.type = "error";
-            draft.severity = obs::ObsSeverity::warning;
-            draft.message = std::string("owner pin reset: set PIN failed (") + network::apiErrorKindName(e.kind) + ")";
-            draft.context = ordered_json{{"reason", "owner_pin_reset_failed"},
-                                         {"screen", "pin_login"},
-                                         {"status", status ? ordered_json(*status) : ordered_json(nullptr)},
-                                         {"staffId", staffId}};
-            draft.error = std::current_exception();
-            report_(std::move(draft));
-        }
+        if (report_)
+            ownerResetReport(report_, e, status, staffId, std::current_exception());
     }
     co_return ownerPinResetOutcomeOfStatus(status);
 }

@@ -38,13 +38,4 @@ std::optional<TimeOff> timeOffRunningAt(const QDateTime& now, const std::vector<
     return std::nullopt;
 }
 
-QString initialsOf(const QString& name) {
-    const QStringList words = name.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.isEmpty())
-        return QStringLiteral("?");
-    if (words.size() == 1)
-        return words.front().left(1).toUpper();
-    return (words.front().left(1) + words.back().left(1)).toUpper();
-}
-
 } // namespace glimmerpad::staff

@@ -32,7 +32,4 @@ QString todayShiftsText(const QDateTime& now, const std::vector<WeeklyShift>& sh
 // The first time off running at `now`, both bounds excluded, whatever its effect.
 std::optional<TimeOff> timeOffRunningAt(const QDateTime& now, const std::vector<TimeOff>& timeOffs);
 
-// One initial for a one-word name, two for a longer one, "?" for none.
-QString initialsOf(const QString& name);
-
 } // namespace glimmerpad::staff

@@ -33,6 +33,17 @@ std::vector<T> scheduleListOf(const std::string& body, const char* what) {
 
 std::string schedulePath(std::int64_t staffId, const char* tail) { return "/api/staff/" + std::to_string(staffId) + tail; }
 
+// Made outside the coroutines: GCC 12 refuses braced lists of literals in a coroutine frame.
+ordered_json timeOffBody(const QDateTime& startAt, const QDateTime& endAt, const QString& type, const std::optional<QString>& note) {
+    ordered_json body = ordered_json::object();
+    body["startAt"] = TimeClockRepository::instantText(startAt);
+    body["endAt"] = TimeClockRepository::instantText(endAt);
+    body["type"] = type.toStdString();
+    if (note)
+        body["note"] = note->toStdString();
+    return body;
+}
+
 } // namespace
 
 QCoro::Task<std::vector<WeeklyShift>> StaffScheduleRepository::getSchedule(std::int64_t staffId) {
@@ -66,11 +77,7 @@ QCoro::Task<std::vector<TimeOff>> StaffScheduleRepository::getTimeOff(std::int64
 
 QCoro::Task<TimeOff> StaffScheduleRepository::createTimeOff(std::int64_t staffId, QDateTime startAt, QDateTime endAt,
                                                             QString type, std::optional<QString> note) {
-    ordered_json body{{"startAt", TimeClockRepository::instantText(startAt)},
-                      {"endAt", TimeClockRepository::instantText(endAt)},
-                      {"type", type.toStdString()}};
-    if (note)
-        body["note"] = note->toStdString();
+    ordered_json body = timeOffBody(startAt, endAt, type, note);
     const auto reply = co_await client_->post(schedulePath(staffId, "/time-off"), std::move(body));
     const std::string text = reply.body.find_first_not_of(" \t\r\n") == std::string::npos ? "{}" : reply.body;
     co_return TimeOff::fromJson(models::Json::parse(text));

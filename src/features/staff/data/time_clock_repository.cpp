@@ -37,6 +37,19 @@ models::Json timeClockObjectOf(const std::string& body) {
     return object;
 }
 
+// Bodies are made outside the coroutines: GCC 12 refuses braced lists of literals in a coroutine frame.
+ordered_json timeClockStaffBody(std::int64_t staffId) { return timeClockStaffBody(staffId); }
+ordered_json timeClockPinBody(const QString& pin) { return ordered_json{{"pin", pin.toStdString()}}; }
+ordered_json timeClockTimesBody(const QDateTime& in, const std::optional<QDateTime>& out, bool nullWhenOpen) {
+    ordered_json body = ordered_json::object();
+    body["clockedInAt"] = TimeClockRepository::instantText(in);
+    if (out)
+        body["clockedOutAt"] = TimeClockRepository::instantText(*out);
+    else if (nullWhenOpen)
+        body["clockedOutAt"] = nullptr;
+    return body;
+}
+
 } // namespace
 
 std::string TimeClockRepository::instantText(const QDateTime& at) {
@@ -44,18 +57,18 @@ std::string TimeClockRepository::instantText(const QDateTime& at) {
 }
 
 QCoro::Task<TimeClockEntry> TimeClockRepository::clockIn(std::int64_t staffId) {
-    const auto reply = co_await client_->post("/api/staff/clock-in", ordered_json{{"staffId", staffId}});
+    const auto reply = co_await client_->post("/api/staff/clock-in", timeClockStaffBody(staffId));
     co_return TimeClockEntry::fromJson(timeClockObjectOf(reply.body));
 }
 
 QCoro::Task<TimeClockEntry> TimeClockRepository::clockOut(std::int64_t staffId) {
-    const auto reply = co_await client_->post("/api/staff/clock-out", ordered_json{{"staffId", staffId}});
+    const auto reply = co_await client_->post("/api/staff/clock-out", timeClockStaffBody(staffId));
     co_return TimeClockEntry::fromJson(timeClockObjectOf(reply.body));
 }
 
 QCoro::Task<ClockToggleResult> TimeClockRepository::clockToggleByPin(QString pin, std::string idempotencyKey) {
     network::ApiRequest request =
-        network::ApiClient::make("POST", "/api/staff/clock-toggle", ordered_json{{"pin", pin.toStdString()}});
+        network::ApiClient::make("POST", "/api/staff/clock-toggle", timeClockPinBody(pin));
     if (!idempotencyKey.empty())
         request.headers.set("Idempotency-Key", idempotencyKey);
     const auto reply = co_await client_->send(std::move(request));
@@ -78,15 +91,12 @@ QCoro::Task<std::vector<TimeClockAdminEntry>> TimeClockRepository::listEntries(s
 
 QCoro::Task<> TimeClockRepository::createEntry(std::int64_t staffId, QDateTime clockedInAt,
                                                std::optional<QDateTime> clockedOutAt) {
-    ordered_json body{{"clockedInAt", instantText(clockedInAt)}};
-    if (clockedOutAt)
-        body["clockedOutAt"] = instantText(*clockedOutAt);
+    ordered_json body = timeClockTimesBody(clockedInAt, clockedOutAt, false);
     co_await client_->post("/api/staff/" + std::to_string(staffId) + "/time-clocks", std::move(body));
 }
 
 QCoro::Task<> TimeClockRepository::updateEntry(std::int64_t id, QDateTime clockedInAt, std::optional<QDateTime> clockedOutAt) {
-    ordered_json body{{"clockedInAt", instantText(clockedInAt)},
-                      {"clockedOutAt", clockedOutAt ? ordered_json(instantText(*clockedOutAt)) : ordered_json(nullptr)}};
+    ordered_json body = timeClockTimesBody(clockedInAt, clockedOutAt, true);
     co_await client_->send(network::ApiClient::make("PATCH", "/api/staff/time-clocks/" + std::to_string(id), std::move(body)));
 }
 

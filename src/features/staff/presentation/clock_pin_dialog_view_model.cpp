@@ -3,7 +3,7 @@
 #include "core/network/client/api_client.h"
 #include "features/staff/data/time_clock_repository.h"
 #include "features/staff/presentation/staff_services.h"
-#include "shared/l10n/app_localizations.h"
+#include "features/staff/presentation/staff_language.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -23,7 +23,7 @@ ClockPinDialogViewModel::ClockPinDialogViewModel(QObject* parent) : QObject(pare
 ClockPinDialogViewModel::~ClockPinDialogViewModel() { *alive_ = false; }
 
 QString ClockPinDialogViewModel::errorText() const {
-    const auto lang = AppLocalizations::instance().appLanguage();
+    const auto lang = staffLanguage();
     switch (problem_) {
     case Problem::none:
         return {};
@@ -108,7 +108,7 @@ QCoro::Task<> ClockPinDialogViewModel::submit() {
     if (result) {
         pendingKey_.clear();
         pendingPinHash_.clear();
-        const ClockFeedback feedback = clockFeedbackFor(*result, AppLocalizations::instance().appLanguage());
+        const ClockFeedback feedback = clockFeedbackFor(*result, staffLanguage());
         digits_.clear();
         emit changed();
         emit finished(feedback.kind == ClockFeedbackKind::clockIn ? FeedbackKind::ClockIn : FeedbackKind::ClockOut,

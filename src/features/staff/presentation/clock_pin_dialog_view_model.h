@@ -2,6 +2,7 @@
 
 #include "features/staff/data/time_clock_records.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 

@@ -5,7 +5,7 @@
 #include "core/observability/obs_event.h"
 #include "features/staff/data/time_clock_records.h"
 #include "features/staff/presentation/staff_services.h"
-#include "shared/l10n/app_localizations.h"
+#include "features/staff/presentation/staff_language.h"
 
 #include <QRegularExpression>
 
@@ -13,7 +13,7 @@ namespace glimmerpad::staff {
 
 namespace {
 
-utils::AppLanguage ownerResetLanguage() { return AppLocalizations::instance().appLanguage(); }
+utils::AppLanguage ownerResetLanguage() { return staffLanguage(); }
 
 QString ownerResetText(const char* en, const char* hant, const char* hans) {
     return pick3(ownerResetLanguage(), QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
@@ -196,6 +196,10 @@ QCoro::Task<> OwnerPinResetDialogViewModel::requestCode(int seq, QString email) 
         emit changed();
         co_return;
     }
+    sendFailed(failure);
+}
+
+void OwnerPinResetDialogViewModel::sendFailed(std::exception_ptr failure) {
     std::optional<int> status;
     bool offline = false;
     const char* kindName = nullptr;

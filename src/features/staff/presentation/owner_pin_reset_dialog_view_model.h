@@ -3,6 +3,7 @@
 #include "features/staff/data/owner_pin_reset_service.h"
 
 #include <QDateTime>
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QTimer>
 #include <QVariantList>
@@ -88,6 +89,7 @@ private:
 
     void send(bool resending);
     QCoro::Task<> requestCode(int seq, QString email);
+    void sendFailed(std::exception_ptr failure);
     QCoro::Task<> verify();
     void startCooldown();
     void stopCooldown();

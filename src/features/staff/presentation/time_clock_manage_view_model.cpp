@@ -3,7 +3,7 @@
 #include "core/network/client/api_client.h"
 #include "features/staff/data/time_clock_repository.h"
 #include "features/staff/presentation/staff_services.h"
-#include "shared/l10n/app_localizations.h"
+#include "features/staff/presentation/staff_language.h"
 #include "shared/ui/app_toast.h"
 #include "core/utils/calendar_days.h"
 
@@ -19,7 +19,7 @@ const QLocale& manageEnglish() {
 }
 
 QString manageText(const char* en, const char* hant, const char* hans) {
-    return pick3(AppLocalizations::instance().appLanguage(), QString::fromUtf8(en), QString::fromUtf8(hant),
+    return pick3(staffLanguage(), QString::fromUtf8(en), QString::fromUtf8(hant),
                  QString::fromUtf8(hans));
 }
 
@@ -94,7 +94,7 @@ QString TimeClockManageViewModel::paneKey() const {
 
 QVariantList TimeClockManageViewModel::entries() const {
     QVariantList out;
-    const auto lang = AppLocalizations::instance().appLanguage();
+    const auto lang = staffLanguage();
     const QString pattern = QStringLiteral("MMM d, h:mm AP");
     const QDateTime at = now();
     for (const auto& e : entries_) {
@@ -102,14 +102,14 @@ QVariantList TimeClockManageViewModel::entries() const {
         const QString out2 = e.clockedOutAt ? manageEnglish().toString(e.clockedOutAt->toLocalTime(), pattern)
                                             : pick3(lang, QStringLiteral("Still clocked in"), QStringLiteral("上班中"),
                                                     QStringLiteral("上班中"));
-        out.append(QVariantMap{
-            {QStringLiteral("id"), qint64(e.id)},
-            {QStringLiteral("line"), in + QStringLiteral("  →  ") + out2},
-            {QStringLiteral("worked"), workedTimeText(e.clockedInAt, e.clockedOutAt.value_or(at), lang)},
-            {QStringLiteral("edited"), e.manual || e.editedAt.has_value()},
-            {QStringLiteral("inAt"), e.clockedInAt},
-            {QStringLiteral("outAt"), e.clockedOutAt ? QVariant(*e.clockedOutAt) : QVariant()},
-        });
+        QVariantMap card;
+        card.insert(QStringLiteral("id"), qint64(e.id));
+        card.insert(QStringLiteral("line"), in + QStringLiteral("  →  ") + out2);
+        card.insert(QStringLiteral("worked"), workedTimeText(e.clockedInAt, e.clockedOutAt.value_or(at), lang));
+        card.insert(QStringLiteral("edited"), e.manual || e.editedAt.has_value());
+        card.insert(QStringLiteral("inAt"), e.clockedInAt);
+        card.insert(QStringLiteral("outAt"), e.clockedOutAt ? QVariant(*e.clockedOutAt) : QVariant());
+        out.append(card);
     }
     return out;
 }
@@ -250,7 +250,7 @@ QCoro::Task<> TimeClockManageViewModel::write(WriteKind kind, qint64 id, QDateTi
                                  "主機沒有回應，變更可能已儲存。請先查看列表再重試。", "主机没有回应，变更可能已保存。请先查看列表再重试。");
             refresh();
         } else if (kind != WriteKind::remove) {
-            if (auto mapped = clockWindowMessage(QString::fromStdString(e.errorCode()), AppLocalizations::instance().appLanguage()))
+            if (auto mapped = clockWindowMessage(QString::fromStdString(e.errorCode()), staffLanguage()))
                 message = *mapped;
         }
     } catch (...) {

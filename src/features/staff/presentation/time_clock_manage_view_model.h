@@ -4,6 +4,7 @@
 #include "features/staff/data/time_clock_records.h"
 
 #include <QDate>
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>

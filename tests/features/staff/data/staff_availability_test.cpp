@@ -184,10 +184,6 @@ TEST(ShiftBadgeRules, PillStatePopoverPlacementShiftsAndLeave) {
     const std::vector<TimeOff> offs{availTimeOff(availAt(4, 9, 0), availAt(4, 12, 0), "available")};
     EXPECT_TRUE(timeOffRunningAt(availAt(4, 10, 0), offs)) << "extra hours count as on leave here";
     EXPECT_FALSE(timeOffRunningAt(availAt(4, 12, 0), offs)) << "one that ends now does not";
-
-    EXPECT_EQ(initialsOf("Lena"), "L");
-    EXPECT_EQ(initialsOf("lena park kim"), "LK");
-    EXPECT_EQ(initialsOf("  "), "?");
 }
 
 } // namespace
