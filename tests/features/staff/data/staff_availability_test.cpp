@@ -4,6 +4,8 @@
 #include "features/staff/data/staff_schedule_repository.h"
 #include "shared/models/ticket_with_details.h"
 
+#include <gtest/gtest.h>
+
 using namespace glimmerpad;
 using namespace glimmerpad::staff;
 

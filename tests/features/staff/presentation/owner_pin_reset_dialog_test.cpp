@@ -61,7 +61,7 @@ struct OwnerResetRig {
     QDateTime now = QDateTime(QDate(2025, 3, 5), QTime(10, 0));
     OwnerPinResetDialogViewModel vm;
     OwnerResetRig() {
-        AppLocalizations::instance().setLanguage(utils::AppLanguage::english);
+        AppLocalizations::instance().setLanguage(AppLanguage::English);
         vm.configure(port, {}, [this] { return now; });
     }
     void toCodeStep() {
@@ -220,25 +220,25 @@ TEST(OwnerPinResetDialog, TheAnswerOfARequestLeftByBackChangesNothing) {
 }
 
 TEST(OwnerPinResetDialogScreen, StepsInLightAndDarkInEnglishAndChinese) {
-    for (const auto language : {utils::AppLanguage::english, utils::AppLanguage::traditionalChinese}) {
+    for (const auto language : {AppLanguage::English, AppLanguage::TraditionalChinese}) {
         AppLocalizations::instance().setLanguage(language);
         OwnerResetRig rig;
         AppLocalizations::instance().setLanguage(language);
         test::QmlHarness harness(QSize(1280, 800));
         ASSERT_TRUE(harness.load("features/staff/presentation/OwnerPinResetCard.qml", {{"vm", QVariant::fromValue(&rig.vm)}}));
-        const QString lang = language == utils::AppLanguage::english ? "en" : "zh";
+        const QString lang = language == AppLanguage::English ? "en" : "zh";
         const QString text = test::visibleText(harness.root());
-        EXPECT_TRUE(text.contains(language == utils::AppLanguage::english ? "Continue as Owner" : "我是店主，繼續")) << text.toStdString();
+        EXPECT_TRUE(text.contains(language == AppLanguage::English ? "Continue as Owner" : "我是店主，繼續")) << text.toStdString();
         harness.shot("owner_pin_reset_confirm_" + lang);
         rig.toCodeStep();
         rig.typeCode("111111");
         QCoreApplication::processEvents();
         EXPECT_TRUE(test::visibleText(harness.root())
-                        .contains(language == utils::AppLanguage::english ? "Invalid code. Please check and try again"
+                        .contains(language == AppLanguage::English ? "Invalid code. Please check and try again"
                                                                           : "驗證碼錯誤，請檢查後再試一次"));
         harness.shot("owner_pin_reset_code_" + lang);
     }
-    AppLocalizations::instance().setLanguage(utils::AppLanguage::english);
+    AppLocalizations::instance().setLanguage(AppLanguage::English);
 }
 
 } // namespace

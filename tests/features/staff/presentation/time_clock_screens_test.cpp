@@ -24,7 +24,7 @@ struct TimeClockScreenStore {
     std::int64_t lena = 0;
     std::int64_t omar = 0;
     TimeClockScreenStore() {
-        AppLocalizations::instance().setLanguage(utils::AppLanguage::english);
+        AppLocalizations::instance().setLanguage(AppLanguage::English);
         store.addStaff("Mia", "2468", "Owner");
         lena = store.addStaff("Lena", "1357", "Stylist");
         omar = store.addStaff("Omar", "8642", "Stylist");
@@ -105,7 +105,7 @@ TEST(TimeClockManage, ListsRecordsOfTheChosenStaffAndRange_WritesReportInTheUser
 
 TEST(TimeClockManage, NoActiveStaffShowsTheHint) {
     test::StaffStore store;
-    AppLocalizations::instance().setLanguage(utils::AppLanguage::english);
+    AppLocalizations::instance().setLanguage(AppLanguage::English);
     store.addStaff("Mia", "2468", "Owner");
     network::Headers headers;
     headers.set("Authorization", "Bearer " + store.lanTokens.at(test::kSecondDevice));
@@ -129,7 +129,7 @@ TEST(TimeClockManageScreen, ShotsInLightAndDarkInEnglishAndChinese) {
                                                                    TimeClockScreenStore::at(14, 17, 5)));
     test::waitFor(staff::TimeClockRepository(t.client).createEntry(t.lena, TimeClockScreenStore::at(15, 9, 30), std::nullopt));
     for (const bool dark : {false, true}) {
-        for (const auto language : {utils::AppLanguage::english, utils::AppLanguage::simplifiedChinese}) {
+        for (const auto language : {AppLanguage::English, AppLanguage::SimplifiedChinese}) {
             AppLocalizations::instance().setLanguage(language);
             ThemeController::instance().setDark(dark);
             TimeClockManageViewModel vm;
@@ -143,8 +143,8 @@ TEST(TimeClockManageScreen, ShotsInLightAndDarkInEnglishAndChinese) {
             QCoreApplication::processEvents();
             const QString text = test::visibleText(harness.root());
             EXPECT_TRUE(text.contains("Mar 14, 9:00 AM  →  Mar 14, 5:05 PM")) << text.toStdString();
-            EXPECT_TRUE(text.contains(language == utils::AppLanguage::english ? "8h 5m (full shift)" : "8 时 5 分（完整班次）"));
-            const QString name = QString("time_clock_manage_%1_%2").arg(dark ? "dark" : "light", language == utils::AppLanguage::english ? "en" : "zh");
+            EXPECT_TRUE(text.contains(language == AppLanguage::English ? "8h 5m (full shift)" : "8 时 5 分（完整班次）"));
+            const QString name = QString("time_clock_manage_%1_%2").arg(dark ? "dark" : "light", language == AppLanguage::English ? "en" : "zh");
             harness.shot(name);
             harness.click(harness.findItem("timeClockAddEntry"));
             QCoreApplication::processEvents();
@@ -153,11 +153,11 @@ TEST(TimeClockManageScreen, ShotsInLightAndDarkInEnglishAndChinese) {
         }
     }
     ThemeController::instance().setDark(false);
-    AppLocalizations::instance().setLanguage(utils::AppLanguage::english);
+    AppLocalizations::instance().setLanguage(AppLanguage::English);
 }
 
 TEST(TimeClockEntryForm, RefusesAClockOutAtOrBeforeTheClockIn) {
-    AppLocalizations::instance().setLanguage(utils::AppLanguage::english);
+    AppLocalizations::instance().setLanguage(AppLanguage::English);
     staff::TimeClockEntryFormViewModel form;
     form.startNew(QDateTime(QDate(2025, 3, 5), QTime(14, 7, 40)));
     EXPECT_EQ(form.inAt(), QDateTime(QDate(2025, 3, 5), QTime(14, 0)));
@@ -233,7 +233,7 @@ TEST(ClockPinDialog, FourDigitsToggleAndEveryFailureShakesWithItsLine) {
 
 TEST(ClockPinDialogScreen, ShotsAndTheFeedbackToast) {
     for (const bool dark : {false, true}) {
-        for (const auto language : {utils::AppLanguage::english, utils::AppLanguage::traditionalChinese}) {
+        for (const auto language : {AppLanguage::English, AppLanguage::TraditionalChinese}) {
             AppLocalizations::instance().setLanguage(language);
             ThemeController::instance().setDark(dark);
             staff::ClockPinDialogViewModel vm;
@@ -242,19 +242,19 @@ TEST(ClockPinDialogScreen, ShotsAndTheFeedbackToast) {
             harness.click(harness.findItem("numpadKey_4"));
             harness.click(harness.findItem("numpadKey_2"));
             EXPECT_EQ(vm.filledCount(), 2);
-            const QString suffix = QString("%1_%2").arg(dark ? "dark" : "light", language == utils::AppLanguage::english ? "en" : "zh");
+            const QString suffix = QString("%1_%2").arg(dark ? "dark" : "light", language == AppLanguage::English ? "en" : "zh");
             harness.shot("clock_pin_dialog_" + suffix);
 
             test::QmlHarness toastHarness(QSize(1280, 300));
             ASSERT_TRUE(toastHarness.load("features/staff/presentation/ClockFeedbackToast.qml",
-                                          {{"clockIn", false}, {"title", language == utils::AppLanguage::english ? "Clocked Out" : "已打卡下班"},
-                                           {"message", language == utils::AppLanguage::english ? "Lena clocked out · 8h 45m" : "Lena 已下班 · 8h 45m"}}));
+                                          {{"clockIn", false}, {"title", language == AppLanguage::English ? "Clocked Out" : "已打卡下班"},
+                                           {"message", language == AppLanguage::English ? "Lena clocked out · 8h 45m" : "Lena 已下班 · 8h 45m"}}));
             test::detail::runEventsUntil([&] { return toastHarness.root()->property("progress").toDouble() >= 1; }, 2000);
             toastHarness.shot("clock_feedback_toast_" + suffix);
         }
     }
     ThemeController::instance().setDark(false);
-    AppLocalizations::instance().setLanguage(utils::AppLanguage::english);
+    AppLocalizations::instance().setLanguage(AppLanguage::English);
 }
 
 } // namespace
