@@ -86,14 +86,15 @@ QCoro::Task<ApiReply> accountsExchange(CloudTlsTrust trust, AccountsClient::Limi
     // Deleted later: the reply's finished signal may still be on the stack when the call resumes.
     std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> manager(
         new QNetworkAccessManager, [](QNetworkAccessManager* m) { m->deleteLater(); });
-    QNetworkReply* reply = body ? manager->post(request, QByteArray::fromStdString(body->dump())) : manager->get(request);
+    QNetworkReply* reply =
+        body ? manager->post(request, QByteArray::fromStdString(body->dump())) : manager->get(request);
     const std::optional<std::string> extra = trust.extraCertificateFingerprint;
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply, extra](const QList<QSslError>& errors) {
         if (!extra)
             return;
         const QSslCertificate peer = reply->sslConfiguration().peerCertificate();
-        const std::string fp = peer.isNull() ? std::string()
-                                             : "sha256:" + peer.digest(QCryptographicHash::Sha256).toHex().toStdString();
+        const std::string fp =
+            peer.isNull() ? std::string() : "sha256:" + peer.digest(QCryptographicHash::Sha256).toHex().toStdString();
         if (!fp.empty() && fp == *extra)
             reply->ignoreSslErrors(errors);
     });
@@ -131,8 +132,12 @@ QCoro::Task<ApiReply> accountsExchange(CloudTlsTrust trust, AccountsClient::Limi
 }
 
 // Bodies are made outside the coroutines: GCC 12 refuses braced lists of literals in a coroutine frame.
-json accountsLoginBody(const std::string& email) { return json{{"email", email}}; }
-json accountsOtpBody(const std::string& email, const std::string& code) { return json{{"email", email}, {"code", code}}; }
+json accountsLoginBody(const std::string& email) {
+    return json{{"email", email}};
+}
+json accountsOtpBody(const std::string& email, const std::string& code) {
+    return json{{"email", email}, {"code", code}};
+}
 
 } // namespace
 
@@ -140,7 +145,8 @@ QCoro::Task<MeResult> AccountsClient::me(std::string accessToken, std::string en
     ApiRequest described;
     described.method = "GET";
     described.path = "/v1/me";
-    const ApiReply answer = co_await accountsExchange(trust_, limits_, "GET", "/v1/me", std::nullopt, accessToken, endpoint);
+    const ApiReply answer =
+        co_await accountsExchange(trust_, limits_, "GET", "/v1/me", std::nullopt, accessToken, endpoint);
     if (answer.status >= 500)
         throw ApiError(ApiErrorKind::badResponse, described, answer, "HTTP " + std::to_string(answer.status));
     if (answer.status == 401)
@@ -155,8 +161,8 @@ QCoro::Task<MeResult> AccountsClient::me(std::string accessToken, std::string en
 }
 
 QCoro::Task<> AccountsClient::login(std::string email, std::string endpoint) {
-    const ApiReply answer = co_await accountsExchange(trust_, limits_, "POST", "/v1/auth/login", accountsLoginBody(email),
-                                                      std::nullopt, endpoint);
+    const ApiReply answer = co_await accountsExchange(trust_, limits_, "POST", "/v1/auth/login",
+                                                      accountsLoginBody(email), std::nullopt, endpoint);
     if (answer.status >= 500) {
         ApiRequest described;
         described.method = "POST";
@@ -167,7 +173,8 @@ QCoro::Task<> AccountsClient::login(std::string email, std::string endpoint) {
         throw AccountsException("login failed", answer.status);
 }
 
-QCoro::Task<std::optional<std::string>> AccountsClient::verifyOtp(std::string email, std::string code, std::string endpoint) {
+QCoro::Task<std::optional<std::string>> AccountsClient::verifyOtp(std::string email, std::string code,
+                                                                  std::string endpoint) {
     ApiRequest described;
     described.method = "POST";
     described.path = "/v1/auth/verify-otp";

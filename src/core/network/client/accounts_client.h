@@ -81,7 +81,6 @@ public:
     QCoro::Task<std::optional<std::string>> verifyOtp(std::string email, std::string code, std::string endpoint);
 
 private:
-
     CloudTlsTrust trust_;
     Limits limits_;
 };

@@ -11,7 +11,8 @@ using nlohmann::ordered_json;
 OwnerPinResetService::OwnerPinResetService(std::shared_ptr<network::AccountsClient> accounts,
                                            std::function<QCoro::Task<std::string>()> endpoint,
                                            std::shared_ptr<network::ApiClient> primary, ObsReporter report)
-    : accounts_(std::move(accounts)), endpoint_(std::move(endpoint)), primary_(std::move(primary)), report_(std::move(report)) {}
+    : accounts_(std::move(accounts)), endpoint_(std::move(endpoint)), primary_(std::move(primary)),
+      report_(std::move(report)) {}
 
 QCoro::Task<> OwnerPinResetService::requestCode(QString email) {
     const std::string base = co_await endpoint_();
@@ -41,8 +42,8 @@ ordered_json ownerResetBody(std::int64_t staffId, const QString& pin, const QStr
     return ordered_json{{"staffId", staffId}, {"pin", pin.toStdString()}, {"token", token.toStdString()}};
 }
 
-void ownerResetReport(const ObsReporter& report, const network::ApiError& e, std::optional<int> status, std::int64_t staffId,
-                      std::exception_ptr error) {
+void ownerResetReport(const ObsReporter& report, const network::ApiError& e, std::optional<int> status,
+                      std::int64_t staffId, std::exception_ptr error) {
     obs::ObsEventDraft draft;
     draft.type = "error";
     draft.severity = obs::ObsSeverity::warning;

@@ -14,7 +14,7 @@
 namespace glimmerpad::network {
 class AccountsClient;
 class ApiClient;
-}
+} // namespace glimmerpad::network
 namespace glimmerpad::obs {
 struct ObsEventDraft;
 }
@@ -46,7 +46,8 @@ using ObsReporter = std::function<void(obs::ObsEventDraft)>;
 class OwnerPinResetService : public OwnerPinResetPort {
 public:
     // `endpoint` is read at every call, so a changed cloud address is used by the next one.
-    OwnerPinResetService(std::shared_ptr<network::AccountsClient> accounts, std::function<QCoro::Task<std::string>()> endpoint,
+    OwnerPinResetService(std::shared_ptr<network::AccountsClient> accounts,
+                         std::function<QCoro::Task<std::string>()> endpoint,
                          std::shared_ptr<network::ApiClient> primary, ObsReporter report = {});
 
     QCoro::Task<> requestCode(QString email) override;

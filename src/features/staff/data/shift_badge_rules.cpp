@@ -24,7 +24,8 @@ double popoverLeft(double anchorLeft, double anchorWidth, double popoverWidth, d
 
 QString todayShiftsText(const QDateTime& now, const std::vector<WeeklyShift>& shifts) {
     std::vector<WeeklyShift> today = shiftsForDate(now, shifts);
-    std::stable_sort(today.begin(), today.end(), [](const WeeklyShift& a, const WeeklyShift& b) { return a.startMinute < b.startMinute; });
+    std::stable_sort(today.begin(), today.end(),
+                     [](const WeeklyShift& a, const WeeklyShift& b) { return a.startMinute < b.startMinute; });
     QStringList parts;
     for (const auto& s : today)
         parts << minutesToClockText(s.startMinute) + QStringLiteral(" – ") + minutesToClockText(s.endMinute);

@@ -17,7 +17,7 @@ enum class ShiftPillState { open, off, unknown };
 // last value read (a session and whether it is open, or no session).
 struct CurrentSessionKnowledge {
     bool hasData = false;
-    std::optional<bool> sessionOpen;   // none: no session
+    std::optional<bool> sessionOpen; // none: no session
 };
 ShiftPillState shiftPillStateOf(const CurrentSessionKnowledge& value);
 

@@ -40,17 +40,19 @@ AvailabilityState resolveAvailability(bool busy, const QDateTime& at, const std:
     return AvailabilityState::off;
 }
 
-bool hasShiftOnDay(const QDateTime& at, const std::vector<WeeklyShift>& shifts) { return !shiftsForDate(at, shifts).empty(); }
+bool hasShiftOnDay(const QDateTime& at, const std::vector<WeeklyShift>& shifts) {
+    return !shiftsForDate(at, shifts).empty();
+}
 
 bool isStaffInProcessingWindow(const models::TicketServiceDto& line, const QDateTime& at) {
     if (!line.extrasStartAt)
         return false;
     std::vector<db::ExtraTimeSegment> segments;
     try {
-        segments = db::decodeExtraTimes(line.extraTimesJson ? std::optional<std::string>(line.extraTimesJson->toStdString())
-                                                            : std::nullopt);
+        segments = db::decodeExtraTimes(
+            line.extraTimesJson ? std::optional<std::string>(line.extraTimesJson->toStdString()) : std::nullopt);
     } catch (const std::exception&) {
-        return false;   // unreadable segments count as none
+        return false; // unreadable segments count as none
     }
     QDateTime cursor = *line.extrasStartAt;
     for (const auto& seg : segments) {
@@ -93,7 +95,9 @@ std::optional<StaffPickerEntry> StaffPickerList::entryFor(std::int64_t staffId) 
     return std::nullopt;
 }
 
-bool isServiceProvider(const StaffDto& staff) { return staff.providesServices; }
+bool isServiceProvider(const StaffDto& staff) {
+    return staff.providesServices;
+}
 
 bool canTakeCategory(const StaffDto& staff, std::int64_t categoryId) {
     if (!staff.providesServices)
@@ -107,7 +111,8 @@ bool categoryHasNoActiveStaff(const std::vector<StaffDto>& staff, std::int64_t c
     return std::none_of(staff.begin(), staff.end(), [&](const StaffDto& s) { return canTakeCategory(s, categoryId); });
 }
 
-std::vector<StaffDto> filterForDashboard(const std::set<std::int64_t>& ids, const std::function<bool(const StaffDto&)>& test,
+std::vector<StaffDto> filterForDashboard(const std::set<std::int64_t>& ids,
+                                         const std::function<bool(const StaffDto&)>& test,
                                          const std::vector<StaffDto>& staff) {
     std::vector<StaffDto> out;
     for (const auto& s : staff)
@@ -119,7 +124,8 @@ std::vector<StaffDto> filterForDashboard(const std::set<std::int64_t>& ids, cons
 StaffPickerList buildStaffPickerList(const std::vector<StaffDto>& active, const std::vector<StaffDto>& all,
                                      StaffPickerBasis basis, std::optional<std::int64_t> categoryId,
                                      const OnDutyStaffIds& onDuty, const std::map<std::int64_t, QString>& busyBy,
-                                     std::optional<std::int64_t> currentStaffId, const std::set<std::int64_t>& excludeIds) {
+                                     std::optional<std::int64_t> currentStaffId,
+                                     const std::set<std::int64_t>& excludeIds) {
     const std::set<std::int64_t>& shiftSet = basis == StaffPickerBasis::day ? onDuty.scheduledToday : onDuty.inShiftNow;
     auto reasonOf = [&](const StaffDto& s) -> std::optional<StaffPickerReason> {
         if (onDuty.onLeaveNow.count(s.id))
@@ -158,11 +164,12 @@ StaffPickerList buildStaffPickerList(const std::vector<StaffDto>& active, const 
         else
             otherAvailable.push_back(std::move(e));
     }
-    std::stable_sort(list.unavailable.begin(), list.unavailable.end(), [](const StaffPickerEntry& a, const StaffPickerEntry& b) {
-        if (*a.reason != *b.reason)
-            return int(*a.reason) < int(*b.reason);
-        return a.staff.name.toLower() < b.staff.name.toLower();
-    });
+    std::stable_sort(list.unavailable.begin(), list.unavailable.end(),
+                     [](const StaffPickerEntry& a, const StaffPickerEntry& b) {
+                         if (*a.reason != *b.reason)
+                             return int(*a.reason) < int(*b.reason);
+                         return a.staff.name.toLower() < b.staff.name.toLower();
+                     });
     if (currentStaffId) {
         auto find = [&](const std::vector<StaffDto>& list) -> const StaffDto* {
             for (const auto& s : list)

@@ -47,7 +47,7 @@ enum class StaffPickerReason { offShift, notSetUp, onLeave, busy };
 
 struct StaffPickerEntry {
     StaffDto staff;
-    std::optional<StaffPickerReason> reason;   // none: available
+    std::optional<StaffPickerReason> reason; // none: available
     bool isCurrent = false;
     std::optional<QString> busyLabel;
 };
@@ -65,7 +65,8 @@ struct StaffPickerList {
 bool isServiceProvider(const StaffDto& staff);
 bool canTakeCategory(const StaffDto& staff, std::int64_t categoryId);
 bool categoryHasNoActiveStaff(const std::vector<StaffDto>& staff, std::int64_t categoryId);
-std::vector<StaffDto> filterForDashboard(const std::set<std::int64_t>& ids, const std::function<bool(const StaffDto&)>& test,
+std::vector<StaffDto> filterForDashboard(const std::set<std::int64_t>& ids,
+                                         const std::function<bool(const StaffDto&)>& test,
                                          const std::vector<StaffDto>& staff);
 
 StaffPickerList buildStaffPickerList(const std::vector<StaffDto>& active, const std::vector<StaffDto>& all,

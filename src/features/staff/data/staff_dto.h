@@ -20,7 +20,7 @@ struct StaffDto {
     std::optional<QString> email;
     bool isActive = true;
     bool providesServices = true;
-    std::vector<std::int64_t> serviceCategoryIds;   // empty: every category
+    std::vector<std::int64_t> serviceCategoryIds; // empty: every category
 
     static StaffDto fromJson(const models::Json& object);
 };

@@ -31,7 +31,7 @@ struct TimeOff {
     QString type;
     std::optional<QString> note;
     std::optional<QString> color;
-    QString effect = QStringLiteral("unavailable");   // "available": extra hours, blocks nobody
+    QString effect = QStringLiteral("unavailable"); // "available": extra hours, blocks nobody
 
     bool blocks() const { return effect != QLatin1String("available"); }
     static TimeOff fromJson(const models::Json& object);

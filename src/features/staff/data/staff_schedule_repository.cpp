@@ -11,8 +11,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-template <class T>
-std::vector<T> scheduleListOf(const std::string& body, const char* what) {
+template <class T> std::vector<T> scheduleListOf(const std::string& body, const char* what) {
     std::vector<T> out;
     if (body.find_first_not_of(" \t\r\n") == std::string::npos)
         return out;
@@ -31,10 +30,13 @@ std::vector<T> scheduleListOf(const std::string& body, const char* what) {
     return out;
 }
 
-std::string schedulePath(std::int64_t staffId, const char* tail) { return "/api/staff/" + std::to_string(staffId) + tail; }
+std::string schedulePath(std::int64_t staffId, const char* tail) {
+    return "/api/staff/" + std::to_string(staffId) + tail;
+}
 
 // Made outside the coroutines: GCC 12 refuses braced lists of literals in a coroutine frame.
-ordered_json timeOffBody(const QDateTime& startAt, const QDateTime& endAt, const QString& type, const std::optional<QString>& note) {
+ordered_json timeOffBody(const QDateTime& startAt, const QDateTime& endAt, const QString& type,
+                         const std::optional<QString>& note) {
     ordered_json body = ordered_json::object();
     body["startAt"] = TimeClockRepository::instantText(startAt);
     body["endAt"] = TimeClockRepository::instantText(endAt);
@@ -84,8 +86,8 @@ QCoro::Task<TimeOff> StaffScheduleRepository::createTimeOff(std::int64_t staffId
 }
 
 QCoro::Task<> StaffScheduleRepository::deleteTimeOff(std::int64_t staffId, std::int64_t id) {
-    co_await client_->send(network::ApiClient::make(
-        "DELETE", schedulePath(staffId, "/time-off/") + std::to_string(id), std::nullopt));
+    co_await client_->send(
+        network::ApiClient::make("DELETE", schedulePath(staffId, "/time-off/") + std::to_string(id), std::nullopt));
 }
 
 QString staffScheduleBundleKey(std::vector<std::int64_t> staffIds) {

@@ -79,7 +79,8 @@ ClockFeedback clockFeedbackFor(const ClockToggleResult& result, utils::AppLangua
     ClockFeedback out;
     if (result.action == QLatin1String("in")) {
         out.kind = ClockFeedbackKind::clockIn;
-        out.title = pick3(language, QStringLiteral("Clocked In"), QStringLiteral("已打卡上班"), QStringLiteral("已打卡上班"));
+        out.title =
+            pick3(language, QStringLiteral("Clocked In"), QStringLiteral("已打卡上班"), QStringLiteral("已打卡上班"));
         const QString time = clockTimeText(result.clockedInAt);
         out.message = pick3(language, result.staffName + QStringLiteral(" clocked in at ") + time,
                             result.staffName + QStringLiteral(" 已於 ") + time + QStringLiteral(" 打卡上班"),
@@ -87,7 +88,8 @@ ClockFeedback clockFeedbackFor(const ClockToggleResult& result, utils::AppLangua
         return out;
     }
     out.kind = ClockFeedbackKind::clockOut;
-    out.title = pick3(language, QStringLiteral("Clocked Out"), QStringLiteral("已打卡下班"), QStringLiteral("已打卡下班"));
+    out.title =
+        pick3(language, QStringLiteral("Clocked Out"), QStringLiteral("已打卡下班"), QStringLiteral("已打卡下班"));
     const QDateTime end = result.clockedOutAt.value_or(result.clockedInAt);
     const QString worked = elapsedText(result.clockedInAt.secsTo(end));
     out.message = pick3(language, result.staffName + QStringLiteral(" clocked out · ") + worked,
@@ -114,11 +116,11 @@ QDateTime defaultClockIn(const QDateTime& now) {
 std::optional<QString> clockWindowMessage(const QString& errorText, utils::AppLanguage language) {
     if (errorText == QLatin1String("clockedInAt cannot be in the future") ||
         errorText == QLatin1String("clockedOutAt cannot be in the future"))
-        return pick3(language, QStringLiteral("Clock times can't be in the future."), QStringLiteral("打卡時間不能填未來。"),
-                     QStringLiteral("打卡时间不能填未来。"));
+        return pick3(language, QStringLiteral("Clock times can't be in the future."),
+                     QStringLiteral("打卡時間不能填未來。"), QStringLiteral("打卡时间不能填未来。"));
     if (errorText == QLatin1String("clockedOutAt must be after clockedInAt"))
-        return pick3(language, QStringLiteral("Clock-out must be after clock-in."), QStringLiteral("下班時間必須晚於上班時間。"),
-                     QStringLiteral("下班时间必须晚于上班时间。"));
+        return pick3(language, QStringLiteral("Clock-out must be after clock-in."),
+                     QStringLiteral("下班時間必須晚於上班時間。"), QStringLiteral("下班时间必须晚于上班时间。"));
     return std::nullopt;
 }
 

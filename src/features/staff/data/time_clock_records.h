@@ -33,16 +33,16 @@ struct TimeClockAdminEntry {
     std::int64_t id = 0;
     std::int64_t staffId = 0;
     QDateTime clockedInAt;
-    std::optional<QDateTime> clockedOutAt;   // none while still clocked in
-    bool manual = false;                     // entered by hand
-    std::optional<QDateTime> editedAt;       // last correction
+    std::optional<QDateTime> clockedOutAt; // none while still clocked in
+    bool manual = false;                   // entered by hand
+    std::optional<QDateTime> editedAt;     // last correction
     static TimeClockAdminEntry fromJson(const models::Json& object);
 };
 
 // What a clock toggle by PIN did.
 struct ClockToggleResult {
     QString staffName;
-    QString action;   // "in" or "out"
+    QString action; // "in" or "out"
     QDateTime clockedInAt;
     std::optional<QDateTime> clockedOutAt;
     static ClockToggleResult fromJson(const models::Json& object);

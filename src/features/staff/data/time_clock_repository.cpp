@@ -8,10 +8,11 @@ using nlohmann::ordered_json;
 
 namespace {
 
-bool timeClockBlankBody(const std::string& body) { return body.find_first_not_of(" \t\r\n") == std::string::npos; }
+bool timeClockBlankBody(const std::string& body) {
+    return body.find_first_not_of(" \t\r\n") == std::string::npos;
+}
 
-template <class T>
-std::vector<T> timeClockListOf(const std::string& body, const char* what) {
+template <class T> std::vector<T> timeClockListOf(const std::string& body, const char* what) {
     std::vector<T> out;
     if (timeClockBlankBody(body))
         return out;
@@ -38,8 +39,12 @@ models::Json timeClockObjectOf(const std::string& body) {
 }
 
 // Bodies are made outside the coroutines: GCC 12 refuses braced lists of literals in a coroutine frame.
-ordered_json timeClockStaffBody(std::int64_t staffId) { return timeClockStaffBody(staffId); }
-ordered_json timeClockPinBody(const QString& pin) { return ordered_json{{"pin", pin.toStdString()}}; }
+ordered_json timeClockStaffBody(std::int64_t staffId) {
+    return timeClockStaffBody(staffId);
+}
+ordered_json timeClockPinBody(const QString& pin) {
+    return ordered_json{{"pin", pin.toStdString()}};
+}
 ordered_json timeClockTimesBody(const QDateTime& in, const std::optional<QDateTime>& out, bool nullWhenOpen) {
     ordered_json body = ordered_json::object();
     body["clockedInAt"] = TimeClockRepository::instantText(in);
@@ -67,8 +72,7 @@ QCoro::Task<TimeClockEntry> TimeClockRepository::clockOut(std::int64_t staffId) 
 }
 
 QCoro::Task<ClockToggleResult> TimeClockRepository::clockToggleByPin(QString pin, std::string idempotencyKey) {
-    network::ApiRequest request =
-        network::ApiClient::make("POST", "/api/staff/clock-toggle", timeClockPinBody(pin));
+    network::ApiRequest request = network::ApiClient::make("POST", "/api/staff/clock-toggle", timeClockPinBody(pin));
     if (!idempotencyKey.empty())
         request.headers.set("Idempotency-Key", idempotencyKey);
     const auto reply = co_await client_->send(std::move(request));
@@ -80,7 +84,8 @@ QCoro::Task<std::vector<ActiveClock>> TimeClockRepository::getActiveClocks() {
     co_return timeClockListOf<ActiveClock>(reply.body, "active clocks");
 }
 
-QCoro::Task<std::vector<TimeClockAdminEntry>> TimeClockRepository::listEntries(std::int64_t staffId, QDate from, QDate to) {
+QCoro::Task<std::vector<TimeClockAdminEntry>> TimeClockRepository::listEntries(std::int64_t staffId, QDate from,
+                                                                               QDate to) {
     network::ApiRequest request =
         network::ApiClient::make("GET", "/api/staff/" + std::to_string(staffId) + "/time-clocks", std::nullopt);
     request.queryParameters["from"] = from.toString(Qt::ISODate).toStdString();
@@ -95,13 +100,16 @@ QCoro::Task<> TimeClockRepository::createEntry(std::int64_t staffId, QDateTime c
     co_await client_->post("/api/staff/" + std::to_string(staffId) + "/time-clocks", std::move(body));
 }
 
-QCoro::Task<> TimeClockRepository::updateEntry(std::int64_t id, QDateTime clockedInAt, std::optional<QDateTime> clockedOutAt) {
+QCoro::Task<> TimeClockRepository::updateEntry(std::int64_t id, QDateTime clockedInAt,
+                                               std::optional<QDateTime> clockedOutAt) {
     ordered_json body = timeClockTimesBody(clockedInAt, clockedOutAt, true);
-    co_await client_->send(network::ApiClient::make("PATCH", "/api/staff/time-clocks/" + std::to_string(id), std::move(body)));
+    co_await client_->send(
+        network::ApiClient::make("PATCH", "/api/staff/time-clocks/" + std::to_string(id), std::move(body)));
 }
 
 QCoro::Task<> TimeClockRepository::deleteEntry(std::int64_t id) {
-    co_await client_->send(network::ApiClient::make("DELETE", "/api/staff/time-clocks/" + std::to_string(id), std::nullopt));
+    co_await client_->send(
+        network::ApiClient::make("DELETE", "/api/staff/time-clocks/" + std::to_string(id), std::nullopt));
 }
 
 } // namespace glimmerpad::staff

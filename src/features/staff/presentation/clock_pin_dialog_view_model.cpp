@@ -2,8 +2,8 @@
 
 #include "core/network/client/api_client.h"
 #include "features/staff/data/time_clock_repository.h"
-#include "features/staff/presentation/staff_services.h"
 #include "features/staff/presentation/staff_language.h"
+#include "features/staff/presentation/staff_services.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -12,7 +12,9 @@ namespace glimmerpad::staff {
 
 namespace {
 
-QByteArray clockPinHash(const QString& pin) { return QCryptographicHash::hash(pin.toUtf8(), QCryptographicHash::Sha256); }
+QByteArray clockPinHash(const QString& pin) {
+    return QCryptographicHash::hash(pin.toUtf8(), QCryptographicHash::Sha256);
+}
 
 } // namespace
 
@@ -20,7 +22,9 @@ ClockPinDialogViewModel::ClockPinDialogViewModel(QObject* parent) : QObject(pare
     connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this, &ClockPinDialogViewModel::changed);
 }
 
-ClockPinDialogViewModel::~ClockPinDialogViewModel() { *alive_ = false; }
+ClockPinDialogViewModel::~ClockPinDialogViewModel() {
+    *alive_ = false;
+}
 
 QString ClockPinDialogViewModel::errorText() const {
     const auto lang = staffLanguage();
@@ -29,10 +33,12 @@ QString ClockPinDialogViewModel::errorText() const {
         return {};
     case Problem::unreachable:
         return pick3(lang, QStringLiteral("Can't reach the main device. Check the connection and try again."),
-                     QStringLiteral("無法連線到主機，請檢查連線後再試一次。"), QStringLiteral("无法连接到主机，请检查连接后再试一次。"));
+                     QStringLiteral("無法連線到主機，請檢查連線後再試一次。"),
+                     QStringLiteral("无法连接到主机，请检查连接后再试一次。"));
     case Problem::unknownOutcome:
         return pick3(lang, QStringLiteral("No answer from the main device. Enter the PIN again to check."),
-                     QStringLiteral("主機沒有回應，請再次輸入 PIN 確認。"), QStringLiteral("主机没有回应，请再次输入 PIN 确认。"));
+                     QStringLiteral("主機沒有回應，請再次輸入 PIN 確認。"),
+                     QStringLiteral("主机没有回应，请再次输入 PIN 确认。"));
     default:
         return pick3(lang, QStringLiteral("PIN not recognised. Please try again."), QStringLiteral("PIN 錯誤，請重試"),
                      QStringLiteral("PIN 错误，请重试"));
@@ -95,7 +101,8 @@ QCoro::Task<> ClockPinDialogViewModel::submit() {
     } catch (const network::ApiError& e) {
         qDebug().noquote() << "[ClockPinDialog] Clock toggle auth error:" << network::apiErrorKindName(e.kind)
                            << (e.reply ? e.reply->status : 0);
-        if (!e.reply && (e.kind == network::ApiErrorKind::receiveTimeout || e.kind == network::ApiErrorKind::sendTimeout))
+        if (!e.reply &&
+            (e.kind == network::ApiErrorKind::receiveTimeout || e.kind == network::ApiErrorKind::sendTimeout))
             problem = Problem::unknownOutcome;
         else if (!e.reply && e.kind != network::ApiErrorKind::badResponse)
             problem = Problem::unreachable;

@@ -44,7 +44,8 @@ public:
 
 signals:
     void changed();
-    void finished(glimmerpad::staff::ClockPinDialogViewModel::FeedbackKind kind, const QString& title, const QString& message);
+    void finished(glimmerpad::staff::ClockPinDialogViewModel::FeedbackKind kind, const QString& title,
+                  const QString& message);
     void cancelled();
     // A failure: shake the card and give a heavy tap.
     void rejected();

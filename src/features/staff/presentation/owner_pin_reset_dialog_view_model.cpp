@@ -4,8 +4,8 @@
 #include "core/network/client/api_client.h"
 #include "core/observability/obs_event.h"
 #include "features/staff/data/time_clock_records.h"
-#include "features/staff/presentation/staff_services.h"
 #include "features/staff/presentation/staff_language.h"
+#include "features/staff/presentation/staff_services.h"
 
 #include <QRegularExpression>
 
@@ -13,7 +13,9 @@ namespace glimmerpad::staff {
 
 namespace {
 
-utils::AppLanguage ownerResetLanguage() { return staffLanguage(); }
+utils::AppLanguage ownerResetLanguage() {
+    return staffLanguage();
+}
 
 QString ownerResetText(const char* en, const char* hant, const char* hans) {
     return pick3(ownerResetLanguage(), QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
@@ -26,7 +28,8 @@ bool ownerResetEmailLooksValid(const QString& email) {
 
 } // namespace
 
-void OwnerPinResetDialogViewModel::configure(std::shared_ptr<OwnerPinResetPort> service, ObsReporter report, Clock clock) {
+void OwnerPinResetDialogViewModel::configure(std::shared_ptr<OwnerPinResetPort> service, ObsReporter report,
+                                             Clock clock) {
     service_ = std::move(service);
     report_ = std::move(report);
     clock_ = std::move(clock);
@@ -47,18 +50,23 @@ OwnerPinResetDialogViewModel::OwnerPinResetDialogViewModel(QObject* parent) : QO
             cooldownTimer_.stop();
         emit changed();
     });
-    connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this, &OwnerPinResetDialogViewModel::changed);
+    connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this,
+            &OwnerPinResetDialogViewModel::changed);
 }
 
-OwnerPinResetDialogViewModel::~OwnerPinResetDialogViewModel() { *alive_ = false; }
+OwnerPinResetDialogViewModel::~OwnerPinResetDialogViewModel() {
+    *alive_ = false;
+}
 
-bool OwnerPinResetDialogViewModel::locked() const { return lockedUntil_ && now() < *lockedUntil_; }
+bool OwnerPinResetDialogViewModel::locked() const {
+    return lockedUntil_ && now() < *lockedUntil_;
+}
 
 void OwnerPinResetDialogViewModel::setEmail(const QString& email) {
     if (email == email_)
         return;
     email_ = email;
-    emailError_ = EmailProblem::none;   // the next edit clears a shown error
+    emailError_ = EmailProblem::none; // the next edit clears a shown error
     emit changed();
 }
 
@@ -96,12 +104,15 @@ QString OwnerPinResetDialogViewModel::codeError() const {
                               "尝试次数过多，请稍后再试。");
     case CodeProblem::sendOffline:
         return ownerResetText("Couldn't send the code. Check the internet connection and try again.",
-                              "無法寄出驗證碼。請檢查網路連線後再試一次。", "无法寄出验证码。请检查网路连线后再试一次。");
+                              "無法寄出驗證碼。請檢查網路連線後再試一次。",
+                              "无法寄出验证码。请检查网路连线后再试一次。");
     case CodeProblem::sendFailed:
         return ownerResetText("We couldn't send the code right now. Please try again later or contact support.",
-                              "目前無法寄出驗證碼，請稍後再試或聯絡客服。", "目前无法寄出验证码，请稍后再试或联络客服。");
+                              "目前無法寄出驗證碼，請稍後再試或聯絡客服。",
+                              "目前无法寄出验证码，请稍后再试或联络客服。");
     case CodeProblem::expired:
-        return ownerResetText("Code has expired. Please request a new one", "驗證碼已過期，請重新取得", "验证码已过期，请重新取得");
+        return ownerResetText("Code has expired. Please request a new one", "驗證碼已過期，請重新取得",
+                              "验证码已过期，请重新取得");
     case CodeProblem::invalid:
         return ownerResetText("Invalid code. Please check and try again", "驗證碼錯誤，請檢查後再試一次",
                               "验证码错误，请检查后再试一次");
@@ -109,15 +120,18 @@ QString OwnerPinResetDialogViewModel::codeError() const {
         break;
     case CodeProblem::verifyFailed:
         return ownerResetText("Couldn't verify the code. Check the internet connection and try again.",
-                              "無法驗證驗證碼。請檢查網路連線後再試一次。", "无法验证验证码。请检查网路连线后再试一次。");
+                              "無法驗證驗證碼。請檢查網路連線後再試一次。",
+                              "无法验证验证码。请检查网路连线后再试一次。");
     case CodeProblem::noOwner:
-        return ownerResetText("No Owner account was found on this device.", "此裝置上找不到店主帳號。", "此装置上找不到店主账号。");
+        return ownerResetText("No Owner account was found on this device.", "此裝置上找不到店主帳號。",
+                              "此装置上找不到店主账号。");
     case CodeProblem::none:
         if (!locked())
             return {};
         break;
     }
-    return ownerResetText("Too many attempts. Please wait 15 minutes", "嘗試次數過多，請等待 15 分鐘", "尝试次数过多，请等待 15 分钟");
+    return ownerResetText("Too many attempts. Please wait 15 minutes", "嘗試次數過多，請等待 15 分鐘",
+                          "尝试次数过多，请等待 15 分钟");
 }
 
 QVariantList OwnerPinResetDialogViewModel::owners() const {
@@ -129,7 +143,9 @@ QVariantList OwnerPinResetDialogViewModel::owners() const {
     return out;
 }
 
-void OwnerPinResetDialogViewModel::cancel() { emit cancelled(); }
+void OwnerPinResetDialogViewModel::cancel() {
+    emit cancelled();
+}
 
 void OwnerPinResetDialogViewModel::continueAsOwner() {
     step_ = Step::Email;
@@ -158,7 +174,8 @@ void OwnerPinResetDialogViewModel::send(bool resending) {
     if (!resending) {
         const QString trimmed = email_.trimmed();
         const EmailProblem problem =
-            trimmed.isEmpty() ? EmailProblem::required : (ownerResetEmailLooksValid(trimmed) ? EmailProblem::none : EmailProblem::invalid);
+            trimmed.isEmpty() ? EmailProblem::required
+                              : (ownerResetEmailLooksValid(trimmed) ? EmailProblem::none : EmailProblem::invalid);
         if (problem != EmailProblem::none) {
             emailError_ = problem;
             emit changed();
@@ -190,7 +207,7 @@ QCoro::Task<> OwnerPinResetDialogViewModel::requestCode(int seq, QString email) 
         failure = std::current_exception();
     }
     if (!*alive || seq != requestSeq_)
-        co_return;   // gone, or "Back" or a new request took over
+        co_return; // gone, or "Back" or a new request took over
     if (!failure) {
         sendState_ = SendState::Sent;
         emit changed();
@@ -214,8 +231,9 @@ void OwnerPinResetDialogViewModel::sendFailed(std::exception_ptr failure) {
         if (e.reply)
             status = e.reply->status;
         kindName = network::apiErrorKindName(e.kind);
-        offline = e.kind == network::ApiErrorKind::connectionError || e.kind == network::ApiErrorKind::connectionTimeout ||
-                  e.kind == network::ApiErrorKind::sendTimeout || e.kind == network::ApiErrorKind::receiveTimeout;
+        offline = e.kind == network::ApiErrorKind::connectionError ||
+                  e.kind == network::ApiErrorKind::connectionTimeout || e.kind == network::ApiErrorKind::sendTimeout ||
+                  e.kind == network::ApiErrorKind::receiveTimeout;
     } catch (...) {
     }
     if (report_) {
@@ -245,7 +263,7 @@ void OwnerPinResetDialogViewModel::backToEmail() {
     step_ = Step::Email;
     codeError_ = CodeProblem::none;
     code_.clear();
-    emit changed();   // the lock stays
+    emit changed(); // the lock stays
 }
 
 void OwnerPinResetDialogViewModel::startCooldown() {
@@ -264,7 +282,8 @@ void OwnerPinResetDialogViewModel::lock() {
     lockTimer_.start(kLockSeconds * 1000);
 }
 
-void OwnerPinResetDialogViewModel::report(const char* what, const char* reason, const std::exception_ptr& error, bool attach) {
+void OwnerPinResetDialogViewModel::report(const char* what, const char* reason, const std::exception_ptr& error,
+                                          bool attach) {
     if (!report_)
         return;
     obs::ObsEventDraft draft;
@@ -396,6 +415,8 @@ OwnerPinResetSuccessViewModel::OwnerPinResetSuccessViewModel(QObject* parent) : 
     connect(&timer_, &QTimer::timeout, this, &OwnerPinResetSuccessViewModel::done);
 }
 
-void OwnerPinResetSuccessViewModel::start() { timer_.start(kDisplayMs); }
+void OwnerPinResetSuccessViewModel::start() {
+    timer_.start(kDisplayMs);
+}
 
 } // namespace glimmerpad::staff

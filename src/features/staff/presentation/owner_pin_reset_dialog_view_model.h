@@ -2,8 +2,8 @@
 
 #include "features/staff/data/owner_pin_reset_service.h"
 
-#include <QDateTime>
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QTimer>
 #include <QVariantList>
@@ -85,7 +85,17 @@ signals:
 
 private:
     enum class EmailProblem { none, required, invalid };
-    enum class CodeProblem { none, sendTooMany, sendOffline, sendFailed, expired, invalid, locked, verifyFailed, noOwner };
+    enum class CodeProblem {
+        none,
+        sendTooMany,
+        sendOffline,
+        sendFailed,
+        expired,
+        invalid,
+        locked,
+        verifyFailed,
+        noOwner
+    };
 
     void send(bool resending);
     QCoro::Task<> requestCode(int seq, QString email);

@@ -28,14 +28,18 @@ public:
     static StaffServices& instance();
     static StaffServices* create(QQmlEngine*, QJSEngine*);
 
-    void setClientSource(std::function<std::shared_ptr<network::ApiClient>()> source) { clientSource_ = std::move(source); }
+    void setClientSource(std::function<std::shared_ptr<network::ApiClient>()> source) {
+        clientSource_ = std::move(source);
+    }
     // None until a source is set or while the device has no primary.
     std::shared_ptr<network::ApiClient> client() const { return clientSource_ ? clientSource_() : nullptr; }
 
     void setOwnerPinResetSource(std::function<std::shared_ptr<OwnerPinResetPort>()> source) {
         ownerResetSource_ = std::move(source);
     }
-    std::shared_ptr<OwnerPinResetPort> ownerPinReset() const { return ownerResetSource_ ? ownerResetSource_() : nullptr; }
+    std::shared_ptr<OwnerPinResetPort> ownerPinReset() const {
+        return ownerResetSource_ ? ownerResetSource_() : nullptr;
+    }
 
 private:
     StaffServices() = default;

@@ -19,7 +19,8 @@ QString entryFormText(const QDateTime& at) {
 
 TimeClockEntryFormViewModel::TimeClockEntryFormViewModel(QObject* parent) : QObject(parent) {
     startNew();
-    connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this, &TimeClockEntryFormViewModel::changed);
+    connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this,
+            &TimeClockEntryFormViewModel::changed);
 }
 
 void TimeClockEntryFormViewModel::startNew(const QDateTime& now) {
@@ -43,7 +44,9 @@ void TimeClockEntryFormViewModel::setStaffName(const QString& name) {
     emit changed();
 }
 
-QString TimeClockEntryFormViewModel::inText() const { return entryFormText(inAt_); }
+QString TimeClockEntryFormViewModel::inText() const {
+    return entryFormText(inAt_);
+}
 
 QString TimeClockEntryFormViewModel::outText() const {
     if (outAt_.isValid())
@@ -69,9 +72,9 @@ void TimeClockEntryFormViewModel::clearOut() {
 
 bool TimeClockEntryFormViewModel::submit() {
     if (outAt_.isValid() && outAt_ <= inAt_) {
-        AppToast::instance().error(pick3(staffLanguage(),
-                                         QStringLiteral("Clock-out must be after clock-in."),
-                                         QStringLiteral("下班時間必須晚於上班時間。"), QStringLiteral("下班时间必须晚于上班时间。")));
+        AppToast::instance().error(pick3(staffLanguage(), QStringLiteral("Clock-out must be after clock-in."),
+                                         QStringLiteral("下班時間必須晚於上班時間。"),
+                                         QStringLiteral("下班时间必须晚于上班时间。")));
         return false;
     }
     emit submitted(inAt_, outAt_);

@@ -1,11 +1,11 @@
 #include "features/staff/presentation/time_clock_manage_view_model.h"
 
 #include "core/network/client/api_client.h"
-#include "features/staff/data/time_clock_repository.h"
-#include "features/staff/presentation/staff_services.h"
-#include "features/staff/presentation/staff_language.h"
-#include "shared/ui/app_toast.h"
 #include "core/utils/calendar_days.h"
+#include "features/staff/data/time_clock_repository.h"
+#include "features/staff/presentation/staff_language.h"
+#include "features/staff/presentation/staff_services.h"
+#include "shared/ui/app_toast.h"
 
 #include <QLocale>
 
@@ -19,8 +19,7 @@ const QLocale& manageEnglish() {
 }
 
 QString manageText(const char* en, const char* hant, const char* hans) {
-    return pick3(staffLanguage(), QString::fromUtf8(en), QString::fromUtf8(hant),
-                 QString::fromUtf8(hans));
+    return pick3(staffLanguage(), QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
 }
 
 QString manageFailureText(const std::exception& e) {
@@ -37,10 +36,13 @@ QString manageFailureText(const std::exception& e) {
 } // namespace
 
 TimeClockManageViewModel::TimeClockManageViewModel(QObject* parent) : QObject(parent) {
-    connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this, &TimeClockManageViewModel::changed);
+    connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this,
+            &TimeClockManageViewModel::changed);
 }
 
-TimeClockManageViewModel::~TimeClockManageViewModel() { *alive_ = false; }
+TimeClockManageViewModel::~TimeClockManageViewModel() {
+    *alive_ = false;
+}
 
 void TimeClockManageViewModel::setClient(std::shared_ptr<network::ApiClient> client) {
     staffClient_ = client;
@@ -174,7 +176,7 @@ QCoro::Task<> TimeClockManageViewModel::loadEntries() {
     const auto alive = alive_;
     const quint64 generation = ++paneGeneration_;
     entriesStatus_ = Status::Loading;
-    entries_.clear();   // a new pane shows nothing of the previous choice
+    entries_.clear(); // a new pane shows nothing of the previous choice
     emit changed();
     const qint64 staffId = selectedStaffId();
     std::vector<TimeClockAdminEntry> loaded;
@@ -188,7 +190,7 @@ QCoro::Task<> TimeClockManageViewModel::loadEntries() {
         failure = manageFailureText(e);
     }
     if (!*alive || generation != paneGeneration_)
-        co_return;   // another staff member or range took over
+        co_return; // another staff member or range took over
     if (!failure.isEmpty()) {
         entriesStatus_ = Status::Failed;
         entriesError_ = failure;
@@ -199,13 +201,17 @@ QCoro::Task<> TimeClockManageViewModel::loadEntries() {
     emit changed();
 }
 
-void TimeClockManageViewModel::add(const QDateTime& inAt, const QDateTime& outAt) { write(WriteKind::create, 0, inAt, outAt); }
+void TimeClockManageViewModel::add(const QDateTime& inAt, const QDateTime& outAt) {
+    write(WriteKind::create, 0, inAt, outAt);
+}
 
 void TimeClockManageViewModel::update(qint64 entryId, const QDateTime& inAt, const QDateTime& outAt) {
     write(WriteKind::update, entryId, inAt, outAt);
 }
 
-void TimeClockManageViewModel::remove(qint64 entryId) { write(WriteKind::remove, entryId, {}, {}); }
+void TimeClockManageViewModel::remove(qint64 entryId) {
+    write(WriteKind::remove, entryId, {}, {});
+}
 
 QCoro::Task<> TimeClockManageViewModel::write(WriteKind kind, qint64 id, QDateTime inAt, QDateTime outAt) {
     const auto alive = alive_;
@@ -235,10 +241,10 @@ QCoro::Task<> TimeClockManageViewModel::write(WriteKind kind, qint64 id, QDateTi
         co_return;
     }
     QString message = kind == WriteKind::remove
-                          ? manageText("Couldn't delete the clock entry. Please try again.", "無法刪除打卡紀錄，請再試一次。",
-                                       "无法删除打卡纪录，请再试一次。")
-                          : manageText("Couldn't save the clock entry. Please try again.", "無法儲存打卡紀錄，請再試一次。",
-                                       "无法储存打卡纪录，请再试一次。");
+                          ? manageText("Couldn't delete the clock entry. Please try again.",
+                                       "無法刪除打卡紀錄，請再試一次。", "无法删除打卡纪录，请再试一次。")
+                          : manageText("Couldn't save the clock entry. Please try again.",
+                                       "無法儲存打卡紀錄，請再試一次。", "无法储存打卡纪录，请再试一次。");
     try {
         std::rethrow_exception(failure);
     } catch (const network::ApiError& e) {
@@ -246,8 +252,10 @@ QCoro::Task<> TimeClockManageViewModel::write(WriteKind kind, qint64 id, QDateTi
                                                  e.kind == network::ApiErrorKind::sendTimeout);
         if (unknownOutcome) {
             // The primary may have written it: the list is read again rather than told unchanged.
-            message = manageText("No answer from the main device: the change may have been saved. Check the list before trying again.",
-                                 "主機沒有回應，變更可能已儲存。請先查看列表再重試。", "主机没有回应，变更可能已保存。请先查看列表再重试。");
+            message = manageText(
+                "No answer from the main device: the change may have been saved. Check the list before trying again.",
+                "主機沒有回應，變更可能已儲存。請先查看列表再重試。",
+                "主机没有回应，变更可能已保存。请先查看列表再重试。");
             refresh();
         } else if (kind != WriteKind::remove) {
             if (auto mapped = clockWindowMessage(QString::fromStdString(e.errorCode()), staffLanguage()))
@@ -256,8 +264,9 @@ QCoro::Task<> TimeClockManageViewModel::write(WriteKind kind, qint64 id, QDateTi
     } catch (...) {
     }
     qWarning().noquote() << "[TimeClockManage]"
-                         << (kind == WriteKind::create ? "time_clock_create" : kind == WriteKind::update ? "time_clock_update"
-                                                                                                         : "time_clock_delete")
+                         << (kind == WriteKind::create   ? "time_clock_create"
+                             : kind == WriteKind::update ? "time_clock_update"
+                                                         : "time_clock_delete")
                          << "failed";
     AppToast::instance().error(message);
     emit writeFinished(false);

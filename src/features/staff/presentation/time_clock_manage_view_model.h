@@ -3,8 +3,8 @@
 #include "features/staff/data/staff_dto.h"
 #include "features/staff/data/time_clock_records.h"
 
-#include <QDate>
 #include <QCoro/QCoroTask>
+#include <QDate>
 #include <QObject>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>

@@ -15,7 +15,7 @@ namespace {
 
 class OwnerResetStatusTransport : public network::HttpTransport {
 public:
-    std::optional<int> status;   // none: the primary cannot be reached
+    std::optional<int> status; // none: the primary cannot be reached
     std::string body = "{}";
     network::ApiRequest last;
     QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
@@ -33,14 +33,19 @@ TEST(OwnerPinResetService, EachAnswerOfThePrimaryGivesItsOutcome) {
     auto transport = std::make_shared<OwnerResetStatusTransport>();
     std::vector<obs::ObsEventDraft> events;
     staff::OwnerPinResetService service(
-        std::make_shared<network::AccountsClient>(), [] { return []() -> QCoro::Task<std::string> { co_return "https://cloud.invalid"; }(); },
+        std::make_shared<network::AccountsClient>(),
+        [] { return []() -> QCoro::Task<std::string> { co_return "https://cloud.invalid"; }(); },
         std::make_shared<network::ApiClient>(transport), [&](obs::ObsEventDraft d) { events.push_back(std::move(d)); });
 
     const std::pair<std::optional<int>, OwnerPinResetOutcome> cases[] = {
-        {200, OwnerPinResetOutcome::done},          {401, OwnerPinResetOutcome::notAllowed},
-        {403, OwnerPinResetOutcome::notAllowed},    {404, OwnerPinResetOutcome::notAllowed},
-        {409, OwnerPinResetOutcome::pinInUse},      {503, OwnerPinResetOutcome::offline},
-        {std::nullopt, OwnerPinResetOutcome::offline}, {500, OwnerPinResetOutcome::failed},
+        {200, OwnerPinResetOutcome::done},
+        {401, OwnerPinResetOutcome::notAllowed},
+        {403, OwnerPinResetOutcome::notAllowed},
+        {404, OwnerPinResetOutcome::notAllowed},
+        {409, OwnerPinResetOutcome::pinInUse},
+        {503, OwnerPinResetOutcome::offline},
+        {std::nullopt, OwnerPinResetOutcome::offline},
+        {500, OwnerPinResetOutcome::failed},
         {400, OwnerPinResetOutcome::failed},
     };
     for (const auto& [status, outcome] : cases) {
@@ -57,7 +62,8 @@ TEST(OwnerPinResetService, EachAnswerOfThePrimaryGivesItsOutcome) {
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].severity, obs::ObsSeverity::warning);
         EXPECT_EQ(events[0].context["reason"], "owner_pin_reset_failed");
-        EXPECT_EQ(events[0].context["status"], status ? nlohmann::ordered_json(*status) : nlohmann::ordered_json(nullptr));
+        EXPECT_EQ(events[0].context["status"],
+                  status ? nlohmann::ordered_json(*status) : nlohmann::ordered_json(nullptr));
         EXPECT_EQ(events[0].message.find("4826"), std::string::npos) << "the PIN stays out of the event";
         EXPECT_EQ(events[0].context.dump().find("grant"), std::string::npos) << "the grant stays out of the event";
     }
@@ -81,7 +87,8 @@ TEST(OwnerPinResetService, OwnersAreTheActiveOwnerRoleStaffInTheirOrder) {
 TEST(AccountsClient, TheCodeRequestsGoOnlyToAnHttpsAddress) {
     network::AccountsClient accounts;
     EXPECT_THROW(test::waitFor(accounts.login("mia@example.com", "http://cloud.example.com")), network::ApiError);
-    EXPECT_THROW(test::waitFor(accounts.verifyOtp("mia@example.com", "123456", "http://cloud.example.com")), network::ApiError);
+    EXPECT_THROW(test::waitFor(accounts.verifyOtp("mia@example.com", "123456", "http://cloud.example.com")),
+                 network::ApiError);
 }
 
 } // namespace

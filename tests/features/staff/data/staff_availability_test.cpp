@@ -12,7 +12,9 @@ using namespace glimmerpad::staff;
 namespace {
 
 // 2025-03-04 and 2025-03-11 are Tuesdays.
-QDateTime availAt(int day, int h, int m, int s = 0) { return QDateTime(QDate(2025, 3, day), QTime(h, m, s), Qt::LocalTime); }
+QDateTime availAt(int day, int h, int m, int s = 0) {
+    return QDateTime(QDate(2025, 3, day), QTime(h, m, s), Qt::LocalTime);
+}
 
 WeeklyShift availShift(int weekday, int start, int end, std::optional<QString> date = std::nullopt) {
     WeeklyShift s;
@@ -45,8 +47,10 @@ TEST(StaffAvailability, TimeOffBoundsShiftsAndDatedRows) {
     const std::vector<WeeklyShift> none;
     const std::vector<TimeOff> leave{availTimeOff(availAt(4, 10, 0), availAt(4, 12, 0))};
     const std::vector<TimeOff> extra{availTimeOff(availAt(4, 10, 0), availAt(4, 12, 0), "available")};
-    EXPECT_EQ(resolveAvailability(false, availAt(4, 10, 0), none, leave), AvailabilityState::off) << "the start is excluded";
-    EXPECT_EQ(resolveAvailability(false, availAt(4, 12, 0), none, leave), AvailabilityState::off) << "the end is excluded";
+    EXPECT_EQ(resolveAvailability(false, availAt(4, 10, 0), none, leave), AvailabilityState::off)
+        << "the start is excluded";
+    EXPECT_EQ(resolveAvailability(false, availAt(4, 12, 0), none, leave), AvailabilityState::off)
+        << "the end is excluded";
     EXPECT_EQ(resolveAvailability(false, availAt(4, 10, 0, 1), none, leave), AvailabilityState::onLeave);
     EXPECT_EQ(resolveAvailability(true, availAt(4, 10, 0, 1), none, extra), AvailabilityState::available)
         << "extra hours count without a shift and even when busy";
@@ -69,7 +73,8 @@ TEST(StaffAvailability, TimeOffBoundsShiftsAndDatedRows) {
 TEST(StaffAvailability, ProcessingSegmentsFreeTheStaffMember) {
     models::TicketServiceDto line;
     line.extrasStartAt = availAt(4, 10, 0);
-    line.extraTimesJson = QStringLiteral(R"([{"kind":"blocked","durationMinutes":10},{"kind":"processing","durationMinutes":20}])");
+    line.extraTimesJson =
+        QStringLiteral(R"([{"kind":"blocked","durationMinutes":10},{"kind":"processing","durationMinutes":20}])");
     EXPECT_FALSE(isStaffInProcessingWindow(line, availAt(4, 10, 5)));
     EXPECT_TRUE(isStaffInProcessingWindow(line, availAt(4, 10, 10)));
     EXPECT_TRUE(isStaffInProcessingWindow(line, availAt(4, 10, 29, 59)));
@@ -83,7 +88,8 @@ TEST(StaffAvailability, ProcessingSegmentsFreeTheStaffMember) {
 TEST(StaffAvailability, OnDutySetsAtAMoment) {
     StaffScheduleBundle onShift{1, {availShift(2, 540, 1020)}, {}};
     StaffScheduleBundle later{2, {availShift(2, 900, 1200)}, {}};
-    StaffScheduleBundle leaveStartsNow{3, {availShift(2, 540, 1020)}, {availTimeOff(availAt(4, 10, 0), availAt(4, 18, 0))}};
+    StaffScheduleBundle leaveStartsNow{
+        3, {availShift(2, 540, 1020)}, {availTimeOff(availAt(4, 10, 0), availAt(4, 18, 0))}};
     StaffScheduleBundle extraHours{4, {}, {availTimeOff(availAt(4, 9, 0), availAt(4, 12, 0), "available")}};
     const auto duty = onDutyStaffIdsAt(availAt(4, 10, 0), {onShift, later, leaveStartsNow, extraHours});
     EXPECT_EQ(duty.inShiftNow, (std::set<std::int64_t>{1, 4}));
@@ -103,8 +109,12 @@ std::vector<QString> availNames(const std::vector<StaffPickerEntry>& entries) {
 }
 
 TEST(StaffPickerList, GroupsOrdersAndReasons) {
-    const std::vector<StaffDto> active{availStaff(1, "bob"),        availStaff(2, "Amy"), availStaff(3, "Alice"),
-                                       availStaff(4, "Zoe", true, {9}), availStaff(5, "Ivy"), availStaff(6, "Kai"),
+    const std::vector<StaffDto> active{availStaff(1, "bob"),
+                                       availStaff(2, "Amy"),
+                                       availStaff(3, "Alice"),
+                                       availStaff(4, "Zoe", true, {9}),
+                                       availStaff(5, "Ivy"),
+                                       availStaff(6, "Kai"),
                                        availStaff(7, "Front desk", false)};
     OnDutyStaffIds duty;
     duty.inShiftNow = {2, 5, 6};
@@ -168,7 +178,8 @@ namespace {
 TEST(ShiftBadgeRules, PillStatePopoverPlacementShiftsAndLeave) {
     using glimmerpad::staff::CurrentSessionKnowledge;
     EXPECT_EQ(shiftPillStateOf(CurrentSessionKnowledge{}), ShiftPillState::unknown) << "no answer yet";
-    EXPECT_EQ(shiftPillStateOf(CurrentSessionKnowledge{true, std::nullopt}), ShiftPillState::off) << "no session at all";
+    EXPECT_EQ(shiftPillStateOf(CurrentSessionKnowledge{true, std::nullopt}), ShiftPillState::off)
+        << "no session at all";
     EXPECT_EQ(shiftPillStateOf(CurrentSessionKnowledge{true, true}), ShiftPillState::open);
     EXPECT_EQ(shiftPillStateOf(CurrentSessionKnowledge{true, false}), ShiftPillState::off);
 
@@ -180,7 +191,8 @@ TEST(ShiftBadgeRules, PillStatePopoverPlacementShiftsAndLeave) {
     EXPECT_EQ(todayShiftsText(availAt(4, 8, 0), shifts), "9:00 AM – 1:00 PM, 2:00 PM – 6:00 PM");
     EXPECT_EQ(todayShiftsText(availAt(5, 8, 0), shifts), "12:00 AM – 12:00 AM");
     EXPECT_EQ(todayShiftsText(availAt(4, 8, 0), {availShift(2, 540, 780), availShift(2, 600, 660, "2025-03-04")}),
-              "10:00 AM – 11:00 AM") << "a dated row hides the weekday's rows";
+              "10:00 AM – 11:00 AM")
+        << "a dated row hides the weekday's rows";
     EXPECT_EQ(todayShiftsText(availAt(6, 8, 0), shifts), "");
 
     const std::vector<TimeOff> offs{availTimeOff(availAt(4, 9, 0), availAt(4, 12, 0), "available")};

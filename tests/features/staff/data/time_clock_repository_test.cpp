@@ -170,11 +170,12 @@ TEST(ClockToggleResult, EveryRequiredMemberMustHaveItsForm) {
     const models::Json good = models::Json::parse(
         R"({"staffId":4,"staffName":"Lena","role":"Stylist","action":"in","clockedInAt":"2025-03-05T09:05:00.000"})");
     EXPECT_EQ(staff::ClockToggleResult::fromJson(good).staffName, "Lena");
-    for (const char* bad :
-         {R"({"staffId":"4","staffName":"Lena","role":"Stylist","action":"in","clockedInAt":"2025-03-05T09:05:00"})",
-          R"({"staffId":4,"staffName":"Lena","action":"in","clockedInAt":"2025-03-05T09:05:00"})",
-          R"({"staffId":4,"staffName":"Lena","role":"Stylist","action":"in","clockedInAt":"yesterday"})",
-          R"({"staffId":4,"staffName":"Lena","role":"Stylist","action":"in","clockedInAt":"2025-03-05T09:05:00","clockedOutAt":5})"}) {
+    for (
+        const char* bad :
+        {R"({"staffId":"4","staffName":"Lena","role":"Stylist","action":"in","clockedInAt":"2025-03-05T09:05:00"})",
+         R"({"staffId":4,"staffName":"Lena","action":"in","clockedInAt":"2025-03-05T09:05:00"})",
+         R"({"staffId":4,"staffName":"Lena","role":"Stylist","action":"in","clockedInAt":"yesterday"})",
+         R"({"staffId":4,"staffName":"Lena","role":"Stylist","action":"in","clockedInAt":"2025-03-05T09:05:00","clockedOutAt":5})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(staff::ClockToggleResult::fromJson(models::Json::parse(bad)), models::JsonDecodeError);
     }
@@ -184,12 +185,12 @@ TEST(TimeClockTexts, ClockTimesSpansAndTheFormsStartingClockIn) {
     EXPECT_EQ(staff::clockTimeText(0, 5), "12:05 AM");
     EXPECT_EQ(staff::clockTimeText(12, 30), "12:30 PM");
     EXPECT_EQ(staff::clockTimeText(21, 7), "9:07 PM");
-    const std::pair<int, const char*> minutes[] = {{0, "12:00 AM"}, {540, "9:00 AM"},  {720, "12:00 PM"},
+    const std::pair<int, const char*> minutes[] = {{0, "12:00 AM"},   {540, "9:00 AM"},  {720, "12:00 PM"},
                                                    {765, "12:45 PM"}, {1020, "5:00 PM"}, {1440, "12:00 AM"}};
     for (const auto& [m, text] : minutes)
         EXPECT_EQ(staff::minutesToClockText(m), text) << m;
-    const std::pair<int, const char*> spans[] = {{45 * 60, "45m"}, {59 * 60 + 59, "59m"}, {61 * 60, "1h 1m"},
-                                                 {123 * 60, "2h 3m"}, {8 * 3600, "8h 0m"}};
+    const std::pair<int, const char*> spans[] = {
+        {45 * 60, "45m"}, {59 * 60 + 59, "59m"}, {61 * 60, "1h 1m"}, {123 * 60, "2h 3m"}, {8 * 3600, "8h 0m"}};
     for (const auto& [s, text] : spans)
         EXPECT_EQ(staff::elapsedText(s), text) << s;
 

@@ -21,8 +21,8 @@ class OwnerResetFakePort : public staff::OwnerPinResetPort {
 public:
     int requests = 0;
     int checks = 0;
-    std::function<void()> requestFails;                   // throws to fail the request
-    std::optional<QString> token;                         // none: a wrong code
+    std::function<void()> requestFails; // throws to fail the request
+    std::optional<QString> token;       // none: a wrong code
     std::function<void()> checkFails;
     std::vector<staff::StaffDto> ownerList;
     // While set, a code request waits until it is released.
@@ -68,7 +68,8 @@ struct OwnerResetRig {
         vm.continueAsOwner();
         vm.setEmail(" owner@salon.com ");
         vm.sendCode();
-        test::detail::runEventsUntil([this] { return vm.sendState() != OwnerPinResetDialogViewModel::SendState::Sending; }, 2000);
+        test::detail::runEventsUntil(
+            [this] { return vm.sendState() != OwnerPinResetDialogViewModel::SendState::Sending; }, 2000);
     }
     void typeCode(const QString& code) {
         vm.setCode(code);
@@ -98,7 +99,8 @@ TEST(OwnerPinResetDialog, TheThirdWrongCodeLocksForFifteenMinutesEvenAcrossARese
     // A resend clears the count but not the lock.
     rig.now = rig.now.addSecs(60);
     rig.vm.resend();
-    test::detail::runEventsUntil([&] { return rig.vm.sendState() == OwnerPinResetDialogViewModel::SendState::Sent; }, 2000);
+    test::detail::runEventsUntil([&] { return rig.vm.sendState() == OwnerPinResetDialogViewModel::SendState::Sent; },
+                                 2000);
     EXPECT_EQ(rig.port->requests, 2);
     EXPECT_TRUE(rig.vm.locked());
     EXPECT_EQ(rig.vm.codeError(), "Too many attempts. Please wait 15 minutes") << "the lock's message while locked";
@@ -158,7 +160,8 @@ TEST(OwnerPinResetDialog, EmailChecksSendFailuresAndSeveralOwners) {
     EXPECT_EQ(rig.vm.step(), Step::Email);
 
     const std::pair<std::function<void()>, const char*> failures[] = {
-        {[] { throw network::AccountsException("login failed", 429); }, "Too many attempts. Please wait a moment and try again."},
+        {[] { throw network::AccountsException("login failed", 429); },
+         "Too many attempts. Please wait a moment and try again."},
         {[] { throw network::ApiError(network::ApiErrorKind::connectionTimeout, {}, std::nullopt, "t"); },
          "Couldn't send the code. Check the internet connection and try again."},
         {[] {
@@ -225,17 +228,19 @@ TEST(OwnerPinResetDialogScreen, StepsInLightAndDarkInEnglishAndChinese) {
         OwnerResetRig rig;
         AppLocalizations::instance().setLanguage(language);
         test::QmlHarness harness(QSize(1280, 800));
-        ASSERT_TRUE(harness.load("features/staff/presentation/OwnerPinResetCard.qml", {{"vm", QVariant::fromValue(&rig.vm)}}));
+        ASSERT_TRUE(
+            harness.load("features/staff/presentation/OwnerPinResetCard.qml", {{"vm", QVariant::fromValue(&rig.vm)}}));
         const QString lang = language == AppLanguage::English ? "en" : "zh";
         const QString text = test::visibleText(harness.root());
-        EXPECT_TRUE(text.contains(language == AppLanguage::English ? "Continue as Owner" : "我是店主，繼續")) << text.toStdString();
+        EXPECT_TRUE(text.contains(language == AppLanguage::English ? "Continue as Owner" : "我是店主，繼續"))
+            << text.toStdString();
         harness.shot("owner_pin_reset_confirm_" + lang);
         rig.toCodeStep();
         rig.typeCode("111111");
         QCoreApplication::processEvents();
         EXPECT_TRUE(test::visibleText(harness.root())
                         .contains(language == AppLanguage::English ? "Invalid code. Please check and try again"
-                                                                          : "驗證碼錯誤，請檢查後再試一次"));
+                                                                   : "驗證碼錯誤，請檢查後再試一次"));
         harness.shot("owner_pin_reset_code_" + lang);
     }
     AppLocalizations::instance().setLanguage(AppLanguage::English);

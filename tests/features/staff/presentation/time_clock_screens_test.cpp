@@ -1,12 +1,12 @@
 // The time clock manager, its entry form and the clock PIN dialog, against a primary in process.
 
+#include "app/theme/theme_controller.h"
 #include "core/network/client/api_client.h"
 #include "core/network/server/handlers/staff_fixture.h"
 #include "features/staff/data/time_clock_repository.h"
 #include "features/staff/presentation/clock_pin_dialog_view_model.h"
 #include "features/staff/presentation/time_clock_entry_form_view_model.h"
 #include "features/staff/presentation/time_clock_manage_view_model.h"
-#include "app/theme/theme_controller.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
@@ -40,10 +40,12 @@ struct TimeClockScreenStore {
 };
 
 bool timeClockSettle(TimeClockManageViewModel& vm) {
-    return test::detail::runEventsUntil([&] {
-        return vm.staffStatus() != TimeClockManageViewModel::Status::Loading &&
-               vm.entriesStatus() != TimeClockManageViewModel::Status::Loading;
-    }, 5000);
+    return test::detail::runEventsUntil(
+        [&] {
+            return vm.staffStatus() != TimeClockManageViewModel::Status::Loading &&
+                   vm.entriesStatus() != TimeClockManageViewModel::Status::Loading;
+        },
+        5000);
 }
 
 void timeClockWrite(TimeClockManageViewModel& vm, const std::function<void()>& action) {
@@ -88,7 +90,8 @@ TEST(TimeClockManage, ListsRecordsOfTheChosenStaffAndRange_WritesReportInTheUser
     card = vm.entries()[0].toMap();
     EXPECT_TRUE(card["line"].toString().endsWith("Still clocked in")) << "a correction without a clock-out reopens it";
 
-    timeClockWrite(vm, [&] { vm.update(id, TimeClockScreenStore::at(14, 22, 50), TimeClockScreenStore::at(14, 22, 0)); });
+    timeClockWrite(vm,
+                   [&] { vm.update(id, TimeClockScreenStore::at(14, 22, 50), TimeClockScreenStore::at(14, 22, 0)); });
     EXPECT_EQ(AppToast::instance().message(), "Clock-out must be after clock-in.");
 
     vm.setRange(QDate(2025, 3, 1), QDate(2025, 3, 10));
@@ -116,7 +119,8 @@ TEST(TimeClockManage, NoActiveStaffShowsTheHint) {
     TimeClockManageViewModel vm;
     vm.setClient(client);
     test::QmlHarness harness;
-    ASSERT_TRUE(harness.load("features/staff/presentation/TimeClockManageScreen.qml", {{"vm", QVariant::fromValue(&vm)}}));
+    ASSERT_TRUE(
+        harness.load("features/staff/presentation/TimeClockManageScreen.qml", {{"vm", QVariant::fromValue(&vm)}}));
     timeClockSettle(vm);
     QCoreApplication::processEvents();
     EXPECT_TRUE(harness.findItem("timeClockNoStaff")->isVisible());
@@ -127,7 +131,8 @@ TEST(TimeClockManageScreen, ShotsInLightAndDarkInEnglishAndChinese) {
     TimeClockScreenStore t;
     test::waitFor(staff::TimeClockRepository(t.client).createEntry(t.lena, TimeClockScreenStore::at(14, 9, 0),
                                                                    TimeClockScreenStore::at(14, 17, 5)));
-    test::waitFor(staff::TimeClockRepository(t.client).createEntry(t.lena, TimeClockScreenStore::at(15, 9, 30), std::nullopt));
+    test::waitFor(
+        staff::TimeClockRepository(t.client).createEntry(t.lena, TimeClockScreenStore::at(15, 9, 30), std::nullopt));
     for (const bool dark : {false, true}) {
         for (const auto language : {AppLanguage::English, AppLanguage::SimplifiedChinese}) {
             AppLocalizations::instance().setLanguage(language);
@@ -136,15 +141,18 @@ TEST(TimeClockManageScreen, ShotsInLightAndDarkInEnglishAndChinese) {
             vm.setClient(t.client);
             vm.setClock([] { return TimeClockScreenStore::at(15, 18, 0); });
             test::QmlHarness harness;
-            ASSERT_TRUE(harness.load("features/staff/presentation/TimeClockManageScreen.qml", {{"vm", QVariant::fromValue(&vm)}}));
+            ASSERT_TRUE(harness.load("features/staff/presentation/TimeClockManageScreen.qml",
+                                     {{"vm", QVariant::fromValue(&vm)}}));
             timeClockSettle(vm);
             vm.select(t.lena);
             timeClockSettle(vm);
             QCoreApplication::processEvents();
             const QString text = test::visibleText(harness.root());
             EXPECT_TRUE(text.contains("Mar 14, 9:00 AM  →  Mar 14, 5:05 PM")) << text.toStdString();
-            EXPECT_TRUE(text.contains(language == AppLanguage::English ? "8h 5m (full shift)" : "8 时 5 分（完整班次）"));
-            const QString name = QString("time_clock_manage_%1_%2").arg(dark ? "dark" : "light", language == AppLanguage::English ? "en" : "zh");
+            EXPECT_TRUE(
+                text.contains(language == AppLanguage::English ? "8h 5m (full shift)" : "8 时 5 分（完整班次）"));
+            const QString name = QString("time_clock_manage_%1_%2")
+                                     .arg(dark ? "dark" : "light", language == AppLanguage::English ? "en" : "zh");
             harness.shot(name);
             harness.click(harness.findItem("timeClockAddEntry"));
             QCoreApplication::processEvents();
@@ -215,7 +223,9 @@ TEST(ClockPinDialog, FourDigitsToggleAndEveryFailureShakesWithItsLine) {
     EXPECT_EQ(vm.errorText(), "PIN not recognised. Please try again.");
     EXPECT_EQ(vm.filledCount(), 0);
 
-    transport->inject = [](const network::ApiRequest&) { return std::optional(network::ApiErrorKind::connectionError); };
+    transport->inject = [](const network::ApiRequest&) {
+        return std::optional(network::ApiErrorKind::connectionError);
+    };
     for (const char* d : {"1", "3", "5", "7"})
         vm.digit(d);
     settle();
@@ -238,18 +248,23 @@ TEST(ClockPinDialogScreen, ShotsAndTheFeedbackToast) {
             ThemeController::instance().setDark(dark);
             staff::ClockPinDialogViewModel vm;
             test::QmlHarness harness(QSize(1280, 800));
-            ASSERT_TRUE(harness.load("features/staff/presentation/ClockPinCard.qml", {{"vm", QVariant::fromValue(&vm)}}));
+            ASSERT_TRUE(
+                harness.load("features/staff/presentation/ClockPinCard.qml", {{"vm", QVariant::fromValue(&vm)}}));
             harness.click(harness.findItem("numpadKey_4"));
             harness.click(harness.findItem("numpadKey_2"));
             EXPECT_EQ(vm.filledCount(), 2);
-            const QString suffix = QString("%1_%2").arg(dark ? "dark" : "light", language == AppLanguage::English ? "en" : "zh");
+            const QString suffix =
+                QString("%1_%2").arg(dark ? "dark" : "light", language == AppLanguage::English ? "en" : "zh");
             harness.shot("clock_pin_dialog_" + suffix);
 
             test::QmlHarness toastHarness(QSize(1280, 300));
             ASSERT_TRUE(toastHarness.load("features/staff/presentation/ClockFeedbackToast.qml",
-                                          {{"clockIn", false}, {"title", language == AppLanguage::English ? "Clocked Out" : "已打卡下班"},
-                                           {"message", language == AppLanguage::English ? "Lena clocked out · 8h 45m" : "Lena 已下班 · 8h 45m"}}));
-            test::detail::runEventsUntil([&] { return toastHarness.root()->property("progress").toDouble() >= 1; }, 2000);
+                                          {{"clockIn", false},
+                                           {"title", language == AppLanguage::English ? "Clocked Out" : "已打卡下班"},
+                                           {"message", language == AppLanguage::English ? "Lena clocked out · 8h 45m"
+                                                                                        : "Lena 已下班 · 8h 45m"}}));
+            test::detail::runEventsUntil([&] { return toastHarness.root()->property("progress").toDouble() >= 1; },
+                                         2000);
             toastHarness.shot("clock_feedback_toast_" + suffix);
         }
     }
