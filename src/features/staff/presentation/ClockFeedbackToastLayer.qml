@@ -13,5 +13,15 @@ Item {
         toast.done.connect(() => toast.destroy())
         return toast
     }
+    // The clock PIN dialog; a toggle ends in its feedback toast and `toggled()`.
+    signal toggled()
+    function askPin() {
+        const dialog = pinComponent.createObject(layer)
+        dialog.finished.connect((clockIn, title, message) => { layer.toggled(); layer.show(clockIn, title, message) })
+        dialog.closed.connect(() => dialog.destroy())
+        dialog.open()
+        return dialog
+    }
     Component { id: toastComponent; ClockFeedbackToast {} }
+    Component { id: pinComponent; ClockPinDialog {} }
 }

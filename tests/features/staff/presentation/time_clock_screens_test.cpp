@@ -5,6 +5,7 @@
 #include "core/network/server/handlers/staff_fixture.h"
 #include "features/staff/data/time_clock_repository.h"
 #include "features/staff/presentation/clock_pin_dialog_view_model.h"
+#include "features/staff/presentation/clock_roster_view_model.h"
 #include "features/staff/presentation/time_clock_entry_form_view_model.h"
 #include "features/staff/presentation/time_clock_manage_view_model.h"
 #include "qml_harness.h"
@@ -239,6 +240,34 @@ TEST(ClockPinDialog, FourDigitsToggleAndEveryFailureShakesWithItsLine) {
     ASSERT_EQ(finished.size(), 2);
     EXPECT_EQ(finished[1][1].toString(), "Clocked Out");
     EXPECT_EQ(finished[1][2].toString(), "Lena clocked out · 8h 45m");
+}
+
+TEST(ClockRoster, ListsWhoIsClockedInWithTheirTimes) {
+    TimeClockScreenStore t;
+    auto repo = std::make_shared<staff::TimeClockRepository>(t.client);
+    staff::ClockRosterViewModel roster;
+    roster.setRepository(repo);
+    roster.setClock([] { return TimeClockScreenStore::at(15, 10, 50); });
+    QSignalSpy loaded(&roster, &staff::ClockRosterViewModel::loaded);
+    roster.reload();
+    ASSERT_TRUE(loaded.size() > 0 || loaded.wait(5000));
+    EXPECT_EQ(roster.heading(), "On shift (0)");
+    EXPECT_TRUE(roster.rows().isEmpty());
+
+    t.store.setLocalNow(TimeClockScreenStore::at(15, 9, 5));
+    test::waitFor(repo->clockToggleByPin("1357"));
+    roster.setCurrentStaffId(t.lena);
+    roster.reload();
+    ASSERT_TRUE(loaded.wait(5000));
+    EXPECT_EQ(roster.heading(), "On shift (1)");
+    ASSERT_EQ(roster.rows().size(), 1);
+    const QVariantMap row = roster.rows()[0].toMap();
+    EXPECT_EQ(row["name"].toString(), "Lena");
+    EXPECT_EQ(row["detail"].toString(), "9:05 AM · 1h 45m");
+    EXPECT_TRUE(row["isSelf"].toBool());
+    AppLocalizations::instance().setLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_EQ(roster.heading(), "當班中（1）");
+    AppLocalizations::instance().setLanguage(AppLanguage::English);
 }
 
 TEST(ClockPinDialogScreen, ShotsAndTheFeedbackToast) {
