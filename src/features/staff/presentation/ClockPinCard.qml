@@ -25,7 +25,7 @@ Rectangle {
     }
     Connections {
         target: card.vm
-        function onRejected() { UiHaptics.heavyImpact(); shake.restart() }
+        function onRejected() { AppHaptics.heavyImpact(); shake.restart() }
     }
 
     Column {
@@ -95,8 +95,8 @@ Rectangle {
                         label: modelData
                         onTapped: l => {
                             if (l === "C") card.vm.clear()
-                            else if (l === "⌫") { UiHaptics.selectionClick(); card.vm.backspace() }
-                            else { UiHaptics.selectionClick(); card.vm.digit(l) }
+                            else if (l === "⌫") { AppHaptics.selectionClick(); card.vm.backspace() }
+                            else { AppHaptics.selectionClick(); card.vm.digit(l) }
                         }
                     }
                 }

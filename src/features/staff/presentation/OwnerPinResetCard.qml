@@ -15,7 +15,7 @@ Rectangle {
     border.color: Theme.cardOutline
 
     readonly property int step: vm.step
-    Connections { target: card.vm; function onRejected() { UiHaptics.heavyImpact() } }
+    Connections { target: card.vm; function onRejected() { AppHaptics.heavyImpact() } }
 
     Column {
         id: column

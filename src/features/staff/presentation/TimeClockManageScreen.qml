@@ -183,12 +183,12 @@ Rectangle {
                                 IconActionButton {
                                     objectName: "timeClockEdit_" + entryCard.modelData.id
                                     iconName: "edit"; iconColor: Theme.accent
-                                    onClicked: form.openEdit(entryCard.modelData)
+                                    onTapped: form.openEdit(entryCard.modelData)
                                 }
                                 IconActionButton {
                                     objectName: "timeClockDelete_" + entryCard.modelData.id
                                     iconName: "trash"; iconColor: Theme.error
-                                    onClicked: { confirmDelete.entryId = entryCard.modelData.id; confirmDelete.open() }
+                                    onTapped: { confirmDelete.entryId = entryCard.modelData.id; confirmDelete.open() }
                                 }
                             }
                         }

@@ -44,10 +44,8 @@ OwnerPinResetDialogViewModel::OwnerPinResetDialogViewModel(QObject* parent) : QO
     connect(&lockTimer_, &QTimer::timeout, this, &OwnerPinResetDialogViewModel::changed);
     cooldownTimer_.setInterval(1000);
     connect(&cooldownTimer_, &QTimer::timeout, this, [this] {
-        const int next = (cooldown_ < 0 ? 1 : cooldown_) - 1;
-        cooldown_ = next < 1 ? -1 : next;
-        if (cooldown_ < 0)
-            cooldownTimer_.stop();
+        if (cooldownSeconds() < 0)
+            stopCooldown();
         emit changed();
     });
     connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this,
@@ -266,15 +264,22 @@ void OwnerPinResetDialogViewModel::backToEmail() {
     emit changed(); // the lock stays
 }
 
+int OwnerPinResetDialogViewModel::cooldownSeconds() const {
+    if (!cooldownFrom_)
+        return -1;
+    const qint64 left = kCooldownSeconds - cooldownFrom_->secsTo(now());
+    return left < 1 ? -1 : int(left);
+}
+
 void OwnerPinResetDialogViewModel::startCooldown() {
     cooldownTimer_.stop();
-    cooldown_ = kCooldownSeconds;
+    cooldownFrom_ = now();
     cooldownTimer_.start();
 }
 
 void OwnerPinResetDialogViewModel::stopCooldown() {
     cooldownTimer_.stop();
-    cooldown_ = -1;
+    cooldownFrom_.reset();
 }
 
 void OwnerPinResetDialogViewModel::lock() {

@@ -58,9 +58,9 @@ public:
     void setCode(const QString& code);
     QString emailError() const;
     QString codeError() const;
-    int cooldownSeconds() const { return cooldown_; }
+    int cooldownSeconds() const;
     bool codeEnabled() const { return !busy_ && !locked(); }
-    bool resendEnabled() const { return !busy_ && cooldown_ < 0; }
+    bool resendEnabled() const { return !busy_ && cooldownSeconds() < 0; }
     QVariantList owners() const;
 
     Q_INVOKABLE void cancel();
@@ -125,7 +125,8 @@ private:
     int wrongCodes_ = 0;
     std::optional<QDateTime> lockedUntil_;
     QTimer lockTimer_;
-    int cooldown_ = -1;
+    // The countdown runs from this moment; the timer only redraws it every second.
+    std::optional<QDateTime> cooldownFrom_;
     QTimer cooldownTimer_;
     std::vector<StaffDto> owners_;
     std::optional<QString> token_;

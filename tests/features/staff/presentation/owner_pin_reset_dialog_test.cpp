@@ -96,8 +96,13 @@ TEST(OwnerPinResetDialog, TheThirdWrongCodeLocksForFifteenMinutesEvenAcrossARese
     rig.vm.setCode("444444");
     EXPECT_EQ(rig.port->checks, 3) << "a locked field takes no code";
 
-    // A resend clears the count but not the lock.
-    rig.now = rig.now.addSecs(60);
+    // A resend clears the count but not the lock; it is offered again 59 seconds after the request.
+    rig.now = rig.now.addSecs(58);
+    EXPECT_EQ(rig.vm.cooldownSeconds(), 1);
+    rig.vm.resend();
+    EXPECT_EQ(rig.port->requests, 1) << "no resend while the countdown runs";
+    rig.now = rig.now.addSecs(1);
+    EXPECT_EQ(rig.vm.cooldownSeconds(), -1);
     rig.vm.resend();
     test::detail::runEventsUntil([&] { return rig.vm.sendState() == OwnerPinResetDialogViewModel::SendState::Sent; },
                                  2000);

@@ -26,6 +26,7 @@ struct TimeClockScreenStore {
     std::int64_t omar = 0;
     TimeClockScreenStore() {
         AppLocalizations::instance().setLanguage(AppLanguage::English);
+        AppToast::instance().attachHost();   // toasts are decided only while a host can draw them
         store.addStaff("Mia", "2468", "Owner");
         lena = store.addStaff("Lena", "1357", "Stylist");
         omar = store.addStaff("Omar", "8642", "Stylist");
@@ -167,6 +168,7 @@ TEST(TimeClockManageScreen, ShotsInLightAndDarkInEnglishAndChinese) {
 
 TEST(TimeClockEntryForm, RefusesAClockOutAtOrBeforeTheClockIn) {
     AppLocalizations::instance().setLanguage(AppLanguage::English);
+    AppToast::instance().attachHost();
     staff::TimeClockEntryFormViewModel form;
     form.startNew(QDateTime(QDate(2025, 3, 5), QTime(14, 7, 40)));
     EXPECT_EQ(form.inAt(), QDateTime(QDate(2025, 3, 5), QTime(14, 0)));
@@ -258,7 +260,7 @@ TEST(ClockRoster, ListsWhoIsClockedInWithTheirTimes) {
     test::waitFor(repo->clockToggleByPin("1357"));
     roster.setCurrentStaffId(t.lena);
     roster.reload();
-    ASSERT_TRUE(loaded.wait(5000));
+    ASSERT_TRUE(loaded.size() > 1 || loaded.wait(5000));
     EXPECT_EQ(roster.heading(), "On shift (1)");
     ASSERT_EQ(roster.rows().size(), 1);
     const QVariantMap row = roster.rows()[0].toMap();
