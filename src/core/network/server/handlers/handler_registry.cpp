@@ -5,6 +5,7 @@
 #include "core/network/server/handlers/role_handler.h"
 #include "core/network/server/handlers/staff_handler.h"
 #include "core/network/server/handlers/staff_schedule_handler.h"
+#include "core/network/server/handlers/ticket_handler.h"
 #include "core/network/server/handlers/time_clock_handler.h"
 #include "core/network/server/handlers/time_off_type_handler.h"
 #include "core/network/server/pin_attempt_limiter.h"
@@ -25,6 +26,8 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
     set.health = &router.mount<HealthHandler>(std::move(health), deps.deviceId);
     if (deps.database)
         set.loyalty = &router.mount<LoyaltyHandler>(deps);
+    if (deps.database)
+        set.tickets = &router.mount<TicketHandler>(*deps.database);
     if (deps.database && deps.actionTokens) {
         PinAttemptLimiter* pins = deps.pinAttempts;
         if (!pins)
