@@ -51,7 +51,7 @@ Outcome sendTimed(ApiClient& client, ApiRequest request) {
     QElapsedTimer timer;
     timer.start();
     try {
-        out.status = test::waitFor(client.send(std::move(request)), 20000).status;
+        out.status = test::waitFor(client.send(std::move(request)), 120000).status;
     } catch (const ApiError& e) {
         out.kind = e.kind;
     }
@@ -82,12 +82,12 @@ TEST(ClientSendLimit, EachPhaseFailsWithItsOwnKindOverTls) {
     const std::string small = "hello";
     const std::vector<Case> cases{
         {"a peer that never reads the body", "https://127.0.0.1:" + std::to_string(stalled.serverPort()), 300ms, 10s,
-         &large, ApiErrorKind::sendTimeout, 250, 20000},
+         &large, ApiErrorKind::sendTimeout, 250, 90000},
         {"without a send limit the receive limit ends the stall",
          "https://127.0.0.1:" + std::to_string(stalled.serverPort()), std::nullopt, 500ms, &large,
-         ApiErrorKind::receiveTimeout, 450, 20000},
+         ApiErrorKind::receiveTimeout, 450, 90000},
         {"sent in time, never answered", "https://127.0.0.44:" + std::to_string(silent.port()), 300ms, 1200ms, &small,
-         ApiErrorKind::receiveTimeout, 1100, 20000},
+         ApiErrorKind::receiveTimeout, 1100, 90000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,7 +95,8 @@ TEST(ClientSendLimit, EachPhaseFailsWithItsOwnKindOverTls) {
         const Outcome out = sendTimed(client, ApiClient::make("POST", "/api/echo", nlohmann::ordered_json(*c.body)));
         EXPECT_EQ(out.kind, c.expected) << (out.kind ? apiErrorKindName(*out.kind) : "a reply");
         // The kind tells which limit ended the request; preparing 32 MiB takes its own time on a
-        // loaded machine, so the upper bound only catches a request that hangs.
+        // loaded machine (half a minute in a debug build under heavy load), so the upper bound only
+        // catches a request that hangs.
         EXPECT_GE(out.elapsedMs, c.atLeastMs);
         EXPECT_LE(out.elapsedMs, c.atMostMs);
     }

@@ -12,7 +12,7 @@ using json = nlohmann::json;
 
 namespace {
 
-struct Reply {
+struct LanReply {
     int status;
     json body;
     HttpResponse raw;
@@ -22,7 +22,7 @@ struct InProcess {
     test::PrimaryFixture& fx;
     std::shared_ptr<Pipeline> pipeline = fx.pipeline();
 
-    Reply send(std::string method, std::string path, std::string body = {}, Headers headers = {}) {
+    LanReply send(std::string method, std::string path, std::string body = {}, Headers headers = {}) {
         HttpRequest req;
         req.method = std::move(method);
         req.path = std::move(path);
@@ -32,10 +32,10 @@ struct InProcess {
         json parsed = json::parse(r.body, nullptr, false);
         return {r.status, parsed, r};
     }
-    Reply challenge(const std::string& nonce) {
+    LanReply challenge(const std::string& nonce) {
         return send("POST", "/api/lan/challenge", json{{"deviceId", "x"}, {"secondaryNonce", nonce}}.dump());
     }
-    Reply auth(const std::string& deviceId, const std::string& nonce, const std::string& sig) {
+    LanReply auth(const std::string& deviceId, const std::string& nonce, const std::string& sig) {
         return send("POST", "/api/lan/auth", json{{"deviceId", deviceId}, {"primaryNonce", nonce}, {"sig", sig}}.dump());
     }
 };
@@ -52,7 +52,7 @@ TEST(LanAuth, HandshakeProvesBothSidesAndOpensGuardedRoutes) {
     test::PrimaryFixture fx;
     InProcess api{fx};
     const std::string myNonce = generateSecureToken();
-    Reply ch = api.challenge(myNonce);
+    LanReply ch = api.challenge(myNonce);
     ASSERT_EQ(ch.status, 200);
     // The primary's signature covers our nonce and the fingerprint of the certificate it serves.
     EXPECT_TRUE(DeviceKeypair::verifyBase64(challengeRespBytes(myNonce, fx.cert.fingerprint), ch.body["primarySig"],
@@ -61,14 +61,14 @@ TEST(LanAuth, HandshakeProvesBothSidesAndOpensGuardedRoutes) {
                                              ch.body["primarySig"], fx.primary.publicKey()));
 
     const std::string primaryNonce = ch.body["primaryNonce"];
-    Reply auth = api.auth("dev-secondary", primaryNonce, fx.secondary.keypair.signBase64(clientAuthBytes(primaryNonce)));
+    LanReply auth = api.auth("dev-secondary", primaryNonce, fx.secondary.keypair.signBase64(clientAuthBytes(primaryNonce)));
     ASSERT_EQ(auth.status, 200) << auth.raw.body;
     const std::string token = auth.body["lanSessionToken"];
     EXPECT_EQ(token.size(), 44u);
     EXPECT_EQ(std::string(auth.body["expiresAt"]).back(), 'Z');
 
     EXPECT_EQ(api.send("POST", "/api/lan/presence", "", bearer(token)).body, json({{"ok", true}}));
-    Reply roster = api.send("GET", "/api/lan/roster", "", bearer(token));
+    LanReply roster = api.send("GET", "/api/lan/roster", "", bearer(token));
     EXPECT_EQ(roster.body["rosterVersion"], 3);
     EXPECT_EQ(roster.body["primary"]["certFingerprint"], fx.cert.fingerprint);
     EXPECT_EQ(fx.lanAuth.liveDeviceIds("dev-primary"), (std::vector<std::string>{"dev-primary", "dev-secondary"}));
@@ -87,7 +87,7 @@ TEST(LanAuth, RefusesBadHandshakes) {
 
     struct Case {
         const char* name;
-        std::function<Reply()> run;
+        std::function<LanReply()> run;
         int status;
         json body;
     };
@@ -109,7 +109,7 @@ TEST(LanAuth, RefusesBadHandshakes) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Reply r = c.run();
+        LanReply r = c.run();
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.body, c.body);
     }
@@ -193,7 +193,7 @@ TEST(ActionTokens, GuardRefusalsCarryCodesAndHeaders) {
         Headers h = bearer(lan);
         if (c.actionToken)
             h.set("X-Action-Token", *c.actionToken);
-        Reply r = api.send("GET", "/api/guarded", "", h);
+        LanReply r = api.send("GET", "/api/guarded", "", h);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.body, json({{"error", c.error}}));
         EXPECT_EQ(r.raw.headers.value("x-required-permission"), "accessReports");
@@ -206,7 +206,7 @@ TEST(ActionTokens, GuardRefusalsCarryCodesAndHeaders) {
     // A newer sign-in of staff 7 takes the old token over until its former expiry.
     const auto newer = fx.tokens.mint({Permission::accessReports}, true, 7, 43200s);
     fx.tokens.revokeOthersForStaff(7, newer.token);
-    Reply taken = api.send("GET", "/api/guarded", "", ok);
+    LanReply taken = api.send("GET", "/api/guarded", "", ok);
     EXPECT_EQ(taken.body, json({{"error", "invalid_action_token"}}));
     EXPECT_EQ(taken.raw.headers.value("X-Session-Taken-Over"), "true");
     fx.clock.advance(43201s);
