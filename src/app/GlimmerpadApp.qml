@@ -10,9 +10,28 @@ WindowsKeyboardAnchor {
     guard: shell.keyboardGuard
 
     RouterView {
+        id: routerView
         anchors.fill: parent
         router: app.shell.router
         scaffold: app.shell.scaffold
+        staff: app.shell.staff
+    }
+
+    // The idle warning covers the working screens, not the sign-in pages.
+    IdleWarningOverlay {
+        anchors.fill: parent
+        z: 800
+        staff: app.shell.staff
+        visible: staff !== null && staff.idleWarning && !(app.shell.router && app.shell.router.fullWindow)
+    }
+    // The takeover notice covers every screen, the PIN screen included.
+    TakeoverNoticeOverlay {
+        anchors.fill: parent
+        z: 850
+        staff: app.shell.staff
+    }
+    PrivilegeDialog {
+        vm: app.shell.staff ? app.shell.staff.privilegeDialog : null
     }
 
     // The root navigator: dialogs and sheets of every screen open above this.

@@ -126,6 +126,10 @@ scaffold::MainScaffoldModel* AppShell::scaffold() const {
     return state_ == State::Running && root_ ? root_->scaffold() : nullptr;
 }
 
+staff::StaffSessionModel* AppShell::staff() const {
+    return state_ == State::Running && root_ ? root_->staffSessionModel() : nullptr;
+}
+
 void AppShell::componentComplete() {
     completed_ = true;
     if (autoStart_ && bridge_)

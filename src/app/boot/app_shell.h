@@ -6,6 +6,7 @@
 #include "app/router/app_router.h"
 #include "app/router/dialog_host.h"
 #include "app/scaffold/main_scaffold_model.h"
+#include "features/staff/presentation/staff_session_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -35,6 +36,7 @@ class AppShell : public QObject, public QQmlParserStatus {
     Q_PROPERTY(glimmerpad::router::AppRouter* router READ router NOTIFY stateChanged)
     Q_PROPERTY(glimmerpad::router::DialogHost* dialogs READ dialogs NOTIFY stateChanged)
     Q_PROPERTY(glimmerpad::scaffold::MainScaffoldModel* scaffold READ scaffold NOTIFY stateChanged)
+    Q_PROPERTY(glimmerpad::staff::StaffSessionModel* staff READ staff NOTIFY stateChanged)
     Q_PROPERTY(glimmerpad::platform::WindowsKeyboardGuard* keyboardGuard READ keyboardGuard NOTIFY hostBridgeChanged)
 
 public:
@@ -60,6 +62,7 @@ public:
     router::AppRouter* router() const;
     router::DialogHost* dialogs() const;
     scaffold::MainScaffoldModel* scaffold() const;
+    staff::StaffSessionModel* staff() const;
     platform::WindowsKeyboardGuard* keyboardGuard() const { return keyboardGuard_.get(); }
 
     // Runs start-up; completes when the shell is running or has failed.

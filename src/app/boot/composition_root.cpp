@@ -1,5 +1,6 @@
 #include "app/boot/composition_root.h"
 
+#include "app/boot/staff_session_wiring.h"
 #include "app/boot/startup_clock.h"
 
 #include "app/host_bridge.h"
@@ -11,6 +12,7 @@
 #include "app/router/onboarding_redirect.h"
 #include "app/router/privilege_prompt.h"
 #include "app/router/route_elevation_scope.h"
+#include "app/router/route_permissions.h"
 #include "app/router/staff_session_gate.h"
 #include "app/scaffold/main_scaffold_model.h"
 #include "core/data/domain_bus.h"
@@ -49,6 +51,10 @@
 #include "core/sync/unbooked_card_reporter.h"
 #include "core/terminal/pending_sale_store.h"
 #include "core/utils/redaction.h"
+#include "features/staff/data/staff_session_service.h"
+#include "features/staff/presentation/pin_screen_view_model.h"
+#include "features/staff/presentation/privilege_dialog_view_model.h"
+#include "features/staff/presentation/staff_session_model.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -109,6 +115,8 @@ void CompositionRoot::shutdown() {
     elevationScope_.reset();
     scaffold_.reset();
     router_.reset();
+    if (clientStaff_)
+        clientStaff_->dispose();
     if (linkWatch_)
         linkWatch_->dispose();
     if (rosterRefresher_)
@@ -141,6 +149,12 @@ CompositionRoot::~CompositionRoot() {
     scaffold_.reset();
     router_.reset();
     dialogs_.reset();
+    ownStaff_.reset();
+    ownPrompt_.reset();
+    staffModel_.reset();
+    privilegeDialog_.reset();
+    if (clientStaff_)
+        clientStaff_->dispose();
     exit_.reset();
     receipts_.reset();
     unbookedReporter_.reset();
@@ -469,8 +483,24 @@ void CompositionRoot::buildClients() {
         w.inputs.keypair = keypair_.get();
         w.inputs.database = database_.get();
     }
-    clientStaff_ = std::make_unique<network::SignedOutStaffSession>();
     safety_ = std::make_unique<network::SessionSafety>();
+    // The staff session signs in through the device's client, whichever primary it points at.
+    staffAuth_ = std::make_shared<staff::StaffAuthRepository>(
+        [this]() -> std::shared_ptr<network::ApiClient> { return providers_ ? providers_->apiClientProvider().client() : nullptr; });
+    staff::StaffSessionService::Deps sd;
+    sd.repository = staffAuth_;
+    sd.safety = safety_.get();
+    sd.timers = env_.timers;
+    {
+        std::shared_ptr<obs::ObsLogger> sessionLogger = obs_->logger();
+        sd.report = [sessionLogger](obs::ObsEventDraft draft) { sessionLogger->reportError(std::move(draft)); };
+        sd.userAction = [sessionLogger](const std::string& action, const std::string& screen, const std::string& value) {
+            sessionLogger->breadcrumb("user_action", {{"action", action}, {"screen", screen}, {"value", value}});
+        };
+    }
+    sd.routeScope = [](const QString& path) { return router::routePermissionScope(path); };
+    clientStaff_ = std::make_unique<staff::StaffSessionService>(std::move(sd));
+    built("StaffSessionService");
     recovery_ = std::make_unique<network::AuthorizationRecovery>();
     w.inputs.staff = clientStaff_.get();
     w.inputs.safety = safety_.get();
@@ -534,6 +564,7 @@ void CompositionRoot::buildLanWorkers() {
     locator.roster = roster;
     locator.reportEvent = report;
     w.locator = [locator] { return sync::primaryLocatorProvider(locator); };
+    locatorFactory_ = w.locator;
     w.roles = roles_.get();
     w.storedPrimaryAddress = [this] { return primaryAddress_->address(); };
     w.refreshPrimaryAddress = [this] { primaryAddress_->invalidate(); };
@@ -572,16 +603,22 @@ void CompositionRoot::buildPrinting() {
 }
 
 void CompositionRoot::buildScreens() {
+    privilegeDialog_ = std::make_unique<staff::PrivilegeDialogViewModel>(*clientStaff_, [this] {
+        return router_ && !router_->stackLocations().isEmpty() ? router_->stackLocations().back() : QString();
+    });
+    staffModel_ = std::make_unique<staff::StaffSessionModel>(*clientStaff_, *privilegeDialog_);
+    fillPinScreenHooks();
+    built("StaffSessionModel");
     if (env_.staffSession) {
         staff_ = env_.staffSession;
     } else {
-        ownStaff_ = std::make_unique<router::SignedOutStaffGate>();
+        ownStaff_ = std::make_unique<StaffSessionGateAdapter>(*clientStaff_);
         staff_ = ownStaff_.get();
     }
     if (env_.privilegePrompt) {
         prompt_ = env_.privilegePrompt;
     } else {
-        ownPrompt_ = std::make_unique<router::RefusingPrivilegePrompt>();
+        ownPrompt_ = std::make_unique<DialogPrivilegePrompt>(*privilegeDialog_);
         prompt_ = ownPrompt_.get();
     }
     dialogs_ = std::make_unique<router::DialogHost>();
@@ -604,7 +641,7 @@ void CompositionRoot::buildScreens() {
     std::shared_ptr<obs::ObsLogger> logger = obs_->logger();
     router::LogoutScreenGuard::Actions guard;
     guard.signedIn = [staff] { return staff->signedIn(); };
-    guard.pinScreenCount = [] { return router::pinScreenMountCount(); };
+    guard.pinScreenCount = [] { return router::pinScreenMountCount() + staff::PinScreenViewModel::mountedCount(); };
     guard.report = [logger](const std::string& message, const nlohmann::ordered_json& context) {
         obs::ObsEventDraft draft;
         draft.type = "error";
@@ -664,6 +701,37 @@ QCoro::Task<std::optional<std::string>> CompositionRoot::recoveryPrompt(bool rea
     std::optional<std::string> token = clientStaff_->heldElevationToken();
     clientStaff_->clearHeldElevationToken();
     co_return token;
+}
+
+void CompositionRoot::fillPinScreenHooks() {
+    staff::PinScreenHooks& h = staffModel_->hooks();
+    device::DeviceRoleNotifier* roles = roles_.get();
+    device::PrimaryAddressProvider* address = primaryAddress_.get();
+    h.isPrimary = [roles] { return roles->role() == device::DeviceRole::primary; };
+    h.primaryAddress = [address] { return QString::fromStdString(address->address().value_or(std::string())); };
+    h.becomeSecondary = [roles, address](const QString& primary) -> QCoro::Task<bool> {
+        roles->switchToSecondary(primary.toStdString());
+        address->invalidate();
+        co_return true;
+    };
+    h.scanForPrimary = [this]() -> QCoro::Task<std::optional<QString>> {
+        const std::shared_ptr<bool> alive = alive_;
+        const auto rows = co_await database_->run(
+            [](db::AppDatabase& d) { return d.select("SELECT value FROM app_settings WHERE key = 'store_id'"); });
+        if (!*alive)
+            co_return std::nullopt;
+        std::string storeId;
+        if (!rows.empty() && !rows.front().empty() && std::holds_alternative<std::string>(rows.front()[0]))
+            storeId = std::get<std::string>(rows.front()[0]);
+        if (storeId.empty() || !locatorFactory_)
+            co_return std::nullopt;
+        const std::shared_ptr<network::PrimaryLocator> locator = locatorFactory_();
+        if (const auto verified = co_await locator->locate(storeId))
+            co_return QString::fromStdString(verified->host);
+        if (const auto candidate = co_await locator->scanOnly(storeId))
+            co_return QString::fromStdString(candidate->host);
+        co_return std::nullopt;
+    };
 }
 
 void CompositionRoot::startRole() {

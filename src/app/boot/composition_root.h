@@ -59,8 +59,8 @@ class MoneyFailureNotifier;
 class NetworkProviders;
 class PrimaryConnectionMonitor;
 class RosterStore;
+class PrimaryLocator;
 class SessionSafety;
-class SignedOutStaffSession;
 }
 namespace glimmerpad::sync {
 class SyncBufferService;
@@ -87,6 +87,12 @@ class StaffSessionGate;
 }
 namespace glimmerpad::scaffold {
 class MainScaffoldModel;
+}
+namespace glimmerpad::staff {
+class PrivilegeDialogViewModel;
+class StaffAuthRepository;
+class StaffSessionModel;
+class StaffSessionService;
 }
 namespace glimmerpad::platform {
 class ExitProgramService;
@@ -162,6 +168,9 @@ public:
     data::DomainBus* domainBus() const { return domainBus_.get(); }
     std::optional<std::string> localeSetting() const { return localeSetting_; }
     network::AuthorizationRecovery* authorizationRecovery() const { return recovery_.get(); }
+    // The device's staff session (none when the environment brought its own gate).
+    staff::StaffSessionService* staffSessionService() const { return clientStaff_.get(); }
+    staff::StaffSessionModel* staffSessionModel() const { return staffModel_.get(); }
 
     // The server's request for a forced cloud push, as the server calls it (from its own thread):
     // "starting" until the sync worker exists.
@@ -190,6 +199,7 @@ private:
     void buildPrinting();
     void buildScreens();
     void startRole();
+    void fillPinScreenHooks();
     QCoro::Task<std::optional<std::string>> recoveryPrompt(bool reauthenticate, std::optional<Permission> permission);
     void registerReviver();
     void reportWarning(std::string type, std::string message, nlohmann::ordered_json context, std::exception_ptr error);
@@ -227,7 +237,11 @@ private:
     std::unique_ptr<network::ApiServerHost> serverHost_;
     std::unique_ptr<notifications::BellChanges> bellChanges_;
     std::unique_ptr<data::DomainBus> domainBus_;
-    std::unique_ptr<network::SignedOutStaffSession> clientStaff_;
+    std::shared_ptr<staff::StaffAuthRepository> staffAuth_;
+    std::unique_ptr<staff::StaffSessionService> clientStaff_;
+    std::unique_ptr<staff::PrivilegeDialogViewModel> privilegeDialog_;
+    std::unique_ptr<staff::StaffSessionModel> staffModel_;
+    std::function<std::shared_ptr<network::PrimaryLocator>()> locatorFactory_;
     std::unique_ptr<network::SessionSafety> safety_;
     std::unique_ptr<network::AuthorizationRecovery> recovery_;
     std::unique_ptr<network::NetworkProviders> providers_;

@@ -7,6 +7,7 @@ Item {
     id: host
     property var page
     property AppRouter router
+    property StaffSessionModel staff
 
     readonly property bool planned: page !== null && page.backlog !== undefined
     readonly property string source: page !== null && !planned ? page.component : ""
@@ -21,6 +22,8 @@ Item {
                 item.router = host.router
             if (item.hasOwnProperty("arguments"))
                 item.arguments = host.page.arguments
+            if (item.hasOwnProperty("staff"))
+                item.staff = host.staff
         }
     }
     BacklogScreen {

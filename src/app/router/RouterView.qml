@@ -8,6 +8,7 @@ Item {
     objectName: "routerView"
     property AppRouter router
     property MainScaffoldModel scaffold
+    property StaffSessionModel staff
 
     readonly property var pages: router ? router.pages : []
     readonly property var scaffoldPages: pages.filter(p => p.level !== "fullWindow")
@@ -19,6 +20,7 @@ Item {
         sourceComponent: PageHost {
             page: view.topPage
             router: view.router
+            staff: view.staff
         }
     }
 

@@ -35,6 +35,10 @@ QString screenComponent(const QString& screen) {
         return QStringLiteral("qrc:/Glimmerpad/app/scaffold/BrokenSecondaryScreen.qml");
     if (screen == u"BacklogScreen")
         return QStringLiteral("qrc:/Glimmerpad/app/router/BacklogScreen.qml");
+    if (screen == u"PinScreen")
+        return QStringLiteral("qrc:/Glimmerpad/features/staff/presentation/PinScreen.qml");
+    if (screen == u"PrivilegeRequiredScreen")
+        return QStringLiteral("qrc:/Glimmerpad/features/staff/presentation/PrivilegeRequiredScreen.qml");
     return {};
 }
 

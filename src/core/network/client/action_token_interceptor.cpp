@@ -67,7 +67,8 @@ QCoro::Task<> ActionTokenInterceptor::onRequest(ApiRequest& request) {
     const bool mutating = isMutatingMethod(request.method);
     const bool replay = request.flag("isReplay");
     if (!replay) {
-        const std::optional<std::string> scope = session_.actionScopeToken();
+        const std::optional<std::string> scope =
+            request.actionScopeToken ? request.actionScopeToken : session_.actionScopeToken();
         if (scope && (mutating || request.flag("actionScopeRead")) && session_.isLiveActionScope(*scope)) {
             request.headers.set("X-Action-Token", *scope);
             request.setFlag("explicitActionToken");

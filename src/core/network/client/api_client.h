@@ -35,6 +35,9 @@ struct ApiRequest {
     // Names one request across its copies and retries (the write tracker keys on it); the client
     // gives each new request its own.
     std::uint64_t serial = 0;
+    // The elevation token of the privileged action this request belongs to. It is sent only while
+    // the session says that elevation is live; afterwards the request goes out as any other.
+    std::optional<std::string> actionScopeToken;
 
     bool flag(const std::string& name) const {
         auto it = options.find(name);

@@ -21,6 +21,10 @@ std::optional<db::IdempotencyKey> readReceipt(db::AppDatabase& db, const std::st
 }
 
 HttpResponse resolveExistingReceipt(const db::IdempotencyKey& receipt, const CommandIdentity& identity) {
+    // A key sent again with another method, path or body is a client fault: the stored answer
+    // belongs to a different command, and running the new one would apply it under a used key.
+    if (receipt.commandHash && !receipt.commandHash->empty() && *receipt.commandHash != identity.commandHash)
+        return receiptError("idempotency_key_reused", identity.targetIds);
     if (receipt.mutationEpoch && *receipt.mutationEpoch != identity.mutationEpoch)
         return receiptError("operation_applied_before_restore", identity.targetIds);
     if (!receipt.responseJson)

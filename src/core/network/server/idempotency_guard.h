@@ -31,7 +31,7 @@ using CommandStep = std::function<HttpResponse()>;
 
 // Runs a command at most once per idempotency key. Without a key the command just runs. With one,
 // inside one transaction: authorise, answer a key already applied from its receipt (or refuse it
-// 409 when the receipt was pruned or predates a restore), refuse a new command prepared against
+// 409 when the receipt was pruned, predates a restore or belongs to another command), refuse a new command prepared against
 // another mutation epoch, run the command, roll back any answer outside 2xx, and store a 2xx answer
 // as the receipt of the key. With `replayReceiptFirst`, a replay whose receipt has the same command
 // hash is answered from the receipt before authorisation.

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace glimmerpad::staff {
 
@@ -13,15 +14,22 @@ namespace glimmerpad::staff {
 struct RoleDto {
     std::int64_t id = 0;
     QString name;
-    bool isSystem = false;   // a built-in role
-    bool isOwner = false;    // the owner role
+    bool isSystem = false; // a built-in role
+    bool isOwner = false;  // the owner role
     PermissionSet permissions;
 
     // "id" an integer, "name" a text, "isSystem" and "isOwner" booleans (missing or mistyped:
     // models::JsonDecodeError); "permissions" an array or absent, of which only known wire names count.
     static RoleDto fromJson(const models::Json& object);
 
-    bool operator==(const RoleDto&) const = default;
+    // A role is its id: a renamed role or one with other permissions is still the same role.
+    bool operator==(const RoleDto& other) const { return id == other.id; }
 };
 
 } // namespace glimmerpad::staff
+
+template <> struct std::hash<glimmerpad::staff::RoleDto> {
+    std::size_t operator()(const glimmerpad::staff::RoleDto& role) const noexcept {
+        return std::hash<std::int64_t>{}(role.id);
+    }
+};

@@ -36,7 +36,8 @@ QCoro::Task<std::int64_t> RoleRepository::create(QString name, PermissionSet per
 }
 
 QCoro::Task<> RoleRepository::update(std::int64_t id, QString name, PermissionSet permissions) {
-    co_await client_->send(network::ApiClient::make("PATCH", "/api/roles/" + std::to_string(id), roleBody(name, permissions)));
+    co_await client_->send(
+        network::ApiClient::make("PATCH", "/api/roles/" + std::to_string(id), roleBody(name, permissions)));
 }
 
 QCoro::Task<> RoleRepository::remove(std::int64_t id) {

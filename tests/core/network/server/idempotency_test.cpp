@@ -27,8 +27,8 @@ TEST(Idempotency, RepeatedKeyGetsTheStoredReplyAndWritesNothingTwice) {
     StoreFixture s;
     const HttpResponse first = s.post("/api/tickets/12/notes", {{"text", "hello"}}, "key-1");
     ASSERT_EQ(first.status, 201) << first.body;
-    // Same key, even with another body: the first answer, byte for byte, and no second write.
-    const HttpResponse again = s.post("/api/tickets/12/notes", {{"text", "changed"}}, "key-1");
+    // Same key, same command: the first answer, byte for byte, and no second write.
+    const HttpResponse again = s.post("/api/tickets/12/notes", {{"text", "hello"}}, "key-1");
     EXPECT_EQ(again.status, 201);
     EXPECT_EQ(again.body, first.body);
     EXPECT_EQ(again.headers.value("content-type"), "application/json");
@@ -63,6 +63,24 @@ TEST(Idempotency, RepeatedKeyGetsTheStoredReplyAndWritesNothingTwice) {
     s.post("/api/tickets/12/notes", {{"text", "a"}}, "");
     EXPECT_EQ(s.runs, 3);
     EXPECT_EQ(s.count("idempotency_keys"), 1);
+}
+
+TEST(Idempotency, KeyReusedForAnotherCommandIsRefusedAndRunsNothing) {
+    StoreFixture s;
+    ASSERT_EQ(s.post("/api/tickets/12/notes", {{"text", "hello"}}, "key-r").status, 201);
+    for (const std::string path : {"/api/tickets/12/notes", "/api/tickets/13/notes"}) {
+        SCOPED_TRACE(path);
+        const HttpResponse reused = s.post(path, {{"text", "changed"}}, "key-r");
+        EXPECT_EQ(reused.status, 409);
+        EXPECT_EQ(bodyOf(reused)["error"], "idempotency_key_reused");
+        EXPECT_EQ(bodyOf(reused)["requiresReview"], true);
+    }
+    EXPECT_EQ(s.runs, 1);
+    EXPECT_EQ(s.count("audit_log"), 1);
+    // A receipt written before command hashes were kept still answers its key.
+    s.db->execute("UPDATE idempotency_keys SET command_hash = NULL");
+    EXPECT_EQ(s.post("/api/tickets/12/notes", {{"text", "other"}}, "key-r").status, 201);
+    EXPECT_EQ(s.runs, 1);
 }
 
 TEST(Idempotency, FailedCommandLeavesNoReceiptAndRunsAgain) {

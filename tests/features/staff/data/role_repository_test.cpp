@@ -16,15 +16,29 @@ TEST(RoleDto, ReadsKnownPermissionsOnlyAndRefusesMistypedFlags) {
     EXPECT_EQ(role.permissions, (PermissionSet{Permission::voidTicket, Permission::adjustTip}));
     EXPECT_TRUE(staff::RoleDto::fromJson(models::Json::parse(R"({"id":1,"name":"A","isSystem":true,"isOwner":false})"))
                     .permissions.empty());
-    EXPECT_TRUE(staff::RoleDto::fromJson(
-                    models::Json::parse(R"({"id":1,"name":"A","isSystem":true,"isOwner":false,"permissions":["Voidticket"]})"))
-                    .permissions.empty())
+    EXPECT_TRUE(
+        staff::RoleDto::fromJson(
+            models::Json::parse(R"({"id":1,"name":"A","isSystem":true,"isOwner":false,"permissions":["Voidticket"]})"))
+            .permissions.empty())
         << "wire names match exactly";
-    for (const char* bad : {R"({"id":1,"name":"A","isOwner":false})", R"({"id":"1","name":"A","isSystem":true,"isOwner":false})",
-                            R"({"id":1,"name":"A","isSystem":"true","isOwner":false})"}) {
+    for (const char* bad :
+         {R"({"id":1,"name":"A","isOwner":false})", R"({"id":"1","name":"A","isSystem":true,"isOwner":false})",
+          R"({"id":1,"name":"A","isSystem":"true","isOwner":false})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(staff::RoleDto::fromJson(models::Json::parse(bad)), models::JsonDecodeError);
     }
+}
+
+TEST(RoleDto, IsEqualByIdAlone) {
+    const auto a =
+        staff::RoleDto::fromJson(models::Json::parse(R"({"id":4,"name":"Colorist","isSystem":false,"isOwner":false})"));
+    auto b = a;
+    b.name = "Color lead";
+    b.permissions = PermissionSet{Permission::taxExempt};
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(std::hash<staff::RoleDto>{}(a), std::hash<staff::RoleDto>{}(b));
+    b.id = 5;
+    EXPECT_NE(a, b);
 }
 
 TEST(RoleRepository, ListsCreatesChangesAndDeletesRolesOnThePrimary) {

@@ -1,12 +1,16 @@
 #include "core/network/server/handlers/handler_registry.h"
 
 #include "core/network/lan/lan_auth.h"
+#include "core/network/server/handlers/checkout_approval_handler.h"
+#include "core/network/server/handlers/checkout_quote_handler.h"
 #include "core/network/server/handlers/loyalty_handler.h"
 #include "core/network/server/handlers/role_handler.h"
 #include "core/network/server/handlers/staff_handler.h"
 #include "core/network/server/handlers/staff_schedule_handler.h"
+#include "core/network/server/handlers/ticket_handler.h"
 #include "core/network/server/handlers/time_clock_handler.h"
 #include "core/network/server/handlers/time_off_type_handler.h"
+#include "core/network/server/handlers/tip_routes.h"
 #include "core/network/server/pin_attempt_limiter.h"
 #include "core/network/server/handlers/catalog_routes.h"
 
@@ -25,6 +29,8 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
     set.health = &router.mount<HealthHandler>(std::move(health), deps.deviceId);
     if (deps.database)
         set.loyalty = &router.mount<LoyaltyHandler>(deps);
+    if (deps.database)
+        set.tickets = &router.mount<TicketHandler>(*deps.database);
     if (deps.database && deps.actionTokens) {
         PinAttemptLimiter* pins = deps.pinAttempts;
         if (!pins)
@@ -34,6 +40,9 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         set.staffSchedules = &router.mount<StaffScheduleHandler>(deps);
         set.timeOffTypes = &router.mount<TimeOffTypeHandler>(deps);
         set.timeClock = &router.mount<TimeClockHandler>(deps, *pins);
+        router.mount<CheckoutApprovalHandler>(deps);
+        router.mount<TipRoutes>(deps);
+        router.mount<CheckoutQuoteHandler>(deps);
     }
     if (deps.database && deps.actionTokens)
         mountCatalogueAndSettings(router, deps);

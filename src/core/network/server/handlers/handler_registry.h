@@ -33,6 +33,7 @@ class RoleHandler;
 class RosterStore;
 class StaffHandler;
 class StaffScheduleHandler;
+class TicketHandler;
 class TimeClockHandler;
 class TimeOffTypeHandler;
 
@@ -99,6 +100,7 @@ struct HandlerSet {
     HealthHandler* health = nullptr;
     LanHandler* lan = nullptr;
     LoyaltyHandler* loyalty = nullptr; // only with a database
+    TicketHandler* tickets = nullptr;  // only with a database
     StaffHandler* staff = nullptr;
     RoleHandler* roles = nullptr;
     StaffScheduleHandler* staffSchedules = nullptr;

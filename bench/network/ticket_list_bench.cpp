@@ -1,0 +1,68 @@
+// The ticket read side on large demonstration stores: the whole list route (hydration of every ticket
+// in one batch, totals and JSON) and the hydration of a page of tickets.
+
+#include "core/database/app_database.h"
+#include "core/network/server/handlers/ticket_hydration.h"
+#include "core/network/server/handlers/ticket_reads.h"
+#include "support/demo_store.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace glimmerpad;
+
+namespace {
+
+// A private copy of the cached store of at least `tickets` tickets, opened on this thread.
+std::unique_ptr<db::AppDatabase> ticketBenchStore(QTemporaryDir& dir, std::int64_t tickets) {
+    const QString path = dir.filePath(QStringLiteral("tickets.db"));
+    QFile::copy(bench::cachedDemoStore(tickets), path);
+    auto store = std::make_unique<db::AppDatabase>(db::AppDatabase::Options{path, false});
+    store->connection();
+    return store;
+}
+
+} // namespace
+
+// Every ticket of the store (no filter, newest first), as GET /api/tickets answers it.
+static void BM_TicketListAll(benchmark::State& state) {
+    QTemporaryDir dir;
+    auto store = ticketBenchStore(dir, state.range(0));
+    const network::TicketListQuery query;
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        const auto json = network::listTicketsJson(*store, query);
+        listed = json.size();
+        benchmark::DoNotOptimize(json);
+    }
+    state.counters["tickets"] = static_cast<double>(listed);
+}
+BENCHMARK(BM_TicketListAll)->Arg(5'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A list of 5,000 tickets out of a store of 100,000 (a date window), as the ticket screen asks it.
+static void BM_TicketList5000Of100000(benchmark::State& state) {
+    QTemporaryDir dir;
+    auto store = ticketBenchStore(dir, 100'000);
+    const auto rows = store->tickets().selectAll("ORDER BY created_at DESC LIMIT 5000");
+    network::TicketListQuery query;
+    query.from = rows.back().createdAt;
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        const auto json = network::listTicketsJson(*store, query);
+        listed = json.size();
+        benchmark::DoNotOptimize(json);
+    }
+    state.counters["tickets"] = static_cast<double>(listed);
+}
+BENCHMARK(BM_TicketList5000Of100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Hydration alone of a page of tickets.
+static void BM_HydrateTickets(benchmark::State& state) {
+    QTemporaryDir dir;
+    auto store = ticketBenchStore(dir, 100'000);
+    const auto rows = store->tickets().selectAll("ORDER BY id DESC LIMIT " + std::to_string(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(network::hydrateTickets(*store, rows));
+}
+BENCHMARK(BM_HydrateTickets)->Arg(50)->Arg(5'000)->Unit(benchmark::kMillisecond);

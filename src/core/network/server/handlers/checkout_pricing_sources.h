@@ -1,0 +1,111 @@
+#pragma once
+
+// What pricing a sale reads besides the pure rules: the line amounts of a stored ticket, what was
+// already collected on it, the cashier's choices of a request body, the online-deposit credit of its
+// appointment, and the customer's store credit.
+
+#include "core/pricing/checkout_pricing.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimmerpad::db {
+class AppDatabase;
+struct StoreSetting;
+} // namespace glimmerpad::db
+
+namespace glimmerpad::network {
+
+struct PricingBuckets {
+    double giftCards = 0;
+    double packages = 0; // "value" packages
+    std::vector<std::int64_t> productLineIds;
+    std::vector<double> productLinePrices; // price × quantity
+    std::vector<std::int64_t> serviceLineIds;
+    std::vector<double> serviceLinePrices;
+    std::vector<std::int64_t> taxablePackageLineIds;
+    std::vector<double> taxablePackageLinePrices; // package lines, then certificate lines
+    std::vector<std::int64_t> voucherLineIds;
+};
+
+struct BucketPackageLine {
+    std::int64_t id = 0;
+    double price = 0;
+    std::string type; // the definition's type
+};
+struct BucketProductLine {
+    std::int64_t id = 0;
+    double price = 0;
+    std::int64_t quantity = 1;
+};
+struct BucketLine {
+    std::int64_t id = 0;
+    double price = 0;
+};
+
+PricingBuckets bucketsFromRows(const std::vector<double>& giftCardAmounts,
+                               const std::vector<BucketPackageLine>& packages,
+                               const std::vector<BucketProductLine>& products, const std::vector<BucketLine>& services,
+                               const std::vector<BucketLine>& certificates);
+
+// Fails (std::runtime_error) when a package line's definition is missing.
+PricingBuckets bucketsFromTicket(db::AppDatabase& db, std::int64_t ticketId);
+
+struct CheckoutCashierChoices {
+    std::optional<double> tipRate;
+    bool tipIsCustom = false;
+    double customTipAmount = 0;
+    std::int64_t redeemPointsRequested = 0;
+    std::optional<double> tierDiscountRate;
+    std::int64_t pointsBalance = 0;
+};
+
+// A member of the wrong type throws std::invalid_argument.
+CheckoutCashierChoices parseCheckoutCashierChoices(const nlohmann::json& body, std::int64_t pointsBalance,
+                                                   const db::StoreSetting& settings);
+
+struct CollectedAmounts {
+    double netCollected = 0;
+    double pointsAlreadyApplied = 0;
+};
+CollectedAmounts alreadyCollected(db::AppDatabase& db, std::optional<std::int64_t> ticketId);
+
+std::optional<double> customerStoreCredit(db::AppDatabase& db, std::optional<std::int64_t> customerId);
+
+// The customer of the ticket's first customer row.
+std::optional<std::int64_t> primaryCustomerOf(db::AppDatabase& db, std::int64_t ticketId);
+
+enum class DepositCreditKind { none, notCaptured, credit };
+
+struct DepositCredit {
+    DepositCreditKind kind = DepositCreditKind::none;
+    std::int64_t creditedCents = 0;
+    std::int64_t surplusCents = 0;
+    std::int64_t remainingCents = 0;
+    bool retained = false;
+    bool heldElsewhere = false;
+};
+
+struct DepositCreditRead {
+    std::optional<std::int64_t> appointmentId;
+    std::optional<std::string> cloudBookingId;
+    DepositCredit credit;
+};
+
+// How much of an appointment's online deposit this checkout may credit.
+DepositCredit depositCredit(std::int64_t creditedCents, std::int64_t amountDueCents, std::int64_t depositCents,
+                            const std::optional<std::string>& status, bool anotherTicketAhead, bool lastOpenTicket);
+DepositCreditRead readDepositCredit(db::AppDatabase& db, std::optional<std::int64_t> ticketId, double amountDue);
+std::int64_t amountDueAfterDepositCents(const DepositCredit& credit, double amountDue);
+nlohmann::ordered_json depositQuoteFields(const DepositCredit& credit, double amountDue);
+
+// The input of priceCheckout from the sources.
+pricing::CheckoutPricingInput pricingInputFrom(const PricingBuckets& buckets, const db::StoreSetting& settings,
+                                               const CheckoutCashierChoices& choices, const CollectedAmounts& collected,
+                                               double manualDiscount, std::optional<double> tierRate, bool taxExempt);
+
+} // namespace glimmerpad::network

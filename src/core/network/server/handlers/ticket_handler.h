@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/network/http/router.h"
+
+#include <cstdint>
+
+namespace glimmerpad::db {
+class AppDatabase;
+}
+
+namespace glimmerpad::network {
+
+// The read routes of tickets: the list, the counts per status, the detail and the audit trail. Open to
+// any device with a LAN session; none of them writes.
+class TicketHandler {
+public:
+    explicit TicketHandler(db::AppDatabase& db);
+    void mount(Router& router);
+
+private:
+    HttpResponse list(HttpRequest& request);
+    HttpResponse counts(HttpRequest& request);
+    HttpResponse detail(HttpRequest& request);
+    HttpResponse audit(HttpRequest& request);
+
+    db::AppDatabase& db_;
+};
+
+} // namespace glimmerpad::network

@@ -1,0 +1,241 @@
+#pragma once
+
+#include "core/network/client/staff_session_port.h"
+#include "core/observability/obs_event.h"
+#include "core/utils/timer.h"
+#include "features/staff/data/pin_login_failure.h"
+#include "features/staff/data/staff_auth_repository.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace glimmerpad::network {
+struct ApiRequest;
+class SessionSafety;
+} // namespace glimmerpad::network
+
+namespace glimmerpad::staff {
+
+class StaffSessionService;
+
+// A granted elevation, handed to the action that asked for it. The action puts it on its own
+// requests (`apply`); the token rides on them only while the elevation lives (300 s, and not after
+// it ended), and on no other request.
+class PrivilegeGrant {
+public:
+    PrivilegeGrant() = default;
+    PrivilegeGrant(QPointer<StaffSessionService> session, std::optional<std::string> token)
+        : session_(std::move(session)), token_(std::move(token)) {}
+
+    const std::optional<std::string>& token() const { return token_; }
+    // Marks the request as part of this grant's action.
+    network::ApiRequest& apply(network::ApiRequest& request) const;
+    network::ApiRequest applied(network::ApiRequest request) const;
+    // Ends the elevation: its token is withdrawn and its grants leave the session.
+    void end() const;
+
+private:
+    QPointer<StaffSessionService> session_;
+    std::optional<std::string> token_;
+};
+
+// The one staff session of the device: who is signed in with which action token, the idle lock
+// and its warning, token renewal, the takeover by another device, and the PIN elevations of
+// protected actions. Lives on the UI thread; every wait re-checks that the state it started from
+// is still current before it changes anything.
+class StaffSessionService : public QObject, public network::StaffSessionPort {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::seconds kElevationLifetime{300};
+    static constexpr std::chrono::seconds kRenewalWindow{1800};
+    static constexpr std::chrono::seconds kRenewalSpacing{60};
+    static constexpr std::chrono::seconds kInactivityBeforeExpiredSignOut{60};
+    static constexpr int kWarningSeconds = 5;
+
+    using Breadcrumb =
+        std::function<void(const std::string& action, const std::string& screen, const std::string& value)>;
+
+    struct Deps {
+        std::shared_ptr<StaffAuthRepository> repository; // required
+        network::SessionSafety* safety = nullptr;        // required
+        utils::TimerFactory timers;                      // the event loop's when empty
+        std::function<QDateTime()> clock;                // the session clock; the system's when empty
+        std::function<QDateTime()> elevationClock;       // the clock of elevation times; `clock` when empty
+        std::function<void(obs::ObsEventDraft)> report;  // events; dropped when empty
+        Breadcrumb userAction;                           // user-action breadcrumbs; dropped when empty
+        // The route permission scope of a path (the longest protected prefix); none when unprotected.
+        std::function<std::optional<QString>(const QString& path)> routeScope;
+        // The clock-in state changed (after the sign-in's clock-in, the sign-out's clock-out).
+        std::function<void()> clocksChanged;
+        std::chrono::milliseconds takeoverWait{10000};
+        std::chrono::milliseconds writesWait{5000};
+    };
+
+    explicit StaffSessionService(Deps deps, QObject* parent = nullptr);
+    ~StaffSessionService() override;
+
+    // ---- state ----
+    const std::optional<StaffSession>& session() const { return session_; }
+    bool signedIn() const { return session_.has_value(); }
+    std::optional<PinLoginFailureKind> lastPinLoginFailure() const { return lastFailure_; }
+    // The wait the primary asked for after too many wrong PINs, with the last failure.
+    std::optional<int> lastPinRetryAfterSeconds() const { return lastRetryAfter_; }
+    bool idleWarning() const { return idleWarning_; }
+    int idleWarningSeconds() const { return idleWarningSeconds_; }
+    bool sessionTakenOver() const { return sessionTakenOver_; }
+    void clearSessionTakenOver();
+    bool takeoverNotice() const { return takeoverNotice_; }
+    bool credentialsExpired() const { return credentialsExpired_; }
+    bool idleLockPending() const { return idleLockPending_; }
+    std::optional<std::int64_t> lastElevatedStaffId() const { return lastElevatedStaffId_; }
+    std::optional<std::string> lastElevationToken() const { return lastElevationToken_; }
+    // The role holds it, or a live elevated grant does; false when signed out.
+    bool canWithElevation(Permission permission) const;
+
+    // ---- sign-in and sign-out ----
+    QCoro::Task<bool> login(QString pin);
+    QCoro::Task<> logout(bool endShift = true);
+    QCoro::Task<bool> reauthenticate(QString pin);
+
+    // ---- activity, idle lock and renewal ----
+    // Every touch and key press: no I/O except a renewal that is due.
+    void resetIdleTimer();
+    void dismissWarning();
+    void renewOnActivity();
+    void markCredentialsExpired() override;
+
+    // ---- takeover ----
+    void takenOver() override;
+    QCoro::Task<> acknowledgeTakeover();
+
+    // ---- elevation ----
+    QCoro::Task<bool> elevate(QString pin, Permission permission) { return elevateAll(std::move(pin), permission, {}); }
+    QCoro::Task<bool> elevateAll(QString pin, Permission permission, PermissionSet alsoRequired);
+    void scopeLastElevationTo(const QString& location, bool exactPage = false);
+    bool leaveRoutesOutside(const QStringList& locations);
+    void endElevation(const std::string& token) override;
+    void openActionScope(const std::string& token);
+    bool isExpiredElevation(const std::string& token) const override;
+    bool isLiveActionScope(const std::string& token) const override;
+
+    // ---- what the API client reads ----
+    std::optional<network::StaffSessionView> current() const override;
+    bool can(const Permission& permission) const override;
+    // Scopes travel with the requests of their action (PrivilegeGrant::apply), not with the context.
+    std::optional<std::string> actionScopeToken() const override { return std::nullopt; }
+    std::optional<std::string> heldElevationToken() const override { return held_; }
+    void clearHeldElevationToken() override;
+    bool takeoverNoticeShowing() const override { return takeoverNotice_; }
+
+    // Stops every timer and ends a pending takeover wait; nothing changes the state afterwards.
+    void dispose();
+
+signals:
+    // A new session value: sign-in, sign-out, renewal, a change of elevated grants.
+    void sessionChanged();
+    // The idle warning, the takeover flags, the last failure or the held token changed.
+    void flagsChanged();
+
+private:
+    struct RouteElevation {
+        QString route;
+        bool exactPage = false;
+        std::string token;
+        StaffSession::Grants grants;
+    };
+    struct LastElevation {
+        StaffSession::Grants grants;
+        std::string token;
+    };
+    struct Takeover {
+        bool completed = false;
+    };
+
+    QDateTime now() const;
+    QDateTime elevationNow() const;
+    void setSession(std::optional<StaffSession> next);
+    void setFlag(bool& field, bool value);
+    void report(std::string type, obs::ObsSeverity severity, std::string message, nlohmann::ordered_json context,
+                std::exception_ptr error = {});
+    void reportAuthFailure(const std::string& reason, const std::string& screen, std::exception_ptr error);
+
+    QCoro::Task<> startIdleTimer();
+    void armIdleTimer(int minutes);
+    void onIdleTimerFired();
+    void onWarningTick();
+    void cancelWarning();
+    void startCredentialScheduler();
+    void scheduleNextMinute();
+    void checkCredentialExpiry();
+    void armCredentialExpiry();
+    QCoro::Task<> renew(std::uint64_t version, StaffSession session);
+    QCoro::Task<> leaveAfterTakeover(std::shared_ptr<Takeover> takeover);
+    void end(const std::vector<RouteElevation>& ended);
+    bool expired(const QDateTime& grantedAt, const QDateTime& at) const;
+
+    Deps deps_;
+    std::optional<StaffSession> session_;
+    std::uint64_t version_ = 0; // raised with every new session value
+    std::optional<StaffAuthSettings> settings_;
+
+    std::optional<PinLoginFailureKind> lastFailure_;
+    std::optional<int> lastRetryAfter_;
+    bool idleWarning_ = false;
+    int idleWarningSeconds_ = kWarningSeconds;
+    bool sessionTakenOver_ = false;
+    bool takeoverNotice_ = false;
+
+    std::unique_ptr<utils::Timer> idleTimer_;
+    std::unique_ptr<utils::Timer> warningTimer_;
+    int countdown_ = 0;
+    QDateTime lastActivity_;
+    bool credentialsExpired_ = false;
+    bool idleLockPending_ = false;
+    std::unique_ptr<utils::Timer> minuteTicker_;
+    bool renewalInFlight_ = false;
+    std::optional<QDateTime> lastRenewalAttempt_;
+    std::uint64_t idleGeneration_ = 0;
+    std::shared_ptr<Takeover> takeover_;
+    std::unique_ptr<utils::Timer> takeoverTimer_;
+
+    std::optional<std::string> held_;
+    std::optional<std::int64_t> lastElevatedStaffId_;
+    std::vector<RouteElevation> routeElevations_;
+    std::optional<LastElevation> lastElevation_;
+    std::optional<std::string> lastElevationToken_;
+    std::set<std::string> openScopes_;
+    std::map<std::string, QDateTime> elevationTimes_;
+
+    bool disposed_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Asks for a PIN that holds the permission (and the further ones); true when one was accepted.
+using PrivilegeAsk =
+    std::function<QCoro::Task<bool>(Permission permission, PermissionSet alsoRequired, QString forRoute)>;
+
+// Shows the PIN prompt; on a grant opens its token as the action's scope and answers the grant.
+QCoro::Task<std::optional<PrivilegeGrant>> askPrivilege(StaffSessionService& session, const PrivilegeAsk& ask,
+                                                        Permission permission, PermissionSet alsoRequired = {},
+                                                        QString forRoute = {});
+
+// Runs the action at once when the role holds the permission (with an empty grant); otherwise asks
+// for a PIN, runs the action with the grant and ends the grant afterwards, also when the action
+// fails. False when the PIN was refused: the action did not run.
+QCoro::Task<bool> withPrivilege(StaffSessionService& session, const PrivilegeAsk& ask, Permission permission,
+                                std::function<QCoro::Task<>(const PrivilegeGrant&)> action);
+
+} // namespace glimmerpad::staff

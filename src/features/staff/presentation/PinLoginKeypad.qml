@@ -1,0 +1,65 @@
+import QtQuick
+import Glimmerpad
+
+// The sign-in keypad: 1-9, "C" (clear, in the error colour), 0 and backspace. Every tap calls its
+// signal at once; the pressed look (90 %, darker fill) lasts 100 ms.
+Grid {
+    id: keypad
+    signal digit(string digit)
+    signal backspace()
+    signal clear()
+
+    objectName: "pinLoginKeypad"
+    columns: 3
+    columnSpacing: Ui.w(24)
+    rowSpacing: Ui.h(14)
+
+    Repeater {
+        model: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "C", "0", "⌫"]
+        delegate: Item {
+            id: key
+            required property string modelData
+            property bool pressed: false
+            objectName: modelData === "⌫" ? "pin-key-backspace" : "pin-key-" + modelData
+            width: Ui.r(76)
+            height: Ui.r(76)
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                scale: key.pressed ? 0.9 : 1
+                Behavior on scale { NumberAnimation { duration: 80 } }
+                color: key.pressed ? (Theme.dark ? "#3A342C" : "#E4E1EE") : (Theme.dark ? "#26221D" : "#FFFFFF")
+                border.width: Theme.dark ? 0 : 1
+                border.color: "#E6E3F0"
+                Text {
+                    anchors.centerIn: parent
+                    visible: key.modelData !== "⌫"
+                    text: key.modelData
+                    textFormat: Text.PlainText
+                    color: key.modelData === "C" ? Theme.danger : Theme.text
+                    font.family: Theme.sansFamily
+                    font.pixelSize: Ui.font(26)
+                    font.weight: Font.Medium
+                }
+                AppIcon {
+                    anchors.centerIn: parent
+                    visible: key.modelData === "⌫"
+                    name: "backspace"
+                    color: Theme.text
+                    size: Ui.r(26)
+                }
+            }
+            Timer { id: release; interval: 100; onTriggered: key.pressed = false }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: {
+                    key.pressed = true
+                    release.restart()
+                    if (key.modelData === "⌫") keypad.backspace()
+                    else if (key.modelData === "C") keypad.clear()
+                    else keypad.digit(key.modelData)
+                }
+            }
+        }
+    }
+}

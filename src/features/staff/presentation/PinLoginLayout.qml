@@ -1,0 +1,186 @@
+import QtQuick
+import QtQuick.Controls
+import Glimmerpad
+
+// The full-screen sign-in page: the brand panel on the left, and on the right the lock badge,
+// the title, the message, four dots, the keypad (a spinner while busy) and the footer links.
+// It keeps nothing: its owner fills it from its state. `shake()` slides the right panel
+// 0 → +0.025 → −0.025 → +0.025 → 0 of its width (weights 1:2:2:1, ease-in-out, 420 ms).
+Rectangle {
+    id: layout
+    property string title
+    property string message
+    property bool messageIsError: false
+    property bool messageIsNotice: false
+    property int filledCount: 0
+    property bool busy: false
+    default property alias footer: footerColumn.data
+    signal digit(string digit)
+    signal backspace()
+    signal clear()
+
+    function shake() { shakeAnimation.restart() }
+
+    objectName: "pinLoginLayout"
+    color: Theme.pageBackground
+
+    Rectangle {
+        id: editorial
+        objectName: "pinEditorialPanel"
+        width: Ui.w(520)
+        anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+        clip: true
+        gradient: Gradient {
+            GradientStop { position: 0; color: Theme.dark ? "#2A241C" : "#7066E0" }
+            GradientStop { position: 1; color: Theme.dark ? "#14120F" : "#4B3FC4" }
+        }
+        Rectangle {
+            width: Ui.r(420); height: width; radius: width / 2
+            x: -width * 0.3; y: parent.height - height * 0.6
+            color: "white"; opacity: 0.07
+        }
+        Rectangle {
+            width: Ui.r(260); height: width; radius: width / 2
+            x: parent.width - width * 0.55; y: -height * 0.3
+            color: "white"; opacity: 0.09
+        }
+        Column {
+            anchors { left: parent.left; top: parent.top; margins: Ui.w(48) }
+            spacing: Ui.h(4)
+            Text {
+                text: "Glimmerpad"
+                textFormat: Text.PlainText
+                color: "white"
+                font.family: Theme.sansFamily
+                font.pixelSize: Ui.font(22)
+                font.weight: Font.Bold
+            }
+            Text {
+                text: Loc.tr3("Front desk and checkout", "櫃檯與結帳", "柜台与结账")
+                textFormat: Text.PlainText
+                color: "white"; opacity: 0.75
+                font.family: Theme.sansFamily
+                font.pixelSize: Ui.font(13)
+            }
+        }
+        Column {
+            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: Ui.w(48) }
+            spacing: Ui.h(12)
+            Text {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: Loc.tr3("Welcome Back!", "歡迎回來！", "欢迎回来！")
+                textFormat: Text.PlainText
+                color: "white"
+                font.family: Theme.displayFamily
+                font.pixelSize: Ui.font(44)
+            }
+            Text {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: Loc.tr3("Sign in to access your POS.", "登入即可使用您的 POS。", "登入即可使用您的 POS。")
+                textFormat: Text.PlainText
+                color: "white"; opacity: 0.85
+                font.family: Theme.sansFamily
+                font.pixelSize: Ui.font(16)
+            }
+        }
+        Text {
+            anchors { left: parent.left; bottom: parent.bottom; margins: Ui.w(48) }
+            text: Loc.tr3("© Glimmerpad. All rights reserved.", "© Glimmerpad 版權所有。", "© Glimmerpad 版权所有。")
+            textFormat: Text.PlainText
+            color: "white"; opacity: 0.6
+            font.family: Theme.sansFamily
+            font.pixelSize: Ui.font(11)
+        }
+    }
+
+    Item {
+        id: rightArea
+        anchors { left: editorial.right; right: parent.right; top: parent.top; bottom: parent.bottom }
+        clip: true
+
+        Item {
+            id: rightPanel
+            objectName: "pinRightPanel"
+            property real shakeOffset: 0
+            width: parent.width
+            height: parent.height
+            x: shakeOffset * width
+            opacity: 0
+            Component.onCompleted: entrance.start()
+            NumberAnimation { id: entrance; target: rightPanel; property: "opacity"; from: 0; to: 1; duration: 500; easing.type: Easing.OutCubic }
+
+            Column {
+                anchors.centerIn: parent
+                spacing: Ui.h(14)
+
+                Rectangle {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Ui.r(64); height: width; radius: width / 2
+                    color: Theme.softAccentFill
+                    AppIcon { anchors.centerIn: parent; name: "lock"; color: Theme.accent; size: Ui.r(30) }
+                }
+                Text {
+                    objectName: "pinTitle"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: layout.title
+                    textFormat: Text.PlainText
+                    color: Theme.text
+                    font.family: Theme.sansFamily
+                    font.pixelSize: Ui.font(28)
+                    font.weight: Font.Bold
+                }
+                Text {
+                    objectName: "pinMessage"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(implicitWidth, Ui.w(460))
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: layout.message
+                    textFormat: Text.PlainText
+                    color: layout.messageIsError ? Theme.danger : layout.messageIsNotice ? Theme.accent : Theme.mutedText
+                    font.family: Theme.sansFamily
+                    font.pixelSize: Ui.font(15)
+                }
+                Item { width: 1; height: Ui.h(6) }
+                PinLoginDots {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    filledCount: layout.filledCount
+                }
+                Item { width: 1; height: Ui.h(10) }
+                Item {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: keypad.implicitWidth
+                    height: keypad.implicitHeight
+                    PinLoginKeypad {
+                        id: keypad
+                        visible: !layout.busy
+                        onDigit: d => layout.digit(d)
+                        onBackspace: layout.backspace()
+                        onClear: layout.clear()
+                    }
+                    BusyIndicator {
+                        objectName: "pinBusy"
+                        anchors.centerIn: parent
+                        visible: layout.busy
+                        running: layout.busy
+                    }
+                }
+                Column {
+                    id: footerColumn
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 0
+                }
+            }
+        }
+    }
+
+    SequentialAnimation {
+        id: shakeAnimation
+        NumberAnimation { target: rightPanel; property: "shakeOffset"; from: 0; to: 0.025; duration: 70; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: rightPanel; property: "shakeOffset"; from: 0.025; to: -0.025; duration: 140; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: rightPanel; property: "shakeOffset"; from: -0.025; to: 0.025; duration: 140; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: rightPanel; property: "shakeOffset"; from: 0.025; to: 0; duration: 70; easing.type: Easing.InOutQuad }
+    }
+}

@@ -1,0 +1,71 @@
+import QtQuick
+import Glimmerpad
+
+// The PIN pad of the PIN dialogs: 1 2 3 / 4 5 6 / 7 8 9 / C 0 ⌫. A key calls its signal at the
+// moment of the tap; the pressed look lasts 100 ms.
+Grid {
+    id: pad
+    property bool dark: Theme.dark
+    property real keySize: Ui.r(64)
+    signal digit(string digit)
+    signal backspace()
+    signal clear()
+
+    objectName: "pinNumpad"
+    columns: 3
+    columnSpacing: Ui.w(20)
+    rowSpacing: Ui.h(12)
+
+    Repeater {
+        model: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "C", "0", "⌫"]
+        delegate: Item {
+            id: key
+            required property string modelData
+            property bool pressed: false
+            readonly property color accent: pad.dark ? "#C9A96E" : "#7066E0"
+            objectName: "pinNumpadKey_" + (modelData === "⌫" ? "backspace" : modelData)
+            width: pad.keySize
+            height: pad.keySize
+
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                scale: key.pressed ? 0.9 : 1
+                Behavior on scale { NumberAnimation { duration: 80 } }
+                color: key.pressed ? Qt.rgba(key.accent.r, key.accent.g, key.accent.b, 0.18)
+                                   : (pad.dark ? "#26221D" : "#F1F0F5")
+                border.width: 1
+                border.color: key.pressed ? key.accent : (pad.dark ? "#3A342C" : "#E2E0EA")
+                Text {
+                    anchors.centerIn: parent
+                    visible: key.modelData !== "⌫"
+                    text: key.modelData
+                    textFormat: Text.PlainText
+                    color: key.modelData === "C" ? (pad.dark ? "#BF6B6B" : "#D1584F") : key.accent
+                    font.family: Theme.sansFamily
+                    font.pixelSize: Ui.font(24)
+                    font.weight: Font.DemiBold
+                }
+                AppIcon {
+                    anchors.centerIn: parent
+                    visible: key.modelData === "⌫"
+                    name: "backspace"
+                    color: key.accent
+                    size: Ui.r(24)
+                }
+            }
+            Timer { id: release; interval: 100; onTriggered: key.pressed = false }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: {
+                    AppHaptics.selectionClick()
+                    key.pressed = true
+                    release.restart()
+                    if (key.modelData === "⌫") pad.backspace()
+                    else if (key.modelData === "C") pad.clear()
+                    else pad.digit(key.modelData)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,155 @@
+import QtQuick
+import QtQuick.Controls
+import Glimmerpad
+
+// The privilege dialog: a manager's PIN for a permission ("Manager Required") or the member's own
+// PIN after the primary refused their token ("Enter PIN"). A tap outside does not close it.
+Popup {
+    id: dialog
+    objectName: "privilegeDialog"
+    property PrivilegeDialogViewModel vm
+    readonly property bool dark: Theme.dark
+    readonly property color accent: dark ? "#C9A96E" : "#7066E0"
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    dim: true
+    visible: vm !== null && vm.open
+    closePolicy: Popup.NoAutoClose
+    padding: 0
+    background: Item {}
+    Overlay.modal: Rectangle { color: "#8C000000" }
+    // The touch keyboard closes before the PIN pad shows.
+    onAboutToShow: TextEditing.endTextEditing()
+
+    Connections {
+        target: dialog.vm
+        function onRefused() { AppHaptics.heavyImpact(); shake.restart() }
+        function onSelectionClick() { AppHaptics.selectionClick() }
+    }
+
+    contentItem: Item {
+        implicitWidth: card.width
+        implicitHeight: card.height
+        Rectangle {
+            // The frosted card; blur does not draw under the software renderer, so it is translucent.
+            id: card
+            objectName: "privilegeDialogCard"
+            property real shakeOffset: 0
+            x: shakeOffset * width
+            width: Ui.w(340)
+            height: content.implicitHeight + Ui.h(48)
+            radius: Ui.r(24)
+            color: dialog.dark ? Qt.rgba(0.09, 0.08, 0.07, 0.94) : Qt.rgba(1, 1, 1, 0.96)
+            border.width: 1
+            border.color: dialog.dark ? Qt.rgba(0.79, 0.66, 0.43, 0.35) : "#E6E3F0"
+            Column {
+                id: content
+                anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(24) }
+                anchors.topMargin: Ui.h(24)
+                spacing: Ui.h(12)
+                Text {
+                    objectName: "privilegeDialogTitle"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    textFormat: Text.PlainText
+                    text: dialog.vm && dialog.vm.reauthenticate ? Loc.tr3("Enter PIN", "輸入 PIN", "输入 PIN")
+                                                               : Loc.tr3("Manager Required", "需要管理員授權", "需要管理员授权")
+                    color: dialog.dark ? "#F2E9DA" : "#1C1B22"
+                    font.family: Theme.sansFamily
+                    font.pixelSize: Ui.font(20)
+                    font.weight: Font.Bold
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: dialog.vm && dialog.vm.reauthenticate
+                          ? Loc.tr3("Enter your 4-digit PIN to log in", "請輸入 4 位數 PIN 登入", "请输入 4 位数 PIN 登入")
+                          : Loc.tr3("Enter a manager or owner PIN to continue", "請輸入管理員或店主的 PIN 碼以繼續",
+                                    "请输入管理员或店主的 PIN 码以继续")
+                    color: dialog.dark ? "#9E9488" : "#5B596B"
+                    font.family: Theme.sansFamily
+                    font.pixelSize: Ui.font(13)
+                }
+                PinDotRow {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    dark: dialog.dark
+                    filledCount: dialog.vm ? dialog.vm.filledCount : 0
+                    error: dialog.vm ? dialog.vm.error : false
+                }
+                Text {
+                    objectName: "privilegeDialogError"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: Loc.tr3("Incorrect PIN or insufficient permission.", "PIN 碼錯誤或權限不足。", "PIN 码错误或权限不足。")
+                    color: "#BF6B6B"
+                    font.family: Theme.sansFamily
+                    font.pixelSize: Ui.font(13)
+                    opacity: dialog.vm && dialog.vm.error ? 1 : 0
+                    Behavior on opacity { NumberAnimation { duration: 220 } }
+                }
+                Row {
+                    // The divider: a line fading in, a dot, a line fading out.
+                    width: parent.width
+                    height: Ui.r(6)
+                    spacing: Ui.w(6)
+                    Rectangle {
+                        width: (parent.width - Ui.r(6) - 2 * parent.spacing) / 2; height: 1
+                        anchors.verticalCenter: parent.verticalCenter
+                        gradient: Gradient { orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: "transparent" }
+                            GradientStop { position: 1; color: dialog.accent } }
+                    }
+                    Rectangle { width: Ui.r(6); height: width; radius: width / 2; color: dialog.accent }
+                    Rectangle {
+                        width: (parent.width - Ui.r(6) - 2 * parent.spacing) / 2; height: 1
+                        anchors.verticalCenter: parent.verticalCenter
+                        gradient: Gradient { orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: dialog.accent }
+                            GradientStop { position: 1; color: "transparent" } }
+                    }
+                }
+                Item {
+                    width: parent.width
+                    height: numpad.implicitHeight
+                    PinNumpad {
+                        id: numpad
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        visible: !(dialog.vm && dialog.vm.busy)
+                        dark: dialog.dark
+                        onDigit: d => dialog.vm.digit(d)
+                        onBackspace: dialog.vm.backspace()
+                        onClear: dialog.vm.clear()
+                    }
+                    BusyIndicator {
+                        objectName: "privilegeDialogBusy"
+                        anchors.centerIn: parent
+                        visible: dialog.vm !== null && dialog.vm.busy
+                        running: visible
+                        width: Ui.r(32); height: width
+                    }
+                }
+                KitButton {
+                    objectName: "privilegeDialogCancel"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    enabled: !(dialog.vm && dialog.vm.busy)
+                    text: Loc.tr3("Cancel", "取消", "取消")
+                    onClicked: dialog.vm.cancel()
+                }
+            }
+        }
+    }
+
+    SequentialAnimation {
+        id: shake
+        NumberAnimation { target: card; property: "shakeOffset"; from: 0; to: 0.025; duration: 70; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: card; property: "shakeOffset"; from: 0.025; to: -0.025; duration: 140; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: card; property: "shakeOffset"; from: -0.025; to: 0.025; duration: 140; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: card; property: "shakeOffset"; from: 0.025; to: 0; duration: 70; easing.type: Easing.InOutQuad }
+    }
+}

@@ -1,0 +1,123 @@
+import QtQuick
+import QtQuick.Controls
+import Glimmerpad
+
+// "Reconnect to the main device": a scan of the store network or a typed IPv4 address.
+// `accepted(address)` when confirmed; Cancel and a tap outside close it without an answer.
+Popup {
+    id: dialog
+    objectName: "reconnectPrimaryDialog"
+    property StaffSessionModel staff
+    signal accepted(string address)
+
+    function openWith(address) {
+        rvm.reset(address || "")
+        open()
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(Ui.w(460), parent ? parent.width - Ui.w(80) : Ui.w(460))
+    modal: true
+    dim: true
+    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+    padding: Ui.w(24)
+    Overlay.modal: Rectangle { color: "#73000000" }
+    background: Rectangle { radius: Ui.r(16); color: Theme.surface }
+    onOpened: field.forceActiveFocus()
+    onClosed: rvm.closed()
+
+    ReconnectPrimaryViewModel {
+        id: rvm
+        model: dialog.staff
+        onAccepted: address => { dialog.close(); dialog.accepted(address) }
+        onToastError: message => AppToast.error(message)
+    }
+
+    contentItem: Column {
+        spacing: Ui.h(14)
+        Text {
+            width: parent.width
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: Loc.tr3("Reconnect to the main device", "重新連接主機", "重新连接主机")
+            color: Theme.text
+            font.family: Theme.sansFamily
+            font.pixelSize: Ui.font(20)
+            font.weight: Font.Bold
+        }
+        Text {
+            width: parent.width
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: Loc.tr3("Search the network again, or type the main device's IP address.",
+                          "重新搜尋網路上的主機，或手動輸入主機的 IP 位址。",
+                          "重新搜寻网路上的主机，或手动输入主机的 IP 位址。")
+            color: Theme.mutedText
+            font.family: Theme.sansFamily
+            font.pixelSize: Ui.font(14)
+        }
+        TextField {
+            id: field
+            objectName: "reconnectIpField"
+            width: parent.width
+            text: rvm.address
+            onTextEdited: rvm.address = text
+            placeholderText: Loc.tr3("e.g. 192.168.1.100", "例：192.168.1.100", "例：192.168.1.100")
+            inputMethodHints: Qt.ImhFormattedNumbersOnly
+            font.family: Theme.sansFamily
+            font.pixelSize: Ui.font(15)
+        }
+        Text {
+            objectName: "reconnectIpError"
+            width: parent.width
+            visible: rvm.errorText.length > 0
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: rvm.errorText
+            color: Theme.danger
+            font.family: Theme.sansFamily
+            font.pixelSize: Ui.font(13)
+        }
+        Rectangle {
+            objectName: "reconnectScanButton"
+            width: parent.width
+            height: Ui.h(44)
+            radius: Ui.r(10)
+            color: "transparent"
+            border.width: 1
+            border.color: Theme.controlOutline
+            opacity: rvm.scanning ? 0.6 : 1
+            Row {
+                anchors.centerIn: parent
+                spacing: Ui.w(8)
+                AppIcon { visible: !rvm.scanning; name: "search"; color: Theme.accent; size: Ui.r(18); anchors.verticalCenter: parent.verticalCenter }
+                BusyIndicator { visible: rvm.scanning; running: rvm.scanning; width: Ui.r(18); height: Ui.r(18); anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: Loc.tr3("Scan for Primary", "掃描主機", "扫描主机")
+                    textFormat: Text.PlainText
+                    color: Theme.accent
+                    font.family: Theme.sansFamily
+                    font.pixelSize: Ui.font(14)
+                }
+            }
+            MouseArea { anchors.fill: parent; enabled: !rvm.scanning; onClicked: rvm.scan() }
+        }
+        Row {
+            anchors.right: parent.right
+            spacing: Ui.w(12)
+            KitButton {
+                objectName: "reconnectCancelButton"
+                text: Loc.tr3("Cancel", "取消", "取消")
+                onClicked: dialog.close()
+            }
+            KitButton {
+                objectName: "reconnectConfirmButton"
+                filled: true
+                text: Loc.tr3("Confirm", "確認", "确认")
+                onClicked: rvm.confirm()
+            }
+        }
+    }
+}

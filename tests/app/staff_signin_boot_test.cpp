@@ -1,0 +1,44 @@
+// The staff session as start-up wires it: a member signs in with a PIN against this primary's own
+// server, through the device's client, and the router leaves the PIN screen.
+
+#include "app/boot/composition_root.h"
+#include "app/router/app_router.h"
+#include "app/router/staff_session_gate.h"
+#include "boot_fixture.h"
+#include "core/database/app_database.h"
+#include "core/database/tables/staff_table.h"
+#include "core/network/server/handlers/staff_records.h"
+#include "features/staff/data/staff_session_service.h"
+#include "wait.h"
+
+#include <gtest/gtest.h>
+
+using namespace glimmerpad;
+
+namespace {
+
+TEST(StaffSignInBoot, AMemberSignsInOnThePrimaryAndLeavesThePinScreen) {
+    test::BootEnvironment env;
+    env.appSettings["onboarding_complete"] = "true";
+    auto root = std::make_unique<boot::CompositionRoot>(env.environment());
+    ASSERT_TRUE(test::waitFor(root->start(), 30000));
+    root->database()->runAndWait([](db::AppDatabase& d) {
+        auto row = db::StaffCompanion::insert("Mia", network::hashPin("2468"));
+        row.createdAt = db::DateTime::now();
+        d.staff().insert(row);
+    });
+    root->router()->start();
+    ASSERT_TRUE(test::waitUntil([&] { return root->router()->path() == "/pin"; }));
+    staff::StaffSessionService* session = root->staffSessionService();
+    ASSERT_TRUE(session);
+    EXPECT_FALSE(test::waitFor(session->login("1111")));
+    EXPECT_FALSE(root->staffSession()->signedIn());
+    ASSERT_TRUE(test::waitFor(session->login("2468"), 20000));
+    EXPECT_TRUE(root->staffSession()->signedIn()) << "the router's gate follows the session";
+    EXPECT_TRUE(test::waitUntil([&] { return root->router()->path() != "/pin"; }));
+    test::waitFor(session->logout());
+    EXPECT_TRUE(test::waitUntil([&] { return root->router()->path() == "/pin"; }));
+    test::retire(std::move(root));
+}
+
+} // namespace
