@@ -102,7 +102,8 @@ TEST(MoneyFailureMessages, FamiliesByFlagsAndCause) {
         {{C::Rejected, "x_y", true, false}, "The change was saved, but the amount couldn't be refreshed — the main device refused it (x_y)."},
         {{C::Unknown, {}, true, false}, "The change was saved, but the amount couldn't be refreshed."},
         {{C::PrimaryUnreachable, {}, false, false}, "Can't reach the main device. Nothing was changed."},
-        {{C::Timeout, {}, false, false}, "The main device took too long to answer. The change may have been made — check before trying again."},
+        // A time-out leaves the outcome unknown: never "Nothing was changed".
+        {{C::Timeout, {}, false, false}, "The main device took too long to answer, so this may already be recorded. The result is being checked."},
         {{C::Rejected, "closed", false, false}, "The main device refused this change (closed). Nothing was changed."},
         {{C::Rejected, {}, false, false}, "Couldn't update the amount. Nothing was changed."},
     };
@@ -112,7 +113,7 @@ TEST(MoneyFailureMessages, FamiliesByFlagsAndCause) {
     l10n.setLanguage(AppLanguage::SimplifiedChinese);
     EXPECT_EQ(messageFor(l10n, {C::Rejected, "closed", false, false}), QString::fromUtf8("主机拒绝了这次变更（closed），这次操作没有生效。"));
     l10n.setLanguage(AppLanguage::TraditionalChinese);
-    EXPECT_EQ(messageFor(l10n, {C::Timeout, {}, false, false}), QString::fromUtf8("主機回應逾時，這次變更可能已經生效，請先確認再重試。"));
+    EXPECT_EQ(messageFor(l10n, {C::Timeout, {}, false, false}), QString::fromUtf8("主機回應逾時，這筆可能已經記錄，正在確認結果。"));
     EXPECT_EQ(onlineDepositErrorText(l10n, OnlineDepositError::NotFound, true), QString::fromUtf8("找不到這筆定金，請查看線上交易。"));
     l10n.setLanguage(AppLanguage::English);
     EXPECT_EQ(onlineDepositErrorText(l10n, OnlineDepositError::NotFound), QStringLiteral("This deposit was not found. Refresh the list."));

@@ -1,4 +1,5 @@
 #include "app/boot/composition_root.h"
+#include "features/staff/presentation/staff_services.h"
 
 #include "app/boot/staff_session_wiring.h"
 #include "app/boot/startup_clock.h"
@@ -55,6 +56,7 @@
 #include "features/staff/presentation/pin_screen_view_model.h"
 #include "features/staff/presentation/privilege_dialog_view_model.h"
 #include "features/staff/presentation/staff_session_model.h"
+#include "shared/ui/kit_dialogs.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -107,6 +109,8 @@ void CompositionRoot::shutdown() {
     if (shutDown_)
         return;
     shutDown_ = true;
+    // The staff screens stop reaching this root's client before it goes.
+    staff::StaffServices::instance().setClientSource({});
     if (reviver_)
         disconnect(qGuiApp, nullptr, this, nullptr);
     // The screens' companions go first: they read the staff session, which the screens own.
@@ -273,6 +277,10 @@ QCoro::Task<bool> CompositionRoot::start() {
 
     buildContainer();
     mark("container");
+    if (providers_) {
+        network::ApiClientProvider* apiClient = &providers_->apiClientProvider();
+        staff::StaffServices::instance().setClientSource([apiClient] { return apiClient->client(); });
+    }
     // The relay client exists now: a secondary's events reach its primary through it.
     if (providers_ && obs_) {
         network::ObsLanDioProvider* relayClient = &providers_->obsLanDioProvider();
@@ -622,6 +630,10 @@ void CompositionRoot::buildScreens() {
         prompt_ = ownPrompt_.get();
     }
     dialogs_ = std::make_unique<router::DialogHost>();
+    router::DialogHost* host = dialogs_.get();
+    kitDialogs_ = std::make_unique<KitDialogs>([host] { return qobject_cast<QQuickItem*>(host->overlay()); });
+    kitDialogs_->onOpened = [host](QObject* dialog) { host->opened(dialog); };
+    kitDialogs_->onClosed = [host](QObject* dialog) { host->closed(dialog); };
     router::RouterInputs in;
     in.session = staff_;
     in.onboarding = onboarding_.get();

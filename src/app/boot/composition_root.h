@@ -23,6 +23,7 @@
 
 namespace glimmerpad {
 class HostBridge;
+class KitDialogs;
 }
 namespace glimmerpad::db {
 class AppDatabase;
@@ -161,6 +162,8 @@ public:
     std::shared_ptr<obs::ObsLogger> logger() const;
     router::AppRouter* router() const { return router_.get(); }
     router::DialogHost* dialogs() const { return dialogs_.get(); }
+    // Opens the shared dialogs of the kit on the dialog host's overlay.
+    KitDialogs* kitDialogs() const { return kitDialogs_.get(); }
     router::StaffSessionGate* staffSession() const { return staff_; }
     router::OnboardingState* onboarding() const { return onboarding_.get(); }
     scaffold::MainScaffoldModel* scaffold() const { return scaffold_.get(); }
@@ -263,6 +266,7 @@ private:
     std::unique_ptr<router::PrivilegePrompt> ownPrompt_;
     router::PrivilegePrompt* prompt_ = nullptr;
     std::unique_ptr<router::DialogHost> dialogs_;
+    std::unique_ptr<KitDialogs> kitDialogs_;
     std::unique_ptr<router::AppRouter> router_;
     std::unique_ptr<router::RouteElevationBinding> elevationScope_;
     std::unique_ptr<router::LogoutScreenGuard> logoutGuard_;

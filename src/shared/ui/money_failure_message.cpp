@@ -84,9 +84,9 @@ QString messageFor(const AppLocalizations& l10n, const MoneyFailure& f) {
         return pick(l10n, {"Can't reach the main device. Nothing was changed.", "連不上主機，這次操作沒有生效。",
                            "连不上主机，这次操作没有生效。"});
     case Cause::Timeout:
-        // No answer is not a refusal: the write may have been recorded.
-        return pick(l10n, {"The main device took too long to answer. The change may have been made — check before trying again.",
-                           "主機回應逾時，這次變更可能已經生效，請先確認再重試。", "主机响应超时，这次变更可能已经生效，请先确认再重试。"});
+        // A time-out leaves the outcome unknown: the write may have been recorded.
+        return pick(l10n, {"The main device took too long to answer, so this may already be recorded. The result is being checked.",
+                           "主機回應逾時，這筆可能已經記錄，正在確認結果。", "主机响应超时，这笔可能已经记录，正在确认结果。"});
     case Cause::Rejected:
         return pickWithCode(l10n, {"The main device refused this change (", "主機拒絕了這次變更（", "主机拒绝了这次变更（"},
                             {"). Nothing was changed.", "），這次操作沒有生效。", "），这次操作没有生效。"}, f.errorCode);

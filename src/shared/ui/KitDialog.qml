@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Controls
+import Glimmerpad
+
+// The frame of the kit's dialogs: a card on the overlay with a title and the caller's content.
+// A tap outside closes it when `dismissible`; `dismissed()` then tells the owner (no answer).
+Popup {
+    id: dialog
+    property string title
+    property bool dismissible: true
+    property real panelWidth: Ui.w(520)
+    default property alias content: body.data
+    signal dismissed()
+    // The value the dialog closes with; undefined when it was closed without one.
+    signal result(var value)
+    // Set by the owner before it closes the dialog with an answer.
+    property bool answered: false
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    dim: true
+    closePolicy: dismissible ? (Popup.CloseOnPressOutside | Popup.CloseOnEscape) : Popup.NoAutoClose
+    padding: Ui.r(24)
+    width: panelWidth
+    Overlay.modal: Rectangle { color: Theme.scrim }
+    background: Rectangle {
+        radius: Ui.r(16)
+        color: Theme.cardSurface
+        border.width: 1
+        border.color: Theme.cardOutline
+    }
+    // A dismissal may itself answer (a view-model closing with no value): one result only.
+    onClosed: if (!answered) { dismissed(); if (!answered) { answered = true; result(undefined) } }
+    onOpened: answered = false
+
+    function answer(value) {
+        if (answered)
+            return
+        answered = true
+        close()
+        result(value)
+    }
+
+    contentItem: Column {
+        spacing: Ui.h(14)
+        Text {
+            objectName: "kitDialogTitle"
+            width: parent.width
+            visible: dialog.title.length > 0
+            text: dialog.title
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Theme.text
+            font: Theme.font("dialogTitle", Ui.sx)
+        }
+        Column {
+            id: body
+            width: parent.width
+            spacing: Ui.h(12)
+        }
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace glimmerpad {
+
+// The "error" member of a failed request's JSON reply; none for any other failure.
+std::optional<std::string> mutationErrorCode(const std::exception_ptr& failure);
+
+struct GuardedMutation {
+    std::function<QCoro::Task<>()> mutation;
+    QString failureMessage; // shown when nothing more specific is known
+    nlohmann::ordered_json eventContext = nlohmann::ordered_json::object();
+    std::function<void(const QString& text)> show; // a toast or the settings snack bar
+    std::string reason;                            // snake_case name of the write
+    std::function<std::optional<QString>(const std::optional<std::string>& code)> messageFor;
+    std::function<bool()> mounted; // the screen is still there
+    // Files the failure: message, context, the failure itself.
+    std::function<void(const std::string& message, const nlohmann::ordered_json& context, std::exception_ptr error)>
+        report;
+};
+
+// Runs a write from a settings or staff screen: true when it succeeded; on any failure it reports
+// once, shows one message (unless the screen is gone) and answers false. Never throws.
+QCoro::Task<bool> runGuardedMutation(GuardedMutation m);
+
+} // namespace glimmerpad

@@ -1,0 +1,140 @@
+#include "shared/ui/kit_dialogs.h"
+
+#include "shared/ui/date_range_picker.h"
+#include "shared/ui/sale_marks.h"
+
+#include <QCoro/QCoroSignal>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+namespace glimmerpad {
+
+QCoro::Task<QVariant> KitDialogs::show(QString file, QVariantMap properties) {
+    QQuickItem* overlay = overlay_ ? overlay_() : nullptr;
+    QQmlEngine* engine = engine_ ? engine_ : (overlay ? qmlEngine(overlay) : nullptr);
+    if (!engine || !overlay)
+        co_return QVariant();
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Glimmerpad/shared/ui/") + file));
+    QObject* dialog = component.createWithInitialProperties(properties);
+    if (!dialog) {
+        qWarning() << "[KitDialogs] could not open" << file << component.errorString();
+        co_return QVariant();
+    }
+    QQmlEngine::setObjectOwnership(dialog, QQmlEngine::CppOwnership);
+    dialog->setProperty("parent", QVariant::fromValue(overlay));
+    QPointer<QObject> guard(dialog);
+    auto* relay = new KitDialogResult(dialog);
+    QObject::connect(dialog, SIGNAL(result(QVariant)), relay, SLOT(take(QVariant)));
+    QObject::connect(dialog, &QObject::destroyed, relay, [relay] { relay->take(QVariant()); });
+    QMetaObject::invokeMethod(dialog, "open");
+    if (onOpened)
+        onOpened(dialog);
+    const QVariant value = co_await qCoro(relay, &KitDialogResult::done);
+    if (guard) {
+        if (onClosed)
+            onClosed(guard);
+        guard->deleteLater();
+    }
+    co_return value;
+}
+
+QCoro::Task<bool> KitDialogs::confirmOversell(int alreadyInSale, QString productName, int stock, bool trackInventory,
+                                              std::function<bool()> mounted) {
+    if (!oversellNeedsConfirmation(alreadyInSale, stock, trackInventory))
+        co_return true;
+    if (mounted && !mounted())
+        co_return false;
+    QVariantMap properties = {{QStringLiteral("productName"), productName}, {QStringLiteral("stock"), stock}};
+    const QVariant answer = co_await show(QStringLiteral("LowStockDialog.qml"), properties);
+    co_return answer.toBool();
+}
+
+QCoro::Task<bool> KitDialogs::askRetryRecording(QString message, QString messageKey, QString retryKey) {
+    QVariantMap properties = {{QStringLiteral("message"), message},
+                              {QStringLiteral("messageKey"), messageKey},
+                              {QStringLiteral("retryKey"), retryKey}};
+    const QVariant answer = co_await show(QStringLiteral("RetryRecordingDialog.qml"), properties);
+    co_return answer.toBool();
+}
+
+QCoro::Task<bool> KitDialogs::confirmOpenPriceLines(std::vector<OpenPriceGateLine> lines,
+                                                    OpenPriceGateViewModel::Write write,
+                                                    OpenPriceGateViewModel::Prompt prompt) {
+    if (allOpenPriceLinesDecided(lines))
+        co_return true;
+    auto* vm = new OpenPriceGateViewModel(std::move(lines), std::move(write), std::move(prompt));
+    QPointer<OpenPriceGateViewModel> guard(vm);
+    QVariantMap properties = {{QStringLiteral("vm"), QVariant::fromValue(vm)}};
+    const QVariant answer = co_await show(QStringLiteral("OpenPriceGateDialog.qml"), properties);
+    // A write still running keeps the model until it ends.
+    if (guard)
+        guard->deleteLater();
+    co_return answer.isValid() && answer.toBool();
+}
+
+QCoro::Task<bool> KitDialogs::confirmClearHold(QString holdMessage, QString saleReference) {
+    QVariantMap properties = {{QStringLiteral("holdMessage"), holdMessage},
+                              {QStringLiteral("saleReference"), saleReference}};
+    const QVariant answer = co_await show(QStringLiteral("ClearHoldDialog.qml"), properties);
+    co_return answer.isValid() && answer.toBool();
+}
+
+CustomerAlertPorts KitDialogs::customerAlerts(
+    std::function<QCoro::Task<std::optional<models::CustomerUiModel>>(std::int64_t)> loadCustomer,
+    std::function<bool(std::int64_t)> notesShownBefore) {
+    CustomerAlertPorts ports;
+    ports.loadCustomer = std::move(loadCustomer);
+    ports.notesShownBefore = std::move(notesShownBefore);
+    ports.blacklistWarning = [this](models::CustomerUiModel c) -> QCoro::Task<bool> {
+        QVariantMap properties = {{QStringLiteral("kind"), QStringLiteral("blacklist")},
+                                  {QStringLiteral("customerName"), c.name}};
+        const QVariant answer = co_await show(QStringLiteral("CustomerAlertDialog.qml"), properties);
+        co_return answer.isValid() && answer.toBool();
+    };
+    ports.allergyAlert = [this](models::CustomerUiModel c) -> QCoro::Task<> {
+        QVariantMap properties = {{QStringLiteral("kind"), QStringLiteral("allergy")},
+                                  {QStringLiteral("allergies"), c.allergyNotes}};
+        co_await show(QStringLiteral("CustomerAlertDialog.qml"), properties);
+    };
+    ports.notesAlert = [this](models::CustomerUiModel c) -> QCoro::Task<> {
+        QVariantMap properties = {{QStringLiteral("kind"), QStringLiteral("notes")},
+                                  {QStringLiteral("notes"), c.alertNotes}};
+        co_await show(QStringLiteral("CustomerAlertDialog.qml"), properties);
+    };
+    return ports;
+}
+
+QCoro::Task<std::optional<std::optional<std::int64_t>>> KitDialogs::showStaffPicker(StaffPickerViewModel* vm) {
+    QVariantMap properties = {{QStringLiteral("vm"), QVariant::fromValue(vm)}};
+    const QVariant answer = co_await show(QStringLiteral("StaffPickerDialog.qml"), properties);
+    if (!answer.isValid() || answer.toMap().isEmpty())
+        co_return std::nullopt;
+    const QVariant id = answer.toMap().value(QStringLiteral("staffId"));
+    if (id.isNull() || !id.isValid())
+        co_return std::optional<std::int64_t>();
+    co_return std::optional<std::int64_t>(id.toLongLong());
+}
+
+QCoro::Task<std::optional<std::pair<QDate, QDate>>>
+KitDialogs::pickDateRange(QDate firstSelectable, QDate lastSelectable, std::optional<std::pair<QDate, QDate>> initial) {
+    auto* vm = new DateRangePickerModel();
+    vm->setFirstSelectable(firstSelectable);
+    vm->setLastSelectable(lastSelectable);
+    if (initial)
+        vm->open(QDateTime(initial->first, QTime(0, 0)), QDateTime(initial->second, QTime(0, 0)));
+    else
+        vm->open();
+    QPointer<DateRangePickerModel> guard(vm);
+    QVariantMap properties = {{QStringLiteral("vm"), QVariant::fromValue(vm)}};
+    const QVariant answer = co_await show(QStringLiteral("DateRangePicker.qml"), properties);
+    if (guard)
+        guard->deleteLater();
+    const QVariantMap range = answer.toMap();
+    if (range.isEmpty())
+        co_return std::nullopt;
+    co_return std::make_pair(range.value(QStringLiteral("start")).toDate(),
+                             range.value(QStringLiteral("end")).toDate());
+}
+
+} // namespace glimmerpad

@@ -1,0 +1,164 @@
+#include "app/theme/theme_controller.h"
+#include "qml_harness.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/kit_dialogs.h"
+#include "wait.h"
+
+#include <QFile>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace glimmerpad;
+using glimmerpad::test::QmlHarness;
+
+namespace {
+
+QQuickItem* kitDialogsFind(QQuickItem* from, const QString& name) {
+    if (from->objectName() == name && from->isVisible())
+        return from;
+    for (QQuickItem* child : from->childItems())
+        if (QQuickItem* found = kitDialogsFind(child, name))
+            return found;
+    return nullptr;
+}
+
+// An empty screen whose overlay the dialogs open on.
+class KitDialogsScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ThemeController::instance().setAnimateChanges(false);
+        AppLocalizations::instance().setLanguage(AppLanguage::English);
+        QFile file(dir.filePath(QStringLiteral("Blank.qml")));
+        file.open(QIODevice::WriteOnly);
+        file.write("import QtQuick\nItem { anchors.fill: parent }\n");
+        file.close();
+        ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(file.fileName())));
+        dialogs.emplace([this] { return harness.view().contentItem(); }, harness.view().engine());
+    }
+    QQuickItem* find(const char* name) {
+        QTest::qWait(20);
+        return kitDialogsFind(harness.view().contentItem(), QString::fromLatin1(name));
+    }
+    template <class T> T settle(QCoro::Task<T> task) { return test::waitFor(std::move(task), 5000); }
+
+    QTemporaryDir dir;
+    QmlHarness harness;
+    std::optional<KitDialogs> dialogs;
+};
+
+} // namespace
+
+TEST_F(KitDialogsScreen, LowStockAsksOnlyBeyondCountedStock) {
+    EXPECT_TRUE(settle(dialogs->confirmOversell(0, "Cuticle oil", 0, false)));
+    EXPECT_TRUE(settle(dialogs->confirmOversell(2, "Cuticle oil", 3, true)));
+    EXPECT_FALSE(find("lowStockDialog"));
+
+    auto asked = dialogs->confirmOversell(3, "<b>Cuticle oil</b>", 3, true);
+    QQuickItem* message = find("lowStockMessage");
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->property("text").toString(), "Only 3 of <b>Cuticle oil</b> left. Add anyway?");
+    harness.click(find("lowStockAdd"));
+    EXPECT_TRUE(settle(std::move(asked)));
+
+    auto outside = dialogs->confirmOversell(0, "Serum", 0, true);
+    ASSERT_TRUE(find("lowStockMessage"));
+    QTest::mouseClick(&harness.view(), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_FALSE(settle(std::move(outside))) << "a tap outside does not add the unit";
+}
+
+TEST_F(KitDialogsScreen, RetryQuestionAnswersTheStaffChoice) {
+    auto retry = dialogs->askRetryRecording("Checking the refund record.");
+    ASSERT_TRUE(find("mayBeRecorded"));
+    QTest::mouseClick(&harness.view(), Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(find("retryRecording")) << "a tap outside does not close the question";
+    harness.click(find("retryRecording"));
+    EXPECT_TRUE(settle(std::move(retry)));
+
+    auto cancel = dialogs->askRetryRecording("x", "exchangeMayBeRecorded", "exchangeRetryRecording");
+    ASSERT_TRUE(find("exchangeMayBeRecorded"));
+    harness.click(find("retryRecordingCancel"));
+    EXPECT_FALSE(settle(std::move(cancel)));
+}
+
+TEST_F(KitDialogsScreen, OpenPriceGateIsSkippedWhenEveryLineIsDecided) {
+    int writes = 0;
+    auto write = [&](OpenPriceGateLine, double, std::shared_ptr<OpenPriceWriteRun>) -> QCoro::Task<bool> {
+        ++writes;
+        co_return true;
+    };
+    auto prompt = [](QString) -> QCoro::Task<std::optional<double>> { co_return 25.0; };
+    EXPECT_TRUE(settle(dialogs->confirmOpenPriceLines({{1, "Cut", 1, 30.0}}, write, prompt)));
+    EXPECT_FALSE(find("openPriceEnter-0"));
+
+    auto gate = dialogs->confirmOpenPriceLines({{1, "Cut", 1, std::nullopt}}, write, prompt);
+    harness.click(find("openPriceEnter-0"));
+    harness.click(find("openPriceGateContinue"));
+    EXPECT_TRUE(settle(std::move(gate)));
+    EXPECT_EQ(writes, 1);
+
+    auto dismissed = dialogs->confirmOpenPriceLines({{1, "Cut", 1, std::nullopt}}, write, prompt);
+    ASSERT_TRUE(find("openPriceEnter-0"));
+    QTest::mouseClick(&harness.view(), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_FALSE(settle(std::move(dismissed))) << "a tap outside counts as Cancel";
+}
+
+TEST_F(KitDialogsScreen, DateRangeAcrossTheEndOfAMonth) {
+    auto picked = dialogs->pickDateRange(QDate(2020, 1, 1), QDate(2026, 3, 10),
+                                         std::make_pair(QDate(2026, 2, 1), QDate(2026, 2, 2)));
+    ASSERT_TRUE(find("dateRangeDay-0-27"));
+    harness.click(find("dateRangeDay-0-27"));
+    harness.click(find("dateRangeDay-1-2"));
+    harness.click(find("dateRangeApply"));
+    const auto range = settle(std::move(picked));
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->first, QDate(2026, 2, 27));
+    EXPECT_EQ(range->second, QDate(2026, 3, 2));
+}
+
+TEST_F(KitDialogsScreen, AlertChainShowsTheRecordsAlerts) {
+    models::CustomerUiModel ann;
+    ann.id = 5;
+    ann.name = "<b>Ann</b>";
+    ann.isBlacklisted = true;
+    ann.allergyNotes = {"Latex"};
+    auto ports = dialogs->customerAlerts(
+        [ann](std::int64_t) -> QCoro::Task<std::optional<models::CustomerUiModel>> { co_return ann; });
+    auto chain = runCustomerAlertChain(5, ports);
+    QQuickItem* body = find("customerAlertBody");
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(body->property("text").toString().startsWith("<b>Ann</b> is on the blacklist."));
+    harness.click(find("customerAlertConfirm"));
+    ASSERT_TRUE(find("customerAllergyTag"));
+    harness.click(find("customerAlertConfirm"));
+    EXPECT_TRUE(settle(std::move(chain)));
+}
+
+TEST_F(KitDialogsScreen, StaffPickerAnswersThePickOrNothing) {
+    StaffPickerViewModel vm;
+    vm.setAnyLabel("Any staff");
+    StaffPickerList list;
+    StaffPickerEntry mia;
+    mia.staffId = 3;
+    mia.name = "Mia";
+    list.available = {mia};
+    vm.setList(list);
+    auto picked = dialogs->showStaffPicker(&vm);
+    harness.click(find("staffPickerRow-3"));
+    EXPECT_EQ(settle(std::move(picked)), std::optional<std::optional<std::int64_t>>(3));
+
+    StaffPickerViewModel again;
+    again.setAnyLabel("Any staff");
+    again.setList(list);
+    auto any = dialogs->showStaffPicker(&again);
+    harness.click(find("staffPickerAny"));
+    EXPECT_EQ(settle(std::move(any)), std::optional<std::optional<std::int64_t>>(std::optional<std::int64_t>()));
+
+    StaffPickerViewModel third;
+    third.setList(list);
+    auto cancelled = dialogs->showStaffPicker(&third);
+    harness.click(find("staffPickerCancel"));
+    EXPECT_EQ(settle(std::move(cancelled)), std::nullopt);
+}

@@ -1,0 +1,274 @@
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/date_range_picker.h"
+#include "shared/ui/sale_marks.h"
+#include "shared/ui/staff_picker.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace glimmerpad;
+
+namespace {
+
+StaffPickerEntry pickerStaff(std::int64_t id, StaffPickerReason reason = StaffPickerReason::none, QString busy = {}) {
+    StaffPickerEntry e;
+    e.staffId = id;
+    e.name = QStringLiteral("Staff %1").arg(id);
+    e.reason = reason;
+    e.busyLabel = std::move(busy);
+    return e;
+}
+
+QStringList pickerTags(const QVariantList& tiles, int i) {
+    return tiles.at(i).toMap().value("tags").toStringList();
+}
+
+// The day cells of a picker month, by day number.
+QVariantMap pickerDay(const DateRangePickerModel& m, int which, int day) {
+    for (const QVariant& v : m.cells(which))
+        if (v.toMap().value("day").toInt() == day)
+            return v.toMap();
+    return {};
+}
+
+} // namespace
+
+TEST(StaffPicker, Columns) {
+    struct Case {
+        int available;
+        int other;
+        int main;
+        int others;
+    };
+    const Case cases[] = {{0, 0, 1, 1}, {1, 5, 1, 3}, {3, 5, 3, 1}, {2, 5, 2, 2}, {7, 1, 3, 1}, {1, 2, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.available) + "/" + std::to_string(c.other));
+        EXPECT_EQ(staffPickerPanelColumns(c.available, c.other), std::make_pair(c.main, c.others));
+    }
+    EXPECT_EQ(staffPickerColumns(-1), 1);
+    EXPECT_EQ(staffPickerColumns(2), 2);
+    EXPECT_EQ(staffPickerColumns(9), 3);
+}
+
+TEST(StaffPicker, WithACategoryAndNobodyAvailableTheOthersOpenAndStayAsChosen) {
+    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    StaffPickerViewModel vm;
+    vm.setCategory(4);
+    EXPECT_EQ(vm.status(), StaffPickerViewModel::Loading);
+    EXPECT_GE(vm.contentWidth(), 380);
+    StaffPickerList list;
+    list.unavailable = {pickerStaff(1, StaffPickerReason::offShift), pickerStaff(2, StaffPickerReason::onLeave),
+                        pickerStaff(3, StaffPickerReason::busy), pickerStaff(4, StaffPickerReason::busy, "With Ann")};
+    vm.setList(list);
+    EXPECT_TRUE(vm.othersOpen());
+    EXPECT_EQ(vm.hint(), "No one set up for this service is on shift. Showing other staff.");
+    EXPECT_EQ(vm.showMoreText(), "Show less");
+    const QVariantList others = vm.otherTiles();
+    EXPECT_EQ(pickerTags(others, 0), QStringList{"Off shift"});
+    EXPECT_EQ(pickerTags(others, 1), QStringList{"Time off"});
+    EXPECT_EQ(pickerTags(others, 2), QStringList{"Busy"});
+    EXPECT_EQ(pickerTags(others, 3), QStringList{"With Ann"});
+    EXPECT_TRUE(others.at(0).toMap().value("tappable").toBool()) << "off-shift staff can still be chosen";
+    EXPECT_FALSE(others.at(1).toMap().value("tappable").toBool());
+    // 1 main column (nothing available), 3 tiles room: 48 + 332 + 24 + 1 + 3 tiles.
+    EXPECT_DOUBLE_EQ(vm.contentWidth(), 332 + 24 + 1 + (3 * 216 + 2 * 10) + 48);
+    vm.toggleOthers();
+    EXPECT_FALSE(vm.othersOpen());
+    vm.setList(list); // the data refreshes
+    EXPECT_FALSE(vm.othersOpen()) << "the user's choice holds";
+    EXPECT_EQ(vm.showMoreText(), "Show more (4)");
+    QSignalSpy finished(&vm, &StaffPickerViewModel::finished);
+    vm.pick(2);
+    EXPECT_EQ(finished.count(), 0) << "staff on leave cannot be picked";
+    vm.pick(1);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.front().front().toMap().value("staffId").toLongLong(), 1);
+}
+
+TEST(StaffPicker, CurrentStaffOnLeaveComesFirstSelectedAndTappable) {
+    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    StaffPickerViewModel vm;
+    vm.setCurrentStaffId(9);
+    vm.setAnyLabel("Any staff");
+    vm.setShowBusy(true);
+    vm.setBusyNow({5});
+    StaffPickerList list;
+    list.current = pickerStaff(9, StaffPickerReason::onLeave);
+    list.available = {pickerStaff(5)};
+    vm.setList(list);
+    const QVariantList tiles = vm.mainTiles();
+    ASSERT_EQ(tiles.size(), 2);
+    EXPECT_EQ(pickerTags(tiles, 0), (QStringList{"Current", "Time off"}));
+    EXPECT_TRUE(tiles.at(0).toMap().value("selected").toBool());
+    EXPECT_TRUE(tiles.at(0).toMap().value("tappable").toBool());
+    EXPECT_TRUE(tiles.at(1).toMap().value("busyNow").toBool());
+    EXPECT_TRUE(tiles.at(1).toMap().value("tappable").toBool());
+    EXPECT_FALSE(vm.anySelected());
+    QSignalSpy finished(&vm, &StaffPickerViewModel::finished);
+    vm.pickAny();
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_TRUE(finished.front().front().toMap().value("staffId").isNull());
+}
+
+TEST(StaffPicker, NoStaffAndLoadFailuresReportedOncePerFailure) {
+    StaffPickerViewModel vm;
+    QStringList reported;
+    vm.reportLoadFailure = [&](const QString& message, const QString&) { reported << message; };
+    vm.setLoadFailed("ApiError: timeout");
+    vm.setLoadFailed("ApiError: timeout");
+    vm.setLoadFailed("ApiError: refused");
+    EXPECT_EQ(reported.size(), 2);
+    EXPECT_EQ(vm.status(), StaffPickerViewModel::Failed);
+    vm.setList({});
+    EXPECT_TRUE(vm.noStaff());
+    vm.setLoadFailed("ApiError: refused");
+    EXPECT_EQ(vm.status(), StaffPickerViewModel::Ready) << "earlier data stays shown";
+}
+
+TEST(DateRangePicker, OpensOnTheMonthBeforeAcrossTheYear) {
+    DateRangePickerModel m;
+    m.setToday(QDate(2026, 1, 14));
+    m.setLastSelectable(QDate(2026, 1, 14));
+    m.setFirstSelectable(QDate(2020, 1, 1));
+    m.open();
+    EXPECT_EQ(m.leftMonth(), QDate(2025, 12, 1));
+    EXPECT_EQ(m.rightMonth(), QDate(2026, 1, 1));
+    EXPECT_FALSE(m.canGoForward());
+    EXPECT_TRUE(pickerDay(m, 1, 15).value("disabled").toBool()) << "days after the last selectable date";
+    EXPECT_FALSE(pickerDay(m, 1, 14).value("disabled").toBool());
+    EXPECT_TRUE(pickerDay(m, 1, 14).value("today").toBool());
+    // A range across the end of the year: 30 December to 2 January.
+    m.tap(QDate(2026, 1, 2));
+    EXPECT_FALSE(m.canApply());
+    m.hoverEnter(QDate(2025, 12, 30));
+    EXPECT_TRUE(pickerDay(m, 0, 31).value("inside").toBool()) << "the range is previewed under the mouse";
+    m.tap(QDate(2025, 12, 30));
+    ASSERT_TRUE(m.canApply());
+    EXPECT_EQ(m.start(), QDate(2025, 12, 30));
+    EXPECT_EQ(m.end(), QDate(2026, 1, 2));
+    EXPECT_TRUE(pickerDay(m, 0, 30).value("rangeStart").toBool());
+    EXPECT_TRUE(pickerDay(m, 0, 31).value("inside").toBool());
+    EXPECT_TRUE(pickerDay(m, 1, 1).value("inside").toBool());
+    EXPECT_TRUE(pickerDay(m, 1, 2).value("rangeEnd").toBool());
+    EXPECT_FALSE(pickerDay(m, 1, 3).value("inside").toBool());
+    QSignalSpy finished(&m, &DateRangePickerModel::finished);
+    m.apply();
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.front().at(0).toDate(), QDate(2025, 12, 30));
+    EXPECT_EQ(finished.front().at(1).toDate(), QDate(2026, 1, 2));
+}
+
+TEST(DateRangePicker, MonthsGridsAndSelection) {
+    DateRangePickerModel m;
+    m.setToday(QDate(2026, 3, 10));
+    m.setLastSelectable(QDate(2026, 3, 10));
+    m.setFirstSelectable(QDate(2026, 3, 1));
+    m.open();
+    EXPECT_EQ(m.leftMonth(), QDate(2026, 3, 1)) << "never before the first selectable month";
+    EXPECT_FALSE(m.canGoBack());
+    // March 2026 starts on a Sunday: column 0, five rows; February 2025 has 28 days.
+    const QVariantList march = m.cells(0);
+    EXPECT_EQ(march.size(), 35);
+    EXPECT_EQ(march.front().toMap().value("day").toInt(), 1);
+    EXPECT_EQ(m.cells(1).at(3).toMap().value("day").toInt(), 1) << "April 2026 starts on a Wednesday";
+    m.tap(QDate(2026, 3, 10));
+    m.tap(QDate(2026, 3, 5));
+    EXPECT_EQ(m.start(), QDate(2026, 3, 5));
+    EXPECT_EQ(m.end(), QDate(2026, 3, 10));
+    m.tap(QDate(2026, 3, 8));
+    EXPECT_FALSE(m.canApply()) << "a third tap starts a new range";
+    m.tap(QDate(2026, 3, 8));
+    EXPECT_TRUE(m.canApply());
+    EXPECT_TRUE(pickerDay(m, 0, 8).value("startIsEnd").toBool());
+    EXPECT_FALSE(pickerDay(m, 0, 8).value("bandLeft").toBool());
+    m.tap(QDate(2026, 3, 11));
+    EXPECT_EQ(m.start(), QDate(2026, 3, 8)) << "a disabled day reacts to nothing";
+    // An initial range puts its start's month on the left, across the end of a month.
+    m.open(QDateTime(QDate(2026, 1, 31), QTime(15, 0)), QDateTime(QDate(2026, 2, 2), QTime(9, 0)));
+    EXPECT_EQ(m.leftMonth(), QDate(2026, 1, 1));
+    EXPECT_EQ(m.start(), QDate(2026, 1, 31));
+    EXPECT_TRUE(pickerDay(m, 1, 1).value("inside").toBool());
+    EXPECT_TRUE(pickerDay(m, 0, 31).value("bandRight").toBool());
+}
+
+TEST(DateRanges, PresetsAndLabels) {
+    using date_range::DateRange;
+    const QDate sunday(2025, 3, 2);
+    const QDate saturday(2025, 3, 8);
+    EXPECT_EQ(DateRange::thisWeek(sunday).from.date(), sunday);
+    EXPECT_EQ(DateRange::thisWeek(saturday).from.date(), sunday);
+    EXPECT_EQ(DateRange::thisWeek(saturday).to.date(), saturday);
+    EXPECT_EQ(DateRange::thisMonth(QDate(2025, 3, 31)).label(), QString::fromUtf8("03/01/2025 – 03/31/2025"));
+    EXPECT_EQ(DateRange::today(QDate(2025, 3, 5)).label(), QString::fromUtf8("03/05/2025 – 03/05/2025"));
+    const auto custom =
+        DateRange::custom(QDateTime(QDate(2025, 3, 1), QTime(10, 0)), QDateTime(QDate(2025, 3, 3), QTime(1, 0)));
+    EXPECT_EQ(custom.key(), "2025-03-01|2025-03-03");
+    EXPECT_EQ(custom.previousPeriod().key(), "2025-02-26|2025-02-28") << "equally many days, across the end of a month";
+    const QDate monday(2025, 3, 3);
+    EXPECT_EQ(date_ranges::dateRangeThisWeek(monday).start, monday);
+    EXPECT_EQ(date_ranges::dateRangeThisWeek(QDate(2025, 3, 9)).start, monday);
+    EXPECT_EQ(date_ranges::dateRangeThisWeek(QDate(2025, 3, 9)).preset, "thisWeek");
+    EXPECT_EQ(date_ranges::dateRangeYesterday(QDate(2025, 1, 1)).start, QDate(2024, 12, 31));
+    EXPECT_EQ(date_ranges::dateRangeThisMonth(QDate(2025, 3, 9)).start, QDate(2025, 3, 1));
+}
+
+TEST(SaleMarks, TextsAndRules) {
+    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    EXPECT_EQ(SaleMarkTexts::riskText(2, 3), QString::fromUtf8("2× no-show in 30d"));
+    EXPECT_EQ(SaleMarkTexts::riskText(0, 0), QString::fromUtf8("0× late cancel in 30d"));
+    struct Case {
+        const char* name;
+        PackageChipFacts facts;
+        PackageBlockReason reason;
+        const char* suffix;
+    };
+    using R = PackageBlockReason;
+    const Case cases[] = {
+        {"sessions left", {"sessions", 3, {}, {}, 0, 0}, R::none, "3×"},
+        {"daily is tighter", {"period", {}, 2, 5, 1, 3}, R::none, "1 left today"},
+        {"a tie shows the daily text", {"period", {}, 2, 5, 1, 4}, R::none, "1 left today"},
+        {"weekly is tighter", {"period", {}, 3, 5, 0, 3}, R::none, "2 left this week"},
+        {"period without limits", {"period", {}, {}, {}, 0, 0}, R::none, "Unlimited"},
+        {"sessions without a count", {"sessions", {}, {}, {}, 0, 0}, R::none, "Unlimited"},
+        {"blocked today", {"sessions", 3, 1, {}, 1, 0}, R::dailyLimit, "Daily limit reached"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(packageChipSuffix(c.facts, c.reason), QString::fromUtf8(c.suffix));
+    }
+    EXPECT_EQ(SaleMarkTexts::packageChipLabel("Lash lift x5", "sessions", 3, -1, -1, 0, 0, 0),
+              QString::fromUtf8("Lash lift x5 · 3×"));
+    struct Stock {
+        int inSale;
+        int stock;
+        bool track;
+        bool asks;
+    };
+    const Stock stock[] = {{0, 0, false, false}, {2, 3, true, false}, {3, 3, true, true},
+                           {0, 0, true, true},   {0, 1, true, false}, {0, -2, true, true}};
+    for (const Stock& s : stock)
+        EXPECT_EQ(oversellNeedsConfirmation(s.inSale, s.stock, s.track), s.asks) << s.inSale << "/" << s.stock;
+    EXPECT_EQ(SaleMarkTexts::lowStockMessage("<b>Serum</b>", 3), "Only 3 of <b>Serum</b> left. Add anyway?");
+    const auto gold = SaleMarkTexts::tierColors("  GOLD ", "#123456", false);
+    EXPECT_NE(gold.value("foreground").value<QColor>(), QColor("#123456"));
+    EXPECT_EQ(SaleMarkTexts::tierColors("  GOLD ", "#123456", true).value("foreground").value<QColor>(),
+              QColor("#123456"));
+}
+
+TEST(StaffPickerField, NameAndChanges) {
+    const auto nameOf = [](std::int64_t id) -> std::optional<QString> {
+        if (id == 3)
+            return QStringLiteral("Mia");
+        return std::nullopt;
+    };
+    EXPECT_EQ(staffPickerFieldName(std::nullopt, std::nullopt, QStringLiteral("Any staff"), nameOf),
+              QStringLiteral("Any staff"));
+    EXPECT_EQ(staffPickerFieldName(std::nullopt, 3, QStringLiteral("Any staff"), nameOf), QStringLiteral("Mia"));
+    EXPECT_EQ(staffPickerFieldName(std::nullopt, 9, QStringLiteral("Any staff"), nameOf), std::nullopt)
+        << "an assigned member no longer listed shows the placeholder, not the id";
+    EXPECT_EQ(staffPickerFieldName(QStringLiteral("Given"), 3, std::nullopt, nameOf), QStringLiteral("Given"));
+    EXPECT_FALSE(staffPickerPickChanges(std::nullopt, std::nullopt)) << "the any-staff tile when nothing was assigned";
+    EXPECT_FALSE(staffPickerPickChanges(3, 3));
+    EXPECT_TRUE(staffPickerPickChanges(4, 3));
+    EXPECT_TRUE(staffPickerPickChanges(std::nullopt, 3));
+}
