@@ -90,6 +90,7 @@ namespace glimmerpad::scaffold {
 class MainScaffoldModel;
 }
 namespace glimmerpad::staff {
+class StaffScheduleCache;
 class PrivilegeDialogViewModel;
 class StaffAuthRepository;
 class StaffSessionModel;
@@ -240,6 +241,7 @@ private:
     std::unique_ptr<network::ApiServerHost> serverHost_;
     std::unique_ptr<notifications::BellChanges> bellChanges_;
     std::unique_ptr<data::DomainBus> domainBus_;
+    std::unique_ptr<staff::StaffScheduleCache> scheduleCache_;
     std::shared_ptr<staff::StaffAuthRepository> staffAuth_;
     std::unique_ptr<staff::StaffSessionService> clientStaff_;
     std::unique_ptr<staff::PrivilegeDialogViewModel> privilegeDialog_;

@@ -1,0 +1,73 @@
+import QtQuick
+import Glimmerpad
+
+// Under the status pill: the cash session's actions (brought by the cash-session screens through
+// `sessionActions`) and, in shift mode, the "Time Clock" row that opens the clock roster.
+BadgePopover {
+    id: popover
+    objectName: "sessionClockPopover"
+    designWidth: 280
+    property Item toastLayer: null
+    property Component sessionActions: null
+
+    Loader {
+        active: popover.sessionActions !== null
+        visible: active
+        width: Ui.w(popover.designWidth) - Ui.r(28)
+        sourceComponent: popover.sessionActions
+    }
+    Rectangle {
+        objectName: "sessionClockTimeClock"
+        visible: popover.vm && popover.vm.timeClockVisible
+        width: Ui.w(popover.designWidth) - Ui.r(28)
+        height: Ui.h(44)
+        radius: Ui.r(8)
+        color: timeClockTap.pressed ? Theme.softAccentFill : "transparent"
+        Row {
+            anchors.left: parent.left
+            anchors.leftMargin: Ui.w(6)
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: Ui.w(10)
+            AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "clock"; size: Ui.r(18); color: Theme.text }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: Loc.tr3("Time Clock", "打卡", "打卡")
+                color: Theme.text
+                font.family: Theme.sansFamily
+                font.pixelSize: Ui.font(14)
+            }
+        }
+        Rectangle {
+            objectName: "sessionClockOpenClocks"
+            anchors.right: parent.right
+            anchors.rightMargin: Ui.w(6)
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(height, countText.implicitWidth + Ui.w(12))
+            height: Ui.h(22)
+            radius: height / 2
+            color: Theme.softSuccessFill
+            Text {
+                id: countText
+                anchors.centerIn: parent
+                text: popover.vm ? String(popover.vm.openClocks) : ""
+                color: Theme.success
+                font.family: Theme.sansFamily
+                font.weight: Font.DemiBold
+                font.pixelSize: Ui.font(12)
+            }
+        }
+        MouseArea {
+            id: timeClockTap
+            anchors.fill: parent
+            onClicked: {
+                const layer = popover.toastLayer
+                popover.close()
+                rosterModal.createObject(layer ? layer : popover.parent).open()
+            }
+        }
+    }
+    Component {
+        id: rosterModal
+        ClockRosterModal { toastLayer: popover.toastLayer }
+    }
+}
