@@ -34,6 +34,22 @@ std::vector<std::int64_t> scheduleCacheIdsOf(const std::vector<StaffDto>& staff)
     return ids;
 }
 
+// Every staff member, deactivated ones included (the plain list holds the active ones only).
+QCoro::Task<std::vector<StaffDto>> scheduleCacheAllStaff(std::shared_ptr<network::ApiClient> client) {
+    network::ApiRequest request = network::ApiClient::make("GET", "/api/staff", std::nullopt);
+    request.queryParameters["includeInactive"] = "true";
+    const auto reply = co_await client->send(std::move(request));
+    std::vector<StaffDto> out;
+    if (reply.body.find_first_not_of(" \t\r\n") == std::string::npos)
+        co_return out;
+    const models::Json list = models::Json::parse(reply.body, nullptr, false);
+    if (!list.is_array())
+        throw models::JsonDecodeError("staff", "must be a list");
+    for (const auto& item : list)
+        out.push_back(StaffDto::fromJson(item));
+    co_return out;
+}
+
 } // namespace
 
 QString staffAvailabilityKey(std::int64_t staffId, const QDateTime& at) {
@@ -172,7 +188,7 @@ QCoro::Task<StaffPickerSource> StaffScheduleCache::staffPickerSource(QString key
         key == QLatin1String("now") ? std::nullopt : std::optional(staffScheduleMomentOf(key));
     auto client = requireClient();
     source.active = co_await fetchActiveStaff(client);
-    source.all = co_await fetchStaffList(client);
+    source.all = co_await scheduleCacheAllStaff(client);
     source.onDuty = co_await onDutyAt(at.value_or(QDateTime()));
     co_return source;
 }

@@ -15,6 +15,7 @@ namespace glimmerpad::staff {
 
 ShiftBadgeViewModel::ShiftBadgeViewModel(QObject* parent) : QObject(parent) {
     connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this, &ShiftBadgeViewModel::changed);
+    connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this, &ShiftBadgeViewModel::staffChanged);
     // A write that changed the cash session has the pill read it again.
     if (auto* bus = StaffServices::instance().domainBus())
         bus->subscribe(QStringLiteral("shiftBadge/%1").arg(quintptr(this)), {models::DataDomain::sessions}, this,
@@ -35,8 +36,9 @@ void ShiftBadgeViewModel::setSessionService(StaffSessionService* service) {
     disconnect(sessionConnection_);
     service_ = service;
     if (service)
-        sessionConnection_ = connect(service, &StaffSessionService::sessionChanged, this, &ShiftBadgeViewModel::changed);
-    emit changed();
+        sessionConnection_ =
+            connect(service, &StaffSessionService::sessionChanged, this, &ShiftBadgeViewModel::staffChanged);
+    emit staffChanged();
 }
 
 QDateTime ShiftBadgeViewModel::now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/staff/data/shift_badge_rules.h"
+#include "features/staff/data/staff_schedule_cache.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -17,7 +18,6 @@
 namespace glimmerpad::staff {
 
 class CashSessionPort;
-class StaffScheduleCache;
 class StaffSessionModel;
 class StaffSessionService;
 class TimeClockRepository;
@@ -28,11 +28,11 @@ class ShiftBadgeViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(glimmerpad::staff::StaffSessionModel* session READ session WRITE setSession NOTIFY sessionChanged)
-    Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
-    Q_PROPERTY(QString staffName READ staffName NOTIFY changed)
-    Q_PROPERTY(QString initials READ initials NOTIFY changed)
-    Q_PROPERTY(QString roleName READ roleName NOTIFY changed)
-    Q_PROPERTY(bool shiftMode READ shiftMode NOTIFY changed)
+    Q_PROPERTY(bool signedIn READ signedIn NOTIFY staffChanged)
+    Q_PROPERTY(QString staffName READ staffName NOTIFY staffChanged)
+    Q_PROPERTY(QString initials READ initials NOTIFY staffChanged)
+    Q_PROPERTY(QString roleName READ roleName NOTIFY staffChanged)
+    Q_PROPERTY(bool shiftMode READ shiftMode NOTIFY staffChanged)
     Q_PROPERTY(PillState pillState READ pillState NOTIFY changed)
     Q_PROPERTY(QString pillText READ pillText NOTIFY changed)
     // The shift popover, as of its last opening.
@@ -40,10 +40,10 @@ class ShiftBadgeViewModel : public QObject {
     Q_PROPERTY(bool hasShiftToday READ hasShiftToday NOTIFY changed)
     Q_PROPERTY(bool onLeave READ onLeave NOTIFY changed)
     Q_PROPERTY(QString leaveColor READ leaveColor NOTIFY changed)
-    Q_PROPERTY(QString clockedInText READ clockedInText NOTIFY changed)
-    Q_PROPERTY(QString actionText READ actionText NOTIFY changed)
+    Q_PROPERTY(QString clockedInText READ clockedInText NOTIFY staffChanged)
+    Q_PROPERTY(QString actionText READ actionText NOTIFY staffChanged)
     // The session and clock popover's "Time Clock" row.
-    Q_PROPERTY(bool timeClockVisible READ timeClockVisible NOTIFY changed)
+    Q_PROPERTY(bool timeClockVisible READ timeClockVisible NOTIFY staffChanged)
     Q_PROPERTY(int openClocks READ openClocks NOTIFY changed)
 
 public:
@@ -101,6 +101,9 @@ public:
 
 signals:
     void sessionChanged();
+    // Who is signed in and how: the badge and the popovers' staff texts.
+    void staffChanged();
+    // The pill's state and the popovers' data.
     void changed();
 
 private:

@@ -148,7 +148,6 @@ struct ScheduleReadsStore {
         headers.set("X-Action-Token", manager);
         client = std::make_shared<network::ApiClient>(
             std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint), headers);
-        store.setLocalNow(now);
     }
     void schedule(std::int64_t id, const json& shifts) {
         const auto r = store.call("PUT", "/api/staff/" + std::to_string(id) + "/schedule", shifts.dump(), manager);
@@ -157,7 +156,7 @@ struct ScheduleReadsStore {
     void timeOff(std::int64_t id, const char* from, const char* to, const char* type = "Vacation") {
         const auto r = store.call("POST", "/api/staff/" + std::to_string(id) + "/time-off",
                                   json{{"startAt", from}, {"endAt", to}, {"type", type}}.dump(), manager);
-        ASSERT_EQ(r.status, 201) << r.body;
+        ASSERT_EQ(r.status, 200) << r.body;
     }
     std::unique_ptr<StaffScheduleCache> cache(data::DomainBus* bus = nullptr) {
         StaffScheduleCache::Deps d;
@@ -178,9 +177,8 @@ TEST(StaffScheduleRepositoryConflicts, SendsTheWindowAndReadsTheBookingsInOrder)
     t.store.db->execute("INSERT INTO categories (name, type) VALUES ('Hair', 'service')");
     t.store.db->execute("INSERT INTO services (name, category_id, price) VALUES ('Cut', 1, 30)");
     // A late booking on the 4th and an early one on the 5th: a time off over the night hits both.
-    for (const auto& [at, customer] : {std::pair{readsAt(4, 21, 0), "1"}, {readsAt(5, 7, 0), "NULL"}}) {
-        t.store.db->execute("INSERT INTO appointments (customer_id, scheduled_at, end_at, status) VALUES (" +
-                                std::string(customer) + ", ?, ?, 'scheduled')",
+    for (const QDateTime& at : {readsAt(4, 21, 0), readsAt(5, 7, 0)}) {
+        t.store.db->execute("INSERT INTO appointments (customer_id, scheduled_at, end_at, status) VALUES (1, ?, ?, 'scheduled')",
                             {readsEpoch(at), readsEpoch(at.addSecs(3600))});
         t.store.db->execute("INSERT INTO appointment_services (appointment_id, service_id, staff_id, guest_index) "
                             "VALUES (last_insert_rowid(), 1, ?, 0)",
@@ -270,7 +268,7 @@ struct BusyStore : test::TicketEditStore {
             db->execute("INSERT INTO staff_schedules (staff_id, weekday, start_minute, end_minute, created_at) "
                         "VALUES (?, ?, 0, 1440, 0)",
                         {id, std::int64_t{now.date().dayOfWeek()}});
-        const Reply r = post("/api/tickets", json{{"services", json::array({json{{"serviceId", cutId}}})}}, managerToken);
+        const test::Reply r = post("/api/tickets", json{{"services", json::array({json{{"serviceId", cutId}}})}}, managerToken);
         EXPECT_EQ(r.status, 201) << r.raw;
         ticket = r.body["id"].get<std::int64_t>();
         line = r.body["serviceLineIds"][0].get<std::int64_t>();

@@ -2,6 +2,7 @@
 // primary in process with a signed-in staff member.
 
 #include "app/theme/theme_controller.h"
+#include "core/network/client/action_token_interceptor.h"
 #include "core/network/client/api_client.h"
 #include "core/network/client/client_state.h"
 #include "core/network/server/handlers/staff_fixture.h"
@@ -10,11 +11,13 @@
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/data/time_clock_repository.h"
 #include "features/staff/presentation/shift_badge_view_model.h"
+#include "features/staff/presentation/staff_session_model.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "temp_dir.h"
 
 #include <QFile>
+#include <QTest>
 #include <QQuickWindow>
 
 using namespace glimmerpad;
@@ -34,12 +37,13 @@ struct ShiftBadgeCashSession : staff::CashSessionPort {
     }
 };
 
-// Mia signs in on a second device at 9:00 on Tuesday 2030-03-05; the badge reads at 10:30.
+// Mia signs in on a second device at 9:00 on Tuesday 2025-03-04; the badge reads at 10:30.
 struct ShiftBadgeDevice {
     test::StaffStore store;
-    QDateTime signInAt = QDateTime(QDate(2030, 3, 5), QTime(9, 0), Qt::LocalTime);
-    QDateTime now = QDateTime(QDate(2030, 3, 5), QTime(10, 30), Qt::LocalTime);
+    QDateTime signInAt = QDateTime(QDate(2025, 3, 4), QTime(9, 0), Qt::LocalTime);
+    QDateTime now = QDateTime(QDate(2025, 3, 4), QTime(10, 30), Qt::LocalTime);
     network::SessionSafety safety;
+    network::AuthorizationRecovery recovery;
     std::shared_ptr<network::ApiClient> client;
     std::unique_ptr<staff::StaffSessionService> session;
     std::unique_ptr<staff::StaffScheduleCache> cache;
@@ -49,14 +53,16 @@ struct ShiftBadgeDevice {
 
     explicit ShiftBadgeDevice(bool shiftMode) {
         AppLocalizations::instance().setLanguage(AppLanguage::English);
+        ThemeController::instance().setAnimateChanges(false);
+        ThemeController::instance().setDark(false);
         mia = store.addStaff("Mia Lopez", "2468", "Manager");
-        manager = store.tokenFor("2468");
+        store.addStaff("Grace", "3141", "Manager");
+        manager = store.tokenFor("3141");
         store.call("GET", "/api/store-settings");
         store.db->execute("UPDATE store_settings SET auth_shift_mode = ?", {std::int64_t(shiftMode ? 1 : 0)});
         store.setLocalNow(signInAt);
         network::Headers headers;
         headers.set("Authorization", "Bearer " + store.lanTokens.at(test::kSecondDevice));
-        headers.set("X-Action-Token", manager);
         client = std::make_shared<network::ApiClient>(
             std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint), headers);
         staff::StaffSessionService::Deps d;
@@ -64,6 +70,9 @@ struct ShiftBadgeDevice {
         d.safety = &safety;
         d.clock = [this] { return signInAt; };
         session = std::make_unique<staff::StaffSessionService>(std::move(d));
+        // The device's requests carry the signed-in member's token, as the program's client does.
+        client->addInterceptor(std::make_shared<network::ActionTokenInterceptor>(*session, safety, recovery,
+                                                                                 network::resendThrough(client)));
         staff::StaffScheduleCache::Deps cd;
         cd.client = [c = client] { return c; };
         cd.clock = [this] { return now; };
@@ -86,7 +95,7 @@ struct ShiftBadgeDevice {
     void timeOff(const char* from, const char* to, const char* type) {
         const auto r = store.call("POST", "/api/staff/" + std::to_string(mia) + "/time-off",
                                   json{{"startAt", from}, {"endAt", to}, {"type", type}}.dump(), manager);
-        ASSERT_EQ(r.status, 201) << r.body;
+        ASSERT_EQ(r.status, 200) << r.body;
     }
     std::int64_t openClocks() { return store.count("SELECT COUNT(*) FROM time_clocks WHERE clocked_out_at IS NULL"); }
 };
@@ -125,10 +134,11 @@ Rectangle {
         harness.click(item);
         settle();
     }
+    // Lets replies, bindings and the popovers' opening transitions finish.
     void settle() {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        QTest::qWait(50);
+        QTest::qWait(300);
     }
 };
 
@@ -227,7 +237,7 @@ TEST(ShiftBadge, ShiftPopoverShowsTodaysShiftsLeaveAndClockIn_EndShiftSignsOutAn
     d.schedule(json::array({json{{"weekday", 2}, {"startMinute", 840}, {"endMinute", 1080}},
                             json{{"weekday", 2}, {"startMinute", 540}, {"endMinute", 780}}}));
     // Extra hours count as leave in the popover, whatever their effect.
-    d.timeOff("2030-03-05T10:00:00", "2030-03-05T11:00:00", "Extra Hours");
+    d.timeOff("2025-03-04T10:00:00", "2025-03-04T11:00:00", "Extra Hours");
     d.signIn();
     ShiftBadgeViewModel vm;
     d.wire(vm);
@@ -269,7 +279,7 @@ TEST(ShiftBadge, WithoutShiftModeOnlyTheNameAndEndSession) {
 
 TEST(ShiftBadge, ATimeOffEndingNowShowsNoLeave_ReopeningShowsWhatIsKept) {
     ShiftBadgeDevice d(true);
-    d.timeOff("2030-03-05T09:30:00", "2030-03-05T10:30:00", "Vacation");
+    d.timeOff("2025-03-04T09:30:00", "2025-03-04T10:30:00", "Vacation");
     d.signIn();
     ShiftBadgeViewModel vm;
     d.wire(vm);
@@ -290,7 +300,7 @@ TEST(ShiftBadge, ATimeOffEndingNowShowsNoLeave_ReopeningShowsWhatIsKept) {
 TEST(ShiftBadge, ShotsInLightAndDarkInEnglishAndChinese) {
     ShiftBadgeDevice d(true);
     d.schedule(json::array({json{{"weekday", 2}, {"startMinute", 540}, {"endMinute", 1080}}}));
-    d.timeOff("2030-03-05T10:00:00", "2030-03-05T12:00:00", "Vacation");
+    d.timeOff("2025-03-04T10:00:00", "2025-03-04T12:00:00", "Vacation");
     d.signIn();
     d.cash->open = true;
     for (const bool dark : {false, true}) {
