@@ -7,7 +7,6 @@ BadgePopover {
     id: popover
     objectName: "sessionClockPopover"
     designWidth: 280
-    property Item toastLayer: null
     property Component sessionActions: null
 
     Loader {
@@ -59,15 +58,21 @@ BadgePopover {
         MouseArea {
             id: timeClockTap
             anchors.fill: parent
-            onClicked: {
-                const layer = popover.toastLayer
-                popover.close()
-                rosterModal.createObject(layer ? layer : popover.parent).open()
-            }
+            onClicked: popover.showClockRoster()
         }
     }
-    Component {
-        id: rosterModal
-        ClockRosterModal { toastLayer: popover.toastLayer }
+
+    // Closes the popover, then shows who is clocked in. The roster's PIN dialog and feedback toast
+    // get a layer of their own on the overlay, gone again once nothing of them shows.
+    function showClockRoster() {
+        const host = popover.parent
+        popover.close()
+        const layer = toastLayerComponent.createObject(host)
+        const modal = rosterModal.createObject(host, { toastLayer: layer })
+        modal.closed.connect(() => { if (layer.busy === 0) layer.destroy() })
+        layer.settled.connect(() => layer.destroy())
+        modal.open()
     }
+    Component { id: rosterModal; ClockRosterModal {} }
+    Component { id: toastLayerComponent; ClockFeedbackToastLayer {} }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Glimmerpad
 
 // The right end of the top bar while a staff member is signed in: the cash-session pill, 16 units
@@ -9,8 +8,6 @@ Item {
     objectName: "shiftBadge"
     property StaffSessionModel staff: null
     property ShiftBadgeViewModel vm: ShiftBadgeViewModel { session: shiftBadge.staff }
-    // Where the clock roster's PIN dialog and its feedback toast appear.
-    property Item toastLayer: clockToasts
 
     implicitWidth: vm.signedIn ? row.implicitWidth : 0
     implicitHeight: vm.signedIn ? row.implicitHeight : 0
@@ -20,12 +17,8 @@ Item {
         active: shiftBadge.vm.signedIn
         sourceComponent: Row {
             spacing: Ui.w(16)
-            ShiftStatusPill { anchors.verticalCenter: parent.verticalCenter; vm: shiftBadge.vm; toastLayer: shiftBadge.toastLayer }
+            ShiftStatusPill { anchors.verticalCenter: parent.verticalCenter; vm: shiftBadge.vm }
             UserInfoBadge { anchors.verticalCenter: parent.verticalCenter; vm: shiftBadge.vm }
         }
-    }
-    ClockFeedbackToastLayer {
-        id: clockToasts
-        parent: shiftBadge.Overlay.overlay
     }
 }

@@ -7,8 +7,9 @@ Rectangle {
     id: pill
     objectName: "shiftStatusPill"
     required property ShiftBadgeViewModel vm
-    property Item toastLayer: null
-    readonly property bool open: popover.opened
+    // The open popover, none while closed.
+    property var popover: null
+    readonly property bool open: popover !== null
     readonly property bool isOpen: vm.pillState === ShiftBadgeViewModel.Open
     readonly property color tone: isOpen ? (Theme.dark ? "#6BAF7A" : "#2F7A57")
                                          : (Theme.dark ? "#9E9488" : "#3A3A3F")
@@ -21,12 +22,16 @@ Rectangle {
     Component.onCompleted: vm.refreshSession()
 
     function toggle() {
-        if (popover.opened) {
+        if (popover) {
             popover.close()
             return
         }
         vm.openSessionPopover()
-        popover.open()
+        const entry = popoverComponent.createObject(pill, { anchorItem: pill, vm: pill.vm })
+        // A pill that left the screen has already taken its popover with it.
+        entry.closed.connect(() => { if (!pill) return; if (pill.popover === entry) pill.popover = null; entry.destroy() })
+        popover = entry
+        entry.open()
     }
 
     Row {
@@ -57,10 +62,5 @@ Rectangle {
     }
     MouseArea { anchors.fill: parent; onClicked: pill.toggle() }
 
-    SessionClockPopover {
-        id: popover
-        anchorItem: pill
-        vm: pill.vm
-        toastLayer: pill.toastLayer
-    }
+    Component { id: popoverComponent; SessionClockPopover {} }
 }

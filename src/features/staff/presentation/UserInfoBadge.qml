@@ -7,19 +7,25 @@ Item {
     id: badge
     objectName: "userInfoBadge"
     required property ShiftBadgeViewModel vm
-    readonly property bool open: popover.opened
+    // The open popover, none while closed.
+    property var popover: null
+    readonly property bool open: popover !== null
 
     implicitWidth: vm.signedIn ? Math.max(Ui.r(48), row.implicitWidth) : 0
     implicitHeight: vm.signedIn ? Math.max(Ui.r(48), row.implicitHeight) : 0
     visible: vm.signedIn
 
     function toggle() {
-        if (popover.opened) {
+        if (popover) {
             popover.close()
             return
         }
         vm.openShiftPopover()
-        popover.open()
+        const entry = popoverComponent.createObject(badge, { anchorItem: badge, vm: badge.vm })
+        // A badge that left the screen has already taken its popover with it.
+        entry.closed.connect(() => { if (!badge) return; if (badge.popover === entry) badge.popover = null; entry.destroy() })
+        popover = entry
+        entry.open()
     }
 
     Row {
@@ -56,9 +62,5 @@ Item {
     }
     MouseArea { anchors.fill: parent; enabled: badge.vm.signedIn; onClicked: badge.toggle() }
 
-    ShiftPopover {
-        id: popover
-        anchorItem: badge
-        vm: badge.vm
-    }
+    Component { id: popoverComponent; ShiftPopover {} }
 }

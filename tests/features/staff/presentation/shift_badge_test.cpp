@@ -11,6 +11,7 @@
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/data/time_clock_repository.h"
 #include "features/staff/presentation/shift_badge_view_model.h"
+#include "features/staff/presentation/staff_services.h"
 #include "features/staff/presentation/staff_session_model.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QTest>
 #include <QQuickWindow>
+#include <QScopeGuard>
 
 using namespace glimmerpad;
 using staff::ShiftBadgeViewModel;
@@ -230,6 +232,16 @@ TEST(ShiftBadge, PillTapTogglesTheSessionPopoverAndColoursTheDot) {
     s.tap("shiftStatusPill");
     EXPECT_FALSE(s.popoverOpen("sessionClockPopover")) << "the second tap closes it";
     EXPECT_EQ(dot->property("color").value<QColor>(), closedDot);
+
+    // The "Time Clock" row closes the popover and opens who is clocked in, read from the primary.
+    staff::StaffServices::instance().setClientSource([c = d.client] { return c; });
+    const auto forget = qScopeGuard([] { staff::StaffServices::instance().setClientSource({}); });
+    s.tap("shiftStatusPill");
+    s.tap("sessionClockTimeClock");
+    EXPECT_FALSE(s.popoverOpen("sessionClockPopover"));
+    ASSERT_TRUE(test::detail::runEventsUntil([&] { return s.text().contains("On shift (1)"); }, 5000))
+        << s.text().toStdString();
+    EXPECT_TRUE(s.text().contains("Mia Lopez"));
 }
 
 TEST(ShiftBadge, ShiftPopoverShowsTodaysShiftsLeaveAndClockIn_EndShiftSignsOutAndClocksOut) {
@@ -275,6 +287,12 @@ TEST(ShiftBadge, WithoutShiftModeOnlyTheNameAndEndSession) {
     EXPECT_TRUE(text.contains("Mia Lopez\nManager\nEnd Session")) << text.toStdString();
     EXPECT_FALSE(text.contains("Today"));
     EXPECT_FALSE(text.contains("Time Clock"));
+
+    // Signing out elsewhere takes the badge and its open popover away.
+    test::waitFor(d.session->logout());
+    s.settle();
+    EXPECT_FALSE(s.popoverOpen("shiftPopover"));
+    EXPECT_EQ(s.text(), "");
 }
 
 TEST(ShiftBadge, ATimeOffEndingNowShowsNoLeave_ReopeningShowsWhatIsKept) {
