@@ -176,6 +176,35 @@ TEST_F(Shell, TheRailGoesToItsScreensAndTheRefusedPinLeavesTheScreenAsItWas) {
     EXPECT_EQ(session.activity - before, 3);
 }
 
+TEST_F(Shell, ForgotPinOpensTheOwnerResetDialogAndCancelLeavesThePinScreen) {
+    test::FakeStaffSession session;
+    test::ScriptedPrompt prompt(session);
+    env.staffSession = &session;
+    env.privilegePrompt = &prompt;
+    env.appSettings["onboarding_complete"] = "true";
+    open();
+    ASSERT_TRUE(at("/pin"));
+    QQuickItem* forgot = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (forgot = harness.findItem(QStringLiteral("pinForgotLink"))) != nullptr; }));
+    EXPECT_EQ(harness.findItem(QStringLiteral("pinResetCard")), nullptr);
+
+    harness.click(forgot);
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        card = harness.findItem(QStringLiteral("pinResetCard"));
+        return card && card->isVisible();
+    })) << "the reset dialog opens over the PIN screen";
+    EXPECT_TRUE(showsText(QStringLiteral("Continue as Owner")));
+
+    harness.click(harness.findItem(QStringLiteral("pinResetCancel")));
+    EXPECT_TRUE(test::waitUntil([&] {
+        QQuickItem* open = harness.findItem(QStringLiteral("pinResetCard"));
+        return !open || !open->isVisible();
+    }));
+    EXPECT_EQ(router()->location(), QStringLiteral("/pin"));
+    EXPECT_TRUE(harness.findItem(QStringLiteral("pinForgotLink"))->isVisible()) << "still signing in, not resetting";
+}
+
 TEST_F(Shell, ASecondaryWithoutItsPrimaryIsHeldOnTheSetupScreen) {
     env.prefs->set("device_role", "secondary");
     test::FakeStaffSession session;

@@ -34,6 +34,8 @@
 #include "core/network/lan/lan_auth.h"
 #include "core/network/lan/primary_link.h"
 #include "core/network/lan/roster_store.h"
+#include "core/database/ops/app_settings_store.h"
+#include "core/network/client/accounts_client.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/network/providers/obs_wiring.h"
 #include "core/network/server/action_tokens.h"
@@ -53,6 +55,7 @@
 #include "core/terminal/pending_sale_store.h"
 #include "core/utils/redaction.h"
 #include "features/staff/data/staff_session_service.h"
+#include "features/staff/data/owner_pin_reset_service.h"
 #include "features/staff/presentation/pin_screen_view_model.h"
 #include "features/staff/presentation/privilege_dialog_view_model.h"
 #include "features/staff/presentation/staff_session_model.h"
@@ -111,6 +114,7 @@ void CompositionRoot::shutdown() {
     shutDown_ = true;
     // The staff screens stop reaching this root's client before it goes.
     staff::StaffServices::instance().setClientSource({});
+    staff::StaffServices::instance().setOwnerPinResetSource({});
     if (reviver_)
         disconnect(qGuiApp, nullptr, this, nullptr);
     // The screens' companions go first: they read the staff session, which the screens own.
@@ -721,6 +725,44 @@ void CompositionRoot::fillPinScreenHooks() {
     device::PrimaryAddressProvider* address = primaryAddress_.get();
     h.isPrimary = [roles] { return roles->role() == device::DeviceRole::primary; };
     h.primaryAddress = [address] { return QString::fromStdString(address->address().value_or(std::string())); };
+    h.ownerPinReset = [this]() -> QCoro::Task<std::optional<staff::PinResetGrant>> {
+        if (!kitDialogs_)
+            co_return std::nullopt;
+        const std::shared_ptr<bool> alive = alive_;
+        const QVariant answer = co_await kitDialogs_->showAt(
+            QUrl(QStringLiteral("qrc:/Glimmerpad/features/staff/presentation/OwnerPinResetDialog.qml")), {});
+        const QVariantMap verified = answer.toMap();
+        if (!*alive || verified.isEmpty())
+            co_return std::nullopt;
+        co_return staff::PinResetGrant{verified.value(QStringLiteral("token")).toString(),
+                                       verified.value(QStringLiteral("staffId")).toLongLong()};
+    };
+    h.resetPin = [this](const staff::PinResetGrant& grant, const QString& pin) -> QCoro::Task<staff::PinResetResult> {
+        const staff::PinResetGrant proof = grant;
+        if (!providers_ || !providers_->apiClientProvider().client())
+            co_return staff::PinResetResult::offline; // no primary to set it on
+        const std::shared_ptr<staff::OwnerPinResetService> service = ownerPinResetService();
+        const QString newPin = pin;
+        switch (co_await service->resetPin(proof.token, newPin, proof.staffId)) {
+        case staff::OwnerPinResetOutcome::done:
+            co_return staff::PinResetResult::done;
+        case staff::OwnerPinResetOutcome::pinInUse:
+            co_return staff::PinResetResult::pinInUse;
+        case staff::OwnerPinResetOutcome::notAllowed:
+            co_return staff::PinResetResult::notAllowed;
+        case staff::OwnerPinResetOutcome::offline:
+            co_return staff::PinResetResult::offline;
+        case staff::OwnerPinResetOutcome::failed:
+            break;
+        }
+        co_return staff::PinResetResult::failed;
+    };
+    // Without a primary there is nobody to reset the PIN on: the dialog says it cannot go on.
+    staff::StaffServices::instance().setOwnerPinResetSource([this]() -> std::shared_ptr<staff::OwnerPinResetPort> {
+        if (!providers_ || !providers_->apiClientProvider().client())
+            return nullptr;
+        return ownerPinResetService();
+    });
     h.becomeSecondary = [roles, address](const QString& primary) -> QCoro::Task<bool> {
         roles->switchToSecondary(primary.toStdString());
         address->invalidate();
@@ -744,6 +786,24 @@ void CompositionRoot::fillPinScreenHooks() {
             co_return QString::fromStdString(candidate->host);
         co_return std::nullopt;
     };
+}
+
+std::shared_ptr<staff::OwnerPinResetService> CompositionRoot::ownerPinResetService() {
+    if (!accounts_)
+        accounts_ = std::make_shared<network::AccountsClient>();
+    // The cloud address is read from the store at each call; the primary's client is the current one.
+    db::AppDatabase* database = database_.get();
+    auto endpoint = [database]() -> QCoro::Task<std::string> {
+        co_return co_await database->run([](db::AppDatabase& d) {
+            return db::AppSettingsStore(d).get(db::TextSetting{"cloud_sync_endpoint"}).value_or(std::string());
+        });
+    };
+    std::shared_ptr<network::ApiClient> primary = providers_ ? providers_->apiClientProvider().client() : nullptr;
+    staff::ObsReporter report;
+    if (obs_)
+        report = [logger = obs_->logger()](obs::ObsEventDraft draft) { logger->reportError(std::move(draft)); };
+    return std::make_shared<staff::OwnerPinResetService>(accounts_, std::move(endpoint), std::move(primary),
+                                                         std::move(report));
 }
 
 void CompositionRoot::startRole() {

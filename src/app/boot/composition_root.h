@@ -50,6 +50,7 @@ class SecondaryLogRelayKeeper;
 }
 namespace glimmerpad::network {
 class ActionTokenService;
+class AccountsClient;
 class ApiClient;
 class ApiServerHost;
 class AuthorizationRecovery;
@@ -91,6 +92,7 @@ class MainScaffoldModel;
 }
 namespace glimmerpad::staff {
 class PrivilegeDialogViewModel;
+class OwnerPinResetService;
 class StaffAuthRepository;
 class StaffSessionModel;
 class StaffSessionService;
@@ -203,6 +205,8 @@ private:
     void buildScreens();
     void startRole();
     void fillPinScreenHooks();
+    // The owner PIN reset's cloud and primary calls, over the current primary.
+    std::shared_ptr<staff::OwnerPinResetService> ownerPinResetService();
     QCoro::Task<std::optional<std::string>> recoveryPrompt(bool reauthenticate, std::optional<Permission> permission);
     void registerReviver();
     void reportWarning(std::string type, std::string message, nlohmann::ordered_json context, std::exception_ptr error);
@@ -248,6 +252,7 @@ private:
     std::unique_ptr<network::SessionSafety> safety_;
     std::unique_ptr<network::AuthorizationRecovery> recovery_;
     std::unique_ptr<network::NetworkProviders> providers_;
+    std::shared_ptr<network::AccountsClient> accounts_;
     std::unique_ptr<network::PrimaryConnectionMonitor> linkWatch_;
     std::unique_ptr<network::MoneyFailureNotifier> moneyFailures_;
     std::unique_ptr<obs::SecondaryLogRelayKeeper> logRelay_;

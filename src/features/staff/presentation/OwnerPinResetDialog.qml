@@ -3,12 +3,14 @@ import QtQuick.Controls
 import Glimmerpad
 
 // The owner PIN reset dialog over a dimmed barrier that a tap does not close: it ends with
-// `verified(token, staffId)` or `cancelled()`.
+// `verified(token, staffId)` or `cancelled()`, and with `result`: {token, staffId}, or null when
+// cancelled.
 Popup {
     id: dialog
     objectName: "ownerPinResetDialog"
     signal verified(string token, var staffId)
     signal cancelled()
+    signal result(var value)
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -23,8 +25,12 @@ Popup {
         active: dialog.visible
         sourceComponent: OwnerPinResetCard {
             vm: OwnerPinResetDialogViewModel {
-                onCancelled: { dialog.close(); dialog.cancelled() }
-                onFinished: (token, staffId) => { dialog.close(); dialog.verified(token, staffId) }
+                onCancelled: { dialog.close(); dialog.cancelled(); dialog.result(null) }
+                onFinished: (token, staffId) => {
+                    dialog.close()
+                    dialog.verified(token, staffId)
+                    dialog.result({ token: token, staffId: staffId })
+                }
             }
         }
     }
