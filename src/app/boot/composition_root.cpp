@@ -40,6 +40,7 @@
 #include "core/network/providers/obs_wiring.h"
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/api_server.h"
+#include "core/network/server/handlers/owner_cloud_check.h"
 #include "core/observability/error_summary.h"
 #include "core/observability/obs_interceptor.h"
 #include "core/observability/secondary_log_relay.h"
@@ -115,6 +116,8 @@ void CompositionRoot::shutdown() {
     // The staff screens stop reaching this root's client before it goes.
     staff::StaffServices::instance().setClientSource({});
     staff::StaffServices::instance().setOwnerPinResetSource({});
+    staff::StaffServices::instance().setReporter({});
+    staff::StaffServices::instance().setTimers({});
     if (reviver_)
         disconnect(qGuiApp, nullptr, this, nullptr);
     // The screens' companions go first: they read the staff session, which the screens own.
@@ -378,6 +381,7 @@ void CompositionRoot::buildServer() {
     intake.poke = [uploader = &obs_->uploader()] { uploader->poke(); };
     intake.captureEnabled = [capture = &obs_->captureSwitch()] { return capture->enabled(); };
     options.obsIntake = std::move(intake);
+    options.ownerCloudCheck = network::cloudOwnerCheckFromStore(*database_, env_.cloudTrust);
     for (const char* name : {"ObsHandler", "StoreMediaHandler", "MenuScanHandler", "CloudReportsHandler", "owner cloud check"})
         built(name);
     options.seedDemoData = [firstRun = QDir(dataDirectory_).filePath(QStringLiteral("first_run.json"))](db::AppDatabase& store) {
@@ -737,6 +741,21 @@ void CompositionRoot::fillPinScreenHooks() {
         co_return staff::PinResetGrant{verified.value(QStringLiteral("token")).toString(),
                                        verified.value(QStringLiteral("staffId")).toLongLong()};
     };
+    h.showResetSuccess = [this]() -> QCoro::Task<> {
+        if (!kitDialogs_)
+            co_return;
+        co_await kitDialogs_->showAt(
+            QUrl(QStringLiteral("qrc:/Glimmerpad/features/staff/presentation/OwnerPinResetSuccessDialog.qml")), {});
+    };
+    h.afterSignIn = [this]() -> QCoro::Task<> {
+        const std::shared_ptr<bool> alive = alive_;
+        const std::function<QCoro::Task<>()> recovery = pendingSaleRecoveryPrompt_;
+        const std::function<QCoro::Task<>()> tour = welcomeTourPrompt_;
+        if (recovery)
+            co_await recovery();
+        if (*alive && tour)
+            co_await tour();
+    };
     h.resetPin = [this](const staff::PinResetGrant& grant, const QString& pin) -> QCoro::Task<staff::PinResetResult> {
         const staff::PinResetGrant proof = grant;
         if (!providers_ || !providers_->apiClientProvider().client())
@@ -763,6 +782,11 @@ void CompositionRoot::fillPinScreenHooks() {
             return nullptr;
         return ownerPinResetService();
     });
+    // The staff screens file their warnings with this root's event logger and wait on its timers.
+    if (obs_)
+        staff::StaffServices::instance().setReporter(
+            [logger = obs_->logger()](obs::ObsEventDraft draft) { logger->reportError(std::move(draft)); });
+    staff::StaffServices::instance().setTimers(env_.timers);
     h.becomeSecondary = [roles, address](const QString& primary) -> QCoro::Task<bool> {
         roles->switchToSecondary(primary.toStdString());
         address->invalidate();
@@ -788,9 +812,21 @@ void CompositionRoot::fillPinScreenHooks() {
     };
 }
 
+void CompositionRoot::onPendingSaleRecoveryPrompt(std::function<QCoro::Task<>()> prompt) {
+    if (pendingSaleRecoveryPrompt_)
+        throw std::logic_error("maybePromptPendingSaleRecovery is already initialised");
+    pendingSaleRecoveryPrompt_ = std::move(prompt);
+}
+
+void CompositionRoot::onWelcomeTourPrompt(std::function<QCoro::Task<>()> prompt) {
+    if (welcomeTourPrompt_)
+        throw std::logic_error("maybePromptWelcomeTour is already initialised");
+    welcomeTourPrompt_ = std::move(prompt);
+}
+
 std::shared_ptr<staff::OwnerPinResetService> CompositionRoot::ownerPinResetService() {
     if (!accounts_)
-        accounts_ = std::make_shared<network::AccountsClient>();
+        accounts_ = std::make_shared<network::AccountsClient>(env_.cloudTrust);
     // The cloud address is read from the store at each call; the primary's client is the current one.
     db::AppDatabase* database = database_.get();
     auto endpoint = [database]() -> QCoro::Task<std::string> {

@@ -20,16 +20,22 @@ Popup {
     background: Item {}
     Overlay.modal: Rectangle { color: Theme.scrim }
 
-    contentItem: Loader {
-        id: content
-        active: dialog.visible
-        sourceComponent: OwnerPinResetCard {
-            vm: OwnerPinResetDialogViewModel {
-                onCancelled: { dialog.close(); dialog.cancelled(); dialog.result(null) }
-                onFinished: (token, staffId) => {
-                    dialog.close()
-                    dialog.verified(token, staffId)
-                    dialog.result({ token: token, staffId: staffId })
+    // The card keeps its own size (it grows and shrinks with its step); the popup follows it. A
+    // Loader resized by the popup would squeeze the card to its zero implicit width.
+    contentItem: Item {
+        implicitWidth: content.item ? content.item.width : 0
+        implicitHeight: content.item ? content.item.height : 0
+        Loader {
+            id: content
+            active: dialog.visible
+            sourceComponent: OwnerPinResetCard {
+                vm: OwnerPinResetDialogViewModel {
+                    onCancelled: { dialog.close(); dialog.cancelled(); dialog.result(null) }
+                    onFinished: (token, staffId) => {
+                        dialog.close()
+                        dialog.verified(token, staffId)
+                        dialog.result({ token: token, staffId: staffId })
+                    }
                 }
             }
         }
