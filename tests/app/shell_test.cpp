@@ -255,19 +255,6 @@ struct PinwireShell : Shell {
         for (const char* c = pin; *c; ++c)
             harness.click(harness.findItem(QStringLiteral("pin-key-") + QChar::fromLatin1(*c)));
     }
-    void pinwireShots(const QString& name) {
-        const std::pair<AppLanguage, const char*> languages[] = {{AppLanguage::English, "en"},
-                                                                 {AppLanguage::TraditionalChinese, "zh_Hant"}};
-        for (const auto& [language, tag] : languages)
-            for (bool dark : {false, true}) {
-                AppLocalizations::instance().setLanguage(language);
-                ThemeController::instance().setDark(dark);
-                QTest::qWait(260); // the barrier fades in
-                harness.shot(name + "-" + tag + (dark ? "-dark" : "-light"));
-            }
-        AppLocalizations::instance().setLanguage(AppLanguage::English);
-        ThemeController::instance().setDark(false);
-    }
 };
 
 } // namespace
@@ -281,7 +268,7 @@ TEST_F(PinwireShell, ForgotPinResetsTheOwnersPinThroughTheCloudAndThePrimary) {
     harness.click(harness.findItem(QStringLiteral("pinForgotLink")));
     ASSERT_TRUE(appears("pinResetCard")) << "the reset dialog opens over the PIN screen";
     EXPECT_TRUE(windowText().contains(QStringLiteral("This reset process is for the Store Owner only.")));
-    pinwireShots(QStringLiteral("owner-pin-reset-from-pin-screen"));
+    harness.shotEveryLook(QStringLiteral("owner_pin_reset_from_pin_screen"));
 
     harness.click(shown(QStringLiteral("pinResetContinue")));
     ASSERT_TRUE(appears("pinResetEmailField"));
@@ -308,7 +295,7 @@ TEST_F(PinwireShell, ForgotPinResetsTheOwnersPinThroughTheCloudAndThePrimary) {
     EXPECT_TRUE(windowText().contains(QStringLiteral("Owner’s PIN has been updated successfully.")));
     ASSERT_FALSE(cloud.requests.empty());
     EXPECT_EQ(cloud.requests.back().path, "/v1/me") << "the primary checked the token with the cloud";
-    pinwireShots(QStringLiteral("owner-pin-reset-success"));
+    harness.shotEveryLook(QStringLiteral("owner_pin_reset_success"));
 
     // A tap outside does not close it; it is gone 3 s after it showed, and the screen is back at sign-in.
     harness.click(harness.root(), QPointF(8, 8));
