@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/timer.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -14,6 +16,9 @@ class ApiClient;
 }
 namespace glimmerpad::data {
 class DomainBus;
+}
+namespace glimmerpad::obs {
+struct ObsEventDraft;
 }
 
 namespace glimmerpad::staff {
@@ -60,6 +65,14 @@ public:
     void setDomainBus(data::DomainBus* bus) { bus_ = bus; }
     data::DomainBus* domainBus() const { return bus_; }
 
+    // The event logger of the running program; events are dropped while none is set.
+    void setReporter(std::function<void(obs::ObsEventDraft)> reporter) { reporter_ = std::move(reporter); }
+    void report(obs::ObsEventDraft draft) const;
+
+    // Where the screens' own waits take their timers from; the event loop's while none is set.
+    void setTimers(utils::TimerFactory timers) { timers_ = std::move(timers); }
+    std::unique_ptr<utils::Timer> makeTimer() const { return utils::orEventLoopTimers(timers_)(); }
+
 private:
     StaffServices() = default;
     std::function<std::shared_ptr<network::ApiClient>()> clientSource_;
@@ -67,6 +80,8 @@ private:
     StaffScheduleCache* scheduleCache_ = nullptr;
     std::function<std::shared_ptr<CashSessionPort>()> cashSessionSource_;
     data::DomainBus* bus_ = nullptr;
+    std::function<void(obs::ObsEventDraft)> reporter_;
+    utils::TimerFactory timers_;
 };
 
 } // namespace glimmerpad::staff
