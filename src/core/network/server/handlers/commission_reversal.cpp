@@ -96,8 +96,10 @@ std::map<std::int64_t, ordered_json> commissionRefundAuditAfter(db::AppDatabase&
             if (!after.is_object())
                 continue;
             const auto id = after.find("refundId");
-            if (id != after.end() && id->is_number_integer())
-                out[id->get<std::int64_t>()] = std::move(after);
+            if (id == after.end() || !id->is_number_integer())
+                continue;
+            const auto refundId = id->get<std::int64_t>();
+            out[refundId] = std::move(after);
         }
     });
     return out;
