@@ -150,26 +150,41 @@ struct CommissionReturnsSoFar {
     std::int64_t reversedCents = 0;
 };
 
-// Units of a seller row that went back by refund lines and exchange returns, and the commission they
-// took back. Returns recorded without a figure count at the line's rate per unit.
-CommissionReturnsSoFar commissionReturnsOf(db::AppDatabase& db, const db::TicketProduct& row) {
-    CommissionReturnsSoFar out;
-    std::int64_t legacyQty = 0;
-    auto add = [&](std::int64_t qty, std::optional<double> reversed) {
-        out.qty += qty;
+// Units of each seller row that went back by refund lines and exchange returns, and the commission
+// they took back. Returns recorded without a figure count at the line's rate per unit. Read for all
+// rows at once: a month of tickets has thousands of seller rows.
+std::map<std::int64_t, CommissionReturnsSoFar> commissionReturnsOf(db::AppDatabase& db,
+                                                                   const std::vector<db::TicketProduct>& rows) {
+    std::map<std::int64_t, CommissionReturnsSoFar> out;
+    std::map<std::int64_t, std::int64_t> legacyQty;
+    std::vector<std::int64_t> ids;
+    for (const auto& row : rows) {
+        out[row.id];
+        ids.push_back(row.id);
+    }
+    auto add = [&](std::int64_t rowId, std::int64_t qty, std::optional<double> reversed) {
+        auto& r = out[rowId];
+        r.qty += qty;
         if (reversed)
-            out.reversedCents += cents(*reversed);
+            r.reversedCents += cents(*reversed);
         else
-            legacyQty += qty;
+            legacyQty[rowId] += qty;
     };
-    for (const auto& line :
-         db.refundLines().select(db::Where("source_type = 'product' AND source_id = ?", {row.id})))
-        add(line.quantity, line.commissionReversedAmount);
-    for (const auto& line : db.exchangeLines().select(
-             db::Where("direction = 'return' AND source_type = 'product' AND source_id = ?", {row.id})))
-        add(line.quantity, line.commissionReversedAmount);
-    if (legacyQty > 0 && row.quantity > 0 && row.commissionAmount)
-        out.reversedCents += utils::mulDivCents(commissionEarnedCents(*row.commissionAmount), legacyQty, row.quantity);
+    commissionForSlices(ids, [&](const std::string& list, const std::vector<db::SqlValue>& binds) {
+        for (const auto& line : db.refundLines().select(db::Where("source_type = 'product' AND source_id IN " + list, binds)))
+            add(line.sourceId, line.quantity, line.commissionReversedAmount);
+    });
+    commissionForSlices(ids, [&](const std::string& list, const std::vector<db::SqlValue>& binds) {
+        for (const auto& line : db.exchangeLines().select(
+                 db::Where("direction = 'return' AND source_type = 'product' AND source_id IN " + list, binds)))
+            add(line.sourceId, line.quantity, line.commissionReversedAmount);
+    });
+    for (const auto& row : rows) {
+        const auto legacy = legacyQty.find(row.id);
+        if (legacy != legacyQty.end() && legacy->second > 0 && row.quantity > 0 && row.commissionAmount)
+            out[row.id].reversedCents +=
+                utils::mulDivCents(commissionEarnedCents(*row.commissionAmount), legacy->second, row.quantity);
+    }
     return out;
 }
 
@@ -354,9 +369,10 @@ ProductReversalLedger loadProductReversalLedger(db::AppDatabase& db, const std::
         return ProductReversalLedger::empty();
     std::map<std::int64_t, const db::TicketProduct*> byId;
     ProductReversalLedger ledger;
+    const auto returns = commissionReturnsOf(db, sellerRows);
     for (const auto& row : sellerRows) {
         byId[row.id] = &row;
-        ledger.totals[row.id] = commissionReturnsOf(db, row).reversedCents;
+        ledger.totals[row.id] = returns.at(row.id).reversedCents;
     }
     ledger.frozen = loadFrozenAmountProductShares(db, ticketIds);
     for (const auto& [refundId, after] : commissionRefundAuditAfter(db, ticketIds)) {
@@ -563,7 +579,7 @@ std::optional<double> productReturnReversal(db::AppDatabase& db, const db::Ticke
                                             bool closesLine) {
     if (!row.sellerStaffId || !row.commissionAmount)
         return std::nullopt;
-    const auto soFar = commissionReturnsOf(db, row);
+    const auto soFar = commissionReturnsOf(db, {row}).at(row.id);
     const auto ledger = loadProductReversalLedger(db, {row.ticketId});
     const std::int64_t cumulative = closesLine ? row.quantity : unitsNow + soFar.qty;
     return pricing::reversedProductCommissionStep(row.quantity, cumulative, dollars(ledger.totalCents(row.id)),
