@@ -17,6 +17,7 @@ using namespace glimmerpad;
 using booking::DepositBillRefundError;
 using booking::DepositBillRefundException;
 using models::CustomerPackageDto;
+using glimmerpad::test::QmlHarness;
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "shared/ui/sale_marks.h"
 #include "shared/ui/staff_picker.h"
 
+#include <QColor>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 

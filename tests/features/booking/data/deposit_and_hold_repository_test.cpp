@@ -113,8 +113,9 @@ TEST(OnlineDepositsRepository, RefusalsBecomeDepositRefundFailures) {
             ADD_FAILURE() << "resolved";
         } catch (const booking::DepositBillRefundException& e) {
             EXPECT_EQ(e.kind, c.kind) << booking::depositBillRefundErrorName(e.kind);
-            if (c.kind == DepositBillRefundError::wrongState)
+            if (c.kind == DepositBillRefundError::wrongState) {
                 EXPECT_EQ(e.depositStatus, QStringLiteral("refunded"));
+            }
         }
         EXPECT_EQ(client.transport->last.path, "/api/online-deposits/by-booking/bk%2F1%202/resolve");
         EXPECT_TRUE(client.transport->last.flag("noEmergencyBuffer"));
