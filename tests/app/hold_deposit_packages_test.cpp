@@ -23,13 +23,16 @@ namespace {
 
 class HoldDepositPackages : public ::testing::Test {
 protected:
+    // The toast layer stands in for the root overlay, so toasts are shown and can be read.
     void SetUp() override {
         AppLocalizations::instance().setLanguage(AppLanguage::English);
+        AppToast::instance().attachHost();
         AppToast::instance().dismissImmediate();
     }
     void TearDown() override {
         AppLocalizations::instance().setLanguage(AppLanguage::English);
         AppToast::instance().dismissImmediate();
+        AppToast::instance().detachHost();
     }
     static QString toast() { return AppToast::instance().showing() ? AppToast::instance().message() : QString(); }
 };
