@@ -482,7 +482,7 @@ TEST_F(HoldDepositPackages, GalleryCardAndPackagesRender) {
     EXPECT_TRUE(card.contains(QString::fromUtf8("Gel manicure • Mar 2")));
     EXPECT_FALSE(card.contains("Lash lift")) << "only two visits";
     EXPECT_TRUE(card.contains("Birthday: May 14"));
-    EXPECT_TRUE(card.contains("Ann <b>Lee</b>"));
+    EXPECT_TRUE(card.contains("Ann Lee <b>Park</b>"));
     const QString panel = test::visibleText(h.findItem(QStringLiteral("galleryPackagesPanel")));
     EXPECT_EQ(panel, QString::fromUtf8("Lash lift x5 · 3×\nBrow month · 1 left today\nGel x10 · No sessions left"));
     EXPECT_EQ(test::visibleText(h.findItem(QStringLiteral("galleryRedeemChip"))), QStringLiteral("Use package")) << "one eligible package is unlimited";

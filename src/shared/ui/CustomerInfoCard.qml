@@ -51,13 +51,16 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: Ui.h(4)
-            RowLayout {
+            Item {
+                id: nameLine
                 Layout.fillWidth: true
-                spacing: Ui.w(6)
+                implicitHeight: Math.max(nameText.implicitHeight, marks.height)
+                readonly property real gap: marks.implicitWidth > 0 ? Ui.w(6) : 0
                 Text {
+                    id: nameText
                     objectName: "customerInfoCardName"
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(0, Math.min(implicitWidth, nameLine.width - marks.implicitWidth * marks.scale - nameLine.gap))
                     text: card.vm.name
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -70,6 +73,8 @@ Rectangle {
                 Row {
                     id: marks
                     objectName: "customerInfoCardMarks"
+                    x: nameText.width + nameLine.gap
+                    anchors.verticalCenter: parent.verticalCenter
                     spacing: Ui.w(4)
                     // The marks shrink together to fit the card less the avatar and the button.
                     readonly property real room: Math.max(1, card.width - Ui.w(72))
@@ -88,7 +93,6 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
-                Item { Layout.fillWidth: true }
             }
             Column {
                 objectName: "customerInfoCardPrevious"

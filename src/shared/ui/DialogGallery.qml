@@ -147,6 +147,7 @@ AmbientBackground {
                     CustomerInfoCard {
                         objectName: "galleryCustomerCard"
                         Layout.alignment: Qt.AlignTop
+                        Layout.preferredWidth: Ui.w(420)
                         vm: CustomerInfoCardModel { Component.onCompleted: showSample() }
                     }
                     Column {

@@ -68,7 +68,7 @@ QCoro::Task<> CustomerInfoCardModel::loadSummary() {
 void CustomerInfoCardModel::showSample() {
     models::CustomerDto c;
     c.id = 7;
-    c.name = QStringLiteral("Ann <b>Lee</b>");
+    c.name = QStringLiteral("Ann Lee <b>Park</b>");
     c.tags = QStringList{QStringLiteral("VIP")};
     c.allergyNotes = {QStringLiteral("Latex")};
     c.tier = models::MembershipTierDto{1, QStringLiteral("Gold"), 0, 0, QStringLiteral("#C9A96E"), QString()};
