@@ -488,3 +488,63 @@ TEST_F(HoldDepositPackages, GalleryCardAndPackagesRender) {
     EXPECT_EQ(test::visibleText(h.findItem(QStringLiteral("galleryRedeemChip"))), QStringLiteral("Use package")) << "one eligible package is unlimited";
     EXPECT_EQ(test::visibleText(h.findItem(QStringLiteral("galleryRedeemChipActive"))), "Lash lift x5");
 }
+
+namespace {
+
+// The primary's side of the routes these controls read: answers by method and path, records paths.
+class HoldDepositPrimary : public network::HttpTransport {
+public:
+    QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
+        sent.push_back(request.method + " " + request.path);
+        const auto it = replies.find(request.method + " " + request.path);
+        if (it == replies.end())
+            co_return network::ApiReply{404, {}, "", {}};
+        co_return it->second;
+    }
+    std::map<std::string, network::ApiReply> replies;
+    std::vector<std::string> sent;
+};
+
+} // namespace
+
+TEST_F(HoldDepositPackages, ControlsReadThroughTheApiClient) {
+    auto primary = std::make_shared<HoldDepositPrimary>();
+    auto client = std::make_shared<network::ApiClient>(primary);
+    primary->replies["GET /api/card-reversal-holds"] = {
+        200, {}, R"([{"ticketId":58,"stale":false},{"ticketId":57,"staffName":"Mia","stale":true}])", {}};
+    primary->replies["POST /api/tickets/57/card-reversal-hold/clear"] = {200, {}, R"({"cleared":true})", {}};
+
+    HoldClearScript script;
+    CardReversalHoldNoteModel note;
+    note.setPorts(cardReversalHoldNotePorts(
+        std::make_shared<card_transactions::CardReversalHoldRepository>(client), 57, script.ports()));
+    ASSERT_TRUE(test::waitUntil([&] { return note.status() == CardReversalHoldNoteModel::Status::Stale; }));
+    primary->replies["GET /api/card-reversal-holds"] = {200, {}, "[]", {}};
+    note.clearHold();
+    ASSERT_TRUE(test::waitUntil([&] { return note.status() == CardReversalHoldNoteModel::Status::None; }));
+    EXPECT_EQ(primary->sent, (std::vector<std::string>{"GET /api/card-reversal-holds",
+                                                       "POST /api/tickets/57/card-reversal-hold/clear",
+                                                       "GET /api/card-reversal-holds"}));
+    EXPECT_EQ(script.clears, 0) << "the repository's clear replaces the script's";
+    EXPECT_EQ(toast(), "Hold cleared. Refund and Void are available again.");
+
+    primary->replies["POST /api/online-deposits/by-booking/bk-9/resolve"] = {
+        404, {}, R"({"error":"intent_not_found"})", {}};
+    DepositCheckScript deposit;
+    const auto ports =
+        withOnlineDeposits(deposit.ports(), std::make_shared<booking::OnlineDepositsRepository>(client));
+    EXPECT_TRUE(test::waitFor(checkDepositRefund(ports, QStringLiteral("bk-9"))));
+    EXPECT_EQ(toast(), "Nothing is pending.");
+    EXPECT_EQ(deposit.calls, 0) << "the repository answered, not the script";
+
+    primary->replies["GET /api/customers/3/spend-summary"] = {
+        200, {}, R"({"recentVisits":[{"visitDate":"2026-03-02T10:00:00","serviceNames":["Gel"]}]})", {}};
+    CustomerInfoCardModel card;
+    card.setSpendLoader(customerSpendLoader(std::make_shared<customers::CustomerSpendRepository>(client)));
+    models::CustomerDto c;
+    c.id = 3;
+    c.name = QStringLiteral("Grace Ho");
+    card.setCustomer(c);
+    ASSERT_TRUE(test::waitUntil([&] { return !card.recentVisits().isEmpty(); }));
+    EXPECT_EQ(card.recentVisits()[0].toMap().value("date").toString(), "Mar 2");
+}

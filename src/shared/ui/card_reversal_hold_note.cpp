@@ -210,4 +210,19 @@ QCoro::Task<> CardReversalHoldNoteModel::runClear() {
         reload();
 }
 
+CardReversalHoldNoteModel::Ports
+cardReversalHoldNotePorts(std::shared_ptr<card_transactions::CardReversalHoldRepository> repository,
+                          std::int64_t ticketId, ClearHoldPorts clearPorts) {
+    CardReversalHoldNoteModel::Ports ports;
+    ports.deviceName = clearPorts.deviceName;
+    ports.loadHold = [repository, ticketId]() -> QCoro::Task<std::optional<CardReversalHoldDto>> {
+        co_return cardReversalHoldForTicket(co_await repository->list(), ticketId);
+    };
+    clearPorts.clear = [repository](std::int64_t id) -> QCoro::Task<> { co_await repository->clear(id); };
+    ports.clear = [clearPorts](CardReversalHoldDto hold) -> QCoro::Task<bool> {
+        co_return co_await clearCardReversalHold(clearPorts, std::move(hold));
+    };
+    return ports;
+}
+
 } // namespace glimmerpad

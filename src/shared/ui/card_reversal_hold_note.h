@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/observability/obs_event.h"
+#include "features/card_transactions/data/card_reversal_hold_repository.h"
 #include "shared/models/card_reversal_hold_dto.h"
 
 #include <QCoro/QCoroTask>
@@ -105,5 +106,11 @@ private:
     bool busy_ = false;
     int generation_ = 0;
 };
+
+// The note's ports over the primary's holds: the ticket's hold from the list of holds, and the
+// manager's clear flow with `clear` asking the primary through the repository.
+CardReversalHoldNoteModel::Ports
+cardReversalHoldNotePorts(std::shared_ptr<card_transactions::CardReversalHoldRepository> repository,
+                          std::int64_t ticketId, ClearHoldPorts clearPorts);
 
 } // namespace glimmerpad

@@ -8,6 +8,12 @@
 
 namespace glimmerpad {
 
+CustomerSpendLoader customerSpendLoader(std::shared_ptr<customers::CustomerSpendRepository> repository) {
+    return [repository](std::int64_t customerId) -> QCoro::Task<models::CustomerSpendSummaryDto> {
+        co_return co_await repository->spendSummary(customerId);
+    };
+}
+
 QVariantList customerCardVisitLines(const models::CustomerSpendSummaryDto& summary) {
     QVariantList out;
     for (const auto& visit : summary.recentVisits) {

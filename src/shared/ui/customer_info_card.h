@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/customers/data/customer_spend_repository.h"
 #include "shared/models/customer_dto.h"
 #include "shared/models/customer_package.h"
 
@@ -17,6 +18,9 @@ namespace glimmerpad {
 
 // A customer's spend summary; fails when it cannot be read.
 using CustomerSpendLoader = std::function<QCoro::Task<models::CustomerSpendSummaryDto>(std::int64_t customerId)>;
+
+// The card's summary reads through the primary's spend summary route.
+CustomerSpendLoader customerSpendLoader(std::shared_ptr<customers::CustomerSpendRepository> repository);
 
 // The recent-visit lines of the customer card: the first two visits, each its first service
 // ("—" without one) and the day it was served ("Mar 5").

@@ -175,4 +175,16 @@ QCoro::Task<bool> checkDepositRefund(DepositRefundCheckPorts ports, QString book
     co_return false;
 }
 
+DepositRefundCheckPorts withOnlineDeposits(DepositRefundCheckPorts ports,
+                                           std::shared_ptr<booking::OnlineDepositsRepository> repository) {
+    ports.resolveByBooking = [repository](QString bookingId) -> QCoro::Task<booking::BookingDepositResolution> {
+        co_return co_await repository->resolveByBooking(std::move(bookingId));
+    };
+    ports.resolveTicketRefund =
+        [repository](std::int64_t ticketId) -> QCoro::Task<std::optional<booking::DepositRefundProof>> {
+        co_return co_await repository->resolveTicketRefund(ticketId);
+    };
+    return ports;
+}
+
 } // namespace glimmerpad

@@ -37,4 +37,8 @@ struct DepositRefundCheckPorts {
 QCoro::Task<bool> checkDepositRefund(DepositRefundCheckPorts ports, QString bookingId,
                                      std::optional<std::int64_t> proofTicketId = std::nullopt);
 
+// Fills the two resolve calls of the ports from the online deposits repository.
+DepositRefundCheckPorts withOnlineDeposits(DepositRefundCheckPorts ports,
+                                           std::shared_ptr<booking::OnlineDepositsRepository> repository);
+
 } // namespace glimmerpad
