@@ -16,8 +16,8 @@
 using namespace glimmerpad;
 using booking::DepositBillRefundError;
 using booking::DepositBillRefundException;
-using models::CustomerPackageDto;
 using glimmerpad::test::QmlHarness;
+using models::CustomerPackageDto;
 
 namespace {
 
@@ -98,7 +98,9 @@ struct HoldClearScript {
 TEST_F(HoldDepositPackages, HoldMessageNamesDeviceStaffAndTime) {
     const QDateTime sameDay(QDate(2026, 3, 2), QTime(18, 0));
     auto hold = holdSample(false);
-    const DeviceNameLookup roster = [](const QString&) -> std::optional<QString> { return QStringLiteral("Front desk 2"); };
+    const DeviceNameLookup roster = [](const QString&) -> std::optional<QString> {
+        return QStringLiteral("Front desk 2");
+    };
     EXPECT_EQ(cardReversalHoldMessage(hold, roster, true, sameDay),
               "A card refund for this sale was started on Front desk 2 by Mia at 10:15 AM and is not recorded yet.");
     hold.staffName.clear();
@@ -109,7 +111,8 @@ TEST_F(HoldDepositPackages, HoldMessageNamesDeviceStaffAndTime) {
     hold = holdSample(false);
     AppLocalizations::instance().setLanguage(AppLanguage::TraditionalChinese);
     EXPECT_EQ(cardReversalHoldMessage(hold, roster, true, sameDay.addDays(1)),
-              QString::fromUtf8("這筆刷卡交易已有一筆刷卡退款於 Mar 2, 2026 10:15 AM 由 Mia 在 Front desk 2 開始，但還沒記帳。"));
+              QString::fromUtf8(
+                  "這筆刷卡交易已有一筆刷卡退款於 Mar 2, 2026 10:15 AM 由 Mia 在 Front desk 2 開始，但還沒記帳。"));
 }
 
 TEST_F(HoldDepositPackages, NoteShowsFailureHoldAndStaleHold) {
@@ -274,35 +277,71 @@ TEST_F(HoldDepositPackages, DepositCheckTellsTheOutcome) {
         bool reported;
     };
     const Case cases[] = {
-        {"done", std::nullopt, [] { return BookingDepositResolution{false, true, QStringLiteral("refunded")}; }, {},
-         true, AppToast::Kind::Success, "The deposit refund went through.", false},
-        {"cloud may still refund", std::nullopt, [] { return BookingDepositResolution{true, false, std::nullopt}; },
-         {}, true, AppToast::Kind::Success,
+        {"done",
+         std::nullopt,
+         [] {
+             return BookingDepositResolution{false, true, QStringLiteral("refunded")};
+         },
+         {},
+         true,
+         AppToast::Kind::Success,
+         "The deposit refund went through.",
+         false},
+        {"cloud may still refund",
+         std::nullopt,
+         [] {
+             return BookingDepositResolution{true, false, std::nullopt};
+         },
+         {},
+         true,
+         AppToast::Kind::Success,
          "Nothing was refunded. You can try again. Check the deposit status again in a few minutes before refunding "
          "again.",
          false},
-        {"ticket without proof", 12, {}, [] { return std::optional<booking::DepositRefundProof>(); }, true,
-         AppToast::Kind::Success, "Nothing was refunded. You can try again.", false},
-        {"ticket with proof", 12, {},
-         [] { return std::optional<booking::DepositRefundProof>(booking::DepositRefundProof{}); }, true,
-         AppToast::Kind::Success, "The deposit part was refunded. Finish the refund or void on ticket #12 to record it.",
+        {"ticket without proof",
+         12,
+         {},
+         [] { return std::optional<booking::DepositRefundProof>(); },
+         true,
+         AppToast::Kind::Success,
+         "Nothing was refunded. You can try again.",
          false},
-        {"no refund intent", std::nullopt,
-         []() -> BookingDepositResolution { throw depositFailureOf(DepositBillRefundError::intentNotFound); }, {},
-         true, AppToast::Kind::Success, "Nothing is pending.", true},
-        {"already running", 12, {},
+        {"ticket with proof",
+         12,
+         {},
+         [] { return std::optional<booking::DepositRefundProof>(booking::DepositRefundProof{}); },
+         true,
+         AppToast::Kind::Success,
+         "The deposit part was refunded. Finish the refund or void on ticket #12 to record it.",
+         false},
+        {"no refund intent",
+         std::nullopt,
+         []() -> BookingDepositResolution { throw depositFailureOf(DepositBillRefundError::intentNotFound); },
+         {},
+         true,
+         AppToast::Kind::Success,
+         "Nothing is pending.",
+         true},
+        {"already running",
+         12,
+         {},
          []() -> std::optional<booking::DepositRefundProof> {
              throw depositFailureOf(DepositBillRefundError::inProgress);
          },
-         false, AppToast::Kind::Error,
-         "A deposit refund for this bill is already running. Wait a moment, then try again.", true},
-        {"unresolved names the status", std::nullopt,
+         false,
+         AppToast::Kind::Error,
+         "A deposit refund for this bill is already running. Wait a moment, then try again.",
+         true},
+        {"unresolved names the status",
+         std::nullopt,
          []() -> BookingDepositResolution {
              auto f = depositFailureOf(DepositBillRefundError::proofUnresolved);
              f.depositStatus = QStringLiteral("refunding");
              throw f;
          },
-         {}, false, AppToast::Kind::Error,
+         {},
+         false,
+         AppToast::Kind::Error,
          "The online service can't confirm whether the deposit part was refunded (the deposit shows: Deposit "
          "refunding). Check Online Transactions or contact support before trying again.",
          true},
@@ -428,7 +467,8 @@ TEST_F(HoldDepositPackages, RedeemChipLabelsAndTaps) {
     PackageRedeemChipModel unlimited;
     unlimited.setServiceId(40);
     unlimited.setCategoryId(5);
-    unlimited.setLoader(panelLoader({panelPackage(1, "Gel x10", 2, 0), panelPackage(3, "Brow month", std::nullopt, 0)}));
+    unlimited.setLoader(
+        panelLoader({panelPackage(1, "Gel x10", 2, 0), panelPackage(3, "Brow month", std::nullopt, 0)}));
     unlimited.setCustomerId(4);
     ASSERT_TRUE(test::waitUntil([&] { return unlimited.loaded(); }));
     EXPECT_EQ(unlimited.label(), "Use package");
@@ -485,7 +525,8 @@ TEST_F(HoldDepositPackages, GalleryCardAndPackagesRender) {
     EXPECT_TRUE(card.contains("Ann Lee <b>Park</b>"));
     const QString panel = test::visibleText(h.findItem(QStringLiteral("galleryPackagesPanel")));
     EXPECT_EQ(panel, QString::fromUtf8("Lash lift x5 · 3×\nBrow month · 1 left today\nGel x10 · No sessions left"));
-    EXPECT_EQ(test::visibleText(h.findItem(QStringLiteral("galleryRedeemChip"))), QStringLiteral("Use package")) << "one eligible package is unlimited";
+    EXPECT_EQ(test::visibleText(h.findItem(QStringLiteral("galleryRedeemChip"))), QStringLiteral("Use package"))
+        << "one eligible package is unlimited";
     EXPECT_EQ(test::visibleText(h.findItem(QStringLiteral("galleryRedeemChipActive"))), "Lash lift x5");
 }
 
@@ -516,23 +557,22 @@ TEST_F(HoldDepositPackages, ControlsReadThroughTheApiClient) {
 
     HoldClearScript script;
     CardReversalHoldNoteModel note;
-    note.setPorts(cardReversalHoldNotePorts(
-        std::make_shared<card_transactions::CardReversalHoldRepository>(client), 57, script.ports()));
+    note.setPorts(cardReversalHoldNotePorts(std::make_shared<card_transactions::CardReversalHoldRepository>(client), 57,
+                                            script.ports()));
     ASSERT_TRUE(test::waitUntil([&] { return note.status() == CardReversalHoldNoteModel::Status::Stale; }));
     primary->replies["GET /api/card-reversal-holds"] = {200, {}, "[]", {}};
     note.clearHold();
     ASSERT_TRUE(test::waitUntil([&] { return note.status() == CardReversalHoldNoteModel::Status::None; }));
-    EXPECT_EQ(primary->sent, (std::vector<std::string>{"GET /api/card-reversal-holds",
-                                                       "POST /api/tickets/57/card-reversal-hold/clear",
-                                                       "GET /api/card-reversal-holds"}));
+    EXPECT_EQ(primary->sent,
+              (std::vector<std::string>{"GET /api/card-reversal-holds", "POST /api/tickets/57/card-reversal-hold/clear",
+                                        "GET /api/card-reversal-holds"}));
     EXPECT_EQ(script.clears, 0) << "the repository's clear replaces the script's";
     EXPECT_EQ(toast(), "Hold cleared. Refund and Void are available again.");
 
     primary->replies["POST /api/online-deposits/by-booking/bk-9/resolve"] = {
         404, {}, R"({"error":"intent_not_found"})", {}};
     DepositCheckScript deposit;
-    const auto ports =
-        withOnlineDeposits(deposit.ports(), std::make_shared<booking::OnlineDepositsRepository>(client));
+    const auto ports = withOnlineDeposits(deposit.ports(), std::make_shared<booking::OnlineDepositsRepository>(client));
     EXPECT_TRUE(test::waitFor(checkDepositRefund(ports, QStringLiteral("bk-9"))));
     EXPECT_EQ(toast(), "Nothing is pending.");
     EXPECT_EQ(deposit.calls, 0) << "the repository answered, not the script";

@@ -87,8 +87,8 @@ TEST(CustomerPackages, EligibleForServiceByServiceOrCategory) {
     auto otherCategory = pkgSample(5);
     otherCategory.categoryIds = {8};
     auto blocked = pkgSample(6, "session", 1);
-    const std::vector<CustomerPackageDto> all{forService, otherService, anyCategory, inCategory, otherCategory,
-                                              blocked};
+    const std::vector<CustomerPackageDto> all{forService, otherService,  anyCategory,
+                                              inCategory, otherCategory, blocked};
 
     std::vector<std::int64_t> ids;
     for (const auto& p : eligiblePackagesForService(7, all, {{6, 1}}, 40, kPkgNow))

@@ -98,9 +98,8 @@ std::vector<CustomerPackageDto> eligiblePackagesForService(std::optional<std::in
         const auto& p = card.package;
         const bool covers =
             p.serviceId ? *p.serviceId == serviceId
-                        : (p.categoryIds.empty() ||
-                           (categoryId && std::find(p.categoryIds.begin(), p.categoryIds.end(), *categoryId) !=
-                                              p.categoryIds.end()));
+                        : (p.categoryIds.empty() || (categoryId && std::find(p.categoryIds.begin(), p.categoryIds.end(),
+                                                                             *categoryId) != p.categoryIds.end()));
         if (covers)
             out.push_back(p);
     }

@@ -22,8 +22,8 @@ struct CustomerPackageDto {
     std::optional<int> weeklyLimit;
     int redeemedToday = 0;
     int redeemedThisWeek = 0;
-    QString status; // "active" when usable
-    std::optional<QDateTime> expiresAt; // none: never expires
+    QString status;                        // "active" when usable
+    std::optional<QDateTime> expiresAt;    // none: never expires
     std::optional<std::int64_t> serviceId; // the one service it covers, when it names one
     std::vector<std::int64_t> categoryIds; // otherwise the categories it covers; empty: any
 

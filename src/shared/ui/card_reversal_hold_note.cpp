@@ -51,7 +51,7 @@ QString cardReversalHoldMessage(const CardReversalHoldDto& hold, const DeviceNam
     if (hold.acquiredAt) {
         const QDateTime local = hold.acquiredAt->toLocalTime();
         time = local.date() == now.toLocalTime().date() ? utils::formatEnglishTime(local)
-                                                         : utils::formatEnglishDateTime(local);
+                                                        : utils::formatEnglishDateTime(local);
     }
     const QString en = QStringLiteral("A card refund for this sale was started on ") + device + QStringLiteral(" by ") +
                        staff + QStringLiteral(" at ") + time + QStringLiteral(" and is not recorded yet.") +
@@ -76,9 +76,9 @@ std::optional<CardReversalHoldDto> cardReversalHoldForTicket(const std::vector<C
 
 QCoro::Task<bool> clearCardReversalHold(ClearHoldPorts ports, CardReversalHoldDto hold) {
     const auto mounted = [&ports] { return !ports.mounted || ports.mounted(); };
-    const bool attested = co_await ports.confirm(cardReversalHoldMessage(hold, ports.deviceName, true),
-                                                 MoneyCommitTexts::holdSaleReference(hold.origMerchantOrderNo,
-                                                                                     hold.ticketId));
+    const bool attested =
+        co_await ports.confirm(cardReversalHoldMessage(hold, ports.deviceName, true),
+                               MoneyCommitTexts::holdSaleReference(hold.origMerchantOrderNo, hold.ticketId));
     if (!attested || !mounted())
         co_return false;
     if (!ports.canSettleCardBatch || !ports.canSettleCardBatch()) {

@@ -135,8 +135,8 @@ QVariantList CustomerRedeemablePackagesPanelModel::chips() const {
         const bool selected = card.package.id == selected_;
         QVariantMap chip;
         chip[QStringLiteral("packageId")] = qint64(card.package.id);
-        chip[QStringLiteral("label")] =
-            card.package.name + QStringLiteral(" · ") + packageChipSuffix(customerPackageFacts(card.package), card.reason);
+        chip[QStringLiteral("label")] = card.package.name + QStringLiteral(" · ") +
+                                        packageChipSuffix(customerPackageFacts(card.package), card.reason);
         chip[QStringLiteral("periodPackage")] = card.package.type == QLatin1String("period");
         chip[QStringLiteral("selected")] = selected;
         chip[QStringLiteral("enabled")] = card.reason == models::PackageBlockReason::none || selected;

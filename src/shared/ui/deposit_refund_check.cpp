@@ -33,7 +33,8 @@ obs::ObsEventDraft depositCheckFailedEvent(const DepositBillRefundException& fai
     event.type = "error";
     event.severity = obs::ObsSeverity::warning;
     event.message = std::string("online deposit check failed: ") + kind;
-    event.context = {{"reason", "online_deposit_check_failed"}, {"error", kind}, {"bookingId", bookingId.toStdString()}};
+    event.context = {
+        {"reason", "online_deposit_check_failed"}, {"error", kind}, {"bookingId", bookingId.toStdString()}};
     if (proofTicketId)
         event.context["proofTicketId"] = *proofTicketId;
     event.error = std::make_exception_ptr(failure);
@@ -61,15 +62,16 @@ QString billDepositErrorText(const DepositBillRefundException& failure, const De
                              "这家店尚未连接线上预约。");
     case DepositBillRefundError::inProgress:
         return depositCheckT("A deposit refund for this bill is already running. Wait a moment, then try again.",
-                             "這張帳單的定金退款正在進行中，請稍候再試。", "这张账单的定金退款正在进行中，请稍候再试。");
+                             "這張帳單的定金退款正在進行中，請稍候再試。",
+                             "这张账单的定金退款正在进行中，请稍候再试。");
     case DepositBillRefundError::intentNotFound:
     case DepositBillRefundError::proofNotFound:
         return depositCheckT("Nothing is pending.", "沒有待處理的退款。", "没有待处理的退款。");
     case DepositBillRefundError::proofUnresolved:
         return depositCheckT(
             QStringLiteral("The online service can't confirm whether the deposit part was refunded (the deposit "
-                           "shows: ") + statusLabel +
-                QStringLiteral("). Check Online Transactions or contact support before trying again."),
+                           "shows: ") +
+                statusLabel + QStringLiteral("). Check Online Transactions or contact support before trying again."),
             QStringLiteral("線上服務無法確認定金部分是否已退還（定金狀態：") + statusLabel +
                 QStringLiteral("）。再試之前，請先查看「線上交易」或聯絡客服。"),
             QStringLiteral("线上服务无法确认定金部分是否已退还（定金状态：") + statusLabel +
@@ -78,8 +80,8 @@ QString billDepositErrorText(const DepositBillRefundException& failure, const De
         const int seconds = failure.retryAfterSeconds.value_or(60);
         const QString minutes = QString::number(std::max(1, static_cast<int>(std::ceil(seconds / 60.0))));
         return depositCheckT(
-            QStringLiteral("The deposit refund started moments ago and may still go through. Try again in ") +
-                minutes + QStringLiteral(" min."),
+            QStringLiteral("The deposit refund started moments ago and may still go through. Try again in ") + minutes +
+                QStringLiteral(" min."),
             QStringLiteral("定金退款剛開始，可能仍會完成。請在 ") + minutes + QStringLiteral(" 分鐘後再試。"),
             QStringLiteral("定金退款刚开始，可能仍会完成。请在 ") + minutes + QStringLiteral(" 分钟后再试。"));
     }
@@ -91,11 +93,10 @@ QString billDepositErrorText(const DepositBillRefundException& failure, const De
                              "這筆交易有一筆刷卡退款正在進行、還沒記帳。這次沒有退款。",
                              "这笔交易有一笔刷卡退款正在进行、还没记账。这次没有退款。");
     case DepositBillRefundError::wrongState:
-        return depositCheckT(
-            QStringLiteral("The deposit can't be refunded now (the deposit shows: ") + statusLabel +
-                QStringLiteral(")."),
-            QStringLiteral("目前無法退還定金（定金狀態：") + statusLabel + QStringLiteral("）。"),
-            QStringLiteral("目前无法退还定金（定金状态：") + statusLabel + QStringLiteral("）。"));
+        return depositCheckT(QStringLiteral("The deposit can't be refunded now (the deposit shows: ") + statusLabel +
+                                 QStringLiteral(")."),
+                             QStringLiteral("目前無法退還定金（定金狀態：") + statusLabel + QStringLiteral("）。"),
+                             QStringLiteral("目前无法退还定金（定金状态：") + statusLabel + QStringLiteral("）。"));
     case DepositBillRefundError::depositNotFound:
         return depositCheckT("The online service has no deposit for this booking.", "線上服務沒有這筆預約的定金。",
                              "线上服务没有这笔预约的定金。");

@@ -124,18 +124,26 @@ DepositBillRefundException depositBillRefundFailure(const network::ApiError& err
     return failure;
 }
 
-QCoro::Task<BookingDepositResolution> OnlineDepositsRepository::resolveByBooking(QString bookingId) {
-    const std::string encoded = QUrl::toPercentEncoding(bookingId).toStdString();
-    auto request = network::ApiClient::make("POST", "/api/online-deposits/by-booking/" + encoded + "/resolve",
-                                            Json::object());
+namespace {
+
+// Posts one resolve request and answers its reply's body; refusals become deposit refund failures.
+QCoro::Task<Json> depositResolvePost(std::shared_ptr<network::ApiClient> client, std::string path) {
+    auto request = network::ApiClient::make("POST", std::move(path), Json::object());
     depositRequestLimits(request);
     network::ApiReply reply;
     try {
-        reply = co_await client_->send(std::move(request));
+        reply = co_await client->send(std::move(request));
     } catch (const network::ApiError& e) {
         throw depositBillRefundFailure(e);
     }
-    const Json body = Json::parse(reply.body, nullptr, false);
+    co_return Json::parse(reply.body, nullptr, false);
+}
+
+} // namespace
+
+QCoro::Task<BookingDepositResolution> OnlineDepositsRepository::resolveByBooking(QString bookingId) {
+    const std::string encoded = QUrl::toPercentEncoding(bookingId).toStdString();
+    const Json body = co_await depositResolvePost(client_, "/api/online-deposits/by-booking/" + encoded + "/resolve");
     const QString resolved = depositResolvedOf(body);
     if (resolved != QLatin1String("done") && resolved != QLatin1String("cleared"))
         throw depositUnresolved(body);
@@ -148,16 +156,8 @@ QCoro::Task<BookingDepositResolution> OnlineDepositsRepository::resolveByBooking
 }
 
 QCoro::Task<std::optional<DepositRefundProof>> OnlineDepositsRepository::resolveTicketRefund(std::int64_t ticketId) {
-    auto request = network::ApiClient::make(
-        "POST", "/api/online-deposits/ticket-refund/" + std::to_string(ticketId) + "/resolve", Json::object());
-    depositRequestLimits(request);
-    network::ApiReply reply;
-    try {
-        reply = co_await client_->send(std::move(request));
-    } catch (const network::ApiError& e) {
-        throw depositBillRefundFailure(e);
-    }
-    const Json body = Json::parse(reply.body, nullptr, false);
+    const Json body = co_await depositResolvePost(client_, "/api/online-deposits/ticket-refund/" +
+                                                               std::to_string(ticketId) + "/resolve");
     const QString resolved = depositResolvedOf(body);
     if (resolved == QLatin1String("cleared"))
         co_return std::nullopt;

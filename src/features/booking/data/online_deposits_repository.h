@@ -16,14 +16,27 @@
 namespace glimmerpad::network {
 class ApiClient;
 class ApiError;
-}
+} // namespace glimmerpad::network
 
 namespace glimmerpad::booking {
 
 // Why settling a deposit refund that was left open failed.
 enum class DepositBillRefundError {
-    offline, noAccess, oldPrimary, depositNotFound, proofNotFound, intentNotFound, proofUnresolved, proofTooRecent,
-    wrongState, inProgress, notOnboarded, cardReversalInProgress, reversalPending, refundUnavailable, refused
+    offline,
+    noAccess,
+    oldPrimary,
+    depositNotFound,
+    proofNotFound,
+    intentNotFound,
+    proofUnresolved,
+    proofTooRecent,
+    wrongState,
+    inProgress,
+    notOnboarded,
+    cardReversalInProgress,
+    reversalPending,
+    refundUnavailable,
+    refused
 };
 // The kind's name as events name it ("intentNotFound").
 const char* depositBillRefundErrorName(DepositBillRefundError kind);
