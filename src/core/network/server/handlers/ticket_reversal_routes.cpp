@@ -184,6 +184,13 @@ void TicketReversalRoutes::mount(Router& router) {
                 return refundConflictResponse(e.code());
             } catch (const CardReversalInProgressException& e) {
                 return e.toResponse();
+            } catch (const VoucherRefusal& e) {
+                ojson body{{"error", e.code}};
+                if (e.ticketId)
+                    body["ticketId"] = *e.ticketId;
+                if (e.orderNumber)
+                    body["orderNumber"] = *e.orderNumber;
+                return HttpResponse::json(e.status, body);
             }
         });
     };
