@@ -153,8 +153,8 @@ void recordCardRefund(db::AppDatabase& db, ReversalPlanner& planner, const nlohm
         return;
     const auto amountIt = result.find("amount");
     const double cardAmount = amountIt != result.end() && amountIt->is_number() ? amountIt->get<double>() : 0.0;
-    // A hair of slack so that a difference of exactly the tolerance passes despite binary fractions.
-    if (std::abs(cardAmount - bookedAmount) > tolerance + 1e-9)
+    // Judged in whole cents: a difference of exactly the tolerance passes.
+    if (std::llabs(pricing::cents(cardAmount) - pricing::cents(bookedAmount)) > pricing::cents(tolerance))
         throw RefundConflictException("card_reversal_amount_mismatch");
     const auto orig = result.find("origMerchantOrderNo");
     std::optional<std::string> named;

@@ -280,6 +280,40 @@ TEST(RefundRoute, ARepeatUnderTheSameKeyWritesNothingMore) {
     EXPECT_EQ(s.snapshot(), after);
 }
 
+TEST(RefundRoute, ACardRefundIsBookedWithinOneCentOfTheCardShare) {
+    struct Case {
+        double terminalAmount;
+        int status;
+        const char* error;
+    };
+    const Case cases[] = {{10.00, 200, ""}, {10.01, 200, ""}, {9.99, 200, ""}, {10.02, 409, "card_reversal_amount_mismatch"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.terminalAmount);
+        RefundRouteStore s;
+        const auto t = s.rows.ticket("completed", {{"subtotal", 40.0}, {"total", 40.0}});
+        const auto pay = s.rows.payment(t, "credit_card", 40);
+        s.rows.insert("card_transactions", {{"ticket_id", t}, {"payment_id", pay}, {"merchant_order_no", std::string("M-40")},
+                                            {"trans_type", std::string("sale")}, {"amount", 40.0},
+                                            {"created_at", std::int64_t{0}}});
+        const ojson card{{"amount", c.terminalAmount}, {"origMerchantOrderNo", "M-40"}, {"merchantOrderNo", "R-1"},
+                         {"authCode", "A1"}};
+        const Reply r = s.refund({{"kind", "amount"}, {"amount", 10.0}, {"cardReversal", card}}, {}, t);
+        EXPECT_EQ(r.status, c.status) << r.raw;
+        EXPECT_EQ(s.errorOf(r), c.error);
+        const auto rows = s.db->select("SELECT trans_type, amount, orig_merchant_order_no, merchant_order_no, auth_code "
+                                       "FROM card_transactions WHERE trans_type = 'refund'");
+        if (c.status == 200) {
+            EXPECT_EQ(rows, (std::vector<std::vector<db::SqlValue>>{{std::string("refund"), c.terminalAmount,
+                                                                     std::string("M-40"), std::string("R-1"),
+                                                                     std::string("A1")}}));
+            EXPECT_EQ(s.text("SELECT method FROM refunds"), std::optional<std::string>("credit_card"));
+        } else {
+            EXPECT_TRUE(rows.empty());
+            EXPECT_EQ(s.count("refunds"), 0);
+        }
+    }
+}
+
 TEST(RefundRoute, StoreCreditTargetCreditsTheCustomerOnly) {
     RefundRouteStore s;
     const Reply r = s.refund({{"kind", "amount"}, {"amount", 12.0}, {"target", "store_credit"}});
