@@ -7,6 +7,7 @@
 #include "core/database/tables/tickets_table.h"
 #include "core/database/tables/vouchers_table.h"
 #include "core/network/server/handlers/refund_tender_capacities.h"
+#include "core/network/server/handlers/reversal_figures.h"
 #include "core/network/server/handlers/sale_session.h"
 #include "core/network/server/handlers/ticket_hydration.h"
 #include "core/network/server/handlers/ticket_json.h"
@@ -82,23 +83,6 @@ std::optional<std::string> certificateSaleVoidRefusal(db::AppDatabase& db, const
     return std::nullopt;
 }
 
-const std::map<std::string, std::string>& reversalConflictMessages() {
-    static const std::map<std::string, std::string> messages = {
-        {"payout_method_invalid", "This refund cannot be paid out that way."},
-        {"payout_conflict", "A refund of this bill is paid out one way only."},
-        {"deposit_reversal_pending",
-         "A deposit refund of this bill from an older version is waiting to be settled. Settle it first (Online "
-         "Transactions)."},
-        {"deposit_surplus_booked",
-         "This booking's unused deposit was already booked as income, so the bill cannot be reopened."},
-        {"reopen_card_paid_out", "Part of this bill was already paid back, so the card sale cannot be voided any more."},
-        {"deposit_refund_in_progress",
-         "A refund of this booking's online deposit is still being finished (from Online Transactions / the "
-         "appointment, or left by an older version). Finish or resolve it first."},
-    };
-    return messages;
-}
-
 ReversalPlanResult revplanRefused(HttpResponse reply) {
     ReversalPlanResult r;
     r.refusal = std::move(reply);
@@ -106,14 +90,6 @@ ReversalPlanResult revplanRefused(HttpResponse reply) {
 }
 
 } // namespace
-
-HttpResponse reversalConflict(const std::string& code) {
-    nlohmann::ordered_json body{{"error", code}};
-    const auto& messages = reversalConflictMessages();
-    if (const auto it = messages.find(code); it != messages.end())
-        body["message"] = it->second;
-    return HttpResponse::json(409, body);
-}
 
 std::optional<std::vector<RefundRequestLine>> readRefundRequestLines(const nlohmann::json& body) {
     const auto it = body.find("lines");
@@ -187,39 +163,11 @@ double cardSaleRemainingFor(db::AppDatabase& db, std::int64_t ticketId, const st
     return 0;
 }
 
-ReversalPlanner::ReversalPlanner(db::AppDatabase& db, PackageSaleVoidAssessor packageSaleVoid)
-    : db_(db), packageSaleVoid_(std::move(packageSaleVoid)) {}
+ReversalPlanner::ReversalPlanner(db::AppDatabase& db) : db_(db) {}
 
-double ReversalPlanner::refundCap(std::int64_t ticketId) {
-    const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
-    if (!ticket)
-        return 0;
-    return refundPosition(hydrateTicket(db_, *ticket)).first;
-}
-
-double ReversalPlanner::refundedTotal(std::int64_t ticketId) {
-    const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
-    if (!ticket)
-        return 0;
-    const HydratedTicket h = hydrateTicket(db_, *ticket);
-    std::vector<pricing::RefundAmount> refunds;
-    for (const auto& r : h.ledgerRefunds)
-        refunds.push_back({r.amount, r.kind});
-    return pricing::ticketRefundedTotal(h.ledgerExchangeNets, refunds);
-}
-
-std::int64_t ReversalPlanner::refundedProductQty(std::int64_t ticketId, std::int64_t productLineId) {
-    return revplanInt(db_,
-                      "SELECT COALESCE(SUM(l.quantity), 0) FROM refund_lines l JOIN refunds r ON r.id = l.refund_id "
-                      "WHERE r.order_id = ? AND l.source_type = 'product' AND l.source_id = ?",
-                      {ticketId, productLineId});
-}
-
-std::int64_t ReversalPlanner::exchangeReturnedQty(std::int64_t productLineId) {
-    return revplanInt(db_,
-                      "SELECT COALESCE(SUM(quantity), 0) FROM exchange_lines WHERE direction = 'return' AND "
-                      "source_type = 'product' AND source_id = ?",
-                      {productLineId});
+// Units of a product line already refunded or returned in exchanges.
+std::int64_t ReversalPlanner::unitsGoneBack(std::int64_t ticketId, std::int64_t productLineId) {
+    return refundedProductQty(db_, ticketId, productLineId) + exchangeReturnedQty(db_, ticketId, productLineId);
 }
 
 RequestCardSale ReversalPlanner::previewCardSale(std::int64_t ticketId, const nlohmann::json& value) {
@@ -234,7 +182,7 @@ RequestCardSale ReversalPlanner::previewCardSale(std::int64_t ticketId, const nl
     if (!row)
         return {HttpResponse::text(404, R"({"error":"no_card_sale"})"), std::nullopt};
     if (row->ticketId != ticketId)
-        return {reversalConflict("card_ref_mismatch"), std::nullopt};
+        return {refundConflictResponse("card_ref_mismatch"), std::nullopt};
     return {std::nullopt, row};
 }
 
@@ -342,7 +290,7 @@ void ReversalPlanner::assertOrigCardSaleUnsettled(const nlohmann::json& object) 
     const auto row = db_.cardTransactions().selectOne(
         db::Where("merchant_order_no = ? AND trans_type = 'sale'", {it->get<std::string>()}), "ORDER BY id");
     if (row && row->settled)
-        throw ReversalRefusal("card_already_settled");
+        throw RefundConflictException("card_already_settled");
 }
 
 double ReversalPlanner::voucherVoidRefundable(const db::Ticket& ticket) {
@@ -358,13 +306,12 @@ double ReversalPlanner::voucherVoidRefundable(const db::Ticket& ticket) {
     return std::min(round2(sum), round2(ticket.packageSubtotal.value_or(0) + ticket.packageTax.value_or(0)));
 }
 
-VoidCap ReversalPlanner::voidCap(const db::Ticket& ticket, const PackageSaleVoidAssessment& packageSale) {
+VoidCap ReversalPlanner::voidCap(const db::Ticket& ticket, const PackageSaleVoid& packageSale) {
     const double voucherPart = voucherVoidRefundable(ticket);
     const double packagePart = pricing::dollars(packageSale.refundableCents);
-    const HydratedTicket h = hydrateTicket(db_, ticket);
     const double cap = ticket.total + ticket.surcharge - ticket.cashDiscount - ticket.packageSubtotal.value_or(0) -
                        ticket.packageTax.value_or(0) - ticket.pointsValue.value_or(0) + voucherPart + packagePart +
-                       pricing::ticketExchangeCollected(h.ledgerExchangeNets);
+                       exchangeCollectedTotal(db_, ticket.id);
     return {cap, round2(voucherPart + packagePart)};
 }
 
@@ -407,7 +354,7 @@ std::vector<RefundRequestLine> ReversalPlanner::allRefundableLines(std::int64_t 
         if (!serviceAlreadyRefunded(ticketId, s.id))
             out.push_back({"service", s.id, 1.0});
     for (const auto& p : db_.ticketProducts().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id")) {
-        const std::int64_t left = p.quantity - refundedProductQty(ticketId, p.id) - exchangeReturnedQty(p.id);
+        const std::int64_t left = p.quantity - unitsGoneBack(ticketId, p.id);
         if (left > 0)
             out.push_back({"product", p.id, static_cast<double>(left)});
     }
@@ -443,8 +390,7 @@ std::optional<std::string> ReversalPlanner::refundLinesRefusal(std::int64_t tick
         const auto line = db_.ticketProducts().selectOne(db::Where("id = ? AND ticket_id = ?", {k.sourceId, ticketId}));
         if (!line || k.quantity < 1)
             return "invalid_line";
-        const std::int64_t wanted = unitsEarlier[k.sourceId] + refundedProductQty(ticketId, k.sourceId) +
-                                    exchangeReturnedQty(k.sourceId) + k.quantity;
+        const std::int64_t wanted = unitsEarlier[k.sourceId] + unitsGoneBack(ticketId, k.sourceId) + k.quantity;
         if (line->quantity < wanted)
             return "over_refund";
         unitsEarlier[k.sourceId] += k.quantity;
@@ -472,12 +418,17 @@ std::optional<double> ReversalPlanner::lineRefundTotal(std::int64_t ticketId, co
     std::vector<pricing::RefundProductLine> products;
     std::vector<pricing::RefundServiceLine> services;
     std::map<std::int64_t, std::int64_t> unitsEarlier;
+    const LineDiscountShares shares = lineDiscountShares(db_, ticketId, ticket.discountAmount);
+    const auto shareOf = [](const std::map<std::int64_t, double>& m, std::int64_t id) {
+        const auto it = m.find(id);
+        return it == m.end() ? 0.0 : it->second;
+    };
     for (const auto& l : lines) {
         if (l.sourceType == "service") {
             const auto s = db_.ticketServices().selectOne(db::Where("id = ? AND ticket_id = ?", {l.sourceId, ticketId}));
             if (!s)
                 return std::nullopt;
-            services.push_back({s->discountShare.value_or(0), s->price, s->tax});
+            services.push_back({shareOf(shares.services, s->id), s->price, s->tax});
             continue;
         }
         const auto p = db_.ticketProducts().selectOne(db::Where("id = ? AND ticket_id = ?", {l.sourceId, ticketId}));
@@ -485,8 +436,8 @@ std::optional<double> ReversalPlanner::lineRefundTotal(std::int64_t ticketId, co
             return std::nullopt;
         const std::int64_t units = refundLineKeys({l}).front().quantity;
         const std::int64_t prior =
-            unitsEarlier[p->id] + refundedProductQty(ticketId, p->id) + exchangeReturnedQty(p->id);
-        products.push_back({p->discountShare.value_or(0), p->quantity, prior, units, p->tax, p->price});
+            unitsEarlier[p->id] + unitsGoneBack(ticketId, p->id);
+        products.push_back({shareOf(shares.products, p->id), p->quantity, prior, units, p->tax, p->price});
         unitsEarlier[p->id] += units;
     }
     const HydratedTicket h = hydrateTicket(db_, ticket);
@@ -552,12 +503,12 @@ ReversalPlanResult ReversalPlanner::reversalPlanFor(std::int64_t ticketId, const
     if (kind == "reopen") {
         const ReopenGuards guards = reopenGuards(ticketId, ticket);
         if (guards.refusal)
-            return revplanRefused(reversalConflict(*guards.refusal));
+            return revplanRefused(refundConflictResponse(*guards.refusal));
         if (cardSale.refusal)
             return revplanRefused(*cardSale.refusal);
         const ReopenCardTarget target = reopenCardTarget(ticketId, guards.capacity, guards.tender, namedNumber());
         if (target.refusal)
-            return revplanRefused(reversalConflict(*target.refusal));
+            return revplanRefused(refundConflictResponse(*target.refusal));
         if (cardSale.row)
             assertOrigCardSaleUnsettled(nlohmann::json{{"origMerchantOrderNo", cardSale.row->merchantOrderNo}});
         TicketReversalPlan plan{{RefundAllocation{"credit_card", target.capacity, std::nullopt, false}}, false};
@@ -568,18 +519,16 @@ ReversalPlanResult ReversalPlanner::reversalPlanFor(std::int64_t ticketId, const
     std::optional<RefundFigure> figure;
     if (kind == "void") {
         if (auto refusal = certificateSaleVoidRefusal(db_, ticket))
-            return revplanRefused(reversalConflict(*refusal));
-        PackageSaleVoidAssessment packageSale;
-        if (packageSaleVoid_)
-            packageSale = packageSaleVoid_(db_, ticket);
+            return revplanRefused(refundConflictResponse(*refusal));
+        const PackageSaleVoid packageSale = assessPackageSaleVoid(db_, ticket);
         if (packageSale.error)
-            return revplanRefused(reversalConflict(*packageSale.error));
-        amount = ticket.status == "completed" ? round2(voidCap(ticket, packageSale).cap - refundedTotal(ticketId))
+            return revplanRefused(refundConflictResponse(*packageSale.error));
+        amount = ticket.status == "completed" ? round2(voidCap(ticket, packageSale).cap - refundedTotal(db_, ticketId))
                                               : remainingTenderCapacity(ticketId);
         amount = std::max(0.0, amount);
     } else if (kind == "refund") {
-        const double cap = refundCap(ticketId);
-        const double refunded = refundedTotal(ticketId);
+        const double cap = refundCap(db_, ticketId, ticket);
+        const double refunded = refundedTotal(db_, ticketId);
         const auto lines = readRefundRequestLines(body);
         const double requested = revplanAmount(body);
         const std::string overCap = overCapRefusal(ticket);
@@ -592,15 +541,15 @@ ReversalPlanResult ReversalPlanner::reversalPlanFor(std::int64_t ticketId, const
             return r;
         }
         if (!lines && refunded + requested > cap + kCapSlack)
-            return revplanRefused(reversalConflict(overCap));
+            return revplanRefused(refundConflictResponse(overCap));
         figure = refundFigure(ticketId, ticket, lines, requested, cap - refunded);
         if (figure->refusal)
-            return revplanRefused(reversalConflict(*figure->refusal));
+            return revplanRefused(refundConflictResponse(*figure->refusal));
         if (refunded + figure->amount > cap + kCapSlack)
-            return revplanRefused(reversalConflict(overCap));
+            return revplanRefused(refundConflictResponse(overCap));
         amount = figure->amount;
     } else {
-        return revplanRefused(reversalConflict("bad_kind"));
+        return revplanRefused(refundConflictResponse("bad_kind"));
     }
 
     const TicketReversalPlan plan =
@@ -611,7 +560,7 @@ ReversalPlanResult ReversalPlanner::reversalPlanFor(std::int64_t ticketId, const
     const auto named = cardAmount > kCardNothing ? namedNumber() : std::nullopt;
     const CardReversalTarget target = cardReversalTarget(ticketId, cardAmount, named);
     if (cardAmount > kCardNothing && cardSale.row && target.refusal)
-        return revplanRefused(reversalConflict(*target.refusal));
+        return revplanRefused(refundConflictResponse(*target.refusal));
     return {ReversalCard{target.left, target.sale}, plan, figure, std::nullopt};
 }
 

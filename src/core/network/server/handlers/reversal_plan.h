@@ -8,7 +8,9 @@
 #include "core/database/tables/card_transactions_table.h"
 #include "core/database/tables/tickets_table.h"
 #include "core/network/http/http_types.h"
+#include "core/network/server/handlers/package_sale_void.h"
 #include "core/network/server/handlers/refund_allocation.h"
+#include "core/network/server/handlers/refund_conflict.h"
 #include "core/pricing/card_sale_figures.h"
 
 #include <nlohmann/json.hpp>
@@ -24,18 +26,6 @@ namespace glimmerpad::network {
 
 struct HydratedTicket;
 
-// A refusal found while booking a reversal: rolls the transaction back and answers 409 {"error": code}.
-class ReversalRefusal : public std::runtime_error {
-public:
-    explicit ReversalRefusal(std::string code) : std::runtime_error(code), code_(std::move(code)) {}
-    const std::string& code() const { return code_; }
-
-private:
-    std::string code_;
-};
-
-// 409 {"error": code}, plus the fixed English "message" of the codes that have one.
-HttpResponse reversalConflict(const std::string& code);
 
 struct RefundRequestLine {
     std::string sourceType; // "service"; anything else is a product line
@@ -105,12 +95,6 @@ struct VoidCap {
     double prepaid = 0;
 };
 
-// What the void of a ticket that sold packages may do; supplied by the package sale rules.
-struct PackageSaleVoidAssessment {
-    std::optional<std::string> error; // "package_used", "package_void_late"
-    std::int64_t refundableCents = 0;
-};
-using PackageSaleVoidAssessor = std::function<PackageSaleVoidAssessment(db::AppDatabase&, const db::Ticket&)>;
 
 // The card sales of a ticket: every sale's merchant order number, and those with money left.
 struct TicketCardSales {
@@ -123,7 +107,7 @@ double cardSaleRemainingFor(db::AppDatabase& db, std::int64_t ticketId, const st
 
 class ReversalPlanner {
 public:
-    explicit ReversalPlanner(db::AppDatabase& db, PackageSaleVoidAssessor packageSaleVoid = {});
+    explicit ReversalPlanner(db::AppDatabase& db);
 
     ReversalPlanResult reversalPlanFor(std::int64_t ticketId, const db::Ticket& ticket, const nlohmann::json& body);
 
@@ -133,9 +117,9 @@ public:
     ReopenCardCapacity reopenCardCapacity(std::int64_t ticketId);
     ReopenCardTarget reopenCardTarget(std::int64_t ticketId, double capacity, const std::optional<TenderCapacity>& tender,
                                       const std::optional<std::string>& named);
-    // Throws ReversalRefusal("card_already_settled") for a settled sale.
+    // Throws RefundConflictException("card_already_settled") for a settled sale.
     void assertOrigCardSaleUnsettled(const nlohmann::json& object);
-    VoidCap voidCap(const db::Ticket& ticket, const PackageSaleVoidAssessment& packageSale);
+    VoidCap voidCap(const db::Ticket& ticket, const PackageSaleVoid& packageSale);
     double voucherVoidRefundable(const db::Ticket& ticket);
     double remainingTenderCapacity(std::int64_t ticketId);
     bool isLateVoid(std::int64_t ticketId);
@@ -158,15 +142,10 @@ public:
                                           const std::optional<std::string>& named);
     bool isCardSaleOf(const std::string& merchantOrderNo, std::optional<std::int64_t> ticketId);
 
-    // The refund ledger of a ticket: the most it can ever refund, and what went back already.
-    double refundCap(std::int64_t ticketId);
-    double refundedTotal(std::int64_t ticketId);
-    std::int64_t refundedProductQty(std::int64_t ticketId, std::int64_t productLineId);
-    std::int64_t exchangeReturnedQty(std::int64_t productLineId);
-
 private:
+    std::int64_t unitsGoneBack(std::int64_t ticketId, std::int64_t productLineId);
+
     db::AppDatabase& db_;
-    PackageSaleVoidAssessor packageSaleVoid_;
 };
 
 // The ticket sells gift certificates and has neither service nor product lines.

@@ -8,6 +8,7 @@
 #include "core/network/server/handlers/card_reversal_holds.h"
 #include "core/network/server/handlers/catalog_line_lookup.h"
 #include "core/network/server/handlers/handler_registry.h"
+#include "core/network/server/handlers/refund_payout.h"
 #include "core/network/server/handlers/refund_tender_capacities.h"
 #include "core/network/server/handlers/request_values.h"
 #include "core/network/server/handlers/ticket_hydration.h"
@@ -22,8 +23,6 @@ namespace {
 
 using ojson = nlohmann::ordered_json;
 using pricing::round2;
-
-constexpr double kRevRoutesNothing = 0.004;
 
 std::int64_t revRoutesTicketId(const HttpRequest& request) {
     const auto id = parseDecimal(request.params.at(0));
@@ -47,25 +46,6 @@ ojson revRoutesSaleJson(const pricing::CardSaleLeft& s) {
     return ojson{{"merchantOrderNo", s.merchantOrderNo},
                  {"remaining", s.amount},
                  {"last4", s.cardLast4.empty() ? ojson() : ojson(s.cardLast4)}};
-}
-
-std::vector<std::string> revRoutesCustomPayoutMethods(db::AppDatabase& db) {
-    std::vector<std::string> out;
-    for (const auto& row : db.select("SELECT name FROM payment_types WHERE is_active = 1 ORDER BY sort_order, id"))
-        if (!row.empty() && std::holds_alternative<std::string>(row.front()))
-            out.push_back("custom:" + std::get<std::string>(row.front()));
-    return out;
-}
-
-ojson revRoutesPayoutBlock(const std::vector<std::string>& customMethods, double moneyTotal) {
-    const bool money = moneyTotal > kRevRoutesNothing;
-    ojson methods = ojson::array({"cash"});
-    if (money)
-        methods.push_back("credit_card");
-    ojson block{{"moneyTotal", moneyTotal}, {"methods", methods}, {"cardAvailable", money}};
-    if (money && !customMethods.empty())
-        block["customMethods"] = customMethods;
-    return block;
 }
 
 std::int64_t revRoutesInt(db::AppDatabase& db, const std::string& sql, const std::vector<db::SqlValue>& binds) {
@@ -141,15 +121,15 @@ ojson revRoutesVoidDepositFact(db::AppDatabase& db, const db::Ticket& ticket) {
 
 TicketReversalRoutes::TicketReversalRoutes(const ServerDeps& deps, TicketReversalServices services)
     : db_(*deps.database), tokens_(*deps.actionTokens), logger_(deps.obsLogger), services_(std::move(services)),
-      planner_(*deps.database, services_.packageSaleVoid) {}
+      planner_(*deps.database) {}
 
 void TicketReversalRoutes::mount(Router& router) {
     const auto guardedReversal = [](HttpRequest& q, auto&& body) {
         return guarded(q, [&] {
             try {
                 return body();
-            } catch (const ReversalRefusal& e) {
-                return reversalConflict(e.code());
+            } catch (const RefundConflictException& e) {
+                return refundConflictResponse(e.code());
             } catch (const CardReversalInProgressException& e) {
                 return e.toResponse();
             }
@@ -178,7 +158,7 @@ HttpResponse TicketReversalRoutes::reversalPreview(HttpRequest& request) {
     std::optional<double> cardLeft;
     if (kind == "refund") {
         if (ticketIsCertificateOnly(db_, ticketId))
-            return reversalConflict("voucher_sale_locked");
+            return refundConflictResponse("voucher_sale_locked");
         const nlohmann::json cardTx = body.value("cardTransactionId", nlohmann::json());
         if (!cardTx.is_null()) {
             const RequestCardSale sale = planner_.previewCardSale(ticketId, cardTx);
@@ -239,7 +219,7 @@ HttpResponse TicketReversalRoutes::reversalPreview(HttpRequest& request) {
     }
     if (plan.tookOnlineDeposit) {
         const bool offerCustom = kind != "void" || planner_.isLateVoid(ticketId);
-        reply["payout"] = revRoutesPayoutBlock(offerCustom ? revRoutesCustomPayoutMethods(db_)
+        reply["payout"] = payoutPreviewBlock(offerCustom ? activeCustomPayoutMethods(db_)
                                                            : std::vector<std::string>{},
                                                plan.payoutMoneyTotal());
     }

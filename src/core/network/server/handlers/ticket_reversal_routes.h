@@ -25,7 +25,6 @@ struct ServerDeps;
 // The rules of neighbouring subsystems the reversal routes lean on. An empty member takes the
 // conservative stand-in named beside it.
 struct TicketReversalServices {
-    PackageSaleVoidAssessor packageSaleVoid; // empty: a ticket that sold packages gives nothing back for them
     // The open business session for a moment, or HttpError 409 "no_open_session". Empty: the open
     // session, without opening one.
     std::function<std::int64_t(db::AppDatabase&, const QDateTime&)> ensureOpenSession;
