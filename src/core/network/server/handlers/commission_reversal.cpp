@@ -18,9 +18,6 @@
 namespace glimmerpad::network {
 
 using nlohmann::ordered_json;
-using pricing::cents;
-using pricing::dollars;
-using pricing::reversalStepCents;
 
 namespace {
 
@@ -51,7 +48,7 @@ void commissionForSlices(const std::vector<std::int64_t>& ids,
     }
 }
 
-std::int64_t commissionEarnedCents(double commissionAmount) { return cents(commissionAmount); }
+std::int64_t commissionEarnedCents(double commissionAmount) { return pricing::cents(commissionAmount); }
 
 // The tickets' refunds of the given kinds, by created_at then id.
 std::vector<db::Refund> commissionRefundsInOrder(db::AppDatabase& db, const std::vector<std::int64_t>& ticketIds,
@@ -150,26 +147,41 @@ struct CommissionReturnsSoFar {
     std::int64_t reversedCents = 0;
 };
 
-// Units of a seller row that went back by refund lines and exchange returns, and the commission they
-// took back. Returns recorded without a figure count at the line's rate per unit.
-CommissionReturnsSoFar commissionReturnsOf(db::AppDatabase& db, const db::TicketProduct& row) {
-    CommissionReturnsSoFar out;
-    std::int64_t legacyQty = 0;
-    auto add = [&](std::int64_t qty, std::optional<double> reversed) {
-        out.qty += qty;
+// Units of each seller row that went back by refund lines and exchange returns, and the commission
+// they took back. Returns recorded without a figure count at the line's rate per unit. Read for all
+// rows at once: a month of tickets has thousands of seller rows.
+std::map<std::int64_t, CommissionReturnsSoFar> commissionReturnsOf(db::AppDatabase& db,
+                                                                   const std::vector<db::TicketProduct>& rows) {
+    std::map<std::int64_t, CommissionReturnsSoFar> out;
+    std::map<std::int64_t, std::int64_t> legacyQty;
+    std::vector<std::int64_t> ids;
+    for (const auto& row : rows) {
+        out[row.id];
+        ids.push_back(row.id);
+    }
+    auto add = [&](std::int64_t rowId, std::int64_t qty, std::optional<double> reversed) {
+        auto& r = out[rowId];
+        r.qty += qty;
         if (reversed)
-            out.reversedCents += cents(*reversed);
+            r.reversedCents += pricing::cents(*reversed);
         else
-            legacyQty += qty;
+            legacyQty[rowId] += qty;
     };
-    for (const auto& line :
-         db.refundLines().select(db::Where("source_type = 'product' AND source_id = ?", {row.id})))
-        add(line.quantity, line.commissionReversedAmount);
-    for (const auto& line : db.exchangeLines().select(
-             db::Where("direction = 'return' AND source_type = 'product' AND source_id = ?", {row.id})))
-        add(line.quantity, line.commissionReversedAmount);
-    if (legacyQty > 0 && row.quantity > 0 && row.commissionAmount)
-        out.reversedCents += utils::mulDivCents(commissionEarnedCents(*row.commissionAmount), legacyQty, row.quantity);
+    commissionForSlices(ids, [&](const std::string& list, const std::vector<db::SqlValue>& binds) {
+        for (const auto& line : db.refundLines().select(db::Where("source_type = 'product' AND source_id IN " + list, binds)))
+            add(line.sourceId, line.quantity, line.commissionReversedAmount);
+    });
+    commissionForSlices(ids, [&](const std::string& list, const std::vector<db::SqlValue>& binds) {
+        for (const auto& line : db.exchangeLines().select(
+                 db::Where("direction = 'return' AND source_type = 'product' AND source_id IN " + list, binds)))
+            add(line.sourceId, line.quantity, line.commissionReversedAmount);
+    });
+    for (const auto& row : rows) {
+        const auto legacy = legacyQty.find(row.id);
+        if (legacy != legacyQty.end() && legacy->second > 0 && row.quantity > 0 && row.commissionAmount)
+            out[row.id].reversedCents +=
+                utils::mulDivCents(commissionEarnedCents(*row.commissionAmount), legacy->second, row.quantity);
+    }
     return out;
 }
 
@@ -230,7 +242,7 @@ double ProductReversalLedger::amountShareLineMoney(std::int64_t refundId, const 
     if (const auto s = shares.find(refundId); s != shares.end())
         if (const auto e = s->second.find(row.id); e != s->second.end())
             share = e->second;
-    return dollars(utils::mulDivCents(cents(row.price) * row.quantity, share, earned));
+    return pricing::dollars(utils::mulDivCents(pricing::cents(row.price) * row.quantity, share, earned));
 }
 
 std::int64_t ProductReversalLedger::totalCents(std::int64_t ticketProductId) const {
@@ -296,7 +308,7 @@ ServiceReversalLedger loadServiceReversalLedger(db::AppDatabase& db, const std::
 
     auto give = [&](std::int64_t refundId, std::int64_t assignmentId, std::int64_t target) {
         const std::int64_t before = ledger.totals.count(assignmentId) ? ledger.totals[assignmentId] : 0;
-        const std::int64_t step = reversalStepCents(before, earned.at(assignmentId), target);
+        const std::int64_t step = pricing::reversalStepCents(before, earned.at(assignmentId), target);
         if (step == 0)
             return;
         ledger.shares[refundId][assignmentId] = step;
@@ -354,9 +366,10 @@ ProductReversalLedger loadProductReversalLedger(db::AppDatabase& db, const std::
         return ProductReversalLedger::empty();
     std::map<std::int64_t, const db::TicketProduct*> byId;
     ProductReversalLedger ledger;
+    const auto returns = commissionReturnsOf(db, sellerRows);
     for (const auto& row : sellerRows) {
         byId[row.id] = &row;
-        ledger.totals[row.id] = commissionReturnsOf(db, row).reversedCents;
+        ledger.totals[row.id] = returns.at(row.id).reversedCents;
     }
     ledger.frozen = loadFrozenAmountProductShares(db, ticketIds);
     for (const auto& [refundId, after] : commissionRefundAuditAfter(db, ticketIds)) {
@@ -376,7 +389,7 @@ ProductReversalLedger loadProductReversalLedger(db::AppDatabase& db, const std::
                 continue; // no longer a seller row
             const std::int64_t before = ledger.totalCents(rowId);
             const std::int64_t step =
-                reversalStepCents(before, commissionEarnedCents(*row->second->commissionAmount), before + share.cents);
+                pricing::reversalStepCents(before, commissionEarnedCents(*row->second->commissionAmount), before + share.cents);
             if (step == 0)
                 continue;
             ledger.shares[refund.id][rowId] = step;
@@ -407,9 +420,9 @@ ServiceShareMap amountRefundShares(db::AppDatabase& db, std::int64_t capCents, s
     std::int64_t booked = 0;       // S: every earlier amount refund
     std::int64_t withShares = 0;   // F: those that froze shares
     for (const auto& r : commissionRefundsInOrder(db, {ticketId}, {"amount"})) {
-        booked += cents(r.amount);
+        booked += pricing::cents(r.amount);
         if (ledger.frozen.count(r.id))
-            withShares += cents(r.amount);
+            withShares += pricing::cents(r.amount);
     }
     const std::int64_t d = commissionDenominator(booked, capCents, refundCents, refundedBeforeCents);
 
@@ -418,15 +431,15 @@ ServiceShareMap amountRefundShares(db::AppDatabase& db, std::int64_t capCents, s
         const std::int64_t e = commissionEarnedCents(*a.commissionAmount);
         const auto& line = *lineById.at(a.ticketServiceId);
         const std::int64_t lineBase = a.commissionBase
-                                          ? cents(*a.commissionBase)
-                                          : cents(line.price) - cents(line.commissionDiscount.value_or(0.0));
+                                          ? pricing::cents(*a.commissionBase)
+                                          : pricing::cents(line.price) - pricing::cents(line.commissionDiscount.value_or(0.0));
         const std::int64_t ratioPpm = pricing::fractionToPpm(a.ratio);
         const std::optional<std::string_view> type =
             a.commissionType ? std::optional<std::string_view>(*a.commissionType) : std::nullopt;
         auto target = [&](std::int64_t x) { return pricing::amountRefundTargetCents(e, d, x, lineBase, ratioPpm, type); };
         const std::int64_t t = target(booked + refundCents) - target(booked - withShares);
         const auto total = ledger.totals.find(a.id);
-        const std::int64_t step = reversalStepCents(total == ledger.totals.end() ? 0 : total->second, e, t);
+        const std::int64_t step = pricing::reversalStepCents(total == ledger.totals.end() ? 0 : total->second, e, t);
         if (step != 0)
             out[a.id] = FrozenServiceShare{step, e, a.ticketServiceId};
     }
@@ -445,11 +458,11 @@ ProductShareMap amountRefundProductShares(db::AppDatabase& db, std::int64_t capC
         std::int64_t seen = 0;
         for (std::size_t i = 0; i < amountRefunds.size(); ++i)
             if (commissionRefundSawRow(ledger, amountRefunds, i, row.id))
-                seen += cents(amountRefunds[i].amount);
+                seen += pricing::cents(amountRefunds[i].amount);
         const std::int64_t e = commissionEarnedCents(*row.commissionAmount);
         const std::int64_t d = commissionDenominator(seen, capCents, refundCents, refundedBeforeCents);
         const std::int64_t t = pricing::amountRefundTargetCents(e, d, seen + refundCents);
-        const std::int64_t step = reversalStepCents(ledger.totalCents(row.id), e, t);
+        const std::int64_t step = pricing::reversalStepCents(ledger.totalCents(row.id), e, t);
         if (step != 0)
             out[row.id] = FrozenProductShare{step, e};
     }
@@ -468,7 +481,7 @@ std::optional<ProductShareMap> exhaustingRefundProductShares(db::AppDatabase& db
         if (namedProductLineIds.count(row.id))
             continue;
         const std::int64_t e = commissionEarnedCents(*row.commissionAmount);
-        const std::int64_t step = reversalStepCents(ledger.totalCents(row.id), e, e);
+        const std::int64_t step = pricing::reversalStepCents(ledger.totalCents(row.id), e, e);
         if (step != 0)
             out[row.id] = FrozenProductShare{step, e};
     }
@@ -517,7 +530,7 @@ void stampCommissionReversal(db::AppDatabase& db, const db::DateTime& time, std:
             if (a.commissionAmount) {
                 const std::int64_t e = commissionEarnedCents(*a.commissionAmount);
                 const auto it = ledger.totals.find(a.id);
-                amount = dollars(reversalStepCents(it == ledger.totals.end() ? 0 : it->second, e, e));
+                amount = pricing::dollars(pricing::reversalStepCents(it == ledger.totals.end() ? 0 : it->second, e, e));
             }
             db::StaffAssignmentsCompanion update;
             update.commissionReversedAt = time;
@@ -532,7 +545,7 @@ void stampCommissionReversal(db::AppDatabase& db, const db::DateTime& time, std:
         std::optional<double> amount;
         if (row.commissionAmount) {
             const std::int64_t e = commissionEarnedCents(*row.commissionAmount);
-            amount = dollars(reversalStepCents(ledger.totalCents(row.id), e, e));
+            amount = pricing::dollars(pricing::reversalStepCents(ledger.totalCents(row.id), e, e));
         }
         db::TicketProductsCompanion update;
         update.commissionReversedAt = time;
@@ -554,19 +567,19 @@ std::optional<double> serviceLineRefundReversal(db::AppDatabase& db, std::int64_
     for (const auto& a : assignments) {
         const std::int64_t e = commissionEarnedCents(*a.commissionAmount);
         const auto it = ledger.totals.find(a.id);
-        sum += reversalStepCents(it == ledger.totals.end() ? 0 : it->second, e, e);
+        sum += pricing::reversalStepCents(it == ledger.totals.end() ? 0 : it->second, e, e);
     }
-    return dollars(sum);
+    return pricing::dollars(sum);
 }
 
 std::optional<double> productReturnReversal(db::AppDatabase& db, const db::TicketProduct& row, std::int64_t unitsNow,
                                             bool closesLine) {
     if (!row.sellerStaffId || !row.commissionAmount)
         return std::nullopt;
-    const auto soFar = commissionReturnsOf(db, row);
+    const auto soFar = commissionReturnsOf(db, {row}).at(row.id);
     const auto ledger = loadProductReversalLedger(db, {row.ticketId});
     const std::int64_t cumulative = closesLine ? row.quantity : unitsNow + soFar.qty;
-    return pricing::reversedProductCommissionStep(row.quantity, cumulative, dollars(ledger.totalCents(row.id)),
+    return pricing::reversedProductCommissionStep(row.quantity, cumulative, pricing::dollars(ledger.totalCents(row.id)),
                                                   *row.commissionAmount);
 }
 

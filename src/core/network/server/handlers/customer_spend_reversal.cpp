@@ -19,8 +19,6 @@ namespace glimmerpad::network {
 
 namespace {
 
-using pricing::cents;
-using pricing::dollars;
 
 // Product line id → units returned in exchanges of the ticket.
 std::map<std::int64_t, std::int64_t> spendReturnedUnits(db::AppDatabase& db, std::int64_t ticketId) {
@@ -65,18 +63,18 @@ double ticketSpendBase(db::AppDatabase& db, std::int64_t ticketId) {
     if (hasStoredDiscountShares(services, products)) {
         std::int64_t sum = 0;
         for (const auto& s : services)
-            sum += cents(s.price) - cents(*s.discountShare);
+            sum += pricing::cents(s.price) - pricing::cents(*s.discountShare);
         for (const auto& p : products) {
             const auto u = liveUnits(p);
             if (u < 1)
                 continue;
             const std::int64_t q = p.quantity;
             const std::int64_t m =
-                q == 0 ? 0 : utils::mulDivCents(std::min(std::max<std::int64_t>(u, 0), q), cents(*p.discountShare), q);
-            sum += cents(p.price * static_cast<double>(u)) - m;
+                q == 0 ? 0 : utils::mulDivCents(std::min(std::max<std::int64_t>(u, 0), q), pricing::cents(*p.discountShare), q);
+            sum += pricing::cents(p.price * static_cast<double>(u)) - m;
         }
-        sum += cents(redeemed);
-        return dollars(sum);
+        sum += pricing::cents(redeemed);
+        return pricing::dollars(sum);
     }
 
     if (discount > 0) {
@@ -92,20 +90,20 @@ double ticketSpendBase(db::AppDatabase& db, std::int64_t ticketId) {
 }
 
 double spendShare(double refundAmount, double refundedBefore, double spendBase, double cap) {
-    const std::int64_t capCents = cents(cap);
+    const std::int64_t capCents = pricing::cents(cap);
     if (capCents < 1)
         return 0.0;
-    const std::int64_t before = std::clamp<std::int64_t>(cents(refundedBefore), 0, capCents);
-    const std::int64_t now = std::clamp<std::int64_t>(cents(refundAmount), 0, capCents);
-    return dollars(pricing::telescopedReversalCents(cents(spendBase), before + now, before, capCents));
+    const std::int64_t before = std::clamp<std::int64_t>(pricing::cents(refundedBefore), 0, capCents);
+    const std::int64_t now = std::clamp<std::int64_t>(pricing::cents(refundAmount), 0, capCents);
+    return pricing::dollars(pricing::telescopedReversalCents(pricing::cents(spendBase), before + now, before, capCents));
 }
 
 VoucherSpendLines::VoucherSpendLines(double coveredTotal, std::map<std::int64_t, double> liveLines)
     : coveredTotal_(coveredTotal), liveLines_(std::move(liveLines)) {}
 
 double VoucherSpendLines::cashBase(double amount) const {
-    const std::int64_t above = cents(amount) - cents(coveredTotal_);
-    return above > 0 ? dollars(above) : 0.0;
+    const std::int64_t above = pricing::cents(amount) - pricing::cents(coveredTotal_);
+    return above > 0 ? pricing::dollars(above) : 0.0;
 }
 
 std::int64_t VoucherSpendLines::points(std::int64_t points, double amount, double earnRate) {
@@ -116,16 +114,16 @@ std::int64_t VoucherSpendLines::points(std::int64_t points, double amount, doubl
 double VoucherSpendLines::liveTotal() const {
     std::int64_t sum = 0;
     for (const auto& [id, price] : liveLines_)
-        sum += cents(price);
-    return dollars(sum);
+        sum += pricing::cents(price);
+    return pricing::dollars(sum);
 }
 
 double VoucherSpendLines::liveOf(const std::vector<std::int64_t>& lineIds) const {
     std::int64_t sum = 0;
     for (const auto id : lineIds)
         if (const auto it = liveLines_.find(id); it != liveLines_.end())
-            sum += cents(it->second);
-    return dollars(sum);
+            sum += pricing::cents(it->second);
+    return pricing::dollars(sum);
 }
 
 VoucherSpendLines voucherSpendLines(db::AppDatabase& db, std::int64_t ticketId) {
@@ -137,11 +135,11 @@ VoucherSpendLines voucherSpendLines(db::AppDatabase& db, std::int64_t ticketId) 
     std::map<std::int64_t, double> live;
     for (const auto& line : lines) {
         const double price = line.preRedeemPrice.value_or(0.0);
-        covered += cents(price);
+        covered += pricing::cents(price);
         if (voucherDrawnOnLine(db, line.id))
             live[line.id] = price;
     }
-    return VoucherSpendLines(dollars(covered), std::move(live));
+    return VoucherSpendLines(pricing::dollars(covered), std::move(live));
 }
 
 double reverseCustomerSpend(db::AppDatabase& db, std::optional<std::int64_t> customerId, const db::DateTime& time,

@@ -11,7 +11,6 @@
 
 namespace glimmerpad::network {
 
-using pricing::cents;
 
 std::optional<std::string> PackageSaleVoid::dtoState() const {
     if (!sold())
@@ -51,12 +50,12 @@ PackageSaleVoid assessPackageSaleVoid(db::AppDatabase& db, const db::Ticket& tic
 
     std::int64_t packageLines = 0;
     for (const auto& line : db.ticketPackages().select(db::Where("ticket_id = ?", {ticket.id})))
-        packageLines += cents(line.price) + cents(line.tax.value_or(0.0));
+        packageLines += pricing::cents(line.price) + pricing::cents(line.tax.value_or(0.0));
     std::int64_t vouchers = 0;
     for (const auto& v : db.vouchers().select(db::Where("ticket_id = ?", {ticket.id})))
-        vouchers += cents(v.price) + cents(v.tax);
+        vouchers += pricing::cents(v.price) + pricing::cents(v.tax);
     const std::int64_t ticketMoney =
-        cents(ticket.packageSubtotal.value_or(0.0)) + cents(ticket.packageTax.value_or(0.0)) - vouchers;
+        pricing::cents(ticket.packageSubtotal.value_or(0.0)) + pricing::cents(ticket.packageTax.value_or(0.0)) - vouchers;
     out.refundableCents = std::max<std::int64_t>(0, std::min(packageLines, ticketMoney));
     return out;
 }
