@@ -149,12 +149,12 @@ double voidRoutePromoOf(db::AppDatabase& db, std::int64_t cardId, std::int64_t t
 void voidRouteCheckGiftSale(db::AppDatabase& db, const VoidRouteGiftSale& sale, std::int64_t ticketId) {
     const auto rows = db.select("SELECT balance, active FROM gift_cards WHERE id = ?", {sale.cardId});
     if (rows.empty() || voidRouteInt(rows[0][1]) == 0)
-        throw ReversalRefusal("gift_card_used");
+        throw RefundConflictException("gift_card_used");
     if (sale.type == "issue") {
         if (!voidRouteIssueReversible(db, sale.cardId, sale.txnId, ticketId))
-            throw ReversalRefusal("gift_card_used");
+            throw RefundConflictException("gift_card_used");
     } else if (voidRouteReal(rows[0][0]) + kVoidRouteSlack < sale.amount + voidRoutePromoOf(db, sale.cardId, ticketId)) {
-        throw ReversalRefusal("gift_card_used");
+        throw RefundConflictException("gift_card_used");
     }
 }
 
@@ -209,9 +209,9 @@ void voidRouteCertificateRefusal(db::AppDatabase& db, std::int64_t ticketId) {
     for (const auto& row : db.select("SELECT status FROM vouchers WHERE ticket_id = ?", {ticketId})) {
         const std::string status = voidRouteText(row[0]);
         if (status == "refunded")
-            throw ReversalRefusal("certificate_refunded");
+            throw RefundConflictException("certificate_refunded");
         if (status != "unused" && status != "void")
-            throw ReversalRefusal("package_used");
+            throw RefundConflictException("package_used");
     }
 }
 
@@ -515,8 +515,8 @@ void TicketVoidRoutes::mount(Router& router) {
                 [&](HttpRequest& r) {
                     try {
                         return (this->*handler)(r);
-                    } catch (const ReversalRefusal& e) {
-                        return reversalConflict(e.code());
+                    } catch (const RefundConflictException& e) {
+                        return refundConflictResponse(e.code());
                     } catch (const CardReversalInProgressException& e) {
                         return e.toResponse();
                     }
@@ -572,7 +572,7 @@ HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
     if (!before)
         return HttpResponse::text(404, R"({"error":"not_found"})");
     if (before->status == "merged")
-        return reversalConflict("ticket_merged");
+        return refundConflictResponse("ticket_merged");
     const bool repeated = before->status == "voided";
     if (repeated)
         decision.reset();
@@ -594,21 +594,21 @@ HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
         requireNoEgiftLock(db_, ticketId);
         if (voidRouteCount(db_, "SELECT COUNT(*) FROM app_settings WHERE key = ?",
                            {"deposit_ticket_refund:" + std::to_string(ticketId)}) > 0)
-            throw ReversalRefusal("deposit_reversal_pending");
+            throw RefundConflictException("deposit_reversal_pending");
         CardReversalHolds::check(db_, cardStep, holdKey, ticketId, actor, holdRequestDeviceId(request), logger_.get());
 
         VoidDepositFact fact;
         if (decision) {
             fact = readVoidDepositFact(db_, ticketId);
             if (!fact.mode)
-                throw ReversalRefusal("void_deposit_decision_changed");
+                throw RefundConflictException("void_deposit_decision_changed");
             if (*decision > 0) {
                 if (*decision > fact.remainingCents)
-                    throw ReversalRefusal("deposit_refund_over_remaining");
+                    throw RefundConflictException("deposit_refund_over_remaining");
                 if (!fact.canRefund)
-                    throw ReversalRefusal("deposit_credited_at_checkout");
+                    throw RefundConflictException("deposit_credited_at_checkout");
                 if (*fact.mode == "local" && !services_.depositRefund)
-                    throw ReversalRefusal("deposit_refund_unavailable");
+                    throw RefundConflictException("deposit_refund_unavailable");
             }
         }
 
@@ -620,7 +620,7 @@ HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
         if (!nothing) {
             packageSale = assessPackageSaleVoid(db_, *ticket);
             if (packageSale.error)
-                throw ReversalRefusal(*packageSale.error);
+                throw RefundConflictException(*packageSale.error);
             for (const auto& row :
                  db_.select("SELECT product_id, quantity FROM ticket_products WHERE ticket_id = ?", {ticketId}))
                 if (std::holds_alternative<std::int64_t>(row[0]))
@@ -660,7 +660,7 @@ HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
                                 {"remainingCents", fact.remainingCents}},
                           ticketId, "ticket", now.toMSecsSinceEpoch());
         if (!money.payoutResolved && asksForNonCashPayout(ojson::parse(refundPayout.dump())))
-            throw ReversalRefusal("payout_not_available");
+            throw RefundConflictException("payout_not_available");
         if (!nothing) {
             const auto after = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
             const std::int64_t auditId = writeAuditLog(db_, "void", actor, ticketRowToMap(*after),
@@ -672,14 +672,14 @@ HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
             const auto amountIt = cardReversal.find("amount");
             const double terminal = amountIt != cardReversal.end() && amountIt->is_number() ? amountIt->get<double>() : 0;
             if (std::abs(pricing::cents(terminal) - pricing::cents(money.cardPart)) > 1)
-                throw ReversalRefusal("card_reversal_amount_mismatch");
+                throw RefundConflictException("card_reversal_amount_mismatch");
             const auto origIt = cardReversal.find("origMerchantOrderNo");
             std::optional<std::string> named;
             if (origIt != cardReversal.end() && origIt->is_string() && !origIt->get<std::string>().empty())
                 named = origIt->get<std::string>();
             const CardReversalTarget target = planner_.cardReversalTarget(ticketId, money.cardPart, named);
             if (target.refusal)
-                throw ReversalRefusal(*target.refusal);
+                throw RefundConflictException(*target.refusal);
             planner_.assertOrigCardSaleUnsettled(cardReversal);
             insertCardReversalRow(db_, cardReversal, now, ticketId, "void");
         }
@@ -694,7 +694,7 @@ HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
                     "'active' AND version = ?",
                     {voidRouteMs(now), p.id, p.version});
                 if (changed != 1)
-                    throw ReversalRefusal("package_used");
+                    throw RefundConflictException("package_used");
                 const auto sessions = p.remainingSessions;
                 const auto value = p.remainingValue;
                 db_.execute("INSERT INTO customer_package_transactions (customer_package_id, type, sessions_delta, "
@@ -718,7 +718,7 @@ HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
                 if (db_.execute("UPDATE vouchers SET status = 'void', updated_at = ?, version = version + 1, "
                                 "synced_to_cloud = 0 WHERE id = ? AND status = 'unused'",
                                 {voidRouteMs(now), voucherId}) != 1)
-                    throw ReversalRefusal("package_used");
+                    throw RefundConflictException("package_used");
                 db_.execute("INSERT INTO voucher_transactions (voucher_id, type, ticket_id, staff_id, session_id, "
                             "created_at) VALUES (?, 'void', ?, ?, ?, ?)",
                             {voucherId, ticketId, *actor, sid, voidRouteMs(now)});
@@ -727,7 +727,7 @@ HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
                                               "AND customer_package_id IS NOT NULL ORDER BY id",
                                               {ticketId})) {
                 if (!services_.restorePackageSession)
-                    throw ReversalRefusal("stored_value_restore_unavailable");
+                    throw RefundConflictException("stored_value_restore_unavailable");
                 services_.restorePackageSession(db_, actor, voidRouteInt(row[1]), now, session(), ticketId,
                                                 voidRouteInt(row[0]));
             }
@@ -738,7 +738,7 @@ HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
                 if (!voucherDrawnOnLine(db_, lineId))
                     continue;
                 if (!services_.restoreVoucherLine)
-                    throw ReversalRefusal("stored_value_restore_unavailable");
+                    throw RefundConflictException("stored_value_restore_unavailable");
                 services_.restoreVoucherLine(db_, actor, now, session(), ticketId, lineId);
             }
         }
@@ -780,7 +780,7 @@ HttpResponse TicketVoidRoutes::reopen(HttpRequest& request) {
             return HttpResponse::text(404, R"({"error":"not_found"})");
         const ReopenGuards guards = planner_.reopenGuards(ticketId, *ticket);
         if (guards.refusal)
-            return reversalConflict(*guards.refusal);
+            return refundConflictResponse(*guards.refusal);
         std::optional<std::string> named;
         if (cardReversal.is_object()) {
             const auto it = cardReversal.find("origMerchantOrderNo");
@@ -789,12 +789,12 @@ HttpResponse TicketVoidRoutes::reopen(HttpRequest& request) {
         }
         const ReopenCardTarget target = planner_.reopenCardTarget(ticketId, guards.capacity, guards.tender, named);
         if (target.refusal)
-            return reversalConflict(*target.refusal);
+            return refundConflictResponse(*target.refusal);
         const double cardAmount = target.capacity;
         const auto amountIt = cardReversal.is_object() ? cardReversal.find("amount") : cardReversal.end();
         if (!cardReversal.is_object() || amountIt == cardReversal.end() || !amountIt->is_number() ||
             std::abs(pricing::cents(amountIt->get<double>()) - pricing::cents(cardAmount)) > 1)
-            return reversalConflict("card_reversal_amount_mismatch");
+            return refundConflictResponse("card_reversal_amount_mismatch");
 
         CardReversalHolds::check(db_, true, holdKey, ticketId, actor, holdRequestDeviceId(request), logger_.get());
         const TenderCapacity tender = target.tender ? *target.tender : guards.tender.value_or(TenderCapacity{});

@@ -4,6 +4,7 @@
 #include "core/network/server/handlers/customer_spend_reversal.h"
 #include "core/network/server/handlers/refund_payout.h"
 #include "core/network/server/handlers/refund_tender_capacities.h"
+#include "core/network/server/handlers/reversal_figures.h"
 #include "core/pricing/money_rounding.h"
 
 #include <algorithm>
@@ -157,13 +158,8 @@ VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, 
     const std::int64_t ticketId = ticket.id;
     VoidMoneyResult result;
 
-    PackageSaleVoidAssessment packageAssessment;
-    if (in.packageSale) {
-        packageAssessment.error = in.packageSale->error;
-        packageAssessment.refundableCents = in.packageSale->refundableCents;
-    }
-    const VoidCap cap = planner.voidCap(ticket, packageAssessment);
-    const double refunded = planner.refundedTotal(ticketId);
+    const VoidCap cap = planner.voidCap(ticket, in.packageSale ? *in.packageSale : PackageSaleVoid::empty());
+    const double refunded = refundedTotal(db, ticketId);
     double amount = ticket.status == "completed" ? round2(cap.cap - refunded) : planner.remainingTenderCapacity(ticketId);
     amount = std::max(0.0, amount);
     const bool late = planner.isLateVoid(ticketId);
@@ -185,10 +181,10 @@ VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, 
         const ResolvedRefundPayout resolved =
             resolveRefundPayout(db, in.body, in.cardReversal, plan.tookOnlineDeposit, payoutMoney);
         if (resolved.refusal)
-            throw ReversalRefusal(*resolved.refusal);
+            throw RefundConflictException(*resolved.refusal);
         const RefundPayoutRequest& payout = resolved.payout;
         if (payout.isCustom() && !late)
-            throw ReversalRefusal("payout_not_available");
+            throw RefundConflictException("payout_not_available");
         result.payoutResolved = true;
         for (const auto& a : plan.allocations) {
             if (a.method == "credit_card")
@@ -208,7 +204,7 @@ VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, 
                 creditGiftCardBack(db, *a.cardId, in.now, ticketId, a.amount);
             } else if (a.method == "egift_card") {
                 if (!in.queueEgiftReturn)
-                    throw ReversalRefusal("egift_return_unavailable");
+                    throw RefundConflictException("egift_return_unavailable");
                 in.queueEgiftReturn(db, cents(a.amount), *a.cardId, in.now, in.reason, std::nullopt, "void");
                 result.egiftQueued = true;
             }

@@ -3,11 +3,12 @@
 // The money of a voided sale going back: stored value credited to the cards it came from, e-gift
 // returns queued, late voids booked as negative payments in the open session, and the customer's
 // spend, points and store credit lowered. Runs inside the void's transaction; every refusal is a
-// ReversalRefusal (or the session's HttpError) and rolls the whole void back.
+// RefundConflictException (or the session's HttpError) and rolls the whole void back.
 
 #include "core/database/app_database.h"
 #include "core/database/tables/tickets_table.h"
 #include "core/network/server/handlers/package_sale_void.h"
+#include "core/network/server/handlers/refund_conflict.h"
 #include "core/network/server/handlers/reversal_plan.h"
 
 #include <QDateTime>
