@@ -817,9 +817,10 @@ HttpResponse TicketVoidRoutes::reopen(HttpRequest& request) {
                             "VALUES (?, ?, ?, 'rescale', ?, ?)",
                             {ticketId, staffId, -round2(sum), sessionId, voidRouteMs(now)});
         stampCommissionReversal(db_, db::DateTime::fromQDateTime(now), sessionId, ticketId);
-        db_.execute("UPDATE tickets SET status = 'ready', updated_at = ?, synced_to_cloud = 0, surcharge = ?, tip = 0.0, "
-                    "version = version + 1 WHERE id = ? AND status = 'completed'",
-                    {voidRouteMs(now), round2(ticket->surcharge - split.adjustment), ticketId});
+        if (db_.execute("UPDATE tickets SET status = 'ready', updated_at = ?, synced_to_cloud = 0, surcharge = ?, "
+                        "tip = 0.0, version = version + 1 WHERE id = ? AND status = 'completed' AND version = ?",
+                        {voidRouteMs(now), round2(ticket->surcharge - split.adjustment), ticketId, ticket->version}) != 1)
+            throw RefundConflictException("ticket_not_completed");
         const std::int64_t auditId =
             writeAuditLog(db_, "reopen", actor, ojson{{"status", "ready"}, {"cardReversed", cardAmount}},
                           ojson{{"status", "completed"}}, ticketId, "ticket", now.toMSecsSinceEpoch());
