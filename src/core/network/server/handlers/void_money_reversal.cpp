@@ -42,10 +42,6 @@ db::SqlValue voidMoneyMs(const QDateTime& t) {
     return db::SqlValue(static_cast<std::int64_t>(t.toMSecsSinceEpoch()));
 }
 
-db::SqlValue voidMoneyOptId(std::optional<std::int64_t> id) {
-    return id ? db::SqlValue(*id) : db::SqlValue(nullptr);
-}
-
 std::int64_t voidMoneyLastId(db::AppDatabase& db) {
     const auto v = db.selectValue("SELECT last_insert_rowid()");
     return v && std::holds_alternative<std::int64_t>(*v) ? std::get<std::int64_t>(*v) : 0;
