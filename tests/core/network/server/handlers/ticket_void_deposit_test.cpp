@@ -17,6 +17,7 @@ struct DepositBooking {
     std::int64_t mia = s.customer();
     std::int64_t appointment = 0;
     std::int64_t ticket = 0;
+    std::int64_t guests = 0;
 
     DepositBooking(VoidStore& store, const std::string& status, const std::string& depositStatus,
                    const std::string& booking = "BK-1")
@@ -29,7 +30,7 @@ struct DepositBooking {
     }
     std::int64_t guest(const std::string& status) {
         const auto t = s.ticket(0, 0, std::nullopt, status);
-        s.exec("UPDATE tickets SET appointment_id = ? WHERE id = ?", {appointment, t});
+        s.exec("UPDATE tickets SET appointment_id = ?, guest_index = ? WHERE id = ?", {appointment, ++guests, t});
         s.serviceLine(t, 40, {});
         return t;
     }

@@ -98,7 +98,9 @@ struct VoidStore : PaidTicketStore {
                                   "vouchers", "voucher_transactions", "tip_allocations", "appointments", "products",
                                   "app_settings", "deposit_forfeits", "staff_assignments"}) {
             out += std::string(table) + ":";
-            for (const auto& row : db->select(std::string("SELECT * FROM ") + table + " ORDER BY 1"))
+            // Of the settings only the ticket's own records; the store keeps bookkeeping of its own there.
+            const std::string filter = std::string(table) == "app_settings" ? " WHERE key NOT LIKE '%_epoch'" : "";
+            for (const auto& row : db->select(std::string("SELECT * FROM ") + table + filter + " ORDER BY 1"))
                 for (const auto& v : row)
                     out += std::visit(
                         [](const auto& x) -> std::string {
