@@ -99,7 +99,7 @@ struct VoidStore : PaidTicketStore {
                                   "app_settings", "deposit_forfeits", "staff_assignments"}) {
             out += std::string(table) + ":";
             // Of the settings only the ticket's own records; the store keeps bookkeeping of its own there.
-            const std::string filter = std::string(table) == "app_settings" ? " WHERE key NOT LIKE '%_epoch'" : "";
+            const std::string filter = std::string(table) == "app_settings" ? " WHERE key NOT LIKE '%_epoch:%'" : "";
             for (const auto& row : db->select(std::string("SELECT * FROM ") + table + filter + " ORDER BY 1"))
                 for (const auto& v : row)
                     out += std::visit(
