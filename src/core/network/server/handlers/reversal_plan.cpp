@@ -225,7 +225,7 @@ ReopenCardCapacity ReversalPlanner::reopenCardCapacity(std::int64_t ticketId) {
         for (const auto& c : reversalCashLikeCapacitiesFor(db_, ticketId))
             if (c.method == "cash")
                 slotRoom += c.remaining();
-        if (tender->refunded > kCapSlack || slotRoom < capacity - kPromoteSlack)
+        if (tender->refunded > kCapSlack || cents(slotRoom) < cents(capacity) - cents(kPromoteSlack))
             return {0, true, tender};
     }
     return {capacity, false, tender};
@@ -456,7 +456,7 @@ std::optional<double> ReversalPlanner::promotedAmountRefundTotal(std::int64_t ti
     if (lines.empty())
         return std::nullopt;
     const auto total = lineRefundTotal(ticketId, ticket, lines);
-    if (total && amount >= *total - kPromoteSlack)
+    if (total && cents(amount) >= cents(*total) - cents(kPromoteSlack))
         return total;
     return std::nullopt;
 }

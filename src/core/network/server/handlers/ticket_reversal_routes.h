@@ -5,6 +5,7 @@
 
 #include "core/network/http/router.h"
 #include "core/network/server/handlers/reversal_plan.h"
+#include "core/network/server/handlers/ticket_editing.h"
 
 #include <QDateTime>
 
@@ -30,6 +31,14 @@ struct TicketReversalServices {
     std::function<std::int64_t(db::AppDatabase&, const QDateTime&)> ensureOpenSession;
     // Starts the e-gift drain after a commit that queued a return; must not wait. Empty: nothing.
     std::function<void()> egiftDrain;
+    // Queues the return of cents to an e-gift deduction (source "refund"). Empty: such a refund is
+    // refused with 409 "egift_return_unavailable" rather than book money the e-gift cloud never gets.
+    std::function<void(db::AppDatabase&, std::int64_t cents, std::int64_t deductionId, const db::DateTime& time,
+                       const std::string& reason, std::optional<std::int64_t> refundId)>
+        egiftReturn;
+    // Gives back a gift certificate a refunded service line redeemed. Empty: the certificate service
+    // of the ticket edits, which refuses while the store has none.
+    std::shared_ptr<TicketVoucherService> vouchers;
 };
 
 class TicketReversalRoutes {
@@ -39,6 +48,8 @@ public:
 
 private:
     HttpResponse reversalPreview(HttpRequest& request);
+    HttpResponse refund(HttpRequest& request);
+    HttpResponse refundCommand(HttpRequest& request, std::int64_t ticketId);
 
     db::AppDatabase& db_;
     ActionTokenService& tokens_;
