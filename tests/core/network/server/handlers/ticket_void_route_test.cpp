@@ -336,3 +336,29 @@ TEST(TicketVoid, WithoutAnOpenSessionALateVoidAnswersTheSessionCode) {
 }
 
 } // namespace glimmerpad::test
+
+namespace glimmerpad::test {
+
+TEST(TicketVoid, APackageSoldInAClosedSessionCannotBeVoided) {
+    VoidStore s;
+    const auto closed = s.session("closed");
+    s.session("open");
+    const auto mia = s.customer();
+    const auto t = s.ticket(0, 40, closed);
+    s.exec("UPDATE tickets SET package_subtotal = 40 WHERE id = ?", {t});
+    s.exec("INSERT INTO ticket_packages (ticket_id, package_id, customer_id, price, tax) VALUES (?, 1, ?, 40, 0)",
+           {t, mia});
+    const auto pkg = s.exec("INSERT INTO customer_packages (customer_id, package_id, name, type, paid_amount, status, "
+                            "ticket_id, purchased_at) VALUES (?, 1, 'Ten cuts', 'sessions', 40, 'active', ?, 1)",
+                            {mia, t});
+    s.exec("INSERT INTO customer_package_transactions (customer_package_id, type, created_at) VALUES (?, 'purchase', 2)",
+           {pkg});
+    s.payment(t, "cash", 40, 1000, closed);
+    const std::string before = s.snapshot();
+    const Reply r = s.voidTicket(t, {});
+    EXPECT_EQ(r.status, 409) << r.raw;
+    EXPECT_EQ(r.body.value("error", ""), "package_void_late");
+    EXPECT_EQ(s.snapshot(), before);
+}
+
+} // namespace glimmerpad::test
