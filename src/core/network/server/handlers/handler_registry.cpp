@@ -16,6 +16,7 @@
 #include "core/network/server/handlers/ticket_editing.h"
 #include "core/network/server/handlers/ticket_json.h"
 #include "core/network/server/handlers/ticket_reversal_routes.h"
+#include "core/network/server/handlers/ticket_void_routes.h"
 
 #include <stdexcept>
 
@@ -55,6 +56,9 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         TicketReversalServices reversals;
         reversals.ensureOpenSession = currentOpenSession;
         router.mount<TicketReversalRoutes>(deps, std::move(reversals));
+        TicketVoidServices voids;
+        voids.ensureOpenSession = currentOpenSession;
+        router.mount<TicketVoidRoutes>(deps, std::move(voids));
     }
     set.lan = &router.mount<LanHandler>(*deps.lanAuth, *deps.roster);
     return set;
