@@ -1,4 +1,5 @@
 #include "core/network/server/handlers/ticket_void_routes.h"
+#include "core/network/server/handlers/reversal_steps.h"
 
 #include "core/database/app_database.h"
 #include "core/network/http/server_errors.h"
@@ -55,8 +56,9 @@ nlohmann::json voidRouteMember(const nlohmann::json& body, const char* name) {
     return it == body.end() ? nlohmann::json() : *it;
 }
 
-db::SqlValue voidRouteMs(const QDateTime& t) {
-    return db::SqlValue(static_cast<std::int64_t>(t.toMSecsSinceEpoch()));
+// Date-time columns hold whole seconds.
+db::SqlValue voidRouteStoredTime(const QDateTime& t) {
+    return db::SqlValue(db::DateTime::fromQDateTime(t).storedSeconds());
 }
 
 double voidRouteReal(const db::SqlValue& v) {
@@ -90,21 +92,7 @@ std::string voidRouteTrim(const nlohmann::json& v) {
     return QString::fromStdString(v.get<std::string>()).trimmed().toStdString();
 }
 
-db::SqlValue voidRouteJsonText(const nlohmann::json& result, const char* name) {
-    const auto it = result.find(name);
-    if (it == result.end() || it->is_null())
-        return nullptr;
-    if (it->is_string())
-        return it->get<std::string>();
-    return it->dump();
-}
 
-db::SqlValue voidRouteJsonNumber(const nlohmann::json& result, const char* name) {
-    const auto it = result.find(name);
-    if (it == result.end() || !it->is_number())
-        return nullptr;
-    return it->get<double>();
-}
 
 // A gift card issue can be taken back whole only while nothing but its own sale's bonus touched it.
 bool voidRouteIssueReversible(db::AppDatabase& db, std::int64_t cardId, std::int64_t issueId,
@@ -162,7 +150,7 @@ void voidRouteInsertGiftVoid(db::AppDatabase& db, std::int64_t cardId, double am
                              std::int64_t reversed, std::int64_t ticketId, const QDateTime& now) {
     db.execute("INSERT INTO gift_card_transactions (gift_card_id, type, amount, balance_after, reversed_txn_id, "
                "ticket_id, created_at) VALUES (?, 'void', ?, ?, ?, ?, ?)",
-               {cardId, -amount, balanceAfter, reversed, ticketId, voidRouteMs(now)});
+               {cardId, -amount, balanceAfter, reversed, ticketId, voidRouteStoredTime(now)});
 }
 
 void voidRouteReverseGiftSale(db::AppDatabase& db, const VoidRouteGiftSale& sale, std::int64_t ticketId,
@@ -179,7 +167,7 @@ void voidRouteReverseGiftSale(db::AppDatabase& db, const VoidRouteGiftSale& sale
         }
         db.execute("UPDATE gift_cards SET balance = 0.0, active = 0, updated_at = ?, version = version + 1, "
                    "synced_to_cloud = 0 WHERE id = ?",
-                   {voidRouteMs(now), sale.cardId});
+                   {voidRouteStoredTime(now), sale.cardId});
         voidRouteInsertGiftVoid(db, sale.cardId, sale.amount, round2(s), sale.txnId, ticketId, now);
         for (const auto& [id, amount] : promos) {
             s -= amount;
@@ -196,7 +184,7 @@ void voidRouteReverseGiftSale(db::AppDatabase& db, const VoidRouteGiftSale& sale
     const std::int64_t b2 = std::llround((static_cast<double>(b1) / 100 - p) * 100);
     db.execute("UPDATE gift_cards SET balance = ?, updated_at = ?, version = version + 1, synced_to_cloud = 0 "
                "WHERE id = ?",
-               {pricing::dollars(b2), voidRouteMs(now), sale.cardId});
+               {pricing::dollars(b2), voidRouteStoredTime(now), sale.cardId});
     voidRouteInsertGiftVoid(db, sale.cardId, sale.amount, pricing::dollars(promo.empty() ? b2 : b1), sale.txnId,
                             ticketId, now);
     if (!promo.empty())
@@ -292,7 +280,7 @@ std::optional<ojson> voidRouteRecordSurplus(db::AppDatabase& db, std::int64_t ti
                        {booking, sourceKey}) == 0)
         db.execute("INSERT INTO deposit_forfeits (cloud_booking_id, appointment_id, kind, source_key, amount_cents, "
                    "created_at) VALUES (?, ?, 'surplus', ?, ?, ?)",
-                   {booking, *appointmentId, sourceKey, surplus, voidRouteMs(now)});
+                   {booking, *appointmentId, sourceKey, surplus, voidRouteStoredTime(now)});
     return std::nullopt;
 }
 
@@ -456,39 +444,6 @@ std::optional<std::int64_t> parseVoidDepositDecision(const nlohmann::json& raw) 
     throw std::invalid_argument("unknown deposit decision");
 }
 
-void insertCardReversalRow(db::AppDatabase& db, const nlohmann::json& result, const QDateTime& now,
-                           std::int64_t ticketId, const std::string& kind) {
-    if (!result.is_object())
-        return;
-    const auto amountIt = result.find("amount");
-    const double amount = amountIt != result.end() && amountIt->is_number() ? amountIt->get<double>() : 0.0;
-    const auto orderIt = result.find("merchantOrderNo");
-    const std::string orderNo = orderIt != result.end() && orderIt->is_string() ? orderIt->get<std::string>() : "";
-    db::SqlValue tip = voidRouteJsonNumber(result, "tipAmount");
-    db::SqlValue terminalIp = voidRouteJsonText(result, "terminalIp");
-    const db::SqlValue orig = voidRouteJsonText(result, "origMerchantOrderNo");
-    if (kind == "void" && std::holds_alternative<std::string>(orig) &&
-        (std::holds_alternative<std::nullptr_t>(tip) || std::holds_alternative<std::nullptr_t>(terminalIp))) {
-        const auto sale = db.select("SELECT tip_amount, terminal_ip FROM card_transactions WHERE merchant_order_no = ? "
-                                    "AND trans_type = 'sale' ORDER BY id LIMIT 1",
-                                    {orig});
-        if (!sale.empty()) {
-            if (std::holds_alternative<std::nullptr_t>(tip))
-                tip = sale[0][0];
-            if (std::holds_alternative<std::nullptr_t>(terminalIp))
-                terminalIp = sale[0][1];
-        }
-    }
-    db.execute("INSERT INTO card_transactions (ticket_id, trans_type, amount, merchant_order_no, "
-               "orig_merchant_order_no, trans_no, auth_code, ref_no, card_last4, card_brand, response_code, transport, "
-               "tip_amount, terminal_ip, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-               {ticketId, kind, amount, orderNo, orig, voidRouteJsonText(result, "transNo"),
-                voidRouteJsonText(result, "authCode"), voidRouteJsonText(result, "refNo"),
-                voidRouteJsonText(result, "cardLast4"), voidRouteJsonText(result, "cardBrand"),
-                voidRouteJsonText(result, "responseCode"), voidRouteJsonText(result, "transport"), tip, terminalIp,
-                voidRouteMs(now)});
-}
-
 TicketVoidRoutes::TicketVoidRoutes(const ServerDeps& deps, TicketVoidServices services)
     : db_(*deps.database), tokens_(*deps.actionTokens), logger_(deps.obsLogger), services_(std::move(services)),
       planner_(*deps.database) {
@@ -645,7 +600,7 @@ HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
         if (ticket) {
             db_.execute("UPDATE tickets SET status = 'voided', updated_at = ?, void_reason = ?, synced_to_cloud = 0, "
                         "version = version + 1 WHERE id = ?",
-                        {voidRouteMs(now), reason, ticketId});
+                        {voidRouteStoredTime(now), reason, ticketId});
             if (openUnpaid || (ticket->subtotal == 0 && ticket->total == 0))
                 voidRouteWriteTotals(db_, *ticket, openUnpaid);
             if (ticket->appointmentId)
@@ -681,7 +636,7 @@ HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
             if (target.refusal)
                 throw RefundConflictException(*target.refusal);
             planner_.assertOrigCardSaleUnsettled(cardReversal);
-            insertCardReversalRow(db_, cardReversal, now, ticketId, "void");
+            insertCardReversalRow(db_, cardReversal, db::DateTime::fromQDateTime(now), ticketId, "void");
         }
         if (!nothing) {
             for (const auto& sale : giftSales)
@@ -692,7 +647,7 @@ HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
                     "ELSE 0 END, remaining_value = CASE WHEN remaining_value IS NULL THEN NULL ELSE 0.0 END, status = "
                     "'void', updated_at = ?, version = version + 1, synced_to_cloud = 0 WHERE id = ? AND status = "
                     "'active' AND version = ?",
-                    {voidRouteMs(now), p.id, p.version});
+                    {voidRouteStoredTime(now), p.id, p.version});
                 if (changed != 1)
                     throw RefundConflictException("package_used");
                 const auto sessions = p.remainingSessions;
@@ -703,7 +658,7 @@ HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
                             {p.id, sessions ? db::SqlValue(-*sessions) : db::SqlValue(nullptr),
                              sessions ? db::SqlValue(std::int64_t{0}) : db::SqlValue(nullptr),
                              value ? db::SqlValue(-*value) : db::SqlValue(nullptr),
-                             value ? db::SqlValue(0.0) : db::SqlValue(nullptr), ticketId, voidRouteMs(now)});
+                             value ? db::SqlValue(0.0) : db::SqlValue(nullptr), ticketId, voidRouteStoredTime(now)});
             }
             std::optional<std::int64_t> sessionId;
             const auto session = [&] {
@@ -717,11 +672,11 @@ HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
                 const std::int64_t sid = session();
                 if (db_.execute("UPDATE vouchers SET status = 'void', updated_at = ?, version = version + 1, "
                                 "synced_to_cloud = 0 WHERE id = ? AND status = 'unused'",
-                                {voidRouteMs(now), voucherId}) != 1)
+                                {voidRouteStoredTime(now), voucherId}) != 1)
                     throw RefundConflictException("package_used");
                 db_.execute("INSERT INTO voucher_transactions (voucher_id, type, ticket_id, staff_id, session_id, "
                             "created_at) VALUES (?, 'void', ?, ?, ?, ?)",
-                            {voucherId, ticketId, *actor, sid, voidRouteMs(now)});
+                            {voucherId, ticketId, *actor, sid, voidRouteStoredTime(now)});
             }
             for (const auto& row : db_.select("SELECT id, customer_package_id FROM ticket_services WHERE ticket_id = ? "
                                               "AND customer_package_id IS NOT NULL ORDER BY id",
@@ -800,14 +755,14 @@ HttpResponse TicketVoidRoutes::reopen(HttpRequest& request) {
         const TenderCapacity tender = target.tender ? *target.tender : guards.tender.value_or(TenderCapacity{});
         const ReversalSplit split = tender.tendered > 0 ? splitReversal(tender, cardAmount) : ReversalSplit{0, cardAmount};
         planner_.assertOrigCardSaleUnsettled(cardReversal);
-        insertCardReversalRow(db_, cardReversal, now, ticketId, "void");
+        insertCardReversalRow(db_, cardReversal, db::DateTime::fromQDateTime(now), ticketId, "void");
         const std::int64_t sessionId = services_.ensureOpenSession(db_, now);
         db_.execute("INSERT INTO refunds (order_id, kind, target, method, amount, reason, actor_staff_id, session_id, "
                     "created_at) VALUES (?, 'reopen', 'original', 'credit_card', ?, ?, ?, ?, ?)",
-                    {ticketId, cardAmount, reasonValue, *actor, sessionId, voidRouteMs(now)});
+                    {ticketId, cardAmount, reasonValue, *actor, sessionId, voidRouteStoredTime(now)});
         db_.execute("INSERT INTO payments (ticket_id, method, amount, adjustment, paid_at, session_id) VALUES (?, "
                     "'credit_card', ?, ?, ?, ?)",
-                    {ticketId, -split.amount, -split.adjustment, voidRouteMs(now), sessionId});
+                    {ticketId, -split.amount, -split.adjustment, voidRouteStoredTime(now), sessionId});
         std::map<std::int64_t, double> tips;
         for (const auto& row : db_.select("SELECT staff_id, amount FROM tip_allocations WHERE ticket_id = ?", {ticketId}))
             tips[voidRouteInt(row[0])] += voidRouteReal(row[1]);
@@ -815,11 +770,11 @@ HttpResponse TicketVoidRoutes::reopen(HttpRequest& request) {
             if (pricing::cents(sum) != 0)
                 db_.execute("INSERT INTO tip_allocations (ticket_id, staff_id, amount, source, session_id, created_at) "
                             "VALUES (?, ?, ?, 'rescale', ?, ?)",
-                            {ticketId, staffId, -round2(sum), sessionId, voidRouteMs(now)});
+                            {ticketId, staffId, -round2(sum), sessionId, voidRouteStoredTime(now)});
         stampCommissionReversal(db_, db::DateTime::fromQDateTime(now), sessionId, ticketId);
         if (db_.execute("UPDATE tickets SET status = 'ready', updated_at = ?, synced_to_cloud = 0, surcharge = ?, "
                         "tip = 0.0, version = version + 1 WHERE id = ? AND status = 'completed' AND version = ?",
-                        {voidRouteMs(now), round2(ticket->surcharge - split.adjustment), ticketId, ticket->version}) != 1)
+                        {voidRouteStoredTime(now), round2(ticket->surcharge - split.adjustment), ticketId, ticket->version}) != 1)
             throw RefundConflictException("ticket_not_completed");
         const std::int64_t auditId =
             writeAuditLog(db_, "reopen", actor, ojson{{"status", "ready"}, {"cardReversed", cardAmount}},

@@ -67,8 +67,7 @@ VoidDepositFact readVoidDepositFact(db::AppDatabase& db, std::int64_t ticketId);
 std::optional<std::int64_t> parseVoidDepositDecision(const nlohmann::json& raw);
 
 // One card journal row of a terminal's reversal result; nothing for null.
-void insertCardReversalRow(db::AppDatabase& db, const nlohmann::json& result, const QDateTime& now,
-                           std::int64_t ticketId, const std::string& kind);
+
 
 class TicketVoidRoutes {
 public:

@@ -5,6 +5,7 @@
 #include "core/network/server/handlers/refund_payout.h"
 #include "core/network/server/handlers/refund_tender_capacities.h"
 #include "core/network/server/handlers/reversal_figures.h"
+#include "core/network/server/handlers/reversal_steps.h"
 #include "core/pricing/money_rounding.h"
 
 #include <algorithm>
@@ -30,16 +31,10 @@ double voidMoneyReal(const std::optional<db::SqlValue>& v) {
     return 0;
 }
 
-std::optional<double> voidMoneyOptReal(const db::SqlValue& v) {
-    if (std::holds_alternative<double>(v))
-        return std::get<double>(v);
-    if (std::holds_alternative<std::int64_t>(v))
-        return static_cast<double>(std::get<std::int64_t>(v));
-    return std::nullopt;
-}
 
-db::SqlValue voidMoneyMs(const QDateTime& t) {
-    return db::SqlValue(static_cast<std::int64_t>(t.toMSecsSinceEpoch()));
+// Date-time columns hold whole seconds.
+db::SqlValue voidMoneyStoredTime(const QDateTime& t) {
+    return db::SqlValue(db::DateTime::fromQDateTime(t).storedSeconds());
 }
 
 std::int64_t voidMoneyLastId(db::AppDatabase& db) {
@@ -88,19 +83,19 @@ void voidMoneyCustomerFigures(db::AppDatabase& db, std::int64_t ticketId, const 
 
     db.execute("UPDATE customers SET updated_at = ?, total_spend = ?, points_balance = ?, store_credit = ?, "
                "version = version + 1, synced_to_cloud = 0 WHERE id = ?",
-               {voidMoneyMs(now), newSpend, static_cast<std::int64_t>(std::llround(std::max(0.0, balance))), newCredit, *customer});
+               {voidMoneyStoredTime(now), newSpend, static_cast<std::int64_t>(std::llround(std::max(0.0, balance))), newCredit, *customer});
     if (taken > 0)
         db.execute("INSERT INTO loyalty_transactions (customer_id, ticket_id, type, points, created_at) "
                    "VALUES (?, ?, 'earn_reversal', ?, ?)",
-                   {*customer, ticketId, taken, voidMoneyMs(now)});
+                   {*customer, ticketId, taken, voidMoneyStoredTime(now)});
     if (givenBack > 0)
         db.execute("INSERT INTO loyalty_transactions (customer_id, ticket_id, type, points, created_at) "
                    "VALUES (?, ?, 'redeem_reversal', ?, ?)",
-                   {*customer, ticketId, givenBack, voidMoneyMs(now)});
+                   {*customer, ticketId, givenBack, voidMoneyStoredTime(now)});
     if (storeCreditBack > 0)
         db.execute("INSERT INTO store_credit_transactions (customer_id, type, amount, balance_after, ticket_id, "
                    "created_at) VALUES (?, 'refund', ?, ?, ?, ?)",
-                   {*customer, storeCreditBack, newCredit, ticketId, voidMoneyMs(now)});
+                   {*customer, storeCreditBack, newCredit, ticketId, voidMoneyStoredTime(now)});
 }
 
 } // namespace
@@ -115,38 +110,6 @@ bool voidReversesMoney(db::AppDatabase& db, const db::Ticket& ticket) {
     if (ticket.status == "completed")
         return true;
     return ticket.status == "ready" && reopenReversedTotal(db, ticket.id) > kVoidMoneySlack;
-}
-
-void creditGiftCardBack(db::AppDatabase& db, std::int64_t giftCardId, const QDateTime& now, std::int64_t ticketId,
-                        double amount) {
-    const auto redeem = db.selectValue("SELECT id FROM gift_card_transactions WHERE ticket_id = ? AND gift_card_id = ? "
-                                       "AND type = 'redeem' ORDER BY id LIMIT 1",
-                                       {ticketId, giftCardId});
-    const auto balance = db.selectValue("SELECT balance FROM gift_cards WHERE id = ?", {giftCardId});
-    if (!balance)
-        throw std::runtime_error("gift card " + std::to_string(giftCardId) + " is missing");
-    const double next = round2(voidMoneyReal(balance) + amount);
-    db.execute("UPDATE gift_cards SET balance = ?, updated_at = ?, version = version + 1, synced_to_cloud = 0 "
-               "WHERE id = ?",
-               {next, voidMoneyMs(now), giftCardId});
-    db.execute("INSERT INTO gift_card_transactions (gift_card_id, type, amount, balance_after, reversed_txn_id, "
-               "ticket_id, created_at) VALUES (?, 'refund', ?, ?, ?, ?, ?)",
-               {giftCardId, amount, next, redeem ? *redeem : db::SqlValue(nullptr), ticketId, voidMoneyMs(now)});
-}
-
-void creditPackageCardBack(db::AppDatabase& db, std::int64_t customerPackageId, const QDateTime& now,
-                           std::int64_t sessionId, std::int64_t ticketId, double amount) {
-    const auto rows = db.select("SELECT remaining_value FROM customer_packages WHERE id = ?", {customerPackageId});
-    if (rows.empty())
-        throw std::runtime_error("customer package " + std::to_string(customerPackageId) + " is missing");
-    const double next = round2(voidMoneyOptReal(rows[0][0]).value_or(0) + amount);
-    db.execute("UPDATE customer_packages SET remaining_value = ?, status = CASE WHEN status IN ('depleted', "
-               "'refunded') THEN 'active' ELSE status END, updated_at = ?, version = version + 1, "
-               "synced_to_cloud = 0 WHERE id = ?",
-               {next, voidMoneyMs(now), customerPackageId});
-    db.execute("INSERT INTO customer_package_transactions (customer_package_id, type, value_delta, value_after, "
-               "ticket_id, session_id, created_at) VALUES (?, 'refund', ?, ?, ?, ?, ?)",
-               {customerPackageId, amount, next, ticketId, sessionId, voidMoneyMs(now)});
 }
 
 VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, const VoidMoneyInput& in) {
@@ -195,9 +158,9 @@ VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, 
             if (!a.cardId)
                 continue;
             if (a.method == "package") {
-                creditPackageCardBack(db, *a.cardId, in.now, sid, ticketId, a.amount);
+                creditPackageCardBack(db, *a.cardId, db::DateTime::fromQDateTime(in.now), sid, ticketId, a.amount);
             } else if (a.method == "gift_card") {
-                creditGiftCardBack(db, *a.cardId, in.now, ticketId, a.amount);
+                creditGiftCardBack(db, *a.cardId, db::DateTime::fromQDateTime(in.now), ticketId, a.amount);
             } else if (a.method == "egift_card") {
                 if (!in.queueEgiftReturn)
                     throw RefundConflictException("egift_return_unavailable");
@@ -213,7 +176,7 @@ VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, 
                     continue;
                 db.execute("INSERT INTO payments (ticket_id, method, amount, adjustment, paid_at, session_id) "
                            "VALUES (?, ?, ?, ?, ?, ?)",
-                           {ticketId, row.method, -row.amount, -row.adjustment, voidMoneyMs(in.now), sid});
+                           {ticketId, row.method, -row.amount, -row.adjustment, voidMoneyStoredTime(in.now), sid});
                 if (plan.tookOnlineDeposit && row.method == payout.method)
                     payoutPaymentId = voidMoneyLastId(db);
             }

@@ -58,10 +58,6 @@ bool voidReversesMoney(db::AppDatabase& db, const db::Ticket& ticket);
 VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, const VoidMoneyInput& input);
 
 // A gift card share of a give-back credited back to the card, with its "refund" transaction.
-void creditGiftCardBack(db::AppDatabase& db, std::int64_t giftCardId, const QDateTime& now, std::int64_t ticketId,
-                        double amount);
-// A package share credited back to the customer package, with its "refund" transaction.
-void creditPackageCardBack(db::AppDatabase& db, std::int64_t customerPackageId, const QDateTime& now,
-                           std::int64_t sessionId, std::int64_t ticketId, double amount);
+
 
 } // namespace glimmerpad::network

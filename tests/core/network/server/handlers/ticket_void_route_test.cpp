@@ -130,6 +130,15 @@ TEST(TicketVoid, CashSaleInItsSessionLowersTheCustomerAndLateVoidBooksANegativeP
                                 "-50 AND session_id = ?",
                                 {sale.ticket, sale.open}),
                       1);
+            // Date-time columns hold whole seconds, like every other row of the store.
+            EXPECT_EQ(s.integer("SELECT COUNT(*) FROM payments WHERE ticket_id = ? AND amount < 0 AND "
+                                "ABS(paid_at - CAST(strftime('%s', 'now') AS INTEGER)) < 600",
+                                {sale.ticket}),
+                      1);
+            EXPECT_EQ(s.integer("SELECT COUNT(*) FROM loyalty_transactions WHERE ticket_id = ? AND "
+                                "ABS(created_at - CAST(strftime('%s', 'now') AS INTEGER)) >= 600",
+                                {sale.ticket}),
+                      0);
         }
         EXPECT_EQ(s.integer("SELECT COUNT(*) FROM payments WHERE ticket_id = ?", {sale.ticket}), late ? 2 : 1);
         // The whole cap goes back: all 100 earned points out, the 40 redeemed back in, the spend off.
