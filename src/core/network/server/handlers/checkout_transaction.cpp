@@ -1,0 +1,714 @@
+#include "core/network/server/handlers/checkout_transaction.h"
+
+#include "core/database/app_database.h"
+#include "core/database/ops/row_operations.h"
+#include "core/database/tables/customers_table.h"
+#include "core/database/tables/store_settings_table.h"
+#include "core/database/tables/tickets_table.h"
+#include "core/network/http/server_errors.h"
+#include "core/network/server/action_tokens.h"
+#include "core/network/server/handlers/checkout_pricing_sources.h"
+#include "core/network/server/handlers/handler_registry.h"
+#include "core/network/server/handlers/idempotent_command.h"
+#include "core/network/server/handlers/membership_tier_lookup.h"
+#include "core/network/server/handlers/replay_approvals.h"
+#include "core/network/server/handlers/request_values.h"
+#include "core/network/server/handlers/ticket_visits.h"
+#include "core/network/server/handlers/tip_routes.h"
+#include "core/pricing/checkout_pricing.h"
+#include "core/pricing/loyalty_redemption.h"
+#include "core/pricing/tender_adjustment.h"
+#include "core/pricing/tip_allocation.h"
+#include "core/utils/ticket_status.h"
+#include "shared/models/checkout_models.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace glimmerpad::network {
+
+namespace {
+
+using CtxJson = nlohmann::json;
+using CtxOJson = nlohmann::ordered_json;
+
+// Whole cents, half away from zero.
+std::int64_t ctxCents(double dollars) {
+    return std::llround(dollars * 100.0);
+}
+
+double ctxRound2(double dollars) {
+    return static_cast<double>(ctxCents(dollars)) / 100.0;
+}
+
+[[noreturn]] void ctxRefuse(int status, const std::string& code, CtxOJson extra = CtxOJson::object()) {
+    throw HttpError(status, code, std::move(extra));
+}
+
+// Thrown after a dry run did all its work, so the transaction rolls back whole.
+struct CtxDryRunDone {};
+
+std::string ctxMethodOf(const CtxJson& leg) {
+    auto it = leg.find("method");
+    return it != leg.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+double ctxNumber(const CtxJson& object, const char* name, double fallback = 0) {
+    auto it = object.find(name);
+    if (it == object.end() || it->is_null())
+        return fallback;
+    if (!it->is_number())
+        throw std::invalid_argument(std::string(name) + " is not a number");
+    return it->get<double>();
+}
+
+std::optional<std::int64_t> ctxInteger(const CtxJson& object, const char* name) {
+    auto it = object.find(name);
+    if (it == object.end() || !it->is_number_integer())
+        return std::nullopt;
+    return it->get<std::int64_t>();
+}
+
+bool ctxIsWholeCents(double value) {
+    const double scaled = value * 100.0;
+    return std::fabs(scaled - std::round(scaled)) < 0.000001;
+}
+
+bool ctxStoredValueMethod(const std::string& method) {
+    return method == "gift_card" || method == "egift_card" || method == "store_credit" || method == "package";
+}
+
+std::int64_t ctxCount(db::AppDatabase& db, const std::string& sql, const std::vector<db::SqlValue>& binds) {
+    const auto value = db.selectValue(sql, binds);
+    if (!value)
+        return 0;
+    if (const auto* n = std::get_if<std::int64_t>(&*value))
+        return *n;
+    return 0;
+}
+
+double ctxDouble(const std::optional<db::SqlValue>& value) {
+    if (!value)
+        return 0;
+    if (const auto* d = std::get_if<double>(&*value))
+        return *d;
+    if (const auto* n = std::get_if<std::int64_t>(&*value))
+        return static_cast<double>(*n);
+    return 0;
+}
+
+db::SqlValue ctxOptional(const std::optional<double>& value) {
+    return value ? db::SqlValue(*value) : db::SqlValue(nullptr);
+}
+
+db::SqlValue ctxOptional(const std::optional<std::int64_t>& value) {
+    return value ? db::SqlValue(*value) : db::SqlValue(nullptr);
+}
+
+db::SqlValue ctxOptionalText(const CtxJson& object, const char* name) {
+    auto it = object.find(name);
+    if (it == object.end() || it->is_null())
+        return nullptr;
+    if (it->is_string())
+        return it->get<std::string>();
+    return it->dump();
+}
+
+// Shortest round-trip decimal form.
+std::string ctxDecimal(double value) {
+    std::ostringstream out;
+    out.precision(17);
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::ostringstream attempt;
+        attempt.precision(digits);
+        attempt << value;
+        if (std::stod(attempt.str()) == value)
+            return attempt.str();
+    }
+    out << value;
+    return out.str();
+}
+
+std::int64_t ctxLastId(db::AppDatabase& db) {
+    return ctxCount(db, "SELECT last_insert_rowid()", {});
+}
+
+} // namespace
+
+CheckoutTransactionRoute::CheckoutTransactionRoute(const ServerDeps& deps)
+    : db_(*deps.database), tokens_(*deps.actionTokens), clock_(deps.clock ? deps.clock : systemClock()) {}
+
+void CheckoutTransactionRoute::mount(Router& router) {
+    router.post("/api/tickets/<id>/checkout", [this](HttpRequest& q) {
+        return guarded(q, [&] {
+            IdempotentCommandOptions options;
+            options.replayApproval = recordedReplayApproval(db_, ReplayApprovalScope::checkout, q.params.at(0));
+            options.targetIds = {"ticket:" + q.params.at(0)};
+            return runIdempotentCommand(
+                db_, tokens_, q, [this](HttpRequest& r) { return checkout(r); }, options);
+        });
+    });
+}
+
+HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool preflight) {
+    // Before the transaction: the shape of the request and the refusals that need no rows.
+    const auto ticketId = parseDecimal(request.params.at(0));
+    if (!ticketId)
+        throw std::invalid_argument("ticket id is not an integer");
+    const CtxJson body = CtxJson::parse(request.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object())
+        throw std::invalid_argument("body is not a JSON object");
+    const auto paymentsIt = body.find("payments");
+    if (paymentsIt == body.end() || !paymentsIt->is_array())
+        throw std::invalid_argument("payments is not a list");
+    std::vector<CtxJson> legs;
+    for (const auto& leg : *paymentsIt) {
+        if (!leg.is_object())
+            throw std::invalid_argument("a payment is not an object");
+        legs.push_back(leg);
+    }
+
+    for (const auto& leg : legs) {
+        const QString method = QString::fromStdString(ctxMethodOf(leg));
+        if (!isCheckoutTenderMethod(method) && !method.startsWith(QStringLiteral("custom:")))
+            return HttpResponse::error(400, "invalid_payment_method");
+    }
+    for (const auto& leg : legs) {
+        auto it = leg.find("unbookedChargeId");
+        if (it == leg.end() || it->is_null())
+            continue;
+        if (!it->is_number_integer() || ctxMethodOf(leg) != "credit_card")
+            return HttpResponse::error(400, "invalid_unbooked_charge_leg");
+    }
+
+    std::vector<std::optional<std::int64_t>> egiftIds;
+    int giftLegs = 0;
+    bool egiftFractional = false;
+    for (const auto& leg : legs) {
+        const std::string method = ctxMethodOf(leg);
+        if (method == "gift_card" || method == "egift_card")
+            ++giftLegs;
+        if (method != "egift_card")
+            continue;
+        egiftIds.push_back(ctxInteger(leg, "egiftDeductionId"));
+        egiftFractional = egiftFractional || !ctxIsWholeCents(ctxNumber(leg, "amount"));
+    }
+    if (!egiftIds.empty() || preflight) {
+        bool invalid = giftLegs > 1 || egiftFractional;
+        if (preflight)
+            invalid = invalid || egiftIds.size() != 1 || egiftIds.front().has_value();
+        else
+            invalid = invalid || std::any_of(egiftIds.begin(), egiftIds.end(), [](auto& id) { return !id; });
+        if (invalid)
+            return HttpResponse::error(409, "egift_deduction_invalid");
+    }
+
+    double manualDiscount = 0;
+    std::string discountSource;
+    if (auto d = body.find("discount"); d != body.end() && d->is_object()) {
+        manualDiscount = ctxNumber(*d, "amount");
+        if (auto s = d->find("source"); s != d->end() && s->is_string())
+            discountSource = s->get<std::string>();
+    }
+    const db::DateTime now = instantOf(clock_);
+    std::int64_t redeemPoints = 0;
+    if (auto l = body.find("loyalty"); l != body.end() && l->is_object())
+        redeemPoints = static_cast<std::int64_t>(std::trunc(ctxNumber(*l, "redeemPoints")));
+    const bool taxExempt =
+        body.contains("taxExempt") && body["taxExempt"].is_boolean() && body["taxExempt"].get<bool>();
+
+    const bool paysWithStoredValue = redeemPoints > 0 || std::any_of(legs.begin(), legs.end(), [](const CtxJson& leg) {
+                                         return ctxStoredValueMethod(ctxMethodOf(leg));
+                                     });
+    if (paysWithStoredValue && ctxCount(db_, "SELECT COUNT(*) FROM ticket_gift_cards WHERE ticket_id = ?", {*ticketId}))
+        return HttpResponse::error(400, "gift_card_pay_for_card");
+    if (paysWithStoredValue && ctxCount(db_, "SELECT COUNT(*) FROM ticket_packages WHERE ticket_id = ?", {*ticketId}))
+        return HttpResponse::error(400, "package_pay_for_card");
+
+    const db::StoreSetting settings = db::readStoreSettings(db_);
+
+    try {
+        db_.transaction([&] {
+            // The ticket and what may stop it before any money moves.
+            const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {*ticketId}));
+            if (!ticket)
+                ctxRefuse(404, "ticket_not_found");
+            if (!utils::isEditableTicketStatus(QString::fromStdString(ticket->status)))
+                ctxRefuse(409, "ticket_closed");
+            for (const auto& row : db_.select("SELECT id FROM egift_deductions WHERE ticket_id = ? AND status IN "
+                                              "('pending', 'succeeded') ORDER BY id",
+                                              {*ticketId})) {
+                const auto id = std::get<std::int64_t>(row.at(0));
+                if (std::find(egiftIds.begin(), egiftIds.end(), std::optional<std::int64_t>(id)) == egiftIds.end())
+                    ctxRefuse(409, "egift_lock", {{"ticketId", *ticketId}});
+            }
+            for (const auto& leg : legs) {
+                const auto name = customTenderName(QString::fromStdString(ctxMethodOf(leg)));
+                if (name && !ctxCount(db_, "SELECT COUNT(*) FROM payment_types WHERE name = ?", {name->toStdString()}))
+                    ctxRefuse(400, "invalid_payment_method");
+            }
+            // The till session every row of this sale is booked to.
+            const auto sessionValue =
+                db_.selectValue("SELECT id FROM business_sessions WHERE status = 'open' ORDER BY id DESC LIMIT 1");
+            if (!sessionValue || !std::holds_alternative<std::int64_t>(*sessionValue))
+                ctxRefuse(409, "no_open_session");
+            const std::int64_t sessionId = std::get<std::int64_t>(*sessionValue);
+
+            const bool firstCheckout =
+                ctxCount(db_, "SELECT COUNT(*) FROM payments WHERE ticket_id = ? AND amount > 0", {*ticketId}) == 0;
+            const bool sellsGiftCards =
+                ctxCount(db_, "SELECT COUNT(*) FROM ticket_gift_cards WHERE ticket_id = ?", {*ticketId}) > 0;
+            const bool sellsPackages =
+                ctxCount(db_, "SELECT COUNT(*) FROM ticket_packages WHERE ticket_id = ?", {*ticketId}) > 0;
+            const bool sellsCertificates =
+                ctxCount(db_, "SELECT COUNT(*) FROM ticket_vouchers WHERE ticket_id = ?", {*ticketId}) > 0;
+            if (ctxCount(db_,
+                         "SELECT COUNT(*) FROM payments WHERE ticket_id = ? AND method = 'egift_card' AND amount > 0",
+                         {*ticketId})) {
+                if (sellsGiftCards)
+                    ctxRefuse(400, "gift_card_pay_for_card");
+                if (sellsPackages || sellsCertificates)
+                    ctxRefuse(400, "package_pay_for_card");
+            }
+
+            // Pricing on the server, from the stored lines.
+            const PricingBuckets buckets = bucketsFromTicket(db_, *ticketId);
+            const auto customerId = primaryCustomerOf(db_, *ticketId);
+            std::int64_t pointsBalance = 0;
+            std::optional<double> totalSpend;
+            std::optional<db::Customer> customer;
+            if (customerId)
+                customer = db_.customers().selectOne(db::Where("id = ?", {*customerId}));
+            if (customer) {
+                pointsBalance = customer->pointsBalance;
+                totalSpend = customer->totalSpend;
+            }
+            const CollectedAmounts collected = alreadyCollected(db_, *ticketId);
+            CheckoutCashierChoices choices = parseCheckoutCashierChoices(body, pointsBalance, settings);
+            choices.redeemPointsRequested = redeemPoints;
+            const auto tierRate = verifiedTierDiscountRate(db_, choices.tierDiscountRate, totalSpend);
+            const pricing::CheckoutQuote quote = pricing::priceCheckout(
+                pricingInputFrom(buckets, settings, choices, collected, manualDiscount, tierRate, taxExempt));
+
+            // Sales this till cannot book yet are refused whole rather than half written.
+            if (sellsPackages || sellsCertificates)
+                ctxRefuse(409, "prepaid_sale_unavailable");
+            if (ctxCount(
+                    db_,
+                    "SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ? AND (customer_package_id IS NOT NULL "
+                    "OR voucher_id IS NOT NULL)",
+                    {*ticketId}))
+                ctxRefuse(409, "redemption_unavailable");
+
+            const DepositCreditRead deposit = readDepositCredit(db_, *ticketId, quote.amountDue);
+            std::optional<double> quotedTotal;
+            if (auto q = body.find("quotedTotal"); q != body.end() && q->is_number())
+                quotedTotal = q->get<double>();
+            if (!pricing::quotedTotalAgrees(quotedTotal, quote.total)) {
+                CtxOJson breakdown = depositQuoteFields(deposit.credit, quote.amountDue);
+                for (auto& [key, value] : pricing::checkoutQuoteJson(quote).items())
+                    breakdown[key] = value;
+                ctxRefuse(409, "price_changed", breakdown);
+            }
+
+            std::vector<std::int64_t> depositLegCents;
+            for (const auto& leg : legs)
+                if (ctxMethodOf(leg) == "online_deposit")
+                    depositLegCents.push_back(ctxCents(ctxNumber(leg, "amount")));
+            switch (deposit.credit.kind) {
+            case DepositCreditKind::credit:
+                if (deposit.credit.creditedCents > 0
+                        ? depositLegCents.size() != 1 || depositLegCents.front() != deposit.credit.creditedCents
+                        : !depositLegCents.empty())
+                    ctxRefuse(409, "deposit_credit_changed");
+                break;
+            case DepositCreditKind::notCaptured:
+                ctxRefuse(409, "deposit_not_captured");
+            case DepositCreditKind::none:
+                if (!depositLegCents.empty())
+                    ctxRefuse(400, "unexpected_deposit_leg");
+                break;
+            }
+            for (const auto& leg : legs)
+                if (const auto charge = ctxInteger(leg, "unbookedChargeId"))
+                    ctxRefuse(409, "unbooked_charge_not_applicable", {{"unbookedChargeId", *charge}});
+
+            double totalPaid = 0;
+            std::vector<const CtxJson*> paidLegs;
+            for (const auto& leg : legs) {
+                const double amount = ctxNumber(leg, "amount");
+                totalPaid += amount;
+                if (ctxMethodOf(leg) != "online_deposit" && amount > 0)
+                    paidLegs.push_back(&leg);
+            }
+
+            if (taxExempt) {
+                const std::string exemptToken = request.header("X-Tax-Exempt-Token");
+                if (!exemptToken.empty()) {
+                    HttpRequest delegated = request;
+                    delegated.headers.set("X-Action-Token", exemptToken);
+                    requirePermission(delegated, Permission::taxExempt, tokens_);
+                } else {
+                    requirePermission(request, Permission::taxExempt, tokens_);
+                }
+            }
+            if (pricing::discountNeedsApproval(false, manualDiscount, quote.discountBase, settings.discountPinThreshold,
+                                               quote.tierDiscountAmount))
+                requirePermission(request, Permission::overrideDiscount, tokens_);
+
+            // The tender legs.
+            const auto choice = pricing::storeAdjustmentChoice(settings.pricingAdjustmentMode, settings.surchargeRate,
+                                                               settings.cashDiscountRate);
+            std::vector<pricing::TenderLegAmount> tenderLegs;
+            for (const auto& leg : legs)
+                tenderLegs.push_back({ctxNumber(leg, "amount"), ctxMethodOf(leg)});
+            const pricing::TenderAdjustment adjusted = pricing::adjustTenders(
+                tenderLegs, choice.mode, quote.adjustableBase, choice.rate, quote.tipAmount, quote.total);
+            std::optional<double> singleLegTip;
+            if (paidLegs.size() == 1)
+                singleLegTip = std::min(quote.tipAmount, ctxNumber(*paidLegs.front(), "amount"));
+
+            const std::int64_t nowSecs = now.storedSeconds();
+            double terminalCorrections = 0;
+            std::vector<std::string> mismatchNotes;
+            for (std::size_t i = 0; i < legs.size(); ++i) {
+                const CtxJson& leg = legs[i];
+                const std::string method = ctxMethodOf(leg);
+                const double amount = method == "online_deposit"
+                                          ? static_cast<double>(deposit.credit.creditedCents) / 100.0
+                                          : ctxNumber(leg, "amount");
+                std::optional<std::int64_t> egiftDeduction;
+                if (method == "gift_card" &&
+                    (!leg.contains("code") || !leg["code"].is_string() || leg["code"].get<std::string>().empty()))
+                    ctxRefuse(409, "gift_card_code_required");
+                if (method == "store_credit") {
+                    if (!customer)
+                        ctxRefuse(409, "store_credit_no_customer");
+                    const double balance =
+                        ctxDouble(db_.selectValue("SELECT store_credit FROM customers WHERE id = ?", {customer->id}));
+                    if (balance < amount - 1e-9)
+                        ctxRefuse(409, "store_credit_insufficient");
+                    const double after = static_cast<double>(ctxCents(balance - amount)) / 100.0;
+                    db_.execute("UPDATE customers SET store_credit = ?, version = version + 1, synced_to_cloud = 0 "
+                                "WHERE id = ?",
+                                {after, customer->id});
+                    db_.execute("INSERT INTO store_credit_transactions (customer_id, type, amount, balance_after, "
+                                "ticket_id, created_at) VALUES (?, 'redeem', ?, ?, ?, ?)",
+                                {customer->id, -amount, after, *ticketId, nowSecs});
+                } else if (method == "gift_card") {
+                    if (amount <= 0)
+                        ctxRefuse(409, "gift_card_amount_invalid");
+                    const auto card = db_.select("SELECT id, balance FROM gift_cards WHERE code = ? AND active = 1",
+                                                 {leg["code"].get<std::string>()});
+                    if (card.empty())
+                        ctxRefuse(409, "gift_card_invalid");
+                    const std::int64_t cardId = std::get<std::int64_t>(card.front().at(0));
+                    const double balance = ctxDouble(card.front().at(1));
+                    if (balance < amount - 1e-9)
+                        ctxRefuse(409, "gift_card_insufficient");
+                    const double after = ctxRound2(balance - amount);
+                    db_.execute("UPDATE gift_cards SET balance = ?, version = version + 1, synced_to_cloud = 0 "
+                                "WHERE id = ?",
+                                {after, cardId});
+                    db_.execute("INSERT INTO gift_card_transactions (gift_card_id, type, amount, balance_after, "
+                                "ticket_id, created_at) VALUES (?, 'redeem', ?, ?, ?, ?)",
+                                {cardId, -amount, after, *ticketId, nowSecs});
+                } else if (method == "egift_card" && !preflight) {
+                    const auto id = *ctxInteger(leg, "egiftDeductionId");
+                    const int changed = db_.execute(
+                        "UPDATE egift_deductions SET status = 'consumed', updated_at = ?, version = version + 1, "
+                        "synced_to_cloud = 0 WHERE id = ? AND ticket_id = ? AND status = 'succeeded' AND "
+                        "amount_cents = ?",
+                        {nowSecs, id, *ticketId, ctxCents(amount)});
+                    if (changed != 1)
+                        ctxRefuse(409, "egift_deduction_invalid");
+                    egiftDeduction = id;
+                } else if (method == "package") {
+                    // Value packages are drawn by the package ledger, which this till does not hold yet.
+                    ctxRefuse(400, "package_invalid");
+                }
+
+                double adjustment = adjusted.legs.at(i).adjustment;
+                const auto cardIt = leg.find("card");
+                const bool hasCard = method == "credit_card" && cardIt != leg.end() && cardIt->is_object();
+                if (hasCard && cardIt->contains("chargedAmount") && (*cardIt)["chargedAmount"].is_number()) {
+                    const double charged = (*cardIt)["chargedAmount"].get<double>();
+                    const double charge = adjusted.legs.at(i).charge;
+                    if (std::fabs(charged - charge) > 0.005) {
+                        const double corrected = ctxRound2(charged - amount);
+                        const std::string note =
+                            "terminal charged " + ctxDecimal(charged) + " but server computed " + ctxDecimal(charge) +
+                            " for this credit_card leg (bill-space amount=" + ctxDecimal(amount) +
+                            ") — adjustment corrected from " + ctxDecimal(adjustment) + " to " + ctxDecimal(corrected) +
+                            " to record the real charge; needs manual review.";
+                        if (!preflight)
+                            qWarning().noquote() << QStringLiteral("ERROR: payment mismatch on ticket %1 leg %2: %3")
+                                                        .arg(*ticketId)
+                                                        .arg(i)
+                                                        .arg(QString::fromStdString(note));
+                        mismatchNotes.push_back(note);
+                        terminalCorrections += corrected - adjustment;
+                        adjustment = corrected;
+                    }
+                }
+                std::optional<double> tendered;
+                if (auto t = leg.find("tendered"); t != leg.end() && t->is_number())
+                    tendered = t->get<double>();
+                db_.execute("INSERT INTO payments (ticket_id, method, amount, adjustment, paid_at, session_id, "
+                            "customer_package_id, tendered_amount, egift_deduction_id) VALUES (?, ?, ?, ?, ?, ?, "
+                            "NULL, ?, ?)",
+                            {*ticketId, method, amount, adjustment, nowSecs, sessionId, ctxOptional(tendered),
+                             ctxOptional(egiftDeduction)});
+                const std::int64_t paymentId = ctxLastId(db_);
+                if (!hasCard)
+                    continue;
+                const CtxJson& card = *cardIt;
+                std::string order = card.contains("merchantOrderNo") && card["merchantOrderNo"].is_string()
+                                        ? card["merchantOrderNo"].get<std::string>()
+                                        : std::string();
+                if (order.empty() && !preflight)
+                    qWarning().noquote()
+                        << QStringLiteral("WARN: card_transactions written with empty merchant_order_no for ticket %1")
+                               .arg(*ticketId);
+                std::optional<double> cardTip;
+                if (card.contains("tipAmount") && card["tipAmount"].is_number())
+                    cardTip = card["tipAmount"].get<double>();
+                else
+                    cardTip = singleLegTip;
+                const std::string transType = card.contains("transType") && card["transType"].is_string()
+                                                  ? card["transType"].get<std::string>()
+                                                  : std::string("sale");
+                db_.execute("INSERT INTO card_transactions (ticket_id, payment_id, merchant_order_no, trans_no, "
+                            "trans_type, trans_status, amount, tip_amount, auth_code, ref_no, card_last4, card_brand, "
+                            "pay_scenario, response_code, transport, terminal_ip, batch_no, merchant_no, created_at) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                            {*ticketId, paymentId, order, ctxOptionalText(card, "transNo"), transType,
+                             ctxOptionalText(card, "transStatus"), ctxRound2(amount + adjustment), ctxOptional(cardTip),
+                             ctxOptionalText(card, "authCode"), ctxOptionalText(card, "refNo"),
+                             ctxOptionalText(card, "cardLast4"), ctxOptionalText(card, "cardBrand"),
+                             ctxOptionalText(card, "payScenario"), ctxOptionalText(card, "responseCode"),
+                             ctxOptionalText(card, "transport"), ctxOptionalText(card, "terminalIp"),
+                             ctxOptionalText(card, "batchNo"), ctxOptionalText(card, "merchantNo"), nowSecs});
+            }
+            if (legs.empty())
+                db_.execute("INSERT INTO payments (ticket_id, method, amount, adjustment, paid_at, session_id) "
+                            "VALUES (?, 'cash', 0, 0, ?, ?)",
+                            {*ticketId, nowSecs, sessionId});
+
+            // Gift cards sold on the ticket are issued or topped up.
+            double giftCardSaleTotal = 0;
+            for (const auto& line : db_.select("SELECT code, amount, promo_rule_id FROM ticket_gift_cards WHERE "
+                                               "ticket_id = ? ORDER BY id",
+                                               {*ticketId})) {
+                const std::string code = std::get<std::string>(line.at(0));
+                const double amount = ctxDouble(line.at(1));
+                giftCardSaleTotal += amount;
+                const auto card = db_.select("SELECT id, balance, active FROM gift_cards WHERE code = ?", {code});
+                std::int64_t cardId = 0;
+                if (card.empty()) {
+                    db_.execute("INSERT INTO gift_cards (code, balance, active, created_at, updated_at) "
+                                "VALUES (?, ?, 1, ?, ?)",
+                                {code, amount, nowSecs, nowSecs});
+                    cardId = ctxLastId(db_);
+                    db_.execute("INSERT INTO gift_card_transactions (gift_card_id, type, amount, balance_after, "
+                                "ticket_id, created_at) VALUES (?, 'issue', ?, ?, ?, ?)",
+                                {cardId, amount, amount, *ticketId, nowSecs});
+                } else {
+                    cardId = std::get<std::int64_t>(card.front().at(0));
+                    if (std::get<std::int64_t>(card.front().at(2)) == 0)
+                        ctxRefuse(409, "card_inactive");
+                    const double after = ctxRound2(ctxDouble(card.front().at(1)) + amount);
+                    db_.execute("UPDATE gift_cards SET balance = ?, updated_at = ?, version = version + 1, "
+                                "synced_to_cloud = 0 WHERE id = ?",
+                                {after, nowSecs, cardId});
+                    db_.execute("INSERT INTO gift_card_transactions (gift_card_id, type, amount, balance_after, "
+                                "ticket_id, created_at) VALUES (?, 'topup', ?, ?, ?, ?)",
+                                {cardId, amount, after, *ticketId, nowSecs});
+                }
+                if (!std::holds_alternative<std::int64_t>(line.at(2)))
+                    continue;
+                const auto rule = db_.select("SELECT bonus, threshold FROM gift_card_promo_rules WHERE id = ? AND "
+                                             "enabled = 1 AND (starts_at IS NULL OR starts_at <= ?) AND (ends_at IS "
+                                             "NULL OR ends_at > ?)",
+                                             {line.at(2), nowSecs, nowSecs});
+                if (rule.empty() || std::fabs(amount - ctxDouble(rule.front().at(1))) > 0.005)
+                    continue;
+                const double bonus = ctxDouble(rule.front().at(0));
+                const double after = ctxRound2(
+                    ctxDouble(db_.selectValue("SELECT balance FROM gift_cards WHERE id = ?", {cardId})) + bonus);
+                db_.execute("UPDATE gift_cards SET balance = ?, updated_at = ?, version = version + 1, "
+                            "synced_to_cloud = 0 WHERE id = ?",
+                            {after, nowSecs, cardId});
+                db_.execute("INSERT INTO gift_card_transactions (gift_card_id, type, amount, balance_after, ticket_id, "
+                            "created_at, promo_rule_id) VALUES (?, 'promo', ?, ?, ?, ?, ?)",
+                            {cardId, bonus, after, *ticketId, nowSecs, line.at(2)});
+            }
+            const double packageSaleTotal = 0; // package and certificate sales are refused above
+
+            // Line taxes and discount shares, as priced.
+            for (std::size_t i = 0; i < buckets.serviceLineIds.size(); ++i)
+                db_.execute(
+                    "UPDATE ticket_services SET tax = ?, discount_share = ? WHERE id = ?",
+                    {quote.serviceLineTaxes.at(i), quote.serviceDiscountShares.at(i), buckets.serviceLineIds[i]});
+            for (std::size_t i = 0; i < buckets.productLineIds.size(); ++i)
+                db_.execute(
+                    "UPDATE ticket_products SET tax = ?, discount_share = ? WHERE id = ?",
+                    {quote.productLineTaxes.at(i), quote.productDiscountShares.at(i), buckets.productLineIds[i]});
+
+            // The ticket row.
+            const auto mode = choice.mode;
+            std::optional<std::string> note = ticket->paymentMismatchNote;
+            if (!mismatchNotes.empty()) {
+                std::string joined = note && !note->empty() ? *note : std::string();
+                for (const auto& n : mismatchNotes)
+                    joined += (joined.empty() ? "" : "\n") + n;
+                note = joined;
+            }
+            std::optional<std::int64_t> checkoutStaffId;
+            if (auto s = body.find("checkoutStaffId"); s != body.end() && s->is_number())
+                checkoutStaffId = static_cast<std::int64_t>(std::trunc(s->get<double>()));
+            db_.execute(
+                "UPDATE tickets SET status = 'completed', updated_at = ?, subtotal = ?, tax = ?, package_tax = NULL, "
+                "surcharge = ?, cash_discount = ?, tax_rate_percent = ?, service_tax_rate_percent = ?, "
+                "product_tax_rate_percent = ?, surcharge_rate_percent = ?, cash_discount_rate_percent = ?, "
+                "payment_mismatch_note = ?, tip = ?, total = ?, products_subtotal = ?, gift_card_subtotal = ?, "
+                "package_subtotal = ?, discount_amount = ?, discount_source = ?, checkout_staff_id = ?, "
+                "tax_exempt = ? WHERE id = ?",
+                {nowSecs,
+                 quote.discountedServicesSubtotal,
+                 quote.tax,
+                 ctxRound2(ticket->surcharge + adjusted.surcharge + terminalCorrections),
+                 ctxRound2(ticket->cashDiscount + adjusted.cashDiscount),
+                 settings.taxRate * 100,
+                 settings.serviceTaxRate * 100,
+                 settings.productTaxRate * 100,
+                 mode == pricing::PricingAdjustmentMode::surcharge ? db::SqlValue(choice.rate * 100)
+                                                                   : ctxOptional(ticket->surchargeRatePercent),
+                 mode == pricing::PricingAdjustmentMode::cashDiscount ? db::SqlValue(choice.rate * 100)
+                                                                      : ctxOptional(ticket->cashDiscountRatePercent),
+                 note ? db::SqlValue(*note) : db::SqlValue(nullptr),
+                 quote.tipAmount,
+                 quote.total,
+                 quote.discountedProductsSubtotal > 0 ? db::SqlValue(quote.discountedProductsSubtotal)
+                                                      : db::SqlValue(nullptr),
+                 giftCardSaleTotal > 0 ? db::SqlValue(giftCardSaleTotal) : db::SqlValue(nullptr),
+                 packageSaleTotal > 0 ? db::SqlValue(packageSaleTotal) : db::SqlValue(nullptr),
+                 manualDiscount > 0 ? db::SqlValue(manualDiscount) : db::SqlValue(nullptr),
+                 discountSource.empty() ? db::SqlValue(nullptr) : db::SqlValue(discountSource),
+                 ctxOptional(checkoutStaffId),
+                 taxExempt ? db::SqlValue(std::int64_t{1}) : db::SqlValue(nullptr),
+                 *ticketId});
+
+            // The tip split.
+            if (quote.tipAmount > 0) {
+                std::optional<std::vector<pricing::ManualTipShare>> manual;
+                if (auto t = body.find("tipAllocations"); t != body.end() && !t->is_null()) {
+                    if (!t->is_array())
+                        throw std::invalid_argument("tipAllocations is not a list");
+                    manual.emplace();
+                    for (const auto& share : *t) {
+                        if (!share.is_object())
+                            throw std::invalid_argument("a tip share is not an object");
+                        manual->push_back({static_cast<std::int64_t>(std::trunc(ctxNumber(share, "staffId"))),
+                                           ctxCents(ctxNumber(share, "amountCents") / 100.0)});
+                    }
+                }
+                std::vector<std::optional<std::int64_t>> packageSellers, productSellers;
+                for (const auto& row : db_.select(
+                         "SELECT seller_staff_id FROM ticket_packages WHERE ticket_id = ? ORDER BY id", {*ticketId}))
+                    packageSellers.push_back(std::holds_alternative<std::int64_t>(row.at(0))
+                                                 ? std::optional(std::get<std::int64_t>(row.at(0)))
+                                                 : std::nullopt);
+                for (const auto& row : db_.select(
+                         "SELECT seller_staff_id FROM ticket_products WHERE ticket_id = ? ORDER BY id", {*ticketId}))
+                    productSellers.push_back(std::holds_alternative<std::int64_t>(row.at(0))
+                                                 ? std::optional(std::get<std::int64_t>(row.at(0)))
+                                                 : std::nullopt);
+                const auto fallback =
+                    pricing::tipFallbackStaffId(packageSellers, productSellers, ticket->checkoutStaffId);
+                const auto split = pricing::checkoutTipSplit(quote.tipAmount, manual, tipWeightLinesOf(db_, *ticketId),
+                                                             fallback, ticket->checkoutStaffId);
+                if (const auto* refusal = pricing::refusalOf(split))
+                    ctxRefuse(refusal->status, refusal->error);
+                const auto& tip = std::get<pricing::CheckoutTipSplit>(split);
+                if (!tip.allocations.empty())
+                    writeTipAllocations(db_, tip.allocations, now.msSinceEpoch(), sessionId, std::string(tip.source),
+                                        *ticketId);
+            }
+
+            // Completion of the work and of the appointment.
+            db_.execute("UPDATE ticket_services SET status = 'completed', completed_at = ?, synced_to_cloud = 0 "
+                        "WHERE ticket_id = ? AND status <> 'completed'",
+                        {nowSecs, *ticketId});
+            if (ticket->appointmentId &&
+                !ctxCount(db_,
+                          "SELECT COUNT(*) FROM tickets WHERE appointment_id = ? AND status IN ('waiting', "
+                          "'in_service')",
+                          {*ticket->appointmentId}))
+                db_.execute("UPDATE appointments SET status = 'completed', synced_to_cloud = 0, version = version + 1 "
+                            "WHERE id = ? AND status = 'checked_in'",
+                            {*ticket->appointmentId});
+
+            // Visits, spend and points, counted once per sale.
+            const double spendBase = quote.discountedServicesSubtotal + quote.discountedProductsSubtotal;
+            if (firstCheckout) {
+                const char* visit = "UPDATE customers SET visit_count = visit_count + 1, last_visit_at = ?, "
+                                    "updated_at = ?, synced_to_cloud = 0 WHERE id = ?";
+                for (const auto& row : db_.select("SELECT customer_id FROM ticket_customers WHERE ticket_id = ? AND "
+                                                  "customer_id IS NOT NULL ORDER BY id",
+                                                  {*ticketId}))
+                    db_.execute(visit, {nowSecs, nowSecs, row.at(0)});
+                for (const auto guest : partyGuestVisitorIds(db_, *ticketId))
+                    db_.execute(visit, {nowSecs, nowSecs, guest});
+                if (customer && ctxCents(spendBase) != 0)
+                    db_.execute("UPDATE customers SET total_spend = total_spend + ?, updated_at = ?, "
+                                "synced_to_cloud = 0 WHERE id = ?",
+                                {spendBase, nowSecs, customer->id});
+            }
+            double pointsValue = firstCheckout ? 0 : ticket->pointsValue.value_or(0);
+            const auto redemption = pricing::checkoutPointsRedemption(redeemPoints, quote);
+            if (const auto* refusal = pricing::refusalOf(redemption))
+                ctxRefuse(refusal->status, refusal->error);
+            const std::int64_t redeemed = std::get<pricing::PointsRedemption>(redemption).points;
+            if (settings.loyaltyEnabled && firstCheckout && customer) {
+                const std::int64_t balance =
+                    ctxCount(db_, "SELECT points_balance FROM customers WHERE id = ?", {customer->id});
+                const double value = pricing::pointsValue(redeemed, settings.loyaltyRedeemPointsPerDollar);
+                if (balance < redeemed || value > quote.total + 1e-9)
+                    ctxRefuse(409, "insufficient_points");
+                const double rate = settings.loyaltyEarnPointsPerDollar;
+                const std::int64_t earned = spendBase > 0 && rate > 0 ? std::llround(spendBase * rate) : 0;
+                db_.execute("UPDATE customers SET points_balance = ?, version = version + 1, synced_to_cloud = 0 "
+                            "WHERE id = ?",
+                            {balance + earned - redeemed, customer->id});
+                if (redeemed > 0)
+                    db_.execute("INSERT INTO loyalty_transactions (customer_id, ticket_id, type, points, created_at) "
+                                "VALUES (?, ?, 'redeem', ?, ?)",
+                                {customer->id, *ticketId, redeemed, nowSecs});
+                if (earned > 0)
+                    db_.execute("INSERT INTO loyalty_transactions (customer_id, ticket_id, type, points, created_at) "
+                                "VALUES (?, ?, 'earn', ?, ?)",
+                                {customer->id, *ticketId, earned, nowSecs});
+                db_.execute("UPDATE tickets SET points_earned = ?, points_redeemed = ?, points_value = ? WHERE id = ?",
+                            {earned >= 1 ? db::SqlValue(earned) : db::SqlValue(nullptr),
+                             redeemed >= 1 ? db::SqlValue(redeemed) : db::SqlValue(nullptr),
+                             value > 0 ? db::SqlValue(value) : db::SqlValue(nullptr), *ticketId});
+                pointsValue = value;
+            }
+
+            // The money must add up before anything is kept.
+            if (pricing::paymentTotalMismatch(giftCardSaleTotal + packageSaleTotal, totalPaid, quote.total, pointsValue,
+                                              collected.netCollected))
+                ctxRefuse(409, "payment_total_mismatch");
+
+            ReplayApprovals::clear(db_, ReplayApprovalScope::checkout, *ticketId);
+            if (preflight)
+                throw CtxDryRunDone{};
+        });
+    } catch (const CtxDryRunDone&) {
+    }
+    return HttpResponse::json(200, CtxOJson{{"ok", true}});
+}
+
+} // namespace glimmerpad::network
