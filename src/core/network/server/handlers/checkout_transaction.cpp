@@ -171,7 +171,7 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
 
     for (const auto& leg : legs) {
         const QString method = QString::fromStdString(ctxMethodOf(leg));
-        if (!isCheckoutTenderMethod(method) && !method.startsWith(QStringLiteral("custom:")))
+        if (!models::isCheckoutTenderMethod(method) && !method.startsWith(QStringLiteral("custom:")))
             return HttpResponse::error(400, "invalid_payment_method");
     }
     for (const auto& leg : legs) {
@@ -244,8 +244,9 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                     ctxRefuse(409, "egift_lock", {{"ticketId", *ticketId}});
             }
             for (const auto& leg : legs) {
-                const auto name = customTenderName(QString::fromStdString(ctxMethodOf(leg)));
-                if (name && !ctxCount(db_, "SELECT COUNT(*) FROM payment_types WHERE name = ?", {name->toStdString()}))
+                const auto name = models::customTenderName(QString::fromStdString(ctxMethodOf(leg)));
+                if (name && !ctxCount(db_, "SELECT COUNT(*) FROM payment_types WHERE name = ?",
+                                      {db::SqlValue(name->toStdString())}))
                     ctxRefuse(400, "invalid_payment_method");
             }
             // The till session every row of this sale is booked to.
