@@ -28,7 +28,7 @@ QCoro::Task<> keep(QCoro::Task<network::HttpResponse> task, std::optional<networ
     out = co_await std::move(task);
 }
 
-network::HttpResponse handle(network::Pipeline& pipeline, network::HttpRequest request) {
+network::HttpResponse signInThroughPipeline(network::Pipeline& pipeline, network::HttpRequest request) {
     std::optional<network::HttpResponse> out;
     auto run = keep(pipeline.handle(request), out);
     while (!out)
@@ -80,7 +80,7 @@ void StaffSignIn50Staff(benchmark::State& state) {
         request.body = R"({"pin":")" + std::to_string(1000 + i++ % 50) + R"("})";
         request.headers.set("Authorization", "Bearer " + session);
         const auto start = std::chrono::steady_clock::now();
-        const network::HttpResponse reply = handle(*pipeline, std::move(request));
+        const network::HttpResponse reply = signInThroughPipeline(*pipeline, std::move(request));
         micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         if (reply.status != 200) {
             state.SkipWithError("a sign-in was refused");

@@ -18,7 +18,7 @@ using namespace glimmerpad::network;
 
 namespace {
 
-HttpResponse handle(Pipeline& pipeline, HttpRequest& request) {
+HttpResponse pollThroughPipeline(Pipeline& pipeline, HttpRequest& request) {
     std::optional<HttpResponse> answer;
     auto run = [](Pipeline& p, HttpRequest& q, std::optional<HttpResponse>& out) -> QCoro::Task<> {
         out = co_await p.handle(q);
@@ -53,7 +53,7 @@ void BM_StoreSettingsPoll304(benchmark::State& state) {
     first.method = "GET";
     first.path = "/api/store-settings";
     first.headers.set("Authorization", "Bearer " + lan);
-    const std::string tag = handle(*pipeline, first).headers.value("ETag");
+    const std::string tag = pollThroughPipeline(*pipeline, first).headers.value("ETag");
 
     int notModified = 0;
     for (auto _ : state) {
@@ -63,7 +63,7 @@ void BM_StoreSettingsPoll304(benchmark::State& state) {
         poll.headers.set("Authorization", "Bearer " + lan);
         poll.headers.set("If-None-Match", tag);
         poll.remoteAddress = "192.168.1.20";
-        notModified += handle(*pipeline, poll).status == 304;
+        notModified += pollThroughPipeline(*pipeline, poll).status == 304;
     }
     if (notModified != static_cast<int>(state.iterations()))
         state.SkipWithError("a poll was not answered 304");

@@ -1,4 +1,5 @@
 #include "app/boot/composition_root.h"
+#include "features/staff/presentation/staff_services.h"
 
 #include "app/boot/staff_session_wiring.h"
 #include "app/boot/startup_clock.h"
@@ -108,6 +109,8 @@ void CompositionRoot::shutdown() {
     if (shutDown_)
         return;
     shutDown_ = true;
+    // The staff screens stop reaching this root's client before it goes.
+    staff::StaffServices::instance().setClientSource({});
     if (reviver_)
         disconnect(qGuiApp, nullptr, this, nullptr);
     // The screens' companions go first: they read the staff session, which the screens own.
@@ -274,6 +277,10 @@ QCoro::Task<bool> CompositionRoot::start() {
 
     buildContainer();
     mark("container");
+    if (providers_) {
+        network::ApiClientProvider* apiClient = &providers_->apiClientProvider();
+        staff::StaffServices::instance().setClientSource([apiClient] { return apiClient->client(); });
+    }
     // The relay client exists now: a secondary's events reach its primary through it.
     if (providers_ && obs_) {
         network::ObsLanDioProvider* relayClient = &providers_->obsLanDioProvider();

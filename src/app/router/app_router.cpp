@@ -33,6 +33,8 @@ QVariantMap tr3Map(const Tr3& t) {
 QString screenComponent(const QString& screen) {
     if (screen == u"BrokenSecondaryScreen")
         return QStringLiteral("qrc:/Glimmerpad/app/scaffold/BrokenSecondaryScreen.qml");
+    if (screen == u"TimeClockManageScreen")
+        return QStringLiteral("qrc:/Glimmerpad/features/staff/presentation/TimeClockManageScreen.qml");
     if (screen == u"BacklogScreen")
         return QStringLiteral("qrc:/Glimmerpad/app/router/BacklogScreen.qml");
     if (screen == u"PinScreen")

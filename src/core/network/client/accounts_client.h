@@ -71,6 +71,15 @@ public:
     // failure, a time-out or a body that cannot be read: ApiError.
     QCoro::Task<MeResult> me(std::string accessToken, std::string endpoint);
 
+    // POST <endpoint>/v1/auth/login {"email"}: asks the service to e-mail a one-time code. Below
+    // 400: done (the body is not read); other 4xx: AccountsException("login failed", status); 500
+    // or more, a transport failure or a time-out: ApiError.
+    QCoro::Task<> login(std::string email, std::string endpoint);
+    // POST <endpoint>/v1/auth/verify-otp {"email", "code"}. 200: the "access" token; 401: none (a
+    // wrong or expired code); other 4xx: AccountsException("verify failed", status); 500 or more,
+    // a transport failure, a time-out or a 200 without a token: ApiError.
+    QCoro::Task<std::optional<std::string>> verifyOtp(std::string email, std::string code, std::string endpoint);
+
 private:
     CloudTlsTrust trust_;
     Limits limits_;

@@ -14,6 +14,8 @@
 #include "core/network/server/handlers/tip_routes.h"
 #include "core/network/server/pin_attempt_limiter.h"
 #include "core/network/server/handlers/catalog_routes.h"
+#include "core/network/server/handlers/ticket_editing.h"
+#include "core/network/server/handlers/ticket_json.h"
 
 #include <stdexcept>
 
@@ -46,8 +48,12 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         router.mount<CheckoutQuoteHandler>(deps);
         router.mount<CheckoutTransactionRoute>(deps);
     }
-    if (deps.database && deps.actionTokens)
+    if (deps.database && deps.actionTokens) {
         mountCatalogueAndSettings(router, deps);
+        db::AppDatabase* store = deps.database;
+        router.mount<TicketEditRoutes>(deps, TicketEditServices{},
+                                       [store](std::int64_t ticketId) { return ticketJsonById(*store, ticketId); });
+    }
     set.lan = &router.mount<LanHandler>(*deps.lanAuth, *deps.roster);
     return set;
 }

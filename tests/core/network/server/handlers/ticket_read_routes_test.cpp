@@ -92,7 +92,7 @@ TEST(TicketReadRoutes, EveryFixtureDecodesAsTheClientReadsIt) {
         const Reply detail = s.get("/api/tickets/" + std::to_string(id));
         ASSERT_EQ(detail.status, 200);
         EXPECT_NO_THROW(models::TicketWithDetails::fromJson(detail.body));
-        EXPECT_EQ(detail.body, ticketJsonById(*s.db, id));
+        EXPECT_EQ(detail.body, network::ticketJsonById(*s.db, id));
     }
 
     const Reply full = s.get("/api/tickets/" + std::to_string(fx.completedFull));
@@ -330,7 +330,7 @@ TEST(TicketReadRoutes, DetailAndAuditOfMissingTickets) {
     EXPECT_EQ(audit.raw, R"({"error":"not_found"})");
     EXPECT_NE(audit.headers.value("Content-Type").find("application/json"), std::string::npos);
     EXPECT_EQ(s.get("/api/tickets/abc").status, 500);
-    EXPECT_TRUE(ticketJsonById(*s.db, 404).is_null());
+    EXPECT_TRUE(network::ticketJsonById(*s.db, 404).is_null());
 }
 
 TEST(TicketReadRoutes, AuditTrailOldestFirstWithDecodedJson) {

@@ -1,0 +1,170 @@
+#pragma once
+
+// The editing side of the ticket engine: creating a ticket and putting lines on it, prices and
+// quantities of its lines. Every route answers a small JSON object; screens read the ticket again.
+
+#include "core/network/http/permission.h"
+#include "core/network/http/router.h"
+#include "core/network/lan/lan_auth.h"
+
+#include <QDateTime>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace glimmerpad::db {
+class AppDatabase;
+struct Ticket;
+struct TicketService;
+struct StaffData;
+struct StaffAssignment;
+} // namespace glimmerpad::db
+
+namespace glimmerpad::network {
+
+class ActionTokenService;
+struct ServerDeps;
+
+// A gift certificate refused for a line: its status, code and, for "voucher_in_use", the ticket that
+// already holds it.
+class VoucherRefusal : public std::runtime_error {
+public:
+    VoucherRefusal(int status, std::string code, std::optional<std::int64_t> ticketId = std::nullopt,
+                   std::optional<std::int64_t> orderNumber = std::nullopt)
+        : std::runtime_error(code), status(status), code(std::move(code)), ticketId(ticketId),
+          orderNumber(orderNumber) {}
+    int status;
+    std::string code;
+    std::optional<std::int64_t> ticketId;
+    std::optional<std::int64_t> orderNumber;
+};
+
+// The gift certificates of the stored-value service, as ticket lines use them. Runs inside the
+// caller's transaction.
+class TicketVoucherService {
+public:
+    virtual ~TicketVoucherService() = default;
+    // Throws VoucherRefusal unless the code may be redeemed on a new line of the service.
+    virtual void checkForNewLine(db::AppDatabase& db, const std::string& code, std::int64_t serviceId) = 0;
+    // Stages the certificate on the line (price 0, the price before kept) with its audit row.
+    virtual void stageOnLine(db::AppDatabase& db, std::optional<std::int64_t> actorStaffId, std::int64_t lineId,
+                             const QDateTime& now, const std::string& code, std::int64_t ticketId) = 0;
+    // For every position whose certificate serial already occurred earlier in the list: its refusal.
+    virtual std::map<std::size_t, VoucherRefusal> repeatedSerials(const std::vector<nlohmann::json>& codes) = 0;
+    // Gives back the certificate drawn for a line that is being removed ("redeem_reversal" in the
+    // session).
+    virtual void restoreRedeemedLine(db::AppDatabase& db, std::optional<std::int64_t> actorStaffId,
+                                     const QDateTime& now, std::int64_t sessionId, std::int64_t ticketId,
+                                     std::int64_t lineId) = 0;
+    // Takes a staged certificate off a line, the price before staging restored, with its audit row.
+    virtual void clearOnLine(db::AppDatabase& db, std::optional<std::int64_t> actorStaffId, std::int64_t lineId,
+                             const QDateTime& now) = 0;
+};
+
+// Whether a certificate is drawn for the line now: more "redeem" than "redeem_reversal" transactions.
+bool voucherDrawnOnLine(db::AppDatabase& db, std::int64_t lineId);
+
+// Stands in while the store has no certificate service: every code is refused with
+// 409 "voucher_service_unavailable".
+std::shared_ptr<TicketVoucherService> unavailableVoucherService();
+
+// What the ticket edits need of other services. An empty member takes the store's own default.
+struct TicketEditServices {
+    // The id of the open business session for a moment, or HttpError 409 with the session's code
+    // ("no_open_session"). Default: the open session, without opening one.
+    std::function<std::int64_t(db::AppDatabase&, const QDateTime&)> ensureOpenSession;
+    std::shared_ptr<TicketVoucherService> vouchers;
+    // Whether the appointment holds an online deposit that its own tickets may be credited with.
+    // Default: none known; a merge across appointments is then refused with 409
+    // "deposit_check_unavailable" rather than risk moving a deposit's lines away from it.
+    std::function<bool(db::AppDatabase&, std::int64_t appointmentId)> hasCreditableDeposit;
+    // Moves what a completed sale earned (visit, spend, loyalty points) from the old customer to the
+    // new one, inside the relink's transaction. Default: none; relinking a completed ticket is then
+    // refused with 409 "settled_sale_move_unavailable" rather than leave the counters wrong.
+    std::function<void(db::AppDatabase&, const db::Ticket&, std::optional<std::int64_t> oldCustomerId,
+                       std::optional<std::int64_t> newCustomerId, const QDateTime& now)>
+        moveSettledSale;
+};
+
+// The id of the store's open business session, or HttpError 409 "no_open_session".
+std::int64_t currentOpenSession(db::AppDatabase& db, const QDateTime& now);
+
+// An editable ticket with service lines takes its work status from them: all completed gives
+// "ready", any in service "in_service", else "waiting". Only a change is written.
+void refreshTicketWorkStatus(db::AppDatabase& db, std::int64_t ticketId, const QDateTime& now);
+
+using TicketJsonLookup = std::function<nlohmann::ordered_json(std::int64_t ticketId)>;
+
+class TicketEditRoutes {
+public:
+    TicketEditRoutes(const ServerDeps& deps, TicketEditServices services, TicketJsonLookup ticketJson);
+    void mount(Router& router);
+
+private:
+    HttpResponse create(HttpRequest& request);
+    HttpResponse addService(HttpRequest& request);
+    HttpResponse addProduct(HttpRequest& request);
+    HttpResponse overrideServicePrice(HttpRequest& request);
+    HttpResponse overrideProductPrice(HttpRequest& request);
+    HttpResponse setProductQuantity(HttpRequest& request);
+    HttpResponse startService(HttpRequest& request);
+    HttpResponse completeService(HttpRequest& request);
+    HttpResponse editNotes(HttpRequest& request);
+    HttpResponse removeService(HttpRequest& request);
+    HttpResponse removeProduct(HttpRequest& request);
+    HttpResponse removePackage(HttpRequest& request);
+    HttpResponse removeGiftCard(HttpRequest& request);
+    HttpResponse removeVoucher(HttpRequest& request);
+    HttpResponse reassignStaff(HttpRequest& request);
+    HttpResponse reassignProductStaff(HttpRequest& request);
+    void mountWorkRoutes(Router& router);
+    HttpResponse addPackage(HttpRequest& request);
+    HttpResponse addGiftCard(HttpRequest& request);
+    HttpResponse addVoucher(HttpRequest& request);
+    HttpResponse setLineRedemption(HttpRequest& request);
+    HttpResponse patchServiceResource(HttpRequest& request);
+    HttpResponse relinkCustomer(HttpRequest& request);
+    HttpResponse discardEmpty(HttpRequest& request);
+    void mountSaleRoutes(Router& router);
+    HttpResponse split(HttpRequest& request);
+    HttpResponse merge(HttpRequest& request);
+    HttpResponse mergeFrom(HttpRequest& request);
+    void mountSplitMergeRoutes(Router& router);
+    struct MergeStep {
+        std::int64_t movedLines = 0;
+        std::optional<std::string> rejection;
+        bool targetAtFault = false;
+    };
+    MergeStep mergeOne(std::int64_t actor, std::int64_t sourceId, std::int64_t targetId);
+    // A settled line's new staff member takes the commission the line earns, by the store's mode.
+    void insertSettledAssignment(const db::TicketService& line, const db::StaffData& staff,
+                                 const std::vector<db::StaffAssignment>& previous);
+    // Puts the ticket's tip split right after its staff changed: the difference to the current split
+    // is written as "reassign" allocations.
+    void settleTipAfterReassign(const db::Ticket& ticket, const QDateTime& now);
+
+    using Route = HttpResponse (TicketEditRoutes::*)(HttpRequest&);
+    // Runs the route at most once per idempotency key; `targetsTicket`: the path's ticket is the target.
+    AsyncHandler idempotent(Route route, std::optional<Permission> permission, bool targetsTicket);
+    AsyncHandler direct(Route route);
+
+    // The ticket of the path, or the 404 / 409 "ticket_closed" refusal.
+    db::Ticket editableTicket(std::int64_t ticketId);
+    QDateTime now() const;
+
+    db::AppDatabase& db_;
+    ActionTokenService& tokens_;
+    Clock clock_;
+    TicketEditServices services_;
+    TicketJsonLookup ticketJson_;
+};
+
+} // namespace glimmerpad::network

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "features/staff/data/staff_dto.h"
+#include "features/staff/data/staff_schedule_records.h"
+
+#include <QDateTime>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace glimmerpad::models {
+struct TicketServiceDto;
+}
+
+namespace glimmerpad::staff {
+
+enum class AvailabilityState { available, busy, off, onLeave };
+
+// The rows that apply on the date of `at`: that date's dated rows when it has any, else the weekly
+// rows; either way only those on the weekday of `at`.
+std::vector<WeeklyShift> shiftsForDate(const QDateTime& at, const std::vector<WeeklyShift>& shifts);
+
+// A time off running at `at` (both bounds excluded) decides first; then a shift covering `at`.
+AvailabilityState resolveAvailability(bool busy, const QDateTime& at, const std::vector<WeeklyShift>& shifts,
+                                      const std::vector<TimeOff>& timeOffs);
+bool hasShiftOnDay(const QDateTime& at, const std::vector<WeeklyShift>& shifts);
+// True when `at` lies in a processing segment of the line's extra time: its staff member is free then.
+bool isStaffInProcessingWindow(const models::TicketServiceDto& line, const QDateTime& at);
+
+// Who is on duty at one moment.
+struct OnDutyStaffIds {
+    std::set<std::int64_t> inShiftNow;
+    std::set<std::int64_t> onLeaveNow;
+    std::set<std::int64_t> scheduledToday;
+};
+OnDutyStaffIds onDutyStaffIdsAt(const QDateTime& at, const std::vector<StaffScheduleBundle>& bundles);
+
+// "now" without an instant, else the instant as local ISO text.
+QString staffPickerSourceKey(const std::optional<QDateTime>& at);
+
+enum class StaffPickerBasis { day, window };
+// Declared in the order unavailable staff are listed.
+enum class StaffPickerReason { offShift, notSetUp, onLeave, busy };
+
+struct StaffPickerEntry {
+    StaffDto staff;
+    std::optional<StaffPickerReason> reason; // none: available
+    bool isCurrent = false;
+    std::optional<QString> busyLabel;
+};
+
+struct StaffPickerList {
+    std::optional<StaffPickerEntry> current;
+    std::vector<StaffPickerEntry> available;
+    std::vector<StaffPickerEntry> unavailable;
+    bool hasCategory = false;
+    bool noActiveStaffForCategory = false;
+
+    std::optional<StaffPickerEntry> entryFor(std::int64_t staffId) const;
+};
+
+bool isServiceProvider(const StaffDto& staff);
+bool canTakeCategory(const StaffDto& staff, std::int64_t categoryId);
+bool categoryHasNoActiveStaff(const std::vector<StaffDto>& staff, std::int64_t categoryId);
+std::vector<StaffDto> filterForDashboard(const std::set<std::int64_t>& ids,
+                                         const std::function<bool(const StaffDto&)>& test,
+                                         const std::vector<StaffDto>& staff);
+
+StaffPickerList buildStaffPickerList(const std::vector<StaffDto>& active, const std::vector<StaffDto>& all,
+                                     StaffPickerBasis basis, std::optional<std::int64_t> categoryId,
+                                     const OnDutyStaffIds& onDuty, const std::map<std::int64_t, QString>& busyBy = {},
+                                     std::optional<std::int64_t> currentStaffId = std::nullopt,
+                                     const std::set<std::int64_t>& excludeIds = {});
+
+} // namespace glimmerpad::staff

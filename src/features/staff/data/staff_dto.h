@@ -1,0 +1,43 @@
+#pragma once
+
+#include "shared/models/json_read.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace glimmerpad::staff {
+
+// A staff member as every staff route of the primary writes it (the members the devices use).
+struct StaffDto {
+    std::int64_t id = 0;
+    QString name;
+    QString roleName;
+    bool isOwnerRole = false;
+    std::optional<QString> email;
+    bool isActive = true;
+    bool providesServices = true;
+    std::vector<std::int64_t> serviceCategoryIds; // empty: every category
+
+    static StaffDto fromJson(const models::Json& object);
+};
+
+} // namespace glimmerpad::staff
+
+namespace glimmerpad::network {
+class ApiClient;
+}
+
+#include <QCoro/QCoroTask>
+
+namespace glimmerpad::staff {
+
+// GET /api/staff: every staff member the primary lists, in its order (an empty body: none).
+QCoro::Task<std::vector<StaffDto>> fetchStaffList(std::shared_ptr<network::ApiClient> client);
+// The same list without deactivated staff.
+QCoro::Task<std::vector<StaffDto>> fetchActiveStaff(std::shared_ptr<network::ApiClient> client);
+
+} // namespace glimmerpad::staff

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "shared/models/json_read.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace glimmerpad::staff {
+
+// One shift row: weekday 1 (Monday) to 7 (Sunday), minutes [start, end) of the local day. With an
+// effective date ("yyyy-MM-dd") it applies to that date only, in place of the weekday's weekly rows.
+struct WeeklyShift {
+    std::optional<std::int64_t> id;
+    int weekday = 1;
+    int startMinute = 0;
+    int endMinute = 0;
+    std::optional<QString> effectiveDate;
+
+    static WeeklyShift fromJson(const models::Json& object);
+    models::Json toJson() const;
+};
+
+struct TimeOff {
+    std::int64_t id = 0;
+    QDateTime startAt;
+    QDateTime endAt;
+    QString type;
+    std::optional<QString> note;
+    std::optional<QString> color;
+    QString effect = QStringLiteral("unavailable"); // "available": extra hours, blocks nobody
+
+    bool blocks() const { return effect != QLatin1String("available"); }
+    static TimeOff fromJson(const models::Json& object);
+};
+
+struct StaffScheduleBundle {
+    std::int64_t staffId = 0;
+    std::vector<WeeklyShift> shifts;
+    std::vector<TimeOff> timeOffs;
+    static StaffScheduleBundle fromJson(const models::Json& object);
+};
+
+} // namespace glimmerpad::staff

@@ -1,0 +1,115 @@
+#include "features/staff/data/time_clock_repository.h"
+
+#include "core/network/client/api_client.h"
+
+namespace glimmerpad::staff {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+bool timeClockBlankBody(const std::string& body) {
+    return body.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+template <class T> std::vector<T> timeClockListOf(const std::string& body, const char* what) {
+    std::vector<T> out;
+    if (timeClockBlankBody(body))
+        return out;
+    const models::Json list = models::Json::parse(body, nullptr, false);
+    if (!list.is_array())
+        throw models::JsonDecodeError(what, "must be a list");
+    std::size_t index = 0;
+    for (const auto& item : list) {
+        try {
+            out.push_back(T::fromJson(item));
+        } catch (const models::JsonDecodeError& e) {
+            throw e.within(std::string(what) + "[" + std::to_string(index) + "]");
+        }
+        ++index;
+    }
+    return out;
+}
+
+models::Json timeClockObjectOf(const std::string& body) {
+    models::Json object = models::Json::parse(body, nullptr, false);
+    if (!object.is_object())
+        throw models::JsonDecodeError("reply", "must be an object");
+    return object;
+}
+
+// Bodies are made outside the coroutines: GCC 12 refuses braced lists of literals in a coroutine frame.
+ordered_json timeClockStaffBody(std::int64_t staffId) {
+    return timeClockStaffBody(staffId);
+}
+ordered_json timeClockPinBody(const QString& pin) {
+    return ordered_json{{"pin", pin.toStdString()}};
+}
+ordered_json timeClockTimesBody(const QDateTime& in, const std::optional<QDateTime>& out, bool nullWhenOpen) {
+    ordered_json body = ordered_json::object();
+    body["clockedInAt"] = TimeClockRepository::instantText(in);
+    if (out)
+        body["clockedOutAt"] = TimeClockRepository::instantText(*out);
+    else if (nullWhenOpen)
+        body["clockedOutAt"] = nullptr;
+    return body;
+}
+
+} // namespace
+
+std::string TimeClockRepository::instantText(const QDateTime& at) {
+    return at.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
+}
+
+QCoro::Task<TimeClockEntry> TimeClockRepository::clockIn(std::int64_t staffId) {
+    const auto reply = co_await client_->post("/api/staff/clock-in", timeClockStaffBody(staffId));
+    co_return TimeClockEntry::fromJson(timeClockObjectOf(reply.body));
+}
+
+QCoro::Task<TimeClockEntry> TimeClockRepository::clockOut(std::int64_t staffId) {
+    const auto reply = co_await client_->post("/api/staff/clock-out", timeClockStaffBody(staffId));
+    co_return TimeClockEntry::fromJson(timeClockObjectOf(reply.body));
+}
+
+QCoro::Task<ClockToggleResult> TimeClockRepository::clockToggleByPin(QString pin, std::string idempotencyKey) {
+    network::ApiRequest request = network::ApiClient::make("POST", "/api/staff/clock-toggle", timeClockPinBody(pin));
+    if (!idempotencyKey.empty())
+        request.headers.set("Idempotency-Key", idempotencyKey);
+    const auto reply = co_await client_->send(std::move(request));
+    co_return ClockToggleResult::fromJson(timeClockObjectOf(reply.body));
+}
+
+QCoro::Task<std::vector<ActiveClock>> TimeClockRepository::getActiveClocks() {
+    const auto reply = co_await client_->get("/api/staff/active-clocks");
+    co_return timeClockListOf<ActiveClock>(reply.body, "active clocks");
+}
+
+QCoro::Task<std::vector<TimeClockAdminEntry>> TimeClockRepository::listEntries(std::int64_t staffId, QDate from,
+                                                                               QDate to) {
+    network::ApiRequest request =
+        network::ApiClient::make("GET", "/api/staff/" + std::to_string(staffId) + "/time-clocks", std::nullopt);
+    request.queryParameters["from"] = from.toString(Qt::ISODate).toStdString();
+    request.queryParameters["to"] = to.toString(Qt::ISODate).toStdString();
+    const auto reply = co_await client_->send(std::move(request));
+    co_return timeClockListOf<TimeClockAdminEntry>(reply.body, "time clock entries");
+}
+
+QCoro::Task<> TimeClockRepository::createEntry(std::int64_t staffId, QDateTime clockedInAt,
+                                               std::optional<QDateTime> clockedOutAt) {
+    ordered_json body = timeClockTimesBody(clockedInAt, clockedOutAt, false);
+    co_await client_->post("/api/staff/" + std::to_string(staffId) + "/time-clocks", std::move(body));
+}
+
+QCoro::Task<> TimeClockRepository::updateEntry(std::int64_t id, QDateTime clockedInAt,
+                                               std::optional<QDateTime> clockedOutAt) {
+    ordered_json body = timeClockTimesBody(clockedInAt, clockedOutAt, true);
+    co_await client_->send(
+        network::ApiClient::make("PATCH", "/api/staff/time-clocks/" + std::to_string(id), std::move(body)));
+}
+
+QCoro::Task<> TimeClockRepository::deleteEntry(std::int64_t id) {
+    co_await client_->send(
+        network::ApiClient::make("DELETE", "/api/staff/time-clocks/" + std::to_string(id), std::nullopt));
+}
+
+} // namespace glimmerpad::staff

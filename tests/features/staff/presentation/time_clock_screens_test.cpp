@@ -1,0 +1,306 @@
+// The time clock manager, its entry form and the clock PIN dialog, against a primary in process.
+
+#include "app/theme/theme_controller.h"
+#include "core/network/client/api_client.h"
+#include "core/network/server/handlers/staff_fixture.h"
+#include "features/staff/data/time_clock_repository.h"
+#include "features/staff/presentation/clock_pin_dialog_view_model.h"
+#include "features/staff/presentation/clock_roster_view_model.h"
+#include "features/staff/presentation/time_clock_entry_form_view_model.h"
+#include "features/staff/presentation/time_clock_manage_view_model.h"
+#include "qml_harness.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
+
+#include <QSignalSpy>
+
+using namespace glimmerpad;
+using staff::TimeClockManageViewModel;
+
+namespace {
+
+struct TimeClockScreenStore {
+    test::StaffStore store;
+    std::shared_ptr<network::ApiClient> client;
+    std::int64_t lena = 0;
+    std::int64_t omar = 0;
+    TimeClockScreenStore() {
+        AppLocalizations::instance().setLanguage(AppLanguage::English);
+        AppToast::instance().attachHost();   // toasts are decided only while a host can draw them
+        store.addStaff("Mia", "2468", "Owner");
+        lena = store.addStaff("Lena", "1357", "Stylist");
+        omar = store.addStaff("Omar", "8642", "Stylist");
+        store.addStaff("Former", "9753", "Stylist", false);
+        network::Headers headers;
+        headers.set("Authorization", "Bearer " + store.lanTokens.at(test::kSecondDevice));
+        headers.set("X-Action-Token", store.tokenFor("2468"));
+        client = std::make_shared<network::ApiClient>(
+            std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint), headers);
+        store.setLocalNow(at(15, 18, 0));
+    }
+    static QDateTime at(int day, int h, int m) { return QDateTime(QDate(2025, 3, day), QTime(h, m), Qt::LocalTime); }
+};
+
+bool timeClockSettle(TimeClockManageViewModel& vm) {
+    return test::detail::runEventsUntil(
+        [&] {
+            return vm.staffStatus() != TimeClockManageViewModel::Status::Loading &&
+                   vm.entriesStatus() != TimeClockManageViewModel::Status::Loading;
+        },
+        5000);
+}
+
+void timeClockWrite(TimeClockManageViewModel& vm, const std::function<void()>& action) {
+    QSignalSpy done(&vm, &TimeClockManageViewModel::writeFinished);
+    action();
+    ASSERT_TRUE(done.size() > 0 || done.wait(5000));
+    timeClockSettle(vm);
+}
+
+TEST(TimeClockManage, ListsRecordsOfTheChosenStaffAndRange_WritesReportInTheUsersWords) {
+    TimeClockScreenStore t;
+    TimeClockManageViewModel vm;
+    vm.setClient(t.client);
+    vm.setClock([] { return TimeClockScreenStore::at(15, 18, 0); });
+    vm.load();
+    ASSERT_TRUE(timeClockSettle(vm));
+    EXPECT_EQ(vm.staff().size(), 3) << "deactivated staff are not listed";
+    EXPECT_EQ(vm.selectedStaffName(), "Mia") << "the first staff member until one is picked";
+    EXPECT_EQ(vm.rangeFrom(), QDate(2025, 3, 2));
+    EXPECT_EQ(vm.rangeTo(), QDate(2025, 3, 15));
+    EXPECT_EQ(vm.rangeLabel(), "Mar 2 – Mar 15");
+    EXPECT_TRUE(vm.entries().isEmpty());
+
+    vm.select(t.lena);
+    timeClockSettle(vm);
+    EXPECT_EQ(vm.paneKey(), QString::number(t.lena) + "|2025-03-02|2025-03-15");
+
+    timeClockWrite(vm, [&] { vm.add(TimeClockScreenStore::at(15, 19, 0), QDateTime()); });
+    EXPECT_EQ(AppToast::instance().message(), "Clock times can't be in the future.");
+    EXPECT_TRUE(vm.entries().isEmpty()) << "a refused write leaves the list";
+
+    timeClockWrite(vm, [&] { vm.add(TimeClockScreenStore::at(14, 22, 50), TimeClockScreenStore::at(15, 0, 20)); });
+    EXPECT_EQ(AppToast::instance().message(), "Saved");
+    ASSERT_EQ(vm.entries().size(), 1);
+    QVariantMap card = vm.entries()[0].toMap();
+    EXPECT_EQ(card["line"].toString(), "Mar 14, 10:50 PM  →  Mar 15, 12:20 AM");
+    EXPECT_EQ(card["worked"].toString(), "1h 30m (full shift)");
+    EXPECT_TRUE(card["edited"].toBool()) << "entered by hand";
+
+    const qint64 id = card["id"].toLongLong();
+    timeClockWrite(vm, [&] { vm.update(id, TimeClockScreenStore::at(14, 22, 50), QDateTime()); });
+    card = vm.entries()[0].toMap();
+    EXPECT_TRUE(card["line"].toString().endsWith("Still clocked in")) << "a correction without a clock-out reopens it";
+
+    timeClockWrite(vm,
+                   [&] { vm.update(id, TimeClockScreenStore::at(14, 22, 50), TimeClockScreenStore::at(14, 22, 0)); });
+    EXPECT_EQ(AppToast::instance().message(), "Clock-out must be after clock-in.");
+
+    vm.setRange(QDate(2025, 3, 1), QDate(2025, 3, 10));
+    timeClockSettle(vm);
+    EXPECT_TRUE(vm.entries().isEmpty()) << "the new range's list, nothing of the previous one";
+    vm.setRange(QDate(2025, 3, 2), QDate(2025, 3, 15));
+    timeClockSettle(vm);
+    ASSERT_EQ(vm.entries().size(), 1);
+
+    timeClockWrite(vm, [&] { vm.remove(id); });
+    EXPECT_EQ(AppToast::instance().message(), "Entry deleted");
+    EXPECT_TRUE(vm.entries().isEmpty());
+}
+
+TEST(TimeClockManage, NoActiveStaffShowsTheHint) {
+    test::StaffStore store;
+    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    store.addStaff("Mia", "2468", "Owner");
+    network::Headers headers;
+    headers.set("Authorization", "Bearer " + store.lanTokens.at(test::kSecondDevice));
+    headers.set("X-Action-Token", store.tokenFor("2468"));
+    auto client = std::make_shared<network::ApiClient>(
+        std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint), headers);
+    store.db->execute("UPDATE staff SET is_active = 0");
+    TimeClockManageViewModel vm;
+    vm.setClient(client);
+    test::QmlHarness harness;
+    ASSERT_TRUE(
+        harness.load("features/staff/presentation/TimeClockManageScreen.qml", {{"vm", QVariant::fromValue(&vm)}}));
+    timeClockSettle(vm);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(harness.findItem("timeClockNoStaff")->isVisible());
+    EXPECT_FALSE(harness.findItem("timeClockEntriesPane")->isVisible());
+}
+
+TEST(TimeClockManageScreen, ShotsInLightAndDarkInEnglishAndChinese) {
+    TimeClockScreenStore t;
+    test::waitFor(staff::TimeClockRepository(t.client).createEntry(t.lena, TimeClockScreenStore::at(14, 9, 0),
+                                                                   TimeClockScreenStore::at(14, 17, 5)));
+    test::waitFor(
+        staff::TimeClockRepository(t.client).createEntry(t.lena, TimeClockScreenStore::at(15, 9, 30), std::nullopt));
+    for (const bool dark : {false, true}) {
+        for (const auto language : {AppLanguage::English, AppLanguage::SimplifiedChinese}) {
+            AppLocalizations::instance().setLanguage(language);
+            ThemeController::instance().setDark(dark);
+            TimeClockManageViewModel vm;
+            vm.setClient(t.client);
+            vm.setClock([] { return TimeClockScreenStore::at(15, 18, 0); });
+            test::QmlHarness harness;
+            ASSERT_TRUE(harness.load("features/staff/presentation/TimeClockManageScreen.qml",
+                                     {{"vm", QVariant::fromValue(&vm)}}));
+            timeClockSettle(vm);
+            vm.select(t.lena);
+            timeClockSettle(vm);
+            QCoreApplication::processEvents();
+            const QString text = test::visibleText(harness.root());
+            EXPECT_TRUE(text.contains("Mar 14, 9:00 AM  →  Mar 14, 5:05 PM")) << text.toStdString();
+            EXPECT_TRUE(
+                text.contains(language == AppLanguage::English ? "8h 5m (full shift)" : "8 时 5 分（完整班次）"));
+            const QString name = QString("time_clock_manage_%1_%2")
+                                     .arg(dark ? "dark" : "light", language == AppLanguage::English ? "en" : "zh");
+            harness.shot(name);
+            harness.click(harness.findItem("timeClockAddEntry"));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(harness.findItem("timeClockEntryForm")->isVisible());
+            harness.shot(name + "_form");
+        }
+    }
+    ThemeController::instance().setDark(false);
+    AppLocalizations::instance().setLanguage(AppLanguage::English);
+}
+
+TEST(TimeClockEntryForm, RefusesAClockOutAtOrBeforeTheClockIn) {
+    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    AppToast::instance().attachHost();
+    staff::TimeClockEntryFormViewModel form;
+    form.startNew(QDateTime(QDate(2025, 3, 5), QTime(14, 7, 40)));
+    EXPECT_EQ(form.inAt(), QDateTime(QDate(2025, 3, 5), QTime(14, 0)));
+    EXPECT_FALSE(form.hasOut());
+    EXPECT_EQ(form.inText(), "Mar 5 · 2:00 PM");
+    EXPECT_EQ(form.outText(), "Still clocked in");
+
+    QSignalSpy submitted(&form, &staff::TimeClockEntryFormViewModel::submitted);
+    form.setOut(QDate(2025, 3, 5), 14, 0);
+    EXPECT_FALSE(form.submit()) << "equal to the clock-in";
+    EXPECT_EQ(AppToast::instance().message(), "Clock-out must be after clock-in.");
+    form.setOut(QDate(2025, 3, 5), 13, 30);
+    EXPECT_FALSE(form.submit());
+    EXPECT_EQ(submitted.size(), 0);
+    form.setOut(QDate(2025, 3, 5), 14, 1);
+    EXPECT_TRUE(form.submit()) << "one minute later";
+    ASSERT_EQ(submitted.size(), 1);
+    EXPECT_EQ(submitted[0][1].toDateTime(), QDateTime(QDate(2025, 3, 5), QTime(14, 1)));
+
+    form.startEdit(QDateTime(QDate(2025, 3, 5), QTime(9, 0)), QDateTime(QDate(2025, 3, 5), QTime(17, 0)));
+    EXPECT_TRUE(form.editing());
+    form.clearOut();
+    EXPECT_TRUE(form.submit());
+    EXPECT_FALSE(submitted.last()[1].toDateTime().isValid()) << "a cleared clock-out sends an open record";
+}
+
+TEST(ClockPinDialog, FourDigitsToggleAndEveryFailureShakesWithItsLine) {
+    TimeClockScreenStore t;
+    t.store.setLocalNow(TimeClockScreenStore::at(15, 9, 5));
+    auto transport = std::make_shared<network::InProcessTransport>(t.store.pipeline, t.store.fx.cert.fingerprint);
+    network::Headers headers;
+    headers.set("Authorization", "Bearer " + t.store.lanTokens.at(test::kSecondDevice));
+    auto repo = std::make_shared<staff::TimeClockRepository>(std::make_shared<network::ApiClient>(transport, headers));
+    staff::ClockPinDialogViewModel vm;
+    vm.setRepository(repo);
+    QSignalSpy finished(&vm, &staff::ClockPinDialogViewModel::finished);
+    QSignalSpy rejected(&vm, &staff::ClockPinDialogViewModel::rejected);
+    auto settle = [&] { test::detail::runEventsUntil([&] { return !vm.busy(); }, 5000); };
+
+    for (const char* d : {"1", "3", "5"})
+        vm.digit(d);
+    vm.backspace();
+    vm.digit("5");
+    EXPECT_EQ(vm.filledCount(), 3);
+    vm.digit("7");
+    settle();
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished[0][1].toString(), "Clocked In");
+    EXPECT_EQ(finished[0][2].toString(), "Lena clocked in at 9:05 AM");
+
+    for (const char* d : {"0", "0", "0", "0"})
+        vm.digit(d);
+    settle();
+    EXPECT_EQ(rejected.size(), 1);
+    EXPECT_EQ(vm.errorText(), "PIN not recognised. Please try again.");
+    EXPECT_EQ(vm.filledCount(), 0);
+
+    transport->inject = [](const network::ApiRequest&) {
+        return std::optional(network::ApiErrorKind::connectionError);
+    };
+    for (const char* d : {"1", "3", "5", "7"})
+        vm.digit(d);
+    settle();
+    EXPECT_EQ(vm.errorText(), "Can't reach the main device. Check the connection and try again.");
+
+    transport->inject = {};
+    t.store.setLocalNow(TimeClockScreenStore::at(15, 17, 50));
+    for (const char* d : {"1", "3", "5", "7"})
+        vm.digit(d);
+    settle();
+    ASSERT_EQ(finished.size(), 2);
+    EXPECT_EQ(finished[1][1].toString(), "Clocked Out");
+    EXPECT_EQ(finished[1][2].toString(), "Lena clocked out · 8h 45m");
+}
+
+TEST(ClockRoster, ListsWhoIsClockedInWithTheirTimes) {
+    TimeClockScreenStore t;
+    auto repo = std::make_shared<staff::TimeClockRepository>(t.client);
+    staff::ClockRosterViewModel roster;
+    roster.setRepository(repo);
+    roster.setClock([] { return TimeClockScreenStore::at(15, 10, 50); });
+    QSignalSpy loaded(&roster, &staff::ClockRosterViewModel::loaded);
+    roster.reload();
+    ASSERT_TRUE(loaded.size() > 0 || loaded.wait(5000));
+    EXPECT_EQ(roster.heading(), "On shift (0)");
+    EXPECT_TRUE(roster.rows().isEmpty());
+
+    t.store.setLocalNow(TimeClockScreenStore::at(15, 9, 5));
+    test::waitFor(repo->clockToggleByPin("1357"));
+    roster.setCurrentStaffId(t.lena);
+    roster.reload();
+    ASSERT_TRUE(loaded.size() > 1 || loaded.wait(5000));
+    EXPECT_EQ(roster.heading(), "On shift (1)");
+    ASSERT_EQ(roster.rows().size(), 1);
+    const QVariantMap row = roster.rows()[0].toMap();
+    EXPECT_EQ(row["name"].toString(), "Lena");
+    EXPECT_EQ(row["detail"].toString(), "9:05 AM · 1h 45m");
+    EXPECT_TRUE(row["isSelf"].toBool());
+    AppLocalizations::instance().setLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_EQ(roster.heading(), "當班中（1）");
+    AppLocalizations::instance().setLanguage(AppLanguage::English);
+}
+
+TEST(ClockPinDialogScreen, ShotsAndTheFeedbackToast) {
+    for (const bool dark : {false, true}) {
+        for (const auto language : {AppLanguage::English, AppLanguage::TraditionalChinese}) {
+            AppLocalizations::instance().setLanguage(language);
+            ThemeController::instance().setDark(dark);
+            staff::ClockPinDialogViewModel vm;
+            test::QmlHarness harness(QSize(1280, 800));
+            ASSERT_TRUE(
+                harness.load("features/staff/presentation/ClockPinCard.qml", {{"vm", QVariant::fromValue(&vm)}}));
+            harness.click(harness.findItem("numpadKey_4"));
+            harness.click(harness.findItem("numpadKey_2"));
+            EXPECT_EQ(vm.filledCount(), 2);
+            const QString suffix =
+                QString("%1_%2").arg(dark ? "dark" : "light", language == AppLanguage::English ? "en" : "zh");
+            harness.shot("clock_pin_dialog_" + suffix);
+
+            test::QmlHarness toastHarness(QSize(1280, 300));
+            ASSERT_TRUE(toastHarness.load("features/staff/presentation/ClockFeedbackToast.qml",
+                                          {{"clockIn", false},
+                                           {"title", language == AppLanguage::English ? "Clocked Out" : "已打卡下班"},
+                                           {"message", language == AppLanguage::English ? "Lena clocked out · 8h 45m"
+                                                                                        : "Lena 已下班 · 8h 45m"}}));
+            test::detail::runEventsUntil([&] { return toastHarness.root()->property("progress").toDouble() >= 1; },
+                                         2000);
+            toastHarness.shot("clock_feedback_toast_" + suffix);
+        }
+    }
+    ThemeController::instance().setDark(false);
+    AppLocalizations::instance().setLanguage(AppLanguage::English);
+}
+
+} // namespace
