@@ -130,6 +130,11 @@ std::string ctxDecimal(double value) {
     return out.str();
 }
 
+// A priced figure of a line; a list the pricing left short reads as 0.
+double ctxAt(const std::vector<double>& values, std::size_t i) {
+    return i < values.size() ? values[i] : 0.0;
+}
+
 std::int64_t ctxLastId(db::AppDatabase& db) {
     return ctxCount(db, "SELECT last_insert_rowid()", {});
 }
@@ -551,11 +556,11 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
             for (std::size_t i = 0; i < buckets.serviceLineIds.size(); ++i)
                 db_.execute(
                     "UPDATE ticket_services SET tax = ?, discount_share = ? WHERE id = ?",
-                    {quote.serviceLineTaxes.at(i), quote.serviceDiscountShares.at(i), buckets.serviceLineIds[i]});
+                    {ctxAt(quote.serviceLineTaxes, i), ctxAt(quote.serviceDiscountShares, i), buckets.serviceLineIds[i]});
             for (std::size_t i = 0; i < buckets.productLineIds.size(); ++i)
                 db_.execute(
                     "UPDATE ticket_products SET tax = ?, discount_share = ? WHERE id = ?",
-                    {quote.productLineTaxes.at(i), quote.productDiscountShares.at(i), buckets.productLineIds[i]});
+                    {ctxAt(quote.productLineTaxes, i), ctxAt(quote.productDiscountShares, i), buckets.productLineIds[i]});
 
             // The ticket row.
             const auto mode = choice.mode;
