@@ -30,10 +30,10 @@ QCoro::Task<int> failLater() {
     throw std::runtime_error("refused");
 }
 
-QCoro::Task<> neverEnds() {
-    QTimer timer;
-    timer.start(60s);
-    co_await timer;
+// Waits for a timer the test owns, so the test can end the wait it gave up on.
+QCoro::Task<> waitSupportUntilFired(QTimer* timer, bool* ended) {
+    co_await *timer;
+    *ended = true;
 }
 
 } // namespace
@@ -43,7 +43,15 @@ QCoro::Task<> neverEnds() {
 TEST(TestSupport, WaitForReturnsRethrowsAndTimesOut) {
     EXPECT_EQ(glimmerpad::test::waitFor(answerLater()), 42);
     EXPECT_THROW(glimmerpad::test::waitFor(failLater()), std::runtime_error);
-    EXPECT_THROW(glimmerpad::test::waitFor(neverEnds(), 100), glimmerpad::test::WaitTimeout);
+    QTimer late;
+    late.setSingleShot(true);
+    late.start(60s);
+    bool ended = false;
+    EXPECT_THROW(glimmerpad::test::waitFor(waitSupportUntilFired(&late, &ended), 100), glimmerpad::test::WaitTimeout);
+    EXPECT_FALSE(ended);
+    // The coroutine given up on still runs; let it end so nothing outlives the test.
+    late.start(0);
+    EXPECT_TRUE(glimmerpad::test::waitUntil([&] { return ended; }));
 }
 
 // The wait sleeps between events; a condition that another thread changes, without posting any

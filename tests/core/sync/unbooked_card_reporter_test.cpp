@@ -35,6 +35,8 @@ public:
         return test::jsonReply(200, {{"results", results}});
     };
     std::chrono::milliseconds delay{0};
+    bool held = false;   // no answer at all until the test lets go
+    int answered = 0;
     std::vector<ApiRequest> sent;
 
     QCoro::Task<ApiReply> send(const ApiRequest& request) override {
@@ -43,6 +45,9 @@ public:
         const std::optional<ordered_json> body = request.body;
         if (delay.count() > 0)
             co_await QCoro::sleepFor(delay);
+        while (held)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        ++answered;
         if (path == "/health")
             co_return test::jsonReply(healthStatus, health);
         if (path == "/api/unbooked-card-charges")
@@ -409,10 +414,15 @@ TEST(UnbookedCardReporter, SlowPrimaryIsCutOffAtTheTimeLimit) {
     deps.timeLimit = std::chrono::milliseconds(40);
     UnbookedCardReporter reporter(deps);
     const auto id = d.refused("/api/tickets/1/payments", R"({"card":{"merchantOrderNo":"A"}})");
-    d.primary->delay = std::chrono::hours(1);   // only the time limit can end the report
+    d.primary->held = true;   // only the time limit can end the report
     EXPECT_EQ(test::waitFor(reporter.reportFrozen()), result(UnbookedReportStatus::unreachable));
     EXPECT_EQ(d.primary->sent.size(), 1u) << "nothing posted after /health timed out";
+    EXPECT_EQ(d.primary->answered, 0);
     EXPECT_EQ(d.state(id), kCardRefused);
+    // The request given up on still runs; let it end so nothing outlives the test.
+    d.primary->held = false;
+    EXPECT_TRUE(test::waitUntil([&] { return d.primary->answered == 1; }));
+    EXPECT_EQ(d.primary->sent.size(), 1u) << "a late answer starts nothing";
 }
 
 TEST(UnbookedCardReporter, ParkedSalesAreSentWhenStaffAskAndStampedWhenAccepted) {

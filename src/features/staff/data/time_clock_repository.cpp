@@ -40,7 +40,7 @@ models::Json timeClockObjectOf(const std::string& body) {
 
 // Bodies are made outside the coroutines: GCC 12 refuses braced lists of literals in a coroutine frame.
 ordered_json timeClockStaffBody(std::int64_t staffId) {
-    return timeClockStaffBody(staffId);
+    return ordered_json{{"staffId", staffId}};
 }
 ordered_json timeClockPinBody(const QString& pin) {
     return ordered_json{{"pin", pin.toStdString()}};

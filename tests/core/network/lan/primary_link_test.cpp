@@ -46,6 +46,15 @@ struct Watch {
     }
 };
 
+// A probe that answers only once the test lets it go. The state lives in the test, not in the
+// lambda, which the monitor may drop while the probe still runs.
+QCoro::Task<bool> primaryLinkHeldProbe(const bool* held, int* ended) {
+    while (*held)
+        co_await QCoro::sleepFor(5ms);
+    ++*ended;
+    co_return true;
+}
+
 } // namespace
 
 TEST(PrimaryLinkWatch, DownAfterTwoFailuresUpAfterOneSuccess) {
@@ -77,17 +86,18 @@ TEST(PrimaryLinkWatch, PrimaryNeverProbesAndSlowProbesFail) {
     // A probe that outlives its limit, or throws, is a failure.
     PrimaryConnectionMonitor::Options o;
     o.probeLimit = 50ms;
-    o.customProbe = []() -> QCoro::Task<bool> {
-        QTimer timer;
-        timer.start(2000);
-        co_await timer;
-        co_return true;
-    };
+    bool held = true;
+    int probesEnded = 0;
+    o.customProbe = [&held, &probesEnded] { return primaryLinkHeldProbe(&held, &probesEnded); };
     PrimaryConnectionMonitor slow([] { return DeviceRole::secondary; }, o);
     slow.start();
     test::waitFor(slow.tick());
     test::waitFor(slow.tick());
     EXPECT_EQ(slow.link(), PrimaryLink::disconnected);
+    EXPECT_EQ(probesEnded, 0) << "both probes were cut off, not answered";
+    // The probes given up on still run; let them end so nothing outlives the test.
+    held = false;
+    EXPECT_TRUE(test::waitUntil([&] { return probesEnded == 2; }));
 
     // The periodic timer probes by itself on a secondary.
     Watch ticking(20ms);

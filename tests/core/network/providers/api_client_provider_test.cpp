@@ -228,13 +228,19 @@ TEST(ApiClientProvider, TheServingDeviceReachesItsOwnServerAndDropsItOnARoleChan
     options.settings.bindAddress = "127.0.0.1";
     options.settings.port = 0;
     std::atomic<bool> slowStarted{false};
-    options.extraRoutes.push_back([&slowStarted](Router& r) {
-        r.get("/api/slow", [&slowStarted](HttpRequest&) -> QCoro::Task<HttpResponse> {
+    std::atomic<bool> slowReleased{false};
+    std::atomic<bool> slowEnded{false};
+    options.extraRoutes.push_back([&slowStarted, &slowReleased, &slowEnded](Router& r) {
+        r.get("/api/slow", [&slowStarted, &slowReleased, &slowEnded](HttpRequest&) -> QCoro::Task<HttpResponse> {
             slowStarted = true;
-            QTimer timer;   // outlasts the test: only a cancel can end the request
-            timer.setSingleShot(true);
-            timer.start(std::chrono::minutes(10));
-            co_await timer;
+            // Held until the test has seen the client give up: only a cancel can end the request.
+            while (!slowReleased) {
+                QTimer timer;
+                timer.setSingleShot(true);
+                timer.start(std::chrono::milliseconds(5));
+                co_await timer;
+            }
+            slowEnded = true;
             co_return HttpResponse::json(200, {{"late", true}});
         });
     });
@@ -267,6 +273,9 @@ TEST(ApiClientProvider, TheServingDeviceReachesItsOwnServerAndDropsItOnARoleChan
     address.invalidate();
     ASSERT_TRUE(test::waitUntil([&] { return done; }));
     EXPECT_EQ(kind, ApiErrorKind::cancel) << "cancelled, not answered";
+    EXPECT_FALSE(slowEnded.load());
+    slowReleased = true;   // the server's side ends too, so nothing outlives the test
+    EXPECT_TRUE(test::waitUntil([&] { return slowEnded.load(); }));
     EXPECT_EQ(api.bundle().baseUrl, "https://10.255.255.1:" + std::to_string(*host->server().boundPort()))
         << "the primary is reached on the store's API port (here the one this server was given)";
     providers.apiClientProvider().invalidate();

@@ -3,6 +3,7 @@
 #include "core/device/device_role.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/network/client/emergency_buffer.h"
+#include "core/network/lan/device_identity.h"
 #include "core/network/lan/roster_store.h"
 #include "core/network/providers/obs_wiring.h"
 #include "core/observability/pending_event_queue.h"
@@ -123,9 +124,12 @@ TEST(SecondaryLogRelayKeeper, RebuildsWithTheRelayClientAndRunsOnlyAwayFromThePr
     device::DeviceRoleNotifier roles(prefs);
     device::PrimaryAddressProvider address(prefs);
     network::RosterStore roster(prefs);
+    storage::InMemorySecureStore keyStore;
+    network::DeviceKeypair keypair(keyStore);
     network::ApiClientInputs in;
     in.deviceId = "dev-tablet";
     in.roster = &roster;
+    in.keypair = &keypair;
     network::ObsLanDioProvider relayClient(in, roles, address);
     std::vector<std::shared_ptr<network::ApiClient>> clients;
     obs::SecondaryLogRelayKeeper keeper(*a.services, relayClient, roles, [&](std::shared_ptr<network::ApiClient> client) {

@@ -80,6 +80,20 @@ TEST(TimeClockRepository, TheSamePinClocksInThenOutWithTheTimesTheFeedbackShows)
     }
 }
 
+TEST(TimeClockRepository, AMemberIsClockedInAndOutByStaffId) {
+    TimeClockClientStore t;
+    const std::int64_t lena = t.store.addStaff("Lena Park", "1357", "Stylist");
+    t.store.setLocalNow(t.at(5, 9, 0));
+    const auto in = test::waitFor(t.repo->clockIn(lena));
+    EXPECT_EQ(in.staffId, lena);
+    EXPECT_FALSE(in.clockedOutAt);
+    t.store.setLocalNow(t.at(5, 17, 30));
+    const auto out = test::waitFor(t.repo->clockOut(lena));
+    EXPECT_EQ(out.id, in.id);
+    ASSERT_TRUE(out.clockedOutAt);
+    EXPECT_EQ(out.clockedOutAt->time(), QTime(17, 30));
+}
+
 TEST(TimeClockRepository, AToggleWithTheKeyOfAnUnknownOutcomeIsNotCountedTwice) {
     TimeClockClientStore t;
     t.store.addStaff("Lena", "1357", "Stylist");

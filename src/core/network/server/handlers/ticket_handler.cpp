@@ -5,6 +5,7 @@
 #include "core/network/server/handlers/request_values.h"
 #include "core/network/server/handlers/ticket_json.h"
 #include "core/network/server/handlers/ticket_reads.h"
+#include "core/network/server/handlers/ticket_receipt.h"
 
 #include <stdexcept>
 
@@ -29,6 +30,7 @@ void TicketHandler::mount(Router& router) {
     router.get("/api/tickets/counts", [this](HttpRequest& q) { return guarded(q, [&] { return counts(q); }); });
     router.get("/api/tickets/<id>", [this](HttpRequest& q) { return guarded(q, [&] { return detail(q); }); });
     router.get("/api/tickets/<id>/audit", [this](HttpRequest& q) { return guarded(q, [&] { return audit(q); }); });
+    router.post("/api/tickets/<id>/receipt", [this](HttpRequest& q) { return guarded(q, [&] { return receipt(q); }); });
 }
 
 HttpResponse TicketHandler::list(HttpRequest& request) {
@@ -51,6 +53,22 @@ HttpResponse TicketHandler::audit(HttpRequest& request) {
     if (!entries)
         return HttpResponse::error(404, "not_found");
     return HttpResponse::json(200, *entries);
+}
+
+// Any device may print any ticket as often as it likes: the route only reads.
+HttpResponse TicketHandler::receipt(HttpRequest& request) {
+    const auto id = parseDecimal(request.params.at(0));
+    const auto copy = queryValue(request, "copy") == std::optional<std::string>("merchant")
+                          ? receipt::ReceiptCopyKind::merchant
+                          : receipt::ReceiptCopyKind::customer;
+    const auto bytes = id ? ticketReceiptBytes(db_, *id, copy, queryInt(request, "cardTransactionId")) : std::nullopt;
+    if (!bytes)
+        return HttpResponse::error(404, "not_found");
+    HttpResponse response;
+    response.status = 200;
+    response.body = bytes->toStdString();
+    response.headers.set("Content-Type", "application/octet-stream");
+    return response;
 }
 
 } // namespace glimmerpad::network

@@ -10,8 +10,8 @@ class AppDatabase;
 
 namespace glimmerpad::network {
 
-// The read routes of tickets: the list, the counts per status, the detail and the audit trail. Open to
-// any device with a LAN session; none of them writes.
+// The read routes of tickets: the list, the counts per status, the detail, the audit trail and the
+// receipt bytes. Open to any device with a LAN session; none of them writes.
 class TicketHandler {
 public:
     explicit TicketHandler(db::AppDatabase& db);
@@ -22,6 +22,7 @@ private:
     HttpResponse counts(HttpRequest& request);
     HttpResponse detail(HttpRequest& request);
     HttpResponse audit(HttpRequest& request);
+    HttpResponse receipt(HttpRequest& request);
 
     db::AppDatabase& db_;
 };

@@ -279,6 +279,15 @@ std::vector<std::string> decodeTags(const std::optional<std::string>& text) {
     return out;
 }
 
+double refundRemainderOf(const HydratedTicket& h) {
+    const double cap =
+        pricing::ticketRefundCap(h.ledgerExchangeNets, tjTicketMoneyOf(h.ticket), taxablePrepaidSubtotal(h));
+    std::vector<pricing::RefundAmount> refunds;
+    for (const auto& r : h.ledgerRefunds)
+        refunds.push_back({r.amount, r.kind});
+    return pricing::ticketRefundRemainder(cap, pricing::ticketRefundedTotal(h.ledgerExchangeNets, refunds));
+}
+
 std::pair<double, double> refundPosition(const HydratedTicket& h) {
     const double cap =
         pricing::ticketRefundCap(h.ledgerExchangeNets, tjTicketMoneyOf(h.ticket), taxablePrepaidSubtotal(h));

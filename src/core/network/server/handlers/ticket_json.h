@@ -59,6 +59,9 @@ std::vector<std::string> decodeTags(const std::optional<std::string>& text);
 
 // (refund cap rounded to cents, what a completed ticket may still refund).
 std::pair<double, double> refundPosition(const HydratedTicket& ticket);
+// What the ticket may still refund whatever its status: the cap less what was refunded, in cents,
+// never below 0.
+double refundRemainderOf(const HydratedTicket& ticket);
 
 // The guest indexes of the appointments' split guest tickets that are still live.
 std::map<std::int64_t, std::set<std::int64_t>> splitGuestIndexes(db::AppDatabase& db,
