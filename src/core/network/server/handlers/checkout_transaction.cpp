@@ -23,6 +23,7 @@
 #include "shared/models/checkout_models.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <sstream>
 
@@ -106,6 +107,15 @@ db::SqlValue ctxOptional(const std::optional<std::int64_t>& value) {
     return value ? db::SqlValue(*value) : db::SqlValue(nullptr);
 }
 
+db::SqlValue ctxOptionalText(const std::optional<std::string>& value) {
+    return value ? db::SqlValue(*value) : db::SqlValue(nullptr);
+}
+
+// Written only when above 0, else null.
+db::SqlValue ctxPositive(double value) {
+    return value > 0 ? db::SqlValue(value) : db::SqlValue(nullptr);
+}
+
 db::SqlValue ctxOptionalText(const CtxJson& object, const char* name) {
     auto it = object.find(name);
     if (it == object.end() || it->is_null())
@@ -115,19 +125,11 @@ db::SqlValue ctxOptionalText(const CtxJson& object, const char* name) {
     return it->dump();
 }
 
-// Shortest round-trip decimal form.
+// Shortest round-trip decimal form ("50", "50.1").
 std::string ctxDecimal(double value) {
-    std::ostringstream out;
-    out.precision(17);
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::ostringstream attempt;
-        attempt.precision(digits);
-        attempt << value;
-        if (std::stod(attempt.str()) == value)
-            return attempt.str();
-    }
-    out << value;
-    return out.str();
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
 }
 
 // A priced figure of a line; a list the pricing left short reads as 0.
@@ -313,7 +315,10 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                 quotedTotal = q->get<double>();
             if (!pricing::quotedTotalAgrees(quotedTotal, quote.total)) {
                 CtxOJson breakdown = depositQuoteFields(deposit.credit, quote.amountDue);
-                for (auto& [key, value] : pricing::checkoutQuoteJson(quote).items())
+                // The quote's members follow the deposit's; the quote is held so the loop does not walk a
+                // temporary that is gone.
+                const CtxOJson quoteMembers = pricing::checkoutQuoteJson(quote);
+                for (const auto& [key, value] : quoteMembers.items())
                     breakdown[key] = value;
                 ctxRefuse(409, "price_changed", breakdown);
             }
@@ -574,6 +579,14 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
             std::optional<std::int64_t> checkoutStaffId;
             if (auto s = body.find("checkoutStaffId"); s != body.end() && s->is_number())
                 checkoutStaffId = static_cast<std::int64_t>(std::trunc(s->get<double>()));
+            // Optional columns are bound from named values: a conditional inside the bind list itself
+            // was miscompiled by GCC 12 (an element destroyed that was never built).
+            const db::SqlValue surchargeRatePercent = mode == pricing::PricingAdjustmentMode::surcharge
+                                                          ? db::SqlValue(choice.rate * 100)
+                                                          : ctxOptional(ticket->surchargeRatePercent);
+            const db::SqlValue cashDiscountRatePercent = mode == pricing::PricingAdjustmentMode::cashDiscount
+                                                             ? db::SqlValue(choice.rate * 100)
+                                                             : ctxOptional(ticket->cashDiscountRatePercent);
             db_.execute(
                 "UPDATE tickets SET status = 'completed', updated_at = ?, subtotal = ?, tax = ?, package_tax = NULL, "
                 "surcharge = ?, cash_discount = ?, tax_rate_percent = ?, service_tax_rate_percent = ?, "
@@ -589,21 +602,18 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                  settings.taxRate * 100,
                  settings.serviceTaxRate * 100,
                  settings.productTaxRate * 100,
-                 mode == pricing::PricingAdjustmentMode::surcharge ? db::SqlValue(choice.rate * 100)
-                                                                   : ctxOptional(ticket->surchargeRatePercent),
-                 mode == pricing::PricingAdjustmentMode::cashDiscount ? db::SqlValue(choice.rate * 100)
-                                                                      : ctxOptional(ticket->cashDiscountRatePercent),
-                 note ? db::SqlValue(*note) : db::SqlValue(nullptr),
+                 surchargeRatePercent,
+                 cashDiscountRatePercent,
+                 ctxOptionalText(note),
                  quote.tipAmount,
                  quote.total,
-                 quote.discountedProductsSubtotal > 0 ? db::SqlValue(quote.discountedProductsSubtotal)
-                                                      : db::SqlValue(nullptr),
-                 giftCardSaleTotal > 0 ? db::SqlValue(giftCardSaleTotal) : db::SqlValue(nullptr),
-                 packageSaleTotal > 0 ? db::SqlValue(packageSaleTotal) : db::SqlValue(nullptr),
-                 manualDiscount > 0 ? db::SqlValue(manualDiscount) : db::SqlValue(nullptr),
-                 discountSource.empty() ? db::SqlValue(nullptr) : db::SqlValue(discountSource),
+                 ctxPositive(quote.discountedProductsSubtotal),
+                 ctxPositive(giftCardSaleTotal),
+                 ctxPositive(packageSaleTotal),
+                 ctxPositive(manualDiscount),
+                 ctxOptionalText(discountSource.empty() ? std::nullopt : std::optional(discountSource)),
                  ctxOptional(checkoutStaffId),
-                 taxExempt ? db::SqlValue(std::int64_t{1}) : db::SqlValue(nullptr),
+                 ctxOptional(taxExempt ? std::optional<std::int64_t>(1) : std::nullopt),
                  *ticketId});
 
             // The tip split.
@@ -697,9 +707,9 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                                 "VALUES (?, ?, 'earn', ?, ?)",
                                 {customer->id, *ticketId, earned, nowSecs});
                 db_.execute("UPDATE tickets SET points_earned = ?, points_redeemed = ?, points_value = ? WHERE id = ?",
-                            {earned >= 1 ? db::SqlValue(earned) : db::SqlValue(nullptr),
-                             redeemed >= 1 ? db::SqlValue(redeemed) : db::SqlValue(nullptr),
-                             value > 0 ? db::SqlValue(value) : db::SqlValue(nullptr), *ticketId});
+                            {ctxOptional(earned >= 1 ? std::optional(earned) : std::nullopt),
+                             ctxOptional(redeemed >= 1 ? std::optional(redeemed) : std::nullopt), ctxPositive(value),
+                             *ticketId});
                 pointsValue = value;
             }
 

@@ -57,6 +57,11 @@ struct CheckoutSale {
     }
 };
 
+// A tip the cashier typed in.
+CkJson ckCustomTip(double amount) {
+    return {{"rate", 0}, {"isCustom", true}, {"customAmount", amount}};
+}
+
 CkJson ckCash(double amount) {
     return {{"method", "cash"}, {"amount", amount}};
 }
@@ -135,7 +140,7 @@ TEST(CheckoutTransaction, RefusalsLeaveNoRows) {
         {"tip share to a stranger",
          {{"payments", {ckCash(60)}},
           {"quotedTotal", 60},
-          {"tip", {{"isCustom", true}, {"customAmount", 10}}},
+          {"tip", ckCustomTip(10)},
           {"tipAllocations", {{{"staffId", 999}, {"amountCents", 1000}}}}},
          409,
          "tip_allocation_invalid",
@@ -143,7 +148,7 @@ TEST(CheckoutTransaction, RefusalsLeaveNoRows) {
         {"tip shares short of the tip",
          {{"payments", {ckCash(60)}},
           {"quotedTotal", 60},
-          {"tip", {{"isCustom", true}, {"customAmount", 10}}},
+          {"tip", ckCustomTip(10)},
           {"tipAllocations", CkJson::array()}},
          409,
          "tip_allocation_mismatch",
@@ -235,7 +240,7 @@ TEST(CheckoutTransaction, DiscountSharesAndTipSplitAreWritten) {
     const Reply r = sale.checkout({{"payments", {ckCash(102)}},
                                    {"quotedTotal", 102},
                                    {"discount", {{"amount", 8}, {"source", "manual"}}},
-                                   {"tip", {{"isCustom", true}, {"customAmount", 10}}}});
+                                   {"tip", ckCustomTip(10)}});
     ASSERT_EQ(r.status, 200) << r.raw;
     EXPECT_DOUBLE_EQ(sale.real("SELECT discount_share FROM ticket_services WHERE id = ?", {sale.lineA}), 3);
     EXPECT_DOUBLE_EQ(sale.real("SELECT discount_share FROM ticket_services WHERE id = ?", {sale.lineB}), 5);
@@ -252,7 +257,7 @@ TEST(CheckoutTransaction, ManualTipSharesAreKeptAsGiven) {
     const Reply r =
         sale.checkout({{"payments", {ckCash(60)}},
                        {"quotedTotal", 60},
-                       {"tip", {{"isCustom", true}, {"customAmount", 10}}},
+                       {"tip", ckCustomTip(10)},
                        {"tipAllocations",
                         {{{"staffId", sale.a}, {"amountCents", 200}}, {{"staffId", sale.b}, {"amountCents", 800}}}}});
     ASSERT_EQ(r.status, 200) << r.raw;
