@@ -2,29 +2,48 @@
 
 #include "core/database/app_database.h"
 #include "core/database/ops/row_operations.h"
+#include "core/database/tables/customer_packages_table.h"
 #include "core/database/tables/customers_table.h"
+#include "core/database/tables/service_packages_table.h"
+#include "core/database/tables/services_table.h"
+#include "core/database/tables/staff_assignments_table.h"
+#include "core/database/tables/staff_table.h"
+#include "core/database/tables/ticket_packages_table.h"
+#include "core/database/tables/ticket_products_table.h"
+#include "core/database/tables/ticket_services_table.h"
 #include "core/database/tables/store_settings_table.h"
 #include "core/database/tables/tickets_table.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
+#include "core/network/server/handlers/catalog_line_lookup.h"
 #include "core/network/server/handlers/checkout_pricing_sources.h"
+#include "core/network/server/handlers/commission_preview.h"
 #include "core/network/server/handlers/handler_registry.h"
 #include "core/network/server/handlers/idempotent_command.h"
 #include "core/network/server/handlers/membership_tier_lookup.h"
 #include "core/network/server/handlers/replay_approvals.h"
 #include "core/network/server/handlers/request_values.h"
+#include "core/network/server/handlers/ticket_hydration.h"
 #include "core/network/server/handlers/ticket_visits.h"
 #include "core/network/server/handlers/tip_routes.h"
 #include "core/pricing/checkout_pricing.h"
+#include "core/pricing/commission_calc.h"
+#include "core/pricing/commission_discount.h"
 #include "core/pricing/loyalty_redemption.h"
 #include "core/pricing/tender_adjustment.h"
 #include "core/pricing/tip_allocation.h"
+#include "core/pricing/value_card.h"
+#include "core/utils/commission_resolve.h"
 #include "core/utils/ticket_status.h"
 #include "shared/models/checkout_models.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <QDate>
+#include <QDateTime>
+#include <map>
+#include <set>
 #include <sstream>
 
 namespace glimmerpad::network {
@@ -141,6 +160,297 @@ std::int64_t ctxLastId(db::AppDatabase& db) {
     return ctxCount(db, "SELECT last_insert_rowid()", {});
 }
 
+// The package's "redeem" rows since Monday 00:00 and since today 00:00, local time; a redemption whose
+// line was given back to the same package does not count.
+std::pair<std::int64_t, std::int64_t> ctxPeriodRedemptions(db::AppDatabase& db, std::int64_t packageId,
+                                                           const db::DateTime& now) {
+    const QDateTime local = now.toLocalTime();
+    const QDate today = local.date();
+    const std::int64_t dayStart = today.startOfDay().toSecsSinceEpoch();
+    const std::int64_t weekStart = today.addDays(1 - today.dayOfWeek()).startOfDay().toSecsSinceEpoch();
+    const auto rows = db.select(
+        "SELECT COALESCE(SUM(r.created_at >= ?), 0), COUNT(*) FROM customer_package_transactions r "
+        "WHERE r.customer_package_id = ? AND r.type = 'redeem' AND r.created_at >= ? AND (r.ticket_service_id IS NULL "
+        "OR NOT EXISTS (SELECT 1 FROM customer_package_transactions g WHERE g.customer_package_id = "
+        "r.customer_package_id AND g.type = 'redeem_reversal' AND g.ticket_service_id = r.ticket_service_id))",
+        {dayStart, packageId, weekStart});
+    return {std::get<std::int64_t>(rows.at(0).at(0)), std::get<std::int64_t>(rows.at(0).at(1))};
+}
+
+void ctxCheckPeriodCaps(db::AppDatabase& db, const db::CustomerPackage& card, std::int64_t lines,
+                        const db::DateTime& now) {
+    if (!card.dailyLimit && !card.weeklyLimit)
+        return;
+    const auto [today, week] = ctxPeriodRedemptions(db, card.id, now);
+    if (card.dailyLimit && *card.dailyLimit < lines + today)
+        ctxRefuse(400, "package_daily_limit_reached");
+    if (card.weeklyLimit && *card.weeklyLimit < lines + week)
+        ctxRefuse(400, "package_weekly_limit_reached");
+}
+
+// Lines whose package draw is recorded and not given back.
+std::set<std::int64_t> ctxDrawnPackageLines(db::AppDatabase& db, std::int64_t ticketId) {
+    std::set<std::int64_t> drawn;
+    for (const auto& row : db.select("SELECT t.ticket_service_id, SUM(CASE WHEN t.type = 'redeem' THEN 1 ELSE -1 END) "
+                                     "FROM customer_package_transactions t JOIN ticket_services s ON s.id = "
+                                     "t.ticket_service_id WHERE s.ticket_id = ? AND t.type IN ('redeem', "
+                                     "'redeem_reversal') GROUP BY t.ticket_service_id",
+                                     {ticketId}))
+        if (std::get<std::int64_t>(row.at(1)) > 0)
+            drawn.insert(std::get<std::int64_t>(row.at(0)));
+    return drawn;
+}
+
+std::optional<std::int64_t> ctxOptionalInt(const db::SqlValue& value) {
+    if (const auto* n = std::get_if<std::int64_t>(&value))
+        return *n;
+    return std::nullopt;
+}
+
+// A "package" leg: money drawn from a value package of the ticket's customer. Returns the package id.
+std::int64_t ctxDrawValuePackage(db::AppDatabase& db, const CtxJson& leg, double amount,
+                                 std::optional<std::int64_t> customerId, std::int64_t ticketId,
+                                 const db::StoreSetting& settings, bool taxExempt, std::int64_t sessionId,
+                                 const db::DateTime& now) {
+    std::optional<db::CustomerPackage> card;
+    auto idIt = leg.find("customerPackageId");
+    if (idIt != leg.end() && idIt->is_number())
+        card = db.customerPackages().selectOne(
+            db::Where("id = ?", {static_cast<std::int64_t>(std::trunc(idIt->get<double>()))}));
+    if (!card || card->status != "active" || card->type != "value")
+        ctxRefuse(400, "package_invalid");
+    if (card->expiresAt && card->expiresAt->storedSeconds() < now.storedSeconds())
+        ctxRefuse(400, "package_expired");
+    if (!customerId || *customerId != card->customerId)
+        ctxRefuse(400, "package_wrong_customer");
+    const double remaining = card->remainingValue.value_or(0);
+    if (remaining < amount - 1e-9)
+        ctxRefuse(400, "package_insufficient");
+
+    pricing::ValueCardScope scope;
+    scope.serviceId = card->serviceId;
+    scope.categoryIds = pricing::categoryIdsFromJson(card->categoryIds);
+    scope.allowProducts = card->allowProducts;
+    std::vector<pricing::ScopedServiceLine> lines;
+    for (const auto& row : db.select("SELECT s.price, s.service_id, v.category_id, (s.customer_package_id IS NOT NULL "
+                                     "OR s.voucher_id IS NOT NULL) FROM ticket_services s LEFT JOIN services v ON "
+                                     "v.id = s.service_id WHERE s.ticket_id = ? ORDER BY s.id",
+                                     {ticketId})) {
+        pricing::ScopedServiceLine line;
+        line.price = ctxDouble(row.at(0));
+        line.serviceId = ctxOptionalInt(row.at(1)).value_or(-1);
+        line.categoryId = ctxOptionalInt(row.at(2));
+        line.paidByPackageOrCertificate = ctxOptionalInt(row.at(3)).value_or(0) != 0;
+        lines.push_back(line);
+    }
+    std::vector<double> productAmounts;
+    for (const auto& row : db.select("SELECT price * quantity FROM ticket_products WHERE ticket_id = ? ORDER BY id",
+                                     {ticketId}))
+        productAmounts.push_back(ctxDouble(row.at(0)));
+    const double productRate = taxExempt ? 0 : settings.productTaxRate;
+    const double serviceRate = taxExempt ? 0 : settings.serviceTaxRate;
+    if (const auto refusal =
+            pricing::valueCardScopeRefusal(scope, lines, productAmounts, productRate, serviceRate, amount))
+        ctxRefuse(refusal->status, refusal->error);
+
+    const double after = ctxRound2(remaining - amount);
+    const std::string status = after > 0 ? "active" : "depleted";
+    db.execute("UPDATE customer_packages SET remaining_value = ?, status = ?, updated_at = ?, version = version + 1, "
+               "synced_to_cloud = 0 WHERE id = ?",
+               {after, status, now.storedSeconds(), card->id});
+    db.execute("INSERT INTO customer_package_transactions (customer_package_id, type, value_delta, value_after, "
+               "ticket_id, session_id, created_at) VALUES (?, 'redeem', ?, ?, ?, ?, ?)",
+               {card->id, -amount, after, ticketId, sessionId, now.storedSeconds()});
+    return card->id;
+}
+
+// Packages sold on the ticket become the customers' packages. Returns the package sale total.
+double ctxSellPackages(db::AppDatabase& db, std::int64_t ticketId, std::int64_t sessionId, const db::DateTime& now) {
+    double total = 0;
+    const std::int64_t nowSecs = now.storedSeconds();
+    for (const auto& line : db.ticketPackages().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id")) {
+        total += line.price;
+        const auto definition = db.servicePackages().selectOne(db::Where("id = ?", {line.packageId}));
+        if (!definition)
+            throw std::runtime_error("a package sale line names no package definition");
+        std::optional<std::int64_t> expiresAt;
+        if (definition->validDays)
+            expiresAt = now.toLocalTime().addDays(*definition->validDays).toSecsSinceEpoch();
+        const std::int64_t allowProducts = definition->allowProducts ? 1 : 0;
+        db.execute("INSERT INTO customer_packages (customer_id, package_id, name, type, service_id, category_ids, "
+                   "allow_products, total_sessions, daily_limit, weekly_limit, redemption_base, face_value, "
+                   "paid_amount, remaining_sessions, remaining_value, expires_at, ticket_id, ticket_package_id, "
+                   "seller_staff_id, purchased_at, updated_at) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   {line.customerId, definition->id, definition->name, definition->type,
+                    ctxOptional(definition->serviceId), ctxOptionalText(definition->categoryIds), allowProducts,
+                    ctxOptional(definition->totalSessions), ctxOptional(definition->dailyLimit),
+                    ctxOptional(definition->weeklyLimit), ctxOptional(definition->redemptionBase),
+                    ctxOptional(definition->faceValue), line.price, ctxOptional(definition->totalSessions),
+                    ctxOptional(definition->faceValue), ctxOptional(expiresAt), ticketId, line.id,
+                    ctxOptional(line.sellerStaffId), nowSecs, nowSecs});
+        const std::int64_t cardId = ctxLastId(db);
+        db.execute("INSERT INTO customer_package_transactions (customer_package_id, type, sessions_delta, "
+                   "sessions_after, value_delta, value_after, ticket_id, staff_id, session_id, created_at) "
+                   "VALUES (?, 'purchase', ?, ?, ?, ?, ?, ?, ?, ?)",
+                   {cardId, ctxOptional(definition->totalSessions), ctxOptional(definition->totalSessions),
+                    ctxOptional(definition->faceValue), ctxOptional(definition->faceValue), ticketId,
+                    ctxOptional(line.sellerStaffId), sessionId, nowSecs});
+        const double commission = pricing::earnedPackageSaleCommission(
+            definition->saleCommissionType, definition->saleCommissionFlat.value_or(0), line.price,
+            definition->saleCommissionRate.value_or(0));
+        db.execute("UPDATE ticket_packages SET sale_commission_rate = ?, sale_commission_type = ?, "
+                   "sale_commission_flat = ?, sale_commission_amount = ? WHERE id = ?",
+                   {ctxOptional(definition->saleCommissionRate), definition->saleCommissionType,
+                    ctxOptional(definition->saleCommissionFlat), commission, line.id});
+    }
+    return total;
+}
+
+// Service lines paid by package sessions draw them, every package checked before any is written.
+// Returns the commission base of each redeemed line.
+std::map<std::int64_t, double> ctxRedeemPackageSessions(db::AppDatabase& db, const db::Ticket& ticket,
+                                                        std::optional<std::int64_t> customerId,
+                                                        std::int64_t sessionId, const db::DateTime& now) {
+    std::map<std::int64_t, double> bases;
+    const auto lines =
+        db.ticketServices().select(db::Where("ticket_id = ? AND customer_package_id IS NOT NULL", {ticket.id}),
+                                   "ORDER BY id");
+    if (lines.empty())
+        return bases;
+    const auto drawn = ctxDrawnPackageLines(db, ticket.id);
+    std::vector<std::pair<std::int64_t, std::vector<const db::TicketService*>>> groups;
+    for (const auto& line : lines) {
+        const auto card = db.customerPackages().selectOne(db::Where("id = ?", {*line.customerPackageId}));
+        if (card)
+            bases[line.id] = packageRedemptionCommissionBase(*card);
+        if (drawn.count(line.id))
+            continue;
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const auto& g) { return g.first == *line.customerPackageId; });
+        if (group == groups.end())
+            group = groups.insert(groups.end(),
+                                  std::make_pair(*line.customerPackageId, std::vector<const db::TicketService*>{}));
+        group->second.push_back(&line);
+    }
+
+    const std::set<std::int64_t> guests = partyGuestCustomerIdsOf(db, ticket);
+    std::vector<db::CustomerPackage> cards;
+    for (const auto& [packageId, groupLines] : groups) {
+        const auto card = db.customerPackages().selectOne(db::Where("id = ?", {packageId}));
+        if (!card || card->status != "active")
+            ctxRefuse(400, "package_invalid");
+        for (const auto* line : groupLines)
+            if (redemptionCardOwner(guests, line->customerId, customerId) != card->customerId)
+                ctxRefuse(400, "package_wrong_customer");
+        if (card->expiresAt && card->expiresAt->storedSeconds() < now.storedSeconds())
+            ctxRefuse(400, "package_expired");
+        for (const auto* line : groupLines) {
+            const auto category = db.selectValue("SELECT category_id FROM services WHERE id = ?", {line->serviceId});
+            const std::optional<std::int64_t> categoryId = category ? ctxOptionalInt(*category) : std::nullopt;
+            if (!packageCoversCategory(card->categoryIds, card->serviceId, categoryId, line->serviceId))
+                ctxRefuse(400, "package_wrong_service");
+        }
+        const auto count = static_cast<std::int64_t>(groupLines.size());
+        if (card->type == "value")
+            ctxRefuse(400, "package_invalid");
+        if (card->type == "period")
+            ctxCheckPeriodCaps(db, *card, count, now);
+        else if (card->remainingSessions.value_or(0) < count)
+            ctxRefuse(400, "package_insufficient");
+        cards.push_back(*card);
+    }
+
+    const std::int64_t nowSecs = now.storedSeconds();
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const auto& card = cards[g];
+        const bool period = card.type == "period";
+        std::int64_t remaining = card.remainingSessions.value_or(0);
+        for (const auto* line : groups[g].second) {
+            db::SqlValue delta = nullptr;
+            db::SqlValue after = nullptr;
+            if (!period) {
+                --remaining;
+                delta = std::int64_t{-1};
+                after = remaining;
+            }
+            db.execute("INSERT INTO customer_package_transactions (customer_package_id, type, sessions_delta, "
+                       "sessions_after, ticket_id, ticket_service_id, session_id, created_at) "
+                       "VALUES (?, 'redeem', ?, ?, ?, ?, ?, ?)",
+                       {card.id, delta, after, ticket.id, line->id, sessionId, nowSecs});
+        }
+        if (period) {
+            db.execute("UPDATE customer_packages SET updated_at = ?, version = version + 1, synced_to_cloud = 0 "
+                       "WHERE id = ?",
+                       {nowSecs, card.id});
+        } else {
+            const std::string status = remaining > 0 ? "active" : "depleted";
+            db.execute("UPDATE customer_packages SET remaining_sessions = ?, status = ?, updated_at = ?, "
+                       "version = version + 1, synced_to_cloud = 0 WHERE id = ?",
+                       {remaining, status, nowSecs, card.id});
+        }
+    }
+    return bases;
+}
+
+// Freezes what each line earns: the discount the commission is figured on, each staff member's share
+// of every service line, and the product sellers' commission.
+void ctxSnapshotCommissions(db::AppDatabase& db, std::int64_t ticketId, const db::StoreSetting& settings,
+                            const std::map<std::int64_t, double>& bases) {
+    const bool onDiscounted = settings.commissionOnDiscounted;
+    const std::int64_t flag = onDiscounted ? 1 : 0;
+    db.execute("UPDATE ticket_services SET commission_discount = CASE WHEN ? = 1 AND discount_share > 0 THEN "
+               "discount_share END WHERE ticket_id = ?",
+               {flag, ticketId});
+    const QString mode = QString::fromStdString(settings.commissionMode);
+    for (const auto& line : db.ticketServices().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id")) {
+        const auto service = db.services().selectOne(db::Where("id = ?", {line.serviceId}));
+        std::optional<double> base;
+        if (auto it = bases.find(line.id); it != bases.end())
+            base = it->second;
+        for (const auto& assignment :
+             db.staffAssignments().select(db::Where("ticket_service_id = ?", {line.id}), "ORDER BY id")) {
+            const auto staff = db.staff().selectOne(db::Where("id = ?", {assignment.staffId}));
+            std::optional<QString> serviceType;
+            if (service)
+                serviceType = QString::fromStdString(service->commissionType);
+            std::optional<QString> staffType;
+            if (staff)
+                staffType = QString::fromStdString(staff->commissionType);
+            const auto resolved = utils::resolveLineCommission(
+                mode, service ? service->commissionFlat : std::nullopt, serviceType,
+                staff ? staff->commissionFlat : std::nullopt, staffType, service ? service->defaultCommissionRate : 0.0,
+                staff ? staff->defaultCommissionRate : 0.0);
+            const std::string type = resolved.type.toStdString();
+            const bool flat = type == "flat";
+            const auto earned =
+                pricing::earnedServiceCommission(base, type, line.commissionDiscount.value_or(0),
+                                                 flat ? resolved.flat : 0.0, line.price, resolved.rate,
+                                                 assignment.ratio);
+            const db::SqlValue flatValue = flat ? db::SqlValue(resolved.flat) : db::SqlValue(nullptr);
+            db.execute("UPDATE staff_assignments SET commission_rate = ?, commission_type = ?, commission_flat = ?, "
+                       "commission_base = ?, commission_amount = ?, commission_reversed_at = NULL, "
+                       "commission_reversed_session_id = NULL, commission_reversed_amount = NULL WHERE id = ?",
+                       {resolved.rate, type, flatValue, ctxOptional(base), ctxOptional(earned), assignment.id});
+        }
+    }
+    for (const auto& line : db.ticketProducts().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id")) {
+        if (!line.sellerStaffId)
+            continue;
+        const auto snap = pricing::productCommissionSnapshot(
+            onDiscounted, settings.productCommissionType, settings.productCommissionFlat,
+            settings.productCommissionRate, line.price, line.quantity, line.discountShare);
+        // The column a type does not use keeps what it held.
+        const db::SqlValue rate = ctxOptional(snap.commissionRate ? snap.commissionRate : line.commissionRate);
+        const db::SqlValue flat = ctxOptional(snap.commissionFlat ? snap.commissionFlat : line.commissionFlat);
+        db.execute("UPDATE ticket_products SET commission_type = ?, commission_rate = ?, commission_flat = ?, "
+                   "commission_discount = ?, commission_amount = ?, commission_reversed_at = NULL, "
+                   "commission_reversed_session_id = NULL, commission_reversed_amount = NULL WHERE id = ?",
+                   {snap.commissionType, rate, flat, ctxOptional(snap.commissionDiscount), snap.commissionAmount,
+                    line.id});
+    }
+}
+
 } // namespace
 
 CheckoutTransactionRoute::CheckoutTransactionRoute(const ServerDeps& deps)
@@ -156,6 +466,25 @@ void CheckoutTransactionRoute::mount(Router& router) {
                 db_, tokens_, q, [this](HttpRequest& r) { return checkout(r); }, options);
         });
     });
+}
+
+std::optional<HttpResponse> CheckoutTransactionRoute::checkoutPreflight(const HttpRequest& request,
+                                                                       std::int64_t ticketId,
+                                                                       const nlohmann::json& body) {
+    std::optional<HttpResponse> refusal;
+    try {
+        db_.transaction([&] {
+            HttpRequest dryRun = request;
+            dryRun.body = body.dump();
+            dryRun.params = {std::to_string(ticketId)};
+            HttpResponse answer = guarded(dryRun, [&] { return checkout(dryRun, true); });
+            if (answer.status != 200)
+                refusal = std::move(answer);
+            throw CtxDryRunDone{};
+        });
+    } catch (const CtxDryRunDone&) {
+    }
+    return refusal;
 }
 
 HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool preflight) {
@@ -299,15 +628,19 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
             const pricing::CheckoutQuote quote = pricing::priceCheckout(
                 pricingInputFrom(buckets, settings, choices, collected, manualDiscount, tierRate, taxExempt));
 
-            // Sales this till cannot book yet are refused whole rather than half written.
-            if (sellsPackages || sellsCertificates)
-                ctxRefuse(409, "prepaid_sale_unavailable");
-            if (ctxCount(
-                    db_,
-                    "SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ? AND (customer_package_id IS NOT NULL "
-                    "OR voucher_id IS NOT NULL)",
-                    {*ticketId}))
-                ctxRefuse(409, "redemption_unavailable");
+            // Certificates sold or drawn need the certificate service, which this store does not run:
+            // such a sale is refused whole rather than half written.
+            if (ctxCount(db_,
+                         "SELECT COUNT(*) FROM ticket_packages l JOIN service_packages d ON d.id = l.package_id "
+                         "WHERE l.ticket_id = ? AND d.is_certificate = 1",
+                         {*ticketId}))
+                ctxRefuse(409, "certificate_not_a_package");
+            if (sellsCertificates && paysWithStoredValue)
+                ctxRefuse(400, "package_pay_for_card");
+            if (sellsCertificates ||
+                ctxCount(db_, "SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ? AND voucher_id IS NOT NULL",
+                         {*ticketId}))
+                ctxRefuse(409, "voucher_service_unavailable");
 
             const DepositCreditRead deposit = readDepositCredit(db_, *ticketId, quote.amountDue);
             std::optional<double> quotedTotal;
@@ -390,6 +723,7 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                                           ? static_cast<double>(deposit.credit.creditedCents) / 100.0
                                           : ctxNumber(leg, "amount");
                 std::optional<std::int64_t> egiftDeduction;
+                std::optional<std::int64_t> packageOfLeg;
                 if (method == "gift_card" &&
                     (!leg.contains("code") || !leg["code"].is_string() || leg["code"].get<std::string>().empty()))
                     ctxRefuse(409, "gift_card_code_required");
@@ -436,8 +770,8 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                         ctxRefuse(409, "egift_deduction_invalid");
                     egiftDeduction = id;
                 } else if (method == "package") {
-                    // Value packages are drawn by the package ledger, which this till does not hold yet.
-                    ctxRefuse(400, "package_invalid");
+                    packageOfLeg = ctxDrawValuePackage(db_, leg, amount, customerId, *ticketId, settings, taxExempt,
+                                                       sessionId, now);
                 }
 
                 double adjustment = adjusted.legs.at(i).adjustment;
@@ -468,8 +802,9 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                     tendered = t->get<double>();
                 db_.execute("INSERT INTO payments (ticket_id, method, amount, adjustment, paid_at, session_id, "
                             "customer_package_id, tendered_amount, egift_deduction_id) VALUES (?, ?, ?, ?, ?, ?, "
-                            "NULL, ?, ?)",
-                            {*ticketId, method, amount, adjustment, nowSecs, sessionId, ctxOptional(tendered),
+                            "?, ?, ?)",
+                            {*ticketId, method, amount, adjustment, nowSecs, sessionId, ctxOptional(packageOfLeg),
+                             ctxOptional(tendered),
                              ctxOptional(egiftDeduction)});
                 const std::int64_t paymentId = ctxLastId(db_);
                 if (!hasCard)
@@ -555,7 +890,9 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                             "created_at, promo_rule_id) VALUES (?, 'promo', ?, ?, ?, ?, ?)",
                             {cardId, bonus, after, *ticketId, nowSecs, line.at(2)});
             }
-            const double packageSaleTotal = 0; // package and certificate sales are refused above
+            const double packageSaleTotal = ctxSellPackages(db_, *ticketId, sessionId, now);
+            const std::map<std::int64_t, double> commissionBases =
+                ctxRedeemPackageSessions(db_, *ticket, customerId, sessionId, now);
 
             // Line taxes and discount shares, as priced.
             for (std::size_t i = 0; i < buckets.serviceLineIds.size(); ++i)
@@ -566,6 +903,11 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                 db_.execute(
                     "UPDATE ticket_products SET tax = ?, discount_share = ? WHERE id = ?",
                     {ctxAt(quote.productLineTaxes, i), ctxAt(quote.productDiscountShares, i), buckets.productLineIds[i]});
+
+            ctxSnapshotCommissions(db_, *ticketId, settings, commissionBases);
+            for (std::size_t i = 0; i < buckets.taxablePackageLineIds.size(); ++i)
+                db_.execute("UPDATE ticket_packages SET tax = ? WHERE id = ?",
+                            {ctxAt(quote.packageLineTaxes, i), buckets.taxablePackageLineIds[i]});
 
             // The ticket row.
             const auto mode = choice.mode;
@@ -581,6 +923,8 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                 checkoutStaffId = static_cast<std::int64_t>(std::trunc(s->get<double>()));
             // Optional columns are bound from named values: a conditional inside the bind list itself
             // was miscompiled by GCC 12 (an element destroyed that was never built).
+            const db::SqlValue packageTax = buckets.taxablePackageLineIds.empty() ? db::SqlValue(nullptr)
+                                                                                  : db::SqlValue(quote.packageTax);
             const db::SqlValue surchargeRatePercent = mode == pricing::PricingAdjustmentMode::surcharge
                                                           ? db::SqlValue(choice.rate * 100)
                                                           : ctxOptional(ticket->surchargeRatePercent);
@@ -588,7 +932,7 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                                                              ? db::SqlValue(choice.rate * 100)
                                                              : ctxOptional(ticket->cashDiscountRatePercent);
             db_.execute(
-                "UPDATE tickets SET status = 'completed', updated_at = ?, subtotal = ?, tax = ?, package_tax = NULL, "
+                "UPDATE tickets SET status = 'completed', updated_at = ?, subtotal = ?, tax = ?, package_tax = ?, "
                 "surcharge = ?, cash_discount = ?, tax_rate_percent = ?, service_tax_rate_percent = ?, "
                 "product_tax_rate_percent = ?, surcharge_rate_percent = ?, cash_discount_rate_percent = ?, "
                 "payment_mismatch_note = ?, tip = ?, total = ?, products_subtotal = ?, gift_card_subtotal = ?, "
@@ -597,6 +941,7 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                 {nowSecs,
                  quote.discountedServicesSubtotal,
                  quote.tax,
+                 packageTax,
                  ctxRound2(ticket->surcharge + adjusted.surcharge + terminalCorrections),
                  ctxRound2(ticket->cashDiscount + adjusted.cashDiscount),
                  settings.taxRate * 100,
@@ -662,9 +1007,10 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                           "SELECT COUNT(*) FROM tickets WHERE appointment_id = ? AND status IN ('waiting', "
                           "'in_service')",
                           {*ticket->appointmentId}))
-                db_.execute("UPDATE appointments SET status = 'completed', synced_to_cloud = 0, version = version + 1 "
-                            "WHERE id = ? AND status = 'checked_in'",
-                            {*ticket->appointmentId});
+                if (db_.execute("UPDATE appointments SET status = 'completed', synced_to_cloud = 0, version = "
+                                "version + 1 WHERE id = ? AND status = 'checked_in'",
+                                {*ticket->appointmentId}) > 0)
+                    db_.execute("DELETE FROM appointment_resources WHERE appointment_id = ?", {*ticket->appointmentId});
 
             // Visits, spend and points, counted once per sale.
             const double spendBase = quote.discountedServicesSubtotal + quote.discountedProductsSubtotal;

@@ -7,6 +7,9 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+
+#include <nlohmann/json.hpp>
 
 namespace glimmerpad::db {
 class AppDatabase;
@@ -22,8 +25,14 @@ public:
     explicit CheckoutTransactionRoute(const ServerDeps& deps);
     void mount(Router& router);
 
-    // The settlement itself. A dry run (preflight) takes the same path and is rolled back by its caller.
+    // The settlement itself. A dry run (preflight) takes the same path and keeps nothing.
     HttpResponse checkout(HttpRequest& request, bool preflight = false);
+
+    // Whether a checkout of the ticket with this body would pass, without keeping any of its writes:
+    // none when it would, else the refusal the route would answer. May run inside the caller's
+    // transaction (its writes are then undone as a savepoint). Store thread only.
+    std::optional<HttpResponse> checkoutPreflight(const HttpRequest& request, std::int64_t ticketId,
+                                                  const nlohmann::json& body);
 
 private:
     db::AppDatabase& db_;
