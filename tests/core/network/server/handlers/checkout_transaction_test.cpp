@@ -1,5 +1,7 @@
 #include "core/database/ops/row_operations.h"
 #include "core/database/tables/store_settings_table.h"
+#include "core/network/server/handlers/checkout_transaction.h"
+#include "core/pricing/random_cart.h"
 #include "tip_fixture.h"
 
 #include <gtest/gtest.h>
@@ -31,9 +33,24 @@ struct CheckoutSale {
         lineB = s.serviceLine(ticket, priceB, {{b, 1}});
         s.exec("UPDATE ticket_services SET status = 'in_service' WHERE ticket_id = ?", {ticket});
     }
+    // A customer with this store credit, linked to the ticket.
+    std::int64_t customer(double storeCredit) {
+        const auto c = s.exec("INSERT INTO customers (name, store_credit) VALUES ('Cora', ?)", {storeCredit});
+        s.exec("INSERT INTO ticket_customers (ticket_id, customer_id) VALUES (?, ?)", {ticket, c});
+        return c;
+    }
+    // A package definition for customer packages to name.
+    std::int64_t definition() {
+        return s.exec("INSERT INTO service_packages (name, type, price) VALUES ('Def', 'sessions', 1)");
+    }
     std::string path() const { return "/api/tickets/" + std::to_string(ticket) + "/checkout"; }
-    Reply checkout(const CkJson& body, std::map<std::string, std::string> headers = {}) {
-        return s.post(path(), body, std::move(headers));
+    // May exempt tax and grant any discount.
+    std::string managerToken =
+        s.fx.tokens.mint({network::Permission::taxExempt, network::Permission::overrideDiscount}, true, 5, 43200s)
+            .token;
+    Reply checkout(const CkJson& body, std::map<std::string, std::string> headers = {},
+                   std::optional<std::string> token = std::nullopt) {
+        return s.post(path(), body, std::move(headers), std::move(token));
     }
     double real(const std::string& sql, const std::vector<db::SqlValue>& binds = {}) {
         const auto v = s.db->selectValue(sql, binds);
@@ -158,8 +175,28 @@ TEST(CheckoutTransaction, RefusalsLeaveNoRows) {
          409,
          "store_credit_insufficient",
          [](CheckoutSale& s) {
-             const auto c = s.s.exec("INSERT INTO customers (name, store_credit) VALUES ('Cora', 29.99)");
-             s.s.exec("INSERT INTO ticket_customers (ticket_id, customer_id) VALUES (?, ?)", {s.ticket, c});
+             s.customer(29.99);
+         }},
+        {"paid short after a store-credit draw",
+         {{"payments", {{{"method", "store_credit"}, {"amount", 30}}, ckCash(19.98)}}, {"quotedTotal", 50}},
+         409,
+         "payment_total_mismatch",
+         [](CheckoutSale& s) { s.customer(30); }},
+        {"points below the store's minimum",
+         {{"payments", {ckCash(50)}}, {"quotedTotal", 50}, {"loyalty", {{"redeemPoints", 40}}}},
+         409,
+         "insufficient_points",
+         [](CheckoutSale& s) {
+             s.s.exec("UPDATE store_settings SET loyalty_enabled = 1, loyalty_min_redeem_points = 50");
+             s.s.exec("UPDATE customers SET points_balance = 500 WHERE id = ?", {s.customer(0)});
+         }},
+        {"more points than the total",
+         {{"payments", {ckCash(50)}}, {"quotedTotal", 50}, {"loyalty", {{"redeemPoints", 6000}}}},
+         409,
+         "insufficient_points",
+         [](CheckoutSale& s) {
+             s.s.exec("UPDATE store_settings SET loyalty_enabled = 1");
+             s.s.exec("UPDATE customers SET points_balance = 9000 WHERE id = ?", {s.customer(0)});
          }},
         {"store credit without a customer",
          {{"payments", {{{"method", "store_credit"}, {"amount", 50}}}}, {"quotedTotal", 50}},
@@ -176,6 +213,9 @@ TEST(CheckoutTransaction, RefusalsLeaveNoRows) {
         EXPECT_EQ(r.status, c.status) << r.raw;
         EXPECT_EQ(r.body.value("error", ""), c.error);
         sale.expectUntouched();
+        EXPECT_EQ(sale.s.count("idempotency_keys"), 0) << "a refused command keeps no receipt";
+        EXPECT_EQ(sale.s.count("loyalty_transactions"), 0);
+        EXPECT_EQ(sale.s.integer("SELECT COUNT(*) FROM customers WHERE visit_count > 0"), 0);
         if (c.status == 409 && std::string(c.error) == "price_changed") {
             EXPECT_DOUBLE_EQ(r.body.value("total", 0.0), 50);
             EXPECT_TRUE(r.body.contains("depositCredit"));
@@ -221,8 +261,7 @@ TEST(CheckoutTransaction, TerminalChargeBeyondHalfACentIsKeptAndNoted) {
 
 TEST(CheckoutTransaction, StoreCreditDrawnToZero) {
     CheckoutSale sale;
-    const auto c = sale.s.exec("INSERT INTO customers (name, store_credit) VALUES ('Cora', 30)");
-    sale.s.exec("INSERT INTO ticket_customers (ticket_id, customer_id) VALUES (?, ?)", {sale.ticket, c});
+    const auto c = sale.customer(30);
     const Reply r =
         sale.checkout({{"payments", {{{"method", "store_credit"}, {"amount", 30}}, ckCash(20)}}, {"quotedTotal", 50}});
     ASSERT_EQ(r.status, 200) << r.raw;
@@ -271,6 +310,245 @@ TEST(CheckoutTransaction, EmptyPaymentsOnAZeroTicketRecordOneCashPayment) {
     ASSERT_EQ(r.status, 200) << r.raw;
     EXPECT_EQ(sale.s.integer("SELECT COUNT(*) FROM payments WHERE method = 'cash' AND amount = 0"), 1);
     EXPECT_EQ(sale.status(), "completed");
+}
+
+TEST(CheckoutTransaction, StaleMutationEpochIsRefusedWithoutRows) {
+    CheckoutSale sale;
+    const Reply r = sale.checkout({{"payments", {ckCash(50)}}, {"quotedTotal", 50}},
+                                  {{"Idempotency-Key", "epoch-1"}, {"X-Mutation-Epoch", "an-epoch-before-a-restore"}});
+    EXPECT_EQ(r.status, 409) << r.raw;
+    EXPECT_EQ(r.body.value("error", ""), "mutation_context_changed");
+    EXPECT_EQ(r.body.value("requiresReview", false), true);
+    sale.expectUntouched();
+    EXPECT_EQ(sale.s.count("idempotency_keys"), 0);
+}
+
+TEST(CheckoutTransaction, TierDiscountIsSharedOverTheLines) {
+    CheckoutSale sale(37.5, 62.5);
+    sale.s.exec("INSERT INTO membership_tiers (name, min_spend, discount_rate) VALUES ('Gold', 0, 0.08)");
+    sale.customer(0);
+    const Reply r = sale.checkout({{"payments", {ckCash(92)}}, {"quotedTotal", 92}, {"tierDiscountRate", 0.08}});
+    ASSERT_EQ(r.status, 200) << r.raw;
+    EXPECT_DOUBLE_EQ(sale.real("SELECT discount_share FROM ticket_services WHERE id = ?", {sale.lineA}), 3);
+    EXPECT_DOUBLE_EQ(sale.real("SELECT discount_share FROM ticket_services WHERE id = ?", {sale.lineB}), 5);
+    EXPECT_DOUBLE_EQ(sale.real("SELECT subtotal FROM tickets WHERE id = ?", {sale.ticket}), 92);
+    EXPECT_EQ(sale.s.integer("SELECT COUNT(*) FROM tickets WHERE id = ? AND discount_amount IS NULL", {sale.ticket}),
+              1)
+        << "a tier discount is no manual discount";
+}
+
+TEST(CheckoutTransaction, TipOnATaxedBaseIsRoundedToTheCent) {
+    CheckoutSale sale(60, 40);
+    sale.s.exec("UPDATE store_settings SET service_tax_rate = 0.0825, tip_base_includes_tax = 1");
+    // 10 % of 108.25 is 10.825, which rounds half away from zero to 10.83.
+    const Reply r = sale.checkout(
+        {{"payments", {{{"method", "credit_card"}, {"amount", 119.08}, {"card", {{"merchantOrderNo", "TIP-1"}}}}}},
+         {"quotedTotal", 119.08},
+         {"tip", {{"rate", 0.10}}}});
+    ASSERT_EQ(r.status, 200) << r.raw;
+    EXPECT_DOUBLE_EQ(sale.real("SELECT tip FROM tickets WHERE id = ?", {sale.ticket}), 10.83);
+    EXPECT_DOUBLE_EQ(sale.real("SELECT tax FROM tickets WHERE id = ?", {sale.ticket}), 8.25);
+    EXPECT_DOUBLE_EQ(sale.real("SELECT tip_amount FROM card_transactions"), 10.83) << "the one card leg carries the tip";
+    EXPECT_EQ(sale.s.allocationCents(sale.ticket, "auto"),
+              (std::map<std::int64_t, std::int64_t>{{sale.a, 650}, {sale.b, 433}}));
+}
+
+TEST(CheckoutTransaction, CommissionSnapshotEqualsThePreview) {
+    CheckoutSale sale(37.5, 62.5);
+    const auto hair = sale.s.category("Hair", "service");
+    const auto cut = sale.s.service(hair, "Cut", {{"price", 37.5}});
+    sale.s.exec("UPDATE ticket_services SET service_id = ?", {cut});
+    sale.s.exec("UPDATE staff SET default_commission_rate = 0.4, commission_type = 'percent' WHERE id = ?", {sale.a});
+    sale.s.exec("UPDATE staff SET commission_type = 'flat', commission_flat = 7 WHERE id = ?", {sale.b});
+    sale.s.exec("UPDATE store_settings SET commission_mode = 'staff_rate', commission_on_discounted = 1");
+    const CkJson lines{{"services",
+                        {{{"ticketLineId", sale.lineA}, {"serviceId", cut}, {"price", 37.5}, {"staffId", sale.a}},
+                         {{"ticketLineId", sale.lineB}, {"serviceId", cut}, {"price", 62.5}, {"staffId", sale.b}}}}};
+    const Reply preview = sale.s.call(
+        "POST", "/api/checkout/quote",
+        CkJson{{"lines", lines}, {"collectedFromTicketId", sale.ticket}, {"discount", {{"type", "fixed"}, {"value", 8}}}}
+            .dump(),
+        sale.s.cashierToken);
+    ASSERT_EQ(preview.status, 200) << preview.raw;
+    // 40 % of 37.50 less its 3.00 share; the flat rate pays 7.00 whatever the price.
+    EXPECT_EQ(preview.body["commissionPreview"]["services"], CkJson({13.8, 7.0}));
+
+    const Reply r = sale.checkout(
+        {{"payments", {ckCash(92)}}, {"quotedTotal", 92}, {"discount", {{"amount", 8}, {"source", "manual"}}}});
+    ASSERT_EQ(r.status, 200) << r.raw;
+    const auto snapshot = [&](std::int64_t line) {
+        return sale.real("SELECT commission_amount FROM staff_assignments WHERE ticket_service_id = ?", {line});
+    };
+    EXPECT_DOUBLE_EQ(snapshot(sale.lineA), preview.body["commissionPreview"]["services"][0].get<double>());
+    EXPECT_DOUBLE_EQ(snapshot(sale.lineB), preview.body["commissionPreview"]["services"][1].get<double>());
+    EXPECT_DOUBLE_EQ(sale.real("SELECT commission_discount FROM ticket_services WHERE id = ?", {sale.lineA}), 3);
+    EXPECT_EQ(sale.s.text("SELECT commission_type FROM staff_assignments WHERE ticket_service_id = ?", {sale.lineB}),
+              "flat");
+    EXPECT_DOUBLE_EQ(
+        sale.real("SELECT commission_flat FROM staff_assignments WHERE ticket_service_id = ?", {sale.lineB}), 7);
+}
+
+TEST(CheckoutTransaction, QuoteOfTheStoredTicketEqualsTheCheckoutTotal) {
+    RandomCartGenerator gen(20261217);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const RandomCart cart = gen.cart(5, 4);
+        const RandomChoices choices = gen.choices(cart);
+        CheckoutSale sale(0, 0);
+        sale.s.exec("DELETE FROM staff_assignments");
+        sale.s.exec("DELETE FROM ticket_services");
+        sale.s.exec("UPDATE store_settings SET service_tax_rate = 0.0825, product_tax_rate = 0.07, "
+                    "tip_base_includes_tax = ?",
+                    {static_cast<std::int64_t>(choices.tipBaseIncludesTax)});
+        for (double price : cart.services)
+            sale.s.serviceLine(sale.ticket, price, {{sale.a, 1}});
+        const auto oil = sale.s.exec("INSERT INTO products (name, category_id, price) VALUES ('Oil', ?, 1)",
+                                     {sale.s.category("Retail", "product")});
+        for (const auto& [unit, quantity] : cart.products)
+            sale.s.exec("INSERT INTO ticket_products (ticket_id, product_id, product_name, price, quantity) "
+                        "VALUES (?, ?, 'Oil', ?, ?)",
+                        {sale.ticket, oil, unit, quantity});
+        CkJson asked{{"ticketId", sale.ticket}, {"taxExempt", choices.taxExempt}};
+        if (choices.manualDiscount > 0)
+            asked["discount"] = {{"type", "fixed"}, {"value", choices.manualDiscount}};
+        if (choices.tipRate)
+            asked["tip"] = {{"rate", *choices.tipRate}};
+        const Reply quote = sale.s.call("POST", "/api/checkout/quote", asked.dump(), sale.s.cashierToken);
+        ASSERT_EQ(quote.status, 200) << quote.raw;
+
+        CkJson body{{"payments", {ckCash(quote.body["amountDue"].get<double>())}},
+                    {"quotedTotal", quote.body["total"]},
+                    {"taxExempt", choices.taxExempt}};
+        if (choices.manualDiscount > 0)
+            body["discount"] = {{"amount", quote.body["manualDiscountAmount"]}};
+        if (choices.tipRate)
+            body["tip"] = {{"rate", *choices.tipRate}};
+        const Reply r = sale.checkout(body, {}, sale.managerToken);
+        ASSERT_EQ(r.status, 200) << r.raw << "\n" << quote.raw;
+        EXPECT_EQ(std::llround(sale.real("SELECT total FROM tickets WHERE id = ?", {sale.ticket}) * 100),
+                  std::llround(quote.body["total"].get<double>() * 100));
+    }
+}
+
+TEST(CheckoutTransaction, PackageSoldBecomesTheCustomersPackage) {
+    CheckoutSale sale(0, 0);
+    const auto cora = sale.customer(0);
+    const auto pkg = sale.s.exec(
+        "INSERT INTO service_packages (name, type, price, total_sessions, valid_days, sale_commission_rate) "
+        "VALUES ('Five cuts', 'sessions', 100, 5, 30, 0.1)");
+    const auto line = sale.s.exec(
+        "INSERT INTO ticket_packages (ticket_id, package_id, customer_id, price, seller_staff_id) VALUES (?, ?, ?, "
+        "100, ?)",
+        {sale.ticket, pkg, cora, sale.a});
+    const Reply r = sale.checkout({{"payments", {ckCash(100)}}, {"quotedTotal", 100}});
+    ASSERT_EQ(r.status, 200) << r.raw;
+    EXPECT_EQ(sale.s.integer("SELECT COUNT(*) FROM customer_packages WHERE customer_id = ? AND package_id = ? AND "
+                             "remaining_sessions = 5 AND paid_amount = 100 AND ticket_package_id = ? AND "
+                             "expires_at IS NOT NULL AND status = 'active'",
+                             {cora, pkg, line}),
+              1);
+    EXPECT_EQ(sale.s.integer("SELECT COUNT(*) FROM customer_package_transactions WHERE type = 'purchase' AND "
+                             "sessions_after = 5 AND staff_id = ? AND session_id = ?",
+                             {sale.a, sale.session}),
+              1);
+    EXPECT_DOUBLE_EQ(sale.real("SELECT sale_commission_amount FROM ticket_packages WHERE id = ?", {line}), 10);
+    EXPECT_DOUBLE_EQ(sale.real("SELECT package_subtotal FROM tickets WHERE id = ?", {sale.ticket}), 100);
+
+    // Paying for a package with stored value is refused before anything is read.
+    CheckoutSale other(0, 0);
+    other.s.exec("INSERT INTO service_packages (name, type, price, total_sessions) VALUES ('P', 'sessions', 10, 1)");
+    other.s.exec("INSERT INTO ticket_packages (ticket_id, package_id, customer_id, price) VALUES (?, 1, ?, 10)",
+                 {other.ticket, other.customer(50)});
+    const Reply refused =
+        other.checkout({{"payments", {{{"method", "store_credit"}, {"amount", 10}}}}, {"quotedTotal", 10}});
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.body.value("error", ""), "package_pay_for_card");
+    EXPECT_EQ(other.s.count("customer_packages"), 0);
+}
+
+TEST(CheckoutTransaction, PackageSessionsAreDrawnOnePerLine) {
+    for (const std::int64_t left : {1, 2}) {
+        SCOPED_TRACE(left);
+        CheckoutSale sale(0, 0);
+        const auto cora = sale.customer(0);
+        const auto card = sale.s.exec(
+            "INSERT INTO customer_packages (customer_id, package_id, name, type, total_sessions, paid_amount, "
+            "remaining_sessions, purchased_at) VALUES (?, ?, 'Cuts', 'sessions', 4, 200, ?, 100)",
+            {cora, sale.definition(), left});
+        sale.s.exec("UPDATE ticket_services SET customer_package_id = ?", {card});
+        const Reply r = sale.checkout({{"payments", CkJson::array()}, {"quotedTotal", 0}});
+        if (left == 1) {
+            EXPECT_EQ(r.status, 400);
+            EXPECT_EQ(r.body.value("error", ""), "package_insufficient");
+            EXPECT_EQ(sale.s.count("customer_package_transactions"), 0);
+            sale.expectUntouched();
+            continue;
+        }
+        ASSERT_EQ(r.status, 200) << r.raw;
+        EXPECT_EQ(sale.s.text("SELECT status FROM customer_packages WHERE id = ?", {card}), "depleted");
+        EXPECT_EQ(sale.s.integer("SELECT remaining_sessions FROM customer_packages WHERE id = ?", {card}), 0);
+        EXPECT_EQ(sale.s.text("SELECT GROUP_CONCAT(sessions_after) FROM (SELECT sessions_after FROM "
+                              "customer_package_transactions WHERE type = 'redeem' ORDER BY id)"),
+                  "1,0");
+        // 200.00 over 4 sessions is each line's commission base.
+        EXPECT_DOUBLE_EQ(
+            sale.real("SELECT commission_base FROM staff_assignments WHERE ticket_service_id = ?", {sale.lineA}), 50);
+    }
+}
+
+TEST(CheckoutTransaction, ValuePackageDrawnToZeroIsDepleted) {
+    CheckoutSale sale;
+    const auto cora = sale.customer(0);
+    const auto card = sale.s.exec(
+        "INSERT INTO customer_packages (customer_id, package_id, name, type, paid_amount, face_value, "
+        "remaining_value, purchased_at) VALUES (?, ?, 'Credit', 'value', 45, 50, 50, 100)",
+        {cora, sale.definition()});
+    const Reply r = sale.checkout(
+        {{"payments", {{{"method", "package"}, {"amount", 50}, {"customerPackageId", card}}}}, {"quotedTotal", 50}});
+    ASSERT_EQ(r.status, 200) << r.raw;
+    EXPECT_EQ(sale.s.text("SELECT status FROM customer_packages WHERE id = ?", {card}), "depleted");
+    EXPECT_DOUBLE_EQ(sale.real("SELECT remaining_value FROM customer_packages WHERE id = ?", {card}), 0);
+    EXPECT_DOUBLE_EQ(sale.real("SELECT value_delta FROM customer_package_transactions WHERE type = 'redeem'"), -50);
+    EXPECT_EQ(sale.s.integer("SELECT customer_package_id FROM payments WHERE method = 'package'"), card);
+
+    CheckoutSale stranger;
+    stranger.customer(0);
+    const auto someoneElse = stranger.s.exec("INSERT INTO customers (name) VALUES ('Dee')");
+    const auto theirs = stranger.s.exec(
+        "INSERT INTO customer_packages (customer_id, package_id, name, type, paid_amount, remaining_value, "
+        "purchased_at) VALUES (?, ?, 'Credit', 'value', 45, 50, 100)",
+        {someoneElse, stranger.definition()});
+    const Reply refused = stranger.checkout(
+        {{"payments", {{{"method", "package"}, {"amount", 50}, {"customerPackageId", theirs}}}}, {"quotedTotal", 50}});
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.body.value("error", ""), "package_wrong_customer");
+    stranger.expectUntouched();
+}
+
+TEST(CheckoutTransaction, DryRunKeepsNothing) {
+    CheckoutSale sale;
+    network::CheckoutTransactionRoute route(sale.s.fx.deps());
+    network::HttpRequest request;
+    request.method = "POST";
+    request.headers.set("X-Action-Token", sale.s.tipToken);
+    const CkJson passes{{"payments", {{{"method", "egift_card"}, {"amount", 50}}}}, {"quotedTotal", 50}};
+    EXPECT_EQ(route.checkoutPreflight(request, sale.ticket, passes), std::nullopt);
+    sale.expectUntouched();
+
+    const CkJson stale{{"payments", {{{"method", "egift_card"}, {"amount", 50}}}}, {"quotedTotal", 49}};
+    const auto priceChanged = route.checkoutPreflight(request, sale.ticket, stale);
+    ASSERT_TRUE(priceChanged);
+    EXPECT_EQ(priceChanged->status, 409);
+    EXPECT_NE(priceChanged->body.find(R"("error":"price_changed")"), std::string::npos) << priceChanged->body;
+
+    const CkJson twoCards{{"payments",
+                           {{{"method", "egift_card"}, {"amount", 25}}, {{"method", "egift_card"}, {"amount", 25}}}},
+                          {"quotedTotal", 50}};
+    const auto refused = route.checkoutPreflight(request, sale.ticket, twoCards);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 409);
+    EXPECT_EQ(refused->body, R"({"error":"egift_deduction_invalid"})");
+    sale.expectUntouched();
 }
 
 } // namespace glimmerpad::test
