@@ -23,6 +23,7 @@
 #include "core/network/server/handlers/membership_tier_lookup.h"
 #include "core/network/server/handlers/replay_approvals.h"
 #include "core/network/server/handlers/request_values.h"
+#include "core/network/server/handlers/ticket_editing.h"
 #include "core/network/server/handlers/ticket_hydration.h"
 #include "core/network/server/handlers/ticket_visits.h"
 #include "core/network/server/handlers/tip_routes.h"
@@ -199,6 +200,14 @@ std::set<std::int64_t> ctxDrawnPackageLines(db::AppDatabase& db, std::int64_t ti
         if (std::get<std::int64_t>(row.at(1)) > 0)
             drawn.insert(std::get<std::int64_t>(row.at(0)));
     return drawn;
+}
+
+void ctxRecordDeposit(db::AppDatabase& db, std::int64_t cents, std::optional<std::int64_t> appointmentId,
+                      const std::string& cloudBookingId, const std::string& kind, const std::string& sourceKey,
+                      std::int64_t nowSecs) {
+    db.execute("INSERT OR IGNORE INTO deposit_forfeits (cloud_booking_id, appointment_id, kind, source_key, "
+               "amount_cents, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+               {cloudBookingId, ctxOptional(appointmentId), kind, sourceKey, cents, nowSecs});
 }
 
 std::optional<std::int64_t> ctxOptionalInt(const db::SqlValue& value) {
@@ -564,6 +573,7 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
 
     const db::StoreSetting settings = db::readStoreSettings(db_);
 
+    std::optional<QString> depositWarning; // reported once the sale is kept
     try {
         db_.transaction([&] {
             // The ticket and what may stop it before any money moves.
@@ -586,11 +596,7 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                     ctxRefuse(400, "invalid_payment_method");
             }
             // The till session every row of this sale is booked to.
-            const auto sessionValue =
-                db_.selectValue("SELECT id FROM business_sessions WHERE status = 'open' ORDER BY id DESC LIMIT 1");
-            if (!sessionValue || !std::holds_alternative<std::int64_t>(*sessionValue))
-                ctxRefuse(409, "no_open_session");
-            const std::int64_t sessionId = std::get<std::int64_t>(*sessionValue);
+            const std::int64_t sessionId = currentOpenSession(db_, now.toLocalTime());
 
             const bool firstCheckout =
                 ctxCount(db_, "SELECT COUNT(*) FROM payments WHERE ticket_id = ? AND amount > 0", {*ticketId}) == 0;
@@ -842,6 +848,32 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                             "VALUES (?, 'cash', 0, 0, ?, ?)",
                             {*ticketId, nowSecs, sessionId});
 
+            // The booking's deposit ledger: the part of the deposit this sale leaves over, and a retained
+            // deposit credited to the sale. Rows are keyed by booking, kind and ticket, so they are written once.
+            const std::int64_t surplusCents = std::max<std::int64_t>(deposit.credit.surplusCents, 0);
+            const std::int64_t reversalCents =
+                deposit.credit.retained && deposit.credit.creditedCents > 0 ? -deposit.credit.creditedCents : 0;
+            if (surplusCents != 0 || reversalCents != 0) {
+                if (deposit.cloudBookingId && !deposit.cloudBookingId->empty()) {
+                    const std::string source = "ticket:" + std::to_string(*ticketId);
+                    if (surplusCents != 0)
+                        ctxRecordDeposit(db_, surplusCents, deposit.appointmentId, *deposit.cloudBookingId, "surplus",
+                                         source, nowSecs);
+                    if (reversalCents != 0)
+                        ctxRecordDeposit(db_, reversalCents, deposit.appointmentId, *deposit.cloudBookingId,
+                                         "reversal", source, nowSecs);
+                } else if (!preflight) {
+                    depositWarning = QStringLiteral("[CheckoutTransactionRoute] online deposit credited but its "
+                                                    "appointment has no cloud booking id: surplus/reversal ledger "
+                                                    "rows not written (ticket %1, appointment %2, surplus %3, "
+                                                    "reversal %4 cents)")
+                                         .arg(*ticketId)
+                                         .arg(deposit.appointmentId.value_or(0))
+                                         .arg(surplusCents)
+                                         .arg(reversalCents);
+                }
+            }
+
             // Gift cards sold on the ticket are issued or topped up.
             double giftCardSaleTotal = 0;
             for (const auto& line : db_.select("SELECT code, amount, promo_rule_id FROM ticket_gift_cards WHERE "
@@ -1069,7 +1101,10 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                 throw CtxDryRunDone{};
         });
     } catch (const CtxDryRunDone&) {
+        depositWarning.reset();
     }
+    if (depositWarning)
+        qWarning().noquote() << *depositWarning;
     return HttpResponse::json(200, CtxOJson{{"ok", true}});
 }
 

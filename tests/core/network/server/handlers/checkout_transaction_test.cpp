@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
 using namespace glimmerpad;
 namespace glimmerpad::test {
 
@@ -549,6 +551,86 @@ TEST(CheckoutTransaction, DryRunKeepsNothing) {
     EXPECT_EQ(refused->status, 409);
     EXPECT_EQ(refused->body, R"({"error":"egift_deduction_invalid"})");
     sale.expectUntouched();
+}
+
+TEST(CheckoutTransaction, OnlineDepositLegsAndTheBookingLedger) {
+    struct Case {
+        const char* name;
+        const char* depositStatus;
+        const char* cloudBookingId; // null: none
+        CkJson payments;
+        int status;
+        const char* error;
+        std::int64_t surplusRows;
+    };
+    const CkJson depositLeg{{"method", "online_deposit"}, {"amount", 20}};
+    const Case cases[] = {
+        {"captured deposit covers the bill", "captured", "B-1", {depositLeg}, 200, "", 1},
+        {"deposit leg a cent short", "captured", "B-1",
+         CkJson{{{"method", "online_deposit"}, {"amount", 19.99}}, ckCash(0.01)}, 409, "deposit_credit_changed", 0},
+        {"no deposit leg for a captured deposit", "captured", "B-1", CkJson{ckCash(20)}, 409, "deposit_credit_changed",
+         0},
+        {"deposit not captured yet", "held", "B-1", CkJson{ckCash(20)}, 409, "deposit_not_captured", 0},
+        {"booking without a cloud id", "captured", nullptr, {depositLeg}, 200, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckoutSale sale(12, 8);
+        const auto cora = sale.customer(0);
+        const auto booking =
+            sale.s.exec("INSERT INTO appointments (customer_id, scheduled_at, status, deposit_amount_cents, "
+                        "deposit_status, cloud_booking_id) VALUES (?, 100, 'checked_in', 2500, ?, ?)",
+                        {cora, std::string(c.depositStatus),
+                         c.cloudBookingId ? db::SqlValue(std::string(c.cloudBookingId)) : db::SqlValue(nullptr)});
+        sale.s.exec("UPDATE tickets SET appointment_id = ? WHERE id = ?", {booking, sale.ticket});
+        const Reply r = sale.checkout({{"payments", c.payments}, {"quotedTotal", 20}});
+        EXPECT_EQ(r.status, c.status) << r.raw;
+        EXPECT_EQ(r.body.value("error", ""), c.error);
+        // The 5.00 the sale left of the 25.00 deposit is booked once, against this ticket.
+        EXPECT_EQ(sale.s.integer("SELECT COUNT(*) FROM deposit_forfeits WHERE kind = 'surplus' AND amount_cents = 500 "
+                                 "AND source_key = ?",
+                                 {"ticket:" + std::to_string(sale.ticket)}),
+                  c.surplusRows);
+        if (c.status != 200) {
+            sale.expectUntouched();
+            continue;
+        }
+        EXPECT_EQ(sale.s.text("SELECT status FROM appointments WHERE id = ?", {booking}), "completed");
+        EXPECT_DOUBLE_EQ(sale.real("SELECT amount FROM payments WHERE method = 'online_deposit'"), 20);
+    }
+}
+
+TEST(CheckoutTransaction, PeriodPackageDailyLimit) {
+    for (const std::int64_t usedToday : {0, 1}) {
+        SCOPED_TRACE(usedToday);
+        CheckoutSale sale(0, 0);
+        sale.s.exec("DELETE FROM staff_assignments WHERE ticket_service_id = ?", {sale.lineB});
+        sale.s.exec("DELETE FROM ticket_services WHERE id = ?", {sale.lineB});
+        const auto card = sale.s.exec(
+            "INSERT INTO customer_packages (customer_id, package_id, name, type, paid_amount, daily_limit, "
+            "purchased_at) VALUES (?, ?, 'Month', 'period', 90, 1, 100)",
+            {sale.customer(0), sale.definition()});
+        // Mid-afternoon, so an hour earlier is the same day whatever the machine's zone.
+        const QDateTime afternoon(QDate(2026, 12, 16), QTime(15, 0));
+        *sale.s.fx.clock.now = std::chrono::system_clock::time_point(std::chrono::seconds(afternoon.toSecsSinceEpoch()));
+        if (usedToday)
+            sale.s.exec("INSERT INTO customer_package_transactions (customer_package_id, type, created_at) "
+                        "VALUES (?, 'redeem', ?)",
+                        {card, afternoon.toSecsSinceEpoch() - 3600});
+        sale.s.exec("UPDATE ticket_services SET customer_package_id = ?", {card});
+        const Reply r = sale.checkout({{"payments", CkJson::array()}, {"quotedTotal", 0}});
+        if (usedToday) {
+            EXPECT_EQ(r.status, 400);
+            EXPECT_EQ(r.body.value("error", ""), "package_daily_limit_reached");
+            sale.expectUntouched();
+        } else {
+            ASSERT_EQ(r.status, 200) << r.raw;
+            EXPECT_EQ(sale.s.integer("SELECT COUNT(*) FROM customer_package_transactions WHERE type = 'redeem' AND "
+                                     "sessions_delta IS NULL AND ticket_service_id = ?",
+                                     {sale.lineA}),
+                      1);
+        }
+    }
 }
 
 } // namespace glimmerpad::test
