@@ -633,4 +633,72 @@ TEST(CheckoutTransaction, PeriodPackageDailyLimit) {
     }
 }
 
+TEST(CheckoutTransaction, GiftCardsSoldAreIssuedToppedUpAndPromoted) {
+    struct Case {
+        const char* name;
+        double amount;
+        std::optional<bool> existingCardActive; // none: a new code
+        int status;
+        double balanceAfter;
+        std::int64_t promoRows;
+    };
+    const Case cases[] = {
+        {"new card at the promotion's threshold", 100, std::nullopt, 200, 120, 1},
+        {"new card a cent above the threshold", 100.01, std::nullopt, 200, 100.01, 0},
+        {"active card topped up", 150, true, 200, 160, 0},
+        {"deactivated card", 100, false, 409, 10, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckoutSale sale(0, 0);
+        const auto rule = sale.s.exec(
+            "INSERT INTO gift_card_promo_rules (name, threshold, bonus, enabled) VALUES ('Spend 100', 100, 20, 1)");
+        if (c.existingCardActive)
+            sale.s.exec("INSERT INTO gift_cards (code, balance, active) VALUES ('GC-1', 10, ?)",
+                        {static_cast<std::int64_t>(*c.existingCardActive)});
+        sale.s.exec("INSERT INTO ticket_gift_cards (ticket_id, code, amount, promo_rule_id) VALUES (?, 'GC-1', ?, ?)",
+                    {sale.ticket, c.amount, rule});
+        const Reply r = sale.checkout({{"payments", {ckCash(c.amount)}}, {"quotedTotal", c.amount}});
+        EXPECT_EQ(r.status, c.status) << r.raw;
+        EXPECT_DOUBLE_EQ(sale.real("SELECT balance FROM gift_cards WHERE code = 'GC-1'"), c.balanceAfter);
+        EXPECT_EQ(sale.s.integer("SELECT COUNT(*) FROM gift_card_transactions WHERE type = 'promo' AND promo_rule_id = ?",
+                                 {rule}),
+                  c.promoRows);
+        if (c.status != 200) {
+            EXPECT_EQ(r.body.value("error", ""), "card_inactive");
+            sale.expectUntouched();
+            EXPECT_EQ(sale.s.count("gift_card_transactions"), 0);
+        } else {
+            EXPECT_DOUBLE_EQ(sale.real("SELECT gift_card_subtotal FROM tickets WHERE id = ?", {sale.ticket}),
+                             c.amount);
+        }
+    }
+}
+
+TEST(CheckoutTransaction, TaxExemptionAndLargeDiscountsNeedTheirPermissions) {
+    CheckoutSale sale;
+    sale.s.exec("UPDATE store_settings SET service_tax_rate = 0.1, discount_pin_threshold = 0.1");
+    const CkJson exempt{{"payments", {ckCash(50)}}, {"quotedTotal", 50}, {"taxExempt", true}};
+    const Reply cashier = sale.checkout(exempt);
+    EXPECT_EQ(cashier.status, 403) << cashier.raw;
+    EXPECT_EQ(cashier.body.value("error", ""), "permission_denied");
+    EXPECT_EQ(cashier.headers.value("x-required-permission"), "taxExempt");
+    sale.expectUntouched();
+
+    // 6.00 off 50.00 is above the 10 % a cashier may give.
+    const CkJson discounted{{"payments", {ckCash(48.4)}},
+                            {"quotedTotal", 48.4},
+                            {"discount", {{"amount", 6}, {"source", "manual"}}}};
+    const Reply noOverride = sale.checkout(discounted);
+    EXPECT_EQ(noOverride.status, 403) << noOverride.raw;
+    EXPECT_EQ(noOverride.headers.value("x-required-permission"), "overrideDiscount");
+    sale.expectUntouched();
+
+    // A manager's token for the exemption alone is enough, whoever is signed in.
+    const Reply managerExempts = sale.checkout(exempt, {{"X-Tax-Exempt-Token", sale.managerToken}});
+    ASSERT_EQ(managerExempts.status, 200) << managerExempts.raw;
+    EXPECT_DOUBLE_EQ(sale.real("SELECT tax FROM tickets WHERE id = ?", {sale.ticket}), 0);
+    EXPECT_EQ(sale.s.integer("SELECT tax_exempt FROM tickets WHERE id = ?", {sale.ticket}), 1);
+}
+
 } // namespace glimmerpad::test
