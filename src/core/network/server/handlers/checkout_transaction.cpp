@@ -953,8 +953,8 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
             std::optional<std::int64_t> checkoutStaffId;
             if (auto s = body.find("checkoutStaffId"); s != body.end() && s->is_number())
                 checkoutStaffId = static_cast<std::int64_t>(std::trunc(s->get<double>()));
-            // Optional columns are bound from named values: a conditional inside the bind list itself
-            // was miscompiled by GCC 12 (an element destroyed that was never built).
+            // Optional columns are bound from named values: GCC 12 mis-built a conditional inside this
+            // long bind list (its destructor freed a value that was never built).
             const db::SqlValue packageTax = buckets.taxablePackageLineIds.empty() ? db::SqlValue(nullptr)
                                                                                   : db::SqlValue(quote.packageTax);
             const db::SqlValue surchargeRatePercent = mode == pricing::PricingAdjustmentMode::surcharge

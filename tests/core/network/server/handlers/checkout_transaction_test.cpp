@@ -577,11 +577,12 @@ TEST(CheckoutTransaction, OnlineDepositLegsAndTheBookingLedger) {
         SCOPED_TRACE(c.name);
         CheckoutSale sale(12, 8);
         const auto cora = sale.customer(0);
+        const db::SqlValue cloudId =
+            c.cloudBookingId ? db::SqlValue(std::string(c.cloudBookingId)) : db::SqlValue(nullptr);
         const auto booking =
             sale.s.exec("INSERT INTO appointments (customer_id, scheduled_at, status, deposit_amount_cents, "
                         "deposit_status, cloud_booking_id) VALUES (?, 100, 'checked_in', 2500, ?, ?)",
-                        {cora, std::string(c.depositStatus),
-                         c.cloudBookingId ? db::SqlValue(std::string(c.cloudBookingId)) : db::SqlValue(nullptr)});
+                        {cora, std::string(c.depositStatus), cloudId});
         sale.s.exec("UPDATE tickets SET appointment_id = ? WHERE id = ?", {booking, sale.ticket});
         const Reply r = sale.checkout({{"payments", c.payments}, {"quotedTotal", 20}});
         EXPECT_EQ(r.status, c.status) << r.raw;
@@ -699,6 +700,44 @@ TEST(CheckoutTransaction, TaxExemptionAndLargeDiscountsNeedTheirPermissions) {
     ASSERT_EQ(managerExempts.status, 200) << managerExempts.raw;
     EXPECT_DOUBLE_EQ(sale.real("SELECT tax FROM tickets WHERE id = ?", {sale.ticket}), 0);
     EXPECT_EQ(sale.s.integer("SELECT tax_exempt FROM tickets WHERE id = ?", {sale.ticket}), 1);
+}
+
+TEST(CheckoutTransaction, EgiftLegConsumesItsDeductionAndAnOpenOneLocksTheTicket) {
+    CheckoutSale sale;
+    const auto deduction = [&](const std::string& status, std::int64_t cents) {
+        return sale.s.exec("INSERT INTO egift_deductions (ticket_id, operation_key, masked_card_ref, amount_cents, "
+                           "status, created_at, updated_at) VALUES (?, ?, '****1234', ?, ?, 1, 1)",
+                           {sale.ticket, "op-" + status + std::to_string(cents), cents, status});
+    };
+    // A deduction still under way, that the legs do not spend, locks the ticket.
+    const auto used = deduction("pending", 3000);
+    const Reply locked = sale.checkout({{"payments", {ckCash(50)}}, {"quotedTotal", 50}});
+    EXPECT_EQ(locked.status, 409) << locked.raw;
+    EXPECT_EQ(locked.body.value("error", ""), "egift_lock");
+    EXPECT_EQ(locked.body.value("ticketId", std::int64_t{0}), sale.ticket);
+    sale.expectUntouched();
+
+    sale.s.exec("UPDATE egift_deductions SET status = 'succeeded' WHERE id = ?", {used});
+    const CkJson body{
+        {"payments", {{{"method", "egift_card"}, {"amount", 30}, {"egiftDeductionId", used}}, ckCash(20)}},
+        {"quotedTotal", 50}};
+    const Reply r = sale.checkout(body);
+    ASSERT_EQ(r.status, 200) << r.raw;
+    EXPECT_EQ(sale.s.text("SELECT status FROM egift_deductions WHERE id = ?", {used}), "consumed");
+    EXPECT_EQ(sale.s.integer("SELECT egift_deduction_id FROM payments WHERE method = 'egift_card'"), used);
+
+    CheckoutSale wrongAmount;
+    const auto short3 = wrongAmount.s.exec(
+        "INSERT INTO egift_deductions (ticket_id, operation_key, masked_card_ref, amount_cents, status, created_at, "
+        "updated_at) VALUES (?, 'op', '****1234', 2999, 'succeeded', 1, 1)",
+        {wrongAmount.ticket});
+    const Reply refused = wrongAmount.checkout(
+        {{"payments", {{{"method", "egift_card"}, {"amount", 30}, {"egiftDeductionId", short3}}, ckCash(20)}},
+         {"quotedTotal", 50}});
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(refused.body.value("error", ""), "egift_deduction_invalid");
+    wrongAmount.expectUntouched();
+    EXPECT_EQ(wrongAmount.s.text("SELECT status FROM egift_deductions WHERE id = ?", {short3}), "succeeded");
 }
 
 } // namespace glimmerpad::test
