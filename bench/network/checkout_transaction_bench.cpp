@@ -143,18 +143,27 @@ static void BM_CheckoutOf20LinesIn3Legs(benchmark::State& state) {
 
     std::vector<double> millis;
     std::int64_t answered = 0;
+    std::string refusal;
     for (auto _ : state) {
         state.PauseTiming();
         const std::int64_t ticket = checkoutBenchTicket(store, sale);
-        HttpRequest checkout = request("/api/tickets/" + std::to_string(ticket) + "/checkout", body,
+        // Card sales are journaled under their merchant order number, one per sale.
+        std::string saleBody = body;
+        saleBody.replace(saleBody.find("BENCH"), 5, "BENCH-" + std::to_string(ticket));
+        HttpRequest checkout = request("/api/tickets/" + std::to_string(ticket) + "/checkout", saleBody,
                                        "bench-" + std::to_string(ticket));
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        answered += checkoutBenchHandle(*pipeline, checkout).status == 200;
+        const HttpResponse answer = checkoutBenchHandle(*pipeline, checkout);
         millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (answer.status == 200)
+            ++answered;
+        else if (refusal.empty())
+            refusal = std::to_string(answer.status) + " " + answer.body.substr(0, 200);
     }
     if (answered != static_cast<std::int64_t>(state.iterations())) {
-        state.SkipWithError("a checkout was not answered 200");
+        refusal = "a checkout was not answered 200: " + refusal;
+        state.SkipWithError(refusal.c_str());
         return;
     }
     std::sort(millis.begin(), millis.end());
