@@ -3,6 +3,7 @@
 #include "core/network/lan/lan_auth.h"
 #include "core/network/server/handlers/checkout_approval_handler.h"
 #include "core/network/server/handlers/checkout_quote_handler.h"
+#include "core/network/server/handlers/checkout_transaction.h"
 #include "core/network/server/handlers/loyalty_handler.h"
 #include "core/network/server/handlers/role_handler.h"
 #include "core/network/server/handlers/staff_handler.h"
@@ -47,6 +48,7 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         router.mount<CheckoutApprovalHandler>(deps);
         router.mount<TipRoutes>(deps);
         router.mount<CheckoutQuoteHandler>(deps);
+        router.mount<CheckoutTransactionRoute>(deps);
     }
     if (deps.database && deps.actionTokens) {
         mountCatalogueAndSettings(router, deps);

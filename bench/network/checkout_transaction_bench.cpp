@@ -1,0 +1,172 @@
+// The checkout of a 20-line ticket (14 services, 6 products) paid in three legs (cash, store credit,
+// card) through the whole pipeline, idempotency receipt included, on a store of 100,000 tickets. Each
+// iteration settles a fresh ticket; writing it is not timed. Reports the 99th percentile of the
+// timed requests as "p99_ms".
+
+#include "core/database/app_database.h"
+#include "core/device/device_preferences.h"
+#include "core/network/server/api_server.h"
+#include "core/observability/obs_logger.h"
+#include "support/demo_store.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+using namespace glimmerpad;
+using namespace glimmerpad::network;
+
+namespace {
+
+HttpResponse checkoutBenchHandle(Pipeline& pipeline, HttpRequest& request) {
+    std::optional<HttpResponse> answer;
+    auto run = [](Pipeline& p, HttpRequest& q, std::optional<HttpResponse>& out) -> QCoro::Task<> {
+        out = co_await p.handle(q);
+    };
+    auto task = run(pipeline, request, answer);
+    while (!answer)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return std::move(*answer);
+}
+
+std::int64_t checkoutBenchId(db::AppDatabase& store, const std::string& sql) {
+    const auto value = store.selectValue(sql);
+    return value && std::holds_alternative<std::int64_t>(*value) ? std::get<std::int64_t>(*value) : 0;
+}
+
+struct CheckoutBenchSale {
+    std::int64_t staff = 0;
+    std::int64_t customer = 0;
+    std::vector<std::int64_t> services;
+    std::int64_t product = 0;
+};
+
+// A waiting ticket of 14 service lines (one staff member each) and 6 product lines.
+std::int64_t checkoutBenchTicket(db::AppDatabase& store, const CheckoutBenchSale& sale) {
+    store.execute("INSERT INTO tickets (status, created_at, updated_at) VALUES ('waiting', 1, 1)");
+    const std::int64_t ticket = checkoutBenchId(store, "SELECT last_insert_rowid()");
+    store.execute("INSERT INTO ticket_customers (ticket_id, customer_id) VALUES (?, ?)", {ticket, sale.customer});
+    for (int i = 0; i < 14; ++i) {
+        const std::int64_t service = sale.services[static_cast<std::size_t>(i) % sale.services.size()];
+        store.execute("INSERT INTO ticket_services (ticket_id, service_id, service_name, price, status) "
+                      "VALUES (?, ?, 'Service', ?, 'in_service')",
+                      {ticket, service, 30.0 + i});
+        const std::int64_t line = checkoutBenchId(store, "SELECT last_insert_rowid()");
+        store.execute("INSERT INTO staff_assignments (ticket_service_id, staff_id, ratio) VALUES (?, ?, 1)",
+                      {line, sale.staff});
+    }
+    for (int i = 0; i < 6; ++i)
+        store.execute("INSERT INTO ticket_products (ticket_id, product_id, product_name, price, quantity, "
+                      "seller_staff_id) VALUES (?, ?, 'Product', ?, ?, ?)",
+                      {ticket, sale.product, 12.5 + i, std::int64_t{1 + i % 3}, sale.staff});
+    return ticket;
+}
+
+} // namespace
+
+static void BM_CheckoutOf20LinesIn3Legs(benchmark::State& state) {
+    static int argc = 1;
+    static char name[] = "network_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "");
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("glimmerpad.db"));
+    QFile::copy(bench::cachedDemoStore(state.range(0)), path);
+    QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    db::AppDatabase store({path, false});
+    store.connection();
+    store.execute("UPDATE store_settings SET service_tax_rate = 0.05, product_tax_rate = 0.08, "
+                  "pricing_adjustment_mode = 'surcharge', surcharge_rate = 0.03, discount_pin_threshold = 1");
+    if (checkoutBenchId(store, "SELECT COUNT(*) FROM business_sessions WHERE status = 'open'") == 0)
+        store.execute("INSERT INTO business_sessions (status, business_date, opened_at, open_trigger) "
+                      "VALUES ('open', '2025-06-04', 1, 'manual')");
+    CheckoutBenchSale sale;
+    sale.staff = checkoutBenchId(store, "SELECT id FROM staff ORDER BY id LIMIT 1");
+    sale.customer = checkoutBenchId(store, "SELECT id FROM customers ORDER BY id LIMIT 1");
+    sale.product = checkoutBenchId(store, "SELECT id FROM products ORDER BY id LIMIT 1");
+    for (const auto& row : store.select("SELECT id FROM services ORDER BY id LIMIT 14"))
+        sale.services.push_back(std::get<std::int64_t>(row.at(0)));
+    if (!sale.staff || !sale.customer || !sale.product || sale.services.empty()) {
+        state.SkipWithError("the demonstration store lacks staff, customers or catalogue");
+        return;
+    }
+    store.execute("UPDATE customers SET store_credit = 1000000 WHERE id = ?", {sale.customer});
+
+    device::InMemoryDevicePreferences prefs;
+    ApiServerOptions options;
+    options.dataDirectory = dir.path();
+    options.obsLogger = obs::ObsLogger::open(dir.path(), prefs, "dev-bench");
+    ApiServerHost host(store, options);
+    auto pipeline = buildPipeline(host.server().deps());
+    const std::string lan = host.lanAuth().mintSession("bench-device").token;
+    const auto request = [&](const std::string& path, const std::string& body, const std::string& key) {
+        HttpRequest q;
+        q.method = "POST";
+        q.path = path;
+        q.headers.set("Authorization", "Bearer " + lan);
+        if (!key.empty())
+            q.headers.set("Idempotency-Key", key);
+        q.body = body;
+        return q;
+    };
+
+    // Every ticket is the same sale, so one quote gives the total each checkout is shown.
+    const std::int64_t sample = checkoutBenchTicket(store, sale);
+    HttpRequest quoteRequest = request("/api/checkout/quote", nlohmann::json{{"ticketId", sample}}.dump(), {});
+    const auto quoted = nlohmann::json::parse(checkoutBenchHandle(*pipeline, quoteRequest).body, nullptr, false);
+    if (!quoted.is_object() || !quoted.contains("total")) {
+        state.SkipWithError("the quote of the sample ticket failed");
+        return;
+    }
+    const double total = quoted["total"].get<double>();
+    const double card = std::round((total - 50.0) * 100.0) / 100.0;
+    const std::string body =
+        nlohmann::json{{"payments",
+                        {{{"method", "cash"}, {"amount", 30}, {"tendered", 40}},
+                         {{"method", "store_credit"}, {"amount", 20}},
+                         {{"method", "credit_card"},
+                          {"amount", card},
+                          {"card", {{"merchantOrderNo", "BENCH"}, {"transType", "sale"}}}}}},
+                       {"quotedTotal", total}}
+            .dump();
+
+    std::vector<double> millis;
+    std::int64_t answered = 0;
+    std::string refusal;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::int64_t ticket = checkoutBenchTicket(store, sale);
+        // Card sales are journaled under their merchant order number, one per sale.
+        std::string saleBody = body;
+        saleBody.replace(saleBody.find("BENCH"), 5, "BENCH-" + std::to_string(ticket));
+        HttpRequest checkout = request("/api/tickets/" + std::to_string(ticket) + "/checkout", saleBody,
+                                       "bench-" + std::to_string(ticket));
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const HttpResponse answer = checkoutBenchHandle(*pipeline, checkout);
+        millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (answer.status == 200)
+            ++answered;
+        else if (refusal.empty())
+            refusal = std::to_string(answer.status) + " " + answer.body.substr(0, 200);
+    }
+    if (answered != static_cast<std::int64_t>(state.iterations())) {
+        refusal = "a checkout was not answered 200: " + refusal;
+        state.SkipWithError(refusal.c_str());
+        return;
+    }
+    std::sort(millis.begin(), millis.end());
+    state.counters["p99_ms"] = millis[std::min(millis.size() - 1, millis.size() * 99 / 100)];
+}
+BENCHMARK(BM_CheckoutOf20LinesIn3Legs)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(200);
