@@ -183,6 +183,8 @@ void AppDatabase::installAtOpen() {
     });
     guarded(c, "appointment_reminders_enabled repair failed: ", [&] { c.execute(schema::kRepairRemindersFlag); });
     c.execute(schema::kAuditLogActionIndex);
+    for (const char* statement : schema::kTicketLookupIndexes)
+        c.execute(statement);
     c.execute(schema::kRebookingTestClockTable);
 }
 

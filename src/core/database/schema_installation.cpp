@@ -115,6 +115,30 @@ const char* const kRepairRemindersFlag =
     "online_booking_enabled), version = version + 1, synced_to_cloud = 0 WHERE appointment_reminders_enabled != "
     "(appointment_module_enabled AND online_booking_enabled)";
 
+// Every ticket read, checkout and reversal looks rows up by their ticket: without these a store of a
+// few years scans whole tables per ticket. Installed at every open so that upgraded files get them too.
+const char* const kTicketLookupIndexes[19] = {
+    "CREATE INDEX IF NOT EXISTS idx_payments_ticket_id ON payments(ticket_id)",
+    "CREATE INDEX IF NOT EXISTS idx_card_transactions_ticket_id ON card_transactions(ticket_id)",
+    "CREATE INDEX IF NOT EXISTS idx_ticket_customers_ticket_id ON ticket_customers(ticket_id)",
+    "CREATE INDEX IF NOT EXISTS idx_ticket_packages_ticket_id ON ticket_packages(ticket_id)",
+    "CREATE INDEX IF NOT EXISTS idx_ticket_vouchers_ticket_id ON ticket_vouchers(ticket_id)",
+    "CREATE INDEX IF NOT EXISTS idx_ticket_notes_ticket_id ON ticket_notes(ticket_id)",
+    "CREATE INDEX IF NOT EXISTS idx_ticket_products_ticket_id ON ticket_products(ticket_id)",
+    "CREATE INDEX IF NOT EXISTS idx_ticket_gift_cards_ticket_id ON ticket_gift_cards(ticket_id)",
+    "CREATE INDEX IF NOT EXISTS idx_tip_adjustments_ticket_id ON tip_adjustments(ticket_id)",
+    "CREATE INDEX IF NOT EXISTS idx_tip_allocations_ticket_id ON tip_allocations(ticket_id)",
+    "CREATE INDEX IF NOT EXISTS idx_customer_packages_ticket_id ON customer_packages(ticket_id)",
+    "CREATE INDEX IF NOT EXISTS idx_vouchers_ticket_id ON vouchers(ticket_id)",
+    "CREATE INDEX IF NOT EXISTS idx_gift_card_transactions_ticket_id ON gift_card_transactions(ticket_id)",
+    "CREATE INDEX IF NOT EXISTS idx_customer_package_transactions_ticket_id ON customer_package_transactions(ticket_id)",
+    "CREATE INDEX IF NOT EXISTS idx_voucher_transactions_ticket_id ON voucher_transactions(ticket_id)",
+    "CREATE INDEX IF NOT EXISTS idx_store_credit_transactions_ticket_id ON store_credit_transactions(ticket_id)",
+    "CREATE INDEX IF NOT EXISTS idx_egift_returns_ticket_id ON egift_returns(ticket_id)",
+    "CREATE INDEX IF NOT EXISTS idx_loyalty_transactions_ticket_id ON loyalty_transactions(ticket_id)",
+    "CREATE INDEX IF NOT EXISTS idx_tickets_appointment_id ON tickets(appointment_id)",
+};
+
 const char* const kAuditLogActionIndex = "CREATE INDEX IF NOT EXISTS idx_audit_log_action ON audit_log(action)";
 
 const char* const kRebookingTestClockTable =

@@ -36,6 +36,7 @@ extern const char* const healBookedUnbookedChargesSql;
 void installUnbookedChargeBooking(const std::function<void(const std::string&)>& execute);
 
 extern const char* const kRepairRemindersFlag;
+extern const char* const kTicketLookupIndexes[19];
 extern const char* const kAuditLogActionIndex;
 extern const char* const kRebookingTestClockTable;
 

@@ -157,6 +157,8 @@ TEST(AppDatabaseOpen, NewFileMatchesTheGeneratedSchemaAtVersion138) {
     for (const auto& inv : schema::kDataInvariants)
         EXPECT_TRUE(indexes.count(inv.name)) << inv.name;
     EXPECT_TRUE(indexes.count("idx_audit_log_action"));
+    EXPECT_TRUE(indexes.count("idx_payments_ticket_id"));
+    EXPECT_TRUE(indexes.count("idx_tickets_appointment_id"));
 
     auto settings = db->storeSettings().selectAll();
     ASSERT_EQ(settings.size(), 1u);
