@@ -1,4 +1,5 @@
 #include "core/network/server/handlers/checkout_transaction.h"
+#include "core/observability/obs_logger.h"
 
 #include "core/database/app_database.h"
 #include "core/database/ops/row_operations.h"
@@ -463,7 +464,8 @@ void ctxSnapshotCommissions(db::AppDatabase& db, std::int64_t ticketId, const db
 } // namespace
 
 CheckoutTransactionRoute::CheckoutTransactionRoute(const ServerDeps& deps)
-    : db_(*deps.database), tokens_(*deps.actionTokens), clock_(deps.clock ? deps.clock : systemClock()) {}
+    : db_(*deps.database), tokens_(*deps.actionTokens), clock_(deps.clock ? deps.clock : systemClock()),
+      logger_(deps.obsLogger) {}
 
 void CheckoutTransactionRoute::mount(Router& router) {
     router.post("/api/tickets/<id>/checkout", [this](HttpRequest& q) {
@@ -1103,8 +1105,17 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
     } catch (const CtxDryRunDone&) {
         depositWarning.reset();
     }
-    if (depositWarning)
+    if (depositWarning) {
         qWarning().noquote() << *depositWarning;
+        // The sale is kept; the missing ledger rows need someone to look, so the event goes upstream.
+        if (logger_) {
+            obs::ObsEventDraft event;
+            event.type = "error";
+            event.severity = obs::ObsSeverity::warning;
+            event.message = depositWarning->toStdString();
+            logger_->reportError(std::move(event));
+        }
+    }
     return HttpResponse::json(200, CtxOJson{{"ok", true}});
 }
 

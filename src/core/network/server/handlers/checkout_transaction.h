@@ -7,12 +7,17 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
 namespace glimmerpad::db {
 class AppDatabase;
+}
+
+namespace glimmerpad::obs {
+class ObsLogger;
 }
 
 namespace glimmerpad::network {
@@ -38,6 +43,7 @@ private:
     db::AppDatabase& db_;
     ActionTokenService& tokens_;
     std::function<std::chrono::system_clock::time_point()> clock_;
+    std::shared_ptr<obs::ObsLogger> logger_;
 };
 
 } // namespace glimmerpad::network
