@@ -46,6 +46,7 @@ struct BootEnvironment {
     utils::TimerFactory timers;
     router::StaffSessionGate* staffSession = nullptr;
     router::PrivilegePrompt* privilegePrompt = nullptr;
+    network::CloudTlsTrust cloudTrust;
 
     boot::RootEnvironment environment() {
         boot::RootEnvironment e;
@@ -76,6 +77,7 @@ struct BootEnvironment {
         e.endProcess = [](int) {};
         e.staffSession = staffSession;
         e.privilegePrompt = privilegePrompt;
+        e.cloudTrust = cloudTrust;
         return e;
     }
 

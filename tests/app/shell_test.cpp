@@ -2,15 +2,22 @@
 #include "app/router/route_table.h"
 #include "app/theme/theme_controller.h"
 #include "boot_fixture.h"
+#include "core/database/tables/roles_table.h"
+#include "core/database/tables/staff_table.h"
 #include "core/network/server/api_server.h"
+#include "core/network/server/handlers/staff_records.h"
+#include "core/observability/fake_http_server_fixture.h"
+#include "features/staff/data/staff_session_service.h"
 #include "manual_timers.h"
 #include "qml_harness.h"
 #include "router_fakes.h"
 #include "shared/l10n/app_localizations.h"
 #include "wait.h"
 
+#include <QCoro/QCoroSignal>
 #include <QQuickItem>
 #include <QTcpServer>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -174,6 +181,186 @@ TEST_F(Shell, TheRailGoesToItsScreensAndTheRefusedPinLeavesTheScreenAsItWas) {
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(), true);
     QCoreApplication::sendEvent(&harness.view(), &repeat);
     EXPECT_EQ(session.activity - before, 3);
+}
+
+namespace {
+
+const network::CertificatePems& pinwireCloudCertificate() {
+    static const network::CertificatePems pems = network::makeSelfSignedCertificate("127.0.0.1", 2);
+    return pems;
+}
+
+// The cloud account service: e-mails a code to the owner, takes "135790" for it and vouches for the
+// token it then gives as an owner of "store-1".
+test::CannedReply pinwireCloudAnswer(const test::RecordedRequest& r) {
+    if (r.path == "/v1/auth/login")
+        return {200, "{}"};
+    if (r.path == "/v1/auth/verify-otp")
+        return nlohmann::json::parse(r.body).value("code", "") == "135790" ? test::CannedReply{200, R"({"access":"owner-token"})"}
+                                                                          : test::CannedReply{401, "{}"};
+    if (r.path == "/v1/me" && r.header("authorization") == "Bearer owner-token")
+        return {200, R"({"userId":"u1","stores":[{"storeId":"store-1","storeCode":"S1","role":"Owner"}]})"};
+    return {401, "{}"};
+}
+
+// The application over a store with one owner, linked to a fake cloud; time moves by hand.
+struct PinwireShell : Shell {
+    test::FakeHttpServer cloud{pinwireCloudCertificate()};
+    test::ManualTimers timers;
+
+    void SetUp() override {
+        Shell::SetUp();
+        cloud.handler = pinwireCloudAnswer;
+        env.timers = timers.factory();
+        env.cloudTrust.extraCertificateFingerprint = cloud.fingerprint();
+        env.appSettings["onboarding_complete"] = "true";
+        env.appSettings["cloud_sync_endpoint"] = cloud.base();
+        env.appSettings["store_id"] = "store-1";
+    }
+    void addOwner(const std::string& name, const std::string& pin) {
+        shell.root()->database()->runAndWait([&](db::AppDatabase& d) {
+            auto role = db::RolesCompanion::insert("Owner");
+            role.isOwner = true;
+            auto row = db::StaffCompanion::insert(name, network::hashPin(pin));
+            row.roleId = d.roles().insert(role);
+            row.createdAt = db::DateTime::now();
+            d.staff().insert(row);
+        });
+    }
+    // Anywhere in the window, the dialogs on the overlay included; only what is visible.
+    QQuickItem* shown(const QString& name) {
+        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* item) -> QQuickItem* {
+            if (item->objectName() == name && item->isVisible())
+                return item;
+            for (QQuickItem* child : item->childItems())
+                if (QQuickItem* found = walk(child))
+                    return found;
+            return nullptr;
+        };
+        return walk(harness.view().contentItem());
+    }
+    bool appears(const char* name) {
+        return test::waitUntil([&] { return shown(QString::fromLatin1(name)) != nullptr; });
+    }
+    bool goes(const char* name) {
+        return test::waitUntil([&] { return shown(QString::fromLatin1(name)) == nullptr; });
+    }
+    QString windowText() { return visibleText(harness.view().contentItem()); }
+    void type(const char* name, const char* text) {
+        harness.click(shown(QString::fromLatin1(name)));
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(&harness.view(), *c);
+    }
+    void typePin(const char* pin) {
+        for (const char* c = pin; *c; ++c)
+            harness.click(harness.findItem(QStringLiteral("pin-key-") + QChar::fromLatin1(*c)));
+    }
+};
+
+} // namespace
+
+TEST_F(PinwireShell, ForgotPinResetsTheOwnersPinThroughTheCloudAndThePrimary) {
+    open();
+    ASSERT_TRUE(at("/pin"));
+    addOwner("Mia", "2468");
+    ASSERT_TRUE(test::waitUntil([&] { return harness.findItem(QStringLiteral("pinForgotLink")) != nullptr; }));
+
+    harness.click(harness.findItem(QStringLiteral("pinForgotLink")));
+    ASSERT_TRUE(appears("pinResetCard")) << "the reset dialog opens over the PIN screen";
+    EXPECT_TRUE(windowText().contains(QStringLiteral("This reset process is for the Store Owner only.")));
+    harness.shotEveryLook(QStringLiteral("owner_pin_reset_from_pin_screen"));
+
+    harness.click(shown(QStringLiteral("pinResetContinue")));
+    ASSERT_TRUE(appears("pinResetEmailField"));
+    type("pinResetEmailField", "  owner@salon.com ");
+    harness.click(shown(QStringLiteral("pinResetSendCode")));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return windowText().contains(QStringLiteral("If this email is registered, we sent a 6-digit verification code to it."));
+    })) << windowText().toStdString();
+    ASSERT_EQ(cloud.requests.size(), 1u);
+    EXPECT_EQ(cloud.requests[0].path, "/v1/auth/login");
+    EXPECT_EQ(nlohmann::json::parse(cloud.requests[0].body)["email"], "owner@salon.com");
+
+    type("pinResetCodeField", "135790");
+    // The only owner is taken at once: the dialog closes and the keypad asks for the new PIN.
+    ASSERT_TRUE(goes("pinResetCard")) << windowText().toStdString() << " cloud calls " << cloud.requests.size();
+    EXPECT_TRUE(showsText(QStringLiteral("Choose a new 4-digit PIN")));
+    EXPECT_TRUE(showsText(QStringLiteral("Enter New PIN")));
+    EXPECT_TRUE(harness.findItem(QStringLiteral("pinBackToLoginLink"))->isVisible());
+
+    typePin("1357");
+    EXPECT_TRUE(showsText(QStringLiteral("Confirm New PIN")));
+    typePin("1357");
+    ASSERT_TRUE(appears("pinResetSuccessCard")) << windowText().toStdString();
+    EXPECT_TRUE(windowText().contains(QStringLiteral("Owner’s PIN has been updated successfully.")));
+    ASSERT_FALSE(cloud.requests.empty());
+    EXPECT_EQ(cloud.requests.back().path, "/v1/me") << "the primary checked the token with the cloud";
+    harness.shotEveryLook(QStringLiteral("owner_pin_reset_success"));
+
+    // A tap outside does not close it; it is gone 3 s after it showed, and the screen is back at sign-in.
+    harness.click(harness.root(), QPointF(8, 8));
+    timers.advance(std::chrono::milliseconds(2999));
+    QTest::qWait(50);
+    EXPECT_TRUE(shown(QStringLiteral("pinResetSuccessCard")));
+    timers.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(goes("pinResetSuccessCard"));
+    EXPECT_TRUE(showsText(QStringLiteral("Enter your 4-digit PIN to log in")));
+    EXPECT_TRUE(showsText(QStringLiteral("Enter PIN")));
+    EXPECT_EQ(router()->location(), QStringLiteral("/pin"));
+
+    // The old PIN is refused and the new one signs the owner in.
+    staff::StaffSessionService* session = shell.root()->staffSessionService();
+    EXPECT_FALSE(test::waitFor(session->login("2468")));
+    typePin("1357");
+    EXPECT_TRUE(at("/dashboard"));
+}
+
+TEST_F(PinwireShell, CancelLeavesThePinScreenAsItWas) {
+    open();
+    ASSERT_TRUE(at("/pin"));
+    ASSERT_TRUE(test::waitUntil([&] { return harness.findItem(QStringLiteral("pinForgotLink")) != nullptr; }));
+    harness.click(harness.findItem(QStringLiteral("pinForgotLink")));
+    ASSERT_TRUE(appears("pinResetCard"));
+    harness.click(harness.root(), QPointF(8, 8));
+    QTest::qWait(50);
+    EXPECT_TRUE(shown(QStringLiteral("pinResetCard"))) << "a tap outside does not close it";
+
+    harness.click(shown(QStringLiteral("pinResetCancel")));
+    EXPECT_TRUE(goes("pinResetCard"));
+    EXPECT_EQ(router()->location(), QStringLiteral("/pin"));
+    EXPECT_TRUE(showsText(QStringLiteral("Enter your 4-digit PIN to log in")));
+    EXPECT_TRUE(harness.findItem(QStringLiteral("pinForgotLink"))->isVisible()) << "still signing in, not resetting";
+    EXPECT_TRUE(cloud.requests.empty());
+}
+
+TEST_F(PinwireShell, ASignInRunsThePendingSaleRecoveryThenTheWelcomeTour) {
+    open();
+    ASSERT_TRUE(at("/pin"));
+    addOwner("Mia", "2468");
+    std::vector<std::string> ran;
+    // The recovery prompt stays open until the gate fires.
+    QTimer recoveryGate;
+    recoveryGate.setSingleShot(true);
+    shell.root()->onPendingSaleRecoveryPrompt([&ran, &recoveryGate]() -> QCoro::Task<> {
+        ran.push_back("recovery");
+        co_await qCoro(&recoveryGate, &QTimer::timeout);
+        ran.push_back("recovery done");
+    });
+    shell.root()->onWelcomeTourPrompt([&ran]() -> QCoro::Task<> {
+        ran.push_back("tour");
+        co_return;
+    });
+    EXPECT_THROW(shell.root()->onWelcomeTourPrompt([]() -> QCoro::Task<> { co_return; }), std::logic_error);
+
+    ASSERT_TRUE(test::waitUntil([&] { return harness.findItem(QStringLiteral("pin-key-2")) != nullptr; }));
+    typePin("2468");
+    ASSERT_TRUE(at("/dashboard"));
+    ASSERT_TRUE(test::waitUntil([&] { return !ran.empty(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(ran, std::vector<std::string>{"recovery"}) << "the tour waits for the recovery prompt";
+    recoveryGate.start(0);
+    ASSERT_TRUE(test::waitUntil([&] { return ran.size() == 3; }));
+    EXPECT_EQ(ran, (std::vector<std::string>{"recovery", "recovery done", "tour"}));
 }
 
 TEST_F(Shell, ASecondaryWithoutItsPrimaryIsHeldOnTheSetupScreen) {

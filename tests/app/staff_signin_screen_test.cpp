@@ -147,19 +147,7 @@ struct SigninScreens : ::testing::Test {
         return qvariant_cast<staff::PinScreenViewModel*>(ui.root()->property("viewModel"));
     }
     // Every language and look of a screen, for review.
-    void shots(const QString& name) {
-        const std::pair<AppLanguage, const char*> languages[] = {{AppLanguage::English, "en"},
-                                                                 {AppLanguage::TraditionalChinese, "zh_Hant"}};
-        for (const auto& [language, tag] : languages)
-            for (bool dark : {false, true}) {
-                AppLocalizations::instance().setLanguage(language);
-                ThemeController::instance().setDark(dark);
-                QTest::qWait(260);
-                ui.shot(name + "_" + tag + (dark ? "_dark" : "_light"));
-            }
-        AppLocalizations::instance().setLanguage(AppLanguage::English);
-        ThemeController::instance().setDark(false);
-    }
+    void shots(const QString& name) { ui.shotEveryLook(name); }
 };
 
 TEST_F(SigninScreens, AWrongPinShakesClearsAndSaysSo) {

@@ -1,6 +1,8 @@
 #include "qml_harness.h"
 
 #include "app/app_module.h"
+#include "app/theme/theme_controller.h"
+#include "shared/l10n/app_localizations.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -77,6 +79,20 @@ QImage QmlHarness::shot(const QString& name) {
         image.save(QDir(dir).filePath(name + QStringLiteral(".png")));
     }
     return image;
+}
+
+void QmlHarness::shotEveryLook(const QString& name) {
+    const std::pair<AppLanguage, const char*> languages[] = {{AppLanguage::English, "en"},
+                                                             {AppLanguage::TraditionalChinese, "zh_Hant"}};
+    for (const auto& [language, tag] : languages)
+        for (bool dark : {false, true}) {
+            AppLocalizations::instance().setLanguage(language);
+            ThemeController::instance().setDark(dark);
+            QTest::qWait(260); // theme changes and dimmed barriers settle
+            shot(name + "_" + tag + (dark ? "_dark" : "_light"));
+        }
+    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    ThemeController::instance().setDark(false);
 }
 
 QString visibleText(QQuickItem* item) {

@@ -34,6 +34,9 @@ public:
 
     // Saves a PNG under $GLIMMERPAD_SHOTS/<name>.png when that variable is set. Returns the image.
     QImage shot(const QString& name);
+    // The window in English and Traditional Chinese, each light and dark, as
+    // <name>_<en|zh_Hant>_<light|dark>.png; English and light again afterwards.
+    void shotEveryLook(const QString& name);
 
 private:
     std::unique_ptr<QQuickView> view_;

@@ -34,10 +34,13 @@
 #include "core/network/lan/lan_auth.h"
 #include "core/network/lan/primary_link.h"
 #include "core/network/lan/roster_store.h"
+#include "core/database/ops/app_settings_store.h"
+#include "core/network/client/accounts_client.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/network/providers/obs_wiring.h"
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/api_server.h"
+#include "core/network/server/handlers/owner_cloud_check.h"
 #include "core/observability/error_summary.h"
 #include "core/observability/obs_interceptor.h"
 #include "core/observability/secondary_log_relay.h"
@@ -53,6 +56,7 @@
 #include "core/terminal/pending_sale_store.h"
 #include "core/utils/redaction.h"
 #include "features/staff/data/staff_session_service.h"
+#include "features/staff/data/owner_pin_reset_service.h"
 #include "features/staff/presentation/pin_screen_view_model.h"
 #include "features/staff/presentation/privilege_dialog_view_model.h"
 #include "features/staff/presentation/staff_session_model.h"
@@ -111,6 +115,9 @@ void CompositionRoot::shutdown() {
     shutDown_ = true;
     // The staff screens stop reaching this root's client before it goes.
     staff::StaffServices::instance().setClientSource({});
+    staff::StaffServices::instance().setOwnerPinResetSource({});
+    staff::StaffServices::instance().setReporter({});
+    staff::StaffServices::instance().setTimers({});
     if (reviver_)
         disconnect(qGuiApp, nullptr, this, nullptr);
     // The screens' companions go first: they read the staff session, which the screens own.
@@ -374,6 +381,7 @@ void CompositionRoot::buildServer() {
     intake.poke = [uploader = &obs_->uploader()] { uploader->poke(); };
     intake.captureEnabled = [capture = &obs_->captureSwitch()] { return capture->enabled(); };
     options.obsIntake = std::move(intake);
+    options.ownerCloudCheck = network::cloudOwnerCheckFromStore(*database_, env_.cloudTrust);
     for (const char* name : {"ObsHandler", "StoreMediaHandler", "MenuScanHandler", "CloudReportsHandler", "owner cloud check"})
         built(name);
     options.seedDemoData = [firstRun = QDir(dataDirectory_).filePath(QStringLiteral("first_run.json"))](db::AppDatabase& store) {
@@ -721,6 +729,64 @@ void CompositionRoot::fillPinScreenHooks() {
     device::PrimaryAddressProvider* address = primaryAddress_.get();
     h.isPrimary = [roles] { return roles->role() == device::DeviceRole::primary; };
     h.primaryAddress = [address] { return QString::fromStdString(address->address().value_or(std::string())); };
+    h.ownerPinReset = [this]() -> QCoro::Task<std::optional<staff::PinResetGrant>> {
+        if (!kitDialogs_)
+            co_return std::nullopt;
+        const std::shared_ptr<bool> alive = alive_;
+        const QVariant answer = co_await kitDialogs_->showAt(
+            QUrl(QStringLiteral("qrc:/Glimmerpad/features/staff/presentation/OwnerPinResetDialog.qml")), {});
+        const QVariantMap verified = answer.toMap();
+        if (!*alive || verified.isEmpty())
+            co_return std::nullopt;
+        co_return staff::PinResetGrant{verified.value(QStringLiteral("token")).toString(),
+                                       verified.value(QStringLiteral("staffId")).toLongLong()};
+    };
+    h.showResetSuccess = [this]() -> QCoro::Task<> {
+        if (!kitDialogs_)
+            co_return;
+        co_await kitDialogs_->showAt(
+            QUrl(QStringLiteral("qrc:/Glimmerpad/features/staff/presentation/OwnerPinResetSuccessDialog.qml")), {});
+    };
+    h.afterSignIn = [this]() -> QCoro::Task<> {
+        const std::shared_ptr<bool> alive = alive_;
+        const std::function<QCoro::Task<>()> recovery = pendingSaleRecoveryPrompt_;
+        const std::function<QCoro::Task<>()> tour = welcomeTourPrompt_;
+        if (recovery)
+            co_await recovery();
+        if (*alive && tour)
+            co_await tour();
+    };
+    h.resetPin = [this](const staff::PinResetGrant& grant, const QString& pin) -> QCoro::Task<staff::PinResetResult> {
+        const staff::PinResetGrant proof = grant;
+        if (!providers_ || !providers_->apiClientProvider().client())
+            co_return staff::PinResetResult::offline; // no primary to set it on
+        const std::shared_ptr<staff::OwnerPinResetService> service = ownerPinResetService();
+        const QString newPin = pin;
+        switch (co_await service->resetPin(proof.token, newPin, proof.staffId)) {
+        case staff::OwnerPinResetOutcome::done:
+            co_return staff::PinResetResult::done;
+        case staff::OwnerPinResetOutcome::pinInUse:
+            co_return staff::PinResetResult::pinInUse;
+        case staff::OwnerPinResetOutcome::notAllowed:
+            co_return staff::PinResetResult::notAllowed;
+        case staff::OwnerPinResetOutcome::offline:
+            co_return staff::PinResetResult::offline;
+        case staff::OwnerPinResetOutcome::failed:
+            break;
+        }
+        co_return staff::PinResetResult::failed;
+    };
+    // Without a primary there is nobody to reset the PIN on: the dialog says it cannot go on.
+    staff::StaffServices::instance().setOwnerPinResetSource([this]() -> std::shared_ptr<staff::OwnerPinResetPort> {
+        if (!providers_ || !providers_->apiClientProvider().client())
+            return nullptr;
+        return ownerPinResetService();
+    });
+    // The staff screens file their warnings with this root's event logger and wait on its timers.
+    if (obs_)
+        staff::StaffServices::instance().setReporter(
+            [logger = obs_->logger()](obs::ObsEventDraft draft) { logger->reportError(std::move(draft)); });
+    staff::StaffServices::instance().setTimers(env_.timers);
     h.becomeSecondary = [roles, address](const QString& primary) -> QCoro::Task<bool> {
         roles->switchToSecondary(primary.toStdString());
         address->invalidate();
@@ -744,6 +810,36 @@ void CompositionRoot::fillPinScreenHooks() {
             co_return QString::fromStdString(candidate->host);
         co_return std::nullopt;
     };
+}
+
+void CompositionRoot::onPendingSaleRecoveryPrompt(std::function<QCoro::Task<>()> prompt) {
+    if (pendingSaleRecoveryPrompt_)
+        throw std::logic_error("maybePromptPendingSaleRecovery is already initialised");
+    pendingSaleRecoveryPrompt_ = std::move(prompt);
+}
+
+void CompositionRoot::onWelcomeTourPrompt(std::function<QCoro::Task<>()> prompt) {
+    if (welcomeTourPrompt_)
+        throw std::logic_error("maybePromptWelcomeTour is already initialised");
+    welcomeTourPrompt_ = std::move(prompt);
+}
+
+std::shared_ptr<staff::OwnerPinResetService> CompositionRoot::ownerPinResetService() {
+    if (!accounts_)
+        accounts_ = std::make_shared<network::AccountsClient>(env_.cloudTrust);
+    // The cloud address is read from the store at each call; the primary's client is the current one.
+    db::AppDatabase* database = database_.get();
+    auto endpoint = [database]() -> QCoro::Task<std::string> {
+        co_return co_await database->run([](db::AppDatabase& d) {
+            return db::AppSettingsStore(d).get(db::TextSetting{"cloud_sync_endpoint"}).value_or(std::string());
+        });
+    };
+    std::shared_ptr<network::ApiClient> primary = providers_ ? providers_->apiClientProvider().client() : nullptr;
+    staff::ObsReporter report;
+    if (obs_)
+        report = [logger = obs_->logger()](obs::ObsEventDraft draft) { logger->reportError(std::move(draft)); };
+    return std::make_shared<staff::OwnerPinResetService>(accounts_, std::move(endpoint), std::move(primary),
+                                                         std::move(report));
 }
 
 void CompositionRoot::startRole() {

@@ -5,6 +5,7 @@
 #include "app/boot/boot_role.h"
 #include "app/boot/late_slot.h"
 #include "core/device/change_listeners.h"
+#include "core/network/client/accounts_client.h"
 #include "core/network/server/local_server.h"
 #include "core/utils/timer.h"
 #include "shared/models/permission.h"
@@ -50,6 +51,7 @@ class SecondaryLogRelayKeeper;
 }
 namespace glimmerpad::network {
 class ActionTokenService;
+class AccountsClient;
 class ApiClient;
 class ApiServerHost;
 class AuthorizationRecovery;
@@ -91,6 +93,7 @@ class MainScaffoldModel;
 }
 namespace glimmerpad::staff {
 class PrivilegeDialogViewModel;
+class OwnerPinResetService;
 class StaffAuthRepository;
 class StaffSessionModel;
 class StaffSessionService;
@@ -125,6 +128,9 @@ struct RootEnvironment {
     router::StaffSessionGate* staffSession = nullptr;
     // The PIN prompt; one that refuses when none is given.
     router::PrivilegePrompt* privilegePrompt = nullptr;
+    // Which cloud certificates the account calls accept besides the system's: a test's fake cloud
+    // on 127.0.0.1. The program leaves it empty.
+    network::CloudTlsTrust cloudTrust;
 
     // The port and bind address from GLIMMERPAD_API_PORT and GLIMMERPAD_API_BIND.
     static RootEnvironment fromProcess(HostBridge& bridge);
@@ -181,6 +187,12 @@ public:
     // Called on this thread after every committed change of the primary's bells; the notification
     // centre gives it once.
     void onBellsChanged(std::function<void()> nudge) { bellsChangedSlot_.fill(std::move(nudge)); }
+    // The prompts a successful PIN sign-in runs, in this order, before the staff member works: the
+    // card terminal's recovery of an operation left pending, then the welcome tour's offer. Each
+    // subsystem gives its own once; until then it does nothing.
+    // Throws std::logic_error when given twice.
+    void onPendingSaleRecoveryPrompt(std::function<QCoro::Task<>()> prompt);
+    void onWelcomeTourPrompt(std::function<QCoro::Task<>()> prompt);
     // Stops the primary's background work (the exit step "stop-background").
     QCoro::Task<> stopPrimaryBackground();
 
@@ -203,6 +215,8 @@ private:
     void buildScreens();
     void startRole();
     void fillPinScreenHooks();
+    // The owner PIN reset's cloud and primary calls, over the current primary.
+    std::shared_ptr<staff::OwnerPinResetService> ownerPinResetService();
     QCoro::Task<std::optional<std::string>> recoveryPrompt(bool reauthenticate, std::optional<Permission> permission);
     void registerReviver();
     void reportWarning(std::string type, std::string message, nlohmann::ordered_json context, std::exception_ptr error);
@@ -222,6 +236,10 @@ private:
     LateSlot<std::shared_ptr<network::ApiClient>()> lanClientSlot_;
     // The notification centre reads the bells again when told; it fills this once it exists.
     LateSlot<void()> bellsChangedSlot_;
+    // Not LateSlots: a prompt is a coroutine, and the function that started it must outlive it, so
+    // the sign-in keeps its own copy while it awaits.
+    std::function<QCoro::Task<>()> pendingSaleRecoveryPrompt_;
+    std::function<QCoro::Task<>()> welcomeTourPrompt_;
 
     std::shared_ptr<device::DevicePreferences> prefs_;
     std::unique_ptr<db::AppDatabase> database_;
@@ -248,6 +266,7 @@ private:
     std::unique_ptr<network::SessionSafety> safety_;
     std::unique_ptr<network::AuthorizationRecovery> recovery_;
     std::unique_ptr<network::NetworkProviders> providers_;
+    std::shared_ptr<network::AccountsClient> accounts_;
     std::unique_ptr<network::PrimaryConnectionMonitor> linkWatch_;
     std::unique_ptr<network::MoneyFailureNotifier> moneyFailures_;
     std::unique_ptr<obs::SecondaryLogRelayKeeper> logRelay_;

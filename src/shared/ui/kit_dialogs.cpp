@@ -11,14 +11,18 @@
 namespace glimmerpad {
 
 QCoro::Task<QVariant> KitDialogs::show(QString file, QVariantMap properties) {
+    co_return co_await showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/shared/ui/") + file), std::move(properties));
+}
+
+QCoro::Task<QVariant> KitDialogs::showAt(QUrl url, QVariantMap properties) {
     QQuickItem* overlay = overlay_ ? overlay_() : nullptr;
     QQmlEngine* engine = engine_ ? engine_ : (overlay ? qmlEngine(overlay) : nullptr);
     if (!engine || !overlay)
         co_return QVariant();
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Glimmerpad/shared/ui/") + file));
+    QQmlComponent component(engine, url);
     QObject* dialog = component.createWithInitialProperties(properties);
     if (!dialog) {
-        qWarning() << "[KitDialogs] could not open" << file << component.errorString();
+        qWarning() << "[KitDialogs] could not open" << url << component.errorString();
         co_return QVariant();
     }
     QQmlEngine::setObjectOwnership(dialog, QQmlEngine::CppOwnership);

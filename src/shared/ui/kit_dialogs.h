@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QVariant>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <functional>
@@ -33,6 +34,8 @@ public:
 
     // A dialog of the kit by its file name ("LowStockDialog.qml") with its initial properties.
     QCoro::Task<QVariant> show(QString file, QVariantMap properties);
+    // Any dialog by its address; it answers through a `result(var)` signal.
+    QCoro::Task<QVariant> showAt(QUrl url, QVariantMap properties);
 
     // Whether one more unit of a product may go into the sale: a question only when selling
     // beyond counted stock; a tap outside is no.

@@ -37,23 +37,9 @@ ordered_json staffClockBody(std::int64_t staffId) {
 
 } // namespace
 
-StaffMember StaffMember::fromJson(const models::Json& object) {
-    models::json::requireObject(object, "staff");
-    StaffMember m;
-    m.id = models::json::integer(object, "id");
-    m.name = models::json::optText(object, "name").value_or(QString());
-    m.roleName = models::json::optText(object, "roleName").value_or(QString());
-    if (const auto* owner = models::json::member(object, "isOwnerRole"); owner && owner->is_boolean())
-        m.isOwner = owner->get<bool>();
-    if (const auto* list = models::json::member(object, "permissions"); list && list->is_array())
-        m.permissions = permissionsFromJson(list->dump());
-    m.json = object;
-    return m;
-}
-
 StaffAuthResult StaffAuthResult::fromJson(const models::Json& object) {
     StaffAuthResult r;
-    r.staff = StaffMember::fromJson(object);
+    r.staff = StaffDto::fromJson(object);
     r.actionToken = models::json::text(object, "actionToken");
     const QString expires = models::json::text(object, "actionTokenExpiresAt");
     const auto at = models::parseIsoDateTime(expires.toStdString());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/staff/data/staff_dto.h"
 #include "shared/models/json_read.h"
 #include "shared/models/permission.h"
 #include "shared/models/staff_session.h"
@@ -19,24 +20,11 @@ class ApiClient;
 
 namespace glimmerpad::staff {
 
-// One staff member as the primary's staff routes write them (sign-in and renewal replies included).
-struct StaffMember {
-    std::int64_t id = 0;
-    QString name;
-    QString roleName;
-    bool isOwner = false;
-    PermissionSet permissions; // the role's, as the primary reports them
-    models::Json json;         // the whole object, for screens that show more of it
-
-    static StaffMember fromJson(const models::Json& object);
-    bool operator==(const StaffMember& other) const { return id == other.id && json == other.json; }
-};
-
-using StaffSession = models::BasicStaffSession<StaffMember, Permission>;
+using StaffSession = models::BasicStaffSession<StaffDto, Permission>;
 
 // A sign-in, elevation or renewal reply.
 struct StaffAuthResult {
-    StaffMember staff;
+    StaffDto staff; // read from the same reply object
     QString actionToken;
     QDateTime actionTokenExpiresAt;
     std::optional<PermissionSet> tokenPermissions; // absent in renewal replies

@@ -11,6 +11,8 @@ StaffDto StaffDto::fromJson(const models::Json& object) {
     s.name = json::text(object, "name");
     s.roleName = json::optText(object, "roleName").value_or(QString());
     s.isOwnerRole = json::flag(object, "isOwnerRole");
+    if (const models::Json* list = json::member(object, "permissions"); list && list->is_array())
+        s.permissions = permissionsFromJson(list->dump());
     s.email = json::optText(object, "email");
     s.isActive = json::member(object, "isActive") ? json::boolean(object, "isActive") : true;
     s.providesServices = json::member(object, "providesServices") ? json::boolean(object, "providesServices") : true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/models/json_read.h"
+#include "shared/models/permission.h"
 
 #include <QString>
 
@@ -11,18 +12,21 @@
 
 namespace glimmerpad::staff {
 
-// A staff member as every staff route of the primary writes it (the members the devices use).
+// A staff member as every staff route of the primary writes it, sign-in and renewal replies
+// included (the members the devices use).
 struct StaffDto {
     std::int64_t id = 0;
     QString name;
     QString roleName;
     bool isOwnerRole = false;
+    PermissionSet permissions; // the role's, as the primary reports them; unknown names dropped
     std::optional<QString> email;
     bool isActive = true;
     bool providesServices = true;
     std::vector<std::int64_t> serviceCategoryIds; // empty: every category
 
     static StaffDto fromJson(const models::Json& object);
+    bool operator==(const StaffDto& other) const = default;
 };
 
 } // namespace glimmerpad::staff

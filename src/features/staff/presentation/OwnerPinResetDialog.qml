@@ -3,12 +3,14 @@ import QtQuick.Controls
 import Glimmerpad
 
 // The owner PIN reset dialog over a dimmed barrier that a tap does not close: it ends with
-// `verified(token, staffId)` or `cancelled()`.
+// `verified(token, staffId)` or `cancelled()`, and with `result`: {token, staffId}, or null when
+// cancelled.
 Popup {
     id: dialog
     objectName: "ownerPinResetDialog"
     signal verified(string token, var staffId)
     signal cancelled()
+    signal result(var value)
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -18,13 +20,23 @@ Popup {
     background: Item {}
     Overlay.modal: Rectangle { color: Theme.scrim }
 
-    contentItem: Loader {
-        id: content
-        active: dialog.visible
-        sourceComponent: OwnerPinResetCard {
-            vm: OwnerPinResetDialogViewModel {
-                onCancelled: { dialog.close(); dialog.cancelled() }
-                onFinished: (token, staffId) => { dialog.close(); dialog.verified(token, staffId) }
+    // The card keeps its own size (it grows and shrinks with its step); the popup follows it. A
+    // Loader resized by the popup would squeeze the card to its zero implicit width.
+    contentItem: Item {
+        implicitWidth: content.item ? content.item.width : 0
+        implicitHeight: content.item ? content.item.height : 0
+        Loader {
+            id: content
+            active: dialog.visible
+            sourceComponent: OwnerPinResetCard {
+                vm: OwnerPinResetDialogViewModel {
+                    onCancelled: { dialog.close(); dialog.cancelled(); dialog.result(null) }
+                    onFinished: (token, staffId) => {
+                        dialog.close()
+                        dialog.verified(token, staffId)
+                        dialog.result({ token: token, staffId: staffId })
+                    }
+                }
             }
         }
     }

@@ -1,6 +1,8 @@
 #include "features/staff/presentation/clock_pin_dialog_view_model.h"
 
 #include "core/network/client/api_client.h"
+#include "core/observability/error_summary.h"
+#include "core/observability/obs_event.h"
 #include "features/staff/data/time_clock_repository.h"
 #include "features/staff/presentation/staff_language.h"
 #include "features/staff/presentation/staff_services.h"
@@ -14,6 +16,18 @@ namespace {
 
 QByteArray clockPinHash(const QString& pin) {
     return QCryptographicHash::hash(pin.toUtf8(), QCryptographicHash::Sha256);
+}
+
+// Every failed toggle is a warning for the event log; the PIN never goes into it.
+void reportClockToggleFailure(std::exception_ptr failure) {
+    obs::ObsEventDraft draft;
+    draft.type = "error";
+    draft.severity = obs::ObsSeverity::warning;
+    draft.message = "ClockPinDialog._submit failed: " + obs::failureText(failure);
+    draft.context = nlohmann::ordered_json::object();
+    draft.context["kind"] = obs::errorTypeName(failure);
+    draft.error = failure;
+    StaffServices::instance().report(std::move(draft));
 }
 
 } // namespace
@@ -101,6 +115,7 @@ QCoro::Task<> ClockPinDialogViewModel::submit() {
     } catch (const network::ApiError& e) {
         qDebug().noquote() << "[ClockPinDialog] Clock toggle auth error:" << network::apiErrorKindName(e.kind)
                            << (e.reply ? e.reply->status : 0);
+        reportClockToggleFailure(std::current_exception());
         if (!e.reply &&
             (e.kind == network::ApiErrorKind::receiveTimeout || e.kind == network::ApiErrorKind::sendTimeout))
             problem = Problem::unknownOutcome;
@@ -108,6 +123,7 @@ QCoro::Task<> ClockPinDialogViewModel::submit() {
             problem = Problem::unreachable;
     } catch (const std::exception& e) {
         qDebug().noquote() << "[ClockPinDialog] Clock toggle unexpected error:" << e.what();
+        reportClockToggleFailure(std::current_exception());
     }
     if (!*alive)
         co_return;

@@ -234,7 +234,7 @@ void OwnerPinResetDialogViewModel::sendFailed(std::exception_ptr failure) {
                   e.kind == network::ApiErrorKind::receiveTimeout;
     } catch (...) {
     }
-    if (report_) {
+    {
         obs::ObsEventDraft draft;
         draft.type = "error";
         draft.severity = obs::ObsSeverity::warning;
@@ -244,7 +244,7 @@ void OwnerPinResetDialogViewModel::sendFailed(std::exception_ptr failure) {
             draft.context["status"] = *status;
         if (kindName)
             draft.context["errorKind"] = kindName;
-        report_(std::move(draft));
+        fileEvent(std::move(draft));
     }
     stopCooldown();
     sendState_ = SendState::Failed;
@@ -289,8 +289,6 @@ void OwnerPinResetDialogViewModel::lock() {
 
 void OwnerPinResetDialogViewModel::report(const char* what, const char* reason, const std::exception_ptr& error,
                                           bool attach) {
-    if (!report_)
-        return;
     obs::ObsEventDraft draft;
     draft.type = "error";
     draft.severity = obs::ObsSeverity::warning;
@@ -313,7 +311,14 @@ void OwnerPinResetDialogViewModel::report(const char* what, const char* reason, 
     }
     if (attach)
         draft.error = error;
-    report_(std::move(draft));
+    fileEvent(std::move(draft));
+}
+
+void OwnerPinResetDialogViewModel::fileEvent(obs::ObsEventDraft draft) const {
+    if (report_)
+        report_(std::move(draft));
+    else
+        StaffServices::instance().report(std::move(draft));
 }
 
 QCoro::Task<> OwnerPinResetDialogViewModel::verify() {
@@ -415,13 +420,15 @@ void OwnerPinResetDialogViewModel::pickOwner(qint64 staffId) {
         }
 }
 
-OwnerPinResetSuccessViewModel::OwnerPinResetSuccessViewModel(QObject* parent) : QObject(parent) {
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &OwnerPinResetSuccessViewModel::done);
+OwnerPinResetSuccessViewModel::OwnerPinResetSuccessViewModel(QObject* parent)
+    : QObject(parent), timer_(StaffServices::instance().makeTimer()) {}
+
+OwnerPinResetSuccessViewModel::~OwnerPinResetSuccessViewModel() {
+    timer_->stop();
 }
 
 void OwnerPinResetSuccessViewModel::start() {
-    timer_.start(kDisplayMs);
+    timer_->start(std::chrono::milliseconds(kDisplayMs), [this] { emit done(); });
 }
 
 } // namespace glimmerpad::staff

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/timer.h"
 #include "features/staff/data/owner_pin_reset_service.h"
 
 #include <QCoro/QCoroTask>
@@ -107,6 +108,8 @@ private:
     QDateTime now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
     std::shared_ptr<OwnerPinResetPort> service() const;
     void report(const char* what, const char* reason, const std::exception_ptr& error, bool attach);
+    // To the reporter it was configured with, else to the program's event logger.
+    void fileEvent(obs::ObsEventDraft draft) const;
 
     std::shared_ptr<OwnerPinResetPort> service_;
     ObsReporter report_;
@@ -138,14 +141,16 @@ class OwnerPinResetSuccessViewModel : public QObject {
     QML_ELEMENT
 public:
     explicit OwnerPinResetSuccessViewModel(QObject* parent = nullptr);
+    ~OwnerPinResetSuccessViewModel() override;
     static constexpr int kDisplayMs = 3000;
     Q_INVOKABLE void start();
-    bool running() const { return timer_.isActive(); }
+    bool running() const { return timer_->isActive(); }
 signals:
     void done();
 
 private:
-    QTimer timer_;
+    // From the staff services, so that a test moves the display time on by hand.
+    std::unique_ptr<utils::Timer> timer_;
 };
 
 } // namespace glimmerpad::staff

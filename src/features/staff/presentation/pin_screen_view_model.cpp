@@ -1,5 +1,8 @@
 #include "features/staff/presentation/pin_screen_view_model.h"
 
+#include "core/observability/error_summary.h"
+#include "core/observability/obs_event.h"
+#include "features/staff/presentation/staff_services.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <QDebug>
@@ -199,6 +202,15 @@ QCoro::Task<> PinScreenViewModel::submit() {
         co_return;
     if (thrown) {
         qDebug().noquote() << "[PinScreen] login failed:" << QString::fromStdString(obs::failureText(thrown));
+        obs::ObsEventDraft draft;
+        draft.type = "error";
+        draft.severity = obs::ObsSeverity::error;
+        draft.message = "pin login failed unexpectedly (" + obs::errorTypeName(thrown) + ")";
+        draft.context = nlohmann::ordered_json::object();
+        draft.context["reason"] = "pin_login_unexpected";
+        draft.context["screen"] = "pin_login";
+        draft.error = thrown;
+        StaffServices::instance().report(std::move(draft));
         failure_ = classifyPinLoginFailure(thrown);
         retryAfter_ = pinRetryAfterSeconds(thrown);
         digits_.clear();

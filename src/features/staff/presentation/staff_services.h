@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/timer.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -11,6 +13,9 @@ class QQmlEngine;
 
 namespace glimmerpad::network {
 class ApiClient;
+}
+namespace glimmerpad::obs {
+struct ObsEventDraft;
 }
 
 namespace glimmerpad::staff {
@@ -41,10 +46,20 @@ public:
         return ownerResetSource_ ? ownerResetSource_() : nullptr;
     }
 
+    // The event logger of the running program; events are dropped while none is set.
+    void setReporter(std::function<void(obs::ObsEventDraft)> reporter) { reporter_ = std::move(reporter); }
+    void report(obs::ObsEventDraft draft) const;
+
+    // Where the screens' own waits take their timers from; the event loop's while none is set.
+    void setTimers(utils::TimerFactory timers) { timers_ = std::move(timers); }
+    std::unique_ptr<utils::Timer> makeTimer() const { return utils::orEventLoopTimers(timers_)(); }
+
 private:
     StaffServices() = default;
     std::function<std::shared_ptr<network::ApiClient>()> clientSource_;
     std::function<std::shared_ptr<OwnerPinResetPort>()> ownerResetSource_;
+    std::function<void(obs::ObsEventDraft)> reporter_;
+    utils::TimerFactory timers_;
 };
 
 } // namespace glimmerpad::staff

@@ -1,6 +1,8 @@
 #include "features/staff/presentation/time_clock_manage_view_model.h"
 
 #include "core/network/client/api_client.h"
+#include "core/observability/error_summary.h"
+#include "core/observability/obs_event.h"
 #include "core/utils/calendar_days.h"
 #include "features/staff/data/time_clock_repository.h"
 #include "features/staff/presentation/staff_language.h"
@@ -263,11 +265,23 @@ QCoro::Task<> TimeClockManageViewModel::write(WriteKind kind, qint64 id, QDateTi
         }
     } catch (...) {
     }
-    qWarning().noquote() << "[TimeClockManage]"
-                         << (kind == WriteKind::create   ? "time_clock_create"
-                             : kind == WriteKind::update ? "time_clock_update"
-                                                         : "time_clock_delete")
-                         << "failed";
+    {
+        const std::string reason = kind == WriteKind::create   ? "time_clock_create"
+                                   : kind == WriteKind::update ? "time_clock_update"
+                                                               : "time_clock_delete";
+        obs::ObsEventDraft draft;
+        draft.type = "error";
+        draft.severity = obs::ObsSeverity::warning;
+        draft.message = reason + " failed (" + obs::errorTypeName(failure) + ")";
+        draft.context = nlohmann::ordered_json::object();
+        draft.context["reason"] = reason;
+        if (kind == WriteKind::create)
+            draft.context["staffId"] = staffId;
+        else
+            draft.context["entryId"] = id;
+        draft.error = failure;
+        StaffServices::instance().report(std::move(draft));
+    }
     AppToast::instance().error(message);
     emit writeFinished(false);
 }

@@ -88,6 +88,11 @@ TEST(StaffSessionSignIn, SignsInAndClassifiesEveryKindOfFailure) {
     ASSERT_TRUE(d.login("1122"));
     ASSERT_TRUE(d.session->session());
     EXPECT_EQ(d.session->session()->staff().name, "Leo");
+    EXPECT_EQ(d.session->session()->staff().roleName, "Stylist");
+    EXPECT_FALSE(d.session->session()->staff().isOwnerRole);
+    EXPECT_EQ(d.session->session()->staff().permissions,
+              (PermissionSet{Permission::accessAppointments, Permission::viewStaffStatus}))
+        << "the role's permissions as the primary reports them";
     EXPECT_FALSE(d.session->session()->actionToken().isEmpty());
     EXPECT_EQ(d.session->lastPinLoginFailure(), staff::PinLoginFailureKind::wrongPin)
         << "a success leaves the last failure in place";

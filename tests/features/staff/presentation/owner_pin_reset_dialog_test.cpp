@@ -2,7 +2,9 @@
 
 #include "core/network/client/accounts_client.h"
 #include "core/network/client/api_client.h"
+#include "core/observability/obs_event.h"
 #include "features/staff/presentation/owner_pin_reset_dialog_view_model.h"
+#include "features/staff/presentation/staff_services.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "wait.h"
@@ -176,8 +178,12 @@ TEST(OwnerPinResetDialog, EmailChecksSendFailuresAndSeveralOwners) {
          },
          "We couldn't send the code right now. Please try again later or contact support."},
     };
+    // A dialog opened without a reporter of its own files with the program's event logger.
+    std::vector<obs::ObsEventDraft> filed;
+    staff::StaffServices::instance().setReporter([&](obs::ObsEventDraft d) { filed.push_back(std::move(d)); });
     for (const auto& [fail, text] : failures) {
         SCOPED_TRACE(text);
+        filed.clear();
         OwnerResetRig r;
         r.port->requestFails = fail;
         r.toCodeStep();
@@ -185,7 +191,13 @@ TEST(OwnerPinResetDialog, EmailChecksSendFailuresAndSeveralOwners) {
         EXPECT_EQ(r.vm.codeError(), text);
         EXPECT_EQ(r.vm.cooldownSeconds(), -1) << "a resend is offered at once";
         EXPECT_TRUE(r.vm.resendEnabled());
+        ASSERT_EQ(filed.size(), 1u);
+        EXPECT_EQ(filed[0].severity, obs::ObsSeverity::warning);
+        EXPECT_EQ(filed[0].context["reason"], "owner_pin_reset_send_failed");
+        EXPECT_EQ(filed[0].context["screen"], "pin_login");
+        EXPECT_EQ(filed[0].context.dump().find("owner@salon.com"), std::string::npos) << "the address stays out";
     }
+    staff::StaffServices::instance().setReporter({});
 
     OwnerResetRig pick;
     pick.toCodeStep();

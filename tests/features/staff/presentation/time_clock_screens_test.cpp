@@ -2,10 +2,12 @@
 
 #include "app/theme/theme_controller.h"
 #include "core/network/client/api_client.h"
+#include "core/observability/obs_event.h"
 #include "core/network/server/handlers/staff_fixture.h"
 #include "features/staff/data/time_clock_repository.h"
 #include "features/staff/presentation/clock_pin_dialog_view_model.h"
 #include "features/staff/presentation/clock_roster_view_model.h"
+#include "features/staff/presentation/staff_services.h"
 #include "features/staff/presentation/time_clock_entry_form_view_model.h"
 #include "features/staff/presentation/time_clock_manage_view_model.h"
 #include "qml_harness.h"
@@ -50,6 +52,15 @@ bool timeClockSettle(TimeClockManageViewModel& vm) {
         5000);
 }
 
+// The warnings the staff screens file while it lives.
+struct TimeClockFiledEvents {
+    std::vector<obs::ObsEventDraft> events;
+    TimeClockFiledEvents() {
+        staff::StaffServices::instance().setReporter([this](obs::ObsEventDraft d) { events.push_back(std::move(d)); });
+    }
+    ~TimeClockFiledEvents() { staff::StaffServices::instance().setReporter({}); }
+};
+
 void timeClockWrite(TimeClockManageViewModel& vm, const std::function<void()>& action) {
     QSignalSpy done(&vm, &TimeClockManageViewModel::writeFinished);
     action();
@@ -59,6 +70,7 @@ void timeClockWrite(TimeClockManageViewModel& vm, const std::function<void()>& a
 
 TEST(TimeClockManage, ListsRecordsOfTheChosenStaffAndRange_WritesReportInTheUsersWords) {
     TimeClockScreenStore t;
+    TimeClockFiledEvents filed;
     TimeClockManageViewModel vm;
     vm.setClient(t.client);
     vm.setClock([] { return TimeClockScreenStore::at(15, 18, 0); });
@@ -78,6 +90,10 @@ TEST(TimeClockManage, ListsRecordsOfTheChosenStaffAndRange_WritesReportInTheUser
     timeClockWrite(vm, [&] { vm.add(TimeClockScreenStore::at(15, 19, 0), QDateTime()); });
     EXPECT_EQ(AppToast::instance().message(), "Clock times can't be in the future.");
     EXPECT_TRUE(vm.entries().isEmpty()) << "a refused write leaves the list";
+    ASSERT_EQ(filed.events.size(), 1u);
+    EXPECT_EQ(filed.events[0].severity, obs::ObsSeverity::warning);
+    EXPECT_EQ(filed.events[0].context["reason"], "time_clock_create");
+    EXPECT_EQ(filed.events[0].context["staffId"], t.lena);
 
     timeClockWrite(vm, [&] { vm.add(TimeClockScreenStore::at(14, 22, 50), TimeClockScreenStore::at(15, 0, 20)); });
     EXPECT_EQ(AppToast::instance().message(), "Saved");
@@ -95,6 +111,9 @@ TEST(TimeClockManage, ListsRecordsOfTheChosenStaffAndRange_WritesReportInTheUser
     timeClockWrite(vm,
                    [&] { vm.update(id, TimeClockScreenStore::at(14, 22, 50), TimeClockScreenStore::at(14, 22, 0)); });
     EXPECT_EQ(AppToast::instance().message(), "Clock-out must be after clock-in.");
+    ASSERT_EQ(filed.events.size(), 2u) << "the writes that went through filed nothing";
+    EXPECT_EQ(filed.events[1].context["reason"], "time_clock_update");
+    EXPECT_EQ(filed.events[1].context["entryId"], id);
 
     vm.setRange(QDate(2025, 3, 1), QDate(2025, 3, 10));
     timeClockSettle(vm);
@@ -202,6 +221,7 @@ TEST(ClockPinDialog, FourDigitsToggleAndEveryFailureShakesWithItsLine) {
     network::Headers headers;
     headers.set("Authorization", "Bearer " + t.store.lanTokens.at(test::kSecondDevice));
     auto repo = std::make_shared<staff::TimeClockRepository>(std::make_shared<network::ApiClient>(transport, headers));
+    TimeClockFiledEvents filed;
     staff::ClockPinDialogViewModel vm;
     vm.setRepository(repo);
     QSignalSpy finished(&vm, &staff::ClockPinDialogViewModel::finished);
@@ -233,6 +253,16 @@ TEST(ClockPinDialog, FourDigitsToggleAndEveryFailureShakesWithItsLine) {
         vm.digit(d);
     settle();
     EXPECT_EQ(vm.errorText(), "Can't reach the main device. Check the connection and try again.");
+    // The refused PIN and the unreachable primary are each a warning; the PINs stay out of them.
+    ASSERT_EQ(filed.events.size(), 2u);
+    for (const auto& e : filed.events) {
+        EXPECT_EQ(e.severity, obs::ObsSeverity::warning);
+        EXPECT_EQ(e.message.rfind("ClockPinDialog._submit failed: ", 0), 0u) << e.message;
+        EXPECT_TRUE(e.context.contains("kind"));
+        EXPECT_TRUE(e.error);
+        EXPECT_EQ(e.message.find("0000"), std::string::npos);
+        EXPECT_EQ(e.message.find("1357"), std::string::npos);
+    }
 
     transport->inject = {};
     t.store.setLocalNow(TimeClockScreenStore::at(15, 17, 50));
@@ -242,6 +272,7 @@ TEST(ClockPinDialog, FourDigitsToggleAndEveryFailureShakesWithItsLine) {
     ASSERT_EQ(finished.size(), 2);
     EXPECT_EQ(finished[1][1].toString(), "Clocked Out");
     EXPECT_EQ(finished[1][2].toString(), "Lena clocked out · 8h 45m");
+    EXPECT_EQ(filed.events.size(), 2u) << "a toggle that went through files nothing";
 }
 
 TEST(ClockRoster, ListsWhoIsClockedInWithTheirTimes) {
