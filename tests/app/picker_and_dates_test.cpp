@@ -3,6 +3,7 @@
 #include "shared/ui/sale_marks.h"
 #include "shared/ui/staff_picker.h"
 
+#include <QColor>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -249,10 +250,33 @@ TEST(SaleMarks, TextsAndRules) {
     for (const Stock& s : stock)
         EXPECT_EQ(oversellNeedsConfirmation(s.inSale, s.stock, s.track), s.asks) << s.inSale << "/" << s.stock;
     EXPECT_EQ(SaleMarkTexts::lowStockMessage("<b>Serum</b>", 3), "Only 3 of <b>Serum</b> left. Add anyway?");
-    const auto gold = SaleMarkTexts::tierColors("  GOLD ", "#123456", false);
-    EXPECT_NE(gold.value("foreground").value<QColor>(), QColor("#123456"));
-    EXPECT_EQ(SaleMarkTexts::tierColors("  GOLD ", "#123456", true).value("foreground").value<QColor>(),
-              QColor("#123456"));
+}
+
+TEST(MembershipTierPill, TierStyleColours) {
+    struct Case {
+        const char* tier;
+        bool dark;
+        const char* fg;
+        const char* bg;
+        const char* border;
+    };
+    const Case cases[] = {
+        {"  GOLD ", false, "#a85500", "#ffece0", "#ffece0"},
+        {"Silver", false, "#6e6e73", "#f4f4f4", "#f4f4f4"},
+        {"bronze", false, "#836250", "#f6eae4", "#f6eae4"},
+        {"  GOLD ", true, "#123456", "#33123456", "#33123456"},
+        {"Rose Club", false, "#123456", "#33123456", "#33123456"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tier) + (c.dark ? " dark" : " light"));
+        const auto colours = SaleMarkTexts::tierColors(c.tier, "#123456", c.dark);
+        EXPECT_EQ(colours.value("foreground").value<QColor>().name(QColor::HexArgb),
+                  QColor(c.fg).name(QColor::HexArgb));
+        EXPECT_EQ(colours.value("background").value<QColor>().name(QColor::HexArgb),
+                  QColor(c.bg).name(QColor::HexArgb));
+        EXPECT_EQ(colours.value("border").value<QColor>().name(QColor::HexArgb),
+                  QColor(c.border).name(QColor::HexArgb));
+    }
 }
 
 TEST(StaffPickerField, NameAndChanges) {

@@ -2,6 +2,7 @@
 #include "app/router/route_table.h"
 #include "app/theme/theme_controller.h"
 #include "boot_fixture.h"
+#include "core/database/app_database.h"
 #include "core/database/tables/roles_table.h"
 #include "core/database/tables/staff_table.h"
 #include "core/network/server/api_server.h"
@@ -459,4 +460,25 @@ TEST_F(Shell, PlannedSettingsPagesShowTheRoadmapInTheActiveLanguage) {
     AppLocalizations::instance().setLanguage(AppLanguage::SimplifiedChinese);
     EXPECT_TRUE(showsText(QString::fromUtf8("开源授权与隐私权政策")));
     EXPECT_TRUE(showsText(QString::fromUtf8("关于")));
+}
+
+TEST_F(Shell, TheTopBarCarriesTheSignedInMembersBadgeUntilSignOut) {
+    env.appSettings["onboarding_complete"] = "true";
+    open();
+    ASSERT_TRUE(at("/pin"));
+    shell.root()->database()->runAndWait([](db::AppDatabase& d) {
+        auto row = db::StaffCompanion::insert("Mia Lopez", network::hashPin("2468"));
+        row.createdAt = db::DateTime::now();
+        d.staff().insert(row);
+    });
+    staff::StaffSessionService* session = shell.root()->staffSessionService();
+    ASSERT_TRUE(test::waitFor(session->login("2468"), 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return harness.findItem(QStringLiteral("userInfoBadge")) != nullptr; }));
+    EXPECT_TRUE(harness.findItem(QStringLiteral("topBar"))->isAncestorOf(harness.findItem(QStringLiteral("userInfoBadge"))));
+    EXPECT_TRUE(showsText(QStringLiteral("Mia Lopez")));
+    EXPECT_EQ(harness.findItem(QStringLiteral("shiftStatusPillText"))->property("text").toString(), QStringLiteral("—"))
+        << "no cash-session service answers yet";
+    harness.shot(QStringLiteral("scaffold-shift-badge"));
+    test::waitFor(session->logout());
+    EXPECT_TRUE(test::waitUntil([&] { return harness.findItem(QStringLiteral("userInfoBadge")) == nullptr; }));
 }

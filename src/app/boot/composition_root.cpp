@@ -55,6 +55,7 @@
 #include "core/sync/unbooked_card_reporter.h"
 #include "core/terminal/pending_sale_store.h"
 #include "core/utils/redaction.h"
+#include "features/staff/data/staff_schedule_cache.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/data/owner_pin_reset_service.h"
 #include "features/staff/presentation/pin_screen_view_model.h"
@@ -115,6 +116,9 @@ void CompositionRoot::shutdown() {
     shutDown_ = true;
     // The staff screens stop reaching this root's client before it goes.
     staff::StaffServices::instance().setClientSource({});
+    staff::StaffServices::instance().setScheduleCache(nullptr);
+    staff::StaffServices::instance().setDomainBus(nullptr);
+    staff::StaffServices::instance().setCashSessionSource({});
     staff::StaffServices::instance().setOwnerPinResetSource({});
     staff::StaffServices::instance().setReporter({});
     staff::StaffServices::instance().setTimers({});
@@ -287,7 +291,17 @@ QCoro::Task<bool> CompositionRoot::start() {
     if (providers_) {
         network::ApiClientProvider* apiClient = &providers_->apiClientProvider();
         staff::StaffServices::instance().setClientSource([apiClient] { return apiClient->client(); });
+        staff::StaffScheduleCache::Deps cacheDeps;
+        cacheDeps.client = [apiClient] { return apiClient->client(); };
+        cacheDeps.bus = domainBus_.get();
+        scheduleCache_ = std::make_unique<staff::StaffScheduleCache>(std::move(cacheDeps));
+        staff::StaffServices::instance().setScheduleCache(scheduleCache_.get());
+        context_.override<staff::StaffScheduleCache*>("staffScheduleCache", scheduleCache_.get());
+        built("StaffScheduleCache");
     }
+    staff::StaffServices::instance().setDomainBus(domainBus_.get());
+    // No cash-session service answers yet: the top bar's pill shows that nothing is known.
+    staff::StaffServices::instance().setCashSessionSource({});
     // The relay client exists now: a secondary's events reach its primary through it.
     if (providers_ && obs_) {
         network::ObsLanDioProvider* relayClient = &providers_->obsLanDioProvider();

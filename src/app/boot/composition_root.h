@@ -92,6 +92,7 @@ namespace glimmerpad::scaffold {
 class MainScaffoldModel;
 }
 namespace glimmerpad::staff {
+class StaffScheduleCache;
 class PrivilegeDialogViewModel;
 class OwnerPinResetService;
 class StaffAuthRepository;
@@ -258,6 +259,7 @@ private:
     std::unique_ptr<network::ApiServerHost> serverHost_;
     std::unique_ptr<notifications::BellChanges> bellChanges_;
     std::unique_ptr<data::DomainBus> domainBus_;
+    std::unique_ptr<staff::StaffScheduleCache> scheduleCache_;
     std::shared_ptr<staff::StaffAuthRepository> staffAuth_;
     std::unique_ptr<staff::StaffSessionService> clientStaff_;
     std::unique_ptr<staff::PrivilegeDialogViewModel> privilegeDialog_;

@@ -31,6 +31,9 @@ Item {
             model: view.scaffold
             router: view.router
             pages: view.scaffoldPages
+            shiftBadge: Component {
+                ShiftBadge { staff: view.staff }
+            }
         }
     }
 }

@@ -44,11 +44,12 @@ Rectangle {
         }
         Rectangle {
             anchors.verticalCenter: parent.verticalCenter
-            visible: bar.shiftBadge !== null
+            // A badge that shows nothing (nobody signed in) needs no divider either.
+            visible: badgeSlot.item !== null && badgeSlot.item.implicitWidth > 0
             width: 1
             height: Ui.h(28)
             color: Theme.divider
         }
-        Loader { anchors.verticalCenter: parent.verticalCenter; active: bar.shiftBadge !== null; sourceComponent: bar.shiftBadge }
+        Loader { id: badgeSlot; anchors.verticalCenter: parent.verticalCenter; active: bar.shiftBadge !== null; sourceComponent: bar.shiftBadge }
     }
 }

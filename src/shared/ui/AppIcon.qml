@@ -47,6 +47,7 @@ Item {
         "chevron-left": ["M15 5l-7 7l7 7"],
         "chevron-right": ["M9 5l7 7l-7 7"],
         "chevron-down": ["M5 9l7 7l7-7"],
+        "login": ["M15 4h4a1 1 0 0 1 1 1v14a1 1 0 0 1-1 1h-4", "M10 8l4 4l-4 4", "M14 12H3"],
         "more-vert": ["M12 5v0.3", "M12 12v0.3", "M12 19v0.3"],
         "check": ["M5 12.5l4.5 4.5L19 7.5"],
         "double-check": ["M2.5 12.5l4.5 4.5L16.5 7.5", "M11 16l1 1L21.5 7.5"],

@@ -81,6 +81,24 @@ AmbientBackground {
                     PackageChip { label: SaleMarkTexts.packageChipLabel("Brow month", "period", null, 2, 5, 1, 3, 0); periodPackage: true; selected: true }
                     PackageChip { label: SaleMarkTexts.packageChipLabel("Gel x10", "sessions", 2, 1, -1, 1, 0, 2); enabled: false }
                 }
+                Caption { text: Loc.tr3("Customer packages", "顧客套票", "顾客套票") }
+                CustomerRedeemablePackagesPanel {
+                    id: galleryPackagesPanel
+                    objectName: "galleryPackagesPanel"
+                    width: parent.width
+                    vm: CustomerRedeemablePackagesPanelModel { Component.onCompleted: showSample() }
+                }
+                Row {
+                    spacing: Ui.w(8)
+                    PackageRedeemChip {
+                        objectName: "galleryRedeemChip"
+                        vm: PackageRedeemChipModel { Component.onCompleted: showSample(false) }
+                    }
+                    PackageRedeemChip {
+                        objectName: "galleryRedeemChipActive"
+                        vm: PackageRedeemChipModel { Component.onCompleted: showSample(true) }
+                    }
+                }
                 RowLayout {
                     spacing: Ui.w(16)
                     EditablePrice { label: "$42.00"; iconKey: "galleryEditablePrice" }
@@ -120,6 +138,30 @@ AmbientBackground {
                             objectName: "galleryOpen-" + modelData
                             text: modelData
                             onClicked: gallery.openDialog(modelData)
+                        }
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: Ui.w(16)
+                    CustomerInfoCard {
+                        objectName: "galleryCustomerCard"
+                        Layout.alignment: Qt.AlignTop
+                        Layout.preferredWidth: Ui.w(420)
+                        vm: CustomerInfoCardModel { Component.onCompleted: showSample() }
+                    }
+                    Column {
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignTop
+                        spacing: Ui.h(8)
+                        Caption { text: Loc.tr3("Card refund hold", "刷卡退款鎖定", "刷卡退款锁定") }
+                        CardReversalHoldNote {
+                            objectName: "galleryHoldNoteFailed"
+                            vm: CardReversalHoldNoteModel { Component.onCompleted: showSample(CardReversalHoldNoteModel.Failed) }
+                        }
+                        CardReversalHoldNote {
+                            objectName: "galleryHoldNoteStale"
+                            vm: CardReversalHoldNoteModel { Component.onCompleted: showSample(CardReversalHoldNoteModel.Stale) }
                         }
                     }
                 }

@@ -20,6 +20,8 @@ Rectangle {
     width: parent ? Math.min(implicitWidth, parent.width) : implicitWidth
     radius: height / 2
     color: colors.background
+    border.width: 1
+    border.color: colors.border
     TextMetrics {
         id: nameMetrics
         text: pill.tierName

@@ -106,6 +106,8 @@ QVariantMap SaleMarkTexts::tierColors(const QString& tierName, const QString& co
     QColor fg = QColor::fromRgb(QRgb(utils::hexToColor(colorHex).argb()));
     QColor bg = fg;
     bg.setAlphaF(0.2f);
+    QColor border = bg;
+    // The dark theme always takes the tier's own colour: the fixed pastel fills would glare there.
     if (!dark) {
         const QString key = tierName.trimmed().toLower();
         struct Fixed {
@@ -114,17 +116,19 @@ QVariantMap SaleMarkTexts::tierColors(const QString& tierName, const QString& co
             QRgb bg;
         };
         static constexpr Fixed kFixed[] = {
-            {"gold", 0x8A6D1F, 0xF6E7B8}, {"silver", 0x5F6670, 0xE3E6EA}, {"bronze", 0x8A5A32, 0xF0DCC8}};
+            {"gold", 0xA85500, 0xFFECE0}, {"silver", 0x6E6E73, 0xF4F4F4}, {"bronze", 0x836250, 0xF6EAE4}};
         for (const auto& f : kFixed) {
             if (key == QLatin1String(f.name)) {
                 fg = QColor::fromRgb(f.fg);
                 bg = QColor::fromRgb(f.bg);
+                border = bg;
             }
         }
     }
     QVariantMap m;
     m[QStringLiteral("foreground")] = fg;
     m[QStringLiteral("background")] = bg;
+    m[QStringLiteral("border")] = border;
     return m;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/models/customer_package.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -9,7 +11,7 @@
 
 namespace glimmerpad {
 
-enum class PackageBlockReason { none, sessionsCommitted, dailyLimit, weeklyLimit };
+using models::PackageBlockReason;
 
 // What a package chip reads of a customer package.
 struct PackageChipFacts {
@@ -41,7 +43,8 @@ public:
                                                 const QVariant& remainingSessions, int dailyLimit, int weeklyLimit,
                                                 int redeemedToday, int redeemedThisWeek, int reason);
     Q_INVOKABLE static QString lowStockMessage(const QString& name, int stock);
-    // The tier pill's colours in the light theme: fixed for gold, silver and bronze.
+    // The tier pill's colours {foreground, background, border}: fixed for gold, silver and bronze in
+    // the light theme, else the tier's colour on itself at 20 %.
     Q_INVOKABLE static QVariantMap tierColors(const QString& tierName, const QString& colorHex, bool dark);
 };
 

@@ -64,6 +64,46 @@ bool isStaffInProcessingWindow(const models::TicketServiceDto& line, const QDate
     return false;
 }
 
+bool isStaffBusyAt(std::int64_t staffId, const QDateTime& at, const QDateTime& now,
+                   const std::vector<models::TicketWithDetails>& activeTickets) {
+    const qint64 minutesAway = now.msecsTo(at) / 60000; // whole minutes, toward zero
+    if (minutesAway >= 5 || minutesAway <= -5)
+        return false;
+    for (const auto& t : activeTickets) {
+        if (t.ticket.status != QLatin1String("in_service"))
+            continue;
+        for (const auto& line : t.services) {
+            if (!line.isInService())
+                continue;
+            const bool assigned = std::any_of(line.assignments.begin(), line.assignments.end(),
+                                              [&](const models::StaffAssignmentDto& a) { return a.staffId == staffId; });
+            if (assigned && !isStaffInProcessingWindow(line, at))
+                return true;
+        }
+    }
+    return false;
+}
+
+StaffWorkingSets staffShiftStateAt(const QDateTime& moment, const std::vector<StaffScheduleBundle>& bundles) {
+    StaffWorkingSets out;
+    const QTime time = moment.toLocalTime().time();
+    const int minute = time.hour() * 60 + time.minute();
+    for (const auto& b : bundles) {
+        const bool away = std::any_of(b.timeOffs.begin(), b.timeOffs.end(), [&](const TimeOff& t) {
+            return t.blocks() && t.startAt <= moment && moment < t.endAt;
+        });
+        if (away) {
+            out.onTimeOff.insert(b.staffId);
+            continue;
+        }
+        const auto today = shiftsForDate(moment, b.shifts);
+        if (std::any_of(today.begin(), today.end(),
+                        [&](const WeeklyShift& s) { return s.startMinute <= minute && minute < s.endMinute; }))
+            out.working.insert(b.staffId);
+    }
+    return out;
+}
+
 OnDutyStaffIds onDutyStaffIdsAt(const QDateTime& at, const std::vector<StaffScheduleBundle>& bundles) {
     OnDutyStaffIds out;
     for (const auto& b : bundles) {

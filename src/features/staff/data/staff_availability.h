@@ -13,6 +13,7 @@
 
 namespace glimmerpad::models {
 struct TicketServiceDto;
+struct TicketWithDetails;
 }
 
 namespace glimmerpad::staff {
@@ -29,6 +30,20 @@ AvailabilityState resolveAvailability(bool busy, const QDateTime& at, const std:
 bool hasShiftOnDay(const QDateTime& at, const std::vector<WeeklyShift>& shifts);
 // True when `at` lies in a processing segment of the line's extra time: its staff member is free then.
 bool isStaffInProcessingWindow(const models::TicketServiceDto& line, const QDateTime& at);
+
+// Busy at `at`: only for a moment less than 5 whole minutes from now, and then when a ticket in
+// service has a line in service with this staff member on it that is not in a processing segment.
+bool isStaffBusyAt(std::int64_t staffId, const QDateTime& at, const QDateTime& now,
+                   const std::vector<models::TicketWithDetails>& activeTickets);
+
+// Who works and who is on time off at one moment (the tip split's view of the staff).
+struct StaffWorkingSets {
+    std::set<std::int64_t> onTimeOff;
+    std::set<std::int64_t> working;
+};
+// A blocking time off with start ≤ moment < end puts the id in `onTimeOff`; otherwise a shift of
+// the moment's date covering its minute puts it in `working`; the rest are in neither.
+StaffWorkingSets staffShiftStateAt(const QDateTime& moment, const std::vector<StaffScheduleBundle>& bundles);
 
 // Who is on duty at one moment.
 struct OnDutyStaffIds {

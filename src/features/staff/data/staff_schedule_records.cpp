@@ -1,5 +1,7 @@
 #include "features/staff/data/staff_schedule_records.h"
 
+#include <QHash>
+
 namespace glimmerpad::staff {
 
 namespace json = models::json;
@@ -41,6 +43,33 @@ TimeOff TimeOff::fromJson(const models::Json& object) {
     return t;
 }
 
+namespace {
+
+bool timeOffSameInstant(const QDateTime& a, const QDateTime& b) {
+    if (a.isValid() != b.isValid())
+        return false;
+    if (!a.isValid())
+        return true;
+    return a.timeSpec() == b.timeSpec() && a.toMSecsSinceEpoch() == b.toMSecsSinceEpoch();
+}
+
+} // namespace
+
+bool TimeOff::operator==(const TimeOff& other) const {
+    return id == other.id && timeOffSameInstant(startAt, other.startAt) && timeOffSameInstant(endAt, other.endAt) &&
+           type == other.type && note == other.note && color == other.color && effect == other.effect;
+}
+
+TimeOffConflict TimeOffConflict::fromJson(const models::Json& object) {
+    json::requireObject(object, "time off conflict");
+    json::integer(object, "id"); // required, though the record keeps no use for it
+    TimeOffConflict c;
+    c.customerName = json::optText(object, "customerName").value_or(QString());
+    c.scheduledAt = json::dateTime(object, "scheduledAt");
+    c.serviceCount = json::optInteger(object, "serviceCount").value_or(0);
+    return c;
+}
+
 StaffScheduleBundle StaffScheduleBundle::fromJson(const models::Json& object) {
     json::requireObject(object, "schedule bundle");
     StaffScheduleBundle b;
@@ -51,3 +80,42 @@ StaffScheduleBundle StaffScheduleBundle::fromJson(const models::Json& object) {
 }
 
 } // namespace glimmerpad::staff
+
+namespace {
+
+void scheduleHashMix(std::size_t& seed, std::size_t value) {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+std::size_t scheduleHashOptText(const std::optional<QString>& text) {
+    return text ? qHash(*text) + 1 : 0;
+}
+
+// Consistent with the equality above: the kind of time is part of the value.
+std::size_t scheduleHashInstant(const QDateTime& at) {
+    return at.isValid() ? std::hash<qint64>{}(at.toMSecsSinceEpoch()) ^ (std::size_t(at.timeSpec()) << 1) : 0;
+}
+
+} // namespace
+
+std::size_t std::hash<glimmerpad::staff::WeeklyShift>::operator()(const glimmerpad::staff::WeeklyShift& s) const noexcept {
+    std::size_t seed = 0;
+    scheduleHashMix(seed, s.id ? std::hash<std::int64_t>{}(*s.id) + 1 : 0);
+    scheduleHashMix(seed, std::hash<int>{}(s.weekday));
+    scheduleHashMix(seed, std::hash<int>{}(s.startMinute));
+    scheduleHashMix(seed, std::hash<int>{}(s.endMinute));
+    scheduleHashMix(seed, scheduleHashOptText(s.effectiveDate));
+    return seed;
+}
+
+std::size_t std::hash<glimmerpad::staff::TimeOff>::operator()(const glimmerpad::staff::TimeOff& t) const noexcept {
+    std::size_t seed = 0;
+    scheduleHashMix(seed, std::hash<std::int64_t>{}(t.id));
+    scheduleHashMix(seed, scheduleHashInstant(t.startAt));
+    scheduleHashMix(seed, scheduleHashInstant(t.endAt));
+    scheduleHashMix(seed, qHash(t.type));
+    scheduleHashMix(seed, scheduleHashOptText(t.note));
+    scheduleHashMix(seed, scheduleHashOptText(t.color));
+    scheduleHashMix(seed, qHash(t.effect));
+    return seed;
+}

@@ -5,7 +5,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -22,6 +24,8 @@ struct WeeklyShift {
 
     static WeeklyShift fromJson(const models::Json& object);
     models::Json toJson() const;
+
+    bool operator==(const WeeklyShift&) const = default;
 };
 
 struct TimeOff {
@@ -35,6 +39,20 @@ struct TimeOff {
 
     bool blocks() const { return effect != QLatin1String("available"); }
     static TimeOff fromJson(const models::Json& object);
+
+    // Every field alike; two instants only when they are the same moment in the same kind of time
+    // (local against UTC differs even for the same moment).
+    bool operator==(const TimeOff& other) const;
+};
+
+// One booked appointment that a planned time off would hit.
+struct TimeOffConflict {
+    QString customerName;   // empty when the reply has none
+    QDateTime scheduledAt;
+    std::int64_t serviceCount = 0;
+
+    static TimeOffConflict fromJson(const models::Json& object);
+    bool operator==(const TimeOffConflict&) const = default;
 };
 
 struct StaffScheduleBundle {
@@ -45,3 +63,10 @@ struct StaffScheduleBundle {
 };
 
 } // namespace glimmerpad::staff
+
+template <> struct std::hash<glimmerpad::staff::WeeklyShift> {
+    std::size_t operator()(const glimmerpad::staff::WeeklyShift& shift) const noexcept;
+};
+template <> struct std::hash<glimmerpad::staff::TimeOff> {
+    std::size_t operator()(const glimmerpad::staff::TimeOff& timeOff) const noexcept;
+};

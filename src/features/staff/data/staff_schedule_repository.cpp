@@ -90,6 +90,17 @@ QCoro::Task<> StaffScheduleRepository::deleteTimeOff(std::int64_t staffId, std::
         network::ApiClient::make("DELETE", schedulePath(staffId, "/time-off/") + std::to_string(id), std::nullopt));
 }
 
+QCoro::Task<std::vector<TimeOffConflict>> StaffScheduleRepository::getTimeOffConflicts(std::int64_t staffId,
+                                                                                     QDateTime startAt,
+                                                                                     QDateTime endAt) {
+    network::ApiRequest request =
+        network::ApiClient::make("GET", schedulePath(staffId, "/time-off/conflicts"), std::nullopt);
+    request.queryParameters["startAt"] = TimeClockRepository::instantText(startAt);
+    request.queryParameters["endAt"] = TimeClockRepository::instantText(endAt);
+    const auto reply = co_await client_->send(std::move(request));
+    co_return scheduleListOf<TimeOffConflict>(reply.body, "time off conflicts");
+}
+
 QString staffScheduleBundleKey(std::vector<std::int64_t> staffIds) {
     std::sort(staffIds.begin(), staffIds.end());
     QStringList parts;

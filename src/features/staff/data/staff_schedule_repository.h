@@ -30,6 +30,9 @@ public:
     QCoro::Task<TimeOff> createTimeOff(std::int64_t staffId, QDateTime startAt, QDateTime endAt, QString type,
                                        std::optional<QString> note);
     QCoro::Task<> deleteTimeOff(std::int64_t staffId, std::int64_t id);
+    // The booked appointments that a time off over [startAt, endAt) would hit, in the primary's order.
+    QCoro::Task<std::vector<TimeOffConflict>> getTimeOffConflicts(std::int64_t staffId, QDateTime startAt,
+                                                                  QDateTime endAt);
 
 private:
     std::shared_ptr<network::ApiClient> client_;

@@ -14,6 +14,9 @@ class QQmlEngine;
 namespace glimmerpad::network {
 class ApiClient;
 }
+namespace glimmerpad::data {
+class DomainBus;
+}
 namespace glimmerpad::obs {
 struct ObsEventDraft;
 }
@@ -21,6 +24,8 @@ struct ObsEventDraft;
 namespace glimmerpad::staff {
 
 class OwnerPinResetPort;
+class StaffScheduleCache;
+class CashSessionPort;
 
 // Where the staff screens find the client of the primary: the composition root sets the source
 // once (read afresh at each use, so a new primary address is followed); tests set their own.
@@ -46,6 +51,20 @@ public:
         return ownerResetSource_ ? ownerResetSource_() : nullptr;
     }
 
+    // The shared schedule reads; none until start-up sets them.
+    void setScheduleCache(StaffScheduleCache* cache) { scheduleCache_ = cache; }
+    StaffScheduleCache* scheduleCache() const { return scheduleCache_; }
+
+    // The cash session as the top bar reads it; none while no cash-session service exists.
+    void setCashSessionSource(std::function<std::shared_ptr<CashSessionPort>()> source) {
+        cashSessionSource_ = std::move(source);
+    }
+    std::shared_ptr<CashSessionPort> cashSession() const { return cashSessionSource_ ? cashSessionSource_() : nullptr; }
+
+    // Invalidation by data domain; none until start-up sets it.
+    void setDomainBus(data::DomainBus* bus) { bus_ = bus; }
+    data::DomainBus* domainBus() const { return bus_; }
+
     // The event logger of the running program; events are dropped while none is set.
     void setReporter(std::function<void(obs::ObsEventDraft)> reporter) { reporter_ = std::move(reporter); }
     void report(obs::ObsEventDraft draft) const;
@@ -58,6 +77,9 @@ private:
     StaffServices() = default;
     std::function<std::shared_ptr<network::ApiClient>()> clientSource_;
     std::function<std::shared_ptr<OwnerPinResetPort>()> ownerResetSource_;
+    StaffScheduleCache* scheduleCache_ = nullptr;
+    std::function<std::shared_ptr<CashSessionPort>()> cashSessionSource_;
+    data::DomainBus* bus_ = nullptr;
     std::function<void(obs::ObsEventDraft)> reporter_;
     utils::TimerFactory timers_;
 };

@@ -15,6 +15,8 @@
 #include "core/network/server/handlers/catalog_routes.h"
 #include "core/network/server/handlers/ticket_editing.h"
 #include "core/network/server/handlers/ticket_json.h"
+#include "core/network/server/handlers/ticket_reversal_routes.h"
+#include "core/network/server/handlers/ticket_void_routes.h"
 
 #include <stdexcept>
 
@@ -51,6 +53,12 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         db::AppDatabase* store = deps.database;
         router.mount<TicketEditRoutes>(deps, TicketEditServices{},
                                        [store](std::int64_t ticketId) { return ticketJsonById(*store, ticketId); });
+        TicketReversalServices reversals;
+        reversals.ensureOpenSession = currentOpenSession;
+        router.mount<TicketReversalRoutes>(deps, std::move(reversals));
+        TicketVoidServices voids;
+        voids.ensureOpenSession = currentOpenSession;
+        router.mount<TicketVoidRoutes>(deps, std::move(voids));
     }
     set.lan = &router.mount<LanHandler>(*deps.lanAuth, *deps.roster);
     return set;

@@ -1,6 +1,7 @@
 #include "core/network/server/handlers/ticket_json.h"
 
 #include "core/database/ops/row_operations.h"
+#include "core/network/server/handlers/package_sale_void.h"
 #include "core/network/server/handlers/staff_records.h"
 #include "core/pricing/money_rounding.h"
 #include "core/pricing/refund_cap.h"
@@ -429,28 +430,7 @@ std::map<std::int64_t, std::int64_t> loadDepositKeptCents(db::AppDatabase& db,
 }
 
 std::optional<std::string> packageSaleVoidState(db::AppDatabase& db, const db::Ticket& ticket) {
-    if (ticket.status == "voided" || ticket.status == "merged")
-        return std::nullopt;
-    const auto packages = db.customerPackages().select(db::Where("ticket_id = ?", {ticket.id}), "ORDER BY id");
-    if (packages.empty())
-        return std::nullopt;
-    for (const auto& p : packages) {
-        if (p.status != "active")
-            return "package_used";
-        if (db.customerPackageTransactions().selectOne(
-                db::Where("customer_package_id = ? AND type <> 'purchase'", {p.id})))
-            return "package_used";
-    }
-    // The sale's session: that of the earliest payment, else the ticket's own.
-    std::optional<std::int64_t> session = ticket.sessionId;
-    if (const auto first = db.payments().selectOne(db::Where("ticket_id = ?", {ticket.id}), "ORDER BY paid_at, id"))
-        session = first->sessionId;
-    if (session) {
-        const auto row = db.businessSessions().selectOne(db::Where("id = ?", {*session}));
-        if (row && row->status == "closed")
-            return "package_void_late";
-    }
-    return "ok";
+    return assessPackageSaleVoid(db, ticket).dtoState();
 }
 
 TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, CustomerAlerts>& alerts,

@@ -17,6 +17,7 @@
 #include "core/database/tables/tip_allocations_table.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
+#include "core/network/server/handlers/commission_reversal.h"
 #include "core/network/server/handlers/request_values.h"
 #include "core/network/server/handlers/staff_records.h"
 #include "core/network/server/handlers/ticket_edit_support.h"
@@ -514,13 +515,6 @@ std::optional<double> ticketWorkRedeemedCommissionBase(db::AppDatabase& db, cons
     return std::nullopt;
 }
 
-bool ticketWorkLineRefunded(db::AppDatabase& db, std::int64_t ticketId, std::int64_t lineId) {
-    return !db.select("SELECT 1 FROM refund_lines l JOIN refunds r ON r.id = l.refund_id WHERE r.order_id = ? AND "
-                      "l.source_type = 'service' AND l.source_id = ? LIMIT 1",
-                      {ticketId, lineId})
-                .empty();
-}
-
 } // namespace
 
 void TicketEditRoutes::insertSettledAssignment(const db::TicketService& line, const db::StaffData& staffRow,
@@ -533,17 +527,12 @@ void TicketEditRoutes::insertSettledAssignment(const db::TicketService& line, co
         staffRow.commissionFlat, QString::fromStdString(staffRow.commissionType),
         service ? service->defaultCommissionRate : 0.0, staffRow.defaultCommissionRate);
     const std::string type = resolved.type.toStdString();
-    const bool refunded = previous.empty() && ticketWorkLineRefunded(db_, line.ticketId, line.id);
+    const bool refunded = previous.empty() && serviceLineWasRefunded(db_, line.ticketId, line.id);
     std::optional<double> base;
     if (!refunded)
         base = previous.empty() ? ticketWorkRedeemedCommissionBase(db_, line) : previous.front().commissionBase;
     // A commission written under the old formula stays as it was once the ticket has been refunded.
-    const bool anyWithoutAmount =
-        std::any_of(previous.begin(), previous.end(), [](const db::StaffAssignment& a) { return !a.commissionAmount; });
-    const bool keepOldFormula =
-        anyWithoutAmount &&
-        (!db_.select("SELECT 1 FROM refunds WHERE order_id = ? AND kind = 'amount' LIMIT 1", {line.ticketId}).empty() ||
-         ticketWorkLineRefunded(db_, line.ticketId, line.id));
+    const bool keepOldFormula = keepsOldFormulaOnReassign(db_, previous, line.ticketId, line.id);
     std::optional<double> amount;
     if (refunded)
         amount = 0.0;

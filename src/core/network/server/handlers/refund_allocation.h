@@ -1,0 +1,115 @@
+#pragma once
+
+// How money given back on a ticket is spread over the tenders that paid it: what each tender can
+// still take, the order they are drained in, and how one tender's share divides between the bill and
+// the store's pricing adjustment (surcharge or cash discount) it carried. Pure figuring in whole cents;
+// the readers of the tenders live in refund_tender_capacities.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimmerpad::network {
+
+bool isStoredValueTenderMethod(const std::string& method);
+bool isNonCashLikeMethod(const std::string& method);
+
+// What one tender of a ticket can still take back.
+struct TenderCapacity {
+    std::string method;
+    std::optional<std::int64_t> cardId; // package, gift card, e-gift deduction, or cash slot number
+    double tendered = 0;                // adjustments included
+    double billSpace = 0;               // adjustments excluded
+    double refunded = 0;                // adjustments included
+
+    // max(0, tendered − refunded) in whole cents.
+    double remaining() const;
+    // method "#" cardId, e.g. "gift_card#12" or "cash#".
+    std::string key() const;
+    bool operator==(const TenderCapacity&) const = default;
+};
+
+// One share of a give-back.
+struct RefundAllocation {
+    std::string method;
+    double amount = 0; // whole cents
+    std::optional<std::int64_t> cardId;
+    bool residual = false; // the share no capacity could take
+    bool operator==(const RefundAllocation&) const = default;
+};
+
+struct TicketReversalPlan {
+    std::vector<RefundAllocation> allocations;
+    bool tookOnlineDeposit = false;
+
+    // The "credit_card" shares added up (not rounded).
+    double creditCardAmount() const;
+    // On a deposit ticket the money that goes back through the one payout; 0 otherwise.
+    double payoutMoneyTotal() const;
+};
+
+// An amount on one tender, divided into the bill's part and the adjustment's part.
+struct ReversalSplit {
+    double adjustment = 0;
+    double amount = 0;
+    bool operator==(const ReversalSplit&) const = default;
+};
+
+struct GrossUpLeg {
+    double adjustment = 0;
+    double billSpaceAmount = 0;
+    std::optional<std::int64_t> cardId;
+    std::string method;
+    bool residual = false;
+    bool operator==(const GrossUpLeg&) const = default;
+};
+
+// A give-back payment row, in positive money; the route books it negated.
+struct ReversalPaymentRow {
+    double adjustment = 0;
+    double amount = 0;
+    std::optional<std::int64_t> cardId;
+    std::string method;
+    bool operator==(const ReversalPaymentRow&) const = default;
+};
+
+struct CustomTenderTotal {
+    std::string method;
+    double total = 0;
+    bool operator==(const CustomTenderTotal&) const = default;
+};
+
+// Stored value is drained first, then the cash-like tenders, each list largest remaining capacity
+// first (stable); what none can take goes to `residualMethod` as the one residual share.
+std::vector<RefundAllocation> allocateRefund(const std::vector<TenderCapacity>& cashLike,
+                                             const std::string& residualMethod,
+                                             const std::vector<TenderCapacity>& storedValue, double amount);
+
+// The "cash" shares added up, rounded to cents.
+double moneyPayoutTotal(const std::vector<RefundAllocation>& allocations);
+
+// x on one tender: the bill's part is x × billSpace / tendered; the two parts add up to x in cents.
+ReversalSplit splitReversal(const TenderCapacity& capacity, double amount);
+
+// A bill-space amount spread over the tenders, each share with the adjustment its tender carried.
+std::vector<GrossUpLeg> grossUpBillSpaceReversal(const std::vector<TenderCapacity>& cashLike,
+                                                 bool residualHasNoAdjustment, const std::string& residualMethod,
+                                                 const std::vector<TenderCapacity>& storedValue, double billSpaceAmount);
+
+// The payment rows of a reversal; with `moneyPayout` every "cash" share is merged into one last row
+// of `payoutMethod`.
+std::vector<ReversalPaymentRow> reversalPaymentRows(const std::vector<RefundAllocation>& allocations,
+                                                    const std::vector<TenderCapacity>& tenders, bool moneyPayout,
+                                                    const std::string& payoutMethod);
+
+ReversalSplit mergePayoutSplits(const std::vector<ReversalSplit>& splits);
+
+struct TenderAmount {
+    double amount = 0;
+    std::string method;
+};
+// The "custom:" tenders' amounts per method, in order of first appearance.
+std::vector<CustomTenderTotal> customTenderTotals(const std::vector<TenderAmount>& amounts);
+
+} // namespace glimmerpad::network

@@ -1,0 +1,56 @@
+#pragma once
+
+// The read-only figures every reversal of a ticket starts from: its refund cap, what refunds and
+// exchanges already gave back, how many units of a product line went back, and the share of the
+// ticket discount each line carries. They write nothing and run inside the caller's transaction
+// (or, for previews, without one).
+
+#include "core/database/tables/ticket_packages_table.h"
+#include "core/database/tables/ticket_products_table.h"
+#include "core/database/tables/ticket_services_table.h"
+#include "core/database/tables/ticket_vouchers_table.h"
+#include "core/database/tables/tickets_table.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace glimmerpad::db {
+class AppDatabase;
+}
+
+namespace glimmerpad::network {
+
+// The most refunds may give back on the ticket in all (not rounded).
+double refundCap(db::AppDatabase& db, std::int64_t ticketId, const db::Ticket& ticket);
+double capOf(const db::Ticket& ticket, const std::vector<db::TicketPackage>& packageLines,
+             const std::vector<db::TicketVoucher>& voucherLines, const std::vector<double>& exchangeNets);
+
+// The net_amount of every exchange of the ticket, in storage order.
+std::vector<double> exchangeNets(db::AppDatabase& db, std::int64_t ticketId);
+// What exchanges collected (the positive nets).
+double exchangeCollectedTotal(db::AppDatabase& db, std::int64_t ticketId);
+// What refunds (other than reopen and prepaid refunds) and exchanges gave back.
+double refundedTotal(db::AppDatabase& db, std::int64_t ticketId);
+
+// Units of a product line returned in exchanges of the ticket.
+std::int64_t exchangeReturnedQty(db::AppDatabase& db, std::int64_t ticketId, std::int64_t productLineId);
+// Units of a product line named by refund lines of the ticket (refunds of every kind).
+std::int64_t refundedProductQty(db::AppDatabase& db, std::int64_t ticketId, std::int64_t productLineId);
+
+// Each line's share of the ticket discount, in dollars; a line missing from a map carries 0.
+struct LineDiscountShares {
+    std::map<std::int64_t, double> services; // ticket_services id → share
+    std::map<std::int64_t, double> products; // ticket_products id → share
+    bool operator==(const LineDiscountShares&) const = default;
+};
+
+// The stored shares when every line has one, else the older split.
+LineDiscountShares lineDiscountShares(db::AppDatabase& db, std::int64_t ticketId,
+                                      std::optional<double> discountAmount);
+LineDiscountShares legacyLineDiscountShares(const std::vector<db::TicketService>& services,
+                                            const std::vector<db::TicketProduct>& products,
+                                            std::optional<double> discountAmount);
+
+} // namespace glimmerpad::network

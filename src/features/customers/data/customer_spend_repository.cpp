@@ -1,0 +1,13 @@
+#include "features/customers/data/customer_spend_repository.h"
+
+#include "core/network/client/api_client.h"
+
+namespace glimmerpad::customers {
+
+QCoro::Task<models::CustomerSpendSummaryDto> CustomerSpendRepository::spendSummary(std::int64_t customerId) {
+    const network::ApiReply reply =
+        co_await client_->get("/api/customers/" + std::to_string(customerId) + "/spend-summary");
+    co_return models::CustomerSpendSummaryDto::fromJson(models::Json::parse(reply.body));
+}
+
+} // namespace glimmerpad::customers

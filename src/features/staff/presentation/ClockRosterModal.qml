@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Controls
+import Glimmerpad
+
+// The clock roster as a modal card over a dimmed screen; gone once closed.
+Popup {
+    id: modal
+    objectName: "clockRosterModal"
+    property Item toastLayer: null
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+    padding: 0
+    background: Item {}
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
+    contentItem: ClockRoster {
+        id: roster
+        toastLayer: modal.toastLayer
+        onCloseRequested: modal.close()
+    }
+    onClosed: destroy()
+}

@@ -1,0 +1,78 @@
+import QtQuick
+import Glimmerpad
+
+// Under the status pill: the cash session's actions (brought by the cash-session screens through
+// `sessionActions`) and, in shift mode, the "Time Clock" row that opens the clock roster.
+BadgePopover {
+    id: popover
+    objectName: "sessionClockPopover"
+    designWidth: 280
+    property Component sessionActions: null
+
+    Loader {
+        active: popover.sessionActions !== null
+        visible: active
+        width: Ui.w(popover.designWidth) - Ui.r(28)
+        sourceComponent: popover.sessionActions
+    }
+    Rectangle {
+        objectName: "sessionClockTimeClock"
+        visible: popover.vm && popover.vm.timeClockVisible
+        width: Ui.w(popover.designWidth) - Ui.r(28)
+        height: Ui.h(44)
+        radius: Ui.r(8)
+        color: timeClockTap.pressed ? Theme.softAccentFill : "transparent"
+        Row {
+            anchors.left: parent.left
+            anchors.leftMargin: Ui.w(6)
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: Ui.w(10)
+            AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "clock"; size: Ui.r(18); color: Theme.text }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: Loc.tr3("Time Clock", "打卡", "打卡")
+                color: Theme.text
+                font.family: Theme.sansFamily
+                font.pixelSize: Ui.font(14)
+            }
+        }
+        Rectangle {
+            objectName: "sessionClockOpenClocks"
+            anchors.right: parent.right
+            anchors.rightMargin: Ui.w(6)
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(height, countText.implicitWidth + Ui.w(12))
+            height: Ui.h(22)
+            radius: height / 2
+            color: Theme.softSuccessFill
+            Text {
+                id: countText
+                anchors.centerIn: parent
+                text: popover.vm ? String(popover.vm.openClocks) : ""
+                color: Theme.success
+                font.family: Theme.sansFamily
+                font.weight: Font.DemiBold
+                font.pixelSize: Ui.font(12)
+            }
+        }
+        MouseArea {
+            id: timeClockTap
+            anchors.fill: parent
+            onClicked: popover.showClockRoster()
+        }
+    }
+
+    // Closes the popover, then shows who is clocked in. The roster's PIN dialog and feedback toast
+    // get a layer of their own on the overlay, gone again once nothing of them shows.
+    function showClockRoster() {
+        const host = popover.parent
+        popover.close()
+        const layer = toastLayerComponent.createObject(host)
+        const modal = rosterModal.createObject(host, { toastLayer: layer })
+        modal.closed.connect(() => { if (layer.busy === 0) layer.destroy() })
+        layer.settled.connect(() => layer.destroy())
+        modal.open()
+    }
+    Component { id: rosterModal; ClockRosterModal {} }
+    Component { id: toastLayerComponent; ClockFeedbackToastLayer {} }
+}

@@ -1,0 +1,66 @@
+import QtQuick
+import Glimmerpad
+
+// The signed-in staff member: a round avatar with the initials and the name. A tap toggles the
+// shift popover under it.
+Item {
+    id: badge
+    objectName: "userInfoBadge"
+    required property ShiftBadgeViewModel vm
+    // The open popover, none while closed.
+    property var popover: null
+    readonly property bool open: popover !== null
+
+    implicitWidth: vm.signedIn ? Math.max(Ui.r(48), row.implicitWidth) : 0
+    implicitHeight: vm.signedIn ? Math.max(Ui.r(48), row.implicitHeight) : 0
+    visible: vm.signedIn
+
+    function toggle() {
+        if (popover) {
+            popover.close()
+            return
+        }
+        vm.openShiftPopover()
+        const entry = popoverComponent.createObject(badge, { anchorItem: badge, vm: badge.vm })
+        // A badge that left the screen has already taken its popover with it.
+        entry.closed.connect(() => { if (!badge) return; if (badge.popover === entry) badge.popover = null; entry.destroy() })
+        popover = entry
+        entry.open()
+    }
+
+    Row {
+        id: row
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: Ui.w(12)
+        Rectangle {
+            anchors.verticalCenter: parent.verticalCenter
+            width: Ui.r(40); height: width; radius: width / 2
+            color: Theme.accent
+            Text {
+                objectName: "userInfoBadgeInitials"
+                anchors.centerIn: parent
+                text: badge.vm.initials
+                textFormat: Text.PlainText
+                color: "white"
+                font.family: Theme.sansFamily
+                font.weight: Font.DemiBold
+                font.pixelSize: Ui.font(15)
+            }
+        }
+        Text {
+            objectName: "userInfoBadgeName"
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, Ui.w(180))
+            elide: Text.ElideRight
+            text: badge.vm.staffName
+            textFormat: Text.PlainText
+            color: Theme.dark ? "#F0EAE0" : "#111111"
+            font.family: Theme.sansFamily
+            font.weight: Font.DemiBold
+            font.pixelSize: Ui.font(15)
+        }
+    }
+    MouseArea { anchors.fill: parent; enabled: badge.vm.signedIn; onClicked: badge.toggle() }
+
+    Component { id: popoverComponent; ShiftPopover {} }
+}

@@ -1,0 +1,29 @@
+#include "features/ticket/data/active_tickets.h"
+
+#include "core/network/client/api_client.h"
+
+namespace glimmerpad::ticket {
+
+QCoro::Task<std::vector<models::TicketWithDetails>> fetchActiveTickets(std::shared_ptr<network::ApiClient> client) {
+    network::ApiRequest request = network::ApiClient::make("GET", "/api/tickets", std::nullopt);
+    request.queryParameters["status"] = kActiveTicketStatuses;
+    const auto reply = co_await client->send(std::move(request));
+    std::vector<models::TicketWithDetails> out;
+    if (reply.body.find_first_not_of(" \t\r\n") == std::string::npos)
+        co_return out;
+    const models::Json list = models::Json::parse(reply.body, nullptr, false);
+    if (!list.is_array())
+        throw models::JsonDecodeError("tickets", "must be a list");
+    std::size_t index = 0;
+    for (const auto& item : list) {
+        try {
+            out.push_back(models::TicketWithDetails::fromJson(item));
+        } catch (const models::JsonDecodeError& e) {
+            throw e.within("tickets[" + std::to_string(index) + "]");
+        }
+        ++index;
+    }
+    co_return out;
+}
+
+} // namespace glimmerpad::ticket

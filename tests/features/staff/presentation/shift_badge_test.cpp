@@ -1,0 +1,350 @@
+// The top bar's shift badge: the cash-session pill, the staff badge and their popovers, against a
+// primary in process with a signed-in staff member.
+
+#include "app/theme/theme_controller.h"
+#include "core/network/client/action_token_interceptor.h"
+#include "core/network/client/api_client.h"
+#include "core/network/client/client_state.h"
+#include "core/network/server/handlers/staff_fixture.h"
+#include "features/staff/data/cash_session_port.h"
+#include "features/staff/data/staff_schedule_cache.h"
+#include "features/staff/data/staff_session_service.h"
+#include "features/staff/data/time_clock_repository.h"
+#include "features/staff/presentation/shift_badge_view_model.h"
+#include "features/staff/presentation/staff_services.h"
+#include "features/staff/presentation/staff_session_model.h"
+#include "qml_harness.h"
+#include "shared/l10n/app_localizations.h"
+#include "temp_dir.h"
+
+#include <QFile>
+#include <QTest>
+#include <QQuickWindow>
+#include <QScopeGuard>
+
+using namespace glimmerpad;
+using staff::ShiftBadgeViewModel;
+using nlohmann::json;
+
+namespace {
+
+// The cash session as a later feature will answer it: open, closed, none, or a failed read.
+struct ShiftBadgeCashSession : staff::CashSessionPort {
+    std::optional<bool> open;
+    bool fail = false;
+    QCoro::Task<std::optional<bool>> currentSessionOpen() override {
+        if (fail)
+            throw std::runtime_error("offline");
+        co_return open;
+    }
+};
+
+// Mia signs in on a second device at 9:00 on Tuesday 2025-03-04; the badge reads at 10:30.
+struct ShiftBadgeDevice {
+    test::StaffStore store;
+    QDateTime signInAt = QDateTime(QDate(2025, 3, 4), QTime(9, 0), Qt::LocalTime);
+    QDateTime now = QDateTime(QDate(2025, 3, 4), QTime(10, 30), Qt::LocalTime);
+    network::SessionSafety safety;
+    network::AuthorizationRecovery recovery;
+    std::shared_ptr<network::ApiClient> client;
+    std::unique_ptr<staff::StaffSessionService> session;
+    std::unique_ptr<staff::StaffScheduleCache> cache;
+    std::shared_ptr<ShiftBadgeCashSession> cash = std::make_shared<ShiftBadgeCashSession>();
+    std::int64_t mia = 0;
+    std::string manager;
+
+    explicit ShiftBadgeDevice(bool shiftMode) {
+        AppLocalizations::instance().setLanguage(AppLanguage::English);
+        ThemeController::instance().setAnimateChanges(false);
+        ThemeController::instance().setDark(false);
+        mia = store.addStaff("Mia Lopez", "2468", "Manager");
+        store.addStaff("Grace", "3141", "Manager");
+        manager = store.tokenFor("3141");
+        store.call("GET", "/api/store-settings");
+        store.db->execute("UPDATE store_settings SET auth_shift_mode = ?", {std::int64_t(shiftMode ? 1 : 0)});
+        store.setLocalNow(signInAt);
+        network::Headers headers;
+        headers.set("Authorization", "Bearer " + store.lanTokens.at(test::kSecondDevice));
+        client = std::make_shared<network::ApiClient>(
+            std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint), headers);
+        staff::StaffSessionService::Deps d;
+        d.repository = std::make_shared<staff::StaffAuthRepository>([c = client] { return c; });
+        d.safety = &safety;
+        d.clock = [this] { return signInAt; };
+        session = std::make_unique<staff::StaffSessionService>(std::move(d));
+        // The device's requests carry the signed-in member's token, as the program's client does.
+        client->addInterceptor(std::make_shared<network::ActionTokenInterceptor>(*session, safety, recovery,
+                                                                                 network::resendThrough(client)));
+        staff::StaffScheduleCache::Deps cd;
+        cd.client = [c = client] { return c; };
+        cd.clock = [this] { return now; };
+        cache = std::make_unique<staff::StaffScheduleCache>(std::move(cd));
+    }
+    ~ShiftBadgeDevice() { session->dispose(); }
+
+    void signIn() { EXPECT_TRUE(test::waitFor(session->login("2468"))); }
+    void wire(ShiftBadgeViewModel& vm) {
+        vm.setSessionService(session.get());
+        vm.setScheduleCache(cache.get());
+        vm.setCashSession(cash);
+        vm.setTimeClock(std::make_shared<staff::TimeClockRepository>(client));
+        vm.setClock([this] { return now; });
+    }
+    void schedule(const json& shifts) {
+        const auto r = store.call("PUT", "/api/staff/" + std::to_string(mia) + "/schedule", shifts.dump(), manager);
+        ASSERT_EQ(r.status, 200) << r.body;
+    }
+    void timeOff(const char* from, const char* to, const char* type) {
+        const auto r = store.call("POST", "/api/staff/" + std::to_string(mia) + "/time-off",
+                                  json{{"startAt", from}, {"endAt", to}, {"type", type}}.dump(), manager);
+        ASSERT_EQ(r.status, 200) << r.body;
+    }
+    std::int64_t openClocks() { return store.count("SELECT COUNT(*) FROM time_clocks WHERE clocked_out_at IS NULL"); }
+};
+
+// A 1280 × 800 top of the screen with the badge at the right end, as the top bar places it.
+struct ShiftBadgeScreen {
+    test::TempDir dir;
+    test::QmlHarness harness;
+    bool load(ShiftBadgeViewModel& vm) {
+        const QString path = dir.path() + "/ShiftBadgeFrame.qml";
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(R"(import QtQuick
+import Glimmerpad
+Rectangle {
+    required property ShiftBadgeViewModel vm
+    color: Theme.pageBackground
+    ShiftBadge { objectName: "badgeUnderTest"; anchors.right: parent.right; anchors.rightMargin: 24; y: 12; vm: parent.vm }
+}
+)");
+        file.close();
+        return harness.loadUrl(QUrl::fromLocalFile(path), {{"vm", QVariant::fromValue(&vm)}});
+    }
+    QString text() {
+        QCoreApplication::processEvents();
+        return test::visibleText(harness.view().contentItem());
+    }
+    bool popoverOpen(const char* name) {
+        QObject* p = harness.find(name);
+        return p && p->property("opened").toBool();
+    }
+    void tap(const char* name) {
+        QQuickItem* item = harness.findItem(name);
+        ASSERT_NE(item, nullptr) << name;
+        harness.click(item);
+        settle();
+    }
+    // Lets replies, bindings and the popovers' opening transitions finish.
+    void settle() {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QTest::qWait(300);
+    }
+};
+
+TEST(ShiftBadge, SignedOutTakesNoSpaceAndShowsNothing) {
+    ShiftBadgeDevice d(false);
+    ShiftBadgeViewModel vm;
+    d.wire(vm);
+    ShiftBadgeScreen s;
+    ASSERT_TRUE(s.load(vm));
+    EXPECT_EQ(s.harness.findItem("badgeUnderTest")->implicitWidth(), 0);
+    EXPECT_EQ(s.harness.findItem("shiftStatusPill"), nullptr);
+    EXPECT_EQ(s.text(), "");
+
+    d.signIn();
+    s.settle();
+    ASSERT_NE(s.harness.findItem("shiftStatusPill"), nullptr);
+    EXPECT_GT(s.harness.findItem("badgeUnderTest")->implicitWidth(), 0);
+    EXPECT_TRUE(s.text().contains("Mia Lopez"));
+}
+
+TEST(ShiftBadge, PillFollowsTheCashSessionAndKeepsItsLastAnswer) {
+    ShiftBadgeDevice d(false);
+    d.signIn();
+    struct Step {
+        const char* name;
+        std::optional<bool> open;
+        bool fail;
+        const char* label;
+    };
+    ShiftBadgeViewModel vm;
+    d.wire(vm);
+    d.cash->fail = true;
+    ShiftBadgeScreen s;
+    ASSERT_TRUE(s.load(vm));
+    s.settle();
+    auto label = [&] { return s.harness.findItem("shiftStatusPillText")->property("text").toString(); };
+    EXPECT_EQ(label(), "—") << "a first read that fails leaves nothing known";
+    const Step steps[] = {
+        {"open", true, false, "On shift"},
+        {"a failed re-read keeps it", std::nullopt, true, "On shift"},
+        {"closed", false, false, "Off"},
+        {"no session at all", std::nullopt, false, "Off"},
+        {"opened again", true, false, "On shift"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        d.cash->open = step.open;
+        d.cash->fail = step.fail;
+        vm.refreshSession();
+        s.settle();
+        EXPECT_EQ(label(), step.label);
+    }
+    AppLocalizations::instance().setLanguage(AppLanguage::TraditionalChinese);
+    s.settle();
+    EXPECT_EQ(label(), "本班營業");
+    AppLocalizations::instance().setLanguage(AppLanguage::English);
+
+    // Without any cash-session service nothing is ever known.
+    ShiftBadgeViewModel bare;
+    d.wire(bare);
+    bare.setCashSession(nullptr);
+    bare.refreshSession();
+    s.settle();
+    EXPECT_EQ(bare.pillText(), "—");
+}
+
+TEST(ShiftBadge, PillTapTogglesTheSessionPopoverAndColoursTheDot) {
+    ShiftBadgeDevice d(true);
+    d.signIn();
+    ASSERT_EQ(d.openClocks(), 1) << "shift mode clocks in at sign-in";
+    ShiftBadgeViewModel vm;
+    d.wire(vm);
+    d.cash->open = true;
+    ShiftBadgeScreen s;
+    ASSERT_TRUE(s.load(vm));
+    s.settle();
+    QQuickItem* dot = s.harness.findItem("shiftStatusPillDot");
+    const QColor closedDot = dot->property("color").value<QColor>();
+    EXPECT_EQ(closedDot, QColor("#2F7A57")) << "green while the session is open";
+
+    s.tap("shiftStatusPill");
+    ASSERT_TRUE(s.popoverOpen("sessionClockPopover"));
+    EXPECT_NE(dot->property("color").value<QColor>(), closedDot) << "the primary colour while open";
+    const QString text = s.text();
+    EXPECT_TRUE(text.contains("Time Clock")) << text.toStdString();
+    EXPECT_EQ(s.harness.findItem("sessionClockOpenClocks")->childItems()[0]->property("text").toString(), "1");
+    s.harness.shot("shift_badge_session_popover_light_en");
+
+    s.tap("shiftStatusPill");
+    EXPECT_FALSE(s.popoverOpen("sessionClockPopover")) << "the second tap closes it";
+    EXPECT_EQ(dot->property("color").value<QColor>(), closedDot);
+
+    // The "Time Clock" row closes the popover and opens who is clocked in, read from the primary.
+    staff::StaffServices::instance().setClientSource([c = d.client] { return c; });
+    const auto forget = qScopeGuard([] { staff::StaffServices::instance().setClientSource({}); });
+    s.tap("shiftStatusPill");
+    s.tap("sessionClockTimeClock");
+    EXPECT_FALSE(s.popoverOpen("sessionClockPopover"));
+    ASSERT_TRUE(test::detail::runEventsUntil([&] { return s.text().contains("On shift (1)"); }, 5000))
+        << s.text().toStdString();
+    EXPECT_TRUE(s.text().contains("Mia Lopez"));
+}
+
+TEST(ShiftBadge, ShiftPopoverShowsTodaysShiftsLeaveAndClockIn_EndShiftSignsOutAndClocksOut) {
+    ShiftBadgeDevice d(true);
+    d.schedule(json::array({json{{"weekday", 2}, {"startMinute", 840}, {"endMinute", 1080}},
+                            json{{"weekday", 2}, {"startMinute", 540}, {"endMinute", 780}}}));
+    // Extra hours count as leave in the popover, whatever their effect.
+    d.timeOff("2025-03-04T10:00:00", "2025-03-04T11:00:00", "Extra Hours");
+    d.signIn();
+    ShiftBadgeViewModel vm;
+    d.wire(vm);
+    ShiftBadgeScreen s;
+    ASSERT_TRUE(s.load(vm));
+    EXPECT_EQ(s.harness.findItem("userInfoBadgeInitials")->property("text").toString(), "ML");
+
+    s.tap("userInfoBadge");
+    ASSERT_TRUE(s.popoverOpen("shiftPopover"));
+    const QString text = s.text();
+    EXPECT_TRUE(text.contains("Mia Lopez\nManager")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Today\n9:00 AM – 1:00 PM, 2:00 PM – 6:00 PM\nOn leave\nClocked in at 9:00 AM\nEnd Shift"))
+        << text.toStdString();
+    s.harness.shot("shift_badge_shift_popover_light_en");
+
+    s.tap("shiftPopoverEnd");
+    EXPECT_FALSE(s.popoverOpen("shiftPopover"));
+    test::detail::runEventsUntil([&] { return !d.session->signedIn(); }, 5000);
+    EXPECT_FALSE(d.session->signedIn());
+    EXPECT_EQ(d.openClocks(), 0) << "ending the shift clocks out";
+    s.settle();
+    EXPECT_EQ(s.harness.findItem("userInfoBadge"), nullptr) << "signing out removes the badges";
+}
+
+TEST(ShiftBadge, WithoutShiftModeOnlyTheNameAndEndSession) {
+    ShiftBadgeDevice d(false);
+    d.schedule(json::array({json{{"weekday", 2}, {"startMinute", 540}, {"endMinute", 780}}}));
+    d.signIn();
+    ShiftBadgeViewModel vm;
+    d.wire(vm);
+    ShiftBadgeScreen s;
+    ASSERT_TRUE(s.load(vm));
+    s.tap("userInfoBadge");
+    const QString text = s.text();
+    EXPECT_TRUE(text.contains("Mia Lopez\nManager\nEnd Session")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Today"));
+    EXPECT_FALSE(text.contains("Time Clock"));
+
+    // Signing out elsewhere takes the badge and its open popover away.
+    test::waitFor(d.session->logout());
+    s.settle();
+    EXPECT_FALSE(s.popoverOpen("shiftPopover"));
+    EXPECT_EQ(s.text(), "");
+}
+
+TEST(ShiftBadge, ATimeOffEndingNowShowsNoLeave_ReopeningShowsWhatIsKept) {
+    ShiftBadgeDevice d(true);
+    d.timeOff("2025-03-04T09:30:00", "2025-03-04T10:30:00", "Vacation");
+    d.signIn();
+    ShiftBadgeViewModel vm;
+    d.wire(vm);
+    ShiftBadgeScreen s;
+    ASSERT_TRUE(s.load(vm));
+    s.tap("userInfoBadge");
+    const QString text = s.text();
+    EXPECT_TRUE(text.contains("No shift today")) << text.toStdString();
+    EXPECT_FALSE(text.contains("On leave")) << "it ends exactly now";
+
+    d.store.db->execute("DELETE FROM staff_time_off");
+    d.now = d.now.addSecs(-60);
+    s.tap("userInfoBadge");
+    s.tap("userInfoBadge");
+    EXPECT_TRUE(s.text().contains("On leave")) << "the kept list shows at once when it opens again";
+}
+
+TEST(ShiftBadge, ShotsInLightAndDarkInEnglishAndChinese) {
+    ShiftBadgeDevice d(true);
+    d.schedule(json::array({json{{"weekday", 2}, {"startMinute", 540}, {"endMinute", 1080}}}));
+    d.timeOff("2025-03-04T10:00:00", "2025-03-04T12:00:00", "Vacation");
+    d.signIn();
+    d.cash->open = true;
+    for (const bool dark : {false, true}) {
+        for (const auto language : {AppLanguage::English, AppLanguage::TraditionalChinese}) {
+            ThemeController::instance().setDark(dark);
+            AppLocalizations::instance().setLanguage(language);
+            ShiftBadgeViewModel vm;
+            d.wire(vm);
+            ShiftBadgeScreen s;
+            ASSERT_TRUE(s.load(vm));
+            s.settle();
+            const bool en = language == AppLanguage::English;
+            EXPECT_EQ(s.harness.findItem("shiftStatusPillText")->property("text").toString(), en ? "On shift" : "本班營業");
+            s.tap("userInfoBadge");
+            const QString text = s.text();
+            EXPECT_TRUE(text.contains(en ? "End Shift" : "結束班次")) << text.toStdString();
+            EXPECT_TRUE(text.contains(en ? "On leave" : "休假中")) << text.toStdString();
+            const QString name = QString("shift_badge_%1_%2").arg(dark ? "dark" : "light", en ? "en" : "zh");
+            s.harness.shot(name);
+            s.tap("userInfoBadge");
+            s.tap("shiftStatusPill");
+            s.harness.shot(name + "_session");
+        }
+    }
+    ThemeController::instance().setDark(false);
+    AppLocalizations::instance().setLanguage(AppLanguage::English);
+}
+
+} // namespace
