@@ -12,6 +12,14 @@ using namespace glimmerpad;
 
 namespace {
 
+// Holds the writes until the test releases them. A signal of our own: awaiting QTimer::timeout
+// through qCoro binds a reference to its private-signal tag, which is undefined behaviour.
+class OpenPriceHold : public QObject {
+    Q_OBJECT
+signals:
+    void released();
+};
+
 // The caller's side of the gate: a keypad that answers a fixed amount and a write callback that
 // asks for approval through the run (as the cart and the ticket panel do) and can fail a line.
 struct OpenPriceCaller {
@@ -22,7 +30,7 @@ struct OpenPriceCaller {
     std::vector<std::optional<std::string>> tokensSent;
     int privilegePrompts = 0;
     bool holdsPermission = false;
-    QTimer* holdWrites = nullptr; // while set, each write waits for this timer
+    OpenPriceHold* holdWrites = nullptr; // while set, each write waits for its release
 
     OpenPriceGateViewModel::Prompt prompt() {
         return [this](QString) -> QCoro::Task<std::optional<double>> {
@@ -43,7 +51,7 @@ struct OpenPriceCaller {
                 if (!co_await approveOpenPriceWrite(run, approval))
                     co_return false;
                 if (holdWrites)
-                    co_await qCoro(holdWrites, &QTimer::timeout);
+                    co_await qCoro(holdWrites, &OpenPriceHold::released);
                 if (failingKeys.count(line.lineKey))
                     co_return false;
                 written.emplace_back(line.lineKey, amount);
@@ -149,8 +157,7 @@ TEST_F(OpenPriceGate, KeepZeroDecidesWithoutWritingAndCancelledKeypadChangesNoth
 
 TEST_F(OpenPriceGate, WhileAWriteRunsNothingElseStartsAndClosingStopsTheAction) {
     OpenPriceCaller caller;
-    QTimer hold;
-    hold.setSingleShot(true);
+    OpenPriceHold hold;
     caller.holdWrites = &hold;
     OpenPriceGateViewModel vm(threeManicures(), caller.write(), caller.prompt());
     QVariantList answers;
@@ -165,9 +172,9 @@ TEST_F(OpenPriceGate, WhileAWriteRunsNothingElseStartsAndClosingStopsTheAction) 
     vm.dismiss(); // a tap outside closes it meanwhile
     ASSERT_EQ(answers.size(), 1);
     EXPECT_FALSE(answers.front().isValid());
-    hold.start(0);
+    QTimer::singleShot(0, &hold, [&hold] { emit hold.released(); });
     test::waitFor([&]() -> QCoro::Task<bool> {
-        co_await qCoro(&hold, &QTimer::timeout);
+        co_await qCoro(&hold, &OpenPriceHold::released);
         co_return true;
     }());
     EXPECT_EQ(caller.written.size(), 1u) << "the running write completes, no further line is written";
@@ -195,3 +202,5 @@ TEST(OpenPriceRules, WhichLinesNeedADecision) {
     EXPECT_FALSE(
         allOpenPriceLinesDecided({{1, QStringLiteral("a"), 1, 10.0}, {2, QStringLiteral("b"), 1, std::nullopt}}));
 }
+
+#include "open_price_gate_test.moc"

@@ -150,6 +150,10 @@ TEST(HostArguments, ReachTheApplicationUnchangedWithoutTheProgramPath) {
 
 namespace {
 
+// How long a started program may take to reach a step of its start-up. Generous: under the
+// sanitizers and a loaded machine a start takes many seconds; the waits end as soon as it is there.
+constexpr int hostProgramStartMs = 30000;
+
 // The port the program's server took. It is started on port 0 and names the port it was given in
 // its start-up log, so no other test can take the port between a probe and the bind.
 std::optional<quint16> servedPort(QProcess& program, QByteArray& log) {
@@ -160,7 +164,7 @@ std::optional<quint16> servedPort(QProcess& program, QByteArray& log) {
         if (const auto match = served.match(QString::fromUtf8(log)); match.hasMatch())
             port = match.captured(1).toUShort();
         return port || program.state() == QProcess::NotRunning;
-    }, 15000);
+    }, hostProgramStartMs);
     return port;
 }
 
@@ -271,10 +275,12 @@ TEST(HostProgram, AStoreThatCannotBeOpenedKeepsTheProgramOnItsFailureScreen) {
     program.start(QStringLiteral(GLIMMERPAD_PROGRAM), {});
     ASSERT_TRUE(program.waitForStarted(5000));
     QByteArray log;
-    EXPECT_TRUE(waitUntil([&] {
+    waitUntil([&] {
         log += program.readAllStandardError();
-        return log.contains("[boot] DB init/migration/seed failed: file is not a database");
-    }, 5000)) << log.toStdString();
+        return log.contains("[boot] DB init/migration/seed failed: file is not a database") ||
+               program.state() == QProcess::NotRunning;
+    }, hostProgramStartMs);
+    EXPECT_TRUE(log.contains("[boot] DB init/migration/seed failed: file is not a database")) << log.toStdString();
     EXPECT_FALSE(program.waitForFinished(1000)) << "the failure screen waits for Retry";
     log += program.readAllStandardError();
     EXPECT_FALSE(log.contains("serving the local API")) << "nothing else starts";

@@ -2,6 +2,7 @@
 
 #include "core/database/schema_installation.h"
 #include "core/database/upgrade/schema_upgrade.h"
+#include "core/network/crypto/crypto.h"
 #include "core/storage/app_paths.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,10 @@ AppDatabase::AppDatabase(Options options) : options_(std::move(options)) {
         thread_->setObjectName(QStringLiteral("store"));
         worker_->moveToThread(thread_.get());
         QObject::connect(thread_.get(), &QThread::finished, worker_, &QObject::deleteLater);
+        // The server's handlers run here and draw random bytes; their per-thread state is freed
+        // before wait() returns, not by the thread's exit, which may outlast the process's own.
+        QObject::connect(thread_.get(), &QThread::finished, thread_.get(), &network::releaseThreadCryptoState,
+                         Qt::DirectConnection);
         thread_->start();
     }
 }

@@ -120,6 +120,8 @@ struct PrimaryFixture {
         storeContext = new QObject;
         storeContext->moveToThread(&storeThread);
         QObject::connect(&storeThread, &QThread::finished, storeContext, &QObject::deleteLater);
+        QObject::connect(&storeThread, &QThread::finished, &storeThread, &network::releaseThreadCryptoState,
+                         Qt::DirectConnection);
         storeThread.start();
         network::ServerSettings settings;
         settings.bindAddress = bindAddress;

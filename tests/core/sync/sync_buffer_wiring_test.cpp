@@ -80,6 +80,9 @@ TEST(SyncBufferWiring, RelocationMakesTheDeviceASecondaryOfTheNewPrimary) {
     EXPECT_EQ(d.prefs.get("primary_device_ip"), "10.0.0.9");
     EXPECT_EQ(d.calls, (std::vector<std::string>{"refresh address", "roster refresher", "presence pinger", "log relay", "uploader"}));
     EXPECT_EQ(service->primaryAddress(), "10.0.0.9");
+    // start() began a purge that nothing here awaited; the store runs its jobs in order, so once a
+    // second purge has ended the first has too, and no suspended purge outlives the test.
+    test::waitFor(service->purgeNeverBufferedRows());
 }
 
 TEST(SyncBufferWiring, NoStoreIdMeansNoSearch) {

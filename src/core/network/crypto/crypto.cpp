@@ -1,6 +1,7 @@
 #include "core/network/crypto/crypto.h"
 
 #include <openssl/bio.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -43,6 +44,8 @@ std::string randomBytes(size_t count) {
         fail("secure random source failed");
     return out;
 }
+
+void releaseThreadCryptoState() { OPENSSL_thread_stop(); }
 
 std::string generateSecureToken() { return base64Encode(randomBytes(32)); }
 

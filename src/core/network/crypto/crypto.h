@@ -12,6 +12,11 @@ struct CryptoError : std::runtime_error {
 };
 
 std::string randomBytes(size_t count);
+
+// Frees the calling thread's libcrypto state (its random generators, its error queue). A Qt thread
+// calls it as it finishes: Qt's threads are detached, so the state would otherwise be freed by the
+// thread's own exit, which can still be running while the process exits and tears libcrypto down.
+void releaseThreadCryptoState();
 // 32 secure random bytes, standard Base64 with padding (44 characters): nonces, LAN sessions, action tokens.
 std::string generateSecureToken();
 
