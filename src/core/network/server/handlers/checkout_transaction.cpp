@@ -1,4 +1,5 @@
 #include "core/network/server/handlers/checkout_transaction.h"
+#include "core/network/server/handlers/customer_spend_reversal.h"
 #include "core/observability/obs_logger.h"
 
 #include "core/database/app_database.h"
@@ -1047,7 +1048,8 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                     db_.execute("DELETE FROM appointment_resources WHERE appointment_id = ?", {*ticket->appointmentId});
 
             // Visits, spend and points, counted once per sale.
-            const double spendBase = quote.discountedServicesSubtotal + quote.discountedProductsSubtotal;
+            // Read back after the discount shares above are stored: the same base a refund later takes spend from.
+            const double spendBase = ticketSpendBase(db_, *ticketId);
             if (firstCheckout) {
                 const char* visit = "UPDATE customers SET visit_count = visit_count + 1, last_visit_at = ?, "
                                     "updated_at = ?, synced_to_cloud = 0 WHERE id = ?";
