@@ -18,6 +18,7 @@
 #include <QCoro/QCoroSignal>
 #include <QQuickItem>
 #include <QTcpServer>
+#include <QCoroTimer>
 #include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -339,12 +340,12 @@ TEST_F(PinwireShell, ASignInRunsThePendingSaleRecoveryThenTheWelcomeTour) {
     ASSERT_TRUE(at("/pin"));
     addOwner("Mia", "2468");
     std::vector<std::string> ran;
-    // The recovery prompt stays open until the gate fires.
-    QTimer recoveryGate;
-    recoveryGate.setSingleShot(true);
-    shell.root()->onPendingSaleRecoveryPrompt([&ran, &recoveryGate]() -> QCoro::Task<> {
+    // The recovery prompt stays open until the test lets it go.
+    const auto recoveryReleased = std::make_shared<bool>(false);
+    shell.root()->onPendingSaleRecoveryPrompt([&ran, recoveryReleased]() -> QCoro::Task<> {
         ran.push_back("recovery");
-        co_await qCoro(&recoveryGate, &QTimer::timeout);
+        while (!*recoveryReleased)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         ran.push_back("recovery done");
     });
     shell.root()->onWelcomeTourPrompt([&ran]() -> QCoro::Task<> {
@@ -359,7 +360,7 @@ TEST_F(PinwireShell, ASignInRunsThePendingSaleRecoveryThenTheWelcomeTour) {
     ASSERT_TRUE(test::waitUntil([&] { return !ran.empty(); }));
     QTest::qWait(50);
     EXPECT_EQ(ran, std::vector<std::string>{"recovery"}) << "the tour waits for the recovery prompt";
-    recoveryGate.start(0);
+    *recoveryReleased = true;
     ASSERT_TRUE(test::waitUntil([&] { return ran.size() == 3; }));
     EXPECT_EQ(ran, (std::vector<std::string>{"recovery", "recovery done", "tour"}));
 }
