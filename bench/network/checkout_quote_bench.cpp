@@ -2,6 +2,7 @@
 // program builds it: request observation, LAN session, router, catalogue checks, pricing. Reports the
 // 99th percentile of the iterations as "p99_ms".
 
+#include "support/pipeline_driver.h"
 #include "core/database/app_database.h"
 #include "core/device/device_preferences.h"
 #include "core/network/server/api_server.h"
@@ -20,17 +21,6 @@
 using namespace glimmerpad::network;
 
 namespace {
-
-HttpResponse quoteBenchHandle(Pipeline& pipeline, HttpRequest& request) {
-    std::optional<HttpResponse> answer;
-    auto run = [](Pipeline& p, HttpRequest& q, std::optional<HttpResponse>& out) -> QCoro::Task<> {
-        out = co_await p.handle(q);
-    };
-    auto task = run(pipeline, request, answer);
-    while (!answer)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    return std::move(*answer);
-}
 
 void BM_CheckoutQuoteOf30LineCart(benchmark::State& state) {
     static int argc = 1;
@@ -80,7 +70,7 @@ void BM_CheckoutQuoteOf30LineCart(benchmark::State& state) {
         quote.headers.set("Authorization", "Bearer " + lan);
         quote.body = body;
         const auto start = std::chrono::steady_clock::now();
-        answered += quoteBenchHandle(*pipeline, quote).status == 200;
+        answered += glimmerpad::bench::handleThroughPipeline(*pipeline, quote).status == 200;
         millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     if (answered != static_cast<int>(state.iterations())) {

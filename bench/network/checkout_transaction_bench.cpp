@@ -3,6 +3,7 @@
 // iteration settles a fresh ticket; writing it is not timed. Reports the 99th percentile of the
 // timed requests as "p99_ms".
 
+#include "support/pipeline_driver.h"
 #include "core/database/app_database.h"
 #include "core/device/device_preferences.h"
 #include "core/network/server/api_server.h"
@@ -25,17 +26,6 @@ using namespace glimmerpad;
 using namespace glimmerpad::network;
 
 namespace {
-
-HttpResponse checkoutBenchHandle(Pipeline& pipeline, HttpRequest& request) {
-    std::optional<HttpResponse> answer;
-    auto run = [](Pipeline& p, HttpRequest& q, std::optional<HttpResponse>& out) -> QCoro::Task<> {
-        out = co_await p.handle(q);
-    };
-    auto task = run(pipeline, request, answer);
-    while (!answer)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    return std::move(*answer);
-}
 
 std::int64_t checkoutBenchId(db::AppDatabase& store, const std::string& sql) {
     const auto value = store.selectValue(sql);
@@ -124,7 +114,7 @@ static void BM_CheckoutOf20LinesIn3Legs(benchmark::State& state) {
     // Every ticket is the same sale, so one quote gives the total each checkout is shown.
     const std::int64_t sample = checkoutBenchTicket(store, sale);
     HttpRequest quoteRequest = request("/api/checkout/quote", nlohmann::json{{"ticketId", sample}}.dump(), {});
-    const auto quoted = nlohmann::json::parse(checkoutBenchHandle(*pipeline, quoteRequest).body, nullptr, false);
+    const auto quoted = nlohmann::json::parse(glimmerpad::bench::handleThroughPipeline(*pipeline, quoteRequest).body, nullptr, false);
     if (!quoted.is_object() || !quoted.contains("total")) {
         state.SkipWithError("the quote of the sample ticket failed");
         return;
@@ -154,7 +144,7 @@ static void BM_CheckoutOf20LinesIn3Legs(benchmark::State& state) {
                                        "bench-" + std::to_string(ticket));
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        const HttpResponse answer = checkoutBenchHandle(*pipeline, checkout);
+        const HttpResponse answer = glimmerpad::bench::handleThroughPipeline(*pipeline, checkout);
         millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (answer.status == 200)
             ++answered;

@@ -1,6 +1,7 @@
 // A device's poll of the store settings with If-None-Match, answered 304 through the whole
 // pipeline as the program builds it: request observation, LAN session, router, handler, store.
 
+#include "support/pipeline_driver.h"
 #include "core/database/app_database.h"
 #include "core/device/device_preferences.h"
 #include "core/network/server/api_server.h"
@@ -17,17 +18,6 @@
 using namespace glimmerpad::network;
 
 namespace {
-
-HttpResponse pollThroughPipeline(Pipeline& pipeline, HttpRequest& request) {
-    std::optional<HttpResponse> answer;
-    auto run = [](Pipeline& p, HttpRequest& q, std::optional<HttpResponse>& out) -> QCoro::Task<> {
-        out = co_await p.handle(q);
-    };
-    auto task = run(pipeline, request, answer);
-    while (!answer)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    return std::move(*answer);
-}
 
 void BM_StoreSettingsPoll304(benchmark::State& state) {
     static int argc = 1;
@@ -53,7 +43,7 @@ void BM_StoreSettingsPoll304(benchmark::State& state) {
     first.method = "GET";
     first.path = "/api/store-settings";
     first.headers.set("Authorization", "Bearer " + lan);
-    const std::string tag = pollThroughPipeline(*pipeline, first).headers.value("ETag");
+    const std::string tag = glimmerpad::bench::handleThroughPipeline(*pipeline, first).headers.value("ETag");
 
     int notModified = 0;
     for (auto _ : state) {
@@ -63,7 +53,7 @@ void BM_StoreSettingsPoll304(benchmark::State& state) {
         poll.headers.set("Authorization", "Bearer " + lan);
         poll.headers.set("If-None-Match", tag);
         poll.remoteAddress = "192.168.1.20";
-        notModified += pollThroughPipeline(*pipeline, poll).status == 304;
+        notModified += glimmerpad::bench::handleThroughPipeline(*pipeline, poll).status == 304;
     }
     if (notModified != static_cast<int>(state.iterations()))
         state.SkipWithError("a poll was not answered 304");

@@ -2,6 +2,7 @@
 // pipeline, on a store of 10,000 completed tickets. Each iteration refunds a fresh ticket. Reports the
 // 95th percentile as "p95_ms".
 
+#include "support/pipeline_driver.h"
 #include "core/database/app_database.h"
 #include "core/device/device_preferences.h"
 #include "core/network/server/action_tokens.h"
@@ -25,17 +26,6 @@ namespace {
 constexpr int kRefundBenchStoreTickets = 10000;
 constexpr int kRefundBenchRuns = 60;
 constexpr int kRefundBenchLines = 20;
-
-HttpResponse refundBenchHandle(Pipeline& pipeline, HttpRequest& request) {
-    std::optional<HttpResponse> answer;
-    auto run = [](Pipeline& p, HttpRequest& q, std::optional<HttpResponse>& out) -> QCoro::Task<> {
-        out = co_await p.handle(q);
-    };
-    auto task = run(pipeline, request, answer);
-    while (!answer)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    return std::move(*answer);
-}
 
 // A completed ticket of `lines` product lines at 10.00, paid half by card and half in cash.
 std::int64_t refundBenchTicket(glimmerpad::db::AppDatabase& db, int lines) {
@@ -109,7 +99,7 @@ void BM_RefundOf20LinesOn10000Tickets(benchmark::State& state) {
         refund.headers.set("Idempotency-Key", "bench-refund-" + std::to_string(ticket));
         refund.body = nlohmann::json{{"kind", "line"}, {"lines", lines}}.dump();
         const auto start = std::chrono::steady_clock::now();
-        answered += refundBenchHandle(*pipeline, refund).status == 200;
+        answered += glimmerpad::bench::handleThroughPipeline(*pipeline, refund).status == 200;
         millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     if (answered != static_cast<int>(state.iterations())) {
