@@ -15,6 +15,7 @@
 #include "core/network/server/pin_attempt_limiter.h"
 #include "core/network/server/handlers/catalog_routes.h"
 #include "core/network/server/handlers/ticket_editing.h"
+#include "core/network/server/handlers/ticket_exchange_routes.h"
 #include "core/network/server/handlers/ticket_json.h"
 #include "core/network/server/handlers/ticket_reversal_routes.h"
 #include "core/network/server/handlers/ticket_void_routes.h"
@@ -57,6 +58,7 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
                                        [store](std::int64_t ticketId) { return ticketJsonById(*store, ticketId); });
         TicketReversalServices reversals;
         reversals.ensureOpenSession = currentOpenSession;
+        router.mount<TicketExchangeRoutes>(deps, reversals);
         router.mount<TicketReversalRoutes>(deps, std::move(reversals));
         TicketVoidServices voids;
         voids.ensureOpenSession = currentOpenSession;

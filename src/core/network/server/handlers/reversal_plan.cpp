@@ -7,6 +7,7 @@
 #include "core/database/tables/tickets_table.h"
 #include "core/database/tables/vouchers_table.h"
 #include "core/network/server/handlers/refund_tender_capacities.h"
+#include "core/network/server/handlers/request_values.h"
 #include "core/network/server/handlers/reversal_figures.h"
 #include "core/network/server/handlers/sale_session.h"
 #include "core/network/server/handlers/ticket_hydration.h"
@@ -119,6 +120,38 @@ std::optional<std::vector<RefundRequestLine>> readRefundRequestLines(const nlohm
         out.push_back(std::move(l));
     }
     return out;
+}
+
+std::int64_t reversalTicketId(const HttpRequest& request) {
+    const auto id = parseDecimal(request.params.at(0));
+    if (!id)
+        throw std::invalid_argument("ticket id is not an integer");
+    return *id;
+}
+
+nlohmann::json reversalRequestBody(const std::string& text) {
+    if (text.empty())
+        return nlohmann::json::object();
+    nlohmann::json body = nlohmann::json::parse(text); // not JSON: an unexpected error
+    if (body.is_null())
+        return nlohmann::json::object();
+    if (!body.is_object())
+        throw std::invalid_argument("the body is not a JSON object");
+    return body;
+}
+
+std::string reversalTextMember(const nlohmann::json& body, const char* name, const char* fallback) {
+    const auto it = body.find(name);
+    if (it == body.end() || it->is_null())
+        return fallback;
+    if (!it->is_string())
+        throw std::invalid_argument(std::string("the member ") + name + " has the wrong type");
+    return it->get<std::string>();
+}
+
+bool depositRefundProofPending(db::AppDatabase& db, std::int64_t ticketId) {
+    return db.selectValue("SELECT 1 FROM app_settings WHERE key = ?", {"deposit_ticket_refund:" + std::to_string(ticketId)})
+        .has_value();
 }
 
 bool ticketIsCertificateOnly(db::AppDatabase& db, std::int64_t ticketId) {
@@ -240,8 +273,7 @@ ReopenGuards ReversalPlanner::reopenGuards(std::int64_t ticketId, const db::Tick
                    "f.cloud_booking_id WHERE a.id = ? AND f.kind = 'surplus'",
                    {*ticket.appointmentId}) > 0)
         return {0, std::string("deposit_surplus_booked"), std::nullopt};
-    if (revplanInt(db_, "SELECT COUNT(*) FROM app_settings WHERE key = ?",
-                   {"deposit_ticket_refund:" + std::to_string(ticketId)}) > 0)
+    if (depositRefundProofPending(db_, ticketId))
         return {0, std::string("deposit_refund_in_progress"), std::nullopt};
     if (reopenNotSupported(ticketId))
         return {0, std::string("reopen_not_supported"), std::nullopt};

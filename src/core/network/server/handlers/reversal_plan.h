@@ -148,6 +148,16 @@ private:
     db::AppDatabase& db_;
 };
 
+// The ticket id of a reversal route's path; std::invalid_argument when it is not a decimal integer.
+std::int64_t reversalTicketId(const HttpRequest& request);
+// A reversal body: empty or null counts as {}; not JSON, or JSON that is no object, throws.
+nlohmann::json reversalRequestBody(const std::string& text);
+// A text member: `fallback` when absent or null; std::invalid_argument for another type.
+std::string reversalTextMember(const nlohmann::json& body, const char* name, const char* fallback);
+
+// A refund of the ticket's online deposit is waiting for its proof: reversals must wait for it.
+bool depositRefundProofPending(db::AppDatabase& db, std::int64_t ticketId);
+
 // The ticket sells gift certificates and has neither service nor product lines.
 bool ticketIsCertificateOnly(db::AppDatabase& db, std::int64_t ticketId);
 

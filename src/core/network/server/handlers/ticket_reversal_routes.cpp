@@ -31,24 +31,6 @@ namespace {
 using ojson = nlohmann::ordered_json;
 using pricing::round2;
 
-std::int64_t revRoutesTicketId(const HttpRequest& request) {
-    const auto id = parseDecimal(request.params.at(0));
-    if (!id)
-        throw std::invalid_argument("ticket id is not an integer");
-    return *id;
-}
-
-nlohmann::json revRoutesBody(const std::string& text) {
-    if (text.empty())
-        return nlohmann::json::object();
-    nlohmann::json body = nlohmann::json::parse(text); // not JSON: an unexpected error
-    if (body.is_null())
-        return nlohmann::json::object();
-    if (!body.is_object())
-        throw std::invalid_argument("the body is not a JSON object");
-    return body;
-}
-
 ojson revRoutesSaleJson(const pricing::CardSaleLeft& s) {
     return ojson{{"merchantOrderNo", s.merchantOrderNo},
                  {"remaining", s.amount},
@@ -94,8 +76,7 @@ ojson revRoutesVoidDepositFact(db::AppDatabase& db, const db::Ticket& ticket) {
     if (revRoutesInt(db, "SELECT COUNT(*) FROM tickets WHERE appointment_id = ? AND id <> ? AND status IN " + open,
                      {*ticket.appointmentId, ticket.id}) > 0)
         return none;
-    if (revRoutesInt(db, "SELECT COUNT(*) FROM app_settings WHERE key = ?",
-                     {"deposit_ticket_refund:" + std::to_string(ticket.id)}) > 0)
+    if (depositRefundProofPending(db, ticket.id))
         return none;
     const std::int64_t credited = revRoutesInt(
         db,
@@ -143,15 +124,6 @@ std::optional<std::int64_t> revRoutesValidQuantity(double value) {
     return static_cast<std::int64_t>(value);
 }
 
-std::string revRoutesKindOf(const nlohmann::json& body, const char* name, const char* fallback) {
-    const auto it = body.find(name);
-    if (it == body.end() || it->is_null())
-        return fallback;
-    if (!it->is_string())
-        throw std::invalid_argument(std::string("the member ") + name + " has the wrong type");
-    return it->get<std::string>();
-}
-
 double revRoutesCustomerReal(const std::vector<db::SqlValue>& row, std::size_t i) {
     if (std::holds_alternative<double>(row[i]))
         return std::get<double>(row[i]);
@@ -165,6 +137,25 @@ std::int64_t revRoutesPointsEarned(double amount, double rate) {
 }
 
 } // namespace
+
+bool creditTenderBack(db::AppDatabase& db, const TicketReversalServices& services, const std::string& method,
+                      std::optional<std::int64_t> cardId, double amount, const db::DateTime& time,
+                      std::optional<std::int64_t> sessionId, std::int64_t ticketId, const std::string& reason,
+                      std::optional<std::int64_t> refundId, const std::string& source) {
+    if (!cardId)
+        return false;
+    if (method == "package") {
+        creditPackageCardBack(db, *cardId, time, sessionId, ticketId, amount);
+    } else if (method == "gift_card") {
+        creditGiftCardBack(db, *cardId, time, ticketId, amount);
+    } else if (method == "egift_card") {
+        if (!services.egiftReturn)
+            throw RefundConflictException("egift_return_unavailable");
+        services.egiftReturn(db, pricing::cents(amount), *cardId, time, reason, refundId, source);
+        return true;
+    }
+    return false;
+}
 
 TicketReversalRoutes::TicketReversalRoutes(const ServerDeps& deps, TicketReversalServices services)
     : db_(*deps.database), tokens_(*deps.actionTokens), logger_(deps.obsLogger), services_(std::move(services)),
@@ -201,13 +192,13 @@ void TicketReversalRoutes::mount(Router& router) {
 }
 
 HttpResponse TicketReversalRoutes::reversalPreview(HttpRequest& request) {
-    const std::int64_t ticketId = revRoutesTicketId(request);
+    const std::int64_t ticketId = reversalTicketId(request);
     const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
     if (!ticket)
         return HttpResponse::text(404, R"({"error":"not_found"})");
     CardReversalHolds::check(db_, false, cardReversalHoldKeyOf(request), ticketId, std::nullopt,
                              holdRequestDeviceId(request), logger_.get());
-    const nlohmann::json body = revRoutesBody(request.body);
+    const nlohmann::json body = reversalRequestBody(request.body);
     const auto kindIt = body.find("kind");
     if (kindIt != body.end() && !kindIt->is_null() && !kindIt->is_string())
         throw std::invalid_argument("the member kind has the wrong type");
@@ -308,7 +299,7 @@ HttpResponse TicketReversalRoutes::refund(HttpRequest& request) {
     }
     return runIdempotentCommand(
         db_, tokens_, request,
-        [this](HttpRequest& q) { return refundCommand(q, revRoutesTicketId(q)); }, options);
+        [this](HttpRequest& q) { return refundCommand(q, reversalTicketId(q)); }, options);
 }
 
 HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int64_t ticketId) {
@@ -321,12 +312,12 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
     if (ticket->status != "completed")
         return refundConflictResponse("ticket_not_completed");
 
-    const nlohmann::ordered_json body = nlohmann::ordered_json(revRoutesBody(request.body));
-    const nlohmann::json plainBody = revRoutesBody(request.body);
-    const std::string kind = revRoutesKindOf(plainBody, "kind", "line");
+    const nlohmann::ordered_json body = nlohmann::ordered_json(reversalRequestBody(request.body));
+    const nlohmann::json plainBody = reversalRequestBody(request.body);
+    const std::string kind = reversalTextMember(plainBody, "kind", "line");
     if (kind != "line" && kind != "amount")
         return refundConflictResponse("invalid_kind");
-    const std::string target = revRoutesKindOf(plainBody, "target", "original");
+    const std::string target = reversalTextMember(plainBody, "target", "original");
     if (target != "original" && target != "store_credit")
         return refundConflictResponse("invalid_target");
     std::optional<std::string> reason;
@@ -423,8 +414,7 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
     bool egiftQueued = false;
 
     const std::int64_t refundId = db_.transaction([&]() -> std::int64_t {
-        if (db_.selectValue("SELECT 1 FROM app_settings WHERE key = ?",
-                            {"deposit_ticket_refund:" + std::to_string(ticketId)}))
+        if (depositRefundProofPending(db_, ticketId))
             throw RefundConflictException("deposit_reversal_pending");
         CardReversalHolds::check(db_, !cardReversal.is_null() || terminalPayout, cardReversalHoldKeyOf(request),
                                  ticketId, actor, holdRequestDeviceId(request), logger_.get());
@@ -607,23 +597,10 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
                             {*customerId, creditBack, credit, ticketId, now.storedSeconds()});
         }
 
-        if (target == "original") {
-            for (const auto& a : allocations) {
-                if (!a.cardId)
-                    continue;
-                if (a.method == "package") {
-                    creditPackageCardBack(db_, *a.cardId, now, session, ticketId, a.amount);
-                } else if (a.method == "gift_card") {
-                    creditGiftCardBack(db_, *a.cardId, now, ticketId, a.amount);
-                } else if (a.method == "egift_card") {
-                    if (!services_.egiftReturn)
-                        throw RefundConflictException("egift_return_unavailable");
-                    services_.egiftReturn(db_, pricing::cents(a.amount), *a.cardId, now, reason.value_or(""),
-                                          newRefundId);
-                    egiftQueued = true;
-                }
-            }
-        }
+        if (target == "original")
+            for (const auto& a : allocations)
+                egiftQueued |= creditTenderBack(db_, services_, a.method, a.cardId, a.amount, now, session, ticketId,
+                                                reason.value_or(""), newRefundId, "refund");
 
         ojson after = ojson::object();
         after["refundId"] = newRefundId;

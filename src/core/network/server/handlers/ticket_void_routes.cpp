@@ -382,8 +382,7 @@ VoidDepositFact readVoidDepositFact(db::AppDatabase& db, std::int64_t ticketId) 
                            "('waiting', 'in_service', 'ready')",
                        {appointmentId, ticketId}) > 0)
         return none;
-    if (voidRouteCount(db, "SELECT COUNT(*) FROM app_settings WHERE key = ?",
-                       {"deposit_ticket_refund:" + std::to_string(ticketId)}) > 0)
+    if (depositRefundProofPending(db, ticketId))
         return none;
     const std::int64_t credited = voidRouteCount(
         db,
@@ -547,8 +546,7 @@ HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
 
     db_.transaction([&] {
         requireNoEgiftLock(db_, ticketId);
-        if (voidRouteCount(db_, "SELECT COUNT(*) FROM app_settings WHERE key = ?",
-                           {"deposit_ticket_refund:" + std::to_string(ticketId)}) > 0)
+        if (depositRefundProofPending(db_, ticketId))
             throw RefundConflictException("deposit_reversal_pending");
         CardReversalHolds::check(db_, cardStep, holdKey, ticketId, actor, holdRequestDeviceId(request), logger_.get());
 

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 
@@ -91,12 +92,15 @@ struct VoidStore : PaidTicketStore {
 
     // Every row of the tables a void or reopen may write, as text: equal snapshots mean nothing moved.
     std::string snapshot() {
+        return snapshotOf({"tickets", "payments", "refunds", "card_transactions", "audit_log", "customers",
+                           "loyalty_transactions", "store_credit_transactions", "gift_cards", "gift_card_transactions",
+                           "customer_packages", "customer_package_transactions", "vouchers", "voucher_transactions",
+                           "tip_allocations", "appointments", "products", "app_settings", "deposit_forfeits",
+                           "staff_assignments"});
+    }
+    std::string snapshotOf(std::initializer_list<const char*> tables) {
         std::string out;
-        for (const char* table : {"tickets", "payments", "refunds", "card_transactions", "audit_log", "customers",
-                                  "loyalty_transactions", "store_credit_transactions", "gift_cards",
-                                  "gift_card_transactions", "customer_packages", "customer_package_transactions",
-                                  "vouchers", "voucher_transactions", "tip_allocations", "appointments", "products",
-                                  "app_settings", "deposit_forfeits", "staff_assignments"}) {
+        for (const char* table : tables) {
             out += std::string(table) + ":";
             // Of the settings only the ticket's own records; the store keeps bookkeeping of its own there.
             const std::string filter = std::string(table) == "app_settings" ? " WHERE key NOT LIKE '%_epoch:%'" : "";
