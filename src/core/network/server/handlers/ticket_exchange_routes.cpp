@@ -133,21 +133,9 @@ TicketExchangeRoutes::TicketExchangeRoutes(const ServerDeps& deps, TicketReversa
 }
 
 void TicketExchangeRoutes::mount(Router& router) {
-    const auto guardedExchange = [](HttpRequest& q, auto&& body) {
-        return guarded(q, [&] {
-            try {
-                return body();
-            } catch (const RefundConflictException& e) {
-                return refundConflictResponse(e.code());
-            } catch (const CardReversalInProgressException& e) {
-                return e.toResponse();
-            }
-        });
-    };
     router.post("/api/tickets/<id>/exchange-preview",
-                [this, guardedExchange](HttpRequest& q) { return guardedExchange(q, [&] { return exchangePreview(q); }); });
-    router.post("/api/tickets/<id>/exchanges",
-                [this, guardedExchange](HttpRequest& q) { return guardedExchange(q, [&] { return exchange(q); }); });
+                [this](HttpRequest& q) { return guardedReversal(q, [&] { return exchangePreview(q); }); });
+    router.post("/api/tickets/<id>/exchanges", [this](HttpRequest& q) { return guardedReversal(q, [&] { return exchange(q); }); });
 }
 
 HttpResponse TicketExchangeRoutes::exchangePreview(HttpRequest& request) {

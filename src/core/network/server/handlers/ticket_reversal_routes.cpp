@@ -20,6 +20,7 @@
 #include "core/network/server/handlers/request_values.h"
 #include "core/network/server/handlers/ticket_hydration.h"
 #include "core/network/server/handlers/ticket_json.h"
+#include "core/network/server/handlers/ticket_void_routes.h"
 #include "core/pricing/money_rounding.h"
 
 #include <cmath>
@@ -37,72 +38,17 @@ ojson revRoutesSaleJson(const pricing::CardSaleLeft& s) {
                  {"last4", s.cardLast4.empty() ? ojson() : ojson(s.cardLast4)}};
 }
 
-std::int64_t revRoutesInt(db::AppDatabase& db, const std::string& sql, const std::vector<db::SqlValue>& binds) {
-    const auto v = db.selectValue(sql, binds);
-    if (!v)
-        return 0;
-    if (std::holds_alternative<std::int64_t>(*v))
-        return std::get<std::int64_t>(*v);
-    if (std::holds_alternative<double>(*v))
-        return std::llround(std::get<double>(*v));
-    return 0;
-}
-
 // Whether voiding an open ticket must decide what happens to its appointment's online deposit.
-ojson revRoutesVoidDepositFact(db::AppDatabase& db, const db::Ticket& ticket) {
-    const ojson none{{"due", false}};
-    if (!ticket.appointmentId || (ticket.status != "waiting" && ticket.status != "in_service" && ticket.status != "ready"))
-        return none;
-    const auto rows = db.select("SELECT status, cloud_booking_id, deposit_amount_cents, deposit_status FROM appointments "
-                                "WHERE id = ?",
-                                {*ticket.appointmentId});
-    if (rows.empty())
-        return none;
-    const auto& a = rows.front();
-    const auto text = [](const db::SqlValue& v) {
-        return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string();
-    };
-    const std::string status = text(a[0]);
-    const std::string booking = text(a[1]);
-    const std::int64_t deposit = std::holds_alternative<std::int64_t>(a[2]) ? std::get<std::int64_t>(a[2]) : 0;
-    const std::string depositStatus = text(a[3]);
-    if (deposit <= 0 || booking.empty())
-        return none;
-    const auto paid = db.selectValue("SELECT COALESCE(SUM(amount), 0.0) FROM payments WHERE ticket_id = ?", {ticket.id});
-    const double paidSum = paid && std::holds_alternative<double>(*paid) ? std::get<double>(*paid) : 0.0;
-    if (std::abs(paidSum) > 0.005)
-        return none;
-    const std::string open = "('waiting', 'in_service', 'ready')";
-    if (revRoutesInt(db, "SELECT COUNT(*) FROM tickets WHERE appointment_id = ? AND id <> ? AND status IN " + open,
-                     {*ticket.appointmentId, ticket.id}) > 0)
-        return none;
-    if (depositRefundProofPending(db, ticket.id))
-        return none;
-    const std::int64_t credited = revRoutesInt(
-        db,
-        "SELECT COALESCE(SUM(CAST(ROUND(p.amount * 100) AS INTEGER)), 0) FROM payments p JOIN tickets t ON t.id = "
-        "p.ticket_id WHERE t.appointment_id = ? AND p.method = 'online_deposit' AND p.amount > 0",
-        {*ticket.appointmentId});
-    const std::int64_t remaining = deposit - credited;
-    if (remaining <= 0)
-        return none;
-    const bool otherCompleted =
-        revRoutesInt(db, "SELECT COUNT(*) FROM tickets WHERE appointment_id = ? AND id <> ? AND status = 'completed'",
-                     {*ticket.appointmentId, ticket.id}) > 0;
-    std::string mode;
-    if (!otherCompleted && status == "checked_in" && (depositStatus == "held" || depositStatus == "captured"))
-        mode = "cancel";
-    else if (status == "completed" || (status == "checked_in" && depositStatus == "captured"))
-        mode = "local";
-    else
-        return none;
+ojson revRoutesVoidDepositJson(const VoidDepositFact& fact) {
+    if (!fact.mode)
+        return ojson{{"due", false}};
     return ojson{{"due", true},
-                 {"mode", mode},
-                 {"depositStatus", depositStatus},
-                 {"depositCents", deposit},
-                 {"creditedCents", credited},
-                 {"remainingCents", remaining},
-                 {"canRefund", mode == "cancel" || credited == 0}};
+                 {"mode", *fact.mode},
+                 {"depositStatus", fact.depositStatus},
+                 {"depositCents", fact.depositCents},
+                 {"creditedCents", fact.creditedCents},
+                 {"remainingCents", fact.remainingCents},
+                 {"canRefund", fact.canRefund}};
 }
 
 // One refunded line as booked.
@@ -166,29 +112,29 @@ TicketReversalRoutes::TicketReversalRoutes(const ServerDeps& deps, TicketReversa
         services_.vouchers = unavailableVoucherService();
 }
 
+HttpResponse guardedReversal(HttpRequest& request, const std::function<HttpResponse()>& body) {
+    return guarded(request, [&] {
+        try {
+            return body();
+        } catch (const RefundConflictException& e) {
+            return refundConflictResponse(e.code());
+        } catch (const CardReversalInProgressException& e) {
+            return e.toResponse();
+        } catch (const VoucherRefusal& e) {
+            ojson reply{{"error", e.code}};
+            if (e.ticketId)
+                reply["ticketId"] = *e.ticketId;
+            if (e.orderNumber)
+                reply["orderNumber"] = *e.orderNumber;
+            return HttpResponse::json(e.status, reply);
+        }
+    });
+}
+
 void TicketReversalRoutes::mount(Router& router) {
-    const auto guardedReversal = [](HttpRequest& q, auto&& body) {
-        return guarded(q, [&] {
-            try {
-                return body();
-            } catch (const RefundConflictException& e) {
-                return refundConflictResponse(e.code());
-            } catch (const CardReversalInProgressException& e) {
-                return e.toResponse();
-            } catch (const VoucherRefusal& e) {
-                ojson body{{"error", e.code}};
-                if (e.ticketId)
-                    body["ticketId"] = *e.ticketId;
-                if (e.orderNumber)
-                    body["orderNumber"] = *e.orderNumber;
-                return HttpResponse::json(e.status, body);
-            }
-        });
-    };
     router.post("/api/tickets/<id>/reversal-preview",
-                [this, guardedReversal](HttpRequest& q) { return guardedReversal(q, [&] { return reversalPreview(q); }); });
-    router.post("/api/tickets/<id>/refunds",
-                [this, guardedReversal](HttpRequest& q) { return guardedReversal(q, [&] { return refund(q); }); });
+                [this](HttpRequest& q) { return guardedReversal(q, [&] { return reversalPreview(q); }); });
+    router.post("/api/tickets/<id>/refunds", [this](HttpRequest& q) { return guardedReversal(q, [&] { return refund(q); }); });
 }
 
 HttpResponse TicketReversalRoutes::reversalPreview(HttpRequest& request) {
@@ -252,7 +198,7 @@ HttpResponse TicketReversalRoutes::reversalPreview(HttpRequest& request) {
         reply["maxCardRefund"] = maxCard(*remaining);
     }
     if (kind == "void") {
-        reply["depositDecision"] = revRoutesVoidDepositFact(db_, *ticket);
+        reply["depositDecision"] = revRoutesVoidDepositJson(readVoidDepositFact(db_, ticketId));
         std::vector<TenderAmount> amounts;
         for (const auto& a : plan.allocations)
             amounts.push_back({a.amount, a.method});

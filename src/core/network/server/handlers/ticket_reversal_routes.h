@@ -51,6 +51,10 @@ bool creditTenderBack(db::AppDatabase& db, const TicketReversalServices& service
                       std::optional<std::int64_t> sessionId, std::int64_t ticketId, const std::string& reason,
                       std::optional<std::int64_t> refundId, const std::string& source);
 
+// Runs a reversal route, answering its refusals (a RefundConflictException's 409, another device's
+// card reversal hold, the certificate service's refusals) and everything else as any route does.
+HttpResponse guardedReversal(HttpRequest& request, const std::function<HttpResponse()>& body);
+
 class TicketReversalRoutes {
 public:
     TicketReversalRoutes(const ServerDeps& deps, TicketReversalServices services = {});

@@ -305,5 +305,26 @@ TEST(ReversalPreview, VoidOfADepositTicketPaysTheMoneyOutInOneCashLine) {
     EXPECT_EQ(late.body["payout"]["customMethods"], ojson::array({"custom:Check"}));
 }
 
+TEST(ReversalPreview, VoidOfAnOpenBookedTicketAsksWhatHappensToTheDeposit) {
+    RevPreviewStore s;
+    const auto customer = s.rows.customer("Mia");
+    const auto appointment = s.rows.insert("appointments", {{"customer_id", customer},
+                                                            {"scheduled_at", std::int64_t{100}},
+                                                            {"status", std::string("checked_in")},
+                                                            {"cloud_booking_id", std::string("BK-1")},
+                                                            {"deposit_amount_cents", std::int64_t{2000}},
+                                                            {"deposit_status", std::string("held")}});
+    const auto t = s.rows.ticket("ready", {{"appointment_id", appointment}});
+    const Reply r = s.preview(t, {{"kind", "void"}});
+    ASSERT_EQ(r.status, 200) << r.raw;
+    EXPECT_EQ(r.body["depositDecision"], (ojson{{"due", true},
+                                                {"mode", "cancel"},
+                                                {"depositStatus", "held"},
+                                                {"depositCents", 2000},
+                                                {"creditedCents", 0},
+                                                {"remainingCents", 2000},
+                                                {"canRefund", true}}));
+}
+
 } // namespace
 } // namespace glimmerpad::test
