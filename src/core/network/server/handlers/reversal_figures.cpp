@@ -20,7 +20,9 @@ std::int64_t figuresSumOf(db::AppDatabase& db, const std::string& sql, const std
     return 0;
 }
 
-pricing::TicketMoney figuresMoneyOf(const db::Ticket& t) {
+} // namespace
+
+pricing::TicketMoney ticketMoneyOf(const db::Ticket& t) {
     pricing::TicketMoney m;
     m.subtotal = t.subtotal;
     m.tax = t.tax;
@@ -35,8 +37,6 @@ pricing::TicketMoney figuresMoneyOf(const db::Ticket& t) {
     m.pointsValue = t.pointsValue;
     return m;
 }
-
-} // namespace
 
 double refundCap(db::AppDatabase& db, std::int64_t ticketId, const db::Ticket& ticket) {
     std::vector<db::TicketPackage> packageLines;
@@ -57,7 +57,7 @@ double capOf(const db::Ticket& ticket, const std::vector<db::TicketPackage>& pac
     for (const auto& v : voucherLines)
         if (v.tax)
             taxablePrepaid += v.price;
-    return pricing::ticketRefundCap(nets, figuresMoneyOf(ticket), taxablePrepaid);
+    return pricing::ticketRefundCap(nets, ticketMoneyOf(ticket), taxablePrepaid);
 }
 
 std::vector<double> exchangeNets(db::AppDatabase& db, std::int64_t ticketId) {

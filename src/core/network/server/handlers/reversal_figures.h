@@ -10,6 +10,7 @@
 #include "core/database/tables/ticket_services_table.h"
 #include "core/database/tables/ticket_vouchers_table.h"
 #include "core/database/tables/tickets_table.h"
+#include "core/pricing/refund_cap.h"
 
 #include <cstdint>
 #include <map>
@@ -21,6 +22,9 @@ class AppDatabase;
 }
 
 namespace glimmerpad::network {
+
+// The money columns of a ticket row that its refund cap is figured from.
+pricing::TicketMoney ticketMoneyOf(const db::Ticket& ticket);
 
 // The most refunds may give back on the ticket in all (not rounded).
 double refundCap(db::AppDatabase& db, std::int64_t ticketId, const db::Ticket& ticket);

@@ -198,6 +198,15 @@ db::Ticket TicketEditRoutes::editableTicket(std::int64_t ticketId) {
     return std::move(*ticket);
 }
 
+std::optional<HttpResponse> TicketEditRoutes::missingTicketReply(std::int64_t ticketId) {
+    try {
+        editableTicket(ticketId);
+    } catch (const TicketEditMissing&) {
+        return ticketEditNotFound();
+    }
+    return std::nullopt;
+}
+
 // ---- creation --------------------------------------------------------------------------------
 
 HttpResponse TicketEditRoutes::create(HttpRequest& q) {
@@ -513,11 +522,8 @@ HttpResponse TicketEditRoutes::addService(HttpRequest& q) {
 HttpResponse TicketEditRoutes::addProduct(HttpRequest& q) {
     const std::int64_t actor = requirePermission(q, Permission::editOrderItems, tokens_);
     const std::int64_t ticketId = pathId(q, 0);
-    try {
-        editableTicket(ticketId);
-    } catch (const TicketEditMissing&) {
-        return ticketEditNotFound();
-    }
+    if (auto missing = missingTicketReply(ticketId))
+        return *missing;
     const json body = ticketEditObjectBody(q.body);
     const json& sentQuantity = jsonMember(body, "quantity");
     const auto quantity = sentQuantity.is_null() ? std::optional<std::int64_t>(1) : validQuantity(sentQuantity);
@@ -590,11 +596,8 @@ HttpResponse TicketEditRoutes::overrideServicePrice(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
     const std::int64_t lineId = pathId(q, 1);
     const double price = ticketEditOverridePrice(q.body);
-    try {
-        editableTicket(ticketId);
-    } catch (const TicketEditMissing&) {
-        return ticketEditNotFound();
-    }
+    if (auto missing = missingTicketReply(ticketId))
+        return *missing;
     const bool found = db_.transaction([&] {
         requireNoEgiftLock(db_, ticketId);
         const auto line = db_.ticketServices().selectOne(db::Where("id = ? AND ticket_id = ?", {lineId, ticketId}));
@@ -618,11 +621,8 @@ HttpResponse TicketEditRoutes::overrideProductPrice(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
     const std::int64_t lineId = pathId(q, 1);
     const double price = ticketEditOverridePrice(q.body);
-    try {
-        editableTicket(ticketId);
-    } catch (const TicketEditMissing&) {
-        return ticketEditNotFound();
-    }
+    if (auto missing = missingTicketReply(ticketId))
+        return *missing;
     const bool found = db_.transaction([&] {
         requireNoEgiftLock(db_, ticketId);
         const auto line = db_.ticketProducts().selectOne(db::Where("id = ? AND ticket_id = ?", {lineId, ticketId}));
@@ -654,11 +654,8 @@ HttpResponse TicketEditRoutes::setProductQuantity(HttpRequest& q) {
     if (!(cut >= 1) || cut > 9.0e18)
         throw HttpError(409, "bad_quantity");
     const auto quantity = sent.is_number_integer() ? sent.get<std::int64_t>() : static_cast<std::int64_t>(cut);
-    try {
-        editableTicket(ticketId);
-    } catch (const TicketEditMissing&) {
-        return ticketEditNotFound();
-    }
+    if (auto missing = missingTicketReply(ticketId))
+        return *missing;
     const QDateTime at = now();
     const bool found = db_.transaction([&] {
         requireNoEgiftLock(db_, ticketId);

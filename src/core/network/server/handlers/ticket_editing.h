@@ -122,6 +122,10 @@ private:
     HttpResponse removeProduct(HttpRequest& request);
     HttpResponse removePackage(HttpRequest& request);
     HttpResponse removeGiftCard(HttpRequest& request);
+    // Removes one line of the ticket and returns its audit details; none when the ticket has no such line.
+    using LineRemoval = std::function<std::optional<nlohmann::ordered_json>(std::int64_t ticketId, std::int64_t lineId,
+                                                                            const QDateTime& at)>;
+    HttpResponse removeLineWith(HttpRequest& request, const char* action, const LineRemoval& remove);
     HttpResponse removeVoucher(HttpRequest& request);
     HttpResponse reassignStaff(HttpRequest& request);
     HttpResponse reassignProductStaff(HttpRequest& request);
@@ -158,6 +162,8 @@ private:
 
     // The ticket of the path, or the 404 / 409 "ticket_closed" refusal.
     db::Ticket editableTicket(std::int64_t ticketId);
+    // The 404 of a missing ticket; none when it can be edited. A closed one still throws "ticket_closed".
+    std::optional<HttpResponse> missingTicketReply(std::int64_t ticketId);
     QDateTime now() const;
 
     db::AppDatabase& db_;

@@ -2,6 +2,7 @@
 
 #include "core/database/ops/row_operations.h"
 #include "core/network/server/handlers/package_sale_void.h"
+#include "core/network/server/handlers/reversal_figures.h"
 #include "core/network/server/handlers/staff_records.h"
 #include "core/pricing/money_rounding.h"
 #include "core/pricing/refund_cap.h"
@@ -186,22 +187,6 @@ TJson tjExchangeJson(const ExchangeWithLines& e) {
     return o;
 }
 
-pricing::TicketMoney tjTicketMoneyOf(const db::Ticket& t) {
-    pricing::TicketMoney m;
-    m.subtotal = t.subtotal;
-    m.tax = t.tax;
-    m.surcharge = t.surcharge;
-    m.cashDiscount = t.cashDiscount;
-    m.tip = t.tip;
-    m.total = t.total;
-    m.productsSubtotal = t.productsSubtotal;
-    m.giftCardSubtotal = t.giftCardSubtotal;
-    m.packageSubtotal = t.packageSubtotal;
-    m.packageTax = t.packageTax;
-    m.pointsValue = t.pointsValue;
-    return m;
-}
-
 } // namespace
 
 TJson CustomerAlerts::toJson() const {
@@ -282,7 +267,7 @@ std::vector<std::string> decodeTags(const std::optional<std::string>& text) {
 
 double refundRemainderOf(const HydratedTicket& h) {
     const double cap =
-        pricing::ticketRefundCap(h.ledgerExchangeNets, tjTicketMoneyOf(h.ticket), taxablePrepaidSubtotal(h));
+        pricing::ticketRefundCap(h.ledgerExchangeNets, ticketMoneyOf(h.ticket), taxablePrepaidSubtotal(h));
     std::vector<pricing::RefundAmount> refunds;
     for (const auto& r : h.ledgerRefunds)
         refunds.push_back({r.amount, r.kind});
@@ -291,7 +276,7 @@ double refundRemainderOf(const HydratedTicket& h) {
 
 std::pair<double, double> refundPosition(const HydratedTicket& h) {
     const double cap =
-        pricing::ticketRefundCap(h.ledgerExchangeNets, tjTicketMoneyOf(h.ticket), taxablePrepaidSubtotal(h));
+        pricing::ticketRefundCap(h.ledgerExchangeNets, ticketMoneyOf(h.ticket), taxablePrepaidSubtotal(h));
     std::vector<pricing::RefundAmount> refunds;
     for (const auto& r : h.ledgerRefunds)
         refunds.push_back({r.amount, r.kind});

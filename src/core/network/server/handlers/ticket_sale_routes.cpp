@@ -78,11 +78,8 @@ void TicketEditRoutes::mountSaleRoutes(Router& r) {
 
 HttpResponse TicketEditRoutes::addPackage(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
-    try {
-        editableTicket(ticketId);
-    } catch (const TicketEditMissing&) {
-        return ticketEditNotFound();
-    }
+    if (auto missing = missingTicketReply(ticketId))
+        return *missing;
     const json body = ticketEditObjectBody(q.body);
     const auto customerId = ticketEditOptionalInt(body, "customerId");
     if (!customerId)
@@ -105,11 +102,8 @@ HttpResponse TicketEditRoutes::addPackage(HttpRequest& q) {
 
 HttpResponse TicketEditRoutes::addGiftCard(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
-    try {
-        editableTicket(ticketId);
-    } catch (const TicketEditMissing&) {
-        return ticketEditNotFound();
-    }
+    if (auto missing = missingTicketReply(ticketId))
+        return *missing;
     const json body = ticketEditObjectBody(q.body);
     const auto code = ticketEditOptionalText(body, "code");
     if (!code)
@@ -142,11 +136,8 @@ HttpResponse TicketEditRoutes::addGiftCard(HttpRequest& q) {
 
 HttpResponse TicketEditRoutes::addVoucher(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
-    try {
-        editableTicket(ticketId);
-    } catch (const TicketEditMissing&) {
-        return ticketEditNotFound();
-    }
+    if (auto missing = missingTicketReply(ticketId))
+        return *missing;
     const json body = json::parse(q.body, nullptr, false);
     if (!body.is_object())
         throw HttpError(400, "invalid_body");

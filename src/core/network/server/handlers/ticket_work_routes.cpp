@@ -135,11 +135,8 @@ void TicketEditRoutes::mountWorkRoutes(Router& r) {
 
 HttpResponse TicketEditRoutes::startService(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
-    try {
-        editableTicket(ticketId);
-    } catch (const TicketEditMissing&) {
-        return ticketEditNotFound();
-    }
+    if (auto missing = missingTicketReply(ticketId))
+        return *missing;
     const json body = ticketEditObjectBody(q.body);
     const std::int64_t lineId = ticketWorkRequiredInt(body, "ticketServiceId");
     const auto staffId = ticketEditOptionalInt(body, "staffId");
@@ -174,11 +171,8 @@ HttpResponse TicketEditRoutes::startService(HttpRequest& q) {
 
 HttpResponse TicketEditRoutes::completeService(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
-    try {
-        editableTicket(ticketId);
-    } catch (const TicketEditMissing&) {
-        return ticketEditNotFound();
-    }
+    if (auto missing = missingTicketReply(ticketId))
+        return *missing;
     const json body = ticketEditObjectBody(q.body);
     const std::int64_t lineId = ticketWorkRequiredInt(body, "ticketServiceId");
     const QDateTime at = now();
@@ -251,11 +245,8 @@ HttpResponse TicketEditRoutes::removeService(HttpRequest& q) {
     const std::int64_t actor = requirePermission(q, Permission::editOrderItems, tokens_);
     const std::int64_t ticketId = pathId(q, 0);
     const std::int64_t lineId = pathId(q, 1);
-    try {
-        editableTicket(ticketId);
-    } catch (const TicketEditMissing&) {
-        return ticketEditNotFound();
-    }
+    if (auto missing = missingTicketReply(ticketId))
+        return *missing;
     const QDateTime at = now();
     try {
         const std::optional<HttpResponse> refused = db_.transaction([&]() -> std::optional<HttpResponse> {
@@ -296,49 +287,42 @@ HttpResponse TicketEditRoutes::removeService(HttpRequest& q) {
     return ticketEditOk();
 }
 
-HttpResponse TicketEditRoutes::removeProduct(HttpRequest& q) {
+HttpResponse TicketEditRoutes::removeLineWith(HttpRequest& q, const char* action, const LineRemoval& remove) {
     const std::int64_t actor = requirePermission(q, Permission::editOrderItems, tokens_);
     const std::int64_t ticketId = pathId(q, 0);
     const std::int64_t lineId = pathId(q, 1);
-    try {
-        editableTicket(ticketId);
-    } catch (const TicketEditMissing&) {
-        return ticketEditNotFound();
-    }
+    if (auto missing = missingTicketReply(ticketId))
+        return *missing;
     const QDateTime at = now();
     db_.transaction([&] {
         requireNoEgiftLock(db_, ticketId);
-        const auto line = db_.ticketProducts().selectOne(db::Where("id = ? AND ticket_id = ?", {lineId, ticketId}));
-        if (!line)
-            return;
-        db_.ticketProducts().deleteWhere(db::Where("id = ?", {lineId}));
-        adjustStock(db_, line->productId, line->quantity, at);
-        ticketWorkAuditRemoval(db_, "remove_product", actor,
-                               {{"ticketProductId", lineId},
-                                {"productId", line->productId},
-                                {"productName", line->productName},
-                                {"price", line->price},
-                                {"quantity", line->quantity}},
-                               ticketId, at);
+        // A line already gone is no failure: a retried removal answers ok and writes nothing.
+        if (const auto details = remove(ticketId, lineId, at))
+            ticketWorkAuditRemoval(db_, action, actor, *details, ticketId, at);
     });
     return ticketEditOk();
 }
 
+HttpResponse TicketEditRoutes::removeProduct(HttpRequest& q) {
+    return removeLineWith(q, "remove_product", [this](std::int64_t ticketId, std::int64_t lineId, const QDateTime& at) {
+        const auto line = db_.ticketProducts().selectOne(db::Where("id = ? AND ticket_id = ?", {lineId, ticketId}));
+        if (!line)
+            return std::optional<ordered_json>();
+        db_.ticketProducts().deleteWhere(db::Where("id = ?", {lineId}));
+        adjustStock(db_, line->productId, line->quantity, at);
+        return std::optional<ordered_json>(ordered_json{{"ticketProductId", lineId},
+                                                        {"productId", line->productId},
+                                                        {"productName", line->productName},
+                                                        {"price", line->price},
+                                                        {"quantity", line->quantity}});
+    });
+}
+
 HttpResponse TicketEditRoutes::removePackage(HttpRequest& q) {
-    const std::int64_t actor = requirePermission(q, Permission::editOrderItems, tokens_);
-    const std::int64_t ticketId = pathId(q, 0);
-    const std::int64_t lineId = pathId(q, 1);
-    try {
-        editableTicket(ticketId);
-    } catch (const TicketEditMissing&) {
-        return ticketEditNotFound();
-    }
-    const QDateTime at = now();
-    db_.transaction([&] {
-        requireNoEgiftLock(db_, ticketId);
+    return removeLineWith(q, "remove_package", [this](std::int64_t ticketId, std::int64_t lineId, const QDateTime& at) {
         const auto line = db_.ticketPackages().selectOne(db::Where("id = ? AND ticket_id = ?", {lineId, ticketId}));
         if (!line)
-            return;
+            return std::optional<ordered_json>();
         db_.ticketPackages().deleteWhere(db::Where("id = ?", {lineId}));
         const auto removedGuest = ticketWorkRemoveGuestWithNoLines(db_, ticketId, line->customerId, at);
         ordered_json before{{"ticketPackageId", lineId},
@@ -347,43 +331,27 @@ HttpResponse TicketEditRoutes::removePackage(HttpRequest& q) {
                             {"price", line->price}};
         if (removedGuest)
             before["removedGuestIndex"] = *removedGuest;
-        ticketWorkAuditRemoval(db_, "remove_package", actor, before, ticketId, at);
+        return std::optional<ordered_json>(std::move(before));
     });
-    return ticketEditOk();
 }
 
 HttpResponse TicketEditRoutes::removeGiftCard(HttpRequest& q) {
-    const std::int64_t actor = requirePermission(q, Permission::editOrderItems, tokens_);
-    const std::int64_t ticketId = pathId(q, 0);
-    const std::int64_t lineId = pathId(q, 1);
-    try {
-        editableTicket(ticketId);
-    } catch (const TicketEditMissing&) {
-        return ticketEditNotFound();
-    }
-    const QDateTime at = now();
-    db_.transaction([&] {
-        requireNoEgiftLock(db_, ticketId);
+    return removeLineWith(q, "remove_gift_card", [this](std::int64_t ticketId, std::int64_t lineId, const QDateTime&) {
         const auto line = db_.ticketGiftCards().selectOne(db::Where("id = ? AND ticket_id = ?", {lineId, ticketId}));
         if (!line)
-            return;
+            return std::optional<ordered_json>();
         db_.ticketGiftCards().deleteWhere(db::Where("id = ?", {lineId}));
-        ticketWorkAuditRemoval(db_, "remove_gift_card", actor,
-                               {{"ticketGiftCardId", lineId}, {"code", line->code}, {"amount", line->amount}}, ticketId,
-                               at);
+        return std::optional<ordered_json>(
+            ordered_json{{"ticketGiftCardId", lineId}, {"code", line->code}, {"amount", line->amount}});
     });
-    return ticketEditOk();
 }
 
 HttpResponse TicketEditRoutes::removeVoucher(HttpRequest& q) {
     const std::int64_t actor = requirePermission(q, Permission::editOrderItems, tokens_);
     const std::int64_t ticketId = pathId(q, 0);
     const std::int64_t lineId = pathId(q, 1);
-    try {
-        editableTicket(ticketId);
-    } catch (const TicketEditMissing&) {
-        return ticketEditNotFound();
-    }
+    if (auto missing = missingTicketReply(ticketId))
+        return *missing;
     const QDateTime at = now();
     const bool closed = db_.transaction([&] {
         const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
@@ -466,11 +434,8 @@ HttpResponse TicketEditRoutes::reassignProductStaff(HttpRequest& q) {
     const std::int64_t lineId = pathId(q, 1);
     const json body = ticketEditObjectBody(q.body);
     const auto staffId = ticketEditOptionalInt(body, "staffId");
-    try {
-        editableTicket(ticketId);
-    } catch (const TicketEditMissing&) {
-        return ticketEditNotFound();
-    }
+    if (auto missing = missingTicketReply(ticketId))
+        return *missing;
     if (!db_.ticketProducts().selectOne(db::Where("id = ? AND ticket_id = ?", {lineId, ticketId})))
         return ticketEditNotFound();
     db_.transaction([&] {
