@@ -23,12 +23,7 @@ using namespace glimmerpad::network;
 namespace {
 
 void BM_CheckoutQuoteOf30LineCart(benchmark::State& state) {
-    static int argc = 1;
-    static char name[] = "network_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "");
+    glimmerpad::bench::ensureBenchApplication();
 
     QTemporaryDir dir;
     glimmerpad::db::AppDatabase database({dir.filePath("glimmerpad.db"), false});
@@ -77,8 +72,7 @@ void BM_CheckoutQuoteOf30LineCart(benchmark::State& state) {
         state.SkipWithError("a quote was not answered 200");
         return;
     }
-    std::sort(millis.begin(), millis.end());
-    state.counters["p99_ms"] = millis[std::min(millis.size() - 1, millis.size() * 99 / 100)];
+    state.counters["p99_ms"] = glimmerpad::bench::percentileMillis(millis, 99);
 }
 
 } // namespace

@@ -63,12 +63,7 @@ std::int64_t checkoutBenchTicket(db::AppDatabase& store, const CheckoutBenchSale
 } // namespace
 
 static void BM_CheckoutOf20LinesIn3Legs(benchmark::State& state) {
-    static int argc = 1;
-    static char name[] = "network_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "");
+    glimmerpad::bench::ensureBenchApplication();
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("glimmerpad.db"));
@@ -156,7 +151,6 @@ static void BM_CheckoutOf20LinesIn3Legs(benchmark::State& state) {
         state.SkipWithError(refusal.c_str());
         return;
     }
-    std::sort(millis.begin(), millis.end());
-    state.counters["p99_ms"] = millis[std::min(millis.size() - 1, millis.size() * 99 / 100)];
+    state.counters["p99_ms"] = glimmerpad::bench::percentileMillis(millis, 99);
 }
 BENCHMARK(BM_CheckoutOf20LinesIn3Legs)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(200);

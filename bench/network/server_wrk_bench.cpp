@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "support/pipeline_driver.h"
+
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -48,11 +50,7 @@ double toMs(const std::string& text, const std::string& label) {
 }
 
 void wrkAgainst(benchmark::State& state, bool guardedRoute) {
-    static int argc = 1;
-    static char name[] = "network_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
+    glimmerpad::bench::ensureBenchApplication();
 
     QTemporaryDir dir;
     ApiServerOptions options;

@@ -17,6 +17,8 @@
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
+#include "support/pipeline_driver.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -37,11 +39,7 @@ network::HttpResponse signInThroughPipeline(network::Pipeline& pipeline, network
 }
 
 void StaffSignIn50Staff(benchmark::State& state) {
-    static int argc = 1;
-    static char name[] = "network_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
+    glimmerpad::bench::ensureBenchApplication();
 
     auto db = db::AppDatabase::inMemory(false);
     db::seedDefaultRolesIfEmpty(*db);

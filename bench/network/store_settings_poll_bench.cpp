@@ -20,12 +20,7 @@ using namespace glimmerpad::network;
 namespace {
 
 void BM_StoreSettingsPoll304(benchmark::State& state) {
-    static int argc = 1;
-    static char name[] = "network_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "");
+    glimmerpad::bench::ensureBenchApplication();
 
     QTemporaryDir dir;
     // The benchmark's thread is the store thread: the pipeline runs here, as it does on the store's.

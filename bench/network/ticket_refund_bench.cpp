@@ -45,12 +45,7 @@ std::int64_t refundBenchTicket(glimmerpad::db::AppDatabase& db, int lines) {
 }
 
 void BM_RefundOf20LinesOn10000Tickets(benchmark::State& state) {
-    static int argc = 1;
-    static char name[] = "network_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "");
+    glimmerpad::bench::ensureBenchApplication();
 
     QTemporaryDir dir;
     glimmerpad::db::AppDatabase database({dir.filePath("glimmerpad.db"), false});
@@ -106,8 +101,7 @@ void BM_RefundOf20LinesOn10000Tickets(benchmark::State& state) {
         state.SkipWithError("a refund was not answered 200");
         return;
     }
-    std::sort(millis.begin(), millis.end());
-    state.counters["p95_ms"] = millis[std::min(millis.size() - 1, millis.size() * 95 / 100)];
+    state.counters["p95_ms"] = glimmerpad::bench::percentileMillis(millis, 95);
 }
 
 } // namespace
