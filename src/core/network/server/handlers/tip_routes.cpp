@@ -466,17 +466,25 @@ std::variant<TipRoutes::Plan, HttpResponse> TipRoutes::tipAdjustPlan(std::int64_
     return plan;
 }
 
+namespace {
+
+// The body's terminal adjustment result; none when absent or null.
+const Json* tipCardAdjustOf(const Json& body) {
+    const auto it = body.find("cardAdjust");
+    if (it == body.end() || it->is_null())
+        return nullptr;
+    if (!it->is_object())
+        throw std::invalid_argument("cardAdjust is not an object");
+    return &*it;
+}
+
+} // namespace
+
 HttpResponse TipRoutes::adjustTipPreview(HttpRequest& request) {
     requirePermission(request, Permission::adjustTip, tokens_);
     const std::int64_t id = tipStrictTicketId(request);
     const Json body = tipBodyObject(request.body);
-    const auto cardAdjustIt = body.find("cardAdjust");
-    const Json* cardAdjust = nullptr;
-    if (cardAdjustIt != body.end() && !cardAdjustIt->is_null()) {
-        if (!cardAdjustIt->is_object())
-            throw std::invalid_argument("cardAdjust is not an object");
-        cardAdjust = &*cardAdjustIt;
-    }
+    const Json* cardAdjust = tipCardAdjustOf(body);
     const auto newTipCents = tipOptionalNumber(body, "newTipCents");
     std::optional<std::string> order;
     for (const Json* source : {&body, cardAdjust}) {
@@ -518,13 +526,7 @@ HttpResponse TipRoutes::adjustTip(HttpRequest& request) {
     const long long actor = requirePermission(request, Permission::adjustTip, tokens_);
     const std::int64_t id = tipStrictTicketId(request);
     const Json body = tipBodyObject(request.body);
-    const auto cardAdjustIt = body.find("cardAdjust");
-    const Json* cardAdjust = nullptr;
-    if (cardAdjustIt != body.end() && !cardAdjustIt->is_null()) {
-        if (!cardAdjustIt->is_object())
-            throw std::invalid_argument("cardAdjust is not an object");
-        cardAdjust = &*cardAdjustIt;
-    }
+    const Json* cardAdjust = tipCardAdjustOf(body);
     const auto newTipCents = tipOptionalNumber(body, "newTipCents");
     std::optional<std::string> order;
     std::string transNo;
