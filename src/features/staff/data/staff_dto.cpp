@@ -34,17 +34,21 @@ StaffDto StaffDto::fromJson(const models::Json& object) {
 
 namespace glimmerpad::staff {
 
-QCoro::Task<std::vector<StaffDto>> fetchStaffList(std::shared_ptr<network::ApiClient> client) {
-    const network::ApiReply reply = co_await client->get("/api/staff");
+std::vector<StaffDto> decodeStaffList(const std::string& body) {
     std::vector<StaffDto> out;
-    if (reply.body.find_first_not_of(" \t\r\n") == std::string::npos)
-        co_return out;
-    const models::Json list = models::Json::parse(reply.body, nullptr, false);
+    if (body.find_first_not_of(" \t\r\n") == std::string::npos)
+        return out;
+    const models::Json list = models::Json::parse(body, nullptr, false);
     if (!list.is_array())
         throw models::JsonDecodeError("staff", "must be a list");
     for (const auto& item : list)
         out.push_back(StaffDto::fromJson(item));
-    co_return out;
+    return out;
+}
+
+QCoro::Task<std::vector<StaffDto>> fetchStaffList(std::shared_ptr<network::ApiClient> client) {
+    const network::ApiReply reply = co_await client->get("/api/staff");
+    co_return decodeStaffList(reply.body);
 }
 
 QCoro::Task<std::vector<StaffDto>> fetchActiveStaff(std::shared_ptr<network::ApiClient> client) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace glimmerpad::staff {
@@ -40,6 +41,9 @@ class ApiClient;
 namespace glimmerpad::staff {
 
 // GET /api/staff: every staff member the primary lists, in its order (an empty body: none).
+// The staff list of a GET /api/staff reply; an empty body is an empty list. Throws JsonDecodeError for
+// anything but a list of staff records.
+std::vector<StaffDto> decodeStaffList(const std::string& body);
 QCoro::Task<std::vector<StaffDto>> fetchStaffList(std::shared_ptr<network::ApiClient> client);
 // The same list without deactivated staff.
 QCoro::Task<std::vector<StaffDto>> fetchActiveStaff(std::shared_ptr<network::ApiClient> client);

@@ -39,15 +39,7 @@ QCoro::Task<std::vector<StaffDto>> scheduleCacheAllStaff(std::shared_ptr<network
     network::ApiRequest request = network::ApiClient::make("GET", "/api/staff", std::nullopt);
     request.queryParameters["includeInactive"] = "true";
     const auto reply = co_await client->send(std::move(request));
-    std::vector<StaffDto> out;
-    if (reply.body.find_first_not_of(" \t\r\n") == std::string::npos)
-        co_return out;
-    const models::Json list = models::Json::parse(reply.body, nullptr, false);
-    if (!list.is_array())
-        throw models::JsonDecodeError("staff", "must be a list");
-    for (const auto& item : list)
-        out.push_back(StaffDto::fromJson(item));
-    co_return out;
+    co_return decodeStaffList(reply.body);
 }
 
 } // namespace
