@@ -22,9 +22,30 @@ FORBIDDEN = {
     "shared/platform/": ["shared/ui/", "app/", "host/"],
     "app/": ["host/"],
 }
+# The server areas of the primary: one folder each under core/, with its rules, store operations and
+# routes. An area stands on the transport (core/network/http, core/network/server) and on the lower
+# modules of core, never on the device side, and the transport reaches an area only through the one
+# handler registry. Lower modules (pricing, utils, cloud, database, ...) include no area.
+AREAS = ["admin", "bells", "catalogue", "checkout", "cloud_bridges", "customers", "reversals", "sales",
+         "settings", "staff", "tickets"]
+AREA_PREFIXES = [f"core/{a}/" for a in AREAS]
+AREA_FORBIDDEN = ["core/network/client/", "core/network/lan/", "core/network/providers/", "shared/ui/",
+                  "shared/l10n/", "shared/platform/", "features/", "app/", "host/"]
+# The registry is the one transport file that includes areas. It is a component of its own: it
+# builds every area's routes, and nothing includes it (its header declares the one function).
+REGISTRY = "core/network/server/handler_registry.cpp"
+TRANSPORT = ["core/network/http/", "core/network/server/"]
+
 # Repository and data objects of a feature belong to the engine library: no UI types.
 FEATURE_DATA = re.compile(r"^features/[^/]+/data/")
 FEATURE_DATA_FORBIDDEN = ["shared/ui/", "shared/l10n/", "shared/platform/", "app/", "host/"]
+
+
+def component_of(path):
+    """The component of one file: its folder's (folder_of), except the registry's source file."""
+    if path == REGISTRY:
+        return "core/network/server/registry/"
+    return folder_of(path)
 
 
 def folder_of(path):
@@ -56,7 +77,7 @@ def scan(src):
                 if not os.path.exists(os.path.join(src, target)):
                     continue   # generated headers and includes relative to the file
                 line = text.count("\n", 0, m.start()) + 1
-                key = (folder_of(rel), folder_of(target))
+                key = (component_of(rel), folder_of(target))
                 edges.setdefault(key, (rel, line, target))
     return edges
 
@@ -67,6 +88,13 @@ def layer_faults(edges):
         rules = [bad for key, bad in FORBIDDEN.items() if src_dir.startswith(key)]
         if FEATURE_DATA.match(src_dir):
             rules.append(FEATURE_DATA_FORBIDDEN)
+        if src_dir in AREA_PREFIXES:
+            rules.append(AREA_FORBIDDEN)
+        elif dst_dir in AREA_PREFIXES and src_dir.startswith("core/") and src_dir != "core/network/server/registry/":
+            # Only areas include areas (without cycles), and the transport only through the registry.
+            faults.append(f"{file}:{line}: layer: {src_dir} may not include the area file {target}"
+                          + (" (the transport reaches areas only through the handler registry)"
+                             if any(src_dir.startswith(t) for t in TRANSPORT) else ""))
         for bad in rules:
             for prefix in bad:
                 if dst_dir.startswith(prefix):

@@ -3,7 +3,7 @@
 // shares, line refunds and exchange returns among them.
 
 #include "core/database/app_database.h"
-#include "core/network/server/handlers/commission_reversal.h"
+#include "core/sales/commission_reversal.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

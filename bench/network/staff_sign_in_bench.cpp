@@ -10,7 +10,7 @@
 #include "core/network/lan/device_identity.h"
 #include "core/network/lan/lan_auth.h"
 #include "core/network/server/action_tokens.h"
-#include "core/network/server/handlers/staff_records.h"
+#include "core/staff/staff_records.h"
 #include "core/network/server/local_server.h"
 #include "core/storage/secure_credential_store.h"
 

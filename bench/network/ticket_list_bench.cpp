@@ -2,8 +2,8 @@
 // in one batch, totals and JSON) and the hydration of a page of tickets.
 
 #include "core/database/app_database.h"
-#include "core/network/server/handlers/ticket_hydration.h"
-#include "core/network/server/handlers/ticket_reads.h"
+#include "core/sales/ticket_hydration.h"
+#include "core/tickets/ticket_reads.h"
 #include "support/demo_store.h"
 
 #include <QFile>

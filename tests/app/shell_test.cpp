@@ -6,7 +6,7 @@
 #include "core/database/tables/roles_table.h"
 #include "core/database/tables/staff_table.h"
 #include "core/network/server/api_server.h"
-#include "core/network/server/handlers/staff_records.h"
+#include "core/staff/staff_records.h"
 #include "core/observability/fake_http_server_fixture.h"
 #include "features/staff/data/staff_session_service.h"
 #include "manual_timers.h"

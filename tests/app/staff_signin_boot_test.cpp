@@ -7,7 +7,7 @@
 #include "boot_fixture.h"
 #include "core/database/app_database.h"
 #include "core/database/tables/staff_table.h"
-#include "core/network/server/handlers/staff_records.h"
+#include "core/staff/staff_records.h"
 #include "features/staff/data/staff_session_service.h"
 #include "wait.h"
 

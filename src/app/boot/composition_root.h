@@ -5,7 +5,7 @@
 #include "app/boot/boot_role.h"
 #include "app/boot/late_slot.h"
 #include "core/device/change_listeners.h"
-#include "core/network/client/accounts_client.h"
+#include "core/cloud/accounts_client.h"
 #include "core/network/server/local_server.h"
 #include "core/utils/timer.h"
 #include "shared/models/permission.h"

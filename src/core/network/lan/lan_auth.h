@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/http/clock.h"
 #include "core/network/lan/device_identity.h"
 #include "core/network/http/pipeline.h"
 #include "core/network/lan/roster_store.h"
@@ -17,9 +18,6 @@
 #include <vector>
 
 namespace glimmerpad::network {
-
-using Clock = std::function<std::chrono::system_clock::time_point()>;
-inline Clock systemClock() { return [] { return std::chrono::system_clock::now(); }; }
 
 struct LanSession {
     std::string token;

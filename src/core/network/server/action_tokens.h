@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/network/lan/lan_auth.h"
+#include "core/network/http/clock.h"
 #include "core/network/http/permission.h"
 #include "core/network/http/pipeline.h"
 

@@ -1,5 +1,6 @@
 #include "core/network/server/local_server.h"
 
+#include "core/network/lan/lan_auth.h"
 #include "core/network/server/obs_request_middleware.h"
 
 #include <QCoroNetwork>

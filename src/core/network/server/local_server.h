@@ -3,7 +3,7 @@
 #include "core/network/http/pipeline.h"
 #include "core/network/lan/api_address.h"
 #include "core/network/server/action_tokens.h"
-#include "core/network/server/handlers/handler_registry.h"
+#include "core/network/server/handler_registry.h"
 #include "core/network/server/https_listener.h"
 
 #include <QCoro/QCoroTask>

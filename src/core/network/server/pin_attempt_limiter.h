@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/network/http/http_types.h"
-#include "core/network/lan/lan_auth.h"
+#include "core/network/http/clock.h"
 
 #include <chrono>
 #include <mutex>

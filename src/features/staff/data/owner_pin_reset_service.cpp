@@ -1,6 +1,6 @@
 #include "features/staff/data/owner_pin_reset_service.h"
 
-#include "core/network/client/accounts_client.h"
+#include "core/cloud/accounts_client.h"
 #include "core/network/client/api_client.h"
 #include "core/observability/obs_event.h"
 

@@ -1,6 +1,6 @@
 #include "features/staff/presentation/owner_pin_reset_dialog_view_model.h"
 
-#include "core/network/client/accounts_client.h"
+#include "core/cloud/accounts_client.h"
 #include "core/network/client/api_client.h"
 #include "core/observability/obs_event.h"
 #include "features/staff/data/time_clock_records.h"

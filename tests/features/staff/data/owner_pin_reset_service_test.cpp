@@ -1,6 +1,6 @@
 // Setting a forgotten owner PIN on the primary: the request and what each answer means.
 
-#include "core/network/client/accounts_client.h"
+#include "core/cloud/accounts_client.h"
 #include "core/network/client/api_client.h"
 #include "core/observability/obs_event.h"
 #include "features/staff/data/owner_pin_reset_service.h"

@@ -1,7 +1,7 @@
 // The role client over the primary's routes, and what it makes of a role object.
 
 #include "core/network/client/api_client.h"
-#include "core/network/server/handlers/staff_fixture.h"
+#include "core/staff/staff_fixture.h"
 #include "features/staff/data/role_repository.h"
 
 using namespace glimmerpad;

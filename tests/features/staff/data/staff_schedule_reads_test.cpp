@@ -3,8 +3,8 @@
 
 #include "core/data/domain_bus.h"
 #include "core/network/client/api_client.h"
-#include "core/network/server/handlers/staff_fixture.h"
-#include "core/network/server/handlers/ticket_edit_fixture.h"
+#include "core/staff/staff_fixture.h"
+#include "core/tickets/ticket_edit_fixture.h"
 #include "features/staff/data/staff_availability.h"
 #include "features/staff/data/staff_schedule_cache.h"
 #include "features/staff/data/staff_schedule_repository.h"

@@ -4,7 +4,7 @@
 #include "core/network/client/action_token_interceptor.h"
 #include "core/network/client/api_client.h"
 #include "core/network/client/client_state.h"
-#include "core/network/server/handlers/staff_fixture.h"
+#include "core/staff/staff_fixture.h"
 #include "features/staff/data/staff_session_service.h"
 #include "manual_timers.h"
 

@@ -1,7 +1,7 @@
 // The time clock client over the primary's routes, the records it reads and the texts it makes.
 
 #include "core/network/client/api_client.h"
-#include "core/network/server/handlers/staff_fixture.h"
+#include "core/staff/staff_fixture.h"
 #include "features/staff/data/time_clock_repository.h"
 
 using namespace glimmerpad;

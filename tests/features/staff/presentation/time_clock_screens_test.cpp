@@ -3,7 +3,7 @@
 #include "app/theme/theme_controller.h"
 #include "core/network/client/api_client.h"
 #include "core/observability/obs_event.h"
-#include "core/network/server/handlers/staff_fixture.h"
+#include "core/staff/staff_fixture.h"
 #include "features/staff/data/time_clock_repository.h"
 #include "features/staff/presentation/clock_pin_dialog_view_model.h"
 #include "features/staff/presentation/clock_roster_view_model.h"

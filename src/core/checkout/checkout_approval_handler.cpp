@@ -1,0 +1,53 @@
+#include "core/checkout/checkout_approval_handler.h"
+
+#include "core/database/app_database.h"
+#include "core/database/tables/tickets_table.h"
+#include "core/network/http/server_errors.h"
+#include "core/network/server/action_tokens.h"
+#include "core/network/server/route_deps.h"
+#include "core/sales/replay_approvals.h"
+#include "core/network/server/request_values.h"
+#include "core/utils/money_format.h"
+#include "core/utils/ticket_status.h"
+
+namespace glimmerpad::network {
+
+CheckoutApprovalHandler::CheckoutApprovalHandler(const RouteDeps& deps)
+    : db_(*deps.database), tokens_(*deps.actionTokens) {}
+
+void CheckoutApprovalHandler::mount(Router& router) {
+    router.post("/api/tickets/<id>/checkout-approval",
+                [this](HttpRequest& q) { return guarded(q, [&] { return checkoutApproval(q); }); });
+}
+
+HttpResponse CheckoutApprovalHandler::checkoutApproval(HttpRequest& request) {
+    const auto ticketId = parseDecimal(request.params.at(0));
+    if (!ticketId)
+        return HttpResponse::error(400, "invalid_ticket_id");
+    const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object())
+        return HttpResponse::error(400, "invalid_body");
+    const auto amount = body.find("discountAmount");
+    if (amount == body.end() || !amount->is_number() || amount->get<double>() < 0)
+        return HttpResponse::error(400, "invalid_body");
+    std::optional<std::string> commitKey;
+    if (auto key = body.find("commitKey"); key != body.end() && key->is_string())
+        commitKey = key->get<std::string>();
+
+    std::optional<ActorPermissions> token;
+    if (const std::string text = request.header("X-Action-Token"); !text.empty()) {
+        if (auto found = tokens_.lookup(text))
+            token = ActorPermissions{found->staffId, found->permissions};
+    }
+    const std::string device = approvalDeviceId(request);
+    const bool recorded = db_.transaction([&] {
+        const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {*ticketId}));
+        if (!ticket || !utils::isEditableTicketStatus(QString::fromStdString(ticket->status)))
+            return false;
+        nlohmann::ordered_json fields{{"maxDiscountCents", utils::dollarsToCents(amount->get<double>())}};
+        return ReplayApprovals::record(db_, token, fields, commitKey, device, ReplayApprovalScope::checkout, *ticketId);
+    });
+    return HttpResponse::json(200, {{"recorded", recorded}});
+}
+
+} // namespace glimmerpad::network

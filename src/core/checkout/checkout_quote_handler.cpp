@@ -1,0 +1,407 @@
+#include "core/checkout/checkout_quote_handler.h"
+
+#include "core/database/app_database.h"
+#include "core/database/ops/row_operations.h"
+#include "core/database/tables/customers_table.h"
+#include "core/database/tables/egift_deductions_table.h"
+#include "core/database/tables/gift_cards_table.h"
+#include "core/database/tables/service_packages_table.h"
+#include "core/database/tables/store_settings_table.h"
+#include "core/database/tables/ticket_gift_cards_table.h"
+#include "core/database/tables/ticket_packages_table.h"
+#include "core/database/tables/ticket_products_table.h"
+#include "core/database/tables/ticket_services_table.h"
+#include "core/database/tables/ticket_vouchers_table.h"
+#include "core/database/tables/tickets_table.h"
+#include "core/network/http/server_errors.h"
+#include "core/network/server/action_tokens.h"
+#include "core/sales/commission_preview.h"
+#include "core/network/server/route_deps.h"
+#include "core/sales/membership_tier_lookup.h"
+#include "core/network/server/request_values.h"
+#include "core/pricing/money_rounding.h"
+#include "core/pricing/payment_evaluation.h"
+#include "core/pricing/tender_adjustment.h"
+#include "core/utils/ticket_status.h"
+
+#include <QDateTime>
+
+#include <cmath>
+#include <map>
+
+namespace glimmerpad::network {
+
+namespace {
+
+using Json = nlohmann::json;
+using OJson = nlohmann::ordered_json;
+using pricing::round2;
+
+std::optional<std::int64_t> quoteId(const Json& body, const char* name) {
+    auto it = body.find(name);
+    if (it == body.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_number())
+        throw std::invalid_argument(std::string(name) + " is not a number");
+    return it->is_number_float() ? static_cast<std::int64_t>(std::trunc(it->get<double>())) : it->get<std::int64_t>();
+}
+
+Json quoteBody(const std::string& text) {
+    Json body = Json::parse(text, nullptr, false);
+    if (body.is_discarded() || !body.is_object())
+        throw std::invalid_argument("body is not a JSON object");
+    return body;
+}
+
+bool quoteTaxExempt(const Json& body) {
+    auto it = body.find("taxExempt");
+    return it != body.end() && it->is_boolean() && it->get<bool>();
+}
+
+std::optional<double> quoteNumber(const Json& object, const char* name) {
+    auto it = object.find(name);
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_number())
+        throw std::invalid_argument(std::string(name) + " is not a number");
+    return it->get<double>();
+}
+
+bool quoteSellsPrepaid(const pricing::CheckoutQuote& q) {
+    return q.giftCardSubtotal > 0 || q.packageSubtotal > 0 || q.taxablePackageSubtotal > 0;
+}
+
+} // namespace
+
+CheckoutQuoteHandler::CheckoutQuoteHandler(const RouteDeps& deps)
+    : db_(*deps.database), tokens_(*deps.actionTokens), clock_(deps.clock ? deps.clock : systemClock()) {}
+
+std::int64_t CheckoutQuoteHandler::nowSeconds() const {
+    return instantOf(clock_).msSinceEpoch() / 1000;
+}
+
+void CheckoutQuoteHandler::mount(Router& router) {
+    router.post("/api/checkout/quote", [this](HttpRequest& q) { return guarded(q, [&] { return quote(q); }); });
+    router.post("/api/checkout/tender-preview",
+                [this](HttpRequest& q) { return guarded(q, [&] { return tenderPreview(q); }); });
+}
+
+std::variant<HttpResponse, CheckoutQuoteHandler::Source>
+CheckoutQuoteHandler::sourceFromBody(const HttpRequest& request, const Json& body, bool keepTicket) {
+    Source source;
+    const auto collectedFrom = quoteId(body, "collectedFromTicketId");
+    if (const auto ticketId = quoteId(body, "ticketId")) {
+        const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {*ticketId}));
+        if (!ticket)
+            return HttpResponse::error(404, "not_found");
+        const bool editable = utils::isEditableTicketStatus(QString::fromStdString(ticket->status));
+        if (editable && db_.selectValue("SELECT COUNT(*) FROM ticket_packages tp JOIN service_packages sp ON sp.id = "
+                                        "tp.package_id WHERE tp.ticket_id = ? AND sp.is_certificate = 1",
+                                        {*ticketId}) != db::SqlValue(std::int64_t{0}))
+            return HttpResponse::error(409, "certificate_not_a_package");
+        source.buckets = bucketsFromTicket(db_, *ticketId);
+        source.customerId = primaryCustomerOf(db_, *ticketId);
+        for (const auto& s : db_.ticketServices().select(db::Where("ticket_id = ?", {*ticketId}), "ORDER BY id")) {
+            const bool redeemed = s.customerPackageId.has_value() || s.voucherId.has_value();
+            source.serviceRedemptions.push_back({redeemed, s.price, s.serviceId});
+            source.redeemedPrices.push_back({redeemed, s.preRedeemPrice, s.price});
+        }
+        source.collectedTicketId = collectedFrom && !keepTicket ? collectedFrom : ticketId;
+        const bool sellsCertificate = !source.buckets.voucherLineIds.empty();
+        if (sellsCertificate) {
+            const bool services = !source.buckets.serviceLineIds.empty();
+            const bool products = !source.buckets.productLineIds.empty();
+            const bool others = services || products || source.buckets.giftCards > 0 ||
+                                db_.ticketGiftCards().countWhere(db::Where("ticket_id = ?", {*ticketId})) > 0 ||
+                                db_.ticketPackages().countWhere(db::Where("ticket_id = ?", {*ticketId})) > 0;
+            source.sellsCertificate = true;
+            source.mixesCertificate = others;
+            source.certificateWithoutServices = !services;
+            source.certificateWithoutServicesOrProducts = !services && !products;
+            source.certificateChecked = editable;
+        }
+        return source;
+    }
+    const auto lines = body.find("lines");
+    if (lines == body.end() || !lines->is_object())
+        return HttpResponse::error(400, "missing_ticket_or_lines");
+    if (collectedFrom) {
+        const auto open = db_.tickets().selectOne(db::Where("id = ?", {*collectedFrom}));
+        if (open && utils::isEditableTicketStatus(QString::fromStdString(open->status)) &&
+            db_.selectValue("SELECT COUNT(*) FROM ticket_packages tp JOIN service_packages sp ON sp.id = "
+                            "tp.package_id WHERE tp.ticket_id = ? AND sp.is_certificate = 1",
+                            {*collectedFrom}) != db::SqlValue(std::int64_t{0}))
+            return HttpResponse::error(409, "certificate_not_a_package");
+    }
+    try {
+        CartPricing cart = bucketsFromRequest(db_, tokens_, request, *lines);
+        source.buckets = std::move(cart.buckets);
+        source.linePrices = std::move(cart.linePrices);
+        source.serviceRedemptions = std::move(cart.serviceRedemptions);
+        source.redeemedPrices = std::move(cart.redeemedPrices);
+        source.commission = std::move(cart.commission);
+    } catch (const CartLineRefusal& refusal) {
+        return HttpResponse::error(refusal.status(), refusal.code());
+    }
+    source.customerId = quoteId(body, "customerId");
+    source.collectedTicketId = collectedFrom;
+    return source;
+}
+
+std::variant<HttpResponse, std::pair<pricing::CheckoutQuote, CollectedAmounts>>
+CheckoutQuoteHandler::priceFromBody(const Json& body, const Source& source) {
+    const db::StoreSetting settings = db::readStoreSettings(db_);
+    const CollectedAmounts collected = alreadyCollected(db_, source.collectedTicketId);
+    std::int64_t points = 0;
+    std::optional<double> totalSpend;
+    if (source.customerId) {
+        if (const auto customer = db_.customers().selectOne(db::Where("id = ?", {*source.customerId}))) {
+            points = customer->pointsBalance;
+            totalSpend = customer->totalSpend;
+        }
+    }
+    double manualDiscount = 0;
+    if (auto discount = body.find("discount"); discount != body.end() && !discount->is_null()) {
+        if (!discount->is_object())
+            throw std::invalid_argument("discount is not an object");
+        const auto typeIt = discount->find("type");
+        const auto type = typeIt != discount->end() && typeIt->is_string()
+                              ? pricing::discountTypeFromWire(typeIt->get<std::string>())
+                              : std::nullopt;
+        if (!type)
+            return HttpResponse::error(400, "invalid_discount_type");
+        double base = 0;
+        for (double p : source.buckets.serviceLinePrices)
+            base += p;
+        for (double p : source.buckets.productLinePrices)
+            base += p;
+        manualDiscount = pricing::discountAmountFor(*type, base, quoteNumber(*discount, "value").value_or(0));
+    }
+    const CheckoutCashierChoices choices = parseCheckoutCashierChoices(body, points, settings);
+    const auto tierRate = verifiedTierDiscountRate(db_, choices.tierDiscountRate, totalSpend);
+    const auto input =
+        pricingInputFrom(source.buckets, settings, choices, collected, manualDiscount, tierRate, quoteTaxExempt(body));
+    return std::make_pair(pricing::priceCheckout(input), collected);
+}
+
+std::optional<HttpResponse> CheckoutQuoteHandler::certificateRefusal(const Json& body, const Source& source,
+                                                                     const pricing::CheckoutQuote& quote) {
+    if (!source.certificateChecked)
+        return std::nullopt;
+    bool discountAsked = quote.manualDiscountAmount > 0;
+    if (auto discount = body.find("discount"); discount != body.end() && discount->is_object()) {
+        auto value = discount->find("value");
+        discountAsked = discountAsked || (value != discount->end() && value->is_number() && value->get<double>() > 0);
+    }
+    if ((quote.tipAmount > 0 && source.certificateWithoutServices) ||
+        (discountAsked && source.certificateWithoutServicesOrProducts))
+        return HttpResponse::error(409, "voucher_sale_locked");
+    if (quoteTaxExempt(body) && source.mixesCertificate)
+        return HttpResponse::error(409, "certificate_mixed_tax_exempt");
+    return std::nullopt;
+}
+
+HttpResponse CheckoutQuoteHandler::quote(HttpRequest& request) {
+    const Json body = quoteBody(request.body);
+    auto resolved = sourceFromBody(request, body, false);
+    if (auto* answer = std::get_if<HttpResponse>(&resolved))
+        return *answer;
+    const Source& source = std::get<Source>(resolved);
+    auto priced = priceFromBody(body, source);
+    if (auto* answer = std::get_if<HttpResponse>(&priced))
+        return *answer;
+    const auto& [q, collected] = std::get<1>(priced);
+    if (auto refusal = certificateRefusal(body, source, q))
+        return *refusal;
+
+    const db::StoreSetting settings = db::readStoreSettings(db_);
+    const auto deposit = readDepositCredit(db_, source.collectedTicketId, q.amountDue);
+    OJson reply = pricing::checkoutQuoteJson(q);
+    const OJson depositFields = depositQuoteFields(deposit.credit, q.amountDue);
+    for (auto it = depositFields.begin(); it != depositFields.end(); ++it)
+        reply[it.key()] = it.value();
+    const double due = depositFields["amountDueAfterDeposit"].get<double>();
+    const auto choice = pricing::storeAdjustmentChoice(settings.pricingAdjustmentMode, settings.surchargeRate,
+                                                       settings.cashDiscountRate);
+    reply["tenderPrices"] = pricing::tenderPricesJson(pricing::tenderPricesFor(choice, q, due));
+    if (source.linePrices)
+        reply["linePrices"] = *source.linePrices;
+    if (source.commission)
+        reply["commissionPreview"] = commissionPreview(db_, *source.commission, q.effectiveDiscountAmount);
+    reply["netCollected"] = collected.netCollected;
+    reply["pointsAlreadyApplied"] = collected.pointsAlreadyApplied;
+    if (source.sellsCertificate)
+        reply["sellsCertificate"] = true;
+    if (source.mixesCertificate)
+        reply["mixesCertificate"] = true;
+    const double packageCredit = pricing::packageCreditShown(source.redeemedPrices);
+    reply["packageCredit"] = packageCredit;
+    reply["displaySubtotal"] = round2(q.rawSubtotal + packageCredit);
+    const bool sellsPrepaid = quoteSellsPrepaid(q);
+    if (const auto credit = customerStoreCredit(db_, source.customerId))
+        reply["storeCredit"] = {{"balance", *credit},
+                                {"payableNow", pricing::storedValuePayable(sellsPrepaid, *credit, due)}};
+    else
+        reply["storeCredit"] = nullptr;
+    OJson cards = OJson::array();
+    for (const auto& card : customerValueCards(db_, source.customerId, source.buckets.productLinePrices,
+                                               source.serviceRedemptions, nowSeconds())) {
+        const double usable =
+            card.eligibleAmount ? std::min(card.remainingValue, *card.eligibleAmount) : card.remainingValue;
+        const double payable = pricing::storedValuePayable(sellsPrepaid, usable, due);
+        cards.push_back(
+            {{"id", card.id},
+             {"name", card.name},
+             {"remainingValue", card.remainingValue},
+             {"eligibleAmount", card.eligibleAmount ? OJson(*card.eligibleAmount) : OJson()},
+             {"payableNow", payable},
+             {"balanceAfter", round2(card.remainingValue - payable)},
+             {"expiresAt",
+              card.expiresAt ? OJson(QDateTime::fromSecsSinceEpoch(*card.expiresAt).toString(Qt::ISODate).toStdString())
+                             : OJson()}});
+    }
+    reply["valueCards"] = cards;
+    return HttpResponse::json(200, reply);
+}
+
+HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
+    const Json body = quoteBody(request.body);
+    auto resolved = sourceFromBody(request, body, true);
+    if (auto* answer = std::get_if<HttpResponse>(&resolved))
+        return *answer;
+    const Source& source = std::get<Source>(resolved);
+    auto priced = priceFromBody(body, source);
+    if (auto* answer = std::get_if<HttpResponse>(&priced))
+        return *answer;
+    const pricing::CheckoutQuote& q = std::get<1>(priced).first;
+    if (auto refusal = certificateRefusal(body, source, q))
+        return *refusal;
+
+    const db::StoreSetting settings = db::readStoreSettings(db_);
+    const auto choice = pricing::storeAdjustmentChoice(settings.pricingAdjustmentMode, settings.surchargeRate,
+                                                       settings.cashDiscountRate);
+    Json legs = Json::array();
+    if (auto it = body.find("legs"); it != body.end() && !it->is_null()) {
+        if (!it->is_array())
+            throw std::invalid_argument("legs is not a list");
+        legs = *it;
+    }
+    const auto deposit = readDepositCredit(db_, source.collectedTicketId, q.amountDue);
+    const std::int64_t afterDeposit = amountDueAfterDepositCents(deposit.credit, q.amountDue);
+    // Card money taken on a terminal but not yet booked is applied by the card journal, which this store
+    // does not serve yet: a preview that names such charges cannot be answered.
+    if (auto ids = body.find("unbookedChargeIds"); ids != body.end() && ids->is_array() && !ids->empty())
+        return HttpResponse::error(409, "unbooked_charges_unavailable");
+
+    bool depositLeg = false, anyValueCard = false, anyStoreCredit = false;
+    for (const auto& leg : legs) {
+        if (!leg.is_object())
+            throw std::invalid_argument("leg is not an object");
+        const auto method = leg.find("method");
+        if (method == leg.end() || !method->is_string())
+            throw std::invalid_argument("leg method is not a text");
+        depositLeg = depositLeg || method->get<std::string>() == "online_deposit";
+        anyValueCard = anyValueCard || (leg.contains("valueCardId") && !leg["valueCardId"].is_null());
+        anyStoreCredit = anyStoreCredit || (leg.contains("storeCredit") && leg["storeCredit"] == true);
+    }
+    const double amountDue = pricing::dollars(depositLeg ? pricing::cents(q.amountDue) : afterDeposit);
+
+    std::map<std::int64_t, pricing::CheckoutValueCard> cards;
+    if (anyValueCard)
+        for (const auto& card : customerValueCards(db_, source.customerId, source.buckets.productLinePrices,
+                                                   source.serviceRedemptions, nowSeconds()))
+            cards.emplace(card.id, card);
+    const std::optional<double> storeCredit =
+        anyStoreCredit ? customerStoreCredit(db_, source.customerId) : std::nullopt;
+
+    std::vector<pricing::TenderLegInput> inputs;
+    for (const auto& leg : legs) {
+        pricing::TenderLegInput in;
+        in.method = leg["method"].get<std::string>();
+        const auto amount = quoteNumber(leg, "amount");
+        if (!amount)
+            throw std::invalid_argument("leg amount is not a number");
+        in.amount = *amount;
+        in.tendered = quoteNumber(leg, "tendered");
+        const auto giftCardId = quoteId(leg, "giftCardId");
+        const auto valueCardId = quoteId(leg, "valueCardId");
+        if (in.method == "egift_card") {
+            pricing::StoredValueCard card;
+            card.kind = pricing::StoredValueTender::giftCard;
+            const auto deductionIt = leg.find("egiftDeductionId");
+            if (deductionIt != leg.end() && (deductionIt->is_number_integer() || deductionIt->is_number_unsigned())) {
+                const auto legTicket = leg.contains("egiftTicketId") && leg["egiftTicketId"].is_number_integer()
+                                           ? std::optional<std::int64_t>(leg["egiftTicketId"].get<std::int64_t>())
+                                           : std::nullopt;
+                std::optional<std::int64_t> owner = source.collectedTicketId ? source.collectedTicketId : legTicket;
+                if (source.collectedTicketId && legTicket && legTicket != source.collectedTicketId)
+                    owner.reset();
+                if (owner) {
+                    const auto row =
+                        db_.egiftDeductions().selectOne(db::Where("id = ?", {deductionIt->get<std::int64_t>()}));
+                    if (row && row->ticketId == *owner && (row->status == "pending" || row->status == "succeeded"))
+                        card.balance = pricing::dollars(row->amountCents);
+                }
+            }
+            in.card = card;
+        } else if (giftCardId) {
+            pricing::StoredValueCard card;
+            card.kind = pricing::StoredValueTender::giftCard;
+            card.id = giftCardId;
+            if (const auto row = db_.giftCards().selectOne(db::Where("id = ? AND active = 1", {*giftCardId})))
+                card.balance = row->balance;
+            in.card = card;
+        } else if (!valueCardId) {
+            if (leg.contains("storeCredit") && leg["storeCredit"] == true) {
+                pricing::StoredValueCard card;
+                card.kind = pricing::StoredValueTender::storeCredit;
+                card.balance = storeCredit;
+                in.card = card;
+            }
+        } else {
+            pricing::StoredValueCard card;
+            card.kind = pricing::StoredValueTender::valueCard;
+            card.id = valueCardId;
+            if (auto it = cards.find(*valueCardId); it != cards.end()) {
+                card.balance = it->second.remainingValue;
+                card.eligibleAmount = it->second.eligibleAmount;
+            }
+            in.card = card;
+        }
+        inputs.push_back(std::move(in));
+    }
+
+    const auto evaluation = pricing::evaluateTender(inputs, choice.mode, quoteSellsPrepaid(q), q.adjustableBase,
+                                                    amountDue, choice.rate, q.tipAmount, q.total);
+    OJson reply;
+    reply["mode"] = std::string(pricing::wireName(choice.mode));
+    reply["rate"] = choice.rate;
+    OJson legsOut = OJson::array();
+    for (std::size_t i = 0; i < evaluation.legs.size(); ++i) {
+        const auto& e = evaluation.legs[i];
+        OJson leg;
+        leg["method"] = e.adjusted.method;
+        leg["applied"] = e.adjusted.applied;
+        leg["adjustment"] = e.adjusted.adjustment;
+        leg["charge"] = e.adjusted.charge;
+        leg["recorded"] = e.recorded;
+        leg["tendered"] = e.tendered ? OJson(*e.tendered) : OJson();
+        if (inputs[i].card) {
+            leg["capped"] = e.capped.value_or(false);
+            leg["balanceAfter"] = e.balanceAfter ? OJson(*e.balanceAfter) : OJson();
+        }
+        legsOut.push_back(leg);
+    }
+    reply["legs"] = legsOut;
+    reply["surcharge"] = evaluation.adjustment.surcharge;
+    reply["cashDiscount"] = evaluation.adjustment.cashDiscount;
+    reply["totalCharge"] = evaluation.adjustment.totalCharge;
+    reply["amountDue"] = evaluation.amountDue;
+    reply["remaining"] = evaluation.remaining;
+    reply["status"] = std::string(pricing::wireName(evaluation.status));
+    reply["changeDue"] = evaluation.changeDue;
+    reply["quickAmounts"] = evaluation.quickAmounts;
+    return HttpResponse::json(200, reply);
+}
+
+} // namespace glimmerpad::network

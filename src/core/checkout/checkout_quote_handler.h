@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/network/http/router.h"
+#include "core/sales/cart_pricing.h"
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+namespace glimmerpad::db {
+class AppDatabase;
+}
+
+namespace glimmerpad::network {
+
+class ActionTokenService;
+struct RouteDeps;
+
+// POST /api/checkout/quote and POST /api/checkout/tender-preview: the live price of a stored ticket or
+// of a cart, and what a proposed set of tender legs would do to it. Both only read; they price through
+// the same rules as the checkout, so a quote of an unchanged ticket is what the checkout charges.
+class CheckoutQuoteHandler {
+public:
+    explicit CheckoutQuoteHandler(const RouteDeps& deps);
+    void mount(Router& router);
+
+    struct Source {
+        PricingBuckets buckets;
+        std::optional<std::int64_t> collectedTicketId;
+        std::optional<std::int64_t> customerId;
+        std::optional<nlohmann::ordered_json> linePrices; // carts only
+        std::optional<CommissionInputs> commission;       // carts only
+        std::vector<SaleServiceRedemption> serviceRedemptions;
+        std::vector<pricing::RedeemedPrice> redeemedPrices;
+        bool sellsCertificate = false;
+        bool mixesCertificate = false;
+        bool certificateWithoutServices = false;
+        bool certificateWithoutServicesOrProducts = false;
+        bool certificateChecked = false; // an editable sale that sells certificates
+    };
+
+private:
+    HttpResponse quote(HttpRequest& request);
+    HttpResponse tenderPreview(HttpRequest& request);
+
+    std::variant<HttpResponse, Source> sourceFromBody(const HttpRequest& request, const nlohmann::json& body,
+                                                      bool keepTicket);
+    std::variant<HttpResponse, std::pair<pricing::CheckoutQuote, CollectedAmounts>>
+    priceFromBody(const nlohmann::json& body, const Source& source);
+    std::optional<HttpResponse> certificateRefusal(const nlohmann::json& body, const Source& source,
+                                                   const pricing::CheckoutQuote& quote);
+    std::int64_t nowSeconds() const;
+
+    db::AppDatabase& db_;
+    ActionTokenService& tokens_;
+    std::function<std::chrono::system_clock::time_point()> clock_;
+};
+
+} // namespace glimmerpad::network

@@ -1,0 +1,171 @@
+#include "core/cloud/cloud_bridge_clients.h"
+
+#include <QUuid>
+
+namespace glimmerpad::network {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+std::string trimmedEndpoint(std::string endpoint) {
+    while (!endpoint.empty() && endpoint.back() == '/')
+        endpoint.pop_back();
+    return endpoint;
+}
+
+Headers bearer(const std::optional<std::string>& token) {
+    Headers h;
+    if (token)
+        h.set("Authorization", "Bearer " + *token);
+    return h;
+}
+
+QByteArray formField(const QByteArray& boundary, const char* name, const std::string& value) {
+    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
+           QByteArray::fromStdString(value) + "\r\n";
+}
+
+} // namespace
+
+QCoro::Task<StoreMediaResult> StoreMediaClient::uploadMedia(StoreMediaUpload upload) {
+    const QByteArray boundary = "----glimmerpad" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    QByteArray body;
+    body += formField(boundary, "storeId", upload.storeId);
+    body += formField(boundary, "deviceId", upload.deviceId);
+    body += formField(boundary, "kind", upload.kind);
+    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
+            QByteArray::fromStdString(upload.fileName) +
+            "\"\r\nContent-Type: " + QByteArray::fromStdString(upload.contentType) + "\r\n\r\n";
+    body += upload.bytes;
+    body += "\r\n--" + boundary + "--\r\n";
+
+    CloudCall call;
+    call.method = "POST";
+    call.url = trimmedEndpoint(upload.endpoint) + "/v1/stores/" + upload.storeId + "/media";
+    call.headers = bearer(upload.deviceToken);
+    call.headers.set("Content-Type", "multipart/form-data; boundary=" + boundary.toStdString());
+    call.body = std::move(body);
+    call.idleLimit = idleLimit_;
+    const CloudAnswer answer = co_await http_.send(std::move(call));
+
+    StoreMediaResult result;
+    if (!answer.answered()) {
+        result.offline = true;
+        co_return result;
+    }
+    result.status = answer.status;
+    if (answer.status == 200) {
+        const auto decoded = ordered_json::parse(answer.body, nullptr, false);
+        if (decoded.is_object()) {
+            auto url = decoded.find("url");
+            if (url != decoded.end() && url->is_string())
+                result.url = url->get<std::string>();
+        }
+        co_return result;
+    }
+    result.unauthorized = answer.status == 401;
+    result.error = cloudBodyExcerpt(answer.body);
+    co_return result;
+}
+
+namespace {
+
+MenuVisionResult menuAnswer(const CloudAnswer& answer, bool quotaKnown) {
+    if (!answer.answered())
+        return MenuVisionFailureKind::network;
+    switch (answer.status) {
+    case 200: {
+        if (answer.body.find_first_not_of(" \t\r\n") == std::string::npos)
+            return ordered_json::object();
+        auto decoded = ordered_json::parse(answer.body, nullptr, false);
+        // A JSON text that itself holds the object is decoded once more.
+        if (decoded.is_string())
+            decoded = ordered_json::parse(decoded.get<std::string>(), nullptr, false);
+        if (decoded.is_object())
+            return decoded;
+        return MenuVisionFailureKind::unknown;
+    }
+    case 401:
+        return MenuVisionFailureKind::unauthorized;
+    case 403:
+        return MenuVisionFailureKind::forbidden;
+    case 500:
+        return MenuVisionFailureKind::recognitionFailed;
+    default:
+        break;
+    }
+    if (answer.status == 429 && quotaKnown)
+        return MenuVisionFailureKind::quotaExceeded;
+    return answer.status < 500 ? MenuVisionFailureKind::unknown : MenuVisionFailureKind::network;
+}
+
+} // namespace
+
+QCoro::Task<MenuVisionResult> MenuVisionClient::analyze(QByteArray bytes, std::string deviceToken, std::string endpoint,
+                                                        std::string mediaType, std::string storeId) {
+    CloudCall call;
+    call.method = "POST";
+    call.url = trimmedEndpoint(endpoint) + "/v1/stores/" + storeId + "/menu-scan";
+    call.headers = bearer(deviceToken);
+    call.headers.set("Content-Type", "application/json");
+    const ordered_json body{{"imageBase64", bytes.toBase64().toStdString()}, {"mediaType", mediaType}};
+    call.body = QByteArray::fromStdString(body.dump());
+    call.idleLimit = limit_;
+    call.overallLimit = limit_;
+    co_return menuAnswer(co_await http_.send(std::move(call)), true);
+}
+
+QCoro::Task<MenuVisionResult> MenuVisionClient::status(std::string deviceToken, std::string endpoint,
+                                                       std::string storeId) {
+    CloudCall call;
+    call.url = trimmedEndpoint(endpoint) + "/v1/stores/" + storeId + "/menu-scan/status";
+    call.headers = bearer(deviceToken);
+    call.idleLimit = limit_;
+    call.overallLimit = limit_;
+    co_return menuAnswer(co_await http_.send(std::move(call)), false);
+}
+
+QCoro::Task<CloudLaunchOutcome> DelegatedReportingClient::launch(std::string deviceToken, std::string endpoint,
+                                                                 std::string locale, std::string reportView) {
+    CloudCall call;
+    call.method = "POST";
+    call.url = trimmedEndpoint(endpoint) + "/v1/bff/integrations/pos/dashboard-launches";
+    call.headers = bearer(deviceToken);
+    call.headers.set("Content-Type", "application/json");
+    const ordered_json body{{"reportView", reportView}, {"locale", locale}};
+    call.body = QByteArray::fromStdString(body.dump());
+    call.idleLimit = idleLimit_;
+    call.overallLimit = overallLimit_;
+    const CloudAnswer answer = co_await http_.send(std::move(call));
+    if (!answer.answered())
+        co_return CloudLaunchFailure::network;
+    switch (answer.status) {
+    case 200: {
+        const auto decoded = ordered_json::parse(answer.body, nullptr, false);
+        if (!decoded.is_object())
+            co_return CloudLaunchFailure::unknown;
+        auto url = decoded.find("launchUrl");
+        if (url == decoded.end() || !url->is_string() || url->get<std::string>().empty())
+            co_return CloudLaunchFailure::unknown;
+        CloudLaunchResult result{url->get<std::string>(), std::nullopt};
+        if (auto expires = decoded.find("expiresAt"); expires != decoded.end() && expires->is_string())
+            result.expiresAt = expires->get<std::string>();
+        co_return result;
+    }
+    case 400:
+        co_return CloudLaunchFailure::invalidRequest;
+    case 401:
+        co_return CloudLaunchFailure::deviceUnauthorized;
+    case 403:
+        co_return CloudLaunchFailure::storeInactive;
+    case 502:
+    case 503:
+    case 504:
+        co_return CloudLaunchFailure::accountsUnavailable;
+    default:
+        co_return CloudLaunchFailure::unknown;
+    }
+}
+
+} // namespace glimmerpad::network

@@ -1,0 +1,93 @@
+#pragma once
+
+// The cloud calls behind the primary's bridges: store media upload, menu recognition and the web
+// report launch. Each answers a result; none throws for an answer or a network failure.
+
+#include "core/cloud/cloud_http.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace glimmerpad::network {
+
+struct StoreMediaResult {
+    std::optional<std::string> url;
+    bool offline = false;
+    bool unauthorized = false;
+    std::optional<int> status;
+    std::optional<std::string> error; // the cloud's answer text, shortened
+};
+
+struct StoreMediaUpload {
+    QByteArray bytes;
+    std::string contentType;
+    std::string deviceId;
+    std::optional<std::string> deviceToken;
+    std::string endpoint;
+    std::string fileName;
+    std::string kind;
+    std::string storeId;
+};
+
+class StoreMediaClient {
+public:
+    explicit StoreMediaClient(std::chrono::milliseconds idleLimit = std::chrono::seconds(25)) : idleLimit_(idleLimit) {}
+    // A multipart POST to <endpoint>/v1/stores/<store id>/media.
+    QCoro::Task<StoreMediaResult> uploadMedia(StoreMediaUpload upload);
+
+private:
+    CloudHttpClient http_;
+    std::chrono::milliseconds idleLimit_;
+};
+
+enum class MenuVisionFailureKind { unauthorized, forbidden, quotaExceeded, recognitionFailed, network, unknown };
+using MenuVisionResult = std::variant<nlohmann::ordered_json, MenuVisionFailureKind>;
+
+class MenuVisionClient {
+public:
+    explicit MenuVisionClient(std::chrono::milliseconds limit = std::chrono::seconds(115)) : limit_(limit) {}
+    QCoro::Task<MenuVisionResult> analyze(QByteArray bytes, std::string deviceToken, std::string endpoint,
+                                          std::string mediaType, std::string storeId);
+    QCoro::Task<MenuVisionResult> status(std::string deviceToken, std::string endpoint, std::string storeId);
+
+private:
+    CloudHttpClient http_;
+    std::chrono::milliseconds limit_;
+};
+
+enum class CloudLaunchFailure {
+    invalidRequest,
+    deviceUnauthorized,
+    storeInactive,
+    accountsUnavailable,
+    network,
+    unknown
+};
+struct CloudLaunchResult {
+    std::string launchUrl;
+    std::optional<std::string> expiresAt;
+};
+using CloudLaunchOutcome = std::variant<CloudLaunchResult, CloudLaunchFailure>;
+
+class DelegatedReportingClient {
+public:
+    explicit DelegatedReportingClient(std::chrono::milliseconds idleLimit = std::chrono::seconds(12),
+                                      std::chrono::milliseconds overallLimit = std::chrono::seconds(14))
+        : idleLimit_(idleLimit), overallLimit_(overallLimit) {}
+    QCoro::Task<CloudLaunchOutcome> launch(std::string deviceToken, std::string endpoint, std::string locale,
+                                           std::string reportView);
+
+private:
+    CloudHttpClient http_;
+    std::chrono::milliseconds idleLimit_;
+    std::chrono::milliseconds overallLimit_;
+};
+
+} // namespace glimmerpad::network

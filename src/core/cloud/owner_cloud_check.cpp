@@ -1,0 +1,64 @@
+#include "core/cloud/owner_cloud_check.h"
+
+#include "core/database/app_database.h"
+#include "core/database/ops/app_settings_store.h"
+
+#include <QUrl>
+
+#include <algorithm>
+#include <cctype>
+
+namespace glimmerpad::network {
+
+namespace {
+
+bool isHttpsAddress(const std::string& endpoint) {
+    const QUrl url(QString::fromStdString(endpoint));
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+} // namespace
+
+OwnerCloudCheck cloudOwnerCheck(std::shared_ptr<AccountsClient> accounts, CloudLinkSetting endpoint,
+                                CloudLinkSetting storeId) {
+    return [accounts = std::move(accounts), endpoint = std::move(endpoint),
+            storeId = std::move(storeId)](std::string token) -> QCoro::Task<OwnerCloudResult> {
+        std::optional<std::string> base;
+        std::optional<std::string> store;
+        try {
+            base = endpoint ? endpoint() : std::nullopt;
+            store = storeId ? storeId() : std::nullopt;
+        } catch (const std::exception&) {
+            co_return OwnerCloudResult::unreachable;
+        }
+        if (!base || base->empty() || !store || store->empty() || !isHttpsAddress(*base))
+            co_return OwnerCloudResult::unreachable;
+        try {
+            const MeResult me = co_await accounts->me(std::move(token), *base);
+            for (const auto& entry : me.stores)
+                if (entry.storeId == *store && lower(entry.role.value_or(std::string())) == "owner")
+                    co_return OwnerCloudResult::owner;
+            co_return OwnerCloudResult::notOwner;
+        } catch (const UnauthorizedException&) {
+            co_return OwnerCloudResult::invalidToken;
+        } catch (...) {
+            co_return OwnerCloudResult::unreachable;
+        }
+    };
+}
+
+OwnerCloudCheck cloudOwnerCheckFromStore(db::AppDatabase& db, CloudTlsTrust trust) {
+    db::AppDatabase* store = &db;
+    auto read = [store](const char* key) -> CloudLinkSetting {
+        return [store, key] { return db::AppSettingsStore(*store).get(db::TextSetting{key}); };
+    };
+    return cloudOwnerCheck(std::make_shared<AccountsClient>(std::move(trust)), read("cloud_sync_endpoint"),
+                           read("store_id"));
+}
+
+} // namespace glimmerpad::network

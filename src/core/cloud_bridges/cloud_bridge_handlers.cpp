@@ -1,0 +1,324 @@
+#include "core/cloud_bridges/cloud_bridge_handlers.h"
+
+#include "core/database/app_database.h"
+#include "core/database/ops/app_settings_store.h"
+#include "core/network/http/server_errors.h"
+#include "core/network/server/action_tokens.h"
+#include "core/network/server/route_support.h"
+#include "core/network/server/request_values.h"
+#include "core/settings/store_settings_repository.h"
+#include "core/storage/secure_credential_store.h"
+#include "core/utils/redaction.h"
+
+#include <QLoggingCategory>
+
+namespace glimmerpad::network {
+
+Q_LOGGING_CATEGORY(lcCloudBridges, "glimmerpad.server.cloud")
+
+using nlohmann::ordered_json;
+
+namespace {
+
+HttpResponse codeReply(int status, const std::string& code, ordered_json extra = ordered_json::object()) {
+    ordered_json body{{"code", code}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        body[it.key()] = it.value();
+    return HttpResponse::json(status, body);
+}
+
+std::optional<std::string> lookedUp(const CloudBridgeDeps::Lookup& lookup) {
+    if (!lookup)
+        return std::nullopt;
+    auto value = lookup();
+    if (!value || value->empty())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> mediaKind(const HttpRequest& q) {
+    const auto kind = queryValue(q, "kind");
+    if (kind && (*kind == "logo" || *kind == "cover"))
+        return kind;
+    return std::nullopt;
+}
+
+struct Onboarded {
+    std::string endpoint;
+    std::string storeId;
+    std::string token;
+};
+
+std::optional<Onboarded> onboarded(const CloudBridgeDeps& cloud) {
+    auto endpoint = lookedUp(cloud.endpoint);
+    auto storeId = lookedUp(cloud.storeId);
+    auto token = lookedUp(cloud.deviceToken);
+    if (!endpoint || !storeId || !token)
+        return std::nullopt;
+    return Onboarded{*endpoint, *storeId, *token};
+}
+
+HttpResponse menuFailure(MenuVisionFailureKind kind) {
+    switch (kind) {
+    case MenuVisionFailureKind::unauthorized:
+        return codeReply(401, "device_unauthorized");
+    case MenuVisionFailureKind::forbidden:
+        return codeReply(403, "store_forbidden");
+    case MenuVisionFailureKind::quotaExceeded:
+        return codeReply(429, "quota_exceeded");
+    case MenuVisionFailureKind::network:
+        return codeReply(503, "network");
+    case MenuVisionFailureKind::recognitionFailed:
+    case MenuVisionFailureKind::unknown:
+        break;
+    }
+    return codeReply(502, "recognition_failed");
+}
+
+HttpResponse menuReply(const MenuVisionResult& result) {
+    if (const auto* answer = std::get_if<ordered_json>(&result))
+        return HttpResponse::json(200, *answer);
+    return menuFailure(std::get<MenuVisionFailureKind>(result));
+}
+
+HttpResponse reportReply(HttpResponse r) {
+    r.headers.set("cache-control", "no-store");
+    return r;
+}
+
+HttpResponse launchFailure(CloudLaunchFailure failure) {
+    switch (failure) {
+    case CloudLaunchFailure::invalidRequest:
+        return codeReply(502, "launch_rejected");
+    case CloudLaunchFailure::deviceUnauthorized:
+        return codeReply(409, "device_unauthorized");
+    case CloudLaunchFailure::storeInactive:
+        return codeReply(409, "store_inactive");
+    case CloudLaunchFailure::accountsUnavailable:
+        return codeReply(503, "accounts_unavailable");
+    case CloudLaunchFailure::network:
+        return codeReply(503, "network");
+    case CloudLaunchFailure::unknown:
+        break;
+    }
+    return codeReply(502, "launch_failed");
+}
+
+} // namespace
+
+CloudBridgeDeps cloudLinkFromStore(db::AppDatabase& db, storage::SecureCredentialStore* secrets) {
+    CloudBridgeDeps deps;
+    deps.endpoint = [&db]() -> std::optional<std::string> {
+        auto endpoint = db::AppSettingsStore(db).get(db::TextSetting{"cloud_sync_endpoint"});
+        if (endpoint && !isAcceptedCloudEndpoint(*endpoint)) {
+            qCWarning(lcCloudBridges) << "[CloudBridges] the configured cloud address is not https; not used";
+            return std::nullopt;
+        }
+        return endpoint;
+    };
+    deps.storeId = [&db] { return db::AppSettingsStore(db).get(db::settings::storeId()); };
+    deps.deviceToken = [&db, secrets]() -> std::optional<std::string> {
+        if (secrets) {
+            try {
+                if (auto token = secrets->read("device_token"); token && !token->empty())
+                    return token;
+            } catch (const std::exception&) {
+                // An unreadable keyring falls back to the store's own token.
+            }
+        }
+        return db::AppSettingsStore(db).get(db::TextSetting{"cloud_sync_token"});
+    };
+    deps.uploadEnabled = [&db] {
+        const auto stored = db::AppSettingsStore(db).get(db::TextSetting{"cloud_sync_enabled"});
+        return !stored || *stored == "true";
+    };
+    return deps;
+}
+
+// ---- store media ----
+
+StoreMediaHandler::StoreMediaHandler(const RouteDeps& deps, const CloudBridgeDeps& cloud)
+    : db_(*deps.database), tokens_(*deps.actionTokens), cloud_(cloud), deviceId_(deps.deviceId),
+      client_(std::make_unique<StoreMediaClient>(cloud.mediaIdleLimit)) {}
+
+void StoreMediaHandler::mount(Router& r) {
+    r.post("/api/store-settings/media", [this](HttpRequest& q) -> QCoro::Task<HttpResponse> {
+        return guardedAsync(q, [this, &q] { return post(q); });
+    });
+    r.del("/api/store-settings/media", [this](HttpRequest& q) { return guarded(q, [&] { return remove(q); }); });
+}
+
+QCoro::Task<HttpResponse> StoreMediaHandler::post(HttpRequest& q) {
+    requirePermission(q, Permission::accessSettings, tokens_);
+    const auto kind = mediaKind(q);
+    if (!kind)
+        co_return codeReply(400, "bad_kind");
+    const auto endpoint = lookedUp(cloud_.endpoint);
+    const auto storeId = lookedUp(cloud_.storeId);
+    if (!endpoint || !storeId)
+        co_return codeReply(409, "not_onboarded");
+    if (q.body.empty())
+        co_return codeReply(400, "empty_body");
+    const std::string contentType = q.headers.get("content-type").value_or("application/octet-stream");
+    const std::string extension =
+        contentType.find("png") != std::string::npos                                                    ? "png"
+        : contentType.find("jpeg") != std::string::npos || contentType.find("jpg") != std::string::npos ? "jpg"
+                                                                                                        : "bin";
+    StoreMediaUpload upload;
+    upload.bytes = QByteArray::fromStdString(q.body);
+    upload.contentType = contentType;
+    upload.deviceId = deviceId_;
+    upload.deviceToken = lookedUp(cloud_.deviceToken);
+    upload.endpoint = *endpoint;
+    upload.fileName = *kind + "." + extension;
+    upload.kind = *kind;
+    upload.storeId = *storeId;
+    const StoreMediaResult result = co_await client_->uploadMedia(std::move(upload));
+
+    if (!result.url) {
+        const std::string code = result.unauthorized ? "unauthorized" : result.offline ? "offline" : "upload_failed";
+        qCDebug(lcCloudBridges).noquote()
+            << "[StoreMedia] upload kind=" << QString::fromStdString(*kind) << "code=" << QString::fromStdString(code)
+            << "status=" << result.status.value_or(0) << "endpoint=" << QString::fromStdString(*endpoint)
+            << "body=" << QString::fromStdString(obs::scrubText(result.error.value_or("")));
+        ordered_json extra = ordered_json::object();
+        if (result.status)
+            extra["status"] = *result.status;
+        if (result.error)
+            extra["error"] = *result.error;
+        co_return codeReply(502, code, std::move(extra));
+    }
+    db::StoreSettingsCompanion patch;
+    if (*kind == "logo")
+        patch.logoUrl = *result.url;
+    else
+        patch.coverImageUrl = *result.url;
+    StoreSettingsRepository(db_).update(patch);
+    co_return HttpResponse::json(200, {{"url", *result.url}});
+}
+
+HttpResponse StoreMediaHandler::remove(HttpRequest& q) {
+    requirePermission(q, Permission::accessSettings, tokens_);
+    const auto kind = mediaKind(q);
+    if (!kind)
+        return codeReply(400, "bad_kind");
+    db::StoreSettingsCompanion patch;
+    if (*kind == "logo")
+        patch.logoUrl = db::Value<std::string>::null();
+    else
+        patch.coverImageUrl = db::Value<std::string>::null();
+    StoreSettingsRepository(db_).update(patch);
+    return HttpResponse::json(200, {{"ok", true}});
+}
+
+// ---- menu scan ----
+
+MenuScanHandler::MenuScanHandler(const RouteDeps&, const CloudBridgeDeps& cloud)
+    : cloud_(cloud), client_(std::make_unique<MenuVisionClient>(cloud.menuScanLimit)) {}
+
+void MenuScanHandler::mount(Router& r) {
+    r.post("/api/menu-scan", [this](HttpRequest& q) -> QCoro::Task<HttpResponse> {
+        return guardedAsync(q, [this, &q] { return analyze(q); });
+    });
+    r.get("/api/menu-scan/status", [this](HttpRequest& q) -> QCoro::Task<HttpResponse> {
+        return guardedAsync(q, [this, &q] { return status(q); });
+    });
+}
+
+QCoro::Task<HttpResponse> MenuScanHandler::status(HttpRequest&) {
+    const auto link = onboarded(cloud_);
+    if (!link)
+        co_return codeReply(409, "not_onboarded");
+    co_return menuReply(co_await client_->status(link->token, link->endpoint, link->storeId));
+}
+
+QCoro::Task<HttpResponse> MenuScanHandler::analyze(HttpRequest& q) {
+    const auto link = onboarded(cloud_);
+    if (!link)
+        co_return codeReply(409, "not_onboarded");
+    const auto body = nlohmann::json::parse(q.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object())
+        co_return codeReply(400, "invalid_request");
+    const auto image = body.find("imageBase64");
+    const auto mediaType = body.find("mediaType");
+    if (image == body.end() || mediaType == body.end() || !image->is_string() || !mediaType->is_string() ||
+        image->get<std::string>().empty() || mediaType->get<std::string>().empty())
+        co_return codeReply(400, "invalid_request");
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(image->get<std::string>()),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        co_return codeReply(400, "invalid_request");
+    co_return menuReply(
+        co_await client_->analyze(*decoded, link->token, link->endpoint, mediaType->get<std::string>(), link->storeId));
+}
+
+// ---- web reports ----
+
+CloudReportsHandler::CloudReportsHandler(const RouteDeps& deps, const CloudBridgeDeps& cloud)
+    : tokens_(*deps.actionTokens), cloud_(cloud),
+      origin_(cloud.dashboardAddress ? utils::parseDashboardOrigin(*cloud.dashboardAddress)
+                                                  : std::nullopt),
+      client_(std::make_unique<DelegatedReportingClient>(cloud.reportIdleLimit,
+                                                         cloud.reportOverallLimit)) {}
+
+void CloudReportsHandler::mount(Router& r) {
+    r.get("/api/reports/cloud-mode", [this](HttpRequest& q) {
+        return guarded(q, [&] { return reportReply(HttpResponse::json(200, {{"cloud", cloudMode()}})); });
+    });
+    r.post("/api/reports/web-launch", [this](HttpRequest& q) -> QCoro::Task<HttpResponse> {
+        HttpResponse r = co_await guardedAsync(q, [this, &q] { return launch(q); });
+        co_return reportReply(std::move(r));
+    });
+}
+
+bool CloudReportsHandler::cloudMode() const {
+    return origin_ && cloud_.uploadEnabled && cloud_.uploadEnabled() && lookedUp(cloud_.storeId) &&
+           lookedUp(cloud_.deviceToken);
+}
+
+QCoro::Task<HttpResponse> CloudReportsHandler::launch(HttpRequest& q) {
+    requirePermission(q, Permission::accessReports, tokens_);
+    const auto body = nlohmann::json::parse(q.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object())
+        co_return codeReply(400, "invalid_request");
+    const auto view = body.find("reportView");
+    const auto locale = body.find("locale");
+    const bool viewShape = view == body.end() || view->is_string() || view->is_null();
+    const bool localeShape = locale == body.end() || locale->is_string() || locale->is_null();
+    const auto known = viewShape && view != body.end() && view->is_string()
+                           ? utils::cloudReportViewFromWire(view->get<std::string>())
+                           : std::nullopt;
+    if (!viewShape || !localeShape || !known)
+        co_return codeReply(400, "invalid_request");
+    const std::string language = locale != body.end() && locale->is_string() ? locale->get<std::string>() : "";
+    if (language != "en" && language != "zh")
+        co_return codeReply(400, "invalid_request");
+    const auto link = onboarded(cloud_);
+    if (!link)
+        co_return codeReply(409, "not_onboarded");
+    if (!cloudMode())
+        co_return codeReply(409, "cloud_reports_unavailable");
+    const CloudLaunchOutcome outcome =
+        co_await client_->launch(link->token, link->endpoint, language, utils::cloudReportViewWire(*known));
+    if (const auto* failure = std::get_if<CloudLaunchFailure>(&outcome))
+        co_return launchFailure(*failure);
+    const auto& launched = std::get<CloudLaunchResult>(outcome);
+    if (!utils::validatedLaunchUri(launched.launchUrl, *origin_))
+        co_return codeReply(502, "invalid_launch_url");
+    co_return HttpResponse::json(200, {{"launchUrl", launched.launchUrl}, {"expiresAt", nullable(launched.expiresAt)}});
+}
+
+// ---- booking link ----
+
+CloudConfigHandler::CloudConfigHandler(const RouteDeps& deps) : db_(*deps.database) {}
+
+void CloudConfigHandler::mount(Router& r) {
+    r.get("/api/booking-slug", [this](HttpRequest& q) {
+        return guarded(q, [&] {
+            const auto slug = db::AppSettingsStore(db_).get(db::TextSetting{"booking_slug"});
+            return HttpResponse::json(200, {{"slug", slug ? ordered_json(*slug) : ordered_json(nullptr)}});
+        });
+    });
+}
+
+} // namespace glimmerpad::network

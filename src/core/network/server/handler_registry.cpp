@@ -1,0 +1,127 @@
+#include "core/network/server/handler_registry.h"
+
+#include "core/admin/admin_handler.h"
+#include "core/admin/obs_handler.h"
+#include "core/bells/notifications_handler.h"
+#include "core/catalogue/product_handler.h"
+#include "core/catalogue/reference_type_handlers.h"
+#include "core/catalogue/service_add_on_handler.h"
+#include "core/catalogue/service_handler.h"
+#include "core/checkout/checkout_approval_handler.h"
+#include "core/checkout/checkout_quote_handler.h"
+#include "core/checkout/checkout_transaction.h"
+#include "core/checkout/tip_routes.h"
+#include "core/cloud_bridges/cloud_bridge_handlers.h"
+#include "core/customers/loyalty_handler.h"
+#include "core/network/lan/lan_auth.h"
+#include "core/network/lan/roster_store.h"
+#include "core/network/server/pin_attempt_limiter.h"
+#include "core/reversals/ticket_exchange_routes.h"
+#include "core/reversals/ticket_reversal_routes.h"
+#include "core/reversals/ticket_void_routes.h"
+#include "core/sales/sale_session.h"
+#include "core/sales/ticket_json.h"
+#include "core/settings/settings_handlers.h"
+#include "core/staff/role_handler.h"
+#include "core/staff/staff_handler.h"
+#include "core/staff/staff_schedule_handler.h"
+#include "core/staff/time_clock_handler.h"
+#include "core/staff/time_off_type_handler.h"
+#include "core/tickets/ticket_editing.h"
+#include "core/tickets/ticket_handler.h"
+
+#include <stdexcept>
+
+namespace glimmerpad::network {
+
+namespace {
+
+// Whether the device is a secondary of the store's roster (not its primary): only those may hand in
+// events on another's behalf.
+std::function<bool(const std::string&)> rosterSecondary(RosterStore* roster) {
+    return [roster](const std::string& deviceId) {
+        const auto loaded = roster ? roster->load() : std::nullopt;
+        if (!loaded || (loaded->primary && loaded->primary->deviceId == deviceId))
+            return false;
+        for (const auto& device : loaded->devices)
+            if (device.deviceId == deviceId)
+                return true;
+        return false;
+    };
+}
+
+// The catalogue, settings and reference routes (services, products, categories, add-ons, payment
+// types, reasons, store and app settings, holidays, bells, the booking slug, administration), then
+// the cloud bridges and the event intake when the dependencies provide them.
+void mountCatalogueAndSettings(Router& router, const ServerDeps& deps) {
+    const RouteDeps routes = deps.routes();
+    router.mount<ServiceHandler>(routes);
+    router.mount<ProductHandler>(routes);
+    router.mount<CategoryHandler>(routes);
+    router.mount<ServiceAddOnHandler>(routes);
+    router.mount<PaymentTypeHandler>(routes);
+    router.mount<ReasonTypeHandler>(routes, ReasonTypeHandler::Kind::cancel);
+    router.mount<ReasonTypeHandler>(routes, ReasonTypeHandler::Kind::voidTicket);
+    router.mount<StoreSettingsHandler>(routes);
+    router.mount<SettingsHandler>(routes);
+    router.mount<HolidayHandler>(routes);
+    router.mount<NotificationsHandler>(routes);
+    router.mount<CloudConfigHandler>(routes);
+    router.mount<AdminHandler>(routes, deps.seedDemoData);
+    if (deps.cloudBridges) {
+        router.mount<StoreMediaHandler>(routes, *deps.cloudBridges);
+        router.mount<MenuScanHandler>(routes, *deps.cloudBridges);
+        router.mount<CloudReportsHandler>(routes, *deps.cloudBridges);
+    }
+    if (deps.obsIntake)
+        router.mount<ObsHandler>(routes, *deps.obsIntake, rosterSecondary(deps.roster));
+}
+
+} // namespace
+
+HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
+    if (!deps.lanAuth || !deps.roster)
+        throw std::logic_error("a server needs its LAN service and roster");
+    HealthSources health = deps.health;
+    if (deps.database && !health.mutationEpoch)
+        health = databaseHealthSources(*deps.database);
+    const RouteDeps routes = deps.routes();
+
+    HandlerSet set;
+    set.health = &router.mount<HealthHandler>(std::move(health), deps.deviceId);
+    if (deps.database)
+        set.loyalty = &router.mount<LoyaltyHandler>(routes);
+    if (deps.database)
+        set.tickets = &router.mount<TicketHandler>(*deps.database);
+    if (deps.database && deps.actionTokens) {
+        PinAttemptLimiter* pins = deps.pinAttempts;
+        if (!pins)
+            pins = &router.keep(std::make_shared<PinAttemptLimiter>(deps.clock ? deps.clock : systemClock()));
+        set.staff = &router.mount<StaffHandler>(routes, *pins, deps.ownerCloudCheck);
+        set.roles = &router.mount<RoleHandler>(routes);
+        set.staffSchedules = &router.mount<StaffScheduleHandler>(routes);
+        set.timeOffTypes = &router.mount<TimeOffTypeHandler>(routes);
+        set.timeClock = &router.mount<TimeClockHandler>(routes, *pins);
+        router.mount<CheckoutApprovalHandler>(routes);
+        router.mount<TipRoutes>(routes);
+        router.mount<CheckoutQuoteHandler>(routes);
+        router.mount<CheckoutTransactionRoute>(routes);
+    }
+    if (deps.database && deps.actionTokens) {
+        mountCatalogueAndSettings(router, deps);
+        db::AppDatabase* store = deps.database;
+        router.mount<TicketEditRoutes>(routes, TicketEditServices{},
+                                       [store](std::int64_t ticketId) { return ticketJsonById(*store, ticketId); });
+        TicketReversalServices reversals;
+        reversals.ensureOpenSession = currentOpenSession;
+        router.mount<TicketExchangeRoutes>(routes, reversals);
+        router.mount<TicketReversalRoutes>(routes, std::move(reversals));
+        TicketVoidServices voids;
+        voids.ensureOpenSession = currentOpenSession;
+        router.mount<TicketVoidRoutes>(routes, std::move(voids));
+    }
+    set.lan = &router.mount<LanHandler>(*deps.lanAuth, *deps.roster);
+    return set;
+}
+
+} // namespace glimmerpad::network

@@ -1,0 +1,356 @@
+#include "core/reversals/exchange_settlement.h"
+
+#include "core/database/app_database.h"
+#include "core/database/ops/row_operations.h"
+#include "core/database/tables/products_table.h"
+#include "core/database/tables/ticket_products_table.h"
+#include "core/network/http/server_errors.h"
+#include "core/sales/cart_pricing.h"
+#include "core/sales/catalog_line_lookup.h"
+#include "core/reversals/refund_conflict.h"
+#include "core/reversals/refund_tender_capacities.h"
+#include "core/sales/reversal_figures.h"
+#include "core/pricing/money_rounding.h"
+#include "core/pricing/refund_cap.h"
+#include "core/utils/money_format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace glimmerpad::network {
+
+using ojson = nlohmann::ordered_json;
+using pricing::cents;
+using pricing::dollars;
+using pricing::round2;
+
+namespace {
+
+const nlohmann::json& exchangeList(const nlohmann::json& body, const char* name) {
+    static const nlohmann::json empty = nlohmann::json::array();
+    const auto it = body.find(name);
+    if (it == body.end() || it->is_null())
+        return empty;
+    if (!it->is_array())
+        throw std::invalid_argument(std::string("the member ") + name + " is not a list");
+    for (const auto& entry : *it)
+        if (!entry.is_object())
+            throw std::invalid_argument(std::string("an entry of ") + name + " is not an object");
+    return *it;
+}
+
+// A returned quantity: a whole number from 1 to 2^31 − 1. A fraction is refused rather than cut, so a
+// device can never return fewer units than the person at the desk typed.
+std::int64_t exchangeReturnQuantity(const nlohmann::json& entry) {
+    const auto it = entry.find("quantity");
+    if (it == entry.end() || it->is_null())
+        return 1;
+    if (!it->is_number())
+        throw std::invalid_argument("a returned quantity is not a number");
+    const auto q = validQuantity(*it);
+    if (!q)
+        throw HttpError(400, "invalid_quantity");
+    return *q;
+}
+
+bool exchangeIsStoredValueLeg(const std::string& method) {
+    return method == "package" || method == "gift_card" || method == "egift_card" || method == "store_credit";
+}
+
+bool exchangeIsCustom(const std::string& method) { return method.rfind("custom:", 0) == 0; }
+
+} // namespace
+
+ExchangeLines parseExchangeLines(const nlohmann::json& body) {
+    const nlohmann::json& returns = exchangeList(body, "returns");
+    const nlohmann::json& adds = exchangeList(body, "adds");
+    if (returns.empty() || adds.empty())
+        throw RefundConflictException("empty_exchange");
+    ExchangeLines lines;
+    for (const auto& entry : returns) {
+        const auto id = jsonInteger(jsonMember(entry, "sourceId"));
+        if (!id)
+            throw std::invalid_argument("a returned sourceId is not an integer");
+        lines.returns.push_back({*id, exchangeReturnQuantity(entry)});
+    }
+    for (const auto& entry : adds)
+        lines.adds.push_back({jsonMember(entry, "productId"), jsonMember(entry, "quantity"), jsonMember(entry, "price")});
+    return lines;
+}
+
+ExchangePricing exchangeMoney(db::AppDatabase& db, const db::Ticket& ticket, const ExchangeLines& lines) {
+    ExchangePricing out;
+    const LineDiscountShares shares = lineDiscountShares(db, ticket.id, ticket.discountAmount);
+    out.settings = db::readStoreSettings(db);
+
+    const double lineBase = ticket.subtotal + ticket.productsSubtotal.value_or(0.0);
+    std::map<std::int64_t, std::int64_t> earlierUnits;
+    std::int64_t returnedCents = 0;
+    double returnedTax = 0;
+    for (const ExchangeReturnRequest& entry : lines.returns) {
+        const auto row = db.ticketProducts().selectOne(db::Where("id = ? AND ticket_id = ?", {entry.sourceId, ticket.id}));
+        if (!row || entry.quantity < 1)
+            throw RefundConflictException("invalid_line");
+        const std::int64_t units = entry.quantity;
+        const std::int64_t earlier = earlierUnits[row->id];
+        const std::int64_t gone = refundedProductQty(db, ticket.id, row->id) + exchangeReturnedQty(db, ticket.id, row->id);
+        if (row->quantity - gone - earlier < units)
+            throw RefundConflictException("over_return");
+
+        double amount = round2(static_cast<double>(units) * row->price);
+        if (row->quantity > 0) {
+            const auto share = shares.products.find(row->id);
+            const double lineShare = share == shares.products.end() ? 0.0 : share->second;
+            amount = round2(amount - pricing::returnedUnitsShare(row->quantity, earlier + gone, units, lineShare));
+        }
+        double tax = 0;
+        if (row->tax) {
+            tax = pricing::returnedUnitsShare(row->quantity, earlier + gone, units, *row->tax);
+        } else if (lineBase > 0.001 && amount > 0) {
+            // Lines sold before each line kept its tax carry the ticket's tax in proportion.
+            tax = ticket.tax * std::clamp(amount / lineBase, 0.0, 1.0);
+        }
+        earlierUnits[row->id] += units;
+        returnedCents += cents(amount);
+        returnedTax += tax;
+
+        ExchangeReturnedLine snap;
+        snap.sourceId = row->id;
+        snap.productId = row->productId;
+        snap.name = row->productName;
+        snap.price = row->price;
+        snap.quantity = units;
+        snap.amount = amount;
+        snap.tax = round2(tax);
+        snap.sellerStaffId = row->sellerStaffId;
+        snap.commissionType = row->commissionType;
+        snap.commissionRate = row->commissionRate;
+        snap.commissionFlat = row->commissionFlat;
+        out.returnSnaps.push_back(std::move(snap));
+    }
+    out.returnedValue = dollars(returnedCents);
+    out.returnedTax = round2(returnedTax);
+
+    std::int64_t addedCents = 0;
+    std::int64_t addedTaxCents = 0;
+    for (const ExchangeAddRequest& entry : lines.adds) {
+        const auto quantity = entry.quantity.is_null() ? std::optional<std::int64_t>(1) : validQuantity(entry.quantity);
+        if (!quantity)
+            throw RefundConflictException("bad_quantity");
+        const auto product = catalogProduct(db, entry.productId);
+        if (!product || !product->isActive)
+            throw RefundConflictException("invalid_line");
+        double price = product->price;
+        if (product->priceType == "open") {
+            // An open-priced product has no catalogue price to fall back on.
+            if (!isValidLinePrice(entry.price))
+                throw RefundConflictException("invalid_line");
+            price = entry.price.get<double>();
+        }
+        ExchangeAddedLine snap;
+        snap.productId = product->id;
+        snap.name = product->name;
+        snap.price = price;
+        snap.quantity = *quantity;
+        snap.amount = round2(price * static_cast<double>(*quantity));
+        snap.tax = utils::amountAtRate(snap.amount, out.settings.productTaxRate);
+        addedCents += cents(snap.amount);
+        addedTaxCents += cents(snap.tax);
+        out.addSnaps.push_back(std::move(snap));
+    }
+    out.addedValue = dollars(addedCents);
+    out.addedTax = dollars(addedTaxCents);
+
+    out.productNetAmount = dollars(addedCents - returnedCents);
+    out.exchangeTax = dollars(addedTaxCents - cents(out.returnedTax));
+    out.billSpaceAmount = dollars(cents(out.productNetAmount) + cents(out.exchangeTax));
+    return out;
+}
+
+double singleTenderAdjustment(const db::StoreSetting& settings, const std::string& method, double amount) {
+    const pricing::AdjustmentChoice choice = pricing::storeAdjustmentChoice(
+        settings.pricingAdjustmentMode, settings.surchargeRate, settings.cashDiscountRate);
+    const pricing::TenderAdjustment adjusted =
+        pricing::adjustTenders({{amount, method}}, choice.mode, amount, choice.rate, 0, amount);
+    return adjusted.legs.front().adjustment;
+}
+
+ExchangeSettlement resolveExchangeSettlement(const std::optional<std::string>& collectMethod,
+                                             const db::StoreSetting& settings, double billSpaceAmount,
+                                             const GiveBackTenders& tenders) {
+    ExchangeSettlement out;
+    const std::int64_t x = cents(billSpaceAmount);
+    if (x > 0) {
+        if (!collectMethod) {
+            out.adjustmentKnown = false;
+            out.netAmount = dollars(x);
+            return out;
+        }
+        const double adjustment = singleTenderAdjustment(settings, *collectMethod, dollars(x));
+        out.legs.push_back({*collectMethod, std::nullopt, dollars(x), adjustment});
+        out.netAmount = dollars(x + cents(adjustment));
+        return out;
+    }
+    if (x == 0)
+        return out;
+
+    std::set<std::string> known;
+    for (const auto* list : {&tenders.storedValue, &tenders.cashLike})
+        for (const TenderCapacity& c : *list)
+            known.insert(c.key());
+    const std::vector<GrossUpLeg> grossed =
+        grossUpBillSpaceReversal(tenders.cashLike, tenders.residualHasNoAdjustment, tenders.residualMethod,
+                                 tenders.storedValue, dollars(-x));
+    std::int64_t totalCents = 0;
+    for (const GrossUpLeg& g : grossed) {
+        double adjustment = g.adjustment;
+        if (g.residual && tenders.residualHasNoAdjustment)
+            adjustment = 0;
+        else if (!known.contains(TenderCapacity{g.method, g.cardId}.key()))
+            adjustment = singleTenderAdjustment(settings, g.method, g.billSpaceAmount);
+        SettlementLeg leg{g.method, g.cardId, g.billSpaceAmount, adjustment};
+        totalCents += cents(leg.amount) + cents(leg.adjustment);
+        out.legs.push_back(std::move(leg));
+    }
+    out.netAmount = dollars(-totalCents);
+    return out;
+}
+
+ExchangeSettlement settleExchange(db::AppDatabase& db, std::int64_t ticketId, const ExchangePricing& pricing,
+                                  const std::optional<std::string>& collectMethod) {
+    GiveBackTenders tenders;
+    if (cents(pricing.billSpaceAmount) < 0) {
+        tenders.storedValue = storedValueCapacitiesFor(db, ticketId);
+        tenders.cashLike = reversalCashLikeCapacitiesFor(db, ticketId);
+        tenders.residualMethod = residualRefundMethodFor(db, ticketId);
+        // A deposit ticket's residual goes back through the payout, which carries no adjustment.
+        tenders.residualHasNoAdjustment = ticketTookOnlineDeposit(db, ticketId);
+    }
+    return resolveExchangeSettlement(collectMethod, pricing.settings, pricing.billSpaceAmount, tenders);
+}
+
+namespace {
+
+double exchangeTotalOf(const std::vector<SettlementLeg>& legs, const char* method) {
+    std::int64_t sum = 0;
+    for (const SettlementLeg& leg : legs)
+        if (leg.method == method)
+            sum += cents(leg.amount) + cents(leg.adjustment);
+    return dollars(sum);
+}
+
+} // namespace
+
+double exchangeMoneyTotal(const std::vector<SettlementLeg>& legs) { return exchangeTotalOf(legs, "cash"); }
+
+double exchangeCardSlice(const std::vector<SettlementLeg>& legs) { return exchangeTotalOf(legs, "credit_card"); }
+
+std::vector<SettlementLeg> mergePayoutLegs(const std::vector<SettlementLeg>& legs, const std::string& method) {
+    std::int64_t amount = 0;
+    std::int64_t adjustment = 0;
+    bool anyCash = false;
+    std::vector<SettlementLeg> rest;
+    for (const SettlementLeg& leg : legs) {
+        if (leg.method == "cash") {
+            anyCash = true;
+            amount += cents(leg.amount);
+            adjustment += cents(leg.adjustment);
+        } else {
+            rest.push_back(leg);
+        }
+    }
+    if (!anyCash)
+        return legs;
+    std::vector<SettlementLeg> out{{method, std::nullopt, dollars(amount), dollars(adjustment)}};
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+std::vector<SettlementLeg> exchangeGiveBackLegs(const std::vector<SettlementLeg>& legs, bool tookOnlineDeposit,
+                                                const std::string& method) {
+    return tookOnlineDeposit ? mergePayoutLegs(legs, method) : legs;
+}
+
+bool isKnownCollectMethod(db::AppDatabase& db, const std::string& method) {
+    if (method == "cash" || method == "credit_card")
+        return true;
+    if (!exchangeIsCustom(method))
+        return false;
+    const std::string name = method.substr(7);
+    return !name.empty() && db.selectValue("SELECT 1 FROM payment_types WHERE name = ?", {name}).has_value();
+}
+
+ojson exchangePreviewFigures(const ExchangePricing& pricing, const ExchangeSettlement& settlement,
+                             const std::vector<SettlementLeg>& giveBackLegs,
+                             const std::optional<std::string>& cardRefundSale) {
+    ojson out = ojson::object();
+    out["returnedValue"] = pricing.returnedValue;
+    out["addedValue"] = pricing.addedValue;
+    out["returnedTax"] = pricing.returnedTax;
+    out["addedTax"] = pricing.addedTax;
+    out["billSpaceAmount"] = pricing.billSpaceAmount;
+    ojson returns = ojson::array();
+    for (const auto& r : pricing.returnSnaps)
+        returns.push_back(ojson{{"sourceId", r.sourceId}, {"quantity", r.quantity}, {"amount", r.amount}, {"tax", r.tax}});
+    out["returns"] = returns;
+    ojson adds = ojson::array();
+    for (const auto& a : pricing.addSnaps)
+        adds.push_back(ojson{{"productId", a.productId},
+                             {"quantity", a.quantity},
+                             {"price", a.price},
+                             {"amount", a.amount},
+                             {"tax", a.tax}});
+    out["adds"] = adds;
+    const pricing::AdjustmentChoice choice = pricing::storeAdjustmentChoice(
+        pricing.settings.pricingAdjustmentMode, pricing.settings.surchargeRate, pricing.settings.cashDiscountRate);
+    out["adjustmentMode"] = std::string(pricing::wireName(choice.mode));
+
+    const std::int64_t x = cents(pricing.billSpaceAmount);
+    if (x > 0) {
+        ojson options = ojson::object();
+        for (const char* method : {"cash", "credit_card"}) {
+            const ExchangeSettlement s = resolveExchangeSettlement(std::string(method), pricing.settings,
+                                                                   pricing.billSpaceAmount);
+            options[method] = ojson{{"adjustment", s.legs.front().adjustment}, {"charge", s.netAmount}};
+        }
+        out["collectOptions"] = options;
+    } else if (x < 0) {
+        ojson legs = ojson::array();
+        double cashTotal = 0;
+        double storedValueTotal = 0;
+        std::vector<TenderAmount> amounts;
+        for (const SettlementLeg& leg : giveBackLegs) {
+            legs.push_back(ojson{{"method", leg.method},
+                                 {"cardId", leg.cardId ? ojson(*leg.cardId) : ojson()},
+                                 {"amount", leg.amount},
+                                 {"adjustment", leg.adjustment},
+                                 {"total", leg.total()}});
+            amounts.push_back({leg.total(), leg.method});
+            if (exchangeIsStoredValueLeg(leg.method))
+                storedValueTotal += leg.total();
+            else if (leg.method != "credit_card" && !exchangeIsCustom(leg.method))
+                cashTotal += leg.total();
+        }
+        ojson custom = ojson::array();
+        for (const CustomTenderTotal& t : customTenderTotals(amounts))
+            custom.push_back(ojson{{"method", t.method}, {"total", t.total}});
+        out["giveBack"] = ojson{{"legs", legs},
+                                {"cardTotal", exchangeCardSlice(giveBackLegs)},
+                                {"cashTotal", cashTotal},
+                                {"customTotals", custom},
+                                {"storedValueTotal", storedValueTotal},
+                                {"cardRefundSale", cardRefundSale ? ojson(*cardRefundSale) : ojson()}};
+    }
+    out["canSubmit"] = true;
+    out["productNetAmount"] = pricing.productNetAmount;
+    out["exchangeTax"] = pricing.exchangeTax;
+    out["exchangeSurcharge"] = dollars(cents(settlement.netAmount) - x);
+    out["netAmount"] = settlement.netAmount;
+    out["adjustmentKnown"] = settlement.adjustmentKnown;
+    return out;
+}
+
+} // namespace glimmerpad::network

@@ -1,0 +1,215 @@
+#include "core/reversals/refund_tender_capacities.h"
+
+#include "core/database/app_database.h"
+#include "core/database/tables/gift_card_transactions_table.h"
+#include "core/database/tables/payments_table.h"
+#include "core/pricing/money_rounding.h"
+
+#include <algorithm>
+#include <map>
+
+namespace glimmerpad::network {
+
+namespace {
+
+using pricing::round2;
+
+constexpr double kDepositNothing = 0.004;
+
+// Rows in storage order: the first-appearance orders and tie-breaks below follow it.
+std::vector<db::Payment> ticketPaymentsInOrder(db::AppDatabase& db, std::int64_t ticketId) {
+    return db.payments().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
+}
+
+// Accumulates per key, remembering the order keys first appeared in.
+template <class Key>
+struct OrderedTally {
+    std::vector<Key> order;
+    std::map<Key, TenderCapacity> byKey;
+
+    TenderCapacity& at(const Key& key, const std::string& method, std::optional<std::int64_t> cardId) {
+        auto it = byKey.find(key);
+        if (it == byKey.end()) {
+            order.push_back(key);
+            it = byKey.emplace(key, TenderCapacity{method, cardId}).first;
+        }
+        return it->second;
+    }
+};
+
+} // namespace
+
+bool ticketTookOnlineDeposit(db::AppDatabase& db, std::int64_t ticketId) {
+    return db.payments().countWhere(
+               db::Where("ticket_id = ? AND method = 'online_deposit' AND amount > 0", {ticketId})) > 0;
+}
+
+std::vector<TenderCapacity> cashLikeCapacitiesFor(db::AppDatabase& db, std::int64_t ticketId) {
+    std::vector<std::string> order;
+    std::map<std::string, TenderCapacity> byMethod;
+    std::map<std::string, double> returned;
+    for (const db::Payment& p : ticketPaymentsInOrder(db, ticketId)) {
+        if (isNonCashLikeMethod(p.method))
+            continue;
+        if (p.amount > 0) {
+            auto [it, fresh] = byMethod.try_emplace(p.method, TenderCapacity{p.method, std::nullopt});
+            if (fresh)
+                order.push_back(p.method);
+            it->second.tendered += p.amount + p.adjustment;
+            it->second.billSpace += p.amount;
+        } else {
+            returned[p.method] += -(p.amount + p.adjustment);
+        }
+    }
+    std::vector<TenderCapacity> out;
+    out.reserve(order.size());
+    for (const std::string& m : order) {
+        TenderCapacity c = byMethod[m];
+        if (auto r = returned.find(m); r != returned.end())
+            c.refunded = r->second;
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::vector<TenderCapacity> reversalCashLikeCapacitiesFor(db::AppDatabase& db, std::int64_t ticketId) {
+    std::vector<TenderCapacity> cashLike = cashLikeCapacitiesFor(db, ticketId);
+    if (!ticketTookOnlineDeposit(db, ticketId))
+        return cashLike;
+
+    double depositTotal = 0;
+    double alreadyReturned = 0;
+    for (const db::Payment& p : ticketPaymentsInOrder(db, ticketId)) {
+        if (p.method == "online_deposit" && p.amount > 0)
+            depositTotal += p.amount + p.adjustment;
+        else if (p.amount <= 0 && p.method != "store_credit" &&
+                 (p.method == "online_deposit" || !isNonCashLikeMethod(p.method)))
+            alreadyReturned += -(p.amount + p.adjustment);
+    }
+
+    struct SlotEntry {
+        double billSpace;
+        std::string key;
+        double tendered;
+    };
+    std::vector<SlotEntry> entries;
+    std::optional<TenderCapacity> storeCredit;
+    for (const TenderCapacity& c : cashLike) {
+        if (c.method == "store_credit")
+            storeCredit = c;
+        else
+            entries.push_back(SlotEntry{c.billSpace, c.method, c.tendered});
+    }
+    std::sort(entries.begin(), entries.end(), [](const SlotEntry& a, const SlotEntry& b) {
+        if (a.tendered != b.tendered)
+            return a.tendered > b.tendered;
+        return a.key < b.key;
+    });
+    if (depositTotal > kDepositNothing)
+        entries.push_back(SlotEntry{depositTotal, "online_deposit", depositTotal});
+
+    // Earlier returns fill the largest tenders first and the deposit last.
+    std::vector<TenderCapacity> out;
+    double unassigned = alreadyReturned;
+    std::int64_t slot = 0;
+    for (const SlotEntry& e : entries) {
+        const double refunded = std::min(unassigned, e.tendered);
+        out.push_back(TenderCapacity{"cash", ++slot, e.tendered, e.billSpace, refunded});
+        unassigned = round2(unassigned - refunded);
+    }
+    if (storeCredit)
+        out.push_back(*storeCredit);
+    return out;
+}
+
+std::int64_t egiftNonReleaseReturnedCents(db::AppDatabase& db, std::int64_t deductionId) {
+    const auto v = db.selectValue(
+        "SELECT COALESCE(SUM(amount_cents), 0) FROM egift_returns WHERE deduction_id = ? AND source <> 'release'",
+        {deductionId});
+    return v && std::holds_alternative<std::int64_t>(*v) ? std::get<std::int64_t>(*v) : 0;
+}
+
+std::vector<TenderCapacity> storedValueCapacitiesFor(db::AppDatabase& db, std::int64_t ticketId) {
+    const std::vector<db::Payment> payments = ticketPaymentsInOrder(db, ticketId);
+    std::vector<TenderCapacity> out;
+
+    // Packages: the paid rows set the order; the others are what went back.
+    OrderedTally<std::int64_t> packages;
+    std::map<std::int64_t, double> packageReturned;
+    for (const db::Payment& p : payments) {
+        if (p.method != "package" || !p.customerPackageId)
+            continue;
+        if (p.amount > 0) {
+            TenderCapacity& c = packages.at(*p.customerPackageId, "package", *p.customerPackageId);
+            c.tendered += p.amount;
+            c.billSpace += p.amount;
+        } else {
+            packageReturned[*p.customerPackageId] += -p.amount;
+        }
+    }
+    for (std::int64_t id : packages.order) {
+        TenderCapacity c = packages.byKey[id];
+        c.refunded = packageReturned[id];
+        out.push_back(c);
+    }
+
+    // Gift cards come from their own ledger: redeem rows hold negative amounts.
+    OrderedTally<std::int64_t> cards;
+    std::map<std::int64_t, double> cardReturned;
+    for (const db::GiftCardTransaction& t : db.giftCardTransactions().select(
+             db::Where("ticket_id = ? AND type IN ('redeem', 'refund')", {ticketId}), "ORDER BY id")) {
+        if (t.type == "redeem") {
+            TenderCapacity& c = cards.at(t.giftCardId, "gift_card", t.giftCardId);
+            c.tendered += -t.amount;
+            c.billSpace += -t.amount;
+        } else {
+            cardReturned[t.giftCardId] += t.amount;
+        }
+    }
+    for (std::int64_t id : cards.order) {
+        TenderCapacity c = cards.byKey[id];
+        c.refunded = cardReturned[id];
+        out.push_back(c);
+    }
+
+    OrderedTally<std::int64_t> egift;
+    for (const db::Payment& p : payments) {
+        if (p.method != "egift_card" || !p.egiftDeductionId || p.amount <= 0)
+            continue;
+        TenderCapacity& c = egift.at(*p.egiftDeductionId, "egift_card", *p.egiftDeductionId);
+        c.tendered += p.amount;
+        c.billSpace += p.amount;
+    }
+    for (std::int64_t id : egift.order) {
+        TenderCapacity c = egift.byKey[id];
+        c.refunded = pricing::dollars(egiftNonReleaseReturnedCents(db, id));
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string residualRefundMethodFor(db::AppDatabase& db, std::int64_t ticketId) {
+    std::optional<db::Payment> largest;
+    for (const db::Payment& p : ticketPaymentsInOrder(db, ticketId)) {
+        if (p.amount <= 0)
+            continue;
+        if (p.method == "online_deposit")
+            return "cash";
+        if (isNonCashLikeMethod(p.method))
+            continue;
+        if (!largest || p.amount > largest->amount)
+            largest = p;
+    }
+    return largest ? largest->method : std::string("cash");
+}
+
+TicketReversalPlan planTicketReversal(db::AppDatabase& db, std::int64_t ticketId, const std::string& residualMethod,
+                                      double amount, const std::optional<std::vector<TenderCapacity>>& cashLikeTenders,
+                                      const std::optional<std::vector<TenderCapacity>>& storedValueTenders) {
+    const bool tookDeposit = ticketTookOnlineDeposit(db, ticketId);
+    const auto storedValue = storedValueTenders ? *storedValueTenders : storedValueCapacitiesFor(db, ticketId);
+    const auto cashLike = cashLikeTenders ? *cashLikeTenders : reversalCashLikeCapacitiesFor(db, ticketId);
+    return TicketReversalPlan{allocateRefund(cashLike, residualMethod, storedValue, amount), tookDeposit};
+}
+
+} // namespace glimmerpad::network

@@ -1,0 +1,599 @@
+#include "core/reversals/reversal_plan.h"
+
+#include "core/database/tables/card_transactions_table.h"
+#include "core/database/tables/payments_table.h"
+#include "core/database/tables/ticket_products_table.h"
+#include "core/database/tables/ticket_services_table.h"
+#include "core/database/tables/tickets_table.h"
+#include "core/database/tables/vouchers_table.h"
+#include "core/reversals/refund_tender_capacities.h"
+#include "core/network/server/request_values.h"
+#include "core/sales/reversal_figures.h"
+#include "core/sales/sale_session.h"
+#include "core/sales/ticket_hydration.h"
+#include "core/sales/ticket_json.h"
+#include "core/sales/ticket_totals.h"
+#include "core/pricing/money_rounding.h"
+#include "core/pricing/refund_cap.h"
+#include "core/pricing/refund_line_pricing.h"
+
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace glimmerpad::network {
+
+namespace {
+
+using pricing::cents;
+using pricing::round2;
+
+constexpr double kCapSlack = 0.001;
+constexpr double kCardNothing = 0.005;
+constexpr double kPromoteSlack = 0.01;
+
+double revplanReal(db::AppDatabase& db, const std::string& sql, const std::vector<db::SqlValue>& binds) {
+    const auto v = db.selectValue(sql, binds);
+    if (!v)
+        return 0;
+    if (std::holds_alternative<double>(*v))
+        return std::get<double>(*v);
+    if (std::holds_alternative<std::int64_t>(*v))
+        return static_cast<double>(std::get<std::int64_t>(*v));
+    return 0;
+}
+
+std::int64_t revplanInt(db::AppDatabase& db, const std::string& sql, const std::vector<db::SqlValue>& binds) {
+    return static_cast<std::int64_t>(std::llround(revplanReal(db, sql, binds)));
+}
+
+// A body member of the wrong JSON type ends the request as an unexpected error.
+[[noreturn]] void revplanShapeError(const std::string& member) {
+    throw std::invalid_argument("the member " + member + " has the wrong type");
+}
+
+std::optional<std::string> revplanText(const nlohmann::json& body, const char* name) {
+    const auto it = body.find(name);
+    if (it == body.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string())
+        revplanShapeError(name);
+    return it->get<std::string>();
+}
+
+double revplanAmount(const nlohmann::json& body) {
+    const auto it = body.find("amount");
+    if (it == body.end() || it->is_null())
+        return 0;
+    if (!it->is_number())
+        revplanShapeError("amount");
+    return it->get<double>();
+}
+
+// The first certificate-sale refusal of a void: a certificate sold here was refunded, or redeemed.
+std::optional<std::string> certificateSaleVoidRefusal(db::AppDatabase& db, const db::Ticket& ticket) {
+    if (ticket.status == "voided")
+        return std::nullopt;
+    if (revplanInt(db,
+                   "SELECT COUNT(*) FROM voucher_transactions t JOIN vouchers v ON v.id = t.voucher_id "
+                   "WHERE v.ticket_id = ? AND t.type = 'refund'",
+                   {ticket.id}) > 0)
+        return "certificate_refunded";
+    if (revplanInt(db, "SELECT COUNT(*) FROM vouchers WHERE ticket_id = ? AND status = 'redeemed'", {ticket.id}) > 0)
+        return "package_used";
+    return std::nullopt;
+}
+
+ReversalPlanResult revplanRefused(HttpResponse reply) {
+    ReversalPlanResult r;
+    r.refusal = std::move(reply);
+    return r;
+}
+
+} // namespace
+
+std::optional<std::vector<RefundRequestLine>> readRefundRequestLines(const nlohmann::json& body) {
+    const auto it = body.find("lines");
+    if (it == body.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_array())
+        revplanShapeError("lines");
+    if (it->empty())
+        return std::nullopt;
+    std::vector<RefundRequestLine> out;
+    for (const auto& line : *it) {
+        if (!line.is_object())
+            revplanShapeError("lines");
+        RefundRequestLine l;
+        l.sourceType = revplanText(line, "sourceType").value_or("");
+        if (!line.contains("sourceType") || !line["sourceType"].is_string())
+            revplanShapeError("sourceType");
+        const auto id = line.find("sourceId");
+        if (id == line.end() || !id->is_number_integer())
+            revplanShapeError("sourceId");
+        l.sourceId = id->get<std::int64_t>();
+        if (const auto q = line.find("quantity"); q != line.end() && !q->is_null()) {
+            if (!q->is_number())
+                revplanShapeError("quantity");
+            l.quantity = q->get<double>();
+        }
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+std::int64_t reversalTicketId(const HttpRequest& request) {
+    const auto id = parseDecimal(request.params.at(0));
+    if (!id)
+        throw std::invalid_argument("ticket id is not an integer");
+    return *id;
+}
+
+nlohmann::json reversalRequestBody(const std::string& text) {
+    if (text.empty())
+        return nlohmann::json::object();
+    nlohmann::json body = nlohmann::json::parse(text); // not JSON: an unexpected error
+    if (body.is_null())
+        return nlohmann::json::object();
+    if (!body.is_object())
+        throw std::invalid_argument("the body is not a JSON object");
+    return body;
+}
+
+std::string reversalTextMember(const nlohmann::json& body, const char* name, const char* fallback) {
+    const auto it = body.find(name);
+    if (it == body.end() || it->is_null())
+        return fallback;
+    if (!it->is_string())
+        throw std::invalid_argument(std::string("the member ") + name + " has the wrong type");
+    return it->get<std::string>();
+}
+
+bool depositRefundProofPending(db::AppDatabase& db, std::int64_t ticketId) {
+    return db.selectValue("SELECT 1 FROM app_settings WHERE key = ?", {"deposit_ticket_refund:" + std::to_string(ticketId)})
+        .has_value();
+}
+
+bool ticketIsCertificateOnly(db::AppDatabase& db, std::int64_t ticketId) {
+    return revplanInt(db, "SELECT COUNT(*) FROM ticket_vouchers WHERE ticket_id = ?", {ticketId}) > 0 &&
+           revplanInt(db,
+                      "SELECT (SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ?1) + "
+                      "(SELECT COUNT(*) FROM ticket_products WHERE ticket_id = ?1)",
+                      {ticketId}) == 0;
+}
+
+TicketCardSales ticketCardSales(db::AppDatabase& db, std::int64_t ticketId) {
+    TicketCardSales out;
+    std::vector<pricing::CardSaleRow> sales;
+    for (const db::CardTransaction& row :
+         db.cardTransactions().select(db::Where("ticket_id = ? AND trans_type = 'sale'", {ticketId}), "ORDER BY id")) {
+        out.all.push_back(row.merchantOrderNo);
+        sales.push_back({row.merchantOrderNo, row.paymentId, row.amount, row.cardLast4.value_or("")});
+    }
+    // What went back on each sale: any void empties it, refunds add up.
+    std::map<std::string, pricing::CardReversal> reversals;
+    for (const db::CardTransaction& row : db.cardTransactions().select(
+             db::Where("trans_type IN ('void', 'refund') AND orig_merchant_order_no IS NOT NULL AND "
+                       "orig_merchant_order_no IN (SELECT merchant_order_no FROM card_transactions "
+                       "WHERE ticket_id = ? AND trans_type = 'sale')",
+                       {ticketId}),
+             "ORDER BY id")) {
+        auto& r = reversals[*row.origMerchantOrderNo];
+        if (row.transType == "void")
+            r.kind = "void";
+        else if (r.kind != "void")
+            r.kind = "refund";
+        r.amount += row.amount;
+    }
+    out.left = pricing::cardSalesLeft(sales, reversals);
+    return out;
+}
+
+double cardSaleRemainingFor(db::AppDatabase& db, std::int64_t ticketId, const std::string& merchantOrderNo) {
+    for (const auto& s : ticketCardSales(db, ticketId).left)
+        if (s.merchantOrderNo == merchantOrderNo)
+            return s.amount;
+    return 0;
+}
+
+ReversalPlanner::ReversalPlanner(db::AppDatabase& db) : db_(db) {}
+
+// Units of a product line already refunded or returned in exchanges.
+std::int64_t ReversalPlanner::unitsGoneBack(std::int64_t ticketId, std::int64_t productLineId) {
+    return refundedProductQty(db_, ticketId, productLineId) + exchangeReturnedQty(db_, ticketId, productLineId);
+}
+
+RequestCardSale ReversalPlanner::previewCardSale(std::int64_t ticketId, const nlohmann::json& value) {
+    if (value.is_null())
+        return {};
+    std::optional<db::CardTransaction> row;
+    if (value.is_number()) {
+        const auto id = value.is_number_integer() ? value.get<std::int64_t>()
+                                                  : static_cast<std::int64_t>(std::trunc(value.get<double>()));
+        row = db_.cardTransactions().selectOne(db::Where("id = ? AND trans_type = 'sale'", {id}));
+    }
+    if (!row)
+        return {HttpResponse::text(404, R"({"error":"no_card_sale"})"), std::nullopt};
+    if (row->ticketId != ticketId)
+        return {refundConflictResponse("card_ref_mismatch"), std::nullopt};
+    return {std::nullopt, row};
+}
+
+bool ReversalPlanner::isCardSaleOf(const std::string& merchantOrderNo, std::optional<std::int64_t> ticketId) {
+    const auto row = db_.cardTransactions().selectOne(
+        db::Where("merchant_order_no = ? AND trans_type = 'sale'", {merchantOrderNo}), "ORDER BY id");
+    return row && (!ticketId || row->ticketId == ticketId);
+}
+
+CardReversalTarget ReversalPlanner::cardReversalTarget(std::int64_t ticketId, double amount,
+                                                       const std::optional<std::string>& named) {
+    const TicketCardSales sales = ticketCardSales(db_, ticketId);
+    if (named && std::find(sales.all.begin(), sales.all.end(), *named) == sales.all.end()) {
+        if (sales.all.empty() && !isCardSaleOf(*named, std::nullopt))
+            return {sales.left, std::nullopt, std::nullopt};
+        return {sales.left, std::string("card_ref_mismatch"), std::nullopt};
+    }
+    const auto sale = amount > kCardNothing ? pricing::cardReversalSaleFor(sales.left, named, amount) : std::nullopt;
+    if (!sale && (named || !sales.left.empty()))
+        return {sales.left, std::string("card_reversal_not_one_sale"), std::nullopt};
+    return {sales.left, std::nullopt, sale};
+}
+
+bool ReversalPlanner::reopenNotSupported(std::int64_t ticketId) {
+    return revplanInt(db_,
+                      "SELECT (SELECT COUNT(*) FROM ticket_gift_cards WHERE ticket_id = ?1) + "
+                      "(SELECT COUNT(*) FROM ticket_packages WHERE ticket_id = ?1) + "
+                      "(SELECT COUNT(*) FROM ticket_vouchers WHERE ticket_id = ?1)",
+                      {ticketId}) > 0;
+}
+
+ReopenCardCapacity ReversalPlanner::reopenCardCapacity(std::int64_t ticketId) {
+    std::optional<TenderCapacity> tender;
+    for (const auto& c : cashLikeCapacitiesFor(db_, ticketId))
+        if (c.method == "credit_card")
+            tender = c;
+    const double capacity = tender ? tender->tendered - tender->refunded : 0.0;
+    if (capacity > kCapSlack && ticketTookOnlineDeposit(db_, ticketId)) {
+        double slotRoom = 0;
+        for (const auto& c : reversalCashLikeCapacitiesFor(db_, ticketId))
+            if (c.method == "cash")
+                slotRoom += c.remaining();
+        if (tender->refunded > kCapSlack || cents(slotRoom) < cents(capacity) - cents(kPromoteSlack))
+            return {0, true, tender};
+    }
+    return {capacity, false, tender};
+}
+
+ReopenGuards ReversalPlanner::reopenGuards(std::int64_t ticketId, const db::Ticket& ticket) {
+    if (ticket.status != "completed")
+        return {0, std::string("ticket_not_completed"), std::nullopt};
+    if (ticket.appointmentId &&
+        revplanInt(db_,
+                   "SELECT COUNT(*) FROM deposit_forfeits f JOIN appointments a ON a.cloud_booking_id = "
+                   "f.cloud_booking_id WHERE a.id = ? AND f.kind = 'surplus'",
+                   {*ticket.appointmentId}) > 0)
+        return {0, std::string("deposit_surplus_booked"), std::nullopt};
+    if (depositRefundProofPending(db_, ticketId))
+        return {0, std::string("deposit_refund_in_progress"), std::nullopt};
+    if (reopenNotSupported(ticketId))
+        return {0, std::string("reopen_not_supported"), std::nullopt};
+    const ReopenCardCapacity card = reopenCardCapacity(ticketId);
+    if (card.paidOut)
+        return {0, std::string("reopen_card_paid_out"), std::nullopt};
+    if (card.capacity > kCapSlack)
+        return {card.capacity, std::nullopt, card.tender};
+    return {0, std::string("no_card_payment"), std::nullopt};
+}
+
+ReopenCardTarget ReversalPlanner::reopenCardTarget(std::int64_t ticketId, double capacity,
+                                                   const std::optional<TenderCapacity>& tender,
+                                                   const std::optional<std::string>& named) {
+    const TicketCardSales sales = ticketCardSales(db_, ticketId);
+    std::optional<std::string> number = named;
+    if (!number && sales.left.size() == 1)
+        number = sales.left.front().merchantOrderNo;
+    double amount = 0;
+    for (const auto& s : sales.left)
+        if (number && s.merchantOrderNo == *number)
+            amount = round2(std::min(s.amount, capacity));
+    std::optional<pricing::CardSaleLeft> sale;
+    if (!sales.left.empty() || named) {
+        const CardReversalTarget target = cardReversalTarget(ticketId, amount, number);
+        if (target.refusal)
+            return {0, sales.left, target.refusal, std::nullopt, std::nullopt};
+        sale = target.sale;
+    }
+    if (!sale)
+        return {capacity, sales.left, std::nullopt, std::nullopt, tender};
+    std::optional<TenderCapacity> chosen = tender;
+    if (sales.all.size() > 1 && sale->paymentId) {
+        if (const auto p = db_.payments().selectOne(db::Where("id = ?", {*sale->paymentId})))
+            chosen = TenderCapacity{"credit_card", std::nullopt, p->amount + p->adjustment, p->amount, 0};
+    }
+    return {amount, sales.left, std::nullopt, sale, chosen};
+}
+
+void ReversalPlanner::assertOrigCardSaleUnsettled(const nlohmann::json& object) {
+    if (!object.is_object())
+        return;
+    const auto it = object.find("origMerchantOrderNo");
+    if (it == object.end() || !it->is_string() || it->get<std::string>().empty())
+        return;
+    const auto row = db_.cardTransactions().selectOne(
+        db::Where("merchant_order_no = ? AND trans_type = 'sale'", {it->get<std::string>()}), "ORDER BY id");
+    if (row && row->settled)
+        throw RefundConflictException("card_already_settled");
+}
+
+double ReversalPlanner::voucherVoidRefundable(const db::Ticket& ticket) {
+    const auto vouchers = db_.vouchers().select(db::Where("ticket_id = ?", {ticket.id}));
+    if (vouchers.empty())
+        return 0;
+    double sum = 0;
+    for (const auto& v : vouchers) {
+        if (v.status != "unused")
+            return 0;
+        sum += v.price + v.tax;
+    }
+    return std::min(round2(sum), round2(ticket.packageSubtotal.value_or(0) + ticket.packageTax.value_or(0)));
+}
+
+VoidCap ReversalPlanner::voidCap(const db::Ticket& ticket, const PackageSaleVoid& packageSale) {
+    const double voucherPart = voucherVoidRefundable(ticket);
+    const double packagePart = pricing::dollars(packageSale.refundableCents);
+    const double cap = ticket.total + ticket.surcharge - ticket.cashDiscount - ticket.packageSubtotal.value_or(0) -
+                       ticket.packageTax.value_or(0) - ticket.pointsValue.value_or(0) + voucherPart + packagePart +
+                       exchangeCollectedTotal(db_, ticket.id);
+    return {cap, round2(voucherPart + packagePart)};
+}
+
+double ReversalPlanner::remainingTenderCapacity(std::int64_t ticketId) {
+    const auto cashLike = reversalCashLikeCapacitiesFor(db_, ticketId);
+    double total = 0;
+    std::set<std::string> methods;
+    for (const auto& c : cashLike) {
+        total += c.remaining();
+        methods.insert(c.method);
+    }
+    for (const auto& c : storedValueCapacitiesFor(db_, ticketId))
+        total += c.remaining();
+    const bool deposit = ticketTookOnlineDeposit(db_, ticketId);
+    double unmatched = 0;
+    for (const auto& p : db_.payments().select(db::Where("ticket_id = ? AND amount < 0", {ticketId}))) {
+        if (isNonCashLikeMethod(p.method) || methods.count(p.method))
+            continue;
+        if (deposit && p.method != "store_credit")
+            continue;
+        unmatched += -(p.amount + p.adjustment);
+    }
+    return std::max(0.0, round2(total - unmatched));
+}
+
+bool ReversalPlanner::isLateVoid(std::int64_t ticketId) {
+    return isSessionClosed(db_, saleSessionIdFor(db_, ticketId));
+}
+
+bool ReversalPlanner::serviceAlreadyRefunded(std::int64_t ticketId, std::int64_t serviceLineId) {
+    return revplanInt(db_,
+                      "SELECT COUNT(*) FROM refund_lines l JOIN refunds r ON r.id = l.refund_id "
+                      "WHERE r.order_id = ? AND l.source_type = 'service' AND l.source_id = ?",
+                      {ticketId, serviceLineId}) > 0;
+}
+
+std::vector<RefundRequestLine> ReversalPlanner::allRefundableLines(std::int64_t ticketId) {
+    std::vector<RefundRequestLine> out;
+    for (const auto& s : db_.ticketServices().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id"))
+        if (!serviceAlreadyRefunded(ticketId, s.id))
+            out.push_back({"service", s.id, 1.0});
+    for (const auto& p : db_.ticketProducts().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id")) {
+        const std::int64_t left = p.quantity - unitsGoneBack(ticketId, p.id);
+        if (left > 0)
+            out.push_back({"product", p.id, static_cast<double>(left)});
+    }
+    return out;
+}
+
+std::vector<RefundLineKey> ReversalPlanner::refundLineKeys(const std::vector<RefundRequestLine>& lines) {
+    std::vector<RefundLineKey> keys;
+    keys.reserve(lines.size());
+    for (const auto& l : lines) {
+        const double q = l.quantity.value_or(1.0);
+        // A quantity that is no finite whole number in range never names units of a line.
+        const std::int64_t units = std::isfinite(q) && q >= -2147483648.0 && q <= 2147483647.0
+                                       ? static_cast<std::int64_t>(std::trunc(q))
+                                       : 0;
+        keys.push_back({units, l.sourceId, l.sourceType});
+    }
+    return keys;
+}
+
+std::optional<std::string> ReversalPlanner::refundLinesRefusal(std::int64_t ticketId,
+                                                               const std::vector<RefundLineKey>& keys) {
+    std::set<std::int64_t> services;
+    std::map<std::int64_t, std::int64_t> unitsEarlier;
+    for (const auto& k : keys) {
+        if (k.sourceType == "service") {
+            if (db_.ticketServices().countWhere(db::Where("id = ? AND ticket_id = ?", {k.sourceId, ticketId})) == 0)
+                return "invalid_line";
+            if (!services.insert(k.sourceId).second || serviceAlreadyRefunded(ticketId, k.sourceId))
+                return "over_refund";
+            continue;
+        }
+        const auto line = db_.ticketProducts().selectOne(db::Where("id = ? AND ticket_id = ?", {k.sourceId, ticketId}));
+        if (!line || k.quantity < 1)
+            return "invalid_line";
+        const std::int64_t wanted = unitsEarlier[k.sourceId] + unitsGoneBack(ticketId, k.sourceId) + k.quantity;
+        if (line->quantity < wanted)
+            return "over_refund";
+        unitsEarlier[k.sourceId] += k.quantity;
+    }
+    return std::nullopt;
+}
+
+bool ReversalPlanner::coversAllRefundableLines(std::int64_t ticketId, const std::vector<RefundRequestLine>& lines) {
+    for (const auto& r : allRefundableLines(ticketId)) {
+        bool matched = false;
+        for (const auto& l : lines) {
+            if (l.sourceType != r.sourceType || l.sourceId != r.sourceId)
+                continue;
+            if (r.sourceType != "product" || l.quantity.value_or(1.0) >= r.quantity.value_or(1.0))
+                matched = true;
+        }
+        if (!matched)
+            return false;
+    }
+    return true;
+}
+
+std::optional<double> ReversalPlanner::lineRefundTotal(std::int64_t ticketId, const db::Ticket& ticket,
+                                                       const std::vector<RefundRequestLine>& lines) {
+    std::vector<pricing::RefundProductLine> products;
+    std::vector<pricing::RefundServiceLine> services;
+    std::map<std::int64_t, std::int64_t> unitsEarlier;
+    const LineDiscountShares shares = lineDiscountShares(db_, ticketId, ticket.discountAmount);
+    const auto shareOf = [](const std::map<std::int64_t, double>& m, std::int64_t id) {
+        const auto it = m.find(id);
+        return it == m.end() ? 0.0 : it->second;
+    };
+    for (const auto& l : lines) {
+        if (l.sourceType == "service") {
+            const auto s = db_.ticketServices().selectOne(db::Where("id = ? AND ticket_id = ?", {l.sourceId, ticketId}));
+            if (!s)
+                return std::nullopt;
+            services.push_back({shareOf(shares.services, s->id), s->price, s->tax});
+            continue;
+        }
+        const auto p = db_.ticketProducts().selectOne(db::Where("id = ? AND ticket_id = ?", {l.sourceId, ticketId}));
+        if (!p)
+            return std::nullopt;
+        const std::int64_t units = refundLineKeys({l}).front().quantity;
+        const std::int64_t prior =
+            unitsEarlier[p->id] + unitsGoneBack(ticketId, p->id);
+        products.push_back({shareOf(shares.products, p->id), p->quantity, prior, units, p->tax, p->price});
+        unitsEarlier[p->id] += units;
+    }
+    const HydratedTicket h = hydrateTicket(db_, ticket);
+    const EffectiveTotals basis = currentEffectiveTotals(h);
+    return pricing::refundLineMoney(products, services, basis.adjustableBase,
+                                    ticket.subtotal + ticket.productsSubtotal.value_or(0), basis.cashDiscount,
+                                    basis.surcharge, ticket.tax)
+        .total;
+}
+
+std::optional<double> ReversalPlanner::promotedAmountRefundTotal(std::int64_t ticketId, const db::Ticket& ticket,
+                                                                 double amount) {
+    if (amount <= 0)
+        return std::nullopt;
+    const auto lines = allRefundableLines(ticketId);
+    if (lines.empty())
+        return std::nullopt;
+    const auto total = lineRefundTotal(ticketId, ticket, lines);
+    if (total && cents(amount) >= cents(*total) - cents(kPromoteSlack))
+        return total;
+    return std::nullopt;
+}
+
+RefundFigure ReversalPlanner::refundFigure(std::int64_t ticketId, const db::Ticket& ticket,
+                                           const std::optional<std::vector<RefundRequestLine>>& requested,
+                                           double amount, double remainingCap) {
+    std::optional<std::vector<RefundRequestLine>> lines = requested;
+    bool promoted = false;
+    if (!lines && promotedAmountRefundTotal(ticketId, ticket, amount)) {
+        lines = allRefundableLines(ticketId);
+        promoted = true;
+    }
+    if (!lines)
+        return {round2(amount), false, std::nullopt, false, std::nullopt};
+    if (auto refusal = refundLinesRefusal(ticketId, refundLineKeys(*lines)))
+        return {0, false, std::nullopt, false, refusal};
+    const bool covers = coversAllRefundableLines(ticketId, *lines);
+    const auto total = lineRefundTotal(ticketId, ticket, *lines);
+    if (!total)
+        return {0, false, std::nullopt, false, std::string("invalid_line")};
+    double figure = round2(*total);
+    if (!promoted && covers)
+        figure = pricing::absorbRefundRemainder(figure, remainingCap);
+    return {figure, covers, lines, promoted, std::nullopt};
+}
+
+std::string ReversalPlanner::overCapRefusal(const db::Ticket& ticket) {
+    const std::int64_t packageCents = cents(ticket.packageSubtotal.value_or(0));
+    const std::int64_t voucherCents =
+        cents(round2(revplanReal(db_, "SELECT COALESCE(SUM(price), 0) FROM ticket_vouchers WHERE ticket_id = ?",
+                                 {ticket.id})));
+    return packageCents >= 1 && voucherCents < packageCents ? "package_refund_via_admin" : "over_refund";
+}
+
+ReversalPlanResult ReversalPlanner::reversalPlanFor(std::int64_t ticketId, const db::Ticket& ticket,
+                                                    const nlohmann::json& body) {
+    const std::string kind = revplanText(body, "kind").value_or("");
+    const RequestCardSale cardSale = previewCardSale(ticketId, body.value("cardTransactionId", nlohmann::json()));
+    const auto namedNumber = [&]() -> std::optional<std::string> {
+        return cardSale.row ? std::optional(cardSale.row->merchantOrderNo) : std::nullopt;
+    };
+
+    if (kind == "reopen") {
+        const ReopenGuards guards = reopenGuards(ticketId, ticket);
+        if (guards.refusal)
+            return revplanRefused(refundConflictResponse(*guards.refusal));
+        if (cardSale.refusal)
+            return revplanRefused(*cardSale.refusal);
+        const ReopenCardTarget target = reopenCardTarget(ticketId, guards.capacity, guards.tender, namedNumber());
+        if (target.refusal)
+            return revplanRefused(refundConflictResponse(*target.refusal));
+        if (cardSale.row)
+            assertOrigCardSaleUnsettled(nlohmann::json{{"origMerchantOrderNo", cardSale.row->merchantOrderNo}});
+        TicketReversalPlan plan{{RefundAllocation{"credit_card", target.capacity, std::nullopt, false}}, false};
+        return {ReversalCard{target.left, target.sale}, plan, std::nullopt, std::nullopt};
+    }
+
+    double amount = 0;
+    std::optional<RefundFigure> figure;
+    if (kind == "void") {
+        if (auto refusal = certificateSaleVoidRefusal(db_, ticket))
+            return revplanRefused(refundConflictResponse(*refusal));
+        const PackageSaleVoid packageSale = assessPackageSaleVoid(db_, ticket);
+        if (packageSale.error)
+            return revplanRefused(refundConflictResponse(*packageSale.error));
+        amount = ticket.status == "completed" ? round2(voidCap(ticket, packageSale).cap - refundedTotal(db_, ticketId))
+                                              : remainingTenderCapacity(ticketId);
+        amount = std::max(0.0, amount);
+    } else if (kind == "refund") {
+        const double cap = refundCap(db_, ticketId, ticket);
+        const double refunded = refundedTotal(db_, ticketId);
+        const auto lines = readRefundRequestLines(body);
+        const double requested = revplanAmount(body);
+        const std::string overCap = overCapRefusal(ticket);
+        if (revplanText(body, "target") == std::optional<std::string>("store_credit")) {
+            RefundFigure f = refundFigure(ticketId, ticket, lines, requested, cap - refunded);
+            ReversalPlanResult r;
+            r.plan = TicketReversalPlan{};
+            if (!f.refusal)
+                r.refund = f;
+            return r;
+        }
+        if (!lines && refunded + requested > cap + kCapSlack)
+            return revplanRefused(refundConflictResponse(overCap));
+        figure = refundFigure(ticketId, ticket, lines, requested, cap - refunded);
+        if (figure->refusal)
+            return revplanRefused(refundConflictResponse(*figure->refusal));
+        if (refunded + figure->amount > cap + kCapSlack)
+            return revplanRefused(refundConflictResponse(overCap));
+        amount = figure->amount;
+    } else {
+        return revplanRefused(refundConflictResponse("bad_kind"));
+    }
+
+    const TicketReversalPlan plan =
+        planTicketReversal(db_, ticketId, residualRefundMethodFor(db_, ticketId), amount);
+    if (cardSale.refusal)
+        return revplanRefused(*cardSale.refusal);
+    const double cardAmount = plan.creditCardAmount();
+    const auto named = cardAmount > kCardNothing ? namedNumber() : std::nullopt;
+    const CardReversalTarget target = cardReversalTarget(ticketId, cardAmount, named);
+    if (cardAmount > kCardNothing && cardSale.row && target.refusal)
+        return revplanRefused(refundConflictResponse(*target.refusal));
+    return {ReversalCard{target.left, target.sale}, plan, figure, std::nullopt};
+}
+
+} // namespace glimmerpad::network

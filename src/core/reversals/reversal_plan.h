@@ -1,0 +1,167 @@
+#pragma once
+
+// Whether a void, reopen or refund of a ticket is allowed, how much goes back, on which tenders and
+// against which card sale, worked out without writing. The preview answers with it; the commit routes
+// run the same guards again inside their transactions, so both refuse and count alike.
+
+#include "core/database/app_database.h"
+#include "core/database/tables/card_transactions_table.h"
+#include "core/database/tables/tickets_table.h"
+#include "core/network/http/http_types.h"
+#include "core/sales/package_sale_void.h"
+#include "core/reversals/refund_allocation.h"
+#include "core/reversals/refund_conflict.h"
+#include "core/pricing/card_sale_figures.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace glimmerpad::network {
+
+struct HydratedTicket;
+
+
+struct RefundRequestLine {
+    std::string sourceType; // "service"; anything else is a product line
+    std::int64_t sourceId = 0;
+    std::optional<double> quantity; // products only; 1 when absent
+};
+
+struct RefundLineKey {
+    std::int64_t quantity = 1;
+    std::int64_t sourceId = 0;
+    std::string sourceType;
+};
+
+struct RefundFigure {
+    double amount = 0;
+    bool coversAllLines = false;
+    std::optional<std::vector<RefundRequestLine>> lines;
+    bool promoted = false;
+    std::optional<std::string> refusal;
+};
+
+struct ReversalCard {
+    std::vector<pricing::CardSaleLeft> left;
+    std::optional<pricing::CardSaleLeft> sale;
+};
+
+struct ReversalPlanResult {
+    std::optional<ReversalCard> card;
+    std::optional<TicketReversalPlan> plan;
+    std::optional<RefundFigure> refund;
+    std::optional<HttpResponse> refusal;
+};
+
+struct RequestCardSale {
+    std::optional<HttpResponse> refusal;
+    std::optional<db::CardTransaction> row;
+};
+
+struct CardReversalTarget {
+    std::vector<pricing::CardSaleLeft> left;
+    std::optional<std::string> refusal;
+    std::optional<pricing::CardSaleLeft> sale;
+};
+
+struct ReopenCardCapacity {
+    double capacity = 0;
+    bool paidOut = false;
+    std::optional<TenderCapacity> tender;
+};
+
+struct ReopenGuards {
+    double capacity = 0;
+    std::optional<std::string> refusal;
+    std::optional<TenderCapacity> tender;
+};
+
+struct ReopenCardTarget {
+    double capacity = 0;
+    std::vector<pricing::CardSaleLeft> left;
+    std::optional<std::string> refusal;
+    std::optional<pricing::CardSaleLeft> sale;
+    std::optional<TenderCapacity> tender;
+};
+
+struct VoidCap {
+    double cap = 0;
+    double prepaid = 0;
+};
+
+
+// The card sales of a ticket: every sale's merchant order number, and those with money left.
+struct TicketCardSales {
+    std::vector<std::string> all;
+    std::vector<pricing::CardSaleLeft> left;
+};
+TicketCardSales ticketCardSales(db::AppDatabase& db, std::int64_t ticketId);
+// What the sale with that merchant order number has left; 0 for one the ticket does not have.
+double cardSaleRemainingFor(db::AppDatabase& db, std::int64_t ticketId, const std::string& merchantOrderNo);
+
+class ReversalPlanner {
+public:
+    explicit ReversalPlanner(db::AppDatabase& db);
+
+    ReversalPlanResult reversalPlanFor(std::int64_t ticketId, const db::Ticket& ticket, const nlohmann::json& body);
+
+    RequestCardSale previewCardSale(std::int64_t ticketId, const nlohmann::json& value);
+    ReopenGuards reopenGuards(std::int64_t ticketId, const db::Ticket& ticket);
+    bool reopenNotSupported(std::int64_t ticketId);
+    ReopenCardCapacity reopenCardCapacity(std::int64_t ticketId);
+    ReopenCardTarget reopenCardTarget(std::int64_t ticketId, double capacity, const std::optional<TenderCapacity>& tender,
+                                      const std::optional<std::string>& named);
+    // Throws RefundConflictException("card_already_settled") for a settled sale.
+    void assertOrigCardSaleUnsettled(const nlohmann::json& object);
+    VoidCap voidCap(const db::Ticket& ticket, const PackageSaleVoid& packageSale);
+    double voucherVoidRefundable(const db::Ticket& ticket);
+    double remainingTenderCapacity(std::int64_t ticketId);
+    bool isLateVoid(std::int64_t ticketId);
+
+    RefundFigure refundFigure(std::int64_t ticketId, const db::Ticket& ticket,
+                              const std::optional<std::vector<RefundRequestLine>>& lines, double amount,
+                              double remainingCap);
+    std::optional<double> promotedAmountRefundTotal(std::int64_t ticketId, const db::Ticket& ticket, double amount);
+    std::vector<RefundRequestLine> allRefundableLines(std::int64_t ticketId);
+    bool serviceAlreadyRefunded(std::int64_t ticketId, std::int64_t serviceLineId);
+    static std::vector<RefundLineKey> refundLineKeys(const std::vector<RefundRequestLine>& lines);
+    std::optional<std::string> refundLinesRefusal(std::int64_t ticketId, const std::vector<RefundLineKey>& keys);
+    bool coversAllRefundableLines(std::int64_t ticketId, const std::vector<RefundRequestLine>& lines);
+    std::optional<double> lineRefundTotal(std::int64_t ticketId, const db::Ticket& ticket,
+                                          const std::vector<RefundRequestLine>& lines);
+    std::string overCapRefusal(const db::Ticket& ticket);
+
+    // The card target of a reversal (Part of the shared steps): the one sale the card part goes against.
+    CardReversalTarget cardReversalTarget(std::int64_t ticketId, double amount,
+                                          const std::optional<std::string>& named);
+    bool isCardSaleOf(const std::string& merchantOrderNo, std::optional<std::int64_t> ticketId);
+
+private:
+    std::int64_t unitsGoneBack(std::int64_t ticketId, std::int64_t productLineId);
+
+    db::AppDatabase& db_;
+};
+
+// The ticket id of a reversal route's path; std::invalid_argument when it is not a decimal integer.
+std::int64_t reversalTicketId(const HttpRequest& request);
+// A reversal body: empty or null counts as {}; not JSON, or JSON that is no object, throws.
+nlohmann::json reversalRequestBody(const std::string& text);
+// A text member: `fallback` when absent or null; std::invalid_argument for another type.
+std::string reversalTextMember(const nlohmann::json& body, const char* name, const char* fallback);
+
+// A refund of the ticket's online deposit is waiting for its proof: reversals must wait for it.
+bool depositRefundProofPending(db::AppDatabase& db, std::int64_t ticketId);
+
+// The ticket sells gift certificates and has neither service nor product lines.
+bool ticketIsCertificateOnly(db::AppDatabase& db, std::int64_t ticketId);
+
+// A body's "lines": none when absent, null or empty; throws std::invalid_argument for a wrong type.
+std::optional<std::vector<RefundRequestLine>> readRefundRequestLines(const nlohmann::json& body);
+
+} // namespace glimmerpad::network

@@ -1,0 +1,197 @@
+#include "core/reversals/void_money_reversal.h"
+
+#include "core/sales/commission_reversal.h"
+#include "core/sales/customer_spend_reversal.h"
+#include "core/reversals/refund_payout.h"
+#include "core/reversals/refund_tender_capacities.h"
+#include "core/sales/reversal_figures.h"
+#include "core/reversals/reversal_steps.h"
+#include "core/pricing/money_rounding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace glimmerpad::network {
+
+namespace {
+
+using pricing::cents;
+using pricing::round2;
+
+constexpr double kVoidMoneySlack = 0.001;
+
+double voidMoneyReal(const std::optional<db::SqlValue>& v) {
+    if (!v)
+        return 0;
+    if (std::holds_alternative<double>(*v))
+        return std::get<double>(*v);
+    if (std::holds_alternative<std::int64_t>(*v))
+        return static_cast<double>(std::get<std::int64_t>(*v));
+    return 0;
+}
+
+
+// Date-time columns hold whole seconds.
+db::SqlValue voidMoneyStoredTime(const QDateTime& t) {
+    return db::SqlValue(db::DateTime::fromQDateTime(t).storedSeconds());
+}
+
+std::int64_t voidMoneyLastId(db::AppDatabase& db) {
+    const auto v = db.selectValue("SELECT last_insert_rowid()");
+    return v && std::holds_alternative<std::int64_t>(*v) ? std::get<std::int64_t>(*v) : 0;
+}
+
+double voidMoneyEarnRate(db::AppDatabase& db) {
+    const auto v = db.selectValue("SELECT loyalty_earn_points_per_dollar FROM store_settings ORDER BY id LIMIT 1");
+    return v ? voidMoneyReal(v) : 1.0;
+}
+
+// Lowers the customer's spend and points and credits store credit back, with the ledger rows.
+void voidMoneyCustomerFigures(db::AppDatabase& db, std::int64_t ticketId, const db::Ticket& ticket, double cap,
+                              double prepaid, double amount, double refunded, double storeCreditBack,
+                              const QDateTime& now) {
+    const auto customer = primaryCustomerOfTicket(db, ticketId);
+    const double c = std::max(0.0, round2(cap - prepaid));
+    const double r = std::max(0.0, round2(amount - prepaid));
+    const double share = c > 0 ? std::clamp(r / c, 0.0, 1.0) : 0.0;
+    const double base = ticketSpendBase(db, ticketId);
+    const VoucherSpendLines lines = voucherSpendLines(db, ticketId);
+    const std::int64_t spendCents = cents(spendShare(r, refunded, lines.cashBase(base), c)) + cents(lines.liveTotal());
+    if (!customer || !(amount > kVoidMoneySlack || spendCents > 0 || storeCreditBack > kVoidMoneySlack))
+        return;
+    const auto rows = db.select("SELECT points_balance, total_spend, store_credit FROM customers WHERE id = ?",
+                                {*customer});
+    if (rows.empty())
+        return;
+    double balance = voidMoneyReal(rows[0][0]);
+    const double oldSpend = voidMoneyReal(rows[0][1]);
+    const double oldCredit = voidMoneyReal(rows[0][2]);
+
+    const std::int64_t earned = ticket.pointsEarned.value_or(0);
+    const std::int64_t voucherPoints = VoucherSpendLines::points(earned, lines.liveTotal(), voidMoneyEarnRate(db));
+    const std::int64_t taken =
+        voucherPoints + static_cast<std::int64_t>(std::llround(static_cast<double>(earned - voucherPoints) * share));
+    if (taken > 0)
+        balance -= static_cast<double>(taken);
+    std::int64_t givenBack = 0;
+    if (r >= c - kVoidMoneySlack && ticket.pointsRedeemed.value_or(0) >= 1)
+        givenBack = *ticket.pointsRedeemed;
+    balance += static_cast<double>(givenBack);
+    const double newSpend = std::max(0.0, round2(oldSpend - pricing::dollars(spendCents)));
+    const double newCredit = storeCreditBack > 0 ? round2(oldCredit + storeCreditBack) : oldCredit;
+
+    db.execute("UPDATE customers SET updated_at = ?, total_spend = ?, points_balance = ?, store_credit = ?, "
+               "version = version + 1, synced_to_cloud = 0 WHERE id = ?",
+               {voidMoneyStoredTime(now), newSpend, static_cast<std::int64_t>(std::llround(std::max(0.0, balance))), newCredit, *customer});
+    if (taken > 0)
+        db.execute("INSERT INTO loyalty_transactions (customer_id, ticket_id, type, points, created_at) "
+                   "VALUES (?, ?, 'earn_reversal', ?, ?)",
+                   {*customer, ticketId, taken, voidMoneyStoredTime(now)});
+    if (givenBack > 0)
+        db.execute("INSERT INTO loyalty_transactions (customer_id, ticket_id, type, points, created_at) "
+                   "VALUES (?, ?, 'redeem_reversal', ?, ?)",
+                   {*customer, ticketId, givenBack, voidMoneyStoredTime(now)});
+    if (storeCreditBack > 0)
+        db.execute("INSERT INTO store_credit_transactions (customer_id, type, amount, balance_after, ticket_id, "
+                   "created_at) VALUES (?, 'refund', ?, ?, ?, ?)",
+                   {*customer, storeCreditBack, newCredit, ticketId, voidMoneyStoredTime(now)});
+}
+
+} // namespace
+
+double reopenReversedTotal(db::AppDatabase& db, std::int64_t ticketId) {
+    return voidMoneyReal(
+        db.selectValue("SELECT COALESCE(SUM(amount), 0.0) FROM refunds WHERE order_id = ? AND kind = 'reopen'",
+                       {ticketId}));
+}
+
+bool voidReversesMoney(db::AppDatabase& db, const db::Ticket& ticket) {
+    if (ticket.status == "completed")
+        return true;
+    return ticket.status == "ready" && reopenReversedTotal(db, ticket.id) > kVoidMoneySlack;
+}
+
+VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, const VoidMoneyInput& in) {
+    const db::Ticket& ticket = *in.ticket;
+    const std::int64_t ticketId = ticket.id;
+    VoidMoneyResult result;
+
+    const VoidCap cap = planner.voidCap(ticket, in.packageSale ? *in.packageSale : PackageSaleVoid::empty());
+    const double refunded = refundedTotal(db, ticketId);
+    double amount = ticket.status == "completed" ? round2(cap.cap - refunded) : planner.remainingTenderCapacity(ticketId);
+    amount = std::max(0.0, amount);
+    const bool late = planner.isLateVoid(ticketId);
+
+    std::optional<std::int64_t> sessionId;
+    const auto session = [&] {
+        if (!sessionId)
+            sessionId = in.ensureOpenSession(db, in.now);
+        return *sessionId;
+    };
+
+    double storeCreditBack = 0;
+    if (amount > kVoidMoneySlack) {
+        const auto cashLike = reversalCashLikeCapacitiesFor(db, ticketId);
+        const auto stored = storedValueCapacitiesFor(db, ticketId);
+        const TicketReversalPlan plan =
+            planTicketReversal(db, ticketId, residualRefundMethodFor(db, ticketId), amount, cashLike, stored);
+        const double payoutMoney = plan.tookOnlineDeposit ? moneyPayoutTotal(plan.allocations) : 0.0;
+        const ResolvedRefundPayout resolved =
+            resolveRefundPayout(db, in.body, in.cardReversal, plan.tookOnlineDeposit, payoutMoney);
+        if (resolved.refusal)
+            throw RefundConflictException(*resolved.refusal);
+        const RefundPayoutRequest& payout = resolved.payout;
+        if (payout.isCustom() && !late)
+            throw RefundConflictException("payout_not_available");
+        result.payoutResolved = true;
+        for (const auto& a : plan.allocations) {
+            if (a.method == "credit_card")
+                result.cardPart += a.amount;
+            else if (a.method == "store_credit")
+                storeCreditBack += a.amount;
+        }
+        storeCreditBack = round2(storeCreditBack);
+
+        const std::int64_t sid = session();
+        for (const auto& a : plan.allocations) {
+            if (!a.cardId)
+                continue;
+            if (a.method == "package") {
+                creditPackageCardBack(db, *a.cardId, db::DateTime::fromQDateTime(in.now), sid, ticketId, a.amount);
+            } else if (a.method == "gift_card") {
+                creditGiftCardBack(db, *a.cardId, db::DateTime::fromQDateTime(in.now), ticketId, a.amount);
+            } else if (a.method == "egift_card") {
+                if (!in.queueEgiftReturn)
+                    throw RefundConflictException("egift_return_unavailable");
+                in.queueEgiftReturn(db, cents(a.amount), *a.cardId, in.now, in.reason, std::nullopt, "void");
+                result.egiftQueued = true;
+            }
+        }
+
+        std::optional<std::int64_t> payoutPaymentId;
+        if (late) {
+            for (const auto& row : reversalPaymentRows(plan.allocations, cashLike, plan.tookOnlineDeposit, payout.method)) {
+                if (row.method == "package" || row.method == "gift_card" || row.method == "egift_card")
+                    continue;
+                db.execute("INSERT INTO payments (ticket_id, method, amount, adjustment, paid_at, session_id) "
+                           "VALUES (?, ?, ?, ?, ?, ?)",
+                           {ticketId, row.method, -row.amount, -row.adjustment, voidMoneyStoredTime(in.now), sid});
+                if (plan.tookOnlineDeposit && row.method == payout.method)
+                    payoutPaymentId = voidMoneyLastId(db);
+            }
+        }
+        if (plan.tookOnlineDeposit) {
+            const auto time = db::DateTime::fromQDateTime(in.now);
+            insertPayoutCardRow(db, payout, time, payoutPaymentId, ticketId, moneyPayoutTotal(plan.allocations));
+            auditCardPayout(db, payout, in.actorStaffId, ticketId, "ticket", time, "void");
+        }
+    }
+    if (late)
+        stampCommissionReversal(db, db::DateTime::fromQDateTime(in.now), session(), ticketId);
+
+    voidMoneyCustomerFigures(db, ticketId, ticket, cap.cap, cap.prepaid, amount, refunded, storeCreditBack, in.now);
+    return result;
+}
+
+} // namespace glimmerpad::network

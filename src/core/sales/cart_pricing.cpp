@@ -1,0 +1,342 @@
+#include "core/sales/cart_pricing.h"
+
+#include "core/database/app_database.h"
+#include "core/database/tables/products_table.h"
+#include "core/database/tables/service_packages_table.h"
+#include "core/database/tables/services_table.h"
+#include "core/database/tables/ticket_packages_table.h"
+#include "core/database/tables/ticket_products_table.h"
+#include "core/database/tables/ticket_services_table.h"
+#include "core/network/server/action_tokens.h"
+
+#include <cmath>
+
+namespace glimmerpad::network {
+
+namespace {
+
+using Json = nlohmann::json;
+
+const Json* cartMember(const Json& object, const char* name) {
+    auto it = object.find(name);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+std::optional<Json> cartOptional(const Json& object, const char* name) {
+    const Json* v = cartMember(object, name);
+    return v ? std::optional<Json>(*v) : std::nullopt;
+}
+
+// An integer id member; a decimal is truncated, anything else counts as absent.
+std::optional<std::int64_t> cartId(const Json& object, const char* name) {
+    const Json* v = cartMember(object, name);
+    if (!v || !v->is_number())
+        return std::nullopt;
+    return v->is_number_float() ? static_cast<std::int64_t>(std::trunc(v->get<double>())) : v->get<std::int64_t>();
+}
+
+// Only an integer member names a stored line.
+std::optional<std::int64_t> cartTicketLineId(const Json& object) {
+    const Json* v = cartMember(object, "ticketLineId");
+    if (!v || !(v->is_number_integer() || v->is_number_unsigned()))
+        return std::nullopt;
+    return v->get<std::int64_t>();
+}
+
+bool cartFlag(const Json& object, const char* name) {
+    const Json* v = cartMember(object, name);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+double cartNumber(const Json& object, const char* name) {
+    const Json* v = cartMember(object, name);
+    if (!v || !v->is_number())
+        throw std::invalid_argument(std::string(name) + " is not a number");
+    return v->get<double>();
+}
+
+const Json& cartList(const Json& lines, const char* name) {
+    static const Json empty = Json::array();
+    const Json* v = cartMember(lines, name);
+    if (!v)
+        return empty;
+    if (!v->is_array())
+        throw std::invalid_argument(std::string(name) + " is not a list");
+    for (const auto& element : *v)
+        if (!element.is_object())
+            throw std::invalid_argument(std::string(name) + " holds a non-object");
+    return *v;
+}
+
+struct CartProductLine {
+    double price = 0;
+    std::optional<std::int64_t> productId;
+    std::int64_t quantity = 1;
+    std::optional<std::int64_t> staffId;
+    std::optional<std::int64_t> ticketLineId;
+};
+
+struct CartStoredProduct {
+    std::int64_t id = 0;
+    bool mergeable = false;
+    double price = 0;
+    std::int64_t productId = 0;
+    std::optional<std::int64_t> sellerStaffId;
+};
+
+struct CartProductRow {
+    std::vector<std::size_t> entries;
+    std::optional<std::int64_t> storedId;
+    std::optional<std::int64_t> productId;
+    std::optional<std::int64_t> sellerStaffId;
+    double price = 0;
+    std::int64_t quantity = 0;
+};
+
+bool cartSamePrice(double a, double b) {
+    return std::fabs(a - b) < 0.005;
+}
+
+// The product rows the ticket would hold once the cart is written.
+std::vector<CartProductRow> cartFoldProductRows(const std::vector<CartProductLine>& lines,
+                                                const std::vector<CartStoredProduct>& stored) {
+    std::vector<CartProductRow> named;
+    std::vector<CartProductRow> separate;
+    std::vector<CartProductRow> groups;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const auto& line = lines[index];
+        if (line.ticketLineId) {
+            auto it = std::find_if(named.begin(), named.end(),
+                                   [&](const auto& r) { return r.storedId == line.ticketLineId; });
+            if (it == named.end()) {
+                CartProductRow row{{}, line.ticketLineId, line.productId, line.staffId, line.price, 0};
+                for (const auto& s : stored)
+                    if (s.id == *line.ticketLineId)
+                        row = {{}, s.id, s.productId, s.sellerStaffId, s.price, 0};
+                named.push_back(row);
+                it = named.end() - 1;
+            }
+            it->quantity += line.quantity;
+            it->entries.push_back(index);
+        } else if (!line.productId) {
+            separate.push_back({{index}, std::nullopt, std::nullopt, line.staffId, line.price, line.quantity});
+        } else {
+            auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) {
+                return g.productId == line.productId && g.sellerStaffId == line.staffId &&
+                       cartSamePrice(g.price, line.price);
+            });
+            if (it == groups.end()) {
+                groups.push_back({{index}, std::nullopt, line.productId, line.staffId, line.price, line.quantity});
+            } else {
+                it->quantity += line.quantity;
+                it->entries.push_back(index);
+            }
+        }
+    }
+    std::vector<CartProductRow> unjoined;
+    for (const auto& g : groups) {
+        CartProductRow* target = nullptr;
+        std::int64_t bestId = 0;
+        for (auto& row : named) {
+            const auto s =
+                std::find_if(stored.begin(), stored.end(), [&](const auto& x) { return x.id == row.storedId; });
+            if (s == stored.end() || !s->mergeable || s->productId != g.productId ||
+                s->sellerStaffId != g.sellerStaffId || !cartSamePrice(s->price, g.price))
+                continue;
+            if (!target || s->id < bestId) {
+                target = &row;
+                bestId = s->id;
+            }
+        }
+        if (target) {
+            target->quantity += g.quantity;
+            target->entries.insert(target->entries.end(), g.entries.begin(), g.entries.end());
+        } else
+            unjoined.push_back(g);
+    }
+    std::vector<CartProductRow> out = named;
+    out.insert(out.end(), separate.begin(), separate.end());
+    out.insert(out.end(), unjoined.begin(), unjoined.end());
+    return out;
+}
+
+} // namespace
+
+bool isValidLinePrice(const Json& value) {
+    return value.is_number() && std::isfinite(value.get<double>()) && value.get<double>() >= 0;
+}
+
+std::optional<double> resolveLinePrice(const std::optional<Json>& price, bool approved, bool openPriced,
+                                       double cataloguePrice) {
+    if (price) {
+        if (isValidLinePrice(*price) && (openPriced || approved))
+            return price->get<double>();
+        return std::nullopt;
+    }
+    if (!openPriced)
+        return cataloguePrice;
+    return std::nullopt;
+}
+
+std::optional<double> newLinePrice(const HttpRequest& request, ActionTokenService& tokens,
+                                   const std::optional<Json>& customPrice, const std::string& priceType,
+                                   const std::optional<Json>& sentPrice, double cataloguePrice) {
+    if (priceType == "open")
+        return resolveLinePrice(customPrice ? customPrice : sentPrice, false, true, cataloguePrice);
+    bool approved = false;
+    if (customPrice && isValidLinePrice(*customPrice)) {
+        requirePermission(request, Permission::overridePrice, tokens);
+        approved = true;
+    }
+    return resolveLinePrice(customPrice, approved, false, cataloguePrice);
+}
+
+CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, const HttpRequest& request,
+                               const Json& lines) {
+    CartPricing out;
+    const Json& services = cartList(lines, "services");
+    const Json& products = cartList(lines, "products");
+    const Json& packages = cartList(lines, "packages");
+    const Json& giftCards = cartList(lines, "giftCards");
+    const Json& certificates = cartList(lines, "certificates");
+    // Certificates are sold and redeemed through the stored-value rules, which this store does not
+    // serve yet: such a cart cannot be priced here.
+    for (const auto& line : services)
+        if (!cartTicketLineId(line) && cartFlag(line, "unwritten") && cartMember(line, "voucherCode")) {
+            if (cartMember(line, "customerPackageId"))
+                throw CartLineRefusal(400, "invalid_body");
+            throw CartLineRefusal(409, "certificates_unavailable");
+        }
+    if (!certificates.empty())
+        throw CartLineRefusal(409, "certificates_unavailable");
+
+    Json servicePrices = Json::array();
+    for (const auto& line : services) {
+        std::optional<double> preRedeem;
+        if (const Json* v = cartMember(line, "preRedeemPrice")) {
+            if (!v->is_number())
+                throw std::invalid_argument("preRedeemPrice is not a number");
+            preRedeem = v->get<double>();
+        }
+        double price = cartNumber(line, "price");
+        const auto serviceId = cartId(line, "serviceId");
+        bool redeemed = cartFlag(line, "isRedeemed");
+        if (const auto stored = cartTicketLineId(line)) {
+            if (const auto row = db.ticketServices().selectOne(db::Where("id = ?", {*stored}))) {
+                preRedeem = row->preRedeemPrice;
+                price = row->price;
+            }
+        } else if (cartFlag(line, "unwritten")) {
+            const auto service = serviceId ? db.services().selectOne(db::Where("id = ?", {*serviceId})) : std::nullopt;
+            if (!service)
+                throw CartLineRefusal(409, "invalid_line");
+            if (redeemed) {
+                preRedeem = service->price;
+                price = 0;
+            } else {
+                const auto priced = newLinePrice(request, tokens, cartOptional(line, "customPrice"), service->priceType,
+                                                 cartOptional(line, "price"), service->price);
+                if (!priced)
+                    throw CartLineRefusal(409, "invalid_line");
+                preRedeem.reset();
+                price = *priced;
+            }
+        }
+        out.buckets.serviceLinePrices.push_back(price);
+        servicePrices.push_back(price);
+        out.serviceRedemptions.push_back({redeemed, price, serviceId});
+        out.redeemedPrices.push_back({redeemed, preRedeem, price});
+        out.commission.services.push_back({cartId(line, "customerPackageId"), price, serviceId, cartId(line, "staffId"),
+                                           cartTicketLineId(line), std::nullopt});
+    }
+
+    Json packagePrices = Json::array();
+    for (const auto& line : packages) {
+        double price = cartNumber(line, "price");
+        std::optional<std::int64_t> definitionId = cartId(line, "definitionId");
+        std::string type = cartMember(line, "type") && cartMember(line, "type")->is_string()
+                               ? cartMember(line, "type")->get<std::string>()
+                               : std::string("sessions");
+        if (const auto stored = cartTicketLineId(line)) {
+            if (const auto row = db.ticketPackages().selectOne(db::Where("id = ?", {*stored}))) {
+                const auto definition = db.servicePackages().selectOne(db::Where("id = ?", {row->packageId}));
+                if (definition && definition->isCertificate)
+                    throw CartLineRefusal(409, "certificate_not_a_package");
+                price = row->price;
+                definitionId = row->packageId;
+            }
+        } else if (cartMember(line, "packageId")) {
+            const auto packageId = cartId(line, "packageId");
+            const auto definition =
+                packageId ? db.servicePackages().selectOne(db::Where("id = ?", {*packageId})) : std::nullopt;
+            if (!definition)
+                throw CartLineRefusal(409, "invalid_line");
+            if (definition->isCertificate)
+                throw CartLineRefusal(409, "certificate_not_a_package");
+            price = definition->price;
+            type = definition->type;
+            definitionId = definition->id;
+        }
+        packagePrices.push_back(price);
+        out.commission.packages.push_back({definitionId, price});
+        if (type == "value")
+            out.buckets.packages += price;
+        else
+            out.buckets.taxablePackageLinePrices.push_back(price);
+    }
+
+    std::vector<CartProductLine> productLines;
+    Json productPrices = Json::array();
+    std::vector<db::SqlValue> storedIds;
+    for (const auto& line : products) {
+        CartProductLine p;
+        p.price = cartNumber(line, "price");
+        p.productId = cartId(line, "productId");
+        p.staffId = cartId(line, "staffId");
+        p.ticketLineId = cartTicketLineId(line);
+        if (const Json* q = cartMember(line, "quantity")) {
+            if (!q->is_number())
+                throw std::invalid_argument("quantity is not a number");
+            p.quantity =
+                q->is_number_float() ? static_cast<std::int64_t>(std::trunc(q->get<double>())) : q->get<std::int64_t>();
+        }
+        if (!p.ticketLineId && cartFlag(line, "unwritten")) {
+            const auto product =
+                p.productId ? db.products().selectOne(db::Where("id = ?", {*p.productId})) : std::nullopt;
+            if (!product)
+                throw CartLineRefusal(409, "invalid_line");
+            const auto priced = newLinePrice(request, tokens, cartOptional(line, "customPrice"), product->priceType,
+                                             cartOptional(line, "price"), product->price);
+            if (!priced)
+                throw CartLineRefusal(409, "invalid_line");
+            p.price = *priced;
+        }
+        if (p.ticketLineId)
+            storedIds.emplace_back(*p.ticketLineId);
+        productLines.push_back(p);
+        out.commission.productQuantities.push_back(p.quantity);
+    }
+    std::vector<CartStoredProduct> stored;
+    for (const auto& id : storedIds) {
+        if (const auto row = db.ticketProducts().selectOne(db::Where("id = ?", {id})))
+            stored.push_back({row->id, !row->tax && !row->commissionRate && !row->commissionReversedAt, row->price,
+                              row->productId, row->sellerStaffId});
+    }
+    for (const auto& p : productLines) {
+        const auto s =
+            std::find_if(stored.begin(), stored.end(), [&](const auto& x) { return x.id == p.ticketLineId; });
+        productPrices.push_back(s != stored.end() ? s->price : p.price);
+    }
+    for (const auto& row : cartFoldProductRows(productLines, stored)) {
+        out.buckets.productLinePrices.push_back(row.price * static_cast<double>(row.quantity));
+        out.commission.productRows.push_back({row.entries, row.storedId, row.price, row.quantity, row.sellerStaffId});
+    }
+
+    for (const auto& line : giftCards)
+        out.buckets.giftCards += cartNumber(line, "amount");
+
+    out.linePrices = {{"services", servicePrices}, {"products", productPrices}, {"packages", packagePrices}};
+    return out;
+}
+
+} // namespace glimmerpad::network

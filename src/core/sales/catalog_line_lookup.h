@@ -1,0 +1,105 @@
+#pragma once
+
+// What every route that writes a line onto a ticket shares: the catalogue row the client named, the
+// price of the new line, a free resource, the quantity rule, stock, the e-gift lock guard and the
+// tax-exemption intent of certificate sales. Everything that touches the database runs inside the
+// calling route's transaction on the store thread.
+
+#include "core/database/tables/products_table.h"
+#include "core/database/tables/service_packages_table.h"
+#include "core/database/tables/services_table.h"
+#include "core/database/tables/tickets_table.h"
+#include "core/network/http/http_types.h"
+#include "core/sales/cart_pricing.h"
+
+#include <QDateTime>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace glimmerpad::db {
+class AppDatabase;
+}
+
+namespace glimmerpad::network {
+
+class ActionTokenService;
+
+// The member of a JSON object, or a null value when the object lacks it (or is no object).
+const nlohmann::json& jsonMember(const nlohmann::json& object, const std::string& key);
+
+// A JSON integer (no fraction part written); none for anything else, 5.0 included.
+std::optional<std::int64_t> jsonInteger(const nlohmann::json& value);
+
+// The catalogue row of a sent id; none when the value is not an integer or no row has it. Inactive
+// items are found too: an item switched off can still be sold by id.
+std::optional<db::Service> catalogService(db::AppDatabase& db, const nlohmann::json& sentId);
+std::optional<db::Product> catalogProduct(db::AppDatabase& db, const nlohmann::json& sentId);
+std::optional<db::ServicePackage> catalogPackage(db::AppDatabase& db, const nlohmann::json& sentId);
+
+// The valid value when the line is open-priced or its override was approved; the catalogue price
+// when nothing was sent for a fixed-priced line; else none. Null counts as nothing sent.
+std::optional<double> resolveLinePrice(const nlohmann::json& value, bool overrideApproved, bool openPriced,
+                                       double catalogPrice);
+
+struct LinePrice {
+    std::optional<std::int64_t> actorStaffId; // who approved an override
+    double price = 0;
+};
+// The price of a new line. A valid custom price on a fixed-priced item needs `overridePrice` (the
+// guard's refusal propagates); an open-priced item takes the custom price, else the sent price.
+std::optional<LinePrice> newLinePrice(const HttpRequest& request, ActionTokenService& tokens,
+                                      const nlohmann::json& customPrice, const std::string& priceType,
+                                      const nlohmann::json& price, double catalogPrice);
+
+struct ResourceChoice {
+    std::int64_t id = 0;
+    std::string name;
+};
+// The first active resource linked to the service, by sort order, that no pending or in-service line
+// of a waiting or in-service ticket holds (lines written earlier in the transaction count).
+std::optional<ResourceChoice> autoAssignResource(db::AppDatabase& db, std::int64_t serviceId,
+                                                 std::optional<std::int64_t> excludeTicketServiceId = std::nullopt);
+// Whether another live line holds the resource (see above).
+bool resourceHeldElsewhere(db::AppDatabase& db, std::int64_t resourceId,
+                           std::optional<std::int64_t> excludeTicketServiceId = std::nullopt);
+
+// A whole quantity from 1 to 2147483647 written as a finite number (1.0 counts); none otherwise.
+std::optional<std::int64_t> validQuantity(const nlohmann::json& value);
+
+// Moves a tracked product's stock by `change` units (negative for a sale); unclamped. An untracked
+// or missing product, or a change of 0, writes nothing.
+void adjustStock(db::AppDatabase& db, std::int64_t productId, std::int64_t change, const QDateTime& now);
+
+// HttpError 409 {"error": "egift_lock", "ticketId"} while the ticket has an open e-gift deduction.
+void requireNoEgiftLock(db::AppDatabase& db, std::int64_t ticketId);
+
+// Whether the ticket sells a gift certificate.
+bool ticketHasVoucherLines(db::AppDatabase& db, std::int64_t ticketId);
+// A tax-exempt certificate sale may only stand alone: once the ticket sells anything else, the
+// exemption intent is dropped.
+void dropMixedCertificateExemptIntent(db::AppDatabase& db, std::int64_t ticketId);
+
+// The editable ticket statuses: "waiting", "in_service", "ready".
+bool isEditableTicket(const db::Ticket& ticket);
+
+// The customer of the ticket's first customer link, or none.
+std::optional<std::int64_t> ticketCustomerId(db::AppDatabase& db, std::int64_t ticketId);
+// The customers of the party guests still on the ticket's appointment; empty without one.
+std::vector<std::int64_t> partyGuestCustomerIds(db::AppDatabase& db, const db::Ticket& ticket);
+
+// The checks of staging a customer package on a service line, without writing: HttpError 409
+// "package_invalid", "package_expired", "package_wrong_customer" or "package_wrong_service".
+// `lineCustomerId` is the line's own customer (a party guest's line names the guest).
+void requirePackageRedeemable(db::AppDatabase& db, std::int64_t customerPackageId, const db::Ticket& ticket,
+                              std::optional<std::int64_t> lineCustomerId, std::int64_t serviceId, const QDateTime& now);
+
+// Whether a package bound to a service, or else to a non-empty list of categories, covers the line.
+bool packageCoversCategory(const std::optional<std::string>& categoryIdsJson,
+                           std::optional<std::int64_t> packageServiceId, std::optional<std::int64_t> lineCategoryId,
+                           std::int64_t lineServiceId);
+
+} // namespace glimmerpad::network

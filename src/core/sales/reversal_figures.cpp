@@ -1,0 +1,139 @@
+#include "core/sales/reversal_figures.h"
+
+#include "core/database/app_database.h"
+#include "core/database/tables/exchanges_table.h"
+#include "core/database/tables/refunds_table.h"
+#include "core/sales/stored_discount_share.h"
+#include "core/pricing/refund_cap.h"
+#include "core/utils/commission_discount_alloc.h"
+
+namespace glimmerpad::network {
+
+namespace {
+
+std::int64_t figuresSumOf(db::AppDatabase& db, const std::string& sql, const std::vector<db::SqlValue>& binds) {
+    const auto v = db.selectValue(sql, binds);
+    if (!v)
+        return 0;
+    if (const auto* i = std::get_if<std::int64_t>(&*v))
+        return *i;
+    return 0;
+}
+
+} // namespace
+
+pricing::TicketMoney ticketMoneyOf(const db::Ticket& t) {
+    pricing::TicketMoney m;
+    m.subtotal = t.subtotal;
+    m.tax = t.tax;
+    m.surcharge = t.surcharge;
+    m.cashDiscount = t.cashDiscount;
+    m.tip = t.tip;
+    m.total = t.total;
+    m.productsSubtotal = t.productsSubtotal;
+    m.giftCardSubtotal = t.giftCardSubtotal;
+    m.packageSubtotal = t.packageSubtotal;
+    m.packageTax = t.packageTax;
+    m.pointsValue = t.pointsValue;
+    return m;
+}
+
+double refundCap(db::AppDatabase& db, std::int64_t ticketId, const db::Ticket& ticket) {
+    std::vector<db::TicketPackage> packageLines;
+    std::vector<db::TicketVoucher> voucherLines;
+    if (ticket.packageSubtotal.value_or(0.0) > 0 || ticket.packageTax.value_or(0.0) > 0) {
+        packageLines = db.ticketPackages().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
+        voucherLines = db.ticketVouchers().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
+    }
+    return capOf(ticket, packageLines, voucherLines, exchangeNets(db, ticketId));
+}
+
+double capOf(const db::Ticket& ticket, const std::vector<db::TicketPackage>& packageLines,
+             const std::vector<db::TicketVoucher>& voucherLines, const std::vector<double>& nets) {
+    double taxablePrepaid = 0;
+    for (const auto& p : packageLines)
+        if (p.tax)
+            taxablePrepaid += p.price;
+    for (const auto& v : voucherLines)
+        if (v.tax)
+            taxablePrepaid += v.price;
+    return pricing::ticketRefundCap(nets, ticketMoneyOf(ticket), taxablePrepaid);
+}
+
+std::vector<double> exchangeNets(db::AppDatabase& db, std::int64_t ticketId) {
+    std::vector<double> nets;
+    for (const auto& e : db.exchanges().select(db::Where("order_id = ?", {ticketId}), "ORDER BY id"))
+        nets.push_back(e.netAmount);
+    return nets;
+}
+
+double exchangeCollectedTotal(db::AppDatabase& db, std::int64_t ticketId) {
+    return pricing::ticketExchangeCollected(exchangeNets(db, ticketId));
+}
+
+double refundedTotal(db::AppDatabase& db, std::int64_t ticketId) {
+    std::vector<pricing::RefundAmount> refunds;
+    for (const auto& r : db.refunds().select(db::Where("order_id = ?", {ticketId}), "ORDER BY id"))
+        refunds.push_back(pricing::RefundAmount{r.amount, r.kind});
+    return pricing::ticketRefundedTotal(exchangeNets(db, ticketId), refunds);
+}
+
+std::int64_t exchangeReturnedQty(db::AppDatabase& db, std::int64_t ticketId, std::int64_t productLineId) {
+    return figuresSumOf(db,
+                        "SELECT COALESCE(SUM(el.quantity), 0) FROM exchange_lines el JOIN exchanges e "
+                        "ON e.id = el.exchange_id WHERE e.order_id = ? AND el.direction = 'return' "
+                        "AND el.source_type = 'product' AND el.source_id = ?",
+                        {ticketId, productLineId});
+}
+
+std::int64_t refundedProductQty(db::AppDatabase& db, std::int64_t ticketId, std::int64_t productLineId) {
+    return figuresSumOf(db,
+                        "SELECT COALESCE(SUM(rl.quantity), 0) FROM refund_lines rl JOIN refunds r "
+                        "ON r.id = rl.refund_id WHERE r.order_id = ? AND rl.source_type = 'product' "
+                        "AND rl.source_id = ?",
+                        {ticketId, productLineId});
+}
+
+LineDiscountShares lineDiscountShares(db::AppDatabase& db, std::int64_t ticketId,
+                                      std::optional<double> discountAmount) {
+    const auto services = db.ticketServices().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
+    const auto products = db.ticketProducts().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
+    if (!hasStoredDiscountShares(services, products))
+        return legacyLineDiscountShares(services, products, discountAmount);
+    LineDiscountShares out;
+    for (const auto& s : services)
+        out.services[s.id] = *s.discountShare;
+    for (const auto& p : products)
+        out.products[p.id] = *p.discountShare;
+    return out;
+}
+
+LineDiscountShares legacyLineDiscountShares(const std::vector<db::TicketService>& services,
+                                            const std::vector<db::TicketProduct>& products,
+                                            std::optional<double> discountAmount) {
+    LineDiscountShares out;
+    const double discount = discountAmount.value_or(0.0);
+    if (!(discount > 0))
+        return out;
+    std::vector<double> servicePrices;
+    std::vector<double> productAmounts;
+    double serviceTotal = 0;
+    double productTotal = 0;
+    for (const auto& s : services) {
+        servicePrices.push_back(s.price);
+        serviceTotal += s.price;
+    }
+    for (const auto& p : products) {
+        productAmounts.push_back(p.price * static_cast<double>(p.quantity));
+        productTotal += productAmounts.back();
+    }
+    const auto serviceShares = utils::legacyAllocateCommissionDiscount(servicePrices, discount, productTotal);
+    for (std::size_t i = 0; i < services.size() && i < serviceShares.size(); ++i)
+        out.services[services[i].id] = serviceShares[i];
+    const auto productShares = utils::legacyAllocateCommissionDiscount(productAmounts, discount, serviceTotal);
+    for (std::size_t i = 0; i < products.size() && i < productShares.size(); ++i)
+        out.products[products[i].id] = productShares[i];
+    return out;
+}
+
+} // namespace glimmerpad::network

@@ -1,0 +1,580 @@
+#include "core/sales/ticket_hydration.h"
+
+#include "core/pricing/money_rounding.h"
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace glimmerpad::network {
+
+namespace {
+
+using Ids = std::vector<std::int64_t>;
+
+// The distinct values a key function gives over rows, in first-seen order; a key may be optional.
+template <class Rows, class F> Ids hydrationDistinct(const Rows& rows, F&& key) {
+    Ids out;
+    std::unordered_set<std::int64_t> seen;
+    for (const auto& row : rows) {
+        std::optional<std::int64_t> k = key(row);
+        if (k && seen.insert(*k).second)
+            out.push_back(*k);
+    }
+    return out;
+}
+
+template <class Row, class Table>
+std::vector<Row> hydrationRowsIn(Table& table, std::string_view column, const Ids& ids,
+                                 std::string_view tail = "ORDER BY id") {
+    if (ids.empty())
+        return {};
+    return table.select(inIds(column, ids), tail);
+}
+
+template <class Row> std::unordered_map<std::int64_t, Row> hydrationById(std::vector<Row> rows) {
+    std::unordered_map<std::int64_t, Row> out;
+    out.reserve(rows.size());
+    for (auto& r : rows)
+        out.insert_or_assign(r.id, std::move(r));
+    return out;
+}
+
+template <class Map, class Key> auto* hydrationFind(Map& map, const Key& key) {
+    auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<db::Ticket>& tickets, bool detail) {
+    if (tickets.empty())
+        return {};
+    const Ids ticketIds = hydrationDistinct(tickets, [](const db::Ticket& t) { return std::optional(t.id); });
+
+    // Customers of the links, then those stamped on lines that are not yet known.
+    const auto links = hydrationRowsIn<db::TicketCustomer>(db.ticketCustomers(), "ticket_id", ticketIds);
+    auto customers = hydrationById(hydrationRowsIn<db::Customer>(
+        db.customers(), "id", hydrationDistinct(links, [](const db::TicketCustomer& l) { return l.customerId; })));
+
+    const auto lines = hydrationRowsIn<db::TicketService>(db.ticketServices(), "ticket_id", ticketIds);
+    {
+        Ids missing = hydrationDistinct(lines, [&](const db::TicketService& l) -> std::optional<std::int64_t> {
+            if (l.customerId && !customers.count(*l.customerId))
+                return l.customerId;
+            return std::nullopt;
+        });
+        for (auto& c : hydrationRowsIn<db::Customer>(db.customers(), "id", missing))
+            customers.insert_or_assign(c.id, std::move(c));
+    }
+
+    const auto assignments = hydrationRowsIn<db::StaffAssignment>(
+        db.staffAssignments(), "ticket_service_id",
+        hydrationDistinct(lines, [](const db::TicketService& l) { return std::optional(l.id); }));
+    const auto assignedStaff = hydrationById(hydrationRowsIn<db::StaffData>(
+        db.staff(), "id",
+        hydrationDistinct(assignments, [](const db::StaffAssignment& a) { return std::optional(a.staffId); })));
+    const auto catalogServices = hydrationById(hydrationRowsIn<db::Service>(
+        db.services(), "id",
+        hydrationDistinct(lines, [](const db::TicketService& l) { return std::optional(l.serviceId); })));
+    const auto lineCards = hydrationById(hydrationRowsIn<db::CustomerPackage>(
+        db.customerPackages(), "id",
+        hydrationDistinct(lines, [](const db::TicketService& l) { return l.customerPackageId; })));
+    std::unordered_map<std::int64_t, std::string> packageNames;
+    {
+        std::vector<db::CustomerPackage> cards;
+        for (const auto& [id, card] : lineCards)
+            cards.push_back(card);
+        for (const auto& p : hydrationRowsIn<db::ServicePackage>(
+                 db.servicePackages(), "id",
+                 hydrationDistinct(cards, [](const db::CustomerPackage& c) { return std::optional(c.packageId); })))
+            packageNames[p.id] = p.name;
+    }
+    const auto redeemedVouchers = vouchersOfLines(db, lines);
+
+    const auto payments = hydrationRowsIn<db::Payment>(db.payments(), "ticket_id", ticketIds);
+    std::map<std::int64_t, std::string> packageTypeByCardId;
+    for (const auto& c : hydrationRowsIn<db::CustomerPackage>(
+             db.customerPackages(), "id",
+             hydrationDistinct(payments, [](const db::Payment& p) { return p.customerPackageId; })))
+        packageTypeByCardId[c.id] = c.type;
+
+    const auto products = hydrationRowsIn<db::TicketProduct>(db.ticketProducts(), "ticket_id", ticketIds);
+    std::map<std::int64_t, std::optional<std::string>> productNameAlt;
+    for (const auto& p : hydrationRowsIn<db::Product>(
+             db.products(), "id",
+             hydrationDistinct(products, [](const db::TicketProduct& l) { return std::optional(l.productId); })))
+        productNameAlt[p.id] = p.nameAlt;
+
+    // Gift card lines: the sale type and the promotional credit of each card on its ticket.
+    const auto giftCardLines = hydrationRowsIn<db::TicketGiftCard>(db.ticketGiftCards(), "ticket_id", ticketIds);
+    std::unordered_map<std::string, std::int64_t> cardIdByCode;
+    std::map<std::pair<std::int64_t, std::int64_t>, std::string> saleTypeOf;
+    std::map<std::pair<std::int64_t, std::int64_t>, double> promoOf;
+    if (!giftCardLines.empty()) {
+        std::vector<std::string> codes;
+        std::unordered_set<std::string> seen;
+        for (const auto& l : giftCardLines)
+            if (seen.insert(l.code).second)
+                codes.push_back(l.code);
+        const auto cards = db.giftCards().select(inTexts("code", codes), "ORDER BY id");
+        for (const auto& c : cards)
+            cardIdByCode[c.code] = c.id;
+        if (!cards.empty()) {
+            const Ids cardIds = hydrationDistinct(cards, [](const db::GiftCard& c) { return std::optional(c.id); });
+            const auto txns =
+                db.giftCardTransactions().select(inIds("ticket_id", ticketIds) && inIds("gift_card_id", cardIds) &&
+                                                     db::Where("type IN ('issue', 'topup', 'promo')"),
+                                                 "ORDER BY id");
+            for (const auto& t : txns) {
+                if (!t.ticketId)
+                    continue;
+                const auto key = std::make_pair(*t.ticketId, t.giftCardId);
+                if (t.type == "promo")
+                    promoOf[key] += t.amount;
+                else
+                    saleTypeOf[key] = t.type;
+            }
+        }
+    }
+
+    auto balances = loadReceiptCardBalances(db, ticketIds);
+
+    // Refunds and exchanges with their lines.
+    const auto refunds = hydrationRowsIn<db::Refund>(db.refunds(), "order_id", ticketIds);
+    const auto exchanges = hydrationRowsIn<db::Exchange>(db.exchanges(), "order_id", ticketIds);
+    std::unordered_map<std::int64_t, std::vector<db::RefundLine>> refundLines;
+    for (auto& l : hydrationRowsIn<db::RefundLine>(
+             db.refundLines(), "refund_id",
+             hydrationDistinct(refunds, [](const db::Refund& r) { return std::optional(r.id); })))
+        refundLines[l.refundId].push_back(std::move(l));
+    std::unordered_map<std::int64_t, std::vector<db::ExchangeLine>> exchangeLines;
+    for (auto& l : hydrationRowsIn<db::ExchangeLine>(
+             db.exchangeLines(), "exchange_id",
+             hydrationDistinct(exchanges, [](const db::Exchange& e) { return std::optional(e.id); })))
+        exchangeLines[l.exchangeId].push_back(std::move(l));
+
+    // Package sale lines with their definitions and sellers.
+    const auto packageLines = hydrationRowsIn<db::TicketPackage>(db.ticketPackages(), "ticket_id", ticketIds);
+    std::unordered_map<std::int64_t, db::ServicePackage> packageDefs;
+    std::unordered_map<std::int64_t, std::string> sellerNames;
+    if (!packageLines.empty()) {
+        packageDefs = hydrationById(hydrationRowsIn<db::ServicePackage>(
+            db.servicePackages(), "id",
+            hydrationDistinct(packageLines, [](const db::TicketPackage& l) { return std::optional(l.packageId); })));
+        for (const auto& s : hydrationRowsIn<db::StaffData>(
+                 db.staff(), "id",
+                 hydrationDistinct(packageLines, [](const db::TicketPackage& l) { return l.sellerStaffId; })))
+            sellerNames[s.id] = s.name;
+    }
+
+    auto voucherLines = loadTicketVouchers(db, ticketIds);
+    auto egifts = loadTicketEgifts(db, ticketIds);
+
+    std::unordered_map<std::int64_t, std::optional<std::int64_t>> mergedOrderNumbers;
+    for (const auto& t : hydrationRowsIn<db::Ticket>(
+             db.tickets(), "id", hydrationDistinct(tickets, [](const db::Ticket& t) { return t.mergedIntoTicketId; })))
+        mergedOrderNumbers[t.id] = t.orderNumber;
+
+    // Assembly from the in-memory groupings.
+    std::unordered_map<std::int64_t, HydratedTicket> byTicket;
+    for (const auto& t : tickets) {
+        HydratedTicket h;
+        h.ticket = t;
+        if (t.mergedIntoTicketId)
+            if (const auto* n = hydrationFind(mergedOrderNumbers, *t.mergedIntoTicketId))
+                h.mergedIntoOrderNumber = *n;
+        byTicket.try_emplace(t.id, std::move(h));
+    }
+    for (const auto& l : links)
+        if (auto* h = hydrationFind(byTicket, l.ticketId); h && l.customerId)
+            if (const auto* c = hydrationFind(customers, *l.customerId))
+                h->customers.push_back(*c);
+
+    std::unordered_map<std::int64_t, std::vector<const db::StaffAssignment*>> assignmentsOf;
+    for (const auto& a : assignments)
+        assignmentsOf[a.ticketServiceId].push_back(&a);
+    for (const auto& line : lines) {
+        auto* h = hydrationFind(byTicket, line.ticketId);
+        if (!h)
+            continue;
+        HydratedServiceLine s;
+        s.ticketService = line;
+        if (const auto* list = hydrationFind(assignmentsOf, line.id)) {
+            for (const db::StaffAssignment* a : *list) {
+                const auto* staff = hydrationFind(assignedStaff, a->staffId);
+                if (!staff)
+                    throw std::runtime_error("Missing staff id " + std::to_string(a->staffId) +
+                                             " for ticketServiceId " + std::to_string(line.id));
+                s.assignments.push_back({*a, *staff});
+            }
+        }
+        if (line.customerId)
+            if (const auto* c = hydrationFind(customers, *line.customerId))
+                s.customer = *c;
+        if (const auto* service = hydrationFind(catalogServices, line.serviceId)) {
+            s.extraTimesJson = service->extraTimesJson;
+            s.priceType = service->priceType;
+            s.serviceNameAlt = service->nameAlt;
+            if (line.startedAt)
+                s.extrasStartAt =
+                    db::DateTime::fromMsSinceEpoch(line.startedAt->msSinceEpoch() + service->estimatedMinutes * 60000);
+        }
+        if (line.customerPackageId)
+            if (const auto* card = hydrationFind(lineCards, *line.customerPackageId))
+                if (const auto* name = hydrationFind(packageNames, card->packageId))
+                    s.packageName = *name;
+        if (line.voucherId) {
+            auto it = redeemedVouchers.find(*line.voucherId);
+            if (it != redeemedVouchers.end()) {
+                s.voucherCode = it->second.code;
+                s.voucherName = it->second.name;
+                s.voucherRedemptionValue = pricing::round2(it->second.redemptionBase.value_or(it->second.price));
+            }
+        }
+        h->services.push_back(std::move(s));
+    }
+    // The card types and alternative product names a ticket looks up are those of its own payments
+    // and products: copying the batch's whole maps into every ticket would grow with the square of
+    // the batch.
+    for (const auto& p : payments)
+        if (auto* h = hydrationFind(byTicket, p.ticketId)) {
+            h->payments.push_back(p);
+            if (p.customerPackageId)
+                if (auto it = packageTypeByCardId.find(*p.customerPackageId); it != packageTypeByCardId.end())
+                    h->packageTypeByCardId.insert(*it);
+        }
+    for (const auto& p : products)
+        if (auto* h = hydrationFind(byTicket, p.ticketId)) {
+            h->products.push_back(p);
+            if (auto it = productNameAlt.find(p.productId); it != productNameAlt.end())
+                h->productNameAltByProductId.insert(*it);
+        }
+    for (const auto& g : giftCardLines) {
+        auto* h = hydrationFind(byTicket, g.ticketId);
+        if (!h)
+            continue;
+        h->giftCards.push_back(g);
+        std::string type = "issue";
+        if (const auto* cardId = hydrationFind(cardIdByCode, g.code)) {
+            const auto key = std::make_pair(g.ticketId, *cardId);
+            if (const auto* t = hydrationFind(saleTypeOf, key))
+                type = *t;
+            if (const auto* promo = hydrationFind(promoOf, key))
+                h->giftCardPromoByCode[g.code] = *promo;
+        }
+        h->giftCardTypeByCode[g.code] = type;
+    }
+    for (const auto& r : refunds) {
+        auto* h = hydrationFind(byTicket, r.orderId);
+        if (!h)
+            continue;
+        RefundWithLines entry{{}, r};
+        if (auto* ls = hydrationFind(refundLines, r.id))
+            entry.lines = *ls;
+        h->ledgerRefunds.push_back({r.amount, r.kind});
+        h->replayRefunds.push_back(std::move(entry));
+    }
+    for (const auto& e : exchanges) {
+        auto* h = hydrationFind(byTicket, e.orderId);
+        if (!h)
+            continue;
+        ExchangeWithLines entry{e, {}};
+        if (auto* ls = hydrationFind(exchangeLines, e.id))
+            entry.lines = *ls;
+        h->ledgerExchangeNets.push_back(e.netAmount);
+        h->replayExchanges.push_back(std::move(entry));
+    }
+    for (const auto& l : packageLines) {
+        auto* h = hydrationFind(byTicket, l.ticketId);
+        if (!h)
+            continue;
+        HydratedPackageLine p{{}, l, {}};
+        if (const auto* def = hydrationFind(packageDefs, l.packageId))
+            p.catalog = *def;
+        if (l.sellerStaffId)
+            if (const auto* name = hydrationFind(sellerNames, *l.sellerStaffId))
+                p.sellerName = *name;
+        h->packages.push_back(std::move(p));
+    }
+
+    std::vector<HydratedTicket> out;
+    out.reserve(tickets.size());
+    for (const auto& t : tickets) {
+        HydratedTicket h = std::move(byTicket.at(t.id));
+        if (auto it = balances.find(t.id); it != balances.end())
+            h.cardBalances = it->second;
+        if (auto it = voucherLines.find(t.id); it != voucherLines.end())
+            h.vouchers = it->second;
+        if (auto it = egifts.find(t.id); it != egifts.end())
+            h.egift = it->second;
+        if (detail) {
+            h.refunds = h.replayRefunds;
+            h.exchanges = h.replayExchanges;
+        }
+        out.push_back(std::move(h));
+    }
+    return out;
+}
+
+} // namespace
+
+std::string cardBalanceKindText(CardBalanceKind kind) {
+    switch (kind) {
+    case CardBalanceKind::giftCard:
+        return "CardBalanceKind.giftCard";
+    case CardBalanceKind::sessions:
+        return "CardBalanceKind.sessions";
+    case CardBalanceKind::value:
+        return "CardBalanceKind.value";
+    }
+    return {};
+}
+
+db::Where inIds(std::string_view column, const std::vector<std::int64_t>& ids) {
+    return db::Where(std::string(column) + " IN (SELECT value FROM json_each(?))", {nlohmann::json(ids).dump()});
+}
+
+db::Where inTexts(std::string_view column, const std::vector<std::string>& texts) {
+    return db::Where(std::string(column) + " IN (SELECT value FROM json_each(?))", {nlohmann::json(texts).dump()});
+}
+
+std::vector<HydratedTicket> hydrateTickets(db::AppDatabase& db, const std::vector<db::Ticket>& tickets) {
+    return hydrateBatch(db, tickets, false);
+}
+
+HydratedTicket hydrateTicket(db::AppDatabase& db, const db::Ticket& ticket) {
+    return std::move(hydrateBatch(db, {ticket}, true).front());
+}
+
+std::map<std::int64_t, std::vector<HydratedVoucherLine>>
+loadTicketVouchers(db::AppDatabase& db, const std::vector<std::int64_t>& ticketIds) {
+    std::map<std::int64_t, std::vector<HydratedVoucherLine>> out;
+    if (ticketIds.empty())
+        return out;
+    const auto lines = db.ticketVouchers().select(inIds("ticket_id", ticketIds), "ORDER BY id");
+    if (lines.empty())
+        return out;
+    const auto defs = hydrationById(hydrationRowsIn<db::ServicePackage>(
+        db.servicePackages(), "id",
+        hydrationDistinct(lines, [](const db::TicketVoucher& l) { return std::optional(l.packageId); })));
+    std::unordered_map<std::int64_t, std::string> sellers;
+    for (const auto& s : hydrationRowsIn<db::StaffData>(
+             db.staff(), "id", hydrationDistinct(lines, [](const db::TicketVoucher& l) { return l.sellerStaffId; })))
+        sellers[s.id] = s.name;
+    std::unordered_map<std::int64_t, db::Voucher> issuedByLine;
+    for (auto& v : hydrationRowsIn<db::Voucher>(
+             db.vouchers(), "ticket_voucher_id",
+             hydrationDistinct(lines, [](const db::TicketVoucher& l) { return std::optional(l.id); })))
+        issuedByLine.insert_or_assign(v.ticketVoucherId, std::move(v));
+    Ids issuedIds;
+    for (const auto& [line, v] : issuedByLine)
+        issuedIds.push_back(v.id);
+    const auto refunded = refundedVoucherIds(db, issuedIds);
+    for (const auto& l : lines) {
+        HydratedVoucherLine h{{}, {}, l, false, {}};
+        if (const auto* def = hydrationFind(defs, l.packageId))
+            h.catalog = *def;
+        if (const auto* v = hydrationFind(issuedByLine, l.id)) {
+            h.issued = *v;
+            h.refunded = refunded.count(v->id) > 0;
+        }
+        if (l.sellerStaffId)
+            if (const auto* name = hydrationFind(sellers, *l.sellerStaffId))
+                h.sellerName = *name;
+        out[l.ticketId].push_back(std::move(h));
+    }
+    return out;
+}
+
+std::map<std::int64_t, db::Voucher> vouchersOfLines(db::AppDatabase& db, const std::vector<db::TicketService>& lines) {
+    std::map<std::int64_t, db::Voucher> out;
+    const Ids ids = hydrationDistinct(lines, [](const db::TicketService& l) { return l.voucherId; });
+    for (auto& v : hydrationRowsIn<db::Voucher>(db.vouchers(), "id", ids))
+        out.insert_or_assign(v.id, std::move(v));
+    return out;
+}
+
+std::set<std::int64_t> refundedVoucherIds(db::AppDatabase& db, const std::vector<std::int64_t>& voucherIds) {
+    std::set<std::int64_t> out;
+    if (voucherIds.empty())
+        return out;
+    for (const auto& t :
+         db.voucherTransactions().select(inIds("voucher_id", voucherIds) && db::Where("type = 'refund'")))
+        out.insert(t.voucherId);
+    return out;
+}
+
+std::optional<std::map<std::int64_t, std::int64_t>>
+lineOwnerGuestIndexes(db::AppDatabase& db, const db::Ticket& ticket,
+                      const std::vector<std::optional<std::int64_t>>& lineOwnerIds) {
+    if (!ticket.appointmentId)
+        return std::nullopt;
+    std::set<std::int64_t> owners;
+    for (const auto& o : lineOwnerIds)
+        if (o)
+            owners.insert(*o);
+    if (ticket.guestIndex || owners.size() <= 1) {
+        if (owners.size() != 1 || *owners.begin() == primaryCustomerId(db, ticket.id))
+            return std::nullopt;
+    }
+    const auto guests = db.appointmentGuests().select(
+        db::Where("appointment_id = ? AND removed_at IS NULL", {*ticket.appointmentId}), "ORDER BY id");
+    if (guests.empty())
+        return std::nullopt;
+    std::map<std::int64_t, std::int64_t> out;
+    if (const auto appt = db.appointments().selectOne(db::Where("id = ?", {*ticket.appointmentId})))
+        out[appt->customerId] = 0;
+    for (const auto& g : guests)
+        out[g.customerId] = g.guestIndex;
+    return out;
+}
+
+std::string displayMethod(const std::string& method, std::optional<std::int64_t> packageCardId,
+                          const std::map<std::int64_t, std::string>& packageTypeByCardId) {
+    if (method == "package" && packageCardId) {
+        auto it = packageTypeByCardId.find(*packageCardId);
+        if (it != packageTypeByCardId.end() && it->second == "value")
+            return "stored_value";
+    }
+    return method;
+}
+
+std::map<std::int64_t, std::vector<CardBalanceLine>>
+loadReceiptCardBalances(db::AppDatabase& db, const std::vector<std::int64_t>& ticketIds) {
+    std::map<std::int64_t, std::vector<CardBalanceLine>> out;
+    if (ticketIds.empty())
+        return out;
+
+    // One entry per (ticket, card), in the order of its first row, ending as its latest row.
+    const auto giftTxns = db.giftCardTransactions().select(
+        inIds("ticket_id", ticketIds) && db::Where("type IN ('redeem', 'issue', 'topup', 'promo')"), "ORDER BY id");
+    std::vector<std::pair<std::int64_t, std::int64_t>> giftOrder;
+    std::map<std::pair<std::int64_t, std::int64_t>, double> giftLatest;
+    for (const auto& t : giftTxns) {
+        const auto key = std::make_pair(*t.ticketId, t.giftCardId);
+        if (!giftLatest.count(key))
+            giftOrder.push_back(key);
+        giftLatest[key] = t.balanceAfter;
+    }
+    if (!giftOrder.empty()) {
+        Ids cardIds;
+        for (const auto& k : giftOrder)
+            cardIds.push_back(k.second);
+        std::unordered_map<std::int64_t, std::string> codes;
+        for (const auto& c : db.giftCards().select(inIds("id", cardIds)))
+            codes[c.id] = c.code;
+        for (const auto& key : giftOrder)
+            if (const auto* code = hydrationFind(codes, key.second))
+                out[key.first].push_back(
+                    {*code, CardBalanceKind::giftCard, std::nullopt, std::nullopt, std::nullopt, giftLatest[key]});
+    }
+
+    const auto packageTxns = db.customerPackageTransactions().select(
+        inIds("ticket_id", ticketIds) && db::Where("type IN ('redeem', 'purchase')"), "ORDER BY id");
+    std::vector<std::pair<std::int64_t, std::int64_t>> packageOrder;
+    std::map<std::pair<std::int64_t, std::int64_t>, const db::CustomerPackageTransaction*> packageLatest;
+    for (const auto& t : packageTxns) {
+        const auto key = std::make_pair(*t.ticketId, t.customerPackageId);
+        if (!packageLatest.count(key))
+            packageOrder.push_back(key);
+        packageLatest[key] = &t;
+    }
+    if (!packageOrder.empty()) {
+        Ids cardIds;
+        for (const auto& k : packageOrder)
+            cardIds.push_back(k.second);
+        const auto cards = hydrationById(db.customerPackages().select(inIds("id", cardIds)));
+        std::set<std::tuple<std::int64_t, int, std::string, std::optional<std::int64_t>, std::optional<double>>>
+            printed;
+        for (const auto& key : packageOrder) {
+            const auto* card = hydrationFind(cards, key.second);
+            if (!card)
+                continue;
+            const db::CustomerPackageTransaction& latest = *packageLatest[key];
+            CardBalanceLine line;
+            line.packageName = card->name;
+            if (card->type == "sessions" && latest.sessionsAfter && card->totalSessions) {
+                line.kind = CardBalanceKind::sessions;
+                line.sessionsLeft = latest.sessionsAfter;
+                line.sessionsTotal = card->totalSessions;
+            } else if (card->type == "value" && latest.valueAfter) {
+                line.kind = CardBalanceKind::value;
+                line.value = latest.valueAfter;
+            } else {
+                continue;
+            }
+            if (printed.emplace(key.first, static_cast<int>(line.kind), card->name, line.sessionsLeft, line.value)
+                    .second)
+                out[key.first].push_back(std::move(line));
+        }
+    }
+    return out;
+}
+
+std::map<std::int64_t, std::vector<TicketEgiftLeg>> loadTicketEgifts(db::AppDatabase& db,
+                                                                     const std::vector<std::int64_t>& ticketIds) {
+    std::map<std::int64_t, std::vector<TicketEgiftLeg>> out;
+    if (ticketIds.empty())
+        return out;
+    const auto deductions = db.egiftDeductions().select(inIds("ticket_id", ticketIds), "ORDER BY id");
+    if (deductions.empty())
+        return out;
+    const auto returns = db.egiftReturns().select(inIds("ticket_id", ticketIds), "ORDER BY id");
+    std::unordered_set<std::int64_t> releasing;
+    for (const auto& d : deductions)
+        if (d.status == "releasing")
+            releasing.insert(d.id);
+    std::unordered_map<std::int64_t, std::vector<TicketEgiftReturn>> returnsOf;
+    std::unordered_set<std::int64_t> withRelease;
+    for (const auto& r : returns) {
+        const bool cashPayable = r.status == "failed" && (r.source != "release" || releasing.count(r.deductionId));
+        returnsOf[r.deductionId].push_back({r.amountCents, cashPayable, r.errorCode, r.id, r.source, r.status});
+        if (r.source == "release")
+            withRelease.insert(r.deductionId);
+    }
+    for (const auto& d : deductions) {
+        const bool canResend = (d.status == "pending" || (d.status == "releasing" && d.attempts >= 1)) &&
+                               d.cardNumber.has_value() && !d.cloudOperationId.has_value();
+        const bool releasePending = d.status == "releasing" && d.cloudOperationId && !withRelease.count(d.id);
+        TicketEgiftLeg leg;
+        leg.amountCents = d.amountCents;
+        leg.balanceAfterCents = d.balanceAfterCents;
+        leg.cardStarted = d.cardStarted;
+        leg.deductionId = d.id;
+        leg.errorCode = d.errorCode;
+        leg.maskedRef = d.maskedCardRef;
+        leg.retryable = canResend || releasePending;
+        if (auto* rs = hydrationFind(returnsOf, d.id))
+            leg.returns = *rs;
+        leg.status = d.status;
+        out[d.ticketId].push_back(std::move(leg));
+    }
+    return out;
+}
+
+std::optional<std::int64_t> primaryCustomerId(db::AppDatabase& db, std::int64_t ticketId) {
+    const auto link = db.ticketCustomers().selectOne(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
+    return link ? link->customerId : std::nullopt;
+}
+
+std::set<std::int64_t> partyGuestCustomerIdsOf(db::AppDatabase& db, const db::Ticket& ticket) {
+    std::set<std::int64_t> out;
+    if (!ticket.appointmentId || ticket.guestIndex)
+        return out;
+    for (const auto& g :
+         db.appointmentGuests().select(db::Where("appointment_id = ? AND removed_at IS NULL", {*ticket.appointmentId})))
+        out.insert(g.customerId);
+    return out;
+}
+
+std::optional<std::int64_t> redemptionCardOwner(const std::set<std::int64_t>& allowed,
+                                                std::optional<std::int64_t> lineOwner,
+                                                std::optional<std::int64_t> fallback) {
+    if (lineOwner && allowed.count(*lineOwner))
+        return lineOwner;
+    return fallback;
+}
+
+} // namespace glimmerpad::network

@@ -1,0 +1,227 @@
+#include "core/sales/ticket_totals.h"
+
+#include "core/pricing/checkout_pricing.h"
+#include "core/pricing/money_rounding.h"
+#include "core/pricing/refund_cap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+namespace glimmerpad::network {
+
+using pricing::round2;
+
+namespace {
+
+// A line's share of the ticket tax by its price, for lines that carry no tax of their own.
+double totalsPriceShare(double amount, double base, double ticketTax) {
+    return std::clamp(amount / base, 0.0, 1.0) * ticketTax;
+}
+
+struct TotalsReturnEvent {
+    db::DateTime at;
+    bool exchange = false;
+    std::int64_t qty = 0;
+    std::int64_t seq = 0;
+};
+
+} // namespace
+
+double taxablePrepaidSubtotal(const HydratedTicket& h) {
+    double sum = 0;
+    for (const auto& p : h.packages)
+        if (p.line.tax)
+            sum += p.line.price;
+    for (const auto& v : h.vouchers)
+        if (v.line.tax)
+            sum += v.line.price;
+    return sum;
+}
+
+EffectiveTotals currentEffectiveTotals(const HydratedTicket& h) {
+    const db::Ticket& t = h.ticket;
+    const double T = t.total, S = t.surcharge, C = t.cashDiscount, X = t.tax;
+    const double start = round2(T + S - C);
+    const double prepaid = taxablePrepaidSubtotal(h);
+    const double base = t.subtotal + t.productsSubtotal.value_or(0);
+    const bool shareable = base > 0.001;
+
+    double running = 0;
+    for (const auto& s : h.services) {
+        const auto& line = s.ticketService;
+        if (line.tax)
+            running += *line.tax;
+        else if (shareable && line.price > 0)
+            running += totalsPriceShare(line.price, base, X);
+    }
+    EffectiveTotals out;
+    out.serviceTax = round2(running);
+
+    if (h.replayExchanges.empty()) {
+        double productTax = 0;
+        for (const auto& p : h.products)
+            productTax += p.tax.value_or(0);
+        out.total = start;
+        out.tax = X;
+        out.surcharge = S;
+        out.cashDiscount = C;
+        out.productTax = round2(productTax);
+        out.adjustableBase =
+            round2(t.subtotal + t.productsSubtotal.value_or(0) + prepaid + X + t.packageTax.value_or(0));
+        return out;
+    }
+
+    // Units going back per product line, refunds first then exchanges, in the order collected.
+    std::map<std::int64_t, std::vector<TotalsReturnEvent>> events;
+    std::int64_t seq = 0;
+    for (const auto& r : h.replayRefunds)
+        for (const auto& l : r.lines)
+            if (l.sourceType == "product")
+                events[l.sourceId].push_back({r.refund.createdAt, false, l.quantity, seq++});
+    for (const auto& e : h.replayExchanges)
+        for (const auto& l : e.lines)
+            if (l.direction == "return" && l.sourceType == "product")
+                events[l.sourceId].push_back({e.exchange.createdAt, true, l.quantity, seq++});
+
+    for (const auto& p : h.products) {
+        std::int64_t exchanged = 0, returned = 0;
+        double exchangedTax = 0;
+        if (auto it = events.find(p.id); it != events.end()) {
+            auto list = it->second;
+            std::stable_sort(list.begin(), list.end(), [](const TotalsReturnEvent& a, const TotalsReturnEvent& b) {
+                return a.at != b.at ? a.at < b.at : a.seq < b.seq;
+            });
+            for (const auto& ev : list) {
+                if (ev.exchange) {
+                    if (p.tax)
+                        exchangedTax += pricing::returnedUnitsShare(p.quantity, returned, ev.qty, *p.tax);
+                    exchanged += ev.qty;
+                }
+                returned += ev.qty;
+            }
+        }
+        const std::int64_t left = p.quantity - exchanged;
+        if (left < 1)
+            continue;
+        if (p.tax)
+            running += round2(*p.tax - exchangedTax);
+        else if (shareable && p.price * static_cast<double>(left) > 0)
+            running += totalsPriceShare(p.price * static_cast<double>(left), base, X);
+    }
+    double newTax = round2(running);
+
+    double nets = 0, goodsDelta = 0;
+    std::set<db::DateTime> exchangeTimes;
+    for (const auto& e : h.replayExchanges) {
+        nets += e.exchange.netAmount;
+        goodsDelta += e.exchange.addedValue - e.exchange.returnedValue;
+        exchangeTimes.insert(e.exchange.createdAt);
+    }
+    const double newTotal = round2(start + nets);
+    const double goods = round2(T + goodsDelta + (newTax - X));
+    double residue = round2(newTotal - goods);
+
+    bool adjustedAtExchange = false;
+    for (const auto& pay : h.payments)
+        if (std::abs(pay.adjustment) >= 0.005 && exchangeTimes.count(pay.paidAt))
+            adjustedAtExchange = true;
+    // A rounding residue of a couple of cents is tax, unless the ticket carries a surcharge or a cash
+    // discount that the residue may rightly belong to.
+    if (!(S > 0) && !(C > 0) && !adjustedAtExchange && std::llabs(pricing::cents(residue)) <= 2) {
+        newTax = round2(newTax + residue);
+        residue = 0;
+    }
+    out.total = newTotal;
+    out.tax = newTax;
+    out.productTax = round2(newTax - out.serviceTax);
+    out.surcharge = residue > 0 ? residue : 0;
+    out.cashDiscount = residue < 0 ? -residue : 0;
+    out.adjustableBase = round2(goods - t.giftCardSubtotal.value_or(0) - t.packageSubtotal.value_or(0) - t.tip);
+    return out;
+}
+
+std::vector<std::pair<double, std::int64_t>> remainingProductLines(const HydratedTicket& h) {
+    std::map<std::int64_t, std::int64_t> exchanged;
+    for (const auto& e : h.replayExchanges)
+        for (const auto& l : e.lines)
+            if (l.direction == "return" && l.sourceType == "product")
+                exchanged[l.sourceId] += l.quantity;
+    std::vector<std::pair<double, std::int64_t>> out;
+    out.reserve(h.products.size());
+    for (const auto& p : h.products) {
+        auto it = exchanged.find(p.id);
+        out.emplace_back(p.price, p.quantity - (it == exchanged.end() ? 0 : it->second));
+    }
+    return out;
+}
+
+double remainingProductsGross(const HydratedTicket& h) {
+    return pricing::remainingProductsGross(remainingProductLines(h));
+}
+
+double finishedOrderSubtotal(const HydratedTicket& h) {
+    const db::Ticket& t = h.ticket;
+    const double discount = t.discountAmount && *t.discountAmount > 0 ? *t.discountAmount : 0;
+    return pricing::preDiscountSubtotal(t.productsSubtotal, discount, t.giftCardSubtotal.value_or(0),
+                                        t.packageSubtotal.value_or(0), remainingProductsGross(h), t.subtotal);
+}
+
+DisplayFigures displayFigures(const HydratedTicket& h, const EffectiveTotals* current) {
+    const db::Ticket& t = h.ticket;
+    DisplayFigures out;
+    if (t.status == "merged")
+        return out;
+    const EffectiveTotals totals = current ? *current : currentEffectiveTotals(h);
+    out.summaryTax = round2(totals.tax + t.packageTax.value_or(0));
+    out.summary = {round2(totals.cashDiscount), round2(t.discountAmount.value_or(0)), round2(totals.surcharge),
+                   round2(t.tip)};
+    if (t.status == "completed" || t.status == "voided") {
+        out.amount = totals.total;
+        out.packageCredit = 0;
+        out.subtotal = finishedOrderSubtotal(h);
+        return out;
+    }
+    // An open ticket: what its lines add up to now.
+    std::vector<double> servicePrices, productPrices, taxablePackagePrices;
+    double giftCards = 0, valuePackages = 0;
+    for (const auto& g : h.giftCards)
+        giftCards += g.amount;
+    for (const auto& p : h.packages) {
+        const std::string type = p.catalog ? p.catalog->type : std::string("value");
+        if (type == "value")
+            valuePackages += p.line.price;
+        else
+            taxablePackagePrices.push_back(p.line.price);
+    }
+    for (const auto& v : h.vouchers)
+        taxablePackagePrices.push_back(v.line.price);
+    for (const auto& p : h.products)
+        productPrices.push_back(p.price * static_cast<double>(p.quantity));
+    std::vector<pricing::RedeemedPrice> redeemed;
+    for (const auto& s : h.services) {
+        const auto& line = s.ticketService;
+        servicePrices.push_back(line.price);
+        redeemed.push_back(
+            {line.customerPackageId.has_value() || line.voucherId.has_value(), line.preRedeemPrice, line.price});
+    }
+    const double amount =
+        pricing::rawOrderSubtotal(servicePrices, productPrices, taxablePackagePrices, giftCards, valuePackages);
+    const double credit = pricing::packageCreditShown(redeemed);
+    out.amount = amount;
+    out.packageCredit = credit;
+    out.subtotal = round2(amount + credit);
+    return out;
+}
+
+std::map<std::int64_t, double> displayAmountsFor(db::AppDatabase& db, const std::vector<std::int64_t>& ticketIds) {
+    std::map<std::int64_t, double> out;
+    if (ticketIds.empty())
+        return out;
+    for (const auto& h : hydrateTickets(db, db.tickets().select(inIds("id", ticketIds), "ORDER BY id")))
+        out[h.ticket.id] = displayFigures(h).amount;
+    return out;
+}
+
+} // namespace glimmerpad::network

@@ -1,0 +1,638 @@
+#include "core/tickets/ticket_editing.h"
+#include "core/sales/sale_session.h"
+#include "core/tickets/ticket_edit_support.h"
+
+#include "core/database/app_database.h"
+#include "core/database/ops/row_operations.h"
+#include "core/database/tables/business_sessions_table.h"
+#include "core/database/tables/staff_assignments_table.h"
+#include "core/database/tables/ticket_customers_table.h"
+#include "core/database/tables/ticket_products_table.h"
+#include "core/database/tables/ticket_services_table.h"
+#include "core/database/tables/tickets_table.h"
+#include "core/network/http/server_errors.h"
+#include "core/network/server/action_tokens.h"
+#include "core/network/server/command_identity.h"
+#include "core/sales/catalog_line_lookup.h"
+#include "core/network/server/route_deps.h"
+#include "core/tickets/product_line_merge.h"
+#include "core/network/server/request_values.h"
+#include "core/staff/staff_records.h"
+#include "core/network/server/idempotency_guard.h"
+#include "core/staff/staff_auto_assignment.h"
+
+#include <set>
+
+namespace glimmerpad::network {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+using namespace ticket_edit;
+
+namespace {
+
+std::int64_t ticketEditNextOrderNumber(db::AppDatabase& db, std::int64_t sessionId) {
+    const auto m =
+        db.selectValue("SELECT COALESCE(MAX(order_number), 0) AS m FROM tickets WHERE session_id = ?", {sessionId});
+    return std::get<std::int64_t>(*m) + 1;
+}
+
+// The requested resource of a new line: linked to the service, active and free, else 409
+// "resource_conflict" with the resource id.
+ResourceChoice ticketEditRequestedResource(db::AppDatabase& db, std::int64_t resourceId, std::int64_t serviceId) {
+    const auto refuse = [&] { return HttpError(409, "resource_conflict", {{"resourceId", resourceId}}); };
+    if (db.select("SELECT 1 FROM service_resources WHERE service_id = ? AND resource_id = ? LIMIT 1",
+                  {serviceId, resourceId})
+            .empty())
+        throw refuse();
+    const auto rows = db.select("SELECT name FROM resources WHERE id = ? AND is_active = 1", {resourceId});
+    if (rows.empty())
+        throw refuse();
+    if (resourceHeldElsewhere(db, resourceId))
+        throw refuse();
+    return {resourceId, std::get<std::string>(rows[0][0])};
+}
+
+void ticketEditSetLineResource(db::AppDatabase& db, std::int64_t lineId, const ResourceChoice& resource) {
+    db::TicketServicesCompanion update;
+    update.resourceId = resource.id;
+    update.resourceName = resource.name;
+    db.ticketServices().update(update, db::Where("id = ?", {lineId}));
+}
+
+void ticketEditAssignStaff(db::AppDatabase& db, std::int64_t lineId, std::int64_t staffId) {
+    db.staffAssignments().insert(db::StaffAssignmentsCompanion::insert(lineId, staffId, 1.0));
+}
+
+std::optional<std::int64_t> ticketEditAutoPickStaff(db::AppDatabase& db, const QSet<std::int64_t>& extraBusy,
+                                                    const staff::StaffAssignContext& context, std::int64_t serviceId,
+                                                    std::optional<std::int64_t> onlyStaffId = std::nullopt) {
+    const auto service = db.services().selectOne(db::Where("id = ?", {serviceId}));
+    if (!service)
+        return std::nullopt;
+    std::vector<utils::StaffCandidate> candidates;
+    for (const auto& c : context.candidates)
+        if (!onlyStaffId || c.staffId == *onlyStaffId)
+            candidates.push_back(c);
+    QSet<std::int64_t> busy = context.busyIds;
+    busy.unite(extraBusy);
+    return utils::pickStaffForService(busy, candidates, service->categoryId, context.onDutyIds);
+}
+
+} // namespace
+
+void refreshTicketWorkStatus(db::AppDatabase& db, std::int64_t ticketId, const QDateTime& now) {
+    const auto ticket = db.tickets().selectOne(db::Where("id = ?", {ticketId}));
+    if (!ticket || !isEditableTicket(*ticket))
+        return;
+    const auto rows = db.select("SELECT COUNT(*), COALESCE(SUM(status = 'completed'), 0), "
+                                "COALESCE(SUM(status = 'in_service'), 0) FROM ticket_services WHERE ticket_id = ?",
+                                {ticketId});
+    const auto total = std::get<std::int64_t>(rows[0][0]);
+    if (total == 0)
+        return;
+    const auto completed = std::get<std::int64_t>(rows[0][1]);
+    const auto inService = std::get<std::int64_t>(rows[0][2]);
+    const std::string status = completed == total ? "ready" : inService > 0 ? "in_service" : "waiting";
+    if (status == ticket->status)
+        return;
+    db::TicketsCompanion update;
+    update.status = status;
+    update.updatedAt = toDbTime(now);
+    db.tickets().update(update, db::Where("id = ?", {ticketId}));
+}
+
+TicketEditRoutes::TicketEditRoutes(const RouteDeps& deps, TicketEditServices services, TicketJsonLookup ticketJson)
+    : db_(*deps.database), tokens_(*deps.actionTokens), clock_(deps.clock ? deps.clock : systemClock()),
+      services_(std::move(services)), ticketJson_(std::move(ticketJson)) {
+    if (!services_.ensureOpenSession)
+        services_.ensureOpenSession = currentOpenSession;
+    if (!services_.vouchers)
+        services_.vouchers = unavailableVoucherService();
+}
+
+void TicketEditRoutes::mount(Router& r) {
+    const auto edit = Permission::editOrderItems;
+    r.post("/api/tickets", idempotent(&TicketEditRoutes::create, std::nullopt, false));
+    r.post("/api/tickets/<id>/services", idempotent(&TicketEditRoutes::addService, edit, true));
+    r.post("/api/tickets/<id>/products", idempotent(&TicketEditRoutes::addProduct, edit, true));
+    r.patch("/api/tickets/<id>/services/<lineId>/price", direct(&TicketEditRoutes::overrideServicePrice));
+    r.patch("/api/tickets/<id>/products/<lineId>/price", direct(&TicketEditRoutes::overrideProductPrice));
+    r.patch("/api/tickets/<id>/products/<lineId>", direct(&TicketEditRoutes::setProductQuantity));
+    mountWorkRoutes(r);
+    mountSaleRoutes(r);
+    mountSplitMergeRoutes(r);
+}
+
+AsyncHandler TicketEditRoutes::direct(Route route) {
+    return Router::wrap([this, route](HttpRequest& q) { return guarded(q, [&] { return (this->*route)(q); }); });
+}
+
+AsyncHandler TicketEditRoutes::idempotent(Route route, std::optional<Permission> permission, bool targetsTicket) {
+    return Router::wrap([this, route, permission, targetsTicket](HttpRequest& q) {
+        return guarded(q, [&] {
+            std::vector<std::string> targets;
+            if (targetsTicket)
+                targets.push_back("ticket:" + q.params.at(0));
+            ResolvedCommand command = resolveCommandIdentity(db_, q, permission, targets);
+            return withIdempotency(
+                db_, command.identity,
+                [&]() -> std::optional<long long> {
+                    if (!permission)
+                        return std::nullopt;
+                    return requirePermission(command.request, *permission, tokens_);
+                },
+                [&] { return (this->*route)(command.request); });
+        });
+    });
+}
+
+QDateTime TicketEditRoutes::now() const {
+    return toLocalDateTime(clock_());
+}
+
+db::Ticket TicketEditRoutes::editableTicket(std::int64_t ticketId) {
+    auto ticket = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
+    if (!ticket)
+        throw TicketEditMissing{};
+    if (!isEditableTicket(*ticket))
+        throw HttpError(409, "ticket_closed");
+    return std::move(*ticket);
+}
+
+std::optional<HttpResponse> TicketEditRoutes::missingTicketReply(std::int64_t ticketId) {
+    try {
+        editableTicket(ticketId);
+    } catch (const TicketEditMissing&) {
+        return ticketEditNotFound();
+    }
+    return std::nullopt;
+}
+
+// ---- creation --------------------------------------------------------------------------------
+
+HttpResponse TicketEditRoutes::create(HttpRequest& q) {
+    const json body = ticketEditObjectBody(q.body);
+    const auto customerId = ticketEditOptionalInt(body, "customerId");
+    const auto notes = ticketEditOptionalText(body, "notes");
+    ticketEditOptionalText(body, "deviceId");
+    const json& services = jsonMember(body, "services");
+    if (!services.is_array())
+        ticketEditShapeError("services");
+    const json& productsMember = jsonMember(body, "products");
+    if (!productsMember.is_null() && !productsMember.is_array())
+        ticketEditShapeError("products");
+    const json products = productsMember.is_null() ? json::array() : productsMember;
+
+    struct ServiceEntry {
+        const json* raw;
+        std::optional<std::int64_t> staffId, resourceId, customerPackageId, addOnOfIndex;
+        std::optional<std::string> voucherCode;
+        bool hasCustomPrice = false;
+    };
+    std::vector<ServiceEntry> entries;
+    for (const json& e : services) {
+        if (!e.is_object())
+            ticketEditShapeError("services");
+        entries.push_back({&e, ticketEditOptionalInt(e, "staffId"), ticketEditOptionalInt(e, "resourceId"),
+                           ticketEditOptionalInt(e, "customerPackageId"), std::nullopt,
+                           ticketEditOptionalText(e, "voucherCode"), e.contains("customPrice")});
+        const json& addOn = jsonMember(e, "addOnOfIndex");
+        if (!addOn.is_null()) {
+            if (!addOn.is_number_integer())
+                throw HttpError(400, "invalid_add_on_of_index");
+            entries.back().addOnOfIndex = addOn.get<std::int64_t>();
+        }
+    }
+    for (const auto& e : entries)
+        if (e.hasCustomPrice && !isValidLinePrice(e.raw->at("customPrice")))
+            throw HttpError(400, "bad_price");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto a = entries[i].addOnOfIndex;
+        if (a && (*a < 0 || *a >= static_cast<std::int64_t>(i) || entries[static_cast<std::size_t>(*a)].addOnOfIndex))
+            throw HttpError(400, "invalid_add_on_of_index");
+    }
+    bool anyVoucher = false;
+    for (const auto& e : entries) {
+        if (e.voucherCode && e.customerPackageId)
+            throw HttpError(400, "invalid_body");
+        anyVoucher = anyVoucher || e.voucherCode.has_value();
+    }
+    std::optional<std::int64_t> voucherActor;
+    if (anyVoucher)
+        voucherActor = requirePermission(q, Permission::editOrderItems, tokens_);
+    std::vector<std::int64_t> quantities;
+    for (const json& p : products) {
+        if (!p.is_object())
+            ticketEditShapeError("products");
+        ticketEditOptionalInt(p, "staffId");
+        const json& qty = jsonMember(p, "quantity");
+        const auto quantity =
+            qty.is_null() && !p.contains("quantity") ? std::optional<std::int64_t>(1) : validQuantity(qty);
+        if (!quantity)
+            throw HttpError(409, "bad_quantity");
+        quantities.push_back(*quantity);
+    }
+
+    const QDateTime at = now();
+    const std::string deviceId = requestDevice(q, "unknown");
+    std::optional<std::size_t> failingIndex;
+    try {
+        return db_.transaction([&] {
+            std::vector<json> codes;
+            for (const auto& e : entries)
+                codes.push_back(e.voucherCode ? json(*e.voucherCode) : json(nullptr));
+            const auto repeated = services_.vouchers->repeatedSerials(codes);
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                if (!entries[i].voucherCode)
+                    continue;
+                failingIndex = i;
+                if (const auto it = repeated.find(i); it != repeated.end())
+                    throw it->second;
+                const auto service = catalogService(db_, jsonMember(*entries[i].raw, "serviceId"));
+                if (!service)
+                    throw HttpError(409, "invalid_line");
+                services_.vouchers->checkForNewLine(db_, *entries[i].voucherCode, service->id);
+            }
+            failingIndex.reset();
+
+            const std::int64_t sessionId = services_.ensureOpenSession(db_, at);
+            auto ticketRow = db::TicketsCompanion::insert(std::string("waiting"));
+            ticketRow.deviceId = deviceId;
+            ticketRow.notes = notes ? db::Value<std::string>(*notes) : db::Value<std::string>::null();
+            ticketRow.sessionId = sessionId;
+            ticketRow.createdAt = toDbTime(at);
+            ticketRow.updatedAt = toDbTime(at);
+            const std::int64_t ticketId = db_.tickets().insert(ticketRow);
+            if (customerId) {
+                auto link = db::TicketCustomersCompanion::insert(ticketId);
+                link.customerId = *customerId;
+                db_.ticketCustomers().insert(link);
+            }
+            const db::Ticket ticket = *db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
+
+            const auto settings = db::readStoreSettings(db_);
+            std::optional<staff::StaffAssignContext> context;
+            if (settings.autoAssignStaff &&
+                std::any_of(entries.begin(), entries.end(), [](const ServiceEntry& e) { return !e.staffId; }))
+                context = staff::StaffAssignRepository(db_).loadContext(at, sessionId);
+            QSet<std::int64_t> staffOnTicket;
+
+            std::vector<std::int64_t> serviceLineIds;
+            std::vector<std::optional<std::int64_t>> lineStaff;
+            std::vector<staff::AutoStartLine> startLines;
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                const ServiceEntry& e = entries[i];
+                const auto service = catalogService(db_, jsonMember(*e.raw, "serviceId"));
+                if (!service)
+                    throw HttpError(409, "invalid_line");
+                LinePrice price;
+                if (e.customerPackageId) {
+                    requirePackageRedeemable(db_, *e.customerPackageId, ticket, customerId, service->id, at);
+                } else {
+                    const auto resolved = newLinePrice(q, tokens_, jsonMember(*e.raw, "customPrice"),
+                                                       service->priceType, jsonMember(*e.raw, "price"), service->price);
+                    if (!resolved)
+                        throw HttpError(409, "invalid_line");
+                    price = *resolved;
+                }
+                auto line = db::TicketServicesCompanion::insert(ticketId, service->id, service->name, price.price,
+                                                                std::string("pending"));
+                line.customerId = customerId ? db::Value<std::int64_t>(*customerId) : db::Value<std::int64_t>::null();
+                if (e.customerPackageId) {
+                    line.customerPackageId = *e.customerPackageId;
+                    line.preRedeemPrice = service->price;
+                }
+                if (e.addOnOfIndex)
+                    line.addOnOfLineId = serviceLineIds[static_cast<std::size_t>(*e.addOnOfIndex)];
+                const std::int64_t lineId = db_.ticketServices().insert(line);
+                serviceLineIds.push_back(lineId);
+                if (e.hasCustomPrice && !e.customerPackageId)
+                    ticketEditAuditPrice(db_, "override_service_price", price.actorStaffId, ticketId,
+                                         {{"price", service->price}}, {{"price", price.price}, {"lineId", lineId}}, at);
+                if (e.voucherCode) {
+                    failingIndex = i;
+                    services_.vouchers->stageOnLine(db_, voucherActor, lineId, at, *e.voucherCode, ticketId);
+                    failingIndex.reset();
+                }
+                const auto resource = e.resourceId
+                                          ? std::optional(ticketEditRequestedResource(db_, *e.resourceId, service->id))
+                                          : autoAssignResource(db_, service->id);
+                if (resource)
+                    ticketEditSetLineResource(db_, lineId, *resource);
+
+                std::optional<std::int64_t> staffId = e.staffId;
+                if (!staffId && context) {
+                    if (e.addOnOfIndex)
+                        if (const auto base = lineStaff[static_cast<std::size_t>(*e.addOnOfIndex)])
+                            staffId = ticketEditAutoPickStaff(db_, {}, *context, service->id, *base);
+                    if (!staffId)
+                        staffId = ticketEditAutoPickStaff(db_, staffOnTicket, *context, service->id);
+                }
+                if (staffId) {
+                    staffOnTicket.insert(*staffId);
+                    ticketEditAssignStaff(db_, lineId, *staffId);
+                }
+                lineStaff.push_back(staffId);
+                startLines.emplace_back(staffId, lineId);
+            }
+
+            int autoStartSkipped = 0;
+            if (settings.autoStartService)
+                autoStartSkipped = staff::applyAutoStartService(db_, settings.allowBookingDuringProcessing, sessionId,
+                                                                startLines, now());
+
+            std::vector<std::int64_t> productLineIds;
+            for (std::size_t i = 0; i < products.size(); ++i) {
+                const json& p = products[i];
+                const auto product = catalogProduct(db_, jsonMember(p, "productId"));
+                if (!product)
+                    throw HttpError(409, "invalid_line");
+                const auto price = newLinePrice(q, tokens_, jsonMember(p, "customPrice"), product->priceType,
+                                                jsonMember(p, "price"), product->price);
+                if (!price)
+                    throw HttpError(409, "invalid_line");
+                auto line = db::TicketProductsCompanion::insert(ticketId, product->id, product->name, price->price);
+                line.quantity = quantities[i];
+                const auto seller = ticketEditOptionalInt(p, "staffId");
+                line.sellerStaffId = seller ? db::Value<std::int64_t>(*seller) : db::Value<std::int64_t>::null();
+                const std::int64_t lineId = db_.ticketProducts().insert(line);
+                productLineIds.push_back(lineId);
+                if (p.contains("customPrice"))
+                    ticketEditAuditPrice(db_, "override_product_price", price->actorStaffId, ticketId,
+                                         {{"price", product->price}}, {{"price", price->price}, {"lineId", lineId}},
+                                         QDateTime::currentDateTime());
+                adjustStock(db_, product->id, -quantities[i], at);
+            }
+
+            db::TicketsCompanion number;
+            number.orderNumber = ticketEditNextOrderNumber(db_, sessionId);
+            db_.tickets().update(number, db::Where("id = ?", {ticketId}));
+
+            return HttpResponse::json(201, ordered_json{{"id", ticketId},
+                                                        {"autoStartSkipped", autoStartSkipped},
+                                                        {"serviceLineIds", serviceLineIds},
+                                                        {"productLineIds", productLineIds}});
+        });
+    } catch (const VoucherRefusal& refusal) {
+        return ticketEditVoucherReply(refusal, failingIndex);
+    }
+}
+
+// ---- adding lines ----------------------------------------------------------------------------
+
+HttpResponse TicketEditRoutes::addService(HttpRequest& q) {
+    const std::int64_t actor = requirePermission(q, Permission::editOrderItems, tokens_);
+    const std::int64_t ticketId = pathId(q, 0);
+    std::optional<db::Ticket> found;
+    try {
+        found = editableTicket(ticketId);
+    } catch (const TicketEditMissing&) {
+        return ticketEditNotFound();
+    }
+    const db::Ticket& ticket = *found;
+    const json body = ticketEditObjectBody(q.body);
+    const auto staffId = ticketEditOptionalInt(body, "staffId");
+    const json& sentCustomer = jsonMember(body, "customerId");
+    if (!sentCustomer.is_null() && !sentCustomer.is_number_integer())
+        throw HttpError(400, "invalid_line_customer");
+    const json& sentAddOn = jsonMember(body, "addOnOfLineId");
+    if (!sentAddOn.is_null() && !sentAddOn.is_number_integer())
+        throw HttpError(400, "invalid_add_on_of_line_id");
+    const auto voucherCode = ticketEditOptionalText(body, "voucherCode");
+    const json& sentPackage = jsonMember(body, "customerPackageId");
+    if (voucherCode && !sentPackage.is_null())
+        throw HttpError(400, "invalid_body");
+    const bool hasCustomPrice = body.contains("customPrice");
+    const QDateTime at = now();
+
+    std::int64_t lineId = 0;
+    try {
+        db_.transaction([&] {
+            requireNoEgiftLock(db_, ticketId);
+            std::optional<std::int64_t> lineCustomer = ticketCustomerId(db_, ticketId);
+            if (const auto sent = jsonInteger(sentCustomer); sent && sent != lineCustomer) {
+                const auto guests = partyGuestCustomerIds(db_, ticket);
+                if (std::find(guests.begin(), guests.end(), *sent) == guests.end())
+                    throw HttpError(400, "invalid_line_customer");
+                lineCustomer = sent;
+            }
+            const auto customerPackageId = ticketEditOptionalInt(body, "customerPackageId");
+            const auto service = catalogService(db_, jsonMember(body, "serviceId"));
+            if (!service)
+                throw HttpError(409, "invalid_line");
+            if (voucherCode)
+                services_.vouchers->checkForNewLine(db_, *voucherCode, service->id);
+
+            std::optional<db::TicketService> source;
+            if (const auto copyOf = jsonInteger(jsonMember(body, "copyOfLineId")))
+                source = db_.ticketServices().selectOne(db::Where("id = ? AND ticket_id = ?", {*copyOf, ticketId}));
+            std::optional<std::int64_t> addOnOf = source ? source->addOnOfLineId : std::nullopt;
+            if (const auto base = jsonInteger(sentAddOn)) {
+                const auto baseLine = db_.ticketServices().selectOne(
+                    db::Where("id = ? AND ticket_id = ? AND add_on_of_line_id IS NULL", {*base, ticketId}));
+                if (!baseLine)
+                    throw HttpError(400, "invalid_add_on_of_line_id");
+                addOnOf = baseLine->id;
+            }
+
+            LinePrice price;
+            if (customerPackageId) {
+                requirePackageRedeemable(db_, *customerPackageId, ticket, lineCustomer, service->id, at);
+            } else if (!hasCustomPrice && source && source->serviceId == service->id) {
+                price.price = source->preRedeemPrice.value_or(source->price);
+            } else {
+                const auto resolved = newLinePrice(q, tokens_, jsonMember(body, "customPrice"), service->priceType,
+                                                   jsonMember(body, "price"), service->price);
+                if (!resolved)
+                    throw HttpError(409, "invalid_line");
+                price = *resolved;
+            }
+
+            auto line = db::TicketServicesCompanion::insert(ticketId, service->id, service->name, price.price,
+                                                            std::string("pending"));
+            line.customerId = lineCustomer ? db::Value<std::int64_t>(*lineCustomer) : db::Value<std::int64_t>::null();
+            if (customerPackageId) {
+                line.customerPackageId = *customerPackageId;
+                line.preRedeemPrice = service->price;
+            }
+            if (source) {
+                line.startOffsetMin = source->startOffsetMin;
+                line.durationOverrideMin = source->durationOverrideMin;
+            }
+            if (addOnOf)
+                line.addOnOfLineId = *addOnOf;
+            lineId = db_.ticketServices().insert(line);
+            if (hasCustomPrice && !customerPackageId)
+                ticketEditAuditPrice(db_, "override_service_price", actor, ticketId, {{"price", service->price}},
+                                     {{"price", price.price}, {"lineId", lineId}}, QDateTime::currentDateTime());
+            if (voucherCode)
+                services_.vouchers->stageOnLine(db_, actor, lineId, at, *voucherCode, ticketId);
+            if (const auto resource = autoAssignResource(db_, service->id))
+                ticketEditSetLineResource(db_, lineId, *resource);
+            if (staffId)
+                ticketEditAssignStaff(db_, lineId, *staffId);
+        });
+    } catch (const VoucherRefusal& refusal) {
+        return ticketEditVoucherReply(refusal, std::nullopt);
+    }
+    dropMixedCertificateExemptIntent(db_, ticketId);
+    refreshTicketWorkStatus(db_, ticketId, now());
+    return ticketEditOk({{"lineId", lineId}});
+}
+
+HttpResponse TicketEditRoutes::addProduct(HttpRequest& q) {
+    const std::int64_t actor = requirePermission(q, Permission::editOrderItems, tokens_);
+    const std::int64_t ticketId = pathId(q, 0);
+    if (auto missing = missingTicketReply(ticketId))
+        return *missing;
+    const json body = ticketEditObjectBody(q.body);
+    const json& sentQuantity = jsonMember(body, "quantity");
+    const auto quantity = sentQuantity.is_null() ? std::optional<std::int64_t>(1) : validQuantity(sentQuantity);
+    if (!quantity)
+        throw HttpError(409, "bad_quantity");
+    const auto seller = ticketEditOptionalInt(body, "staffId");
+    const QDateTime at = now();
+
+    std::int64_t lineId = 0;
+    bool folded = false;
+    db_.transaction([&] {
+        requireNoEgiftLock(db_, ticketId);
+        const auto product = catalogProduct(db_, jsonMember(body, "productId"));
+        if (!product)
+            throw HttpError(409, "invalid_line");
+        const auto price = newLinePrice(q, tokens_, jsonMember(body, "customPrice"), product->priceType,
+                                        jsonMember(body, "price"), product->price);
+        if (!price)
+            throw HttpError(409, "invalid_line");
+        std::vector<ProductLineCandidate> candidates;
+        for (const auto& stored :
+             db_.ticketProducts().select(db::Where("ticket_id = ? AND product_id = ?", {ticketId, product->id})))
+            candidates.push_back(productLineCandidate(stored));
+        if (const auto target = pickMergeTarget(candidates, product->id, seller, price->price)) {
+            db_.execute("UPDATE ticket_products SET quantity = quantity + ? WHERE id = ?", {*quantity, target->id});
+            lineId = target->id;
+            folded = true;
+        } else {
+            auto line = db::TicketProductsCompanion::insert(ticketId, product->id, product->name, price->price);
+            line.quantity = *quantity;
+            line.sellerStaffId = seller ? db::Value<std::int64_t>(*seller) : db::Value<std::int64_t>::null();
+            lineId = db_.ticketProducts().insert(line);
+        }
+        adjustStock(db_, product->id, -*quantity, at);
+        if (body.contains("customPrice") && !folded)
+            ticketEditAuditPrice(db_, "override_product_price", actor, ticketId, {{"price", product->price}},
+                                 {{"price", price->price}, {"lineId", lineId}}, QDateTime::currentDateTime());
+    });
+    dropMixedCertificateExemptIntent(db_, ticketId);
+    ordered_json extra{{"lineId", lineId}};
+    if (folded)
+        extra["foldedIntoExisting"] = true;
+    return ticketEditOk(extra);
+}
+
+// ---- prices and quantities -------------------------------------------------------------------
+
+namespace {
+
+// The price of an override body: a JSON number of at least 0, else 409 "bad_price".
+double ticketEditOverridePrice(const std::string& text) {
+    json body = json::parse(text, nullptr, false);
+    if (body.is_discarded())
+        ticketEditShapeError("body");
+    const json& price = jsonMember(body, "price");
+    if (price.is_null())
+        throw HttpError(409, "bad_price");
+    if (!price.is_number())
+        ticketEditShapeError("price");
+    const double value = price.get<double>();
+    if (!(value >= 0))
+        throw HttpError(409, "bad_price");
+    return value;
+}
+
+} // namespace
+
+HttpResponse TicketEditRoutes::overrideServicePrice(HttpRequest& q) {
+    const std::int64_t actor = requirePermission(q, Permission::overridePrice, tokens_);
+    const std::int64_t ticketId = pathId(q, 0);
+    const std::int64_t lineId = pathId(q, 1);
+    const double price = ticketEditOverridePrice(q.body);
+    if (auto missing = missingTicketReply(ticketId))
+        return *missing;
+    const bool found = db_.transaction([&] {
+        requireNoEgiftLock(db_, ticketId);
+        const auto line = db_.ticketServices().selectOne(db::Where("id = ? AND ticket_id = ?", {lineId, ticketId}));
+        if (!line)
+            return false;
+        if (line->customerPackageId || line->voucherId)
+            throw HttpError(409, "line_redeemed");
+        db::TicketServicesCompanion update;
+        update.price = price;
+        db_.ticketServices().update(update, db::Where("id = ?", {lineId}));
+        ticketEditAuditPrice(db_, "override_service_price", actor, ticketId,
+                             {{"price", line->price}, {"lineId", lineId}}, {{"price", price}, {"lineId", lineId}},
+                             QDateTime::currentDateTime());
+        return true;
+    });
+    return found ? ticketEditOk() : ticketEditNotFound();
+}
+
+HttpResponse TicketEditRoutes::overrideProductPrice(HttpRequest& q) {
+    const std::int64_t actor = requirePermission(q, Permission::overridePrice, tokens_);
+    const std::int64_t ticketId = pathId(q, 0);
+    const std::int64_t lineId = pathId(q, 1);
+    const double price = ticketEditOverridePrice(q.body);
+    if (auto missing = missingTicketReply(ticketId))
+        return *missing;
+    const bool found = db_.transaction([&] {
+        requireNoEgiftLock(db_, ticketId);
+        const auto line = db_.ticketProducts().selectOne(db::Where("id = ? AND ticket_id = ?", {lineId, ticketId}));
+        if (!line)
+            return false;
+        db::TicketProductsCompanion update;
+        update.price = price;
+        db_.ticketProducts().update(update, db::Where("id = ?", {lineId}));
+        ticketEditAuditPrice(db_, "override_product_price", actor, ticketId,
+                             {{"price", line->price}, {"lineId", lineId}}, {{"price", price}, {"lineId", lineId}},
+                             QDateTime::currentDateTime());
+        return true;
+    });
+    return found ? ticketEditOk() : ticketEditNotFound();
+}
+
+HttpResponse TicketEditRoutes::setProductQuantity(HttpRequest& q) {
+    requirePermission(q, Permission::editOrderItems, tokens_);
+    const std::int64_t ticketId = pathId(q, 0);
+    const std::int64_t lineId = pathId(q, 1);
+    json body = json::parse(q.body, nullptr, false);
+    if (body.is_discarded())
+        ticketEditShapeError("body");
+    const json& sent = jsonMember(body, "quantity");
+    if (!sent.is_null() && !sent.is_number())
+        ticketEditShapeError("quantity");
+    // Cut toward zero; a value past the 64-bit range is no quantity a line can hold.
+    const double cut = sent.is_null() ? 0 : std::trunc(sent.get<double>());
+    if (!(cut >= 1) || cut > 9.0e18)
+        throw HttpError(409, "bad_quantity");
+    const auto quantity = sent.is_number_integer() ? sent.get<std::int64_t>() : static_cast<std::int64_t>(cut);
+    if (auto missing = missingTicketReply(ticketId))
+        return *missing;
+    const QDateTime at = now();
+    const bool found = db_.transaction([&] {
+        requireNoEgiftLock(db_, ticketId);
+        const auto line = db_.ticketProducts().selectOne(db::Where("id = ? AND ticket_id = ?", {lineId, ticketId}));
+        if (!line)
+            return false;
+        if (line->quantity == quantity)
+            return true;
+        db::TicketProductsCompanion update;
+        update.quantity = quantity;
+        db_.ticketProducts().update(update, db::Where("id = ?", {lineId}));
+        adjustStock(db_, line->productId, line->quantity - quantity, at);
+        return true;
+    });
+    return found ? ticketEditOk() : ticketEditNotFound();
+}
+
+} // namespace glimmerpad::network

@@ -1,0 +1,110 @@
+#pragma once
+
+// A primary on an in-memory store, its handlers mounted through the one registry, driven through
+// the whole pipeline as a secondary device would: LAN session, action token, JSON body.
+
+#include "core/database/app_database.h"
+#include "core/network/server/handler_registry.h"
+#include "core/network/server_fixture.h"
+#include "wait.h"
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace glimmerpad::test {
+
+using namespace std::chrono_literals;
+
+struct Reply {
+    int status = 0;
+    nlohmann::ordered_json body; // discarded when the body is not JSON; members in their order
+    std::string raw;
+    network::Headers headers;
+};
+
+struct CatalogServer {
+    std::unique_ptr<db::AppDatabase> db = db::AppDatabase::inMemory(false);
+    PrimaryFixture fx;
+    int syncs = 0;
+    std::shared_ptr<network::Pipeline> pipeline;
+    std::string lanToken;
+    std::string settingsToken; // a manager: accessSettings and accessReports
+    std::string cashierToken;  // a signed-in staff member without them
+
+    explicit CatalogServer(const std::function<void(network::ServerDeps&)>& adjust = {}) {
+        fx.database = db.get();
+        network::ServerDeps deps = fx.deps();
+        deps.syncNow = [this] { ++syncs; };
+        if (adjust)
+            adjust(deps);
+        pipeline = network::buildPipeline(deps, fx.routes());
+        lanToken = fx.sessionFor("dev-secondary").token;
+        settingsToken =
+            fx.tokens.mint({network::Permission::accessSettings, network::Permission::accessReports}, true, 7, 43200s)
+                .token;
+        cashierToken = fx.tokens.mint({network::Permission::editOrderItems}, true, 8, 43200s).token;
+    }
+
+    // `target` may carry a query. An empty token sends no action token.
+    Reply call(const std::string& method, const std::string& target, const std::string& body = {},
+               std::optional<std::string> token = std::nullopt,
+               const std::map<std::string, std::string>& headers = {}) {
+        network::HttpRequest req;
+        req.method = method;
+        const auto q = target.find('?');
+        req.path = target.substr(0, q);
+        if (q != std::string::npos)
+            req.query = target.substr(q + 1);
+        req.body = body;
+        req.headers.set("Authorization", "Bearer " + lanToken);
+        const std::string action = token.value_or(settingsToken);
+        if (!action.empty())
+            req.headers.set("X-Action-Token", action);
+        for (const auto& [k, v] : headers)
+            req.headers.set(k, v);
+        network::HttpResponse r = test::waitFor(pipeline->handle(req));
+        return {r.status, nlohmann::ordered_json::parse(r.body, nullptr, false), r.body, r.headers};
+    }
+    Reply get(const std::string& target, std::optional<std::string> token = std::string()) {
+        return call("GET", target, {}, std::move(token));
+    }
+    Reply send(const std::string& method, const std::string& target, const nlohmann::json& body,
+               std::optional<std::string> token = std::nullopt) {
+        return call(method, target, body.dump(), std::move(token));
+    }
+
+    std::int64_t integer(const std::string& sql, const std::vector<db::SqlValue>& binds = {}) {
+        const auto v = db->selectValue(sql, binds);
+        return v && std::holds_alternative<std::int64_t>(*v) ? std::get<std::int64_t>(*v) : -1;
+    }
+    std::optional<std::string> text(const std::string& sql, const std::vector<db::SqlValue>& binds = {}) {
+        const auto v = db->selectValue(sql, binds);
+        return v && std::holds_alternative<std::string>(*v) ? std::optional(std::get<std::string>(*v)) : std::nullopt;
+    }
+    std::int64_t count(const std::string& table) { return integer("SELECT COUNT(*) FROM " + table); }
+
+    std::int64_t category(const std::string& name, const std::string& type) {
+        const Reply r = send("POST", "/api/categories", {{"name", name}, {"type", type}});
+        return r.body.value("id", std::int64_t{-1});
+    }
+    std::int64_t service(std::int64_t categoryId, const std::string& name,
+                         nlohmann::json extra = nlohmann::json::object()) {
+        extra["categoryId"] = categoryId;
+        extra["name"] = name;
+        if (!extra.contains("price"))
+            extra["price"] = 40;
+        const Reply r = send("POST", "/api/services", extra);
+        return r.body.value("id", std::int64_t{-1});
+    }
+};
+
+// The member names of a JSON object, in order.
+inline std::vector<std::string> keysOf(const nlohmann::ordered_json& object) {
+    std::vector<std::string> out;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        out.push_back(it.key());
+    return out;
+}
+
+} // namespace glimmerpad::test

@@ -1,0 +1,153 @@
+#include "core/reversals/void_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace glimmerpad;
+namespace glimmerpad::test {
+using ReopenJson = nlohmann::ordered_json;
+
+namespace {
+
+// A completed sale of 63.00 by card (3.00 of it surcharge) with a 10.00 tip split 6.00 / 4.00, a
+// customer who earned points, and the card reversal hold "hold-1".
+struct ReopenCardSale {
+    VoidStore& s;
+    std::int64_t open = s.session("open");
+    std::int64_t ada = s.staff("Ada");
+    std::int64_t bo = s.staff("Bo");
+    std::int64_t mia = s.customer(200, 400);
+    std::int64_t ticket = 0;
+
+    explicit ReopenCardSale(VoidStore& store) : s(store) {
+        ticket = s.ticket(10, 60, open);
+        s.exec("UPDATE tickets SET subtotal = 50, surcharge = 3, points_earned = 50 WHERE id = ?", {ticket});
+        s.serviceLine(ticket, 50, {{ada, 0.5}, {bo, 0.5}});
+        s.linkCustomer(ticket, mia);
+        const auto pay = s.payment(ticket, "credit_card", 60, 1000, open, 3);
+        s.cardSale(ticket, pay, "ORD-63", 63, 10.0);
+        s.allocation(ticket, ada, 6, open);
+        s.allocation(ticket, bo, 4, open);
+        s.hold(ticket);
+    }
+    ReopenJson body(double amount) const {
+        return {{"reason", " card_void "},
+                {"cardReversal", {{"merchantOrderNo", "V-63"}, {"origMerchantOrderNo", "ORD-63"}, {"amount", amount}}}};
+    }
+    std::map<std::string, std::string> holdHeader() const { return {{"X-Card-Reversal-Hold", "hold-1"}}; }
+};
+
+} // namespace
+
+TEST(TicketReopen, TakesTheCardPaymentTipAndSurchargeOffAndReopensTheTicket) {
+    VoidStore s;
+    ReopenCardSale sale(s);
+    const std::string customerBefore = s.text("SELECT name || points_balance || '/' || total_spend FROM customers");
+
+    const Reply r = s.reopen(sale.ticket, sale.body(63), sale.holdHeader());
+    ASSERT_EQ(r.status, 200) << r.raw;
+    EXPECT_EQ(r.body, ReopenJson({{"ok", true}}));
+
+    const auto refunds = s.db->select("SELECT kind, target, method, amount, reason, actor_staff_id, session_id FROM "
+                                      "refunds WHERE order_id = ?",
+                                      {sale.ticket});
+    ASSERT_EQ(refunds.size(), 1u);
+    EXPECT_EQ(refunds[0], (std::vector<db::SqlValue>{std::string("reopen"), std::string("original"),
+                                                     std::string("credit_card"), 63.0, std::string("card_void"),
+                                                     std::int64_t{9}, sale.open}));
+    const auto payments = s.db->select("SELECT method, amount, adjustment, session_id FROM payments WHERE ticket_id = ? "
+                                       "AND amount < 0",
+                                       {sale.ticket});
+    ASSERT_EQ(payments.size(), 1u);
+    EXPECT_EQ(payments[0], (std::vector<db::SqlValue>{std::string("credit_card"), -60.0, -3.0, sale.open}));
+    EXPECT_EQ(s.allocationCents(sale.ticket, "rescale"), (std::map<std::int64_t, std::int64_t>{{sale.ada, -600}, {sale.bo, -400}}));
+    EXPECT_EQ(s.text("SELECT status FROM tickets WHERE id = ?", {sale.ticket}), "ready");
+    EXPECT_DOUBLE_EQ(s.real("SELECT tip FROM tickets WHERE id = ?", {sale.ticket}), 0.0);
+    EXPECT_DOUBLE_EQ(s.real("SELECT surcharge FROM tickets WHERE id = ?", {sale.ticket}), 0.0);
+    EXPECT_EQ(s.integer("SELECT version FROM tickets WHERE id = ?", {sale.ticket}), 2);
+    EXPECT_EQ(s.integer("SELECT COUNT(*) FROM card_transactions WHERE trans_type = 'void' AND amount = 63 AND "
+                        "orig_merchant_order_no = 'ORD-63' AND tip_amount = 10",
+                        {}),
+              1);
+    const auto audit = s.db->select("SELECT before_json, after_json, reason FROM audit_log WHERE action = 'reopen'");
+    ASSERT_EQ(audit.size(), 1u);
+    EXPECT_EQ(ReopenJson::parse(std::get<std::string>(audit[0][0])), ReopenJson({{"status", "completed"}}));
+    EXPECT_EQ(ReopenJson::parse(std::get<std::string>(audit[0][1])),
+              ReopenJson({{"status", "ready"}, {"cardReversed", 63.0}}));
+    EXPECT_EQ(audit[0][2], db::SqlValue(std::string("card_void")));
+    EXPECT_FALSE(s.holdKept(sale.ticket));
+    // Customer spend and points stay with the ticket.
+    EXPECT_EQ(s.text("SELECT name || points_balance || '/' || total_spend FROM customers"), customerBefore);
+}
+
+TEST(TicketReopen, RefusesWithoutWritingAnything) {
+    struct Case {
+        const char* name;
+        std::function<ReopenJson(const ReopenCardSale&)> body;
+        std::function<void(VoidStore&, const ReopenCardSale&)> prepare;
+        int status;
+        const char* error;
+    };
+    const auto none = [](VoidStore&, const ReopenCardSale&) {};
+    const std::vector<Case> cases{
+        {"a cent off passes the check but a trigger fails the refund row",
+         [](const auto& sale) { return sale.body(63.01); },
+         [](VoidStore& s, const auto&) {
+             s.exec("CREATE TEMP TRIGGER reopen_boom BEFORE INSERT ON refunds BEGIN SELECT RAISE(ABORT, 'io'); END");
+         },
+         500, nullptr},
+        {"two cents off", [](const auto& sale) { return sale.body(63.02); }, none, 409,
+         "card_reversal_amount_mismatch"},
+        {"no card result", [](const auto&) { return ReopenJson{{"reason", "x"}}; }, none, 409,
+         "card_reversal_amount_mismatch"},
+        {"open ticket", [](const auto& sale) { return sale.body(63); },
+         [](VoidStore& s, const auto& sale) { s.exec("UPDATE tickets SET status = 'ready' WHERE id = ?", {sale.ticket}); },
+         409, "ticket_not_completed"},
+        {"sold a gift card", [](const auto& sale) { return sale.body(63); },
+         [](VoidStore& s, const auto& sale) {
+             s.exec("INSERT INTO ticket_gift_cards (ticket_id, code, amount) VALUES (?, 'G1', 10)", {sale.ticket});
+         },
+         409, "reopen_not_supported"},
+        {"no open session", [](const auto& sale) { return sale.body(63); },
+         [](VoidStore& s, const auto&) { s.exec("UPDATE business_sessions SET status = 'closed'"); }, 409,
+         "no_open_session"},
+        {"another payment step fails", [](const auto& sale) { return sale.body(63); },
+         [](VoidStore& s, const auto&) {
+             s.exec("CREATE TEMP TRIGGER reopen_boom BEFORE INSERT ON tip_allocations BEGIN SELECT RAISE(ABORT, 'io'); "
+                    "END");
+         },
+         500, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VoidStore s;
+        ReopenCardSale sale(s);
+        c.prepare(s, sale);
+        const std::string before = s.snapshot();
+        const Reply r = s.reopen(sale.ticket, c.body(sale), sale.holdHeader());
+        EXPECT_EQ(r.status, c.status) << r.raw;
+        if (c.error) {
+            EXPECT_EQ(r.body.value("error", ""), c.error);
+        }
+        EXPECT_EQ(s.snapshot(), before);
+        EXPECT_TRUE(s.holdKept(sale.ticket));
+    }
+    VoidStore s;
+    const Reply missing = s.reopen(999, {{"cardReversal", {{"amount", 1}}}});
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.raw, R"({"error":"not_found"})");
+    EXPECT_EQ(s.count("card_transactions"), 0);
+}
+
+TEST(TicketReopen, ARepeatUnderTheSameKeyWritesNothingMore) {
+    VoidStore s;
+    ReopenCardSale sale(s);
+    auto headers = sale.holdHeader();
+    headers["Idempotency-Key"] = "reopen-1";
+    ASSERT_EQ(s.reopen(sale.ticket, sale.body(63), headers).status, 200);
+    const std::string after = s.snapshot();
+    const Reply again = s.reopen(sale.ticket, sale.body(63), headers);
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(s.snapshot(), after);
+}
+
+} // namespace glimmerpad::test

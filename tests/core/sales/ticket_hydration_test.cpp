@@ -1,0 +1,241 @@
+#include "core/sales/ticket_hydration.h"
+#include "core/sales/ticket_totals.h"
+
+#include "statement_trace.h"
+#include "core/tickets/ticket_read_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace glimmerpad::network {
+namespace {
+
+using test::ticketReadSecs;
+using test::TicketRows;
+
+struct HydrationStore {
+    std::unique_ptr<db::AppDatabase> db = db::AppDatabase::inMemory(false);
+    TicketRows rows{*db};
+    db::Ticket ticket(std::int64_t id) { return *db->tickets().selectOne(db::Where("id = ?", {id})); }
+};
+
+TEST(TicketHydration, BareTicketHasEveryListAndMapEmpty) {
+    HydrationStore s;
+    const auto id = s.rows.ticket("waiting");
+    for (const HydratedTicket& h :
+         {hydrateTicket(*s.db, s.ticket(id)), hydrateTickets(*s.db, {s.ticket(id)}).front()}) {
+        EXPECT_EQ(h.ticket.id, id);
+        EXPECT_TRUE(h.customers.empty() && h.services.empty() && h.payments.empty() && h.products.empty());
+        EXPECT_TRUE(h.giftCards.empty() && h.packages.empty() && h.vouchers.empty() && h.egift.empty());
+        EXPECT_TRUE(h.refunds.empty() && h.exchanges.empty() && h.replayRefunds.empty() && h.replayExchanges.empty());
+        EXPECT_TRUE(h.cardBalances.empty() && h.giftCardTypeByCode.empty() && h.giftCardPromoByCode.empty());
+        EXPECT_TRUE(h.packageTypeByCardId.empty() && h.productNameAltByProductId.empty());
+        EXPECT_FALSE(h.mergedIntoOrderNumber);
+    }
+    EXPECT_TRUE(hydrateTickets(*s.db, {}).empty());
+}
+
+TEST(TicketHydration, ReadsEveryPartOfATicket) {
+    HydrationStore s;
+    const test::SharedTicketFixtures fx(*s.db);
+    const HydratedTicket one = hydrateTicket(*s.db, s.ticket(fx.completedFull));
+    const HydratedTicket many = hydrateTickets(*s.db, {s.ticket(fx.merged), s.ticket(fx.completedFull)}).back();
+
+    for (const HydratedTicket* h : {&one, &many}) {
+        ASSERT_EQ(h->customers.size(), 1u);
+        EXPECT_EQ(h->customers[0].name, "Ada Lovelace");
+        ASSERT_EQ(h->services.size(), 1u);
+        const HydratedServiceLine& line = h->services[0];
+        ASSERT_EQ(line.assignments.size(), 1u);
+        EXPECT_EQ(line.assignments[0].staff.name, "Grace");
+        ASSERT_TRUE(line.extrasStartAt);
+        EXPECT_EQ(line.extrasStartAt->storedSeconds(), ticketReadSecs(2025, 1, 15, 12, 30));
+        EXPECT_EQ(line.priceType, "fixed");
+        EXPECT_EQ(h->payments.size(), 2u);
+        EXPECT_EQ(displayMethod(h->payments[1].method, h->payments[1].customerPackageId, h->packageTypeByCardId),
+                  "stored_value");
+        EXPECT_EQ(h->giftCardTypeByCode.at(fx.giftCardCode), "issue");
+        EXPECT_DOUBLE_EQ(h->giftCardPromoByCode.at(fx.giftCardCode), 5.0);
+        ASSERT_EQ(h->productNameAltByProductId.size(), 1u);
+        EXPECT_EQ(h->productNameAltByProductId.begin()->second, "洗髮精");
+        EXPECT_EQ(h->replayRefunds.size(), 1u);
+        EXPECT_EQ(h->replayExchanges.size(), 1u);
+        EXPECT_EQ(h->ledgerRefunds.size(), 1u);
+        EXPECT_EQ(h->ledgerExchangeNets, std::vector<double>{0.0});
+        ASSERT_EQ(h->egift.size(), 1u);
+        EXPECT_EQ(h->egift[0].maskedRef, "****1234");
+        ASSERT_EQ(h->cardBalances.size(), 1u);
+        EXPECT_EQ(h->cardBalances[0].code, fx.giftCardCode);
+        EXPECT_EQ(h->cardBalances[0].value, 30.0);
+    }
+    // Only the single-ticket read lists refunds and exchanges for display.
+    EXPECT_EQ(one.refunds.size(), 1u);
+    EXPECT_EQ(one.exchanges.size(), 1u);
+    ASSERT_EQ(one.refunds[0].lines.size(), 1u);
+    EXPECT_TRUE(many.refunds.empty());
+    EXPECT_TRUE(many.exchanges.empty());
+
+    const HydratedTicket mergedOne = hydrateTickets(*s.db, {s.ticket(fx.merged)}).front();
+    EXPECT_EQ(mergedOne.mergedIntoOrderNumber, 45);
+}
+
+TEST(TicketHydration, ToleratesMissingCatalogueAndCustomerRows) {
+    HydrationStore s;
+    auto& r = s.rows;
+    const auto deleted = r.customer("Gone Away", {{"deleted_at", ticketReadSecs(2025, 1, 2)}});
+    const auto ticket = r.ticket("completed");
+    r.link(ticket, deleted);
+    r.link(ticket, 999); // a customer row that no longer exists
+    // A started line whose catalogue service was removed, redeeming a certificate without a base.
+    const auto voucher = r.insert("vouchers", {{"code", std::string("GV-9")},
+                                               {"package_id", std::int64_t{1}},
+                                               {"service_id", std::int64_t{77}},
+                                               {"name", std::string("Facial voucher")},
+                                               {"price", 45.125},
+                                               {"tax", 0.0},
+                                               {"ticket_id", std::int64_t{50}},
+                                               {"ticket_voucher_id", std::int64_t{50}},
+                                               {"sold_at", ticketReadSecs(2025, 1, 1)}});
+    r.serviceLine(ticket, 77, 0,
+                  {{"started_at", ticketReadSecs(2025, 1, 15, 12)},
+                   {"customer_id", deleted},
+                   {"voucher_id", voucher},
+                   {"pre_redeem_price", 45.0}});
+    // A gift card line whose card has only promo transactions here, and one without a card row.
+    const auto card = r.insert("gift_cards", {{"code", std::string("GC-P")}, {"balance", 5.0}});
+    r.insert("ticket_gift_cards", {{"ticket_id", ticket}, {"code", std::string("GC-P")}, {"amount", 20.0}});
+    r.insert("ticket_gift_cards", {{"ticket_id", ticket}, {"code", std::string("GC-X")}, {"amount", 10.0}});
+    r.insert("gift_card_transactions", {{"gift_card_id", card},
+                                        {"type", std::string("promo")},
+                                        {"amount", 5.0},
+                                        {"balance_after", 5.0},
+                                        {"ticket_id", ticket},
+                                        {"created_at", ticketReadSecs(2025, 1, 15)}});
+
+    for (const HydratedTicket& h :
+         {hydrateTicket(*s.db, s.ticket(ticket)), hydrateTickets(*s.db, {s.ticket(ticket)}).front()}) {
+        ASSERT_EQ(h.customers.size(), 1u) << "the soft-deleted customer stays, the missing one is left out";
+        EXPECT_EQ(h.customers[0].id, deleted);
+        const HydratedServiceLine& line = h.services.at(0);
+        ASSERT_TRUE(line.customer);
+        EXPECT_EQ(line.customer->id, deleted);
+        EXPECT_FALSE(line.extrasStartAt);
+        EXPECT_FALSE(line.extraTimesJson);
+        EXPECT_FALSE(line.priceType);
+        EXPECT_FALSE(line.serviceNameAlt);
+        EXPECT_EQ(line.voucherCode, "GV-9");
+        EXPECT_EQ(line.voucherRedemptionValue, 45.13);
+        EXPECT_EQ(h.giftCardTypeByCode.at("GC-P"), "issue");
+        EXPECT_DOUBLE_EQ(h.giftCardPromoByCode.at("GC-P"), 5.0);
+        EXPECT_EQ(h.giftCardTypeByCode.at("GC-X"), "issue");
+        EXPECT_FALSE(h.giftCardPromoByCode.count("GC-X"));
+    }
+}
+
+TEST(TicketHydration, AnAssignmentWithoutItsStaffRowFailsTheRead) {
+    HydrationStore s;
+    const auto ticket = s.rows.ticket("waiting");
+    const auto line = s.rows.serviceLine(ticket, 1, 40);
+    s.rows.assign(line, 404);
+    try {
+        hydrateTickets(*s.db, {s.ticket(ticket)});
+        FAIL() << "expected the read to fail";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Missing staff id 404 for ticketServiceId " + std::to_string(line));
+    }
+}
+
+TEST(TicketHydration, ManyTicketsCostTheSameStatementsAsTwo) {
+    auto statementsFor = [](int tickets) {
+        HydrationStore s;
+        for (int i = 0; i < tickets; ++i)
+            test::SharedTicketFixtures fx(*s.db);
+        const auto rows = s.db->tickets().selectAll("ORDER BY id");
+        test::StatementTrace trace(*s.db);
+        const auto hydrated = hydrateTickets(*s.db, rows);
+        EXPECT_EQ(hydrated.size(), rows.size());
+        return trace.statements().size();
+    };
+    const std::size_t few = statementsFor(1);
+    EXPECT_EQ(statementsFor(12), few);
+    EXPECT_LE(few, 40u);
+}
+
+TEST(TicketCardBalances, OneLinePerCardWithItsLatestRemainder) {
+    HydrationStore s;
+    auto& r = s.rows;
+    const auto ticket = r.ticket("completed");
+    const auto card = r.insert("gift_cards", {{"code", std::string("GC-7")}, {"balance", 10.0}});
+    for (double after : {40.0, 25.0})
+        r.insert("gift_card_transactions", {{"gift_card_id", card},
+                                            {"type", std::string("redeem")},
+                                            {"amount", -15.0},
+                                            {"balance_after", after},
+                                            {"ticket_id", ticket},
+                                            {"created_at", ticketReadSecs(2025, 1, 15)}});
+    auto package = [&](const std::string& type, std::optional<std::int64_t> total) {
+        return r.insert("customer_packages", {{"customer_id", std::int64_t{1}},
+                                              {"package_id", std::int64_t{1}},
+                                              {"name", std::string("Five blowouts")},
+                                              {"type", type},
+                                              {"paid_amount", 100.0},
+                                              {"total_sessions", total ? db::SqlValue(*total) : db::SqlValue(nullptr)},
+                                              {"purchased_at", ticketReadSecs(2025, 1, 1)}});
+    };
+    auto redeem = [&](std::int64_t cardId, db::SqlValue sessionsAfter) {
+        r.insert("customer_package_transactions", {{"customer_package_id", cardId},
+                                                   {"type", std::string("redeem")},
+                                                   {"sessions_after", sessionsAfter},
+                                                   {"ticket_id", ticket},
+                                                   {"created_at", ticketReadSecs(2025, 1, 15)}});
+    };
+    // Two cards of one package both left at 3 of 5 print once; one without a remainder prints nothing.
+    redeem(package("sessions", 5), std::int64_t{3});
+    redeem(package("sessions", 5), std::int64_t{3});
+    redeem(package("sessions", 5), nullptr);
+
+    const auto balances = loadReceiptCardBalances(*s.db, {ticket});
+    ASSERT_EQ(balances.size(), 1u);
+    const auto& lines = balances.at(ticket);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], (CardBalanceLine{"GC-7", CardBalanceKind::giftCard, {}, {}, {}, 25.0}));
+    EXPECT_EQ(lines[1], (CardBalanceLine{{}, CardBalanceKind::sessions, "Five blowouts", 3, 5, {}}));
+    EXPECT_EQ(cardBalanceKindText(lines[1].kind), "CardBalanceKind.sessions");
+    EXPECT_TRUE(loadReceiptCardBalances(*s.db, {}).empty());
+}
+
+TEST(TicketLineOwners, GuestIndexesOnlyForPartiesWithSeveralOwners) {
+    HydrationStore s;
+    const test::SharedTicketFixtures fx(*s.db);
+    auto owners = [&](std::int64_t ticketId) {
+        std::vector<std::optional<std::int64_t>> out;
+        for (const auto& l : s.db->ticketServices().select(db::Where("ticket_id = ?", {ticketId})))
+            out.push_back(l.customerId);
+        return out;
+    };
+    const auto party = lineOwnerGuestIndexes(*s.db, s.ticket(fx.partyMain), owners(fx.partyMain));
+    ASSERT_TRUE(party);
+    EXPECT_EQ(party->at(fx.customer), 0);
+    EXPECT_EQ(party->size(), 3u);
+    EXPECT_FALSE(lineOwnerGuestIndexes(*s.db, s.ticket(fx.completedFull), owners(fx.completedFull)));
+    // The primary customer's own lines alone show no owners.
+    EXPECT_FALSE(lineOwnerGuestIndexes(*s.db, s.ticket(fx.partyMain), {fx.customer, fx.customer}));
+    // A split guest's ticket whose one owner is not its primary customer does.
+    EXPECT_TRUE(lineOwnerGuestIndexes(*s.db, s.ticket(fx.partySplit), {fx.customer}));
+    EXPECT_EQ(partyGuestCustomerIdsOf(*s.db, s.ticket(fx.partySplit)).size(), 0u);
+    EXPECT_EQ(partyGuestCustomerIdsOf(*s.db, s.ticket(fx.partyMain)).size(), 2u);
+    EXPECT_EQ(redemptionCardOwner({5}, std::nullopt, 9), 9);
+    EXPECT_EQ(redemptionCardOwner({5}, 5, 9), 5);
+    EXPECT_EQ(redemptionCardOwner({5}, 6, 9), 9);
+}
+
+TEST(TicketDisplayAmounts, OneBatchForTheAskedTickets) {
+    HydrationStore s;
+    const test::SharedTicketFixtures fx(*s.db);
+    EXPECT_TRUE(displayAmountsFor(*s.db, {}).empty());
+    const auto amounts = displayAmountsFor(*s.db, {fx.merged, fx.partySplit, fx.completedFull, 9999});
+    EXPECT_EQ(amounts,
+              (std::map<std::int64_t, double>{{fx.completedFull, 82.0}, {fx.partySplit, 35.0}, {fx.merged, 0.0}}));
+}
+
+} // namespace
+} // namespace glimmerpad::network

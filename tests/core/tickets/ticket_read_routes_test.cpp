@@ -1,0 +1,411 @@
+#include "core/catalogue/catalog_fixture.h"
+#include "core/tickets/ticket_read_fixture.h"
+
+#include "core/sales/ticket_json.h"
+#include "shared/models/ticket_with_details.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace glimmerpad::test {
+namespace {
+
+std::vector<std::int64_t> ticketReadIds(const nlohmann::ordered_json& list) {
+    std::vector<std::int64_t> ids;
+    for (const auto& t : list)
+        ids.push_back(t.at("id").get<std::int64_t>());
+    return ids;
+}
+
+const std::vector<std::string> kTicketMembers = {"id",
+                                                 "orderNumber",
+                                                 "sessionId",
+                                                 "status",
+                                                 "deviceId",
+                                                 "version",
+                                                 "createdAt",
+                                                 "updatedAt",
+                                                 "voidReason",
+                                                 "mergedIntoTicketId",
+                                                 "mergedIntoOrderNumber",
+                                                 "subtotal",
+                                                 "tax",
+                                                 "surcharge",
+                                                 "cashDiscount",
+                                                 "tip",
+                                                 "total",
+                                                 "discountAmount",
+                                                 "discountSource",
+                                                 "pointsEarned",
+                                                 "pointsRedeemed",
+                                                 "pointsValue",
+                                                 "productsSubtotal",
+                                                 "giftCardSubtotal",
+                                                 "packageSubtotal",
+                                                 "packageTax",
+                                                 "packageAdjustment",
+                                                 "notes",
+                                                 "customers",
+                                                 "services",
+                                                 "payments",
+                                                 "egift",
+                                                 "products",
+                                                 "giftCards",
+                                                 "packages",
+                                                 "vouchers",
+                                                 "refunds",
+                                                 "refundedTotal",
+                                                 "refundableCap",
+                                                 "refundableRemaining",
+                                                 "currentTax",
+                                                 "currentSurcharge",
+                                                 "currentCashDiscount",
+                                                 "currentTotal",
+                                                 "currentAdjustableBase",
+                                                 "displayAmount",
+                                                 "displaySubtotal",
+                                                 "packageCredit",
+                                                 "summaryTax",
+                                                 "summaryDiscount",
+                                                 "summarySurcharge",
+                                                 "summaryCashDiscount",
+                                                 "summaryTip",
+                                                 "exchanges",
+                                                 "exchangedNet"};
+
+std::vector<std::string> ticketReadWith(std::vector<std::string> keys, std::initializer_list<const char*> more) {
+    keys.insert(keys.end(), more.begin(), more.end());
+    return keys;
+}
+
+TEST(TicketReadRoutes, EveryFixtureDecodesAsTheClientReadsIt) {
+    CatalogServer s;
+    const SharedTicketFixtures fx(*s.db);
+    const Reply list = s.get("/api/tickets?status=waiting,in_service,completed,merged");
+    ASSERT_EQ(list.status, 200) << list.raw;
+    ASSERT_EQ(list.body.size(), 5u);
+    for (const auto& entry : list.body) {
+        SCOPED_TRACE(entry.at("id").dump());
+        EXPECT_NO_THROW(models::TicketWithDetails::fromJson(entry));
+        const auto id = entry.at("id").get<std::int64_t>();
+        const Reply detail = s.get("/api/tickets/" + std::to_string(id));
+        ASSERT_EQ(detail.status, 200);
+        EXPECT_NO_THROW(models::TicketWithDetails::fromJson(detail.body));
+        EXPECT_EQ(detail.body, network::ticketJsonById(*s.db, id));
+    }
+
+    const Reply full = s.get("/api/tickets/" + std::to_string(fx.completedFull));
+    const auto t = models::TicketWithDetails::fromJson(full.body);
+    ASSERT_EQ(t.customers.size(), 1u);
+    EXPECT_EQ(t.customers[0].allergyNotes, QStringList{QStringLiteral("Latex")});
+    EXPECT_EQ(t.customers[0].tags, (QStringList{QStringLiteral("vip"), QStringLiteral("regular")}));
+    ASSERT_EQ(t.services.size(), 1u);
+    ASSERT_EQ(t.services[0].assignments.size(), 1u);
+    EXPECT_EQ(t.services[0].assignments[0].staffName, QStringLiteral("Grace"));
+    // The staff member's own settings under the default staff-rate mode.
+    EXPECT_EQ(t.services[0].assignments[0].commissionType, QStringLiteral("flat"));
+    EXPECT_DOUBLE_EQ(t.services[0].assignments[0].commissionFlat, 5.0);
+    EXPECT_EQ(t.payments.at(1).method, QStringLiteral("stored_value"));
+    EXPECT_DOUBLE_EQ(t.giftCards.at(0).promoBonus, 5.0);
+    EXPECT_EQ(t.products.at(0).sellerName, QStringLiteral("Linus"));
+    EXPECT_EQ(t.refunds.size(), 1u);
+    EXPECT_EQ(t.exchanges.size(), 1u);
+    EXPECT_EQ(t.egift.size(), 1u);
+    EXPECT_DOUBLE_EQ(t.refundedTotal, 10.0);
+    EXPECT_FALSE(t.ticket.taxExempt);
+    EXPECT_FALSE(full.body.contains("taxExempt"));
+}
+
+TEST(TicketReadRoutes, RepliesKeepTheirMembersInOrder) {
+    CatalogServer s;
+    const SharedTicketFixtures fx(*s.db);
+    TicketRows r{*s.db};
+    for (const auto& [name, minSpend] :
+         {std::pair{"Bronze", 0.0}, std::pair{"Silver", 500.0}, std::pair{"Gold", 1000.0}})
+        r.insert("membership_tiers", {{"name", std::string(name)},
+                                      {"min_spend", minSpend},
+                                      {"discount_rate", 0.05},
+                                      {"color_hex", std::string("#A8B2C0")},
+                                      {"icon_name", std::string("star")}});
+    const Reply list = s.get("/api/tickets?status=in_service");
+    ASSERT_EQ(list.body.size(), 1u);
+    const auto& entry = list.body[0];
+    EXPECT_EQ(keysOf(entry), ticketReadWith(kTicketMembers, {"partySize"}));
+    EXPECT_EQ(entry.at("partySize"), 2) << "the booker and the one guest not split off";
+    EXPECT_TRUE(entry.at("currentTotal").is_null());
+    EXPECT_EQ(keysOf(entry.at("customers")[0]),
+              (std::vector<std::string>{"id", "name", "phone", "email", "tags", "tier", "storeCredit", "allergyNotes",
+                                        "isBlacklisted", "alertNotes", "alertCount"}));
+    EXPECT_EQ(entry.at("customers")[0].at("tier").at("name"), "Silver") << "the list resolves the tier by spend";
+
+    const Reply main = s.get("/api/tickets/" + std::to_string(fx.partyMain));
+    EXPECT_EQ(keysOf(main.body),
+              ticketReadWith(kTicketMembers, {"appointmentId", "partyGuests", "showLineOwners", "splitTickets"}));
+    EXPECT_TRUE(main.body.at("customers")[0].at("tier").is_null()) << "the detail passes no tiers";
+    EXPECT_FALSE(main.body.at("currentTotal").is_null());
+    EXPECT_EQ(keysOf(main.body.at("services")[0]), (std::vector<std::string>{"id",
+                                                                             "serviceId",
+                                                                             "serviceName",
+                                                                             "price",
+                                                                             "preRedeemPrice",
+                                                                             "packageName",
+                                                                             "priceType",
+                                                                             "customerPackageId",
+                                                                             "voucherId",
+                                                                             "voucherCode",
+                                                                             "voucherName",
+                                                                             "voucherRedemptionValue",
+                                                                             "status",
+                                                                             "startedAt",
+                                                                             "completedAt",
+                                                                             "extraTimesJson",
+                                                                             "extrasStartAt",
+                                                                             "resourceId",
+                                                                             "resourceName",
+                                                                             "tax",
+                                                                             "startOffsetMin",
+                                                                             "durationOverrideMin",
+                                                                             "addOnOfLineId",
+                                                                             "customer",
+                                                                             "assignments"}));
+    EXPECT_EQ(
+        main.body.at("services")[1].at("customer"),
+        (nlohmann::ordered_json{{"id", fx.customer + 1}, {"name", "Guest A"}, {"isGuest", false}, {"guestIndex", 1}}));
+    EXPECT_EQ(main.body.at("partyGuests"),
+              nlohmann::ordered_json::parse(R"([{"guestIndex":1,"customerId":)" + std::to_string(fx.customer + 1) +
+                                            R"(,"customerName":"Guest A","isGuest":false,"lineCount":1}])"));
+    const auto& split = main.body.at("splitTickets").at(0);
+    EXPECT_EQ(keysOf(split), (std::vector<std::string>{"id", "orderNumber", "status", "guestIndex", "customerName",
+                                                       "isGuest", "total"}));
+    EXPECT_EQ(split.at("id"), fx.partySplit);
+    EXPECT_EQ(split.at("isGuest"), true);
+    EXPECT_EQ(split.at("total"), 35.0);
+
+    const Reply guest = s.get("/api/tickets/" + std::to_string(fx.partySplit));
+    EXPECT_EQ(keysOf(guest.body), ticketReadWith(kTicketMembers, {"appointmentId", "guestIndex", "splitFromTicketId",
+                                                                  "splitFromOrderNumber"}));
+    EXPECT_EQ(guest.body.at("splitFromTicketId"), fx.partyMain);
+    EXPECT_EQ(guest.body.at("splitFromOrderNumber"), 8);
+}
+
+TEST(TicketReadRoutes, ListFiltersDatesAndSorts) {
+    CatalogServer s;
+    TicketRows r{*s.db};
+    const auto ada = r.customer("Ada");
+    const auto grace = r.staff("Grace");
+    const auto lastDay = r.ticket("completed", {{"created_at", ticketReadSecs(2025, 1, 31, 23, 59)}, {"total", 10.0}});
+    const auto nextDay = r.ticket("completed", {{"created_at", ticketReadSecs(2025, 2, 1, 0, 0)}, {"total", 30.0}});
+    const auto firstDay = r.ticket("waiting", {{"created_at", ticketReadSecs(2025, 1, 1, 0, 0)}});
+    const auto merged = r.ticket("merged", {{"created_at", ticketReadSecs(2025, 1, 20)}});
+    r.link(lastDay, ada);
+    r.serviceLine(firstDay, 1, 20);
+    r.assign(r.serviceLine(nextDay, 1, 30), grace);
+
+    struct Case {
+        const char* name;
+        std::string query;
+        std::vector<std::int64_t> ids;
+    };
+    const Case cases[] = {
+        {"newest first, merged left out", "", {nextDay, lastDay, firstDay}},
+        {"oldest first", "?sort=oldest", {firstDay, lastDay, nextDay}},
+        {"merged only when asked", "?status=merged,%20waiting", {merged, firstDay}},
+        {"the whole end day", "?startDate=2025-01-02&endDate=2025-01-31", {lastDay}},
+        {"customer wins over staff",
+         "?customerId=" + std::to_string(ada) + "&staffId=" + std::to_string(grace),
+         {lastDay}},
+        {"staff", "?staffId=" + std::to_string(grace), {nextDay}},
+        {"amount high", "?sort=amountHigh", {nextDay, firstDay, lastDay}},
+        {"amount low", "?sort=amountLow", {lastDay, firstDay, nextDay}},
+        {"empty values count as absent", "?status=&customerId=&sort=", {nextDay, lastDay, firstDay}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply reply = s.get("/api/tickets" + c.query);
+        ASSERT_EQ(reply.status, 200) << reply.raw;
+        EXPECT_EQ(ticketReadIds(reply.body), c.ids);
+    }
+    // Unreadable filters fail the request as a server error and name nothing of the query.
+    for (const char* bad : {"?customerId=abc", "?startDate=31/01/2025", "?customerId=1%20OR%201=1"}) {
+        SCOPED_TRACE(bad);
+        const Reply reply = s.get(std::string("/api/tickets") + bad);
+        EXPECT_EQ(reply.status, 500);
+        EXPECT_TRUE(reply.body.contains("error"));
+    }
+}
+
+TEST(TicketReadRoutes, SearchRanksTickets) {
+    CatalogServer s;
+    TicketRows r{*s.db};
+    const auto guestTicket = r.ticket("waiting", {{"order_number", std::int64_t{12}}, {"total", 45.0}});
+    const auto ada = r.customer("Guestly Ada", {{"phone", std::string("(555) 010-2233")}});
+    const auto adaTicket = r.ticket("completed", {{"order_number", std::int64_t{45}}, {"total", 80.0}});
+    r.link(adaTicket, ada);
+    const auto stylist = r.staff("Bianca");
+    r.assign(r.serviceLine(adaTicket, 1, 80), stylist);
+    r.insert("ticket_vouchers", {{"ticket_id", guestTicket},
+                                 {"package_id", std::int64_t{1}},
+                                 {"code", std::string("GV-ABC1")},
+                                 {"price", 50.0}});
+
+    struct Case {
+        const char* name;
+        std::string q;
+        std::vector<std::int64_t> ids;
+    };
+    const Case cases[] = {
+        {"the word guest: no-customer ticket and a name beginning with it", "guest", {adaTicket, guestTicket}},
+        {"a fragment of guest", "est", {adaTicket, guestTicket}},
+        {"full phone in other punctuation ranks 3", "555.010.2233", {adaTicket}},
+        {"last four phone digits", "2233", {adaTicket}},
+        {"three digits do not match phones", "233", {}},
+        {"digits with letters do not match phones", "x2233", {}},
+        {"order number with a number sign", "#45", {adaTicket}},
+        {"an amount equal to the total", "45.00", {guestTicket}},
+        {"order number outranks the amount", "45", {adaTicket, guestTicket}},
+        {"certificate code in any width and case", "ｇｖ-abc1", {guestTicket}},
+        {"staff name", "bian", {adaTicket}},
+        {"sort has no effect with a query", "guest&sort=amountLow", {adaTicket, guestTicket}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply reply = s.get("/api/tickets?q=" + c.q);
+        ASSERT_EQ(reply.status, 200) << reply.raw;
+        EXPECT_EQ(ticketReadIds(reply.body), c.ids);
+    }
+}
+
+TEST(TicketReadRoutes, CountsPerStatus) {
+    CatalogServer s;
+    EXPECT_EQ(s.get("/api/tickets/counts").raw, R"({"waiting":0,"in_service":0,"ready":0,"completed":0,"voided":0})");
+
+    TicketRows r{*s.db};
+    const auto ada = r.customer("Ada");
+    const auto grace = r.staff("Grace");
+    const auto a = r.ticket("waiting");
+    const auto b = r.ticket("completed", {{"created_at", ticketReadSecs(2025, 2, 1)}});
+    r.ticket("merged");
+    r.link(a, ada);
+    r.assign(r.serviceLine(a, 5, 10), grace);
+    r.assign(r.serviceLine(a, 6, 10), grace); // two matching lines still count the ticket once
+    r.serviceLine(b, 6, 10);
+
+    struct Case {
+        const char* name;
+        std::string query;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"all, merged included", "", R"({"waiting":1,"in_service":0,"ready":0,"completed":1,"voided":0,"merged":1})"},
+        {"dates need both ends", "?startDate=2025-02-01",
+         R"({"waiting":1,"in_service":0,"ready":0,"completed":1,"voided":0,"merged":1})"},
+        {"date range", "?startDate=2025-02-01&endDate=2025-02-01",
+         R"({"waiting":0,"in_service":0,"ready":0,"completed":1,"voided":0})"},
+        {"customer", "?customerId=" + std::to_string(ada),
+         R"({"waiting":1,"in_service":0,"ready":0,"completed":0,"voided":0})"},
+        {"unreadable customer is ignored", "?customerId=x",
+         R"({"waiting":1,"in_service":0,"ready":0,"completed":1,"voided":0,"merged":1})"},
+        {"services, junk entries dropped", "?serviceIds=6,%20x,",
+         R"({"waiting":1,"in_service":0,"ready":0,"completed":1,"voided":0})"},
+        {"staff", "?staffIds=" + std::to_string(grace) + ",99",
+         R"({"waiting":1,"in_service":0,"ready":0,"completed":0,"voided":0})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply reply = s.get("/api/tickets/counts" + c.query);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.raw, c.reply);
+    }
+}
+
+TEST(TicketReadRoutes, DetailAndAuditOfMissingTickets) {
+    CatalogServer s;
+    const Reply detail = s.get("/api/tickets/404");
+    EXPECT_EQ(detail.status, 404);
+    EXPECT_EQ(detail.raw, R"({"error":"not_found"})");
+    EXPECT_EQ(detail.headers.value("Content-Type").find("json"), std::string::npos);
+    const Reply audit = s.get("/api/tickets/404/audit");
+    EXPECT_EQ(audit.status, 404);
+    EXPECT_EQ(audit.raw, R"({"error":"not_found"})");
+    EXPECT_NE(audit.headers.value("Content-Type").find("application/json"), std::string::npos);
+    EXPECT_EQ(s.get("/api/tickets/abc").status, 500);
+    EXPECT_TRUE(network::ticketJsonById(*s.db, 404).is_null());
+}
+
+TEST(TicketReadRoutes, AuditTrailOldestFirstWithDecodedJson) {
+    CatalogServer s;
+    TicketRows r{*s.db};
+    const auto ticket = r.ticket("waiting");
+    const auto grace = r.staff("Grace");
+    auto audit = [&](const std::string& action, db::SqlValue actor, const std::string& after, std::int64_t at) {
+        r.insert("audit_log", {{"entity_type", std::string("ticket")},
+                               {"entity_id", ticket},
+                               {"action", action},
+                               {"actor_staff_id", actor},
+                               {"before_json", std::string("{}")},
+                               {"after_json", after},
+                               {"created_at", at}});
+    };
+    audit("merged_from", std::int64_t{999}, R"({"sourceTicketId":3})", ticketReadSecs(2025, 1, 16));
+    audit("split_into", grace, R"({"ticketIds":[4,5]})", ticketReadSecs(2025, 1, 15));
+    r.insert("audit_log", {{"entity_type", std::string("staff")},
+                           {"entity_id", ticket},
+                           {"action", std::string("pin_reset")},
+                           {"before_json", std::string("{}")},
+                           {"after_json", std::string("{}")},
+                           {"created_at", ticketReadSecs(2025, 1, 14)}});
+
+    const Reply reply = s.get("/api/tickets/" + std::to_string(ticket) + "/audit");
+    ASSERT_EQ(reply.status, 200);
+    ASSERT_EQ(reply.body.size(), 2u);
+    const auto& first = reply.body[0];
+    EXPECT_EQ(keysOf(first), (std::vector<std::string>{"id", "entityType", "entityId", "action", "actorName", "reason",
+                                                       "beforeJson", "afterJson", "createdAt"}));
+    EXPECT_EQ(first.at("action"), "split_into");
+    EXPECT_EQ(first.at("actorName"), "Grace");
+    EXPECT_EQ(first.at("beforeJson"), nlohmann::ordered_json::object());
+    EXPECT_EQ(first.at("afterJson").at("ticketIds")[1], 5);
+    EXPECT_EQ(first.at("createdAt"), "2025-01-15T12:00:00.000");
+    EXPECT_TRUE(reply.body[1].at("actorName").is_null()) << "an actor whose staff row is gone";
+}
+
+TEST(TicketReadRoutes, PackageSaleVoidAndKeptDepositOnTheDetail) {
+    CatalogServer s;
+    TicketRows r{*s.db};
+    const auto sold = r.ticket("completed");
+    const auto card = r.insert("customer_packages", {{"customer_id", std::int64_t{1}},
+                                                     {"package_id", std::int64_t{1}},
+                                                     {"name", std::string("Five blowouts")},
+                                                     {"type", std::string("sessions")},
+                                                     {"paid_amount", 100.0},
+                                                     {"status", std::string("active")},
+                                                     {"ticket_id", sold},
+                                                     {"purchased_at", ticketReadSecs(2025, 1, 1)}});
+    auto state = [&] { return s.get("/api/tickets/" + std::to_string(sold)).body.value("packageSaleVoid", "absent"); };
+    EXPECT_EQ(state(), "ok");
+    r.insert(
+        "customer_package_transactions",
+        {{"customer_package_id", card}, {"type", std::string("redeem")}, {"created_at", ticketReadSecs(2025, 1, 2)}});
+    EXPECT_EQ(state(), "package_used");
+    s.db->execute("UPDATE tickets SET status = 'voided' WHERE id = ?", {sold});
+    EXPECT_EQ(state(), "absent");
+
+    const auto appointment = r.insert("appointments", {{"customer_id", std::int64_t{1}},
+                                                       {"scheduled_at", ticketReadSecs(2025, 1, 15)},
+                                                       {"status", std::string("checked_in")},
+                                                       {"cloud_booking_id", std::string("bk-1")}});
+    const auto guestTicket = r.ticket("waiting", {{"appointment_id", appointment}, {"guest_index", std::int64_t{1}}});
+    const auto mainTicket = r.ticket("waiting", {{"appointment_id", appointment}});
+    for (std::int64_t cents : {2000, 500, -300})
+        r.insert("deposit_forfeits", {{"cloud_booking_id", std::string("bk-1")},
+                                      {"kind", std::string(cents < 0 ? "reversal" : "forfeit")},
+                                      {"source_key", "k" + std::to_string(cents)},
+                                      {"amount_cents", std::int64_t{cents}},
+                                      {"created_at", ticketReadSecs(2025, 1, 15)}});
+    EXPECT_EQ(s.get("/api/tickets/" + std::to_string(mainTicket)).body.value("depositKeptCents", -1), 2200);
+    EXPECT_FALSE(s.get("/api/tickets/" + std::to_string(guestTicket)).body.contains("depositKeptCents"));
+}
+
+} // namespace
+} // namespace glimmerpad::test

@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""Plants forbidden includes in a copy of src/ and checks that check_includes.py refuses each one,
+and that it accepts the tree as it stands."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CHECK = os.path.join(HERE, "check_includes.py")
+
+# (what is planted, the file it goes into, the include, a text the refusal must hold)
+PLANTS = [
+    ("an area reaching the API client", "core/sales/ticket_json.cpp", "core/network/client/api_client.h",
+     "core/sales/ may not include core/network/client/api_client.h"),
+    ("an area reaching the LAN side", "core/checkout/tip_routes.cpp", "core/network/lan/lan_auth.h",
+     "core/checkout/ may not include core/network/lan/lan_auth.h"),
+    ("an area reaching a screen", "core/staff/staff_records.cpp", "features/staff/data/pin_login_failure.h",
+     "core/staff/ may not include"),
+    ("the transport reaching an area outside the registry", "core/network/server/action_tokens.cpp",
+     "core/tickets/ticket_handler.h", "only through the handler registry"),
+    ("a lower module reaching an area", "core/pricing/checkout_pricing.cpp", "core/sales/ticket_json.h",
+     "core/pricing/ may not include the area file core/sales/ticket_json.h"),
+    ("a cycle between two areas", "core/sales/ticket_totals.cpp", "core/reversals/refund_allocation.h",
+     "cycle between components"),
+]
+
+
+def run(src):
+    return subprocess.run([sys.executable, CHECK, "--src", src], capture_output=True, text=True)
+
+
+def main():
+    src = os.path.normpath(os.path.join(HERE, "..", "src"))
+    failures = []
+    clean = run(src)
+    if clean.returncode != 0:
+        failures.append("the tree as it stands is refused:\n" + clean.stdout)
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, into, include, expect in PLANTS:
+            copy = os.path.join(tmp, "src")
+            shutil.rmtree(copy, ignore_errors=True)
+            shutil.copytree(src, copy, ignore=shutil.ignore_patterns("*.qml", "*.png", "*.svg", "*.ttf"))
+            target = os.path.join(copy, into)
+            if not os.path.exists(target) or not os.path.exists(os.path.join(copy, include)):
+                failures.append(f"{name}: {into} or {include} no longer exists; plant another file")
+                continue
+            with open(target, "a", encoding="utf-8") as f:
+                f.write(f'\n#include "{include}"\n')
+            result = run(copy)
+            if result.returncode == 0 or expect not in result.stdout:
+                failures.append(f"{name}: not refused as expected ({expect!r}):\n{result.stdout}")
+    for f in failures:
+        print(f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
