@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QQmlEngine>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
 namespace glimmerpad::test {
@@ -67,6 +68,9 @@ void QmlHarness::click(QQuickItem* item) {
 }
 
 void QmlHarness::click(QQuickItem* item, QPointF local) {
+    // Layouts place their children when the window polishes, before its next frame: on a busy
+    // machine an item can be found before that, still at its first place, and the click would miss.
+    QQuickTest::qWaitForPolish(view_.get(), 5000);
     const QPoint at = item->mapToScene(local).toPoint();
     QTest::mouseClick(view_.get(), Qt::LeftButton, {}, at);
 }
