@@ -19,6 +19,8 @@ namespace {
 // error code, or success. It records the key every try carried.
 struct MoneyCommitScript {
     struct Step {
+        Step(std::optional<ApiErrorKind> transport = std::nullopt, int status = 200, std::string code = {})
+            : transport(transport), status(status), code(std::move(code)) {}
         std::optional<ApiErrorKind> transport;
         int status = 200;
         std::string code;

@@ -199,17 +199,34 @@ TEST(Checkout, TenderMethodsAndPaymentEntries) {
     EXPECT_FALSE(isCheckoutTenderMethod("split"));
     EXPECT_FALSE(isCheckoutTenderMethod("custom:Venmo"));
 
-    PaymentEntry cash{.method = "cash", .amount = 15.50, .tendered = 20.0};
+    PaymentEntry cash;
+    cash.method = "cash";
+    cash.amount = 15.50;
+    cash.tendered = 20.0;
     cash.egiftLookupId = QString("kept-on-device");
     EXPECT_EQ(cash.toJson().dump(), R"({"method":"cash","amount":15.5,"tendered":20.0})");
-    const PaymentEntry card{.method = "credit_card", .amount = 30.0, .unbookedChargeId = 88};
+    PaymentEntry card;
+    card.method = "credit_card";
+    card.amount = 30.0;
+    card.unbookedChargeId = 88;
     EXPECT_EQ(card.toJson().dump(), R"({"method":"credit_card","amount":30.0,"unbookedChargeId":88})");
-    PaymentEntry all{.method = "gift_card", .amount = 5, .code = QString("GC1"), .tendered = 6.0,
-                     .card = Json{{"last4", "4242"}}, .customerPackageId = 3, .egiftDeductionId = 4};
+    PaymentEntry all;
+    all.method = "gift_card";
+    all.amount = 5;
+    all.code = QString("GC1");
+    all.tendered = 6.0;
+    all.card = Json{{"last4", "4242"}};
+    all.customerPackageId = 3;
+    all.egiftDeductionId = 4;
     EXPECT_EQ(all.toJson().dump(), R"({"method":"gift_card","amount":5.0,"code":"GC1","card":{"last4":"4242"},)"
                                    R"("customerPackageId":3,"tendered":6.0,"egiftDeductionId":4})");
 
-    const CheckoutServiceLine line{.key = "ts:4", .name = "Cut", .price = 30, .staffId = 2, .serviceId = 9};
+    CheckoutServiceLine line;
+    line.key = "ts:4";
+    line.name = "Cut";
+    line.price = 30;
+    line.staffId = 2;
+    line.serviceId = 9;
     const CheckoutServiceLine quoted = line.withPrice(27.5);
     EXPECT_EQ(quoted.price, 27.5);
     EXPECT_EQ(quoted.key, "ts:4");

@@ -44,15 +44,13 @@ bool isProgrammingError(const std::exception_ptr& error) {
         std::rethrow_exception(error);
     } catch (const std::logic_error&) {
         return true;
-    } catch (const std::bad_cast&) {
+    } catch (const std::bad_cast&) { // also std::bad_any_cast
         return true;
     } catch (const std::bad_optional_access&) {
         return true;
     } catch (const std::bad_variant_access&) {
         return true;
     } catch (const std::bad_function_call&) {
-        return true;
-    } catch (const std::bad_any_cast&) {
         return true;
     } catch (...) {
         return false;

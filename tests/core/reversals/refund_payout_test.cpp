@@ -86,8 +86,9 @@ TEST(RefundPayout, ParsingRefusesMalformedChoices) {
         const auto parsed = parseRefundPayout(payoutJson(c.raw));
         EXPECT_EQ(parsed.refusal.value_or(""), c.refusal);
         EXPECT_EQ(parsed.payout.has_value(), std::string(c.refusal).empty());
-        if (parsed.payout)
+        if (parsed.payout) {
             EXPECT_EQ(parsed.payout->method, c.method);
+        }
     }
 }
 
