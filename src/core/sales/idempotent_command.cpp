@@ -1,5 +1,6 @@
 #include "core/sales/idempotent_command.h"
 
+#include "core/network/http/json_body.h"
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/command_identity.h"
 #include "core/network/server/request_values.h"
@@ -14,9 +15,9 @@ HttpResponse runIdempotentCommand(db::AppDatabase& db, ActionTokenService& token
     ResolvedCommand command = resolveCommandIdentity(db, request, options.permission, options.targetIds);
     std::optional<nlohmann::json> body;
     if (options.replayApproval && command.identity.replay) {
-        nlohmann::json parsed = nlohmann::json::parse(command.request.body, nullptr, false);
-        if (!parsed.is_discarded() && parsed.is_object())
-            body = std::move(parsed);
+        auto parsed = parseBodyJson(command.request.body);
+        if (parsed && parsed->is_object())
+            body = std::move(*parsed);
     }
     std::optional<GrantedApproval> granted;
     const auto authorize = [&]() -> std::optional<long long> {

@@ -308,13 +308,11 @@ HttpResponse StaffHandler::update(HttpRequest& q) {
 
 HttpResponse StaffHandler::updateOrder(HttpRequest& q) {
     requirePermission(q, Permission::manageStaff, tokens_);
-    const nlohmann::json parsed = nlohmann::json::parse(q.body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array())
-        throw HttpError(400, "expected_array");
+    const JsonList list = JsonList::parseArray(q.body, kInvalidBody, "expected_array");
     return db_.transaction([&] {
-        for (std::size_t i = 0; i < parsed.size(); ++i) {
-            const JsonBody element(parsed[i]);
-            const auto id = element.optionalInt("id");
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const JsonBody element = list.object(i);
+            const auto id = element.optionalId("id");
             const auto order = element.optionalInt("displayOrder");
             if (!id || !order)
                 continue;

@@ -154,9 +154,7 @@ HttpResponse StaffScheduleHandler::getSchedule(HttpRequest& q) {
 HttpResponse StaffScheduleHandler::putSchedule(HttpRequest& q) {
     requirePermission(q, Permission::manageStaff, tokens_);
     const std::int64_t staffId = pathId(q);
-    const nlohmann::json parsed = nlohmann::json::parse(q.body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array())
-        throw HttpError(400, "invalid_json");
+    const JsonList parsed = JsonList::parseArray(q.body);
 
     struct Shift {
         std::optional<std::int64_t> id;
@@ -165,8 +163,8 @@ HttpResponse StaffScheduleHandler::putSchedule(HttpRequest& q) {
     };
     std::vector<Shift> shifts;
     for (std::size_t i = 0; i < parsed.size(); ++i) {
-        const JsonBody element(parsed[i]);
-        Shift s{element.optionalInt("id"), element.requiredInt("weekday"), element.requiredInt("startMinute"),
+        const JsonBody element = parsed.object(i);
+        Shift s{element.optionalId("id"), element.requiredInt("weekday"), element.requiredInt("startMinute"),
                 element.requiredInt("endMinute"), element.optionalText("effectiveDate")};
         if (s.date && s.date->empty())
             s.date.reset();

@@ -13,6 +13,48 @@ using Json = nlohmann::json;
 
 namespace {
 
+// Counts the nesting while the text is read, and stops at the first level past the bound or at the
+// first fault of the text. It builds nothing.
+class BodyDepthCheck final : public nlohmann::json_sax<Json> {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return enter(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter(); }
+    bool end_array() override { return leave(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    bool enter() { return ++depth_ <= kMaxBodyDepth; }
+    bool leave() {
+        --depth_;
+        return true;
+    }
+    std::size_t depth_ = 0;
+};
+
+bool readableBody(std::string_view text) {
+    BodyDepthCheck check;
+    return Json::sax_parse(text.begin(), text.end(), &check, nlohmann::json::input_format_t::json, true);
+}
+
+template <class J>
+std::optional<J> parsedBody(std::string_view text) {
+    if (!readableBody(text))
+        return std::nullopt;
+    J parsed = J::parse(text.begin(), text.end(), nullptr, false);
+    if (parsed.is_discarded())
+        return std::nullopt;
+    return parsed;
+}
+
 [[noreturn]] void refuseAt(const std::string& path, std::string_view code, const std::string& fallback) {
     throw HttpError(400, std::string(code.empty() ? std::string_view(fallback) : code), {{"field", path}});
 }
@@ -35,6 +77,8 @@ std::optional<std::int64_t> asInt(const Json& v) {
         return v.get<std::int64_t>();
     return std::nullopt;
 }
+
+std::optional<std::int64_t> asId(const Json& v) { return idOf(v); }
 
 std::optional<double> asNumber(const Json& v) {
     if (!v.is_number())
@@ -64,13 +108,40 @@ std::optional<bool> asBool(const Json& v) {
 
 } // namespace
 
+std::optional<Json> parseBodyJson(std::string_view text) { return parsedBody<Json>(text); }
+
+std::optional<nlohmann::ordered_json> parseOrderedBodyJson(std::string_view text) {
+    return parsedBody<nlohmann::ordered_json>(text);
+}
+
+std::optional<std::int64_t> idOf(const Json& v) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u == 0 || u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return static_cast<std::int64_t>(u);
+    }
+    if (v.is_number_integer()) {
+        const auto i = v.get<std::int64_t>();
+        return i >= 1 ? std::optional(i) : std::nullopt;
+    }
+    if (v.is_number_float()) {
+        // 2^63 is the first double past the range; NaN fails every comparison.
+        const double d = v.get<double>();
+        if (!(d >= 1.0 && d < 9223372036854775808.0) || d != std::trunc(d))
+            return std::nullopt;
+        return static_cast<std::int64_t>(d);
+    }
+    return std::nullopt;
+}
+
 // ---- JsonBody ----
 
 JsonBody JsonBody::parseObject(const std::string& text, std::string_view errorCode) {
     return JsonBody(parseJsonObject(text), errorCode);
 }
 
-JsonBody::JsonBody(Json object, std::string_view errorCode)
+JsonBody::JsonBody(Json&& object, std::string_view errorCode)
     : root_(std::make_shared<const Json>(std::move(object))), value_(root_.get()), code_(errorCode) {
     if (!value_->is_object())
         throw HttpError(400, "invalid_json");
@@ -135,6 +206,12 @@ std::optional<std::int64_t> JsonBody::optionalInt(const std::string& key, std::s
 double JsonBody::requiredNumber(const std::string& key, std::string_view code) const {
     return requiredMember(*this, key, code, asNumber);
 }
+std::int64_t JsonBody::requiredId(const std::string& key, std::string_view code) const {
+    return requiredMember(*this, key, code, asId);
+}
+std::optional<std::int64_t> JsonBody::optionalId(const std::string& key, std::string_view code) const {
+    return optionalMember(*this, key, code, asId);
+}
 std::optional<double> JsonBody::optionalNumber(const std::string& key, std::string_view code) const {
     return optionalMember(*this, key, code, asNumber);
 }
@@ -177,6 +254,15 @@ std::optional<JsonList> JsonBody::optionalArray(const std::string& key, std::str
 
 // ---- JsonList ----
 
+JsonList JsonList::parseArray(const std::string& text, std::string_view errorCode, std::string_view notList) {
+    auto parsed = parseBodyJson(text);
+    if (!parsed || !parsed->is_array())
+        throw HttpError(400, std::string(notList));
+    auto root = std::make_shared<const Json>(std::move(*parsed));
+    const Json* value = root.get();
+    return JsonList(std::move(root), value, {}, std::string(errorCode));
+}
+
 std::string JsonList::pathOf(std::size_t index) const {
     return path_ + "[" + std::to_string(index) + "]";
 }
@@ -187,7 +273,7 @@ void JsonList::refuse(std::size_t index, std::string_view code) const {
 
 const Json& JsonList::at(std::size_t index, std::string_view code) const {
     if (index >= value_->size())
-        throw std::out_of_range("no element " + pathOf(index));
+        refuse(index, code);
     const Json& v = (*value_)[index];
     if (v.is_null())
         refuse(index, code);
@@ -220,6 +306,9 @@ double JsonList::number(std::size_t i, std::string_view code) const {
 }
 std::int64_t JsonList::cents(std::size_t i, std::string_view code) const {
     return element(*this, at(i, code), i, code, asCents);
+}
+std::int64_t JsonList::id(std::size_t i, std::string_view code) const {
+    return element(*this, at(i, code), i, code, asId);
 }
 bool JsonList::boolean(std::size_t i, std::string_view code) const {
     return element(*this, at(i, code), i, code, asBool);

@@ -57,6 +57,10 @@ QCoro::Task<HttpResponse> Router::handle(HttpRequest& request) const {
         if (route.method != request.method || !match(route, request.path, params))
             continue;
         request.params = params;
+        request.paramNames.clear();
+        for (const std::string& segment : route.segments)
+            if (isCapture(segment))
+                request.paramNames.push_back(segment.substr(1, segment.size() - 2));
         HttpResponse response = co_await route.handler(request);
         if (response.routeNotFound)
             continue;

@@ -1,5 +1,6 @@
 #include "core/network/http/server_errors.h"
 
+#include "core/network/http/json_body.h"
 #include "core/utils/redaction.h"
 
 #include <regex>
@@ -67,10 +68,10 @@ HttpResponse invalidDataResponse(const db::InvalidDataException& e) {
 }
 
 nlohmann::json parseJsonObject(const std::string& body) {
-    nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
+    auto parsed = parseBodyJson(body);
+    if (!parsed || !parsed->is_object())
         throw HttpError(400, "invalid_json");
-    return parsed;
+    return std::move(*parsed);
 }
 
 } // namespace glimmerpad::network

@@ -3,6 +3,7 @@
 #include "core/database/ops/app_settings_store.h"
 #include "core/database/ops/mutation_epoch.h"
 #include "core/network/crypto/crypto.h"
+#include "core/network/http/json_body.h"
 
 namespace glimmerpad::network {
 
@@ -14,8 +15,9 @@ std::string commandHash(const std::string& method, const std::string& path, cons
 nlohmann::json commandInput(const std::string& body) {
     if (body.empty())
         return nlohmann::json::object();
-    nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
-    return parsed.is_object() ? parsed : nlohmann::json::object();
+    // A body nested too deep is refused by its route; hashing it as no input never walks it.
+    auto parsed = parseBodyJson(body);
+    return parsed && parsed->is_object() ? std::move(*parsed) : nlohmann::json::object();
 }
 
 AsyncHandler synced(AsyncHandler handler, std::function<void()> syncNow) {

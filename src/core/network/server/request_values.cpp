@@ -1,10 +1,12 @@
 #include "core/network/server/request_values.h"
 
+#include "core/network/http/json_body.h"
 #include "core/network/http/server_errors.h"
 
 #include <QByteArray>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <charconv>
 
 namespace glimmerpad::network {
@@ -37,11 +39,24 @@ std::optional<std::int64_t> queryInt(const HttpRequest& request, const std::stri
     return text ? parseDecimal(*text) : std::nullopt;
 }
 
+std::optional<std::int64_t> parseId(const std::string& text) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const auto id = parseDecimal(text); // none past 2^63-1
+    if (!id || *id < 1)
+        return std::nullopt;
+    return id;
+}
+
+std::optional<std::int64_t> pathIdIfValid(const HttpRequest& request, std::size_t index) {
+    return index < request.params.size() ? parseId(request.params[index]) : std::nullopt;
+}
+
 std::int64_t pathId(const HttpRequest& request, std::size_t index) {
-    const auto id = index < request.params.size() ? parseDecimal(request.params[index]) : std::nullopt;
-    if (!id)
-        throw HttpError(404, "not_found");
-    return *id;
+    if (const auto id = pathIdIfValid(request, index))
+        return *id;
+    const std::string field = index < request.paramNames.size() ? request.paramNames[index] : "id";
+    throw HttpError(400, kInvalidPathId, {{"field", field}});
 }
 
 std::string percentDecoded(const std::string& segment) {
@@ -59,22 +74,11 @@ std::string requestDevice(const HttpRequest& request, const std::string& fallbac
 }
 
 std::vector<std::pair<std::int64_t, std::int64_t>> readReorderBody(const std::string& body) {
-    const nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array())
-        throw HttpError(400, "invalid_json");
+    const JsonList list = JsonList::parseArray(body);
     std::vector<std::pair<std::int64_t, std::int64_t>> out;
-    for (std::size_t i = 0; i < parsed.size(); ++i) {
-        const auto& e = parsed[i];
-        const std::string at = "[" + std::to_string(i) + "]";
-        if (!e.is_object())
-            throw HttpError(400, "invalid_body", {{"field", at}});
-        for (const char* key : {"id", "sortOrder"}) {
-            auto it = e.find(key);
-            if (it == e.end() || !it->is_number_integer() ||
-                (it->is_number_unsigned() && it->get<std::uint64_t>() > INT64_MAX))
-                throw HttpError(400, "invalid_body", {{"field", at + "." + key}});
-        }
-        out.emplace_back(e["id"].get<std::int64_t>(), e["sortOrder"].get<std::int64_t>());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const JsonBody e = list.object(i);
+        out.emplace_back(e.requiredId("id"), e.requiredInt("sortOrder"));
     }
     return out;
 }
