@@ -38,7 +38,6 @@ struct HttpRequest {
     std::string body;
     std::string remoteAddress;
     std::vector<std::string> params;            // the router's <x> captures, in pattern order
-    std::vector<std::string> paramNames;        // their names in the pattern ("id" of "<id>")
     std::map<std::string, std::any> context;    // request-scoped values of the stages
 
     std::string header(std::string_view name) const { return headers.value(name); }

@@ -1,5 +1,7 @@
 #include "core/network/http/router.h"
 
+#include "core/network/http/path_params.h"
+
 namespace glimmerpad::network {
 namespace {
 
@@ -57,10 +59,11 @@ QCoro::Task<HttpResponse> Router::handle(HttpRequest& request) const {
         if (route.method != request.method || !match(route, request.path, params))
             continue;
         request.params = params;
-        request.paramNames.clear();
+        std::vector<std::string> names;
         for (const std::string& segment : route.segments)
             if (isCapture(segment))
-                request.paramNames.push_back(segment.substr(1, segment.size() - 2));
+                names.push_back(segment.substr(1, segment.size() - 2));
+        request.context[kPathParamNames] = std::move(names);
         HttpResponse response = co_await route.handler(request);
         if (response.routeNotFound)
             continue;

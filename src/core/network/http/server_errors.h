@@ -89,8 +89,7 @@ QCoro::Task<HttpResponse> guardedAsync(HttpRequest& request, F body) {
     co_return std::move(*answer);
 }
 
-// Reads a request body as a JSON object; anything else (nested deeper than kMaxBodyDepth too) is
-// HttpError 400 "invalid_json".
+// Reads a request body as a JSON object; anything else is HttpError 400 "invalid_json".
 nlohmann::json parseJsonObject(const std::string& body);
 
 } // namespace glimmerpad::network

@@ -1,6 +1,7 @@
 #include "core/network/server/request_values.h"
 
 #include "core/network/http/json_body.h"
+#include "core/network/http/path_params.h"
 #include "core/network/http/server_errors.h"
 
 #include <QByteArray>
@@ -55,7 +56,8 @@ std::optional<std::int64_t> pathIdIfValid(const HttpRequest& request, std::size_
 std::int64_t pathId(const HttpRequest& request, std::size_t index) {
     if (const auto id = pathIdIfValid(request, index))
         return *id;
-    const std::string field = index < request.paramNames.size() ? request.paramNames[index] : "id";
+    const auto* names = request.contextValue<std::vector<std::string>>(kPathParamNames);
+    const std::string field = names && index < names->size() ? (*names)[index] : "id";
     throw HttpError(400, kInvalidPathId, {{"field", field}});
 }
 
