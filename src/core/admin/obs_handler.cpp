@@ -1,5 +1,6 @@
 #include "core/admin/obs_handler.h"
 
+#include "core/network/http/json_body.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/request_values.h"
 #include "core/observability/obs_logger.h"
@@ -59,9 +60,10 @@ QCoro::Task<HttpResponse> ObsHandler::postEvents(HttpRequest& q) {
         co_return unauthorized();
     std::size_t stale = 0;
     try {
-        const auto body = ordered_json::parse(q.body, nullptr, false);
-        if (body.is_discarded())
+        const auto parsed = parseOrderedBodyJson(q.body);
+        if (!parsed)
             co_return fixed(400, false);
+        const ordered_json& body = *parsed;
         std::string source = *caller;
         std::optional<std::string> forwardedBy;
         if (body.is_object()) {

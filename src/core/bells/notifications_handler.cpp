@@ -96,7 +96,7 @@ HttpResponse NotificationsHandler::readAll(HttpRequest&) {
 }
 
 HttpResponse NotificationsHandler::readOne(HttpRequest& q) {
-    const auto id = parseDecimal(q.params.at(0));
+    const auto id = pathIdIfValid(q, 0);
     if (!id) {
         HttpResponse r;
         r.status = 400;

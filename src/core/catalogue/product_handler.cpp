@@ -122,7 +122,7 @@ HttpResponse ProductHandler::create(HttpRequest& q) {
     const JsonBody body = JsonBody::parseObject(q.body);
     const std::string name = body.requiredText("name");
     const auto nameAlt = body.optionalText("nameAlt");
-    const std::int64_t categoryId = body.requiredInt("categoryId");
+    const std::int64_t categoryId = body.requiredId("categoryId");
     const double price = body.requiredNumber("price");
     const auto sku = body.optionalText("sku");
     const auto stock = body.optionalInt("stock");
@@ -173,7 +173,7 @@ HttpResponse ProductHandler::update(HttpRequest& q) {
     if (sentInBody(body, "nameAlt"))
         change.nameAlt = db::Value<std::string>(body.optionalText("nameAlt"));
     if (sentInBody(body, "categoryId"))
-        change.categoryId = body.requiredInt("categoryId");
+        change.categoryId = body.requiredId("categoryId");
     if (sentInBody(body, "price"))
         change.price = body.requiredNumber("price");
     if (sentInBody(body, "stock"))

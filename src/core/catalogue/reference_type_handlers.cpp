@@ -116,7 +116,7 @@ HttpResponse PaymentTypeHandler::patch(HttpRequest& q) {
     const auto sortOrder = body.find("sortOrder");
     if (sortOrder != body.end() && !isJsonInteger(*sortOrder))
         throw HttpError(400, "sortOrder must be an integer");
-    const auto id = parseDecimal(q.params.at(0));
+    const auto id = pathIdIfValid(q, 0);
     if (!id)
         return paymentTypeNotFound();
     const db::Where row("id = ?", {*id});

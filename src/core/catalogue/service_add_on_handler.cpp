@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/tables/service_add_ons_table.h"
 #include "core/database/tables/services_table.h"
+#include "core/network/http/json_body.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/route_deps.h"
@@ -36,20 +37,22 @@ HttpResponse ServiceAddOnHandler::listAll(HttpRequest&) {
 
 HttpResponse ServiceAddOnHandler::replace(HttpRequest& q) {
     requirePermission(q, Permission::accessSettings, tokens_);
-    const auto serviceId = parseDecimal(q.params.at(0));
+    const auto serviceId = pathIdIfValid(q, 0);
     if (!serviceId)
         throw HttpError(404, "service_not_found");
-    const nlohmann::json body = nlohmann::json::parse(q.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object())
+    const auto parsed = parseBodyJson(q.body);
+    if (!parsed || !parsed->is_object())
         throw HttpError(400, "invalid_body");
+    const nlohmann::json& body = *parsed;
     const auto list = body.find("addOnServiceIds");
     if (list == body.end() || !list->is_array())
         throw HttpError(400, "invalid_body");
     std::vector<std::int64_t> ids;
     for (const auto& v : *list) {
-        if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<std::uint64_t>() > INT64_MAX))
+        const auto id = idOf(v);
+        if (!id)
             throw HttpError(400, "invalid_body");
-        ids.push_back(v.get<std::int64_t>());
+        ids.push_back(*id);
     }
     if (!db_.services().selectOne(db::Where("id = ?", {*serviceId})))
         throw HttpError(404, "service_not_found");

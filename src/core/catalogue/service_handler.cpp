@@ -132,7 +132,7 @@ HttpResponse ServiceHandler::list(HttpRequest& q) {
 HttpResponse ServiceHandler::create(HttpRequest& q) {
     requirePermission(q, Permission::accessSettings, tokens_);
     const JsonBody body = JsonBody::parseObject(q.body);
-    const std::int64_t categoryId = body.requiredInt("categoryId");
+    const std::int64_t categoryId = body.requiredId("categoryId");
     requireServiceCategory(db_, categoryId);
     const std::string priceType = body.optionalText("priceType").value_or("fixed");
     requirePriceType(priceType);
@@ -179,7 +179,7 @@ HttpResponse ServiceHandler::update(HttpRequest& q) {
     }
     checkAddOnPromptType(body.json());
     if (sentInBody(body, "categoryId")) {
-        const std::int64_t categoryId = body.requiredInt("categoryId");
+        const std::int64_t categoryId = body.requiredId("categoryId");
         requireServiceCategory(db_, categoryId);
         change.categoryId = categoryId;
     }

@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/ops/app_settings_store.h"
+#include "core/network/http/json_body.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/route_support.h"
@@ -236,9 +237,10 @@ QCoro::Task<HttpResponse> MenuScanHandler::analyze(HttpRequest& q) {
     const auto link = onboarded(cloud_);
     if (!link)
         co_return codeReply(409, "not_onboarded");
-    const auto body = nlohmann::json::parse(q.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object())
+    const auto parsed = parseBodyJson(q.body);
+    if (!parsed || !parsed->is_object())
         co_return codeReply(400, "invalid_request");
+    const nlohmann::json& body = *parsed;
     const auto image = body.find("imageBase64");
     const auto mediaType = body.find("mediaType");
     if (image == body.end() || mediaType == body.end() || !image->is_string() || !mediaType->is_string() ||
@@ -278,9 +280,10 @@ bool CloudReportsHandler::cloudMode() const {
 
 QCoro::Task<HttpResponse> CloudReportsHandler::launch(HttpRequest& q) {
     requirePermission(q, Permission::accessReports, tokens_);
-    const auto body = nlohmann::json::parse(q.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object())
+    const auto parsed = parseBodyJson(q.body);
+    if (!parsed || !parsed->is_object())
         co_return codeReply(400, "invalid_request");
+    const nlohmann::json& body = *parsed;
     const auto view = body.find("reportView");
     const auto locale = body.find("locale");
     const bool viewShape = view == body.end() || view->is_string() || view->is_null();

@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/tables/store_settings_table.h"
+#include "core/network/http/json_body.h"
 
 #include <QUuid>
 
@@ -111,10 +112,10 @@ std::optional<DepositConfigError> validateDepositAmount(const std::optional<std:
 bool peakWindowsValid(const std::string& text) {
     if (isBlankText(text))
         return true;
-    const auto parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array())
+    const auto parsed = parseBodyJson(text);
+    if (!parsed || !parsed->is_array())
         return false;
-    for (const auto& w : parsed) {
+    for (const auto& w : *parsed) {
         if (!w.is_object() || w.size() != 3)
             return false;
         auto weekday = w.find("weekday");

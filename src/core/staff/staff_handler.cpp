@@ -58,7 +58,7 @@ std::vector<std::int64_t> integerList(const JsonBody& body, const std::string& k
     std::vector<std::int64_t> out;
     out.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i)
-        out.push_back(list.integer(i));
+        out.push_back(list.id(i));
     return out;
 }
 
@@ -162,7 +162,7 @@ HttpResponse StaffHandler::create(HttpRequest& q) {
     const std::string deviceId = requestDeviceId(q);
     const std::string name = body.requiredText("name");
     const std::string pin = body.requiredText("pin");
-    const std::optional<std::int64_t> roleId = body.optionalInt("roleId");
+    const std::optional<std::int64_t> roleId = body.optionalId("roleId");
     const std::optional<bool> providesServices = body.optionalBool("providesServices");
     std::optional<std::vector<std::int64_t>> categoryIds;
     if (body.has("serviceCategoryIds"))
@@ -232,7 +232,7 @@ HttpResponse StaffHandler::update(HttpRequest& q) {
     if (present("name"))
         change.name = body.requiredText("name");
     if (present("roleId"))
-        change.roleId = body.optionalInt("roleId");
+        change.roleId = body.optionalId("roleId");
     std::optional<std::string> pinHash;
     if (present("pin")) {
         pinHash = hashPin(body.requiredText("pin"));
@@ -385,7 +385,7 @@ HttpResponse StaffHandler::auth(HttpRequest& q) {
         }
     }
     const std::string pin = body.requiredText("pin");
-    const std::optional<std::int64_t> reauthStaffId = body.optionalInt("reauthStaffId");
+    const std::optional<std::int64_t> reauthStaffId = body.optionalId("reauthStaffId");
 
     const std::string attemptKey = pinAttemptKey(q);
     if (const auto wait = pinAttempts_.retryAfter(attemptKey))
@@ -476,7 +476,7 @@ HttpResponse StaffHandler::renewSession(HttpRequest& q) {
 
 QCoro::Task<HttpResponse> StaffHandler::ownerPinReset(HttpRequest& q) {
     const JsonBody body = JsonBody::parseObject(q.body);
-    const std::int64_t staffId = body.requiredInt("staffId");
+    const std::int64_t staffId = body.requiredId("staffId");
     const std::string pin = body.requiredText("pin");
     std::string cloudToken = body.requiredText("token");
     if (!isFourDigits(pin))

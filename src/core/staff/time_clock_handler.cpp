@@ -65,13 +65,12 @@ void requireSelfOrManager(const HttpRequest& q, std::int64_t staffId, ActionToke
 
 // The staff member a clock-in or clock-out names, once the request may clock them.
 std::int64_t clockedStaffId(const HttpRequest& q, ActionTokenService& tokens) {
-    const nlohmann::json parsed = nlohmann::json::parse(q.body, nullptr, false);
-    if (!parsed.is_object())
-        throw HttpError(400, "invalid_json");
+    const nlohmann::json parsed = parseJsonObject(q.body);
     const auto it = parsed.find("staffId");
-    if (it == parsed.end() || !it->is_number_integer())
+    const auto sent = it == parsed.end() ? std::nullopt : idOf(*it);
+    if (!sent)
         throw HttpError(400, "staffId must be an integer");
-    const std::int64_t staffId = it->get<std::int64_t>();
+    const std::int64_t staffId = *sent;
     requireSelfOrManager(q, staffId, tokens);
     return staffId;
 }
@@ -216,9 +215,7 @@ HttpResponse TimeClockHandler::clockOut(HttpRequest& q) {
 }
 
 HttpResponse TimeClockHandler::clockToggle(HttpRequest& q) {
-    const nlohmann::json parsed = nlohmann::json::parse(q.body, nullptr, false);
-    if (!parsed.is_object())
-        throw HttpError(400, "invalid_json");
+    const nlohmann::json parsed = parseJsonObject(q.body);
     const auto pinIt = parsed.find("pin");
     if (pinIt == parsed.end() || !pinIt->is_string() || pinIt->get_ref<const std::string&>().empty())
         return errorText(400, "Missing or invalid pin");

@@ -173,7 +173,7 @@ std::optional<HttpResponse> TicketEditRoutes::missingTicketReply(std::int64_t ti
 
 HttpResponse TicketEditRoutes::create(HttpRequest& q) {
     const json body = ticketEditObjectBody(q.body);
-    const auto customerId = ticketEditOptionalInt(body, "customerId");
+    const auto customerId = ticketEditOptionalId(body, "customerId");
     const auto notes = ticketEditOptionalText(body, "notes");
     ticketEditOptionalText(body, "deviceId");
     const json& services = jsonMember(body, "services");
@@ -191,12 +191,14 @@ HttpResponse TicketEditRoutes::create(HttpRequest& q) {
         bool hasCustomPrice = false;
     };
     std::vector<ServiceEntry> entries;
-    for (const json& e : services) {
+    for (std::size_t i = 0; i < services.size(); ++i) {
+        const json& e = services[i];
+        const std::string at = "services[" + std::to_string(i) + "]";
         if (!e.is_object())
-            ticketEditShapeError("services");
-        entries.push_back({&e, ticketEditOptionalInt(e, "staffId"), ticketEditOptionalInt(e, "resourceId"),
-                           ticketEditOptionalInt(e, "customerPackageId"), std::nullopt,
-                           ticketEditOptionalText(e, "voucherCode"), e.contains("customPrice")});
+            ticketEditShapeError(at);
+        entries.push_back({&e, ticketEditOptionalId(e, "staffId", at), ticketEditOptionalId(e, "resourceId", at),
+                           ticketEditOptionalId(e, "customerPackageId", at), std::nullopt,
+                           ticketEditOptionalText(e, "voucherCode", at), e.contains("customPrice")});
         const json& addOn = jsonMember(e, "addOnOfIndex");
         if (!addOn.is_null()) {
             if (!addOn.is_number_integer())
@@ -222,10 +224,12 @@ HttpResponse TicketEditRoutes::create(HttpRequest& q) {
     if (anyVoucher)
         voucherActor = requirePermission(q, Permission::editOrderItems, tokens_);
     std::vector<std::int64_t> quantities;
-    for (const json& p : products) {
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        const json& p = products[i];
+        const std::string at = "products[" + std::to_string(i) + "]";
         if (!p.is_object())
-            ticketEditShapeError("products");
-        ticketEditOptionalInt(p, "staffId");
+            ticketEditShapeError(at);
+        ticketEditOptionalId(p, "staffId", at);
         const json& qty = jsonMember(p, "quantity");
         const auto quantity =
             qty.is_null() && !p.contains("quantity") ? std::optional<std::int64_t>(1) : validQuantity(qty);
@@ -354,7 +358,7 @@ HttpResponse TicketEditRoutes::create(HttpRequest& q) {
                     throw HttpError(409, "invalid_line");
                 auto line = db::TicketProductsCompanion::insert(ticketId, product->id, product->name, price->price);
                 line.quantity = quantities[i];
-                const auto seller = ticketEditOptionalInt(p, "staffId");
+                const auto seller = ticketEditOptionalId(p, "staffId");
                 line.sellerStaffId = seller ? db::Value<std::int64_t>(*seller) : db::Value<std::int64_t>::null();
                 const std::int64_t lineId = db_.ticketProducts().insert(line);
                 productLineIds.push_back(lineId);
@@ -392,7 +396,7 @@ HttpResponse TicketEditRoutes::addService(HttpRequest& q) {
     }
     const db::Ticket& ticket = *found;
     const json body = ticketEditObjectBody(q.body);
-    const auto staffId = ticketEditOptionalInt(body, "staffId");
+    const auto staffId = ticketEditOptionalId(body, "staffId");
     const json& sentCustomer = jsonMember(body, "customerId");
     if (!sentCustomer.is_null() && !sentCustomer.is_number_integer())
         throw HttpError(400, "invalid_line_customer");
@@ -417,7 +421,7 @@ HttpResponse TicketEditRoutes::addService(HttpRequest& q) {
                     throw HttpError(400, "invalid_line_customer");
                 lineCustomer = sent;
             }
-            const auto customerPackageId = ticketEditOptionalInt(body, "customerPackageId");
+            const auto customerPackageId = ticketEditOptionalId(body, "customerPackageId");
             const auto service = catalogService(db_, jsonMember(body, "serviceId"));
             if (!service)
                 throw HttpError(409, "invalid_line");
@@ -491,7 +495,7 @@ HttpResponse TicketEditRoutes::addProduct(HttpRequest& q) {
     const auto quantity = sentQuantity.is_null() ? std::optional<std::int64_t>(1) : validQuantity(sentQuantity);
     if (!quantity)
         throw HttpError(409, "bad_quantity");
-    const auto seller = ticketEditOptionalInt(body, "staffId");
+    const auto seller = ticketEditOptionalId(body, "staffId");
     const QDateTime at = now();
 
     std::int64_t lineId = 0;
@@ -537,10 +541,10 @@ namespace {
 
 // The price of an override body: a JSON number of at least 0, else 409 "bad_price".
 double ticketEditOverridePrice(const std::string& text) {
-    json body = json::parse(text, nullptr, false);
-    if (body.is_discarded())
-        ticketEditShapeError("body");
-    const json& price = jsonMember(body, "price");
+    const auto body = parseBodyJson(text);
+    if (!body)
+        throw HttpError(400, "invalid_json");
+    const json& price = jsonMember(*body, "price");
     if (price.is_null())
         throw HttpError(409, "bad_price");
     if (!price.is_number())
@@ -605,10 +609,10 @@ HttpResponse TicketEditRoutes::setProductQuantity(HttpRequest& q) {
     requirePermission(q, Permission::editOrderItems, tokens_);
     const std::int64_t ticketId = pathId(q, 0);
     const std::int64_t lineId = pathId(q, 1);
-    json body = json::parse(q.body, nullptr, false);
-    if (body.is_discarded())
-        ticketEditShapeError("body");
-    const json& sent = jsonMember(body, "quantity");
+    const auto body = parseBodyJson(q.body);
+    if (!body)
+        throw HttpError(400, "invalid_json");
+    const json& sent = jsonMember(*body, "quantity");
     if (!sent.is_null() && !sent.is_number())
         ticketEditShapeError("quantity");
     // Cut toward zero; a value past the 64-bit range is no quantity a line can hold.

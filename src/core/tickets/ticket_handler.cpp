@@ -7,21 +7,7 @@
 #include "core/tickets/ticket_reads.h"
 #include "core/tickets/ticket_receipt.h"
 
-#include <stdexcept>
-
 namespace glimmerpad::network {
-
-namespace {
-
-// The whole path segment as an integer; anything else fails the request like any other bad read.
-std::int64_t ticketPathId(const HttpRequest& request) {
-    const auto id = parseDecimal(request.params.at(0));
-    if (!id)
-        throw std::invalid_argument("ticket id is not an integer");
-    return *id;
-}
-
-} // namespace
 
 TicketHandler::TicketHandler(db::AppDatabase& db) : db_(db) {}
 
@@ -42,14 +28,14 @@ HttpResponse TicketHandler::counts(HttpRequest& request) {
 }
 
 HttpResponse TicketHandler::detail(HttpRequest& request) {
-    const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {ticketPathId(request)}));
+    const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {pathId(request)}));
     if (!ticket)
         return HttpResponse::text(404, R"({"error":"not_found"})");
     return HttpResponse::json(200, ticketDetailJson(db_, *ticket));
 }
 
 HttpResponse TicketHandler::audit(HttpRequest& request) {
-    auto entries = ticketAuditJson(db_, ticketPathId(request));
+    auto entries = ticketAuditJson(db_, pathId(request));
     if (!entries)
         return HttpResponse::error(404, "not_found");
     return HttpResponse::json(200, *entries);
@@ -57,11 +43,11 @@ HttpResponse TicketHandler::audit(HttpRequest& request) {
 
 // Any device may print any ticket as often as it likes: the route only reads.
 HttpResponse TicketHandler::receipt(HttpRequest& request) {
-    const auto id = parseDecimal(request.params.at(0));
+    const std::int64_t id = pathId(request);
     const auto copy = queryValue(request, "copy") == std::optional<std::string>("merchant")
                           ? receipt::ReceiptCopyKind::merchant
                           : receipt::ReceiptCopyKind::customer;
-    const auto bytes = id ? ticketReceiptBytes(db_, *id, copy, queryInt(request, "cardTransactionId")) : std::nullopt;
+    const auto bytes = ticketReceiptBytes(db_, id, copy, queryInt(request, "cardTransactionId"));
     if (!bytes)
         return HttpResponse::error(404, "not_found");
     HttpResponse response;

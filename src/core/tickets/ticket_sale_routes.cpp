@@ -81,10 +81,10 @@ HttpResponse TicketEditRoutes::addPackage(HttpRequest& q) {
     if (auto missing = missingTicketReply(ticketId))
         return *missing;
     const json body = ticketEditObjectBody(q.body);
-    const auto customerId = ticketEditOptionalInt(body, "customerId");
+    const auto customerId = ticketEditOptionalId(body, "customerId");
     if (!customerId)
         ticketEditShapeError("customerId");
-    const auto seller = ticketEditOptionalInt(body, "staffId");
+    const auto seller = ticketEditOptionalId(body, "staffId");
     const auto definition = catalogPackage(db_, jsonMember(body, "packageId"));
     if (!definition)
         throw HttpError(409, "invalid_line");
@@ -114,13 +114,10 @@ HttpResponse TicketEditRoutes::addGiftCard(HttpRequest& q) {
     const double amount = amountValue.get<double>();
     if (const auto card = db_.giftCards().selectOne(db::Where("code = ?", {*code})); card && !card->active)
         throw HttpError(409, "gift_card_code_inactive", {{"code", *code}});
-    const json& ruleValue = jsonMember(body, "promoRuleId");
     const json& bonusValue = jsonMember(body, "bonusAmount");
-    if ((!ruleValue.is_null() && !ruleValue.is_number()) || (!bonusValue.is_null() && !bonusValue.is_number()))
-        ticketEditShapeError("promoRuleId");
-    const auto ruleId = ruleValue.is_null()
-                            ? std::nullopt
-                            : std::optional(static_cast<std::int64_t>(std::trunc(ruleValue.get<double>())));
+    const auto ruleId = ticketEditOptionalId(body, "promoRuleId");
+    if (!bonusValue.is_null() && !bonusValue.is_number())
+        ticketEditShapeError("bonusAmount");
     const auto bonus = ticketSaleGiftCardBonus(
         db_, ruleId, amount, bonusValue.is_null() ? std::nullopt : std::optional(bonusValue.get<double>()), now());
     const std::int64_t lineId = db_.transaction([&] {
@@ -138,9 +135,10 @@ HttpResponse TicketEditRoutes::addVoucher(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
     if (auto missing = missingTicketReply(ticketId))
         return *missing;
-    const json body = json::parse(q.body, nullptr, false);
-    if (!body.is_object())
+    const auto parsed = parseBodyJson(q.body);
+    if (!parsed || !parsed->is_object())
         throw HttpError(400, "invalid_body");
+    const json& body = *parsed;
     const auto code = ticketSaleVoucherCode(jsonMember(body, "code"));
     if (!code)
         throw HttpError(400, "invalid_voucher_code");
@@ -243,11 +241,13 @@ HttpResponse TicketEditRoutes::setLineRedemption(HttpRequest& q) {
     const auto line = db_.ticketServices().selectOne(db::Where("id = ? AND ticket_id = ?", {lineId, ticketId}));
     if (!line)
         return ticketEditNotFound();
-    const json body = json::parse(q.body, nullptr, false);
-    if (!body.is_object())
+    const auto parsed = parseBodyJson(q.body);
+    if (!parsed || !parsed->is_object())
         throw HttpError(400, "invalid_body");
+    const json& body = *parsed;
     const json& packageValue = jsonMember(body, "customerPackageId");
-    if (!packageValue.is_null() && !packageValue.is_number_integer())
+    const auto sentPackageId = idOf(packageValue);
+    if (!packageValue.is_null() && !sentPackageId)
         throw HttpError(400, "invalid_body");
     const json& codeValue = jsonMember(body, "voucherCode");
     if (!packageValue.is_null() && !codeValue.is_null())
@@ -283,7 +283,7 @@ HttpResponse TicketEditRoutes::setLineRedemption(HttpRequest& q) {
                         {lineId})
                      .empty())
                 throw HttpError(409, "voucher_line_locked");
-            const std::int64_t packageId = packageValue.get<std::int64_t>();
+            const std::int64_t packageId = *sentPackageId;
             requirePackageRedeemable(db_, packageId, *ticket, line->customerId, line->serviceId, at);
             db::TicketServicesCompanion staged;
             staged.price = 0.0;
@@ -303,7 +303,7 @@ HttpResponse TicketEditRoutes::patchServiceResource(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
     const std::int64_t lineId = pathId(q, 1);
     const json body = ticketEditObjectBody(q.body);
-    const auto resourceId = ticketEditOptionalInt(body, "resourceId");
+    const auto resourceId = ticketEditOptionalId(body, "resourceId");
     if (!resourceId) {
         db_.execute(
             "UPDATE ticket_services SET resource_id = NULL, resource_name = NULL WHERE id = ? AND ticket_id = ?",
@@ -343,7 +343,7 @@ HttpResponse TicketEditRoutes::relinkCustomer(HttpRequest& q) {
     if (ticket->status == "voided" || ticket->status == "merged")
         throw HttpError(409, "ticket_closed");
     const json body = ticketEditObjectBody(q.body);
-    const auto newCustomer = ticketEditOptionalInt(body, "customerId");
+    const auto newCustomer = ticketEditOptionalId(body, "customerId");
     const auto oldCustomer = ticketCustomerId(db_, ticketId);
     if (newCustomer == oldCustomer)
         return ticketEditOk();
@@ -402,10 +402,10 @@ HttpResponse TicketEditRoutes::discardEmpty(HttpRequest& q) {
     const auto record = token.empty() ? std::nullopt : tokens_.lookup(token);
     if (!record)
         throw HttpError(401, "missing_action_token");
-    const auto ticketId = parseDecimal(q.params.at(0));
+    const auto ticketId = pathIdIfValid(q, 0);
     if (!ticketId)
         return ticketEditNotFound();
-    const json body = json::parse(q.body, nullptr, false);
+    const json body = parseBodyJson(q.body).value_or(json());
     const json& createKey = jsonMember(body, "createKey");
     const json& deviceValue = jsonMember(body, "deviceId");
     if (!body.is_object() || !createKey.is_string() || createKey.get<std::string>().empty() ||

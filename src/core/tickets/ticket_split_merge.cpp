@@ -96,7 +96,8 @@ HttpResponse TicketEditRoutes::split(HttpRequest& q) {
     const std::int64_t sourceId = pathId(q, 0);
     if (splitMergeHasVoucherSale(db_, sourceId))
         return splitMergeConflict("voucher_sale_locked");
-    const json body = json::parse(q.body, nullptr, false);
+    // An unreadable body has no guest index: refused as such below.
+    const json body = parseBodyJson(q.body).value_or(json());
     const json& guestIndex = jsonMember(body, "guestIndex");
     const bool all = guestIndex.is_string() && guestIndex.get<std::string>() == "all";
     const QDateTime at = now();
@@ -352,7 +353,7 @@ HttpResponse TicketEditRoutes::merge(HttpRequest& q) {
     const std::int64_t actor = requirePermission(q, Permission::editOrderItems, tokens_);
     const std::int64_t sourceId = pathId(q, 0);
     const json body = ticketEditObjectBody(q.body);
-    const auto targetId = ticketEditOptionalInt(body, "targetTicketId");
+    const auto targetId = ticketEditOptionalId(body, "targetTicketId");
     if (!targetId)
         ticketEditShapeError("targetTicketId");
     if (*targetId == sourceId)
@@ -367,18 +368,19 @@ HttpResponse TicketEditRoutes::merge(HttpRequest& q) {
 HttpResponse TicketEditRoutes::mergeFrom(HttpRequest& q) {
     const std::int64_t actor = requirePermission(q, Permission::editOrderItems, tokens_);
     const std::int64_t targetId = pathId(q, 0);
-    const json body = json::parse(q.body);
+    // An unreadable body names no sources.
+    const json body = parseBodyJson(q.body).value_or(json());
     const json& list = jsonMember(body, "sourceTicketIds");
     const auto invalidSources = [] { return HttpResponse::json(400, ordered_json{{"error", "invalid_sources"}}); };
     if (!list.is_array())
         return invalidSources();
     std::vector<std::int64_t> sources;
     for (const auto& v : list) {
-        if (!v.is_number_integer())
+        const auto id = idOf(v);
+        if (!id)
             return invalidSources();
-        const auto id = v.get<std::int64_t>();
-        if (std::find(sources.begin(), sources.end(), id) == sources.end())
-            sources.push_back(id);
+        if (std::find(sources.begin(), sources.end(), *id) == sources.end())
+            sources.push_back(*id);
     }
     if (sources.empty() || sources.size() > 20)
         return invalidSources();

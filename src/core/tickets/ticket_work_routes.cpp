@@ -43,8 +43,8 @@ HttpResponse ticketWorkWrongTicket() {
     return HttpResponse::json(400, ordered_json{{"error", "wrong_ticket"}});
 }
 
-std::int64_t ticketWorkRequiredInt(const json& body, const std::string& key) {
-    const auto id = ticketEditOptionalInt(body, key);
+std::int64_t ticketWorkRequiredId(const json& body, const std::string& key) {
+    const auto id = ticketEditOptionalId(body, key);
     if (!id)
         ticketEditShapeError(key);
     return *id;
@@ -138,8 +138,8 @@ HttpResponse TicketEditRoutes::startService(HttpRequest& q) {
     if (auto missing = missingTicketReply(ticketId))
         return *missing;
     const json body = ticketEditObjectBody(q.body);
-    const std::int64_t lineId = ticketWorkRequiredInt(body, "ticketServiceId");
-    const auto staffId = ticketEditOptionalInt(body, "staffId");
+    const std::int64_t lineId = ticketWorkRequiredId(body, "ticketServiceId");
+    const auto staffId = ticketEditOptionalId(body, "staffId");
     const auto line = db_.ticketServices().selectOne(db::Where("id = ?", {lineId}));
     if (!line || line->ticketId != ticketId)
         return ticketWorkWrongTicket();
@@ -174,7 +174,7 @@ HttpResponse TicketEditRoutes::completeService(HttpRequest& q) {
     if (auto missing = missingTicketReply(ticketId))
         return *missing;
     const json body = ticketEditObjectBody(q.body);
-    const std::int64_t lineId = ticketWorkRequiredInt(body, "ticketServiceId");
+    const std::int64_t lineId = ticketWorkRequiredId(body, "ticketServiceId");
     const QDateTime at = now();
     const bool wrong = db_.transaction([&] {
         const auto line = db_.ticketServices().selectOne(db::Where("id = ?", {lineId}));
@@ -379,8 +379,8 @@ HttpResponse TicketEditRoutes::reassignStaff(HttpRequest& q) {
     const std::int64_t actor = requirePermission(q, Permission::editOrderItems, tokens_);
     const std::int64_t ticketId = pathId(q, 0);
     const json body = ticketEditObjectBody(q.body);
-    const std::int64_t lineId = ticketWorkRequiredInt(body, "ticketServiceId");
-    const std::int64_t staffId = ticketWorkRequiredInt(body, "staffId");
+    const std::int64_t lineId = ticketWorkRequiredId(body, "ticketServiceId");
+    const std::int64_t staffId = ticketWorkRequiredId(body, "staffId");
     // The ticket and the line are looked up first: the staff of another ticket's line, or of a
     // voided or merged ticket, never changes here.
     const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
@@ -433,7 +433,7 @@ HttpResponse TicketEditRoutes::reassignProductStaff(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
     const std::int64_t lineId = pathId(q, 1);
     const json body = ticketEditObjectBody(q.body);
-    const auto staffId = ticketEditOptionalInt(body, "staffId");
+    const auto staffId = ticketEditOptionalId(body, "staffId");
     if (auto missing = missingTicketReply(ticketId))
         return *missing;
     if (!db_.ticketProducts().selectOne(db::Where("id = ? AND ticket_id = ?", {lineId, ticketId})))
