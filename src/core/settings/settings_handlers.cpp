@@ -161,10 +161,10 @@ const std::vector<Member>& members() {
 bool storeHoursReadable(const std::string& text) {
     if (text.empty())
         return true;
-    const auto parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
+    const auto parsed = parseBodyJson(text);
+    if (!parsed || !parsed->is_object())
         return false;
-    for (const auto& [day, hours] : parsed.items()) {
+    for (const auto& [day, hours] : parsed->items()) {
         if (!parseDecimal(day) || !hours.is_object())
             return false;
         auto open = hours.find("open");
@@ -175,8 +175,12 @@ bool storeHoursReadable(const std::string& text) {
     return true;
 }
 
-constexpr std::array<std::string_view, 4> kServerRecordPrefixes{
-    "card_reversal_hold:", "replay_approval:", "deposit_ticket_refund:", "deposit_tab_refund:"};
+// Keys the server writes for itself. The mutation epoch (db::settings::mutationEpoch) tells a replay
+// whether its stored reply is still the store's: written from outside, it would turn every committed
+// command's replay into a refusal.
+constexpr std::array<std::string_view, 5> kServerRecordPrefixes{"card_reversal_hold:",     "replay_approval:",
+                                                                "deposit_ticket_refund:",  "deposit_tab_refund:",
+                                                                "rebooking_mutation_epoch:"};
 constexpr std::array<std::string_view, 5> kOwnFlowKeys{"cloud_sync_endpoint", "cloud_sync_token", "store_id",
                                                        "onboarding_complete", "booking_outbox_cursor"};
 constexpr std::array<std::string_view, 1> kOwnFlowPrefixes{"cloud_restore_cursor:"};
@@ -339,9 +343,10 @@ void HolidayHandler::mount(Router& r) {
 
 HttpResponse HolidayHandler::batch(HttpRequest& q) {
     requirePermission(q, Permission::accessSettings, tokens_);
-    const nlohmann::json body = nlohmann::json::parse(q.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object())
+    const auto parsed = parseBodyJson(q.body);
+    if (!parsed || !parsed->is_object())
         throw HttpError(400, "invalid_range");
+    const nlohmann::json& body = *parsed;
     const auto start = body.find("startDate");
     const auto end = body.find("endDate");
     if (start == body.end() || end == body.end() || !start->is_string() || !end->is_string())

@@ -55,8 +55,10 @@ std::optional<std::string> malformedStoreSetting(const db::StoreSettingsCompanio
 
 // The app_settings keys that devices may read and write one by one. Hidden, and refused on write:
 // the server's own records (card reversal holds, replay approvals, deposit refund proofs and
-// intents), the store's cloud link (endpoint, token, store id), the onboarding flag and the sync
-// cursors, which only their own flows write.
+// intents, the store's mutation epoch), the store's cloud link (endpoint, token, store id), the
+// onboarding flag and the sync cursors, which only their own flows write. The route needs no staff
+// token (onboarding writes through it before any staff exists), so this list is all that keeps a
+// paired device away from those records.
 bool isReservedAppSetting(const std::string& key);
 
 class SettingsHandler {

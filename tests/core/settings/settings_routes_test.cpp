@@ -3,6 +3,7 @@
 
 #include "core/catalogue/catalog_fixture.h"
 #include "core/database/ops/mutation_epoch.h"
+#include "core/tickets/ticket_edit_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -265,7 +266,8 @@ TEST(AppSettingsRoutes, ServerRecordsAndTheCloudLinkAreNeitherServedNorWritten) 
                             "store_id",
                             "onboarding_complete",
                             "booking_outbox_cursor",
-                            "cloud_restore_cursor:s1"};
+                            "cloud_restore_cursor:s1",
+                            "rebooking_mutation_epoch:s1"};
     for (const char* key : hidden)
         s.db->execute("INSERT INTO app_settings (key, value) VALUES (?, 'secret')", {std::string(key)});
     s.db->execute("INSERT INTO app_settings (key, value) VALUES ('locale_code', 'zh-Hant')");
@@ -278,7 +280,8 @@ TEST(AppSettingsRoutes, ServerRecordsAndTheCloudLinkAreNeitherServedNorWritten) 
 
     const char* refused[] = {"replay_approval%3Ax",     "card_reversal_hold:9",  "deposit%5Ftab%5Frefund%3Ab2",
                              "cloud%5Fsync%5Fendpoint", "cloud_sync_token",      "store%5fid",
-                             "onboarding_complete",     "booking_outbox_cursor", "cloud_restore_cursor%3As2"};
+                             "onboarding_complete",     "booking_outbox_cursor", "cloud_restore_cursor%3As2",
+                             "rebooking_mutation_epoch%3Alocal"};
     for (const char* key : refused) {
         SCOPED_TRACE(key);
         const Reply r = s.call("PUT", std::string("/api/settings/") + key, R"({"value":"https://evil.example"})");
@@ -287,6 +290,26 @@ TEST(AppSettingsRoutes, ServerRecordsAndTheCloudLinkAreNeitherServedNorWritten) 
     }
     EXPECT_EQ(s.integer("SELECT COUNT(*) FROM app_settings WHERE value = 'https://evil.example'"), 0);
     EXPECT_EQ(s.text("SELECT value FROM app_settings WHERE key = 'cloud_sync_endpoint'"), "secret");
+}
+
+TEST(AppSettingsRoutes, ACommittedCommandStillReplaysItsReplyAfterADeviceTriesToWriteTheEpoch) {
+    TicketEditStore s;
+    const std::string body = R"({"services":[]})";
+    const std::map<std::string, std::string> key{{"Idempotency-Key", "create-1"}};
+    const Reply first = s.call("POST", "/api/tickets", body, s.cashierToken, key);
+    ASSERT_EQ(first.status, 201) << first.raw;
+    const auto epoch = s.text("SELECT value FROM app_settings WHERE key = 'rebooking_mutation_epoch:local'");
+    ASSERT_TRUE(epoch);
+
+    const Reply write = s.call("PUT", "/api/settings/rebooking_mutation_epoch:local", R"({"value":"other"})", "");
+    EXPECT_EQ(write.status, 400);
+    EXPECT_EQ(write.body, (ojson{{"error", "reserved_key"}}));
+    EXPECT_EQ(s.text("SELECT value FROM app_settings WHERE key = 'rebooking_mutation_epoch:local'"), epoch);
+
+    const Reply replay = s.call("POST", "/api/tickets", body, s.cashierToken, key);
+    EXPECT_EQ(replay.status, 201);
+    EXPECT_EQ(replay.raw, first.raw) << "the stored reply, not a refusal";
+    EXPECT_EQ(s.count("tickets"), 1);
 }
 
 TEST(AppSettingsRoutes, ValuesAreStoredAsTextUnderTheDecodedKey) {
