@@ -45,8 +45,10 @@ TEST_F(LoyaltyRoute, UnknownCustomerAndBadId) {
     const HttpResponse missing = get("/api/customers/6/loyalty");
     EXPECT_EQ(missing.status, 404);
     EXPECT_EQ(missing.body, "{}");
-    for (const char* id : {"abc", "5x", "5.0"}) {
+    for (const char* id : {"abc", "5x", "5.0", "-5"}) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(get(std::string("/api/customers/") + id + "/loyalty").status, 500);
+        const HttpResponse bad = get(std::string("/api/customers/") + id + "/loyalty");
+        EXPECT_EQ(bad.status, 400);
+        EXPECT_EQ(bad.body, R"({"error":"invalid_id","field":"id"})");
     }
 }

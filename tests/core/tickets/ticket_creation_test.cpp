@@ -299,5 +299,36 @@ TEST(TicketCreation, ARepeatedKeyIsAnsweredFromItsReceipt) {
     EXPECT_EQ(store.count("tickets"), 1);
 }
 
+TEST(TicketCreation, AMemberOfTheWrongTypeIsRefusedWithItsPath) {
+    TicketEditStore store;
+    const json service = {{"serviceId", store.cutId}};
+    struct Case {
+        const char* name;
+        json body;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"customer id text", {{"customerId", "5"}, {"services", json::array()}}, "customerId"},
+        {"customer id fraction", {{"customerId", 3.7}, {"services", json::array()}}, "customerId"},
+        {"customer id past 64 bits", {{"customerId", 1e300}, {"services", json::array()}}, "customerId"},
+        {"notes a number", {{"notes", 5}, {"services", json::array()}}, "notes"},
+        {"services an object", {{"services", json::object()}}, "services"},
+        {"a service not an object", {{"services", {service, 7}}}, "services[1]"},
+        {"a service's staff a list", {{"services", {service, {{"serviceId", store.cutId}, {"staffId", json::array()}}}}},
+         "services[1].staffId"},
+        {"a product's staff zero", {{"services", json::array()}, {"products", {{{"productId", store.shampooId}, {"staffId", 0}}}}},
+         "products[0].staffId"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = store.post("/api/tickets", c.body, store.managerToken);
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(r.raw, std::string(R"({"error":"invalid_body","field":")") + c.field + "\"}");
+    }
+    const Reply broken = store.call("POST", "/api/tickets", "{\"services\": [", store.managerToken);
+    EXPECT_EQ(broken.raw, R"({"error":"invalid_json"})");
+    EXPECT_EQ(store.count("tickets"), 0);
+}
+
 } // namespace
 } // namespace glimmerpad::test

@@ -329,7 +329,13 @@ TEST(TicketReadRoutes, DetailAndAuditOfMissingTickets) {
     EXPECT_EQ(audit.status, 404);
     EXPECT_EQ(audit.raw, R"({"error":"not_found"})");
     EXPECT_NE(audit.headers.value("Content-Type").find("application/json"), std::string::npos);
-    EXPECT_EQ(s.get("/api/tickets/abc").status, 500);
+    for (const char* bad : {"abc", "0", "3.7", "9223372036854775808"}) {
+        SCOPED_TRACE(bad);
+        const Reply malformed = s.get(std::string("/api/tickets/") + bad);
+        EXPECT_EQ(malformed.status, 400);
+        EXPECT_EQ(malformed.raw, R"({"error":"invalid_id","field":"id"})");
+        EXPECT_EQ(s.get(std::string("/api/tickets/") + bad + "/audit").raw, malformed.raw);
+    }
     EXPECT_TRUE(network::ticketJsonById(*s.db, 404).is_null());
 }
 

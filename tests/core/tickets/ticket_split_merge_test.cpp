@@ -136,8 +136,14 @@ TEST(TicketMerge, ABatchIsAllOrNothing) {
     std::vector<std::int64_t> tooMany(21);
     for (std::size_t i = 0; i < tooMany.size(); ++i)
         tooMany[i] = 100 + static_cast<std::int64_t>(i);
-    for (const json& bad : {json::array(), json(tooMany), json::array({a, "7"})})
+    for (const json& bad : {json::array(), json(tooMany), json::array({a, "7"}), json::array({a, 3.7}),
+                            json::array({a, 1e300}), json::array({a, 0})})
         EXPECT_EQ(store.errorOf(store.post(path, {{"sourceTicketIds", bad}})), "invalid_sources") << bad.dump();
+    for (const char* unreadable : {"", "{\"sourceTicketIds\": [", "[1]"}) {
+        const Reply r = store.call("POST", path, unreadable, store.cashierToken);
+        EXPECT_EQ(r.status, 400) << unreadable;
+        EXPECT_EQ(r.raw, R"({"error":"invalid_sources"})") << "no parser text in the reply";
+    }
     EXPECT_EQ(store.post(path, {{"sourceTicketIds", {a, target}}}).body["ticketId"], target);
 
     const Reply done = store.post(path, {{"sourceTicketIds", {a, a, b}}});

@@ -1,0 +1,384 @@
+// Every write route of the primary, sent the bodies a careless or hostile device on the store's
+// network could send: each member of a valid sample body turned into a wrong type, null, an
+// out-of-range or non-finite number, a huge text or a deep nesting, or left out, and whole bodies
+// that are no JSON, the wrong kind of JSON or nested past any stack. No answer may be a server
+// failure, and a refusal writes nothing.
+//
+// To cover more routes, add rows to `malformedBodyRoutes`: the method, the path (with the ids of the
+// fixture's rows), a sample body the route accepts and the status it answers to it. A route without
+// a body takes `kNoBody` and is sent only the whole-body forms.
+
+#include "core/tickets/ticket_edit_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace glimmerpad;
+using namespace glimmerpad::test;
+using json = nlohmann::json;
+
+namespace malformed_bodies {
+
+// A sample whose route reads no body.
+const json kNoBody = json::value_t::discarded;
+
+struct WriteRoute {
+    std::string method;
+    std::string path;
+    json sample;       // kNoBody, an object or a list
+    int sampleStatus;  // what the route answers to the sample
+};
+
+// A store with a row of every kind the routes below name.
+struct MalformedStore : TicketEditStore {
+    std::string allToken; // every permission, staff member anna
+    std::int64_t ticket = 0, serviceLine = 0, productLine = 0, giftCardLine = 0, packageLine = 0;
+    std::int64_t otherTicket = 0;
+    std::int64_t packageDefinition = 0, certificate = 0, role = 0, timeOffType = 0, timeOff = 0, clockEntry = 0;
+    std::int64_t notification = 0, cancelReason = 0, voidReason = 0, paymentType = 0;
+
+    MalformedStore() {
+        allToken = fx.tokens.mint(PermissionSet::all(), true, anna, 43200s).token;
+        packageDefinition = insert("INSERT INTO service_packages (name, type, price, service_id, total_sessions) "
+                                   "VALUES ('Five cuts', 'sessions', 180, ?, 5)",
+                                   {cutId});
+        certificate = insert("INSERT INTO service_packages (name, type, price, service_id, total_sessions, "
+                             "is_certificate) VALUES ('Cut gift', 'sessions', 40, ?, 1, 1)",
+                             {cutId});
+        const nlohmann::json body = {{"customerId", customerId},
+                                     {"services", {{{"serviceId", cutId}, {"staffId", anna}}}},
+                                     {"products", {{{"productId", shampooId}, {"quantity", 1}}}}};
+        const Reply created = post("/api/tickets", body, allToken);
+        EXPECT_EQ(created.status, 201) << created.raw;
+        ticket = created.body.value("id", std::int64_t{0});
+        serviceLine = created.body["serviceLineIds"][0].get<std::int64_t>();
+        productLine = created.body["productLineIds"][0].get<std::int64_t>();
+        giftCardLine = lineOf(post(at("/gift-cards"), {{"code", "GC-100"}, {"amount", 50}}, allToken));
+        packageLine =
+            lineOf(post(at("/packages"), {{"packageId", packageDefinition}, {"customerId", customerId}}, allToken));
+        otherTicket = createTicket();
+        role = insert("INSERT INTO roles (name) VALUES ('Desk')");
+        timeOffType = integer("SELECT id FROM time_off_types ORDER BY id LIMIT 1");
+        timeOff = insert("INSERT INTO staff_time_off (staff_id, start_at, end_at, type, created_at) "
+                         "VALUES (?, 1900000000, 1900003600, 'sick', 0)",
+                         {ben});
+        clockEntry = insert("INSERT INTO time_clocks (staff_id, clocked_in_at, clocked_out_at) "
+                            "VALUES (?, 1700000000, 1700003600)",
+                            {ben});
+        notification = insert("INSERT INTO app_notifications (type, title, created_at) VALUES ('t', 'T', 0)");
+        cancelReason = insert("INSERT INTO cancel_reason_types (name, created_at) VALUES ('No show', 0)");
+        voidReason = insert("INSERT INTO void_reason_types (name, created_at) VALUES ('Mistake', 0)");
+        paymentType = insert("INSERT INTO payment_types (name, created_at) VALUES ('Cheque', 0)");
+    }
+
+    std::string at(const std::string& tail) const { return "/api/tickets/" + std::to_string(ticket) + tail; }
+    static std::int64_t lineOf(const Reply& r) {
+        EXPECT_EQ(r.status, 200) << r.raw;
+        return r.body.value("lineId", std::int64_t{0});
+    }
+};
+
+std::string id(std::int64_t value) {
+    return std::to_string(value);
+}
+
+// The write routes of the areas outside checkout and reversals, each with a sample it accepts.
+std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
+    const std::string t = "/api/tickets/" + id(s.ticket);
+    const std::string sl = id(s.serviceLine), pl = id(s.productLine);
+    const json scheduleShift = {{"id", nullptr}, {"weekday", 1}, {"startMinute", 540}, {"endMinute", 1020},
+                                {"effectiveDate", nullptr}};
+    const json clockTimes = {{"clockedInAt", "2024-01-02T09:00:00"}, {"clockedOutAt", "2024-01-02T17:00:00"}};
+    return {
+        // tickets
+        {"POST", "/api/tickets",
+         {{"customerId", s.customerId},
+          {"notes", "walk-in"},
+          {"services", {{{"serviceId", s.cutId}, {"staffId", s.anna}, {"customPrice", 35}}}},
+          {"products", {{{"productId", s.shampooId}, {"quantity", 1}, {"staffId", s.ben}}}}},
+         201},
+        {"POST", t + "/services", {{"serviceId", s.cutId}, {"staffId", s.ben}, {"customerId", s.customerId}}, 200},
+        {"POST", t + "/products", {{"productId", s.shampooId}, {"quantity", 2}, {"staffId", s.ben}}, 200},
+        {"PATCH", t + "/services/" + sl + "/price", {{"price", 30}}, 200},
+        {"PATCH", t + "/products/" + pl + "/price", {{"price", 10}}, 200},
+        {"PATCH", t + "/products/" + pl, {{"quantity", 3}}, 200},
+        {"PATCH", t + "/products/" + pl + "/seller", {{"staffId", s.ben}}, 200},
+        {"POST", t + "/gift-cards", {{"code", "GC-200"}, {"amount", 25}, {"promoRuleId", nullptr}}, 200},
+        {"POST", t + "/packages",
+         {{"packageId", s.packageDefinition}, {"customerId", s.customerId}, {"staffId", s.ben}}, 200},
+        {"POST", t + "/vouchers",
+         {{"packageId", s.certificate}, {"code", "GIFT-001"}, {"staffId", s.ben}, {"recipientName", "Dora"}}, 200},
+        {"PATCH", t + "/services/" + sl + "/redemption", {{"customerPackageId", nullptr}, {"voucherCode", nullptr}},
+         200},
+        {"PATCH", t + "/services/" + sl + "/resource", {{"resourceId", nullptr}}, 200},
+        {"PATCH", t + "/customer", {{"customerId", nullptr}}, 200},
+        {"PATCH", t + "/notes", {{"notes", "no fragrance"}}, 200},
+        {"PATCH", t + "/start-service", {{"ticketServiceId", s.serviceLine}, {"staffId", s.anna}}, 200},
+        {"PATCH", t + "/complete-service", {{"ticketServiceId", s.serviceLine}}, 200},
+        {"PATCH", t + "/reassign-staff", {{"ticketServiceId", s.serviceLine}, {"staffId", s.ben}}, 200},
+        {"POST", t + "/split", {{"guestIndex", 1}}, 400},
+        {"POST", "/api/tickets/" + id(s.otherTicket) + "/merge", {{"targetTicketId", s.ticket}}, 200},
+        {"POST", t + "/merge-from", {{"sourceTicketIds", {s.otherTicket}}}, 200},
+        {"POST", t + "/discard-empty", {{"createKey", "k-1"}, {"deviceId", "dev-secondary"}}, 403},
+        {"POST", t + "/receipt", kNoBody, 200},
+        {"DELETE", t + "/services/" + sl, kNoBody, 200},
+        {"DELETE", t + "/products/" + pl, kNoBody, 200},
+        {"DELETE", t + "/gift-cards/" + id(s.giftCardLine), kNoBody, 200},
+        {"DELETE", t + "/packages/" + id(s.packageLine), kNoBody, 200},
+        // staff
+        {"POST", "/api/staff",
+         {{"name", "Zoe"},
+          {"pin", "8642"},
+          {"roleId", s.role},
+          {"phone", "0912000000"},
+          {"email", "zoe@example.com"},
+          {"defaultCommissionRate", 0.4},
+          {"hourlyRate", 12},
+          {"commissionType", "percent"},
+          {"bookingDepositRequired", false},
+          {"providesServices", true},
+          {"serviceCategoryIds", {s.categoryId}}},
+         201},
+        {"PATCH", "/api/staff/" + id(s.ben),
+         {{"name", "Ben B"}, {"roleId", s.role}, {"hourlyRate", 14}, {"serviceCategoryIds", {s.categoryId}}}, 200},
+        {"PUT", "/api/staff/order", {{{"id", s.ben}, {"displayOrder", 3}}}, 200},
+        {"DELETE", "/api/staff/" + id(s.ben), kNoBody, 200},
+        {"PUT", "/api/staff/" + id(s.ben) + "/schedule", {scheduleShift}, 200},
+        {"POST", "/api/staff/" + id(s.ben) + "/time-off",
+         {{"startAt", "2030-01-02T09:00:00"}, {"endAt", "2030-01-02T17:00:00"}, {"type", "sick"}, {"note", "flu"}},
+         201},
+        {"DELETE", "/api/staff/" + id(s.ben) + "/time-off/" + id(s.timeOff), kNoBody, 200},
+        {"POST", "/api/staff/clock-in", {{"staffId", s.ben}}, 200},
+        {"POST", "/api/staff/" + id(s.ben) + "/time-clocks", clockTimes, 200},
+        {"PATCH", "/api/staff/time-clocks/" + id(s.clockEntry), clockTimes, 200},
+        {"DELETE", "/api/staff/time-clocks/" + id(s.clockEntry), kNoBody, 200},
+        {"POST", "/api/roles", {{"name", "Front"}, {"permissions", {"editOrderItems"}}}, 201},
+        {"PATCH", "/api/roles/" + id(s.role), {{"name", "Desk 2"}, {"permissions", {"editOrderItems"}}}, 200},
+        {"DELETE", "/api/roles/" + id(s.role), kNoBody, 200},
+        {"POST", "/api/time-off-types", {{"name", "Study"}, {"effect", "blocks"}, {"color", "#112233"}}, 201},
+        {"PATCH", "/api/time-off-types/" + id(s.timeOffType), {{"name", "Ill"}, {"sortOrder", 4}}, 200},
+        // catalogue
+        {"POST", "/api/categories", {{"name", "Nails"}, {"type", "service"}}, 201},
+        {"PATCH", "/api/categories/" + id(s.categoryId), {{"name", "Hair care"}}, 200},
+        {"PATCH", "/api/categories/" + id(s.categoryId) + "/deactivate", kNoBody, 200},
+        {"PATCH", "/api/categories/" + id(s.categoryId) + "/activate", kNoBody, 200},
+        {"PATCH", "/api/categories/reorder", {{{"id", s.categoryId}, {"sortOrder", 2}}}, 200},
+        {"POST", "/api/products", {{"name", "Gel"}, {"price", 5}, {"categoryId", s.categoryId}, {"stock", 3}}, 201},
+        {"PATCH", "/api/products/" + id(s.shampooId), {{"name", "Shampoo 2"}, {"price", 13}, {"stock", 4}}, 200},
+        {"PATCH", "/api/products/" + id(s.shampooId) + "/deactivate", kNoBody, 200},
+        {"PATCH", "/api/products/reorder", {{{"id", s.shampooId}, {"sortOrder", 2}}}, 200},
+        {"POST", "/api/services",
+         {{"name", "Trim"}, {"price", 20}, {"categoryId", s.categoryId}, {"durationMinutes", 30}}, 201},
+        {"PATCH", "/api/services/" + id(s.cutId), {{"name", "Cut 2"}, {"price", 45}}, 200},
+        {"POST", "/api/services/" + id(s.cutId) + "/activate", kNoBody, 200},
+        {"DELETE", "/api/services/" + id(s.colourId), kNoBody, 200},
+        {"PATCH", "/api/services/reorder", {{{"id", s.cutId}, {"sortOrder", 2}}}, 200},
+        {"PUT", "/api/services/" + id(s.cutId) + "/add-ons", {{"addOnServiceIds", {s.colourId}}}, 200},
+        {"POST", "/api/payment-types", {{"name", "Voucher card"}}, 201},
+        {"PATCH", "/api/payment-types/" + id(s.paymentType), {{"isActive", false}, {"sortOrder", 2}}, 200},
+        {"POST", "/api/cancel-reason-types", {{"name", "Late"}}, 201},
+        {"PATCH", "/api/cancel-reason-types/" + id(s.cancelReason), {{"name", "Very late"}, {"sortOrder", 1}}, 200},
+        {"DELETE", "/api/cancel-reason-types/" + id(s.cancelReason), kNoBody, 200},
+        {"POST", "/api/void-reason-types", {{"name", "Typo"}}, 201},
+        {"PATCH", "/api/void-reason-types/" + id(s.voidReason), {{"name", "Wrong item"}, {"sortOrder", 1}}, 200},
+        {"DELETE", "/api/void-reason-types/" + id(s.voidReason), kNoBody, 200},
+        // settings, bells, administration
+        {"PATCH", "/api/store-settings", {{"storeName", "Glow"}, {"taxRate", 0.05}, {"loyaltyEnabled", true}}, 200},
+        {"PUT", "/api/settings/locale_code", {{"value", "en"}}, 200},
+        {"POST", "/api/holidays/batch", {{"startDate", "2031-01-01"}, {"endDate", "2031-01-03"}}, 200},
+        {"POST", "/api/notifications/" + id(s.notification) + "/read", kNoBody, 200},
+        {"POST", "/api/notifications/read-all", kNoBody, 200},
+        {"DELETE", "/api/notifications", kNoBody, 200},
+        {"POST", "/api/admin/seed-demo", json::object(), 503},
+    };
+}
+
+// ---- the bad forms --------------------------------------------------------------------------
+
+// A member's bad value: JSON text put in its place as it stands (numbers past a double and nesting
+// past any stack cannot be built as a value).
+struct BadValue {
+    const char* name;
+    std::string text;
+    bool unreadable = false; // no JSON a route may read: always refused
+};
+
+std::string deeplyNested(std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+const std::vector<BadValue>& badValues() {
+    static const std::vector<BadValue> all = {
+        {"null", "null"},
+        {"true", "true"},
+        {"text", "\"12\""},
+        {"empty text", "\"\""},
+        {"100 KB text", "\"" + std::string(100 * 1024, 'x') + "\""},
+        {"fraction", "3.7"},
+        {"zero", "0"},
+        {"negative", "-1"},
+        {"1e300", "1e300"},
+        {"2^63", "9223372036854775808"},
+        {"-2^63-1", "-9223372036854775809"},
+        {"1e400", "1e400", true},
+        {"empty list", "[]"},
+        {"list of null", "[null]"},
+        {"empty object", "{}"},
+        {"65 deep", deeplyNested(65), true},
+    };
+    return all;
+}
+
+// Whole bodies that are no body of the route.
+const std::vector<BadValue>& badBodies() {
+    static const std::vector<BadValue> all = {
+        {"empty", ""},
+        {"not JSON", "{\"a\":"},
+        {"null", "null"},
+        {"number", "7"},
+        {"1e400", "1e400"},
+        {"100000 deep", deeplyNested(100000)},
+        {"100000 deep objects", [] {
+             std::string text;
+             for (int i = 0; i < 100000; ++i)
+                 text += "{\"a\":";
+             return text + "1" + std::string(100000, '}');
+         }()},
+    };
+    return all;
+}
+
+const std::string kMarker = "\x01bad\x01";
+
+// The sample with the value at `pointer` replaced by the text, or removed when the text is empty.
+std::string mutated(const json& sample, const json::json_pointer& pointer, const std::optional<std::string>& text) {
+    json copy = sample;
+    if (!text) {
+        copy[pointer.parent_pointer()].erase(copy[pointer.parent_pointer()].is_object()
+                                                 ? copy[pointer.parent_pointer()].find(pointer.back())
+                                                 : copy[pointer.parent_pointer()].begin() +
+                                                       std::stol(pointer.back()));
+        return copy.dump();
+    }
+    copy[pointer] = kMarker;
+    std::string out = copy.dump();
+    const std::string quoted = json(kMarker).dump();
+    out.replace(out.find(quoted), quoted.size(), *text);
+    return out;
+}
+
+// Every member and element below the top, depth first.
+void memberPointers(const json& value, const json::json_pointer& at, std::vector<json::json_pointer>& out) {
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            out.push_back(at / it.key());
+            memberPointers(it.value(), at / it.key(), out);
+        }
+    } else if (value.is_array()) {
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            out.push_back(at / i);
+            memberPointers(value[i], at / i, out);
+        }
+    }
+}
+
+// Every row of every table, as text: two equal fingerprints mean nothing was written.
+std::string storeFingerprint(db::AppDatabase& db) {
+    std::string out;
+    for (const auto& table : db.select("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+        const std::string name = std::get<std::string>(table[0]);
+        out += "#" + name + "\n";
+        for (const auto& row : db.select("SELECT * FROM \"" + name + "\"")) {
+            for (const auto& v : row)
+                std::visit(
+                    [&](const auto& x) {
+                        using T = std::decay_t<decltype(x)>;
+                        if constexpr (std::is_same_v<T, std::string>)
+                            out += x;
+                        else if constexpr (std::is_arithmetic_v<T>)
+                            out += std::to_string(x);
+                        out += '|';
+                    },
+                    v);
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+struct RolledBack {};
+
+struct Outcome {
+    int status = 0;
+    std::string body;
+    bool wrote = false;
+};
+
+// Sends the request inside a transaction that is rolled back afterwards, so that every request of a
+// route starts from the same rows.
+Outcome sendAndRollBack(MalformedStore& s, const WriteRoute& route, const std::string& body,
+                        const std::string& before) {
+    Outcome out;
+    try {
+        s.db->transaction([&] {
+            const Reply r = s.call(route.method, route.path, body, s.allToken);
+            out.status = r.status;
+            out.body = r.raw.substr(0, 200);
+            out.wrote = storeFingerprint(*s.db) != before;
+            throw RolledBack{};
+        });
+    } catch (const RolledBack&) {
+    }
+    return out;
+}
+
+} // namespace malformed_bodies
+
+using namespace malformed_bodies;
+
+TEST(MalformedBodies, EveryWriteRouteRefusesABadBodyWithoutAServerFailureAndWritesNothing) {
+    MalformedStore s;
+    const std::string before = storeFingerprint(*s.db);
+    std::size_t sent = 0;
+    for (const WriteRoute& route : malformedBodyRoutes(s)) {
+        SCOPED_TRACE(route.method + " " + route.path);
+        const std::string sampleText = route.sample.is_discarded() ? std::string() : route.sample.dump();
+        const Outcome sample = sendAndRollBack(s, route, sampleText, before);
+        EXPECT_EQ(sample.status, route.sampleStatus) << "the sample: " << sample.body;
+
+        const auto check = [&](const std::string& what, const std::string& body, bool mustRefuse) {
+            const Outcome o = sendAndRollBack(s, route, body, before);
+            ++sent;
+            EXPECT_LT(o.status, 500) << what << ": " << o.body;
+            if (o.status >= 400)
+                EXPECT_FALSE(o.wrote) << what << " was refused " << o.status << " after writing";
+            if (mustRefuse)
+                EXPECT_TRUE(o.status >= 400 && o.status < 500) << what << ": " << o.status << " " << o.body;
+        };
+        const bool readsBody = !route.sample.is_discarded();
+        for (const BadValue& bad : badBodies())
+            check(std::string("body ") + bad.name, bad.text, readsBody && !bad.text.empty());
+        if (!readsBody)
+            continue;
+        check("a list for an object and the reverse", route.sample.is_object() ? "[]" : "{}", true);
+        if (route.sample.is_object()) {
+            json extra = route.sample;
+            extra["unexpectedMember"] = "x";
+            check("an extra member", extra.dump(), false);
+            check("an extra member nested too deep",
+                  mutated(extra, json::json_pointer("/unexpectedMember"), deeplyNested(1000)), true);
+        }
+        std::vector<json::json_pointer> pointers;
+        memberPointers(route.sample, json::json_pointer(), pointers);
+        for (const auto& pointer : pointers) {
+            check(pointer.to_string() + " missing", mutated(route.sample, pointer, std::nullopt), false);
+            for (const BadValue& bad : badValues())
+                check(pointer.to_string() + " " + bad.name, mutated(route.sample, pointer, bad.text), bad.unreadable);
+        }
+    }
+    EXPECT_GT(sent, 1000u);
+    EXPECT_EQ(storeFingerprint(*s.db), before);
+}
