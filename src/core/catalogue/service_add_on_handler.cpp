@@ -49,10 +49,10 @@ HttpResponse ServiceAddOnHandler::replace(HttpRequest& q) {
         throw HttpError(400, "invalid_body");
     std::vector<std::int64_t> ids;
     for (const auto& v : *list) {
-        const auto id = idOf(v);
-        if (!id)
+        // Only integers as written: 2.0 is refused here, unlike the ids of the other routes.
+        if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<std::uint64_t>() > INT64_MAX))
             throw HttpError(400, "invalid_body");
-        ids.push_back(*id);
+        ids.push_back(v.get<std::int64_t>());
     }
     if (!db_.services().selectOne(db::Where("id = ?", {*serviceId})))
         throw HttpError(404, "service_not_found");

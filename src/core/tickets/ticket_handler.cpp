@@ -43,11 +43,14 @@ HttpResponse TicketHandler::audit(HttpRequest& request) {
 
 // Any device may print any ticket as often as it likes: the route only reads.
 HttpResponse TicketHandler::receipt(HttpRequest& request) {
-    const std::int64_t id = pathId(request);
+    // A printer's caller gets the one answer it knows for a ticket it cannot print.
+    const auto id = pathIdIfValid(request, 0);
+    if (!id)
+        return HttpResponse::error(404, "not_found");
     const auto copy = queryValue(request, "copy") == std::optional<std::string>("merchant")
                           ? receipt::ReceiptCopyKind::merchant
                           : receipt::ReceiptCopyKind::customer;
-    const auto bytes = ticketReceiptBytes(db_, id, copy, queryInt(request, "cardTransactionId"));
+    const auto bytes = ticketReceiptBytes(db_, *id, copy, queryInt(request, "cardTransactionId"));
     if (!bytes)
         return HttpResponse::error(404, "not_found");
     HttpResponse response;

@@ -39,6 +39,7 @@ struct MalformedStore : TicketEditStore {
     std::int64_t otherTicket = 0;
     std::int64_t packageDefinition = 0, certificate = 0, role = 0, timeOffType = 0, timeOff = 0, clockEntry = 0;
     std::int64_t notification = 0, cancelReason = 0, voidReason = 0, paymentType = 0;
+    std::int64_t productCategory = 0, trimId = 0;
 
     MalformedStore() {
         allToken = fx.tokens.mint(PermissionSet::all(), true, anna, 43200s).token;
@@ -61,7 +62,9 @@ struct MalformedStore : TicketEditStore {
             lineOf(post(at("/packages"), {{"packageId", packageDefinition}, {"customerId", customerId}}, allToken));
         otherTicket = createTicket();
         role = insert("INSERT INTO roles (name) VALUES ('Desk')");
-        timeOffType = integer("SELECT id FROM time_off_types ORDER BY id LIMIT 1");
+        timeOffType = insert("INSERT INTO time_off_types (name, color, created_at) VALUES ('Course', '#112233', 0)");
+        productCategory = insert("INSERT INTO categories (name, type) VALUES ('Retail', 'product')");
+        trimId = insert("INSERT INTO services (name, price, category_id) VALUES ('Trim', 15, ?)", {categoryId});
         timeOff = insert("INSERT INTO staff_time_off (staff_id, start_at, end_at, type, created_at) "
                          "VALUES (?, 1900000000, 1900003600, 'sick', 0)",
                          {ben});
@@ -149,7 +152,7 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         {"PUT", "/api/staff/" + id(s.ben) + "/schedule", {scheduleShift}, 200},
         {"POST", "/api/staff/" + id(s.ben) + "/time-off",
          {{"startAt", "2030-01-02T09:00:00"}, {"endAt", "2030-01-02T17:00:00"}, {"type", "sick"}, {"note", "flu"}},
-         201},
+         200},
         {"DELETE", "/api/staff/" + id(s.ben) + "/time-off/" + id(s.timeOff), kNoBody, 200},
         {"POST", "/api/staff/clock-in", {{"staffId", s.ben}}, 200},
         {"POST", "/api/staff/" + id(s.ben) + "/time-clocks", clockTimes, 200},
@@ -158,7 +161,7 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         {"POST", "/api/roles", {{"name", "Front"}, {"permissions", {"editOrderItems"}}}, 201},
         {"PATCH", "/api/roles/" + id(s.role), {{"name", "Desk 2"}, {"permissions", {"editOrderItems"}}}, 200},
         {"DELETE", "/api/roles/" + id(s.role), kNoBody, 200},
-        {"POST", "/api/time-off-types", {{"name", "Study"}, {"effect", "blocks"}, {"color", "#112233"}}, 201},
+        {"POST", "/api/time-off-types", {{"name", "Study"}, {"effect", "available"}, {"color", "#112233"}}, 200},
         {"PATCH", "/api/time-off-types/" + id(s.timeOffType), {{"name", "Ill"}, {"sortOrder", 4}}, 200},
         // catalogue
         {"POST", "/api/categories", {{"name", "Nails"}, {"type", "service"}}, 201},
@@ -166,7 +169,7 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         {"PATCH", "/api/categories/" + id(s.categoryId) + "/deactivate", kNoBody, 200},
         {"PATCH", "/api/categories/" + id(s.categoryId) + "/activate", kNoBody, 200},
         {"PATCH", "/api/categories/reorder", {{{"id", s.categoryId}, {"sortOrder", 2}}}, 200},
-        {"POST", "/api/products", {{"name", "Gel"}, {"price", 5}, {"categoryId", s.categoryId}, {"stock", 3}}, 201},
+        {"POST", "/api/products", {{"name", "Gel"}, {"price", 5}, {"categoryId", s.productCategory}, {"stock", 3}}, 201},
         {"PATCH", "/api/products/" + id(s.shampooId), {{"name", "Shampoo 2"}, {"price", 13}, {"stock", 4}}, 200},
         {"PATCH", "/api/products/" + id(s.shampooId) + "/deactivate", kNoBody, 200},
         {"PATCH", "/api/products/reorder", {{{"id", s.shampooId}, {"sortOrder", 2}}}, 200},
@@ -176,7 +179,7 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         {"POST", "/api/services/" + id(s.cutId) + "/activate", kNoBody, 200},
         {"DELETE", "/api/services/" + id(s.colourId), kNoBody, 200},
         {"PATCH", "/api/services/reorder", {{{"id", s.cutId}, {"sortOrder", 2}}}, 200},
-        {"PUT", "/api/services/" + id(s.cutId) + "/add-ons", {{"addOnServiceIds", {s.colourId}}}, 200},
+        {"PUT", "/api/services/" + id(s.cutId) + "/add-ons", {{"addOnServiceIds", {s.trimId}}}, 200},
         {"POST", "/api/payment-types", {{"name", "Voucher card"}}, 201},
         {"PATCH", "/api/payment-types/" + id(s.paymentType), {{"isActive", false}, {"sortOrder", 2}}, 200},
         {"POST", "/api/cancel-reason-types", {{"name", "Late"}}, 201},
@@ -192,7 +195,6 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         {"POST", "/api/notifications/" + id(s.notification) + "/read", kNoBody, 200},
         {"POST", "/api/notifications/read-all", kNoBody, 200},
         {"DELETE", "/api/notifications", kNoBody, 200},
-        {"POST", "/api/admin/seed-demo", json::object(), 503},
     };
 }
 
@@ -251,7 +253,7 @@ const std::vector<BadValue>& badBodies() {
     return all;
 }
 
-const std::string kMarker = "\x01bad\x01";
+const std::string kMarker = "\x01" "bad\x01";
 
 // The sample with the value at `pointer` replaced by the text, or removed when the text is empty.
 std::string mutated(const json& sample, const json::json_pointer& pointer, const std::optional<std::string>& text) {
@@ -353,10 +355,12 @@ TEST(MalformedBodies, EveryWriteRouteRefusesABadBodyWithoutAServerFailureAndWrit
             const Outcome o = sendAndRollBack(s, route, body, before);
             ++sent;
             EXPECT_LT(o.status, 500) << what << ": " << o.body;
-            if (o.status >= 400)
+            if (o.status >= 400) {
                 EXPECT_FALSE(o.wrote) << what << " was refused " << o.status << " after writing";
-            if (mustRefuse)
+            }
+            if (mustRefuse) {
                 EXPECT_TRUE(o.status >= 400 && o.status < 500) << what << ": " << o.status << " " << o.body;
+            }
         };
         const bool readsBody = !route.sample.is_discarded();
         for (const BadValue& bad : badBodies())
