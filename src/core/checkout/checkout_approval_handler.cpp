@@ -6,7 +6,8 @@
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/route_deps.h"
 #include "core/sales/replay_approvals.h"
-#include "core/network/server/request_values.h"
+#include "core/network/http/json_body.h"
+#include "core/sales/request_readers.h"
 #include "core/utils/money_format.h"
 #include "core/utils/ticket_status.h"
 
@@ -21,18 +22,19 @@ void CheckoutApprovalHandler::mount(Router& router) {
 }
 
 HttpResponse CheckoutApprovalHandler::checkoutApproval(HttpRequest& request) {
-    const auto ticketId = parseDecimal(request.params.at(0));
-    if (!ticketId)
-        return HttpResponse::error(400, "invalid_ticket_id");
-    const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object())
+    const std::int64_t ticketId = ticketPathId(request);
+    nlohmann::json parsed = nlohmann::json::parse(request.body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
         return HttpResponse::error(400, "invalid_body");
-    const auto amount = body.find("discountAmount");
-    if (amount == body.end() || !amount->is_number() || amount->get<double>() < 0)
+    const JsonBody body(std::move(parsed), "invalid_body");
+    // The approved discount is kept in cents: an amount that is no number, below zero or beyond what
+    // cents can hold approves nothing.
+    const auto amount = body.has("discountAmount") && body.json().at("discountAmount").is_number()
+                            ? std::optional(body.json().at("discountAmount").get<double>())
+                            : std::nullopt;
+    if (!amount || !(*amount >= 0) || !(*amount * 100.0 < 9.2e18))
         return HttpResponse::error(400, "invalid_body");
-    std::optional<std::string> commitKey;
-    if (auto key = body.find("commitKey"); key != body.end() && key->is_string())
-        commitKey = key->get<std::string>();
+    const std::optional<std::string> commitKey = body.optionalText("commitKey");
 
     std::optional<ActorPermissions> token;
     if (const std::string text = request.header("X-Action-Token"); !text.empty()) {
@@ -41,11 +43,11 @@ HttpResponse CheckoutApprovalHandler::checkoutApproval(HttpRequest& request) {
     }
     const std::string device = approvalDeviceId(request);
     const bool recorded = db_.transaction([&] {
-        const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {*ticketId}));
+        const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
         if (!ticket || !utils::isEditableTicketStatus(QString::fromStdString(ticket->status)))
             return false;
-        nlohmann::ordered_json fields{{"maxDiscountCents", utils::dollarsToCents(amount->get<double>())}};
-        return ReplayApprovals::record(db_, token, fields, commitKey, device, ReplayApprovalScope::checkout, *ticketId);
+        nlohmann::ordered_json fields{{"maxDiscountCents", utils::dollarsToCents(*amount)}};
+        return ReplayApprovals::record(db_, token, fields, commitKey, device, ReplayApprovalScope::checkout, ticketId);
     });
     return HttpResponse::json(200, {{"recorded", recorded}});
 }

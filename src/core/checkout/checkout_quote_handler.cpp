@@ -22,6 +22,7 @@
 #include "core/pricing/money_rounding.h"
 #include "core/pricing/payment_evaluation.h"
 #include "core/pricing/tender_adjustment.h"
+#include "core/sales/request_readers.h"
 #include "core/utils/ticket_status.h"
 
 #include <QDateTime>
@@ -37,34 +38,8 @@ using Json = nlohmann::json;
 using OJson = nlohmann::ordered_json;
 using pricing::round2;
 
-std::optional<std::int64_t> quoteId(const Json& body, const char* name) {
-    auto it = body.find(name);
-    if (it == body.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_number())
-        throw std::invalid_argument(std::string(name) + " is not a number");
-    return it->is_number_float() ? static_cast<std::int64_t>(std::trunc(it->get<double>())) : it->get<std::int64_t>();
-}
-
-Json quoteBody(const std::string& text) {
-    Json body = Json::parse(text, nullptr, false);
-    if (body.is_discarded() || !body.is_object())
-        throw std::invalid_argument("body is not a JSON object");
-    return body;
-}
-
-bool quoteTaxExempt(const Json& body) {
-    auto it = body.find("taxExempt");
-    return it != body.end() && it->is_boolean() && it->get<bool>();
-}
-
-std::optional<double> quoteNumber(const Json& object, const char* name) {
-    auto it = object.find(name);
-    if (it == object.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_number())
-        throw std::invalid_argument(std::string(name) + " is not a number");
-    return it->get<double>();
+bool quoteTaxExempt(const JsonBody& body) {
+    return body.optionalBool("taxExempt").value_or(false);
 }
 
 bool quoteSellsPrepaid(const pricing::CheckoutQuote& q) {
@@ -87,10 +62,10 @@ void CheckoutQuoteHandler::mount(Router& router) {
 }
 
 std::variant<HttpResponse, CheckoutQuoteHandler::Source>
-CheckoutQuoteHandler::sourceFromBody(const HttpRequest& request, const Json& body, bool keepTicket) {
+CheckoutQuoteHandler::sourceFromBody(const HttpRequest& request, const JsonBody& body, bool keepTicket) {
     Source source;
-    const auto collectedFrom = quoteId(body, "collectedFromTicketId");
-    if (const auto ticketId = quoteId(body, "ticketId")) {
+    const auto collectedFrom = body.optionalInt("collectedFromTicketId");
+    if (const auto ticketId = body.optionalInt("ticketId")) {
         const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {*ticketId}));
         if (!ticket)
             return HttpResponse::error(404, "not_found");
@@ -122,9 +97,9 @@ CheckoutQuoteHandler::sourceFromBody(const HttpRequest& request, const Json& bod
         }
         return source;
     }
-    const auto lines = body.find("lines");
-    if (lines == body.end() || !lines->is_object())
+    if (!body.has("lines") || !body.json().at("lines").is_object())
         return HttpResponse::error(400, "missing_ticket_or_lines");
+    const JsonBody lines = body.requiredObject("lines");
     if (collectedFrom) {
         const auto open = db_.tickets().selectOne(db::Where("id = ?", {*collectedFrom}));
         if (open && utils::isEditableTicketStatus(QString::fromStdString(open->status)) &&
@@ -134,7 +109,7 @@ CheckoutQuoteHandler::sourceFromBody(const HttpRequest& request, const Json& bod
             return HttpResponse::error(409, "certificate_not_a_package");
     }
     try {
-        CartPricing cart = bucketsFromRequest(db_, tokens_, request, *lines);
+        CartPricing cart = bucketsFromRequest(db_, tokens_, request, lines);
         source.buckets = std::move(cart.buckets);
         source.linePrices = std::move(cart.linePrices);
         source.serviceRedemptions = std::move(cart.serviceRedemptions);
@@ -143,13 +118,13 @@ CheckoutQuoteHandler::sourceFromBody(const HttpRequest& request, const Json& bod
     } catch (const CartLineRefusal& refusal) {
         return HttpResponse::error(refusal.status(), refusal.code());
     }
-    source.customerId = quoteId(body, "customerId");
+    source.customerId = body.optionalInt("customerId");
     source.collectedTicketId = collectedFrom;
     return source;
 }
 
 std::variant<HttpResponse, std::pair<pricing::CheckoutQuote, CollectedAmounts>>
-CheckoutQuoteHandler::priceFromBody(const Json& body, const Source& source) {
+CheckoutQuoteHandler::priceFromBody(const JsonBody& body, const Source& source) {
     const db::StoreSetting settings = db::readStoreSettings(db_);
     const CollectedAmounts collected = alreadyCollected(db_, source.collectedTicketId);
     std::int64_t points = 0;
@@ -161,11 +136,9 @@ CheckoutQuoteHandler::priceFromBody(const Json& body, const Source& source) {
         }
     }
     double manualDiscount = 0;
-    if (auto discount = body.find("discount"); discount != body.end() && !discount->is_null()) {
-        if (!discount->is_object())
-            throw std::invalid_argument("discount is not an object");
-        const auto typeIt = discount->find("type");
-        const auto type = typeIt != discount->end() && typeIt->is_string()
+    if (const auto discount = body.optionalObject("discount")) {
+        const auto typeIt = discount->json().find("type");
+        const auto type = typeIt != discount->json().end() && typeIt->is_string()
                               ? pricing::discountTypeFromWire(typeIt->get<std::string>())
                               : std::nullopt;
         if (!type)
@@ -175,7 +148,7 @@ CheckoutQuoteHandler::priceFromBody(const Json& body, const Source& source) {
             base += p;
         for (double p : source.buckets.productLinePrices)
             base += p;
-        manualDiscount = pricing::discountAmountFor(*type, base, quoteNumber(*discount, "value").value_or(0));
+        manualDiscount = pricing::discountAmountFor(*type, base, optionalDollars(*discount, "value").value_or(0));
     }
     const CheckoutCashierChoices choices = parseCheckoutCashierChoices(body, points, settings);
     const auto tierRate = verifiedTierDiscountRate(db_, choices.tierDiscountRate, totalSpend);
@@ -184,15 +157,13 @@ CheckoutQuoteHandler::priceFromBody(const Json& body, const Source& source) {
     return std::make_pair(pricing::priceCheckout(input), collected);
 }
 
-std::optional<HttpResponse> CheckoutQuoteHandler::certificateRefusal(const Json& body, const Source& source,
+std::optional<HttpResponse> CheckoutQuoteHandler::certificateRefusal(const JsonBody& body, const Source& source,
                                                                      const pricing::CheckoutQuote& quote) {
     if (!source.certificateChecked)
         return std::nullopt;
     bool discountAsked = quote.manualDiscountAmount > 0;
-    if (auto discount = body.find("discount"); discount != body.end() && discount->is_object()) {
-        auto value = discount->find("value");
-        discountAsked = discountAsked || (value != discount->end() && value->is_number() && value->get<double>() > 0);
-    }
+    if (const auto discount = body.optionalObject("discount"))
+        discountAsked = discountAsked || optionalDollars(*discount, "value").value_or(0) > 0;
     if ((quote.tipAmount > 0 && source.certificateWithoutServices) ||
         (discountAsked && source.certificateWithoutServicesOrProducts))
         return HttpResponse::error(409, "voucher_sale_locked");
@@ -202,7 +173,7 @@ std::optional<HttpResponse> CheckoutQuoteHandler::certificateRefusal(const Json&
 }
 
 HttpResponse CheckoutQuoteHandler::quote(HttpRequest& request) {
-    const Json body = quoteBody(request.body);
+    const JsonBody body = readSaleBody(request.body);
     auto resolved = sourceFromBody(request, body, false);
     if (auto* answer = std::get_if<HttpResponse>(&resolved))
         return *answer;
@@ -265,7 +236,7 @@ HttpResponse CheckoutQuoteHandler::quote(HttpRequest& request) {
 }
 
 HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
-    const Json body = quoteBody(request.body);
+    const JsonBody body = readSaleBody(request.body);
     auto resolved = sourceFromBody(request, body, true);
     if (auto* answer = std::get_if<HttpResponse>(&resolved))
         return *answer;
@@ -280,29 +251,45 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
     const db::StoreSetting settings = db::readStoreSettings(db_);
     const auto choice = pricing::storeAdjustmentChoice(settings.pricingAdjustmentMode, settings.surchargeRate,
                                                        settings.cashDiscountRate);
-    Json legs = Json::array();
-    if (auto it = body.find("legs"); it != body.end() && !it->is_null()) {
-        if (!it->is_array())
-            throw std::invalid_argument("legs is not a list");
-        legs = *it;
+    // The legs as sent; each is read whole before any is priced.
+    struct PreviewLeg {
+        std::string method;
+        double amount = 0;
+        std::optional<double> tendered;
+        std::optional<std::int64_t> giftCardId;
+        std::optional<std::int64_t> valueCardId;
+        std::optional<std::int64_t> egiftDeductionId;
+        std::optional<std::int64_t> egiftTicketId;
+        bool storeCredit = false;
+    };
+    std::vector<PreviewLeg> legs;
+    if (const auto list = body.optionalArray("legs")) {
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const JsonBody leg = list->object(i);
+            PreviewLeg in;
+            in.method = leg.requiredText("method");
+            in.amount = requiredDollars(leg, "amount");
+            in.tendered = optionalDollars(leg, "tendered");
+            in.giftCardId = leg.optionalInt("giftCardId");
+            in.valueCardId = leg.optionalInt("valueCardId");
+            in.egiftDeductionId = leg.optionalInt("egiftDeductionId");
+            in.egiftTicketId = leg.optionalInt("egiftTicketId");
+            in.storeCredit = leg.optionalBool("storeCredit").value_or(false);
+            legs.push_back(std::move(in));
+        }
     }
     const auto deposit = readDepositCredit(db_, source.collectedTicketId, q.amountDue);
     const std::int64_t afterDeposit = amountDueAfterDepositCents(deposit.credit, q.amountDue);
     // Card money taken on a terminal but not yet booked is applied by the card journal, which this store
     // does not serve yet: a preview that names such charges cannot be answered.
-    if (auto ids = body.find("unbookedChargeIds"); ids != body.end() && ids->is_array() && !ids->empty())
+    if (const auto ids = body.optionalArray("unbookedChargeIds"); ids && !ids->empty())
         return HttpResponse::error(409, "unbooked_charges_unavailable");
 
     bool depositLeg = false, anyValueCard = false, anyStoreCredit = false;
     for (const auto& leg : legs) {
-        if (!leg.is_object())
-            throw std::invalid_argument("leg is not an object");
-        const auto method = leg.find("method");
-        if (method == leg.end() || !method->is_string())
-            throw std::invalid_argument("leg method is not a text");
-        depositLeg = depositLeg || method->get<std::string>() == "online_deposit";
-        anyValueCard = anyValueCard || (leg.contains("valueCardId") && !leg["valueCardId"].is_null());
-        anyStoreCredit = anyStoreCredit || (leg.contains("storeCredit") && leg["storeCredit"] == true);
+        depositLeg = depositLeg || leg.method == "online_deposit";
+        anyValueCard = anyValueCard || leg.valueCardId.has_value();
+        anyStoreCredit = anyStoreCredit || leg.storeCredit;
     }
     const double amountDue = pricing::dollars(depositLeg ? pricing::cents(q.amountDue) : afterDeposit);
 
@@ -317,42 +304,33 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
     std::vector<pricing::TenderLegInput> inputs;
     for (const auto& leg : legs) {
         pricing::TenderLegInput in;
-        in.method = leg["method"].get<std::string>();
-        const auto amount = quoteNumber(leg, "amount");
-        if (!amount)
-            throw std::invalid_argument("leg amount is not a number");
-        in.amount = *amount;
-        in.tendered = quoteNumber(leg, "tendered");
-        const auto giftCardId = quoteId(leg, "giftCardId");
-        const auto valueCardId = quoteId(leg, "valueCardId");
+        in.method = leg.method;
+        in.amount = leg.amount;
+        in.tendered = leg.tendered;
         if (in.method == "egift_card") {
             pricing::StoredValueCard card;
             card.kind = pricing::StoredValueTender::giftCard;
-            const auto deductionIt = leg.find("egiftDeductionId");
-            if (deductionIt != leg.end() && (deductionIt->is_number_integer() || deductionIt->is_number_unsigned())) {
-                const auto legTicket = leg.contains("egiftTicketId") && leg["egiftTicketId"].is_number_integer()
-                                           ? std::optional<std::int64_t>(leg["egiftTicketId"].get<std::int64_t>())
-                                           : std::nullopt;
-                std::optional<std::int64_t> owner = source.collectedTicketId ? source.collectedTicketId : legTicket;
-                if (source.collectedTicketId && legTicket && legTicket != source.collectedTicketId)
+            if (leg.egiftDeductionId) {
+                std::optional<std::int64_t> owner =
+                    source.collectedTicketId ? source.collectedTicketId : leg.egiftTicketId;
+                if (source.collectedTicketId && leg.egiftTicketId && leg.egiftTicketId != source.collectedTicketId)
                     owner.reset();
                 if (owner) {
-                    const auto row =
-                        db_.egiftDeductions().selectOne(db::Where("id = ?", {deductionIt->get<std::int64_t>()}));
+                    const auto row = db_.egiftDeductions().selectOne(db::Where("id = ?", {*leg.egiftDeductionId}));
                     if (row && row->ticketId == *owner && (row->status == "pending" || row->status == "succeeded"))
                         card.balance = pricing::dollars(row->amountCents);
                 }
             }
             in.card = card;
-        } else if (giftCardId) {
+        } else if (leg.giftCardId) {
             pricing::StoredValueCard card;
             card.kind = pricing::StoredValueTender::giftCard;
-            card.id = giftCardId;
-            if (const auto row = db_.giftCards().selectOne(db::Where("id = ? AND active = 1", {*giftCardId})))
+            card.id = leg.giftCardId;
+            if (const auto row = db_.giftCards().selectOne(db::Where("id = ? AND active = 1", {*leg.giftCardId})))
                 card.balance = row->balance;
             in.card = card;
-        } else if (!valueCardId) {
-            if (leg.contains("storeCredit") && leg["storeCredit"] == true) {
+        } else if (!leg.valueCardId) {
+            if (leg.storeCredit) {
                 pricing::StoredValueCard card;
                 card.kind = pricing::StoredValueTender::storeCredit;
                 card.balance = storeCredit;
@@ -361,8 +339,8 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
         } else {
             pricing::StoredValueCard card;
             card.kind = pricing::StoredValueTender::valueCard;
-            card.id = valueCardId;
-            if (auto it = cards.find(*valueCardId); it != cards.end()) {
+            card.id = leg.valueCardId;
+            if (auto it = cards.find(*leg.valueCardId); it != cards.end()) {
                 card.balance = it->second.remainingValue;
                 card.eligibleAmount = it->second.eligibleAmount;
             }

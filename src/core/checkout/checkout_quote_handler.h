@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/http/json_body.h"
 #include "core/network/http/router.h"
 #include "core/sales/cart_pricing.h"
 
@@ -43,11 +44,11 @@ private:
     HttpResponse quote(HttpRequest& request);
     HttpResponse tenderPreview(HttpRequest& request);
 
-    std::variant<HttpResponse, Source> sourceFromBody(const HttpRequest& request, const nlohmann::json& body,
+    std::variant<HttpResponse, Source> sourceFromBody(const HttpRequest& request, const JsonBody& body,
                                                       bool keepTicket);
     std::variant<HttpResponse, std::pair<pricing::CheckoutQuote, CollectedAmounts>>
-    priceFromBody(const nlohmann::json& body, const Source& source);
-    std::optional<HttpResponse> certificateRefusal(const nlohmann::json& body, const Source& source,
+    priceFromBody(const JsonBody& body, const Source& source);
+    std::optional<HttpResponse> certificateRefusal(const JsonBody& body, const Source& source,
                                                    const pricing::CheckoutQuote& quote);
     std::int64_t nowSeconds() const;
 

@@ -20,7 +20,9 @@
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/route_deps.h"
 #include "core/sales/idempotent_command.h"
+#include "core/network/http/json_body.h"
 #include "core/network/server/request_values.h"
+#include "core/sales/request_readers.h"
 #include "core/pricing/card_sale_figures.h"
 #include "core/pricing/money_rounding.h"
 
@@ -57,37 +59,19 @@ HttpResponse tipNotFound(const char* code) {
     return HttpResponse::text(404, OJson{{"error", code}}.dump());
 }
 
-// Ids parsed strictly; anything else fails the request like any other bad read.
-std::int64_t tipStrictTicketId(const HttpRequest& request) {
-    const auto id = parseDecimal(request.params.at(0));
-    if (!id)
-        throw std::invalid_argument("ticket id is not an integer");
-    return *id;
+// A number of cents sent for a tip: refused with its path when it is no number or beyond what cents
+// can hold.
+std::optional<double> tipOptionalCents(const JsonBody& body, const char* name) {
+    const auto value = body.optionalNumber(name);
+    if (value && !(std::fabs(*value) < 9.2e18))
+        body.refuse(name);
+    return value;
 }
 
-Json tipBodyObject(const std::string& text) {
-    Json body = Json::parse(text, nullptr, false);
-    if (body.is_discarded() || !body.is_object())
-        throw std::invalid_argument("body is not a JSON object");
-    return body;
-}
-
-// A member that must be absent/null or a number.
-std::optional<double> tipOptionalNumber(const Json& object, const char* name) {
-    auto it = object.find(name);
-    if (it == object.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_number())
-        throw std::invalid_argument(std::string(name) + " is not a number");
-    return it->get<double>();
-}
-
-std::int64_t tipIntegerOf(const Json& value, const char* name) {
-    if (!value.is_number())
-        throw std::invalid_argument(std::string(name) + " is not a number");
-    if (value.is_number_float())
-        return static_cast<std::int64_t>(std::trunc(value.get<double>()));
-    return value.get<std::int64_t>();
+// The member's text when it is one: a merchant order number of another kind names no sale.
+std::optional<std::string> tipTextOf(const JsonBody& object, const char* name) {
+    const auto it = object.json().find(name);
+    return it != object.json().end() && it->is_string() ? std::optional(it->get<std::string>()) : std::nullopt;
 }
 
 // A gift-certificate sale without any service line cannot have its tip touched.
@@ -182,13 +166,11 @@ bool TipRoutes::depositRefundUnderWay(const db::Ticket& ticket) {
 
 HttpResponse TipRoutes::tipAdjustAllowed(HttpRequest& request) {
     requirePermission(request, Permission::adjustTip, tokens_);
-    const auto id = parseDecimal(request.params.at(0));
-    if (!id)
-        return HttpResponse::error(400, "invalid_ticket_id");
-    const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {*id}));
+    const std::int64_t id = ticketPathId(request);
+    const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {id}));
     if (!ticket)
         return tipNotFound("not_found");
-    if (tipCertificateSaleOnly(db_, *id))
+    if (tipCertificateSaleOnly(db_, id))
         return tipConflict("voucher_sale_locked");
     const bool blocked = depositRefundUnderWay(*ticket);
     OJson body{{"allowed", !blocked}};
@@ -201,7 +183,7 @@ HttpResponse TipRoutes::tipAdjustAllowed(HttpRequest& request) {
 
 HttpResponse TipRoutes::currentTipSplit(HttpRequest& request) {
     requirePermission(request, Permission::adjustTip, tokens_);
-    const std::int64_t id = tipStrictTicketId(request);
+    const std::int64_t id = ticketPathId(request);
     if (!db_.tickets().selectOne(db::Where("id = ?", {id})))
         return tipNotFound("not_found");
     OJson allocations = OJson::array();
@@ -218,8 +200,18 @@ HttpResponse TipRoutes::currentTipSplit(HttpRequest& request) {
 
 HttpResponse TipRoutes::resplitTip(HttpRequest& request) {
     requirePermission(request, Permission::adjustTip, tokens_);
-    const std::int64_t id = tipStrictTicketId(request);
-    const Json body = tipBodyObject(request.body);
+    const std::int64_t id = ticketPathId(request);
+    const JsonBody body = readSaleBody(request.body);
+    const JsonList allocations = body.requiredArray("allocations");
+    std::vector<std::pair<std::int64_t, double>> asked; // staff id, cents as sent
+    for (std::size_t i = 0; i < allocations.size(); ++i) {
+        const JsonBody element = allocations.object(i);
+        const std::int64_t staffId = element.requiredInt("staffId");
+        const double amountCents = element.requiredNumber("amountCents");
+        if (!(std::fabs(amountCents) < 9.2e18))
+            element.refuse("amountCents");
+        asked.emplace_back(staffId, amountCents);
+    }
     const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {id}));
     if (!ticket)
         return tipNotFound("not_found");
@@ -232,17 +224,7 @@ HttpResponse TipRoutes::resplitTip(HttpRequest& request) {
 
     // The new split: cents per staff member, in the order first named.
     std::vector<std::pair<std::int64_t, std::int64_t>> wanted;
-    const auto allocationsIt = body.find("allocations");
-    if (allocationsIt == body.end() || !allocationsIt->is_array())
-        throw std::invalid_argument("allocations is not a list");
-    for (const auto& element : *allocationsIt) {
-        if (!element.is_object())
-            throw std::invalid_argument("allocation is not an object");
-        const std::int64_t staffId = tipIntegerOf(element.value("staffId", Json()), "staffId");
-        const Json amountJson = element.value("amountCents", Json());
-        if (!amountJson.is_number())
-            throw std::invalid_argument("amountCents is not a number");
-        const double amountCents = amountJson.get<double>();
+    for (const auto& [staffId, amountCents] : asked) {
         const std::int64_t shareCents = cents(amountCents / 100.0);
         auto it = std::find_if(wanted.begin(), wanted.end(), [&](const auto& e) { return e.first == staffId; });
         if (it == wanted.end())
@@ -386,39 +368,24 @@ std::variant<TipRoutes::Plan, HttpResponse> TipRoutes::tipAdjustPlan(std::int64_
 
 namespace {
 
-// The body's terminal adjustment result; none when absent or null.
-const Json* tipCardAdjustOf(const Json& body) {
-    const auto it = body.find("cardAdjust");
-    if (it == body.end() || it->is_null())
-        return nullptr;
-    if (!it->is_object())
-        throw std::invalid_argument("cardAdjust is not an object");
-    return &*it;
-}
-
 } // namespace
 
 HttpResponse TipRoutes::adjustTipPreview(HttpRequest& request) {
     requirePermission(request, Permission::adjustTip, tokens_);
-    const std::int64_t id = tipStrictTicketId(request);
-    const Json body = tipBodyObject(request.body);
-    const Json* cardAdjust = tipCardAdjustOf(body);
-    const auto newTipCents = tipOptionalNumber(body, "newTipCents");
-    std::optional<std::string> order;
-    for (const Json* source : {&body, cardAdjust}) {
-        if (order || !source)
-            continue;
-        auto it = source->find("merchantOrderNo");
-        if (it != source->end() && it->is_string())
-            order = it->get<std::string>();
-    }
+    const std::int64_t id = ticketPathId(request);
+    const JsonBody body = readSaleBody(request.body);
+    const auto cardAdjust = body.optionalObject("cardAdjust");
+    const auto newTipCents = tipOptionalCents(body, "newTipCents");
+    std::optional<std::string> order = tipTextOf(body, "merchantOrderNo");
+    if (!order && cardAdjust)
+        order = tipTextOf(*cardAdjust, "merchantOrderNo");
     auto planned = tipAdjustPlan(id, order, newTipCents, false);
     if (auto* refusal = std::get_if<HttpResponse>(&planned))
         return *refusal;
     const Plan& plan = std::get<Plan>(planned);
 
     OJson answer;
-    if (auto replayKey = body.find("replayKey"); replayKey != body.end()) {
+    if (auto replayKey = body.json().find("replayKey"); replayKey != body.json().end()) {
         std::optional<ActorPermissions> token;
         if (const std::string text = request.header("X-Action-Token"); !text.empty())
             if (auto found = tokens_.lookup(text))
@@ -442,19 +409,17 @@ HttpResponse TipRoutes::adjustTipPreview(HttpRequest& request) {
 
 HttpResponse TipRoutes::adjustTip(HttpRequest& request) {
     const long long actor = requirePermission(request, Permission::adjustTip, tokens_);
-    const std::int64_t id = tipStrictTicketId(request);
-    const Json body = tipBodyObject(request.body);
-    const Json* cardAdjust = tipCardAdjustOf(body);
-    const auto newTipCents = tipOptionalNumber(body, "newTipCents");
+    const std::int64_t id = ticketPathId(request);
+    const JsonBody body = readSaleBody(request.body);
+    const auto cardAdjust = body.optionalObject("cardAdjust");
+    const auto newTipCents = tipOptionalCents(body, "newTipCents");
     std::optional<std::string> order;
     std::string transNo;
     if (cardAdjust) {
-        if (auto it = cardAdjust->find("merchantOrderNo"); it != cardAdjust->end() && it->is_string())
-            order = it->get<std::string>();
-        if (auto it = cardAdjust->find("transNo"); it != cardAdjust->end() && it->is_string())
-            transNo = it->get<std::string>();
+        order = tipTextOf(*cardAdjust, "merchantOrderNo");
+        transNo = tipTextOf(*cardAdjust, "transNo").value_or("");
     }
-    auto planned = tipAdjustPlan(id, order, newTipCents, cardAdjust != nullptr);
+    auto planned = tipAdjustPlan(id, order, newTipCents, cardAdjust.has_value());
     if (auto* refusal = std::get_if<HttpResponse>(&planned))
         return *refusal;
     const Plan plan = std::get<Plan>(planned);

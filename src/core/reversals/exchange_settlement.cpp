@@ -29,31 +29,34 @@ using pricing::round2;
 
 namespace {
 
-const nlohmann::json& exchangeList(const nlohmann::json& body, const char* name) {
-    static const nlohmann::json empty = nlohmann::json::array();
-    const auto it = body.find(name);
-    if (it == body.end() || it->is_null())
-        return empty;
-    if (!it->is_array())
-        throw std::invalid_argument(std::string("the member ") + name + " is not a list");
-    for (const auto& entry : *it)
-        if (!entry.is_object())
-            throw std::invalid_argument(std::string("an entry of ") + name + " is not an object");
-    return *it;
+// The entries of a list member; none when missing or null.
+std::vector<JsonBody> exchangeList(const JsonBody& body, const char* name) {
+    std::vector<JsonBody> out;
+    if (const auto list = body.optionalArray(name))
+        for (std::size_t i = 0; i < list->size(); ++i)
+            out.push_back(list->object(i));
+    return out;
 }
 
 // A returned quantity: a whole number from 1 to 2^31 − 1. A fraction is refused rather than cut, so a
 // device can never return fewer units than the person at the desk typed.
-std::int64_t exchangeReturnQuantity(const nlohmann::json& entry) {
-    const auto it = entry.find("quantity");
-    if (it == entry.end() || it->is_null())
+std::int64_t exchangeReturnQuantity(const JsonBody& entry) {
+    if (!entry.has("quantity"))
         return 1;
-    if (!it->is_number())
-        throw std::invalid_argument("a returned quantity is not a number");
-    const auto q = validQuantity(*it);
+    entry.optionalNumber("quantity", "invalid_quantity");
+    const auto q = validQuantity(entry.json().at("quantity"));
     if (!q)
         throw HttpError(400, "invalid_quantity");
     return *q;
+}
+
+// An added line's money as a whole number of cents; a price the store cannot figure in cents prices
+// no line.
+std::int64_t exchangeAddedCents(std::int64_t total, double amount) {
+    std::int64_t sum = 0;
+    if (!(std::fabs(amount) < 9.0e16) || __builtin_add_overflow(total, cents(amount), &sum))
+        throw RefundConflictException("invalid_line");
+    return sum;
 }
 
 bool exchangeIsStoredValueLeg(const std::string& method) {
@@ -64,20 +67,17 @@ bool exchangeIsCustom(const std::string& method) { return method.rfind("custom:"
 
 } // namespace
 
-ExchangeLines parseExchangeLines(const nlohmann::json& body) {
-    const nlohmann::json& returns = exchangeList(body, "returns");
-    const nlohmann::json& adds = exchangeList(body, "adds");
+ExchangeLines parseExchangeLines(const JsonBody& body) {
+    const auto returns = exchangeList(body, "returns");
+    const auto adds = exchangeList(body, "adds");
     if (returns.empty() || adds.empty())
         throw RefundConflictException("empty_exchange");
     ExchangeLines lines;
-    for (const auto& entry : returns) {
-        const auto id = jsonInteger(jsonMember(entry, "sourceId"));
-        if (!id)
-            throw std::invalid_argument("a returned sourceId is not an integer");
-        lines.returns.push_back({*id, exchangeReturnQuantity(entry)});
-    }
+    for (const auto& entry : returns)
+        lines.returns.push_back({entry.requiredInt("sourceId"), exchangeReturnQuantity(entry)});
     for (const auto& entry : adds)
-        lines.adds.push_back({jsonMember(entry, "productId"), jsonMember(entry, "quantity"), jsonMember(entry, "price")});
+        lines.adds.push_back({jsonMember(entry.json(), "productId"), jsonMember(entry.json(), "quantity"),
+                              jsonMember(entry.json(), "price")});
     return lines;
 }
 
@@ -155,10 +155,12 @@ ExchangePricing exchangeMoney(db::AppDatabase& db, const db::Ticket& ticket, con
         snap.name = product->name;
         snap.price = price;
         snap.quantity = *quantity;
+        if (!(std::fabs(price) * static_cast<double>(*quantity) < 9.0e16))
+            throw RefundConflictException("invalid_line");
         snap.amount = round2(price * static_cast<double>(*quantity));
         snap.tax = utils::amountAtRate(snap.amount, out.settings.productTaxRate);
-        addedCents += cents(snap.amount);
-        addedTaxCents += cents(snap.tax);
+        addedCents = exchangeAddedCents(addedCents, snap.amount);
+        addedTaxCents = exchangeAddedCents(addedTaxCents, snap.tax);
         out.addSnaps.push_back(std::move(snap));
     }
     out.addedValue = dollars(addedCents);

@@ -7,6 +7,7 @@
 
 #include "core/database/tables/store_settings_table.h"
 #include "core/database/tables/tickets_table.h"
+#include "core/network/http/json_body.h"
 #include "core/reversals/refund_allocation.h"
 #include "core/pricing/tender_adjustment.h"
 
@@ -43,8 +44,8 @@ struct ExchangeLines {
 
 // The body's lines. Throws RefundConflictException("empty_exchange") when either list is missing or
 // empty, HttpError 400 "invalid_quantity" for a returned quantity that is not a whole number from 1 to
-// 2^31 − 1, and std::invalid_argument for a member of the wrong type.
-ExchangeLines parseExchangeLines(const nlohmann::json& body);
+// 2^31 − 1, and HttpError 400 with the member's path for a member of the wrong type.
+ExchangeLines parseExchangeLines(const JsonBody& body);
 
 struct ExchangeReturnedLine {
     std::int64_t sourceId = 0;
@@ -83,7 +84,8 @@ struct ExchangePricing {
 };
 
 // Prices the lines against the ticket's product lines and the catalogue. Refuses with
-// RefundConflictException "invalid_line", "over_return" or "bad_quantity".
+// RefundConflictException "invalid_line" (an added line priced beyond what the store can figure too),
+// "over_return" or "bad_quantity".
 ExchangePricing exchangeMoney(db::AppDatabase& db, const db::Ticket& ticket, const ExchangeLines& lines);
 
 // One tender's share of the money an exchange moves.

@@ -34,12 +34,16 @@ std::string payoutTrimmed(const std::string& text) {
 }
 
 // Null, or a text that is empty once trimmed; a number is never blank.
-bool payoutBlank(const ordered_json& v) {
-    return v.is_null() || (v.is_string() && payoutTrimmed(v.get<std::string>()).empty());
+template <class Json>
+bool payoutBlank(const Json& v) {
+    return v.is_null() || (v.is_string() && payoutTrimmed(v.template get<std::string>()).empty());
 }
 
-const ordered_json& payoutMember(const ordered_json& object, const char* name) {
-    static const ordered_json none;
+template <class Json>
+const Json& payoutMember(const Json& object, const char* name) {
+    static const Json none;
+    if (!object.is_object())
+        return none;
     const auto it = object.find(name);
     return it == object.end() ? none : *it;
 }
@@ -106,7 +110,7 @@ std::string RefundPayoutRequest::labelOf(const std::string& allocationMethod) co
     return allocationMethod == "cash" ? method : allocationMethod;
 }
 
-ParsedRefundPayout parseRefundPayout(const ordered_json& raw) {
+ParsedRefundPayout parseRefundPayout(const nlohmann::json& raw) {
     if (raw.is_null())
         return {std::nullopt, RefundPayoutRequest::cash()};
     if (!raw.is_object())
@@ -122,13 +126,15 @@ ParsedRefundPayout parseRefundPayout(const ordered_json& raw) {
     if (!method.is_string() || method.get<std::string>() != "credit_card")
         return payoutRefused("payout_method_invalid");
 
+    // An amount that is no number, or beyond what cents can hold, matches no payout.
     const auto& amount = payoutMember(raw, "amount");
-    if (!amount.is_number() || !std::isfinite(amount.get<double>()))
+    if (!amount.is_number() || !std::isfinite(amount.get<double>()) || !(std::fabs(amount.get<double>()) < 9.2e16))
         return payoutRefused("payout_amount_mismatch");
     const auto& bookOnlyValue = payoutMember(raw, "bookOnly");
     const bool bookOnly = bookOnlyValue.is_boolean() && bookOnlyValue.get<bool>();
     const auto& manager = payoutMember(raw, "managerStaffId");
-    const bool managerIsInteger = manager.is_number_integer();
+    const bool managerIsInteger = manager.is_number_integer() &&
+                                  !(manager.is_number_unsigned() && manager.get<std::uint64_t>() > INT64_MAX);
 
     RefundPayoutRequest card;
     card.method = "credit_card";
@@ -187,10 +193,13 @@ std::optional<std::string> refundPayoutRefusal(db::AppDatabase& db, const Refund
     return std::nullopt;
 }
 
-ResolvedRefundPayout resolveRefundPayout(db::AppDatabase& db, const ordered_json& body,
-                                         const ordered_json& cardReversal, bool payoutAllowed, double amount) {
-    static const ordered_json absent;
-    const ordered_json& raw = body.is_object() ? payoutMember(body, "refundPayout") : absent;
+const nlohmann::json& refundPayoutMember(const nlohmann::json& body) {
+    return payoutMember(body, "refundPayout");
+}
+
+ResolvedRefundPayout resolveRefundPayout(db::AppDatabase& db, const nlohmann::json& body, bool cardResultSent,
+                                         bool payoutAllowed, double amount) {
+    const nlohmann::json& raw = refundPayoutMember(body);
     if (!payoutAllowed) {
         if (asksForNonCashPayout(raw))
             return {RefundPayoutRequest::cash(), std::string("payout_not_available")};
@@ -199,12 +208,12 @@ ResolvedRefundPayout resolveRefundPayout(db::AppDatabase& db, const ordered_json
     const auto parsed = parseRefundPayout(raw);
     if (parsed.refusal)
         return {RefundPayoutRequest::cash(), parsed.refusal};
-    if (!raw.is_null() && !cardReversal.is_null())
+    if (!raw.is_null() && cardResultSent)
         return {RefundPayoutRequest::cash(), std::string("payout_conflict")};
     return {*parsed.payout, refundPayoutRefusal(db, *parsed.payout, amount)};
 }
 
-bool asksForNonCashPayout(const ordered_json& raw) {
+bool asksForNonCashPayout(const nlohmann::json& raw) {
     if (!raw.is_object())
         return false;
     const auto& method = payoutMember(raw, "method");
@@ -214,7 +223,7 @@ bool asksForNonCashPayout(const ordered_json& raw) {
     return text == "credit_card" || payoutStartsWithCustom(text);
 }
 
-bool payoutCarriesTerminalResult(const ordered_json& raw) {
+bool payoutCarriesTerminalResult(const nlohmann::json& raw) {
     const auto parsed = parseRefundPayout(raw);
     return parsed.payout && parsed.payout->carriesTerminalResult();
 }

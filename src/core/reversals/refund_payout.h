@@ -52,7 +52,7 @@ struct ParsedRefundPayout {
 };
 
 // Reads the raw "refundPayout" member (null when absent). Never throws.
-ParsedRefundPayout parseRefundPayout(const nlohmann::ordered_json& raw);
+ParsedRefundPayout parseRefundPayout(const nlohmann::json& raw);
 
 // Checks a parsed payout against the store and the amount it pays out; none when it may go ahead.
 std::optional<std::string> refundPayoutRefusal(db::AppDatabase& db, const RefundPayoutRequest& payout,
@@ -63,16 +63,17 @@ struct ResolvedRefundPayout {
     std::optional<std::string> refusal;
 };
 
-// The payout of a request body. `cardReversal` is the body's card reversal result (null for none);
-// `payoutAllowed` is the caller's decision whether a payout choice may be made at all.
-ResolvedRefundPayout resolveRefundPayout(db::AppDatabase& db, const nlohmann::ordered_json& body,
-                                         const nlohmann::ordered_json& cardReversal, bool payoutAllowed,
-                                         double amount);
+// The payout of a request body. `cardResultSent`: the body also carries a card terminal's result of its
+// own; `payoutAllowed` is the caller's decision whether a payout choice may be made at all.
+ResolvedRefundPayout resolveRefundPayout(db::AppDatabase& db, const nlohmann::json& body, bool cardResultSent,
+                                         bool payoutAllowed, double amount);
 
 // The raw member asks for a card or custom payout.
-bool asksForNonCashPayout(const nlohmann::ordered_json& raw);
+bool asksForNonCashPayout(const nlohmann::json& raw);
 // The raw member parses into a payout whose money already moved on a terminal.
-bool payoutCarriesTerminalResult(const nlohmann::ordered_json& raw);
+bool payoutCarriesTerminalResult(const nlohmann::json& raw);
+// The body's "refundPayout" member, null when absent.
+const nlohmann::json& refundPayoutMember(const nlohmann::json& body);
 
 // One "refund" card journal row for a payout with a card result; nothing otherwise.
 void insertPayoutCardRow(db::AppDatabase& db, const RefundPayoutRequest& payout, const db::DateTime& time,

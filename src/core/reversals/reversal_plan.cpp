@@ -7,7 +7,7 @@
 #include "core/database/tables/tickets_table.h"
 #include "core/database/tables/vouchers_table.h"
 #include "core/reversals/refund_tender_capacities.h"
-#include "core/network/server/request_values.h"
+#include "core/sales/request_readers.h"
 #include "core/sales/reversal_figures.h"
 #include "core/sales/sale_session.h"
 #include "core/sales/ticket_hydration.h"
@@ -47,29 +47,6 @@ std::int64_t revplanInt(db::AppDatabase& db, const std::string& sql, const std::
     return static_cast<std::int64_t>(std::llround(revplanReal(db, sql, binds)));
 }
 
-// A body member of the wrong JSON type ends the request as an unexpected error.
-[[noreturn]] void revplanShapeError(const std::string& member) {
-    throw std::invalid_argument("the member " + member + " has the wrong type");
-}
-
-std::optional<std::string> revplanText(const nlohmann::json& body, const char* name) {
-    const auto it = body.find(name);
-    if (it == body.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        revplanShapeError(name);
-    return it->get<std::string>();
-}
-
-double revplanAmount(const nlohmann::json& body) {
-    const auto it = body.find("amount");
-    if (it == body.end() || it->is_null())
-        return 0;
-    if (!it->is_number())
-        revplanShapeError("amount");
-    return it->get<double>();
-}
-
 // The first certificate-sale refusal of a void: a certificate sold here was refunded, or redeemed.
 std::optional<std::string> certificateSaleVoidRefusal(db::AppDatabase& db, const db::Ticket& ticket) {
     if (ticket.status == "voided")
@@ -92,61 +69,24 @@ ReversalPlanResult revplanRefused(HttpResponse reply) {
 
 } // namespace
 
-std::optional<std::vector<RefundRequestLine>> readRefundRequestLines(const nlohmann::json& body) {
-    const auto it = body.find("lines");
-    if (it == body.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_array())
-        revplanShapeError("lines");
-    if (it->empty())
+std::optional<std::vector<RefundRequestLine>> readRefundRequestLines(const JsonBody& body) {
+    const auto list = body.optionalArray("lines");
+    if (!list || list->empty())
         return std::nullopt;
     std::vector<RefundRequestLine> out;
-    for (const auto& line : *it) {
-        if (!line.is_object())
-            revplanShapeError("lines");
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const JsonBody line = list->object(i);
         RefundRequestLine l;
-        l.sourceType = revplanText(line, "sourceType").value_or("");
-        if (!line.contains("sourceType") || !line["sourceType"].is_string())
-            revplanShapeError("sourceType");
-        const auto id = line.find("sourceId");
-        if (id == line.end() || !id->is_number_integer())
-            revplanShapeError("sourceId");
-        l.sourceId = id->get<std::int64_t>();
-        if (const auto q = line.find("quantity"); q != line.end() && !q->is_null()) {
-            if (!q->is_number())
-                revplanShapeError("quantity");
-            l.quantity = q->get<double>();
-        }
+        l.sourceType = line.requiredText("sourceType");
+        l.sourceId = line.requiredInt("sourceId");
+        l.quantity = line.optionalNumber("quantity", "invalid_quantity");
         out.push_back(std::move(l));
     }
     return out;
 }
 
-std::int64_t reversalTicketId(const HttpRequest& request) {
-    const auto id = parseDecimal(request.params.at(0));
-    if (!id)
-        throw std::invalid_argument("ticket id is not an integer");
-    return *id;
-}
-
-nlohmann::json reversalRequestBody(const std::string& text) {
-    if (text.empty())
-        return nlohmann::json::object();
-    nlohmann::json body = nlohmann::json::parse(text); // not JSON: an unexpected error
-    if (body.is_null())
-        return nlohmann::json::object();
-    if (!body.is_object())
-        throw std::invalid_argument("the body is not a JSON object");
-    return body;
-}
-
-std::string reversalTextMember(const nlohmann::json& body, const char* name, const char* fallback) {
-    const auto it = body.find(name);
-    if (it == body.end() || it->is_null())
-        return fallback;
-    if (!it->is_string())
-        throw std::invalid_argument(std::string("the member ") + name + " has the wrong type");
-    return it->get<std::string>();
+JsonBody reversalRequestBody(const std::string& text) {
+    return readSaleBody(text, true);
 }
 
 bool depositRefundProofPending(db::AppDatabase& db, std::int64_t ticketId) {
@@ -203,15 +143,19 @@ std::int64_t ReversalPlanner::unitsGoneBack(std::int64_t ticketId, std::int64_t 
     return refundedProductQty(db_, ticketId, productLineId) + exchangeReturnedQty(db_, ticketId, productLineId);
 }
 
-RequestCardSale ReversalPlanner::previewCardSale(std::int64_t ticketId, const nlohmann::json& value) {
-    if (value.is_null())
+RequestCardSale ReversalPlanner::previewCardSale(std::int64_t ticketId, const JsonBody& body) {
+    if (!body.has("cardTransactionId"))
         return {};
+    // A decimal names the sale of its whole part; a text or a number beyond any id names none.
+    const nlohmann::json& value = body.json().at("cardTransactionId");
+    std::optional<std::int64_t> id;
+    if (value.is_number_integer() && !(value.is_number_unsigned() && value.get<std::uint64_t>() > INT64_MAX))
+        id = value.get<std::int64_t>();
+    else if (value.is_number_float() && std::fabs(value.get<double>()) < 9.2e18)
+        id = static_cast<std::int64_t>(std::trunc(value.get<double>()));
     std::optional<db::CardTransaction> row;
-    if (value.is_number()) {
-        const auto id = value.is_number_integer() ? value.get<std::int64_t>()
-                                                  : static_cast<std::int64_t>(std::trunc(value.get<double>()));
-        row = db_.cardTransactions().selectOne(db::Where("id = ? AND trans_type = 'sale'", {id}));
-    }
+    if (id)
+        row = db_.cardTransactions().selectOne(db::Where("id = ? AND trans_type = 'sale'", {*id}));
     if (!row)
         return {HttpResponse::text(404, R"({"error":"no_card_sale"})"), std::nullopt};
     if (row->ticketId != ticketId)
@@ -313,14 +257,11 @@ ReopenCardTarget ReversalPlanner::reopenCardTarget(std::int64_t ticketId, double
     return {amount, sales.left, std::nullopt, sale, chosen};
 }
 
-void ReversalPlanner::assertOrigCardSaleUnsettled(const nlohmann::json& object) {
-    if (!object.is_object())
-        return;
-    const auto it = object.find("origMerchantOrderNo");
-    if (it == object.end() || !it->is_string() || it->get<std::string>().empty())
+void ReversalPlanner::assertOrigCardSaleUnsettled(const std::optional<std::string>& merchantOrderNo) {
+    if (!merchantOrderNo || merchantOrderNo->empty())
         return;
     const auto row = db_.cardTransactions().selectOne(
-        db::Where("merchant_order_no = ? AND trans_type = 'sale'", {it->get<std::string>()}), "ORDER BY id");
+        db::Where("merchant_order_no = ? AND trans_type = 'sale'", {*merchantOrderNo}), "ORDER BY id");
     if (row && row->settled)
         throw RefundConflictException("card_already_settled");
 }
@@ -525,9 +466,9 @@ std::string ReversalPlanner::overCapRefusal(const db::Ticket& ticket) {
 }
 
 ReversalPlanResult ReversalPlanner::reversalPlanFor(std::int64_t ticketId, const db::Ticket& ticket,
-                                                    const nlohmann::json& body) {
-    const std::string kind = revplanText(body, "kind").value_or("");
-    const RequestCardSale cardSale = previewCardSale(ticketId, body.value("cardTransactionId", nlohmann::json()));
+                                                    const JsonBody& body) {
+    const std::string kind = body.optionalText("kind").value_or("");
+    const RequestCardSale cardSale = previewCardSale(ticketId, body);
     const auto namedNumber = [&]() -> std::optional<std::string> {
         return cardSale.row ? std::optional(cardSale.row->merchantOrderNo) : std::nullopt;
     };
@@ -542,7 +483,7 @@ ReversalPlanResult ReversalPlanner::reversalPlanFor(std::int64_t ticketId, const
         if (target.refusal)
             return revplanRefused(refundConflictResponse(*target.refusal));
         if (cardSale.row)
-            assertOrigCardSaleUnsettled(nlohmann::json{{"origMerchantOrderNo", cardSale.row->merchantOrderNo}});
+            assertOrigCardSaleUnsettled(cardSale.row->merchantOrderNo);
         TicketReversalPlan plan{{RefundAllocation{"credit_card", target.capacity, std::nullopt, false}}, false};
         return {ReversalCard{target.left, target.sale}, plan, std::nullopt, std::nullopt};
     }
@@ -562,9 +503,9 @@ ReversalPlanResult ReversalPlanner::reversalPlanFor(std::int64_t ticketId, const
         const double cap = refundCap(db_, ticketId, ticket);
         const double refunded = refundedTotal(db_, ticketId);
         const auto lines = readRefundRequestLines(body);
-        const double requested = revplanAmount(body);
+        const double requested = optionalDollars(body, "amount").value_or(0);
         const std::string overCap = overCapRefusal(ticket);
-        if (revplanText(body, "target") == std::optional<std::string>("store_credit")) {
+        if (body.optionalText("target") == std::optional<std::string>("store_credit")) {
             RefundFigure f = refundFigure(ticketId, ticket, lines, requested, cap - refunded);
             ReversalPlanResult r;
             r.plan = TicketReversalPlan{};

@@ -8,6 +8,7 @@
 #include "core/database/tables/card_transactions_table.h"
 #include "core/database/tables/tickets_table.h"
 #include "core/network/http/http_types.h"
+#include "core/network/http/json_body.h"
 #include "core/sales/package_sale_void.h"
 #include "core/reversals/refund_allocation.h"
 #include "core/reversals/refund_conflict.h"
@@ -109,16 +110,19 @@ class ReversalPlanner {
 public:
     explicit ReversalPlanner(db::AppDatabase& db);
 
-    ReversalPlanResult reversalPlanFor(std::int64_t ticketId, const db::Ticket& ticket, const nlohmann::json& body);
+    ReversalPlanResult reversalPlanFor(std::int64_t ticketId, const db::Ticket& ticket, const JsonBody& body);
 
-    RequestCardSale previewCardSale(std::int64_t ticketId, const nlohmann::json& value);
+    // The card sale a preview body names by "cardTransactionId": none when it names none, 404
+    // "no_card_sale" for an id that names no sale (or is no number), 409 "card_ref_mismatch" for a sale
+    // of another ticket.
+    RequestCardSale previewCardSale(std::int64_t ticketId, const JsonBody& body);
     ReopenGuards reopenGuards(std::int64_t ticketId, const db::Ticket& ticket);
     bool reopenNotSupported(std::int64_t ticketId);
     ReopenCardCapacity reopenCardCapacity(std::int64_t ticketId);
     ReopenCardTarget reopenCardTarget(std::int64_t ticketId, double capacity, const std::optional<TenderCapacity>& tender,
                                       const std::optional<std::string>& named);
-    // Throws RefundConflictException("card_already_settled") for a settled sale.
-    void assertOrigCardSaleUnsettled(const nlohmann::json& object);
+    // Throws RefundConflictException("card_already_settled") when the named sale is settled.
+    void assertOrigCardSaleUnsettled(const std::optional<std::string>& merchantOrderNo);
     VoidCap voidCap(const db::Ticket& ticket, const PackageSaleVoid& packageSale);
     double voucherVoidRefundable(const db::Ticket& ticket);
     double remainingTenderCapacity(std::int64_t ticketId);
@@ -148,12 +152,9 @@ private:
     db::AppDatabase& db_;
 };
 
-// The ticket id of a reversal route's path; std::invalid_argument when it is not a decimal integer.
-std::int64_t reversalTicketId(const HttpRequest& request);
-// A reversal body: empty or null counts as {}; not JSON, or JSON that is no object, throws.
-nlohmann::json reversalRequestBody(const std::string& text);
-// A text member: `fallback` when absent or null; std::invalid_argument for another type.
-std::string reversalTextMember(const nlohmann::json& body, const char* name, const char* fallback);
+// A reversal body: empty or null counts as {}; not JSON, or JSON that is no object, is 400
+// "invalid_json"; a value nested too deep 400 with its path.
+JsonBody reversalRequestBody(const std::string& text);
 
 // A refund of the ticket's online deposit is waiting for its proof: reversals must wait for it.
 bool depositRefundProofPending(db::AppDatabase& db, std::int64_t ticketId);
@@ -161,7 +162,8 @@ bool depositRefundProofPending(db::AppDatabase& db, std::int64_t ticketId);
 // The ticket sells gift certificates and has neither service nor product lines.
 bool ticketIsCertificateOnly(db::AppDatabase& db, std::int64_t ticketId);
 
-// A body's "lines": none when absent, null or empty; throws std::invalid_argument for a wrong type.
-std::optional<std::vector<RefundRequestLine>> readRefundRequestLines(const nlohmann::json& body);
+// A body's "lines": none when absent, null or empty; a member of the wrong type is 400 with its path
+// (a quantity's with the code "invalid_quantity").
+std::optional<std::vector<RefundRequestLine>> readRefundRequestLines(const JsonBody& body);
 
 } // namespace glimmerpad::network

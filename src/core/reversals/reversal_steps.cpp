@@ -4,6 +4,13 @@
 #include "core/reversals/refund_conflict.h"
 #include "core/reversals/reversal_plan.h"
 #include "core/pricing/money_rounding.h"
+#include "core/database/tables/card_transactions_table.h"
+#include "core/database/tables/customer_package_transactions_table.h"
+#include "core/database/tables/customer_packages_table.h"
+#include "core/database/tables/gift_card_transactions_table.h"
+#include "core/database/tables/gift_cards_table.h"
+#include "core/sales/request_readers.h"
+#include "core/sales/row_expressions.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -14,43 +21,57 @@ namespace {
 
 using pricing::round2;
 
-db::SqlValue revstepOptional(std::optional<std::int64_t> v) {
-    return v ? db::SqlValue(*v) : db::SqlValue(nullptr);
-}
-
-db::SqlValue revstepText(const nlohmann::json& result, const char* name) {
-    const auto it = result.find(name);
-    if (it == result.end() || !it->is_string())
-        return nullptr;
-    return it->get<std::string>();
-}
-
-db::SqlValue revstepNumber(const nlohmann::json& result, const char* name) {
-    const auto it = result.find(name);
-    if (it == result.end() || !it->is_number())
-        return nullptr;
-    return it->get<double>();
+double revstepReal(const db::SqlValue& v) {
+    if (std::holds_alternative<double>(v))
+        return std::get<double>(v);
+    if (std::holds_alternative<std::int64_t>(v))
+        return static_cast<double>(std::get<std::int64_t>(v));
+    return 0;
 }
 
 } // namespace
 
+std::optional<std::string> TerminalReversal::namedSale() const {
+    return origMerchantOrderNo && !origMerchantOrderNo->empty() ? origMerchantOrderNo : std::nullopt;
+}
+
+std::optional<TerminalReversal> readTerminalReversal(const JsonBody& body, const std::string& key) {
+    const auto result = body.optionalObject(key);
+    if (!result)
+        return std::nullopt;
+    TerminalReversal out;
+    out.amount = optionalDollars(*result, "amount");
+    out.tipAmount = optionalDollars(*result, "tipAmount");
+    out.merchantOrderNo = result->optionalText("merchantOrderNo");
+    out.origMerchantOrderNo = result->optionalText("origMerchantOrderNo");
+    out.transNo = result->optionalText("transNo");
+    out.authCode = result->optionalText("authCode");
+    out.refNo = result->optionalText("refNo");
+    out.cardLast4 = result->optionalText("cardLast4");
+    out.cardBrand = result->optionalText("cardBrand");
+    out.responseCode = result->optionalText("responseCode");
+    out.transport = result->optionalText("transport");
+    out.terminalIp = result->optionalText("terminalIp");
+    return out;
+}
+
 void creditGiftCardBack(db::AppDatabase& db, std::int64_t giftCardId, const db::DateTime& time, std::int64_t ticketId,
                         double amount) {
-    const auto redeem = db.selectValue("SELECT id FROM gift_card_transactions WHERE ticket_id = ? AND gift_card_id = ? "
-                                       "AND type = 'redeem' ORDER BY id LIMIT 1",
-                                       {ticketId, giftCardId});
+    const auto redeem = db.giftCardTransactions().selectOne(
+        db::Where("ticket_id = ? AND gift_card_id = ? AND type = 'redeem'", {ticketId, giftCardId}), "ORDER BY id LIMIT 1");
     const auto balance = db.selectValue("SELECT balance FROM gift_cards WHERE id = ?", {giftCardId});
     if (!balance)
         throw std::runtime_error("gift card to credit back is missing");
-    const double before = std::holds_alternative<double>(*balance) ? std::get<double>(*balance)
-                                                                   : static_cast<double>(std::get<std::int64_t>(*balance));
-    const double after = round2(before + amount);
-    db.execute("UPDATE gift_cards SET balance = ?, updated_at = ?, version = version + 1, synced_to_cloud = 0 "
-               "WHERE id = ?",
-               {after, time.storedSeconds(), giftCardId});
-    db.execute("INSERT INTO gift_card_transactions (gift_card_id, type, amount, balance_after, reversed_txn_id, "
-               "ticket_id, created_at) VALUES (?, 'refund', ?, ?, ?, ?, ?)",
-               {giftCardId, amount, after, redeem ? *redeem : db::SqlValue(nullptr), ticketId, time.storedSeconds()});
+    const double after = round2(revstepReal(*balance) + amount);
+    db::GiftCardsCompanion change;
+    change.balance = after;
+    change.updatedAt = time;
+    change.syncedToCloud = false;
+    db.giftCards().update(versionRaised(change), db::Where("id = ?", {giftCardId}));
+    auto entry = db::GiftCardTransactionsCompanion::insert(giftCardId, "refund", amount, after, time);
+    entry.reversedTxnId = redeem ? db::Value<std::int64_t>(redeem->id) : db::Value<std::int64_t>::null();
+    entry.ticketId = ticketId;
+    db.giftCardTransactions().insert(entry);
 }
 
 void creditPackageCardBack(db::AppDatabase& db, std::int64_t customerPackageId, const db::DateTime& time,
@@ -59,18 +80,21 @@ void creditPackageCardBack(db::AppDatabase& db, std::int64_t customerPackageId, 
     if (rows.empty())
         throw std::runtime_error("package card to credit back is missing");
     const auto& r = rows.front();
-    const double before = std::holds_alternative<double>(r[0])         ? std::get<double>(r[0])
-                          : std::holds_alternative<std::int64_t>(r[0]) ? static_cast<double>(std::get<std::int64_t>(r[0]))
-                                                                       : 0.0;
     const std::string status = std::get<std::string>(r[1]);
-    const double after = round2(before + amount);
-    const std::string newStatus = status == "depleted" || status == "refunded" ? "active" : status;
-    db.execute("UPDATE customer_packages SET remaining_value = ?, status = ?, updated_at = ?, version = version + 1, "
-               "synced_to_cloud = 0 WHERE id = ?",
-               {after, newStatus, time.storedSeconds(), customerPackageId});
-    db.execute("INSERT INTO customer_package_transactions (customer_package_id, type, value_delta, value_after, "
-               "ticket_id, session_id, created_at) VALUES (?, 'refund', ?, ?, ?, ?, ?)",
-               {customerPackageId, amount, after, ticketId, revstepOptional(sessionId), time.storedSeconds()});
+    const double after = round2(revstepReal(r[0]) + amount);
+    // Money back on a drawn card makes it usable again.
+    db::CustomerPackagesCompanion change;
+    change.remainingValue = after;
+    change.status = status == "depleted" || status == "refunded" ? std::string("active") : status;
+    change.updatedAt = time;
+    change.syncedToCloud = false;
+    db.customerPackages().update(versionRaised(change), db::Where("id = ?", {customerPackageId}));
+    auto entry = db::CustomerPackageTransactionsCompanion::insert(customerPackageId, "refund", time);
+    entry.valueDelta = amount;
+    entry.valueAfter = after;
+    entry.ticketId = ticketId;
+    entry.sessionId = db::Value<std::int64_t>(sessionId);
+    db.customerPackageTransactions().insert(entry);
 }
 
 void restoreRedeemedPackageSession(db::AppDatabase& db, std::optional<std::int64_t> staffId,
@@ -92,77 +116,83 @@ void restoreRedeemedPackageSession(db::AppDatabase& db, std::optional<std::int64
              .empty())
         return;
     const std::string status = std::get<std::string>(r[3]);
-    const auto insertRow = [&](db::SqlValue delta, db::SqlValue after, db::SqlValue note) {
-        db.execute("INSERT INTO customer_package_transactions (customer_package_id, type, sessions_delta, "
-                   "sessions_after, ticket_id, ticket_service_id, staff_id, session_id, note, created_at) "
-                   "VALUES (?, 'redeem_reversal', ?, ?, ?, ?, ?, ?, ?, ?)",
-                   {customerPackageId, delta, after, ticketId, ticketServiceId, revstepOptional(staffId),
-                    revstepOptional(sessionId), note, time.storedSeconds()});
+    const auto insertRow = [&](std::optional<std::int64_t> delta, std::optional<std::int64_t> after,
+                               std::optional<std::string> note) {
+        auto entry = db::CustomerPackageTransactionsCompanion::insert(customerPackageId, "redeem_reversal", time);
+        entry.sessionsDelta = db::Value<std::int64_t>(delta);
+        entry.sessionsAfter = db::Value<std::int64_t>(after);
+        entry.ticketId = ticketId;
+        entry.ticketServiceId = ticketServiceId;
+        entry.staffId = db::Value<std::int64_t>(staffId);
+        entry.sessionId = db::Value<std::int64_t>(sessionId);
+        entry.note = db::Value<std::string>(note);
+        db.customerPackageTransactions().insert(entry);
     };
+    // A card given up meanwhile takes nothing back; the row says why.
     if (status == "void" || status == "refunded") {
-        insertRow(nullptr, nullptr, "skipped: card already " + status);
+        insertRow(std::nullopt, std::nullopt, "skipped: card already " + status);
         return;
     }
     if (type == "period") {
-        insertRow(nullptr, nullptr, nullptr);
+        insertRow(std::nullopt, std::nullopt, std::nullopt);
         return;
     }
     const std::int64_t old = std::holds_alternative<std::int64_t>(r[2]) ? std::get<std::int64_t>(r[2]) : 0;
     std::int64_t now = old + 1;
     if (std::holds_alternative<std::int64_t>(r[1]))
         now = std::min(now, std::get<std::int64_t>(r[1]));
-    db.execute("UPDATE customer_packages SET remaining_sessions = ?, status = 'active', updated_at = ?, "
-               "version = version + 1, synced_to_cloud = 0 WHERE id = ?",
-               {now, time.storedSeconds(), customerPackageId});
-    insertRow(now - old, now, nullptr);
+    db::CustomerPackagesCompanion change;
+    change.remainingSessions = now;
+    change.status = std::string("active");
+    change.updatedAt = time;
+    change.syncedToCloud = false;
+    db.customerPackages().update(versionRaised(change), db::Where("id = ?", {customerPackageId}));
+    insertRow(now - old, now, std::nullopt);
 }
 
-void insertCardReversalRow(db::AppDatabase& db, const nlohmann::json& result, const db::DateTime& time,
+void insertCardReversalRow(db::AppDatabase& db, const TerminalReversal& result, const db::DateTime& time,
                            std::int64_t ticketId, const std::string& kind) {
-    if (!result.is_object())
-        return;
-    const db::SqlValue amount = revstepNumber(result, "amount");
-    const db::SqlValue orderNo = revstepText(result, "merchantOrderNo");
-    db::SqlValue tip = revstepNumber(result, "tipAmount");
-    db::SqlValue terminal = revstepText(result, "terminalIp");
-    const db::SqlValue orig = revstepText(result, "origMerchantOrderNo");
-    if (kind == "void" && std::holds_alternative<std::string>(orig)) {
-        const auto sale = db.select("SELECT tip_amount, terminal_ip FROM card_transactions WHERE merchant_order_no = ? "
-                                    "AND trans_type = 'sale' ORDER BY id LIMIT 1",
-                                    {orig});
-        if (!sale.empty()) {
-            if (std::holds_alternative<std::nullptr_t>(tip))
-                tip = sale.front()[0];
-            if (std::holds_alternative<std::nullptr_t>(terminal))
-                terminal = sale.front()[1];
+    std::optional<double> tip = result.tipAmount;
+    std::optional<std::string> terminal = result.terminalIp;
+    if (kind == "void" && result.origMerchantOrderNo) {
+        const auto sale = db.cardTransactions().selectOne(
+            db::Where("merchant_order_no = ? AND trans_type = 'sale'", {*result.origMerchantOrderNo}), "ORDER BY id LIMIT 1");
+        if (sale) {
+            if (!tip)
+                tip = sale->tipAmount;
+            if (!terminal)
+                terminal = sale->terminalIp;
         }
     }
-    db.execute("INSERT INTO card_transactions (ticket_id, trans_type, amount, merchant_order_no, orig_merchant_order_no, "
-               "trans_no, auth_code, ref_no, card_last4, card_brand, response_code, transport, tip_amount, terminal_ip, "
-               "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-               {ticketId, kind, std::holds_alternative<double>(amount) ? amount : db::SqlValue(0.0),
-                std::holds_alternative<std::string>(orderNo) ? orderNo : db::SqlValue(std::string()), orig,
-                revstepText(result, "transNo"), revstepText(result, "authCode"), revstepText(result, "refNo"),
-                revstepText(result, "cardLast4"), revstepText(result, "cardBrand"), revstepText(result, "responseCode"),
-                revstepText(result, "transport"), tip, terminal, time.storedSeconds()});
+    const auto text = [](const std::optional<std::string>& v) { return db::Value<std::string>(v); };
+    auto row = db::CardTransactionsCompanion::insert(result.merchantOrderNo.value_or(""), result.amount.value_or(0.0),
+                                                     time);
+    row.ticketId = ticketId;
+    row.transType = kind;
+    row.origMerchantOrderNo = text(result.origMerchantOrderNo);
+    row.transNo = text(result.transNo);
+    row.authCode = text(result.authCode);
+    row.refNo = text(result.refNo);
+    row.cardLast4 = text(result.cardLast4);
+    row.cardBrand = text(result.cardBrand);
+    row.responseCode = text(result.responseCode);
+    row.transport = text(result.transport);
+    row.tipAmount = db::Value<double>(tip);
+    row.terminalIp = text(terminal);
+    db.cardTransactions().insert(row);
 }
 
-void recordCardRefund(db::AppDatabase& db, ReversalPlanner& planner, const nlohmann::json& result,
+void recordCardRefund(db::AppDatabase& db, ReversalPlanner& planner, const std::optional<TerminalReversal>& result,
                       const db::DateTime& time, std::int64_t ticketId, double bookedAmount, double tolerance) {
-    if (!result.is_object())
+    if (!result)
         return;
-    const auto amountIt = result.find("amount");
-    const double cardAmount = amountIt != result.end() && amountIt->is_number() ? amountIt->get<double>() : 0.0;
     // Judged in whole cents: a difference of exactly the tolerance passes.
-    if (std::llabs(pricing::cents(cardAmount) - pricing::cents(bookedAmount)) > pricing::cents(tolerance))
+    if (std::llabs(pricing::cents(result->amount.value_or(0.0)) - pricing::cents(bookedAmount)) >
+        pricing::cents(tolerance))
         throw RefundConflictException("card_reversal_amount_mismatch");
-    const auto orig = result.find("origMerchantOrderNo");
-    std::optional<std::string> named;
-    if (orig != result.end() && orig->is_string() && !orig->get<std::string>().empty())
-        named = orig->get<std::string>();
-    if (const auto refusal = planner.cardReversalTarget(ticketId, bookedAmount, named).refusal)
+    if (const auto refusal = planner.cardReversalTarget(ticketId, bookedAmount, result->namedSale()).refusal)
         throw RefundConflictException(*refusal);
-    insertCardReversalRow(db, result, time, ticketId, "refund");
+    insertCardReversalRow(db, *result, time, ticketId, "refund");
 }
 
 } // namespace glimmerpad::network

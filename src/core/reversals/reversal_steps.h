@@ -5,11 +5,11 @@
 // the card journal. All run inside the calling route's transaction and throw to roll it back.
 
 #include "core/database/table_layer.h"
-
-#include <nlohmann/json.hpp>
+#include "core/network/http/json_body.h"
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace glimmerpad::db {
 class AppDatabase;
@@ -18,6 +18,21 @@ class AppDatabase;
 namespace glimmerpad::network {
 
 class ReversalPlanner;
+
+// A card terminal's answer to a refund or a void, sent with the reversal.
+struct TerminalReversal {
+    std::optional<double> amount;
+    std::optional<double> tipAmount;
+    std::optional<std::string> merchantOrderNo, origMerchantOrderNo, transNo, authCode, refNo, cardLast4, cardBrand,
+        responseCode, transport, terminalIp;
+
+    // The sale it reverses, when named by a non-empty merchant order number.
+    std::optional<std::string> namedSale() const;
+};
+
+// The body member `key` as a terminal result: none when missing or null; anything but an object, or a
+// member of the wrong type in it, is 400 with its path.
+std::optional<TerminalReversal> readTerminalReversal(const JsonBody& body, const std::string& key);
 
 // Adds the amount back to the card with a "refund" ledger row pointing at the ticket's first redeem.
 // A missing card is a server error.
@@ -35,13 +50,15 @@ void restoreRedeemedPackageSession(db::AppDatabase& db, std::optional<std::int64
                                    std::optional<std::int64_t> sessionId, std::int64_t ticketId,
                                    std::int64_t ticketServiceId);
 
-// One card_transactions row of kind "refund" or "void" from a terminal result; nothing for none.
-void insertCardReversalRow(db::AppDatabase& db, const nlohmann::json& result, const db::DateTime& time,
+// One card_transactions row of kind "refund" or "void" from a terminal result. A void names its sale,
+// whose tip and terminal it carries when the result leaves them out.
+void insertCardReversalRow(db::AppDatabase& db, const TerminalReversal& result, const db::DateTime& time,
                            std::int64_t ticketId, const std::string& kind);
 
 // Books the terminal's card refund against the amount the route gives back to the card: refuses
 // "card_reversal_amount_mismatch" beyond the tolerance and the card-sale refusals of the target.
-void recordCardRefund(db::AppDatabase& db, ReversalPlanner& planner, const nlohmann::json& result,
+// Nothing without a result.
+void recordCardRefund(db::AppDatabase& db, ReversalPlanner& planner, const std::optional<TerminalReversal>& result,
                       const db::DateTime& time, std::int64_t ticketId, double bookedAmount, double tolerance = 0.01);
 
 } // namespace glimmerpad::network

@@ -11,7 +11,11 @@
 #include "core/reversals/card_reversal_holds.h"
 #include "core/sales/catalog_line_lookup.h"
 #include "core/sales/commission_reversal.h"
+#include "core/reversals/exchange_request.h"
+#include "core/reversals/exchange_rules.h"
 #include "core/reversals/exchange_settlement.h"
+#include "core/reversals/exchange_steps.h"
+#include "core/sales/request_readers.h"
 #include "core/network/server/route_deps.h"
 #include "core/sales/idempotent_command.h"
 #include "core/reversals/refund_payout.h"
@@ -39,55 +43,10 @@ HttpResponse exchangeNotFound() { return HttpResponse::text(404, R"({"error":"no
 
 // The tender the difference is collected with, when the body names one. Only tenders that take money
 // from the customer can be named: a stored-value method would book a payment that takes from nobody.
-std::optional<std::string> exchangeCollectMethod(db::AppDatabase& db, const nlohmann::json& body) {
-    const auto it = body.find("netCollectMethod");
-    if (it == body.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        throw std::invalid_argument("the member netCollectMethod has the wrong type");
-    const std::string method = it->get<std::string>();
-    if (!isKnownCollectMethod(db, method))
+std::optional<std::string> exchangeCollectMethod(db::AppDatabase& db, const ExchangeRequest& request) {
+    if (request.collectMethod && !isKnownCollectMethod(db, *request.collectMethod))
         throw RefundConflictException("invalid_collect_method");
-    return method;
-}
-
-// A terminal result member: null when absent, else an object.
-nlohmann::json exchangeCardResult(const nlohmann::json& body, const char* name) {
-    const auto it = body.find(name);
-    if (it == body.end() || it->is_null())
-        return nlohmann::json();
-    if (!it->is_object())
-        throw std::invalid_argument(std::string("the member ") + name + " is not an object");
-    return *it;
-}
-
-db::SqlValue exchangeCardText(const nlohmann::json& card, const char* name) {
-    const auto it = card.find(name);
-    if (it == card.end() || it->is_null())
-        return nullptr;
-    return it->is_string() ? it->get<std::string>() : it->dump();
-}
-
-double exchangeCardAmount(const nlohmann::json& card) {
-    const auto it = card.find("amount");
-    return it != card.end() && it->is_number() ? it->get<double>() : 0.0;
-}
-
-// The commission a new line sold in an exchange carries on its seller's terms, in dollars.
-std::optional<double> exchangeAddedCommission(const ExchangeReturnedLine& terms, double price, std::int64_t quantity) {
-    if (!terms.sellerStaffId)
-        return std::nullopt;
-    if (terms.commissionType.value_or("") == "flat")
-        return dollars(cents(terms.commissionFlat.value_or(0.0)) * quantity);
-    return utils::amountAtRate(dollars(cents(price) * quantity), terms.commissionRate.value_or(0.0));
-}
-
-db::SqlValue exchangeOptional(const std::optional<std::int64_t>& v) {
-    return v ? db::SqlValue(*v) : db::SqlValue(nullptr);
-}
-db::SqlValue exchangeOptional(const std::optional<double>& v) { return v ? db::SqlValue(*v) : db::SqlValue(nullptr); }
-db::SqlValue exchangeOptional(const std::optional<std::string>& v) {
-    return v ? db::SqlValue(*v) : db::SqlValue(nullptr);
+    return request.collectMethod;
 }
 
 double exchangeReal(const db::SqlValue& v) {
@@ -139,7 +98,7 @@ void TicketExchangeRoutes::mount(Router& router) {
 }
 
 HttpResponse TicketExchangeRoutes::exchangePreview(HttpRequest& request) {
-    const std::int64_t ticketId = reversalTicketId(request);
+    const std::int64_t ticketId = ticketPathId(request);
     const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
     if (auto refusal = exchangeTicketRefusal(db_, ticket))
         return *refusal;
@@ -148,10 +107,9 @@ HttpResponse TicketExchangeRoutes::exchangePreview(HttpRequest& request) {
     CardReversalHolds::check(db_, false, cardReversalHoldKeyOf(request), ticketId, std::nullopt,
                              holdRequestDeviceId(request), logger_.get());
 
-    const nlohmann::json body = reversalRequestBody(request.body);
-    const ExchangeLines lines = parseExchangeLines(body);
-    const ExchangePricing pricing = exchangeMoney(db_, *ticket, lines);
-    const std::optional<std::string> collect = exchangeCollectMethod(db_, body);
+    const ExchangeRequest asked = readExchangeRequest(request.body);
+    const ExchangePricing pricing = exchangeMoney(db_, *ticket, asked.lines);
+    const std::optional<std::string> collect = exchangeCollectMethod(db_, asked);
     const ExchangeSettlement settlement = settleExchange(db_, ticketId, pricing, collect);
 
     bool tookOnlineDeposit = false;
@@ -179,7 +137,7 @@ HttpResponse TicketExchangeRoutes::exchange(HttpRequest& request) {
     options.permission = Permission::exchangeOrder;
     options.targetIds = {"ticket:" + request.params.at(0)};
     return runIdempotentCommand(
-        db_, tokens_, request, [this](HttpRequest& q) { return exchangeCommand(q, reversalTicketId(q)); }, options);
+        db_, tokens_, request, [this](HttpRequest& q) { return exchangeCommand(q, ticketPathId(q)); }, options);
 }
 
 HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::int64_t ticketId) {
@@ -188,21 +146,14 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
     if (auto refusal = exchangeTicketRefusal(db_, ticket))
         return *refusal;
 
-    const nlohmann::json body = reversalRequestBody(request.body);
-    const ExchangeLines lines = parseExchangeLines(body);
-    const std::string netTarget = reversalTextMember(body, "netTarget", "original");
+    const ExchangeRequest asked = readExchangeRequest(request.body);
     // Any other target would book negative stored-value payments without crediting any card.
-    if (netTarget != "original" && netTarget != "store_credit")
+    if (asked.netTarget != "original" && asked.netTarget != "store_credit")
         return refundConflictResponse("invalid_target");
-    const std::string collectMethod = exchangeCollectMethod(db_, body).value_or("cash");
-    std::optional<std::string> reason;
-    if (const auto it = body.find("reason"); it != body.end() && !it->is_null())
-        reason = reversalTextMember(body, "reason", "");
-    const nlohmann::json card = exchangeCardResult(body, "card");
-    const nlohmann::json cardReversal = exchangeCardResult(body, "cardReversal");
-    const ojson orderedBody(body);
+    const std::string collectMethod = exchangeCollectMethod(db_, asked).value_or("cash");
 
-    const ExchangePricing pricing = exchangeMoney(db_, *ticket, lines);
+    // The difference, and the tenders it is settled over.
+    const ExchangePricing pricing = exchangeMoney(db_, *ticket, asked.lines);
     const std::optional<std::int64_t> customerId = primaryCustomerId(db_, ticketId);
     const std::int64_t billCents = cents(pricing.billSpaceAmount);
     const bool collects = billCents > 0;
@@ -220,47 +171,32 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
         legs = settlement.legs;
         netMethod = collectMethod;
     } else if (givesBack) {
-        if (netTarget == "store_credit" && !customerId)
+        if (asked.netTarget == "store_credit" && !customerId)
             return refundConflictResponse("store_credit_no_customer");
         const std::string residualMethod = residualRefundMethodFor(db_, ticketId);
         tookOnlineDeposit = ticketTookOnlineDeposit(db_, ticketId);
         settlement = settleExchange(db_, ticketId, pricing, std::nullopt);
-        payoutAllowed = tookOnlineDeposit && netTarget != "store_credit";
+        payoutAllowed = tookOnlineDeposit && asked.netTarget != "store_credit";
         payoutTotal = payoutAllowed ? exchangeMoneyTotal(settlement.legs) : 0.0;
-        const ResolvedRefundPayout resolved =
-            resolveRefundPayout(db_, orderedBody, ojson(card.is_null() ? cardReversal : card), payoutAllowed, payoutTotal);
+        const ResolvedRefundPayout resolved = resolveRefundPayout(
+            db_, asked.body.json(), asked.card || asked.cardReversal, payoutAllowed, payoutTotal);
         if (resolved.refusal)
             return refundConflictResponse(*resolved.refusal);
         payout = resolved.payout;
-        if (netTarget == "store_credit")
+        if (asked.netTarget == "store_credit")
             legs = {SettlementLeg{"store_credit", std::nullopt, dollars(-cents(settlement.netAmount)), 0}};
         else
             legs = exchangeGiveBackLegs(settlement.legs, tookOnlineDeposit, payout.method);
-        netMethod = residualMethod;
-        if (!legs.empty()) {
-            const SettlementLeg* largest = &legs.front();
-            for (const SettlementLeg& leg : legs)
-                if (cents(leg.amount) > cents(largest->amount))
-                    largest = &leg;
-            netMethod = largest->method;
-        }
+        netMethod = exchangeNetMethod(legs, residualMethod);
     }
     const double netAmount = settlement.netAmount;
-
-    if (!givesBack && asksForNonCashPayout(orderedBody.value("refundPayout", ojson())))
-        return refundConflictResponse("payout_not_available");
-    if (!cardReversal.is_null()) {
-        if (!card.is_null() || tookOnlineDeposit)
-            return refundConflictResponse("payout_conflict");
-        if (!givesBack || netTarget == "store_credit")
-            return refundConflictResponse("card_reversal_amount_mismatch");
-    }
-    // Judged in whole cents: 0.01 either way passes, after the terminal already took the money.
-    if (!card.is_null() && std::llabs(cents(exchangeCardAmount(card)) - cents(netAmount)) > 1)
-        return refundConflictResponse("exchange_amount_mismatch");
+    if (const auto refusal = exchangeRequestRefusal(
+            asked, {givesBack, tookOnlineDeposit, asksForNonCashPayout(refundPayoutMember(asked.body.json())),
+                    netAmount}))
+        return refundConflictResponse(*refusal);
 
     const double pointsRate = pricing.settings.loyaltyEarnPointsPerDollar;
-    const bool carriesTerminalResult = !card.is_null() || !cardReversal.is_null() || payout.carriesTerminalResult();
+    const bool carriesTerminalResult = asked.card || asked.cardReversal || payout.carriesTerminalResult();
     const double cardSliceBefore = exchangeCardSlice(settlement.legs);
     const QDateTime nowLocal = QDateTime::currentDateTime();
     const db::DateTime now = db::DateTime::fromQDateTime(nowLocal);
@@ -282,107 +218,45 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
             if (const auto refusal = refundPayoutRefusal(db_, payout, exchangeMoneyTotal(again.legs)))
                 throw RefundConflictException(*refusal);
         }
+        // The card part goes back against the one card sale the terminal refunded.
         double cardSlice = 0;
-        if (!cardReversal.is_null()) {
+        if (asked.cardReversal) {
             cardSlice = exchangeCardSlice(settleExchange(db_, ticketId, pricing, std::nullopt).legs);
             if (cents(cardSlice) < 1 || cents(cardSlice) != cents(cardSliceBefore))
                 throw RefundConflictException("card_reversal_amount_mismatch");
-            const auto orig = cardReversal.find("origMerchantOrderNo");
-            if (orig == cardReversal.end() || !orig->is_string() || orig->get<std::string>().empty())
+            const auto order = asked.cardReversal->namedSale();
+            if (!order)
                 throw RefundConflictException("no_card_ref");
-            const std::string order = orig->get<std::string>();
-            if (!planner_.isCardSaleOf(order, ticketId))
+            if (!planner_.isCardSaleOf(*order, ticketId))
                 throw RefundConflictException("card_ref_mismatch");
             if (const auto refusal = planner_.cardReversalTarget(ticketId, cardSlice, order).refusal)
                 throw RefundConflictException(*refusal);
         }
         exchangeRecheckUnits(db_, ticketId, pricing);
 
-        const std::int64_t session = services_.ensureOpenSession(db_, nowLocal);
-        auto exchangeRow = db::ExchangesCompanion::insert(ticketId, pricing.returnedValue, pricing.addedValue, netAmount,
-                                                          netMethod, now);
-        if (givesBack)
-            exchangeRow.netTarget = netTarget;
-        exchangeRow.reason = reason ? db::Value<std::string>(*reason) : db::Value<std::string>();
-        exchangeRow.actorStaffId = actor;
-        exchangeRow.sessionId = session;
-        const std::int64_t newExchangeId = db_.exchanges().insert(exchangeRow);
-
-        for (const ExchangeReturnedLine& r : pricing.returnSnaps) {
-            std::optional<double> reversed;
-            if (const auto row = db_.ticketProducts().selectOne(db::Where("id = ?", {r.sourceId})))
-                reversed = productReturnReversal(db_, *row, r.quantity);
-            auto line = db::ExchangeLinesCompanion::insert(newExchangeId, "return", "product", r.sourceId, r.productId,
-                                                           r.name, r.quantity, r.price, r.amount);
-            if (reversed)
-                line.commissionReversedAmount = *reversed;
-            db_.exchangeLines().insert(line);
-        }
-
-        const bool storedShares =
-            hasStoredDiscountShares(db_.ticketServices().select(db::Where("ticket_id = ?", {ticketId})),
-                                    db_.ticketProducts().select(db::Where("ticket_id = ?", {ticketId})));
-        const ExchangeReturnedLine& terms = pricing.returnSnaps.front();
-        for (const ExchangeAddedLine& a : pricing.addSnaps) {
-            db_.exchangeLines().insert(db::ExchangeLinesCompanion::insert(newExchangeId, "add", "product", 0, a.productId,
-                                                                          a.name, a.quantity, a.price, a.amount));
-            db_.execute("INSERT INTO ticket_products (ticket_id, product_id, product_name, price, quantity, tax, "
-                        "seller_staff_id, commission_rate, commission_type, commission_flat, commission_amount, "
-                        "discount_share) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                        {ticketId, a.productId, a.name, a.price, a.quantity, a.tax, exchangeOptional(terms.sellerStaffId),
-                         exchangeOptional(terms.commissionRate), exchangeOptional(terms.commissionType),
-                         exchangeOptional(terms.commissionFlat),
-                         exchangeOptional(exchangeAddedCommission(terms, a.price, a.quantity)),
-                         storedShares ? db::SqlValue(0.0) : db::SqlValue(nullptr)});
-        }
-
-        // A give-back books the leg negated; "+ 0.0" keeps a zero adjustment from being stored as −0.
-        const auto insertPayment = [&](const SettlementLeg& leg, double sign) {
-            db_.execute("INSERT INTO payments (ticket_id, method, amount, adjustment, paid_at, session_id, "
-                        "customer_package_id, egift_deduction_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                        {ticketId, leg.method, sign * leg.amount + 0.0, sign * leg.adjustment + 0.0, now.storedSeconds(), session,
-                         leg.method == "package" ? exchangeOptional(leg.cardId) : db::SqlValue(nullptr),
-                         leg.method == "egift_card" ? exchangeOptional(leg.cardId) : db::SqlValue(nullptr)});
-            return std::get<std::int64_t>(*db_.selectValue("SELECT last_insert_rowid()"));
-        };
+        const ExchangeScope at{ticketId, actor, services_.ensureOpenSession(db_, nowLocal), nowLocal, now};
+        const std::optional<std::string> netTarget = givesBack ? std::optional(asked.netTarget) : std::nullopt;
+        const std::int64_t newExchangeId =
+            writeExchangeRows(db_, at, pricing, netAmount, netMethod, netTarget, asked.reason);
         if (collects) {
-            const std::int64_t paymentId = insertPayment(legs.front(), 1);
-            if (netMethod == "credit_card" && !card.is_null()) {
-                const db::SqlValue order = exchangeCardText(card, "merchantOrderNo");
-                const db::SqlValue transType = exchangeCardText(card, "transType");
-                db_.execute("INSERT INTO card_transactions (ticket_id, payment_id, merchant_order_no, trans_type, amount, "
-                            "trans_no, merchant_no, trans_status, auth_code, ref_no, card_last4, card_brand, "
-                            "pay_scenario, response_code, transport, terminal_ip, created_at) VALUES (?, ?, ?, ?, ?, ?, "
-                            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                            {ticketId, paymentId,
-                             std::holds_alternative<std::string>(order) ? order : db::SqlValue(std::string()),
-                             std::holds_alternative<std::string>(transType) ? transType : db::SqlValue("sale"),
-                             netAmount, exchangeCardText(card, "transNo"), exchangeCardText(card, "merchantNo"),
-                             exchangeCardText(card, "transStatus"), exchangeCardText(card, "authCode"),
-                             exchangeCardText(card, "refNo"), exchangeCardText(card, "cardLast4"),
-                             exchangeCardText(card, "cardBrand"), exchangeCardText(card, "payScenario"),
-                             exchangeCardText(card, "responseCode"), exchangeCardText(card, "transport"),
-                             exchangeCardText(card, "terminalIp"), now.storedSeconds()});
-            }
+            const std::int64_t paymentId = writeExchangePayment(db_, at, legs.front(), 1);
+            if (netMethod == "credit_card" && asked.card)
+                writeExchangeCardSale(db_, at, paymentId, *asked.card, netAmount);
         } else if (givesBack) {
             std::optional<std::int64_t> payoutPaymentId;
             for (const SettlementLeg& leg : legs) {
-                const std::int64_t id = insertPayment(leg, -1);
+                const std::int64_t id = writeExchangePayment(db_, at, leg, -1);
                 if (tookOnlineDeposit && leg.method == payout.method)
                     payoutPaymentId = id;
             }
             // A difference of a fraction of a cent is no difference: the amounts are compared in cents.
-            recordCardRefund(db_, planner_, cardReversal, now, ticketId, cardSlice, 0.0);
-            if (tookOnlineDeposit && netTarget != "store_credit") {
+            recordCardRefund(db_, planner_, asked.cardReversal, now, ticketId, cardSlice, 0.0);
+            if (tookOnlineDeposit && asked.netTarget != "store_credit") {
                 insertPayoutCardRow(db_, payout, now, payoutPaymentId, ticketId, payoutTotal);
                 auditCardPayout(db_, payout, actor, ticketId, "ticket", now, "exchange", ticketId);
             }
         }
-
-        for (const ExchangeReturnedLine& r : pricing.returnSnaps)
-            adjustStock(db_, r.productId, r.quantity, nowLocal);
-        for (const ExchangeAddedLine& a : pricing.addSnaps)
-            adjustStock(db_, a.productId, -a.quantity, nowLocal);
+        moveExchangeStock(db_, at, pricing);
 
         std::int64_t pointsDelta = 0;
         if (customerId) {
@@ -390,71 +264,27 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
                                          {*customerId});
             if (rows.empty())
                 throw std::runtime_error("the ticket's customer is missing");
-            const std::int64_t oldPoints = std::llround(exchangeReal(rows[0][0]));
-            pointsDelta = std::llround(pointsRate * pricing.productNetAmount);
-            const std::int64_t newPoints = std::max<std::int64_t>(0, oldPoints + pointsDelta);
-            const double spend =
-                std::max(0.0, dollars(cents(exchangeReal(rows[0][1])) + cents(pricing.productNetAmount)));
-            double creditAdded = 0;
-            if (givesBack) {
-                if (netTarget == "store_credit") {
-                    creditAdded = -netAmount;
-                } else {
-                    std::int64_t sum = 0;
-                    for (const SettlementLeg& leg : legs)
-                        if (leg.method == "store_credit")
-                            sum += cents(leg.amount) + cents(leg.adjustment);
-                    creditAdded = dollars(sum);
-                }
-            }
-            double credit = exchangeReal(rows[0][2]);
-            if (creditAdded > 0)
-                credit = round2(credit + creditAdded);
-            db_.execute("UPDATE customers SET points_balance = ?, total_spend = ?, store_credit = ?, version = version + 1, "
-                        "updated_at = ?, synced_to_cloud = 0 WHERE id = ?",
-                        {newPoints, spend, credit, now.storedSeconds(), *customerId});
-            if (newPoints != oldPoints)
-                db_.execute("INSERT INTO loyalty_transactions (customer_id, ticket_id, type, points, created_at) "
-                            "VALUES (?, ?, ?, ?, ?)",
-                            {*customerId, ticketId, newPoints > oldPoints ? "earn" : "earn_reversal",
-                             std::llabs(newPoints - oldPoints), now.storedSeconds()});
-            if (creditAdded > 0)
-                db_.execute("INSERT INTO store_credit_transactions (customer_id, type, amount, balance_after, ticket_id, "
-                            "created_at) VALUES (?, 'refund', ?, ?, ?, ?)",
-                            {*customerId, creditAdded, credit, ticketId, now.storedSeconds()});
+            ExchangeCustomerInput in;
+            in.pointsBalance = exchangeReal(rows[0][0]);
+            in.totalSpend = exchangeReal(rows[0][1]);
+            in.storeCredit = exchangeReal(rows[0][2]);
+            in.earnPointsPerDollar = pointsRate;
+            in.productNetAmount = pricing.productNetAmount;
+            in.creditAdded = givesBack ? exchangeStoreCredit(asked.netTarget, netAmount, legs) : 0.0;
+            const ExchangeCustomerFigures figures = exchangeCustomerFigures(in);
+            applyExchangeToCustomer(db_, at, *customerId, figures, in.creditAdded);
+            pointsDelta = figures.pointsDelta;
         }
 
         // The cards take back the bill's part; the adjustment was never theirs.
-        if (givesBack && netTarget == "original")
+        if (givesBack && asked.netTarget == "original")
             for (const SettlementLeg& leg : legs)
-                egiftQueued |= creditTenderBack(db_, services_, leg.method, leg.cardId, leg.amount, now, session,
-                                                ticketId, reason.value_or(""), std::nullopt, "exchange");
+                egiftQueued |= creditTenderBack(db_, services_, leg.method, leg.cardId, leg.amount, now, at.sessionId,
+                                                ticketId, asked.reason.value_or(""), std::nullopt, "exchange");
 
-        ojson returns = ojson::array();
-        for (const ExchangeReturnedLine& r : pricing.returnSnaps)
-            returns.push_back(ojson{{"name", r.name}, {"quantity", r.quantity}, {"amount", r.amount}});
-        ojson adds = ojson::array();
-        for (const ExchangeAddedLine& a : pricing.addSnaps)
-            adds.push_back(ojson{{"name", a.name}, {"quantity", a.quantity}, {"amount", a.amount}});
-        ojson after = ojson::object();
-        after["exchangeId"] = newExchangeId;
-        after["returns"] = returns;
-        after["adds"] = adds;
-        after["returnedValue"] = pricing.returnedValue;
-        after["addedValue"] = pricing.addedValue;
-        after["netAmount"] = netAmount;
-        after["netMethod"] = netMethod;
-        after["netTarget"] = givesBack ? ojson(netTarget) : ojson();
-        after["pointsDelta"] = pointsDelta;
-        const ojson before{{"total", current->total}};
-        db_.execute("INSERT INTO audit_log (entity_type, entity_id, action, actor_staff_id, reason, before_json, "
-                    "after_json, created_at) VALUES ('ticket', ?, 'exchange', ?, ?, ?, ?, ?)",
-                    {ticketId, actor, exchangeOptional(reason), before.dump(), after.dump(), now.storedSeconds()});
-
-        db_.execute("UPDATE tickets SET points_earned = ?, version = version + 1, updated_at = ?, synced_to_cloud = 0 "
-                    "WHERE id = ?",
-                    {std::max<std::int64_t>(0, current->pointsEarned.value_or(0) + pointsDelta), now.storedSeconds(),
-                     ticketId});
+        auditExchange(db_, at, asked.reason, ojson{{"total", current->total}},
+                      exchangeAuditAfter(newExchangeId, pricing, netAmount, netMethod, netTarget, pointsDelta));
+        stampExchangedTicket(db_, at, std::max<std::int64_t>(0, current->pointsEarned.value_or(0) + pointsDelta));
         CardReversalHolds::releaseOnCommit(db_, holdKey, ticketId);
         return newExchangeId;
     });

@@ -17,7 +17,11 @@
 #include "core/network/server/route_deps.h"
 #include "core/reversals/refund_payout.h"
 #include "core/reversals/refund_tender_capacities.h"
+#include "core/reversals/refund_request.h"
+#include "core/reversals/refund_rules.h"
+#include "core/reversals/refund_steps.h"
 #include "core/network/server/request_values.h"
+#include "core/sales/request_readers.h"
 #include "core/sales/ticket_hydration.h"
 #include "core/sales/ticket_json.h"
 #include "core/reversals/ticket_void_routes.h"
@@ -51,57 +55,15 @@ ojson revRoutesVoidDepositJson(const VoidDepositFact& fact) {
                  {"canRefund", fact.canRefund}};
 }
 
-// One refunded line as booked.
-struct RevRefundLine {
-    double amount = 0;
-    std::optional<std::int64_t> customerPackageId;
-    std::string name;
-    std::optional<std::int64_t> productId;
-    std::int64_t quantity = 1;
-    std::int64_t sourceId = 0;
-    std::string sourceType;
-    std::optional<std::int64_t> voucherId;
-};
-
-// A body quantity: a finite whole number from 1 to 2^31 − 1; anything else is a bad request.
-std::optional<std::int64_t> revRoutesValidQuantity(double value) {
-    if (!std::isfinite(value) || value != std::trunc(value) || value < 1 || value > 2147483647.0)
-        return std::nullopt;
-    return static_cast<std::int64_t>(value);
-}
-
-double revRoutesCustomerReal(const std::vector<db::SqlValue>& row, std::size_t i) {
-    if (std::holds_alternative<double>(row[i]))
-        return std::get<double>(row[i]);
-    if (std::holds_alternative<std::int64_t>(row[i]))
-        return static_cast<double>(std::get<std::int64_t>(row[i]));
+double revRoutesReal(const db::SqlValue& value) {
+    if (std::holds_alternative<double>(value))
+        return std::get<double>(value);
+    if (std::holds_alternative<std::int64_t>(value))
+        return static_cast<double>(std::get<std::int64_t>(value));
     return 0;
 }
 
-std::int64_t revRoutesPointsEarned(double amount, double rate) {
-    return amount > 0 && rate > 0 ? std::llround(amount * rate) : 0;
-}
-
 } // namespace
-
-bool creditTenderBack(db::AppDatabase& db, const TicketReversalServices& services, const std::string& method,
-                      std::optional<std::int64_t> cardId, double amount, const db::DateTime& time,
-                      std::optional<std::int64_t> sessionId, std::int64_t ticketId, const std::string& reason,
-                      std::optional<std::int64_t> refundId, const std::string& source) {
-    if (!cardId)
-        return false;
-    if (method == "package") {
-        creditPackageCardBack(db, *cardId, time, sessionId, ticketId, amount);
-    } else if (method == "gift_card") {
-        creditGiftCardBack(db, *cardId, time, ticketId, amount);
-    } else if (method == "egift_card") {
-        if (!services.egiftReturn)
-            throw RefundConflictException("egift_return_unavailable");
-        services.egiftReturn(db, pricing::cents(amount), *cardId, time, reason, refundId, source);
-        return true;
-    }
-    return false;
-}
 
 TicketReversalRoutes::TicketReversalRoutes(const RouteDeps& deps, TicketReversalServices services)
     : db_(*deps.database), tokens_(*deps.actionTokens), logger_(deps.obsLogger), services_(std::move(services)),
@@ -138,17 +100,14 @@ void TicketReversalRoutes::mount(Router& router) {
 }
 
 HttpResponse TicketReversalRoutes::reversalPreview(HttpRequest& request) {
-    const std::int64_t ticketId = reversalTicketId(request);
+    const std::int64_t ticketId = ticketPathId(request);
     const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
     if (!ticket)
         return HttpResponse::text(404, R"({"error":"not_found"})");
     CardReversalHolds::check(db_, false, cardReversalHoldKeyOf(request), ticketId, std::nullopt,
                              holdRequestDeviceId(request), logger_.get());
-    const nlohmann::json body = reversalRequestBody(request.body);
-    const auto kindIt = body.find("kind");
-    if (kindIt != body.end() && !kindIt->is_null() && !kindIt->is_string())
-        throw std::invalid_argument("the member kind has the wrong type");
-    const std::string kind = kindIt != body.end() && kindIt->is_string() ? kindIt->get<std::string>() : std::string();
+    const JsonBody body = reversalRequestBody(request.body);
+    const std::string kind = body.optionalText("kind").value_or("");
 
     if (kind == "void" || kind == "reopen")
         requireNoEgiftLock(db_, ticketId);
@@ -157,9 +116,8 @@ HttpResponse TicketReversalRoutes::reversalPreview(HttpRequest& request) {
     if (kind == "refund") {
         if (ticketIsCertificateOnly(db_, ticketId))
             return refundConflictResponse("voucher_sale_locked");
-        const nlohmann::json cardTx = body.value("cardTransactionId", nlohmann::json());
-        if (!cardTx.is_null()) {
-            const RequestCardSale sale = planner_.previewCardSale(ticketId, cardTx);
+        if (body.has("cardTransactionId")) {
+            const RequestCardSale sale = planner_.previewCardSale(ticketId, body);
             if (sale.refusal)
                 return *sale.refusal;
             cardLeft = cardSaleRemainingFor(db_, ticketId, sale.row->merchantOrderNo);
@@ -169,7 +127,7 @@ HttpResponse TicketReversalRoutes::reversalPreview(HttpRequest& request) {
     const auto refundable = [&] { return refundPosition(hydrateTicket(db_, *ticket)).second; };
     const auto maxCard = [&](double remaining) { return std::max(0.0, round2(std::min(remaining, *cardLeft))); };
 
-    const bool noAmount = !body.contains("amount") || body["amount"].is_null();
+    const bool noAmount = !body.has("amount");
     const bool noLines = !readRefundRequestLines(body).has_value();
     if (cardLeft && noAmount && noLines) {
         const double remaining = refundable();
@@ -245,7 +203,7 @@ HttpResponse TicketReversalRoutes::refund(HttpRequest& request) {
     }
     return runIdempotentCommand(
         db_, tokens_, request,
-        [this](HttpRequest& q) { return refundCommand(q, reversalTicketId(q)); }, options);
+        [this](HttpRequest& q) { return refundCommand(q, ticketPathId(q)); }, options);
 }
 
 HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int64_t ticketId) {
@@ -258,103 +216,33 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
     if (ticket->status != "completed")
         return refundConflictResponse("ticket_not_completed");
 
-    const nlohmann::ordered_json body = nlohmann::ordered_json(reversalRequestBody(request.body));
-    const nlohmann::json plainBody = reversalRequestBody(request.body);
-    const std::string kind = reversalTextMember(plainBody, "kind", "line");
-    if (kind != "line" && kind != "amount")
-        return refundConflictResponse("invalid_kind");
-    const std::string target = reversalTextMember(plainBody, "target", "original");
-    if (target != "original" && target != "store_credit")
-        return refundConflictResponse("invalid_target");
-    std::optional<std::string> reason;
-    if (const auto it = plainBody.find("reason"); it != plainBody.end() && !it->is_null()) {
-        if (!it->is_string())
-            throw std::invalid_argument("the member reason has the wrong type");
-        reason = it->get<std::string>();
-    }
-    double requested = 0;
-    if (const auto it = plainBody.find("amount"); it != plainBody.end() && !it->is_null()) {
-        if (!it->is_number())
-            throw std::invalid_argument("the member amount has the wrong type");
-        requested = it->get<double>();
-        if (!std::isfinite(requested))
-            return HttpResponse::error(400, "invalid_amount");
-    }
-    const nlohmann::json cardReversal = plainBody.value("cardReversal", nlohmann::json());
+    const RefundRequest asked = readRefundRequest(request.body);
+    if (auto refusal = refundRequestRefusal(asked))
+        return *refusal;
 
+    // What goes back, figured on the ticket as it stands.
     const double cap = refundCap(db_, ticketId, *ticket);
     const double refundedBefore = refundedTotal(db_, ticketId);
-
-    std::optional<std::vector<RefundRequestLine>> lines;
-    if (kind == "line") {
-        lines = readRefundRequestLines(plainBody);
-        if (!lines)
-            return refundConflictResponse("empty_refund");
-        for (const auto& l : *lines)
-            if (l.sourceType != "service" && l.quantity && !revRoutesValidQuantity(*l.quantity))
-                return HttpResponse::error(400, "invalid_quantity");
-    }
-
-    const RefundFigure figure = planner_.refundFigure(ticketId, *ticket, lines, requested, cap - refundedBefore);
+    const RefundFigure figure = planner_.refundFigure(ticketId, *ticket, asked.kind == "line" ? asked.lines : std::nullopt,
+                                                      asked.amount, cap - refundedBefore);
     if (figure.refusal)
         return refundConflictResponse(*figure.refusal);
-    const std::string effectiveKind = figure.lines ? "line" : kind;
-    if (!figure.lines && requested <= 0)
+    const std::string effectiveKind = figure.lines ? "line" : asked.kind;
+    if (!figure.lines && asked.amount <= 0)
         return refundConflictResponse("empty_refund");
-
-    std::vector<RevRefundLine> refundLines;
-    if (figure.lines) {
-        const LineDiscountShares shares = lineDiscountShares(db_, ticketId, ticket->discountAmount);
-        std::map<std::int64_t, std::int64_t> unitsEarlier;
-        for (const auto& l : *figure.lines) {
-            RevRefundLine line;
-            line.sourceId = l.sourceId;
-            if (l.sourceType == "service") {
-                const auto row = db_.ticketServices().selectOne(db::Where("id = ? AND ticket_id = ?", {l.sourceId, ticketId}));
-                if (!row)
-                    return refundConflictResponse("invalid_line");
-                const auto share = shares.services.find(row->id);
-                line.sourceType = "service";
-                line.amount = round2(row->price - (share == shares.services.end() ? 0.0 : share->second));
-                line.name = row->serviceName;
-                line.customerPackageId = row->customerPackageId;
-                line.voucherId = row->voucherId;
-            } else {
-                const auto row = db_.ticketProducts().selectOne(db::Where("id = ? AND ticket_id = ?", {l.sourceId, ticketId}));
-                if (!row)
-                    return refundConflictResponse("invalid_line");
-                const std::int64_t q = l.quantity ? revRoutesValidQuantity(*l.quantity).value_or(0) : 1;
-                const std::int64_t prior = unitsEarlier[row->id] + refundedProductQty(db_, ticketId, row->id) +
-                                           exchangeReturnedQty(db_, ticketId, row->id);
-                const auto share = shares.products.find(row->id);
-                const double lineShare = share == shares.products.end() ? 0.0 : share->second;
-                double amount = round2(static_cast<double>(q) * row->price);
-                if (row->quantity > 0)
-                    amount -= prior == 0 && q == row->quantity
-                                  ? lineShare
-                                  : pricing::returnedUnitsShare(row->quantity, prior, q, lineShare);
-                line.sourceType = l.sourceType;
-                line.amount = round2(amount);
-                line.name = row->productName;
-                line.productId = row->productId;
-                line.quantity = q;
-                unitsEarlier[row->id] += q;
-            }
-            refundLines.push_back(std::move(line));
-        }
-    }
+    const std::vector<RefundLine> refundLines =
+        figure.lines ? refundLinesOf(db_, *ticket, *figure.lines) : std::vector<RefundLine>{};
 
     const double amount = figure.amount;
     const std::string overCap = planner_.overCapRefusal(*ticket);
     if (amount + refundedBefore > cap + 0.001)
         return refundConflictResponse(overCap);
     const std::optional<std::int64_t> customerId = primaryCustomerId(db_, ticketId);
-    if (target == "store_credit" && !customerId)
+    if (asked.target == "store_credit" && !customerId)
         return refundConflictResponse("store_credit_no_customer");
     const std::string residualMethod = residualRefundMethodFor(db_, ticketId);
-    const bool terminalPayout = payoutCarriesTerminalResult(body.value("refundPayout", nlohmann::ordered_json()));
+    const bool terminalPayout = payoutCarriesTerminalResult(refundPayoutMember(asked.body.json()));
     const bool fullyRefunded = cap > 0 && (refundedBefore + amount >= cap - 0.001 || figure.coversAllLines);
-    const double ratio = cap > 0 ? amount / cap : 0.0;
     const QDateTime nowLocal = QDateTime::currentDateTime();
     const db::DateTime now = db::DateTime::fromQDateTime(nowLocal);
     bool egiftQueued = false;
@@ -362,7 +250,7 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
     const std::int64_t refundId = db_.transaction([&]() -> std::int64_t {
         if (depositRefundProofPending(db_, ticketId))
             throw RefundConflictException("deposit_reversal_pending");
-        CardReversalHolds::check(db_, !cardReversal.is_null() || terminalPayout, cardReversalHoldKeyOf(request),
+        CardReversalHolds::check(db_, asked.cardReversal.has_value() || terminalPayout, cardReversalHoldKeyOf(request),
                                  ticketId, actor, holdRequestDeviceId(request), logger_.get());
 
         // Another device may have refunded, voided or exchanged since the reads above.
@@ -378,37 +266,31 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
         if (const auto refusal = planner_.refundLinesRefusal(ticketId, ReversalPlanner::refundLineKeys(keyLines)))
             throw RefundConflictException(*refusal == "invalid_line" ? "over_refund" : *refusal);
 
+        // The tenders the money goes back on, and how a deposit ticket pays it out.
         const std::vector<TenderCapacity> tenders = reversalCashLikeCapacitiesFor(db_, ticketId);
         std::vector<RefundAllocation> allocations;
         bool payoutAllowed = false;
-        if (target == "store_credit") {
+        if (asked.target == "store_credit") {
             allocations.push_back({"store_credit", amount, std::nullopt, false});
         } else {
             allocations = planTicketReversal(db_, ticketId, residualMethod, amount, tenders).allocations;
             payoutAllowed = ticketTookOnlineDeposit(db_, ticketId);
         }
         const double moneyTotal = payoutAllowed ? moneyPayoutTotal(allocations) : 0.0;
-        const ResolvedRefundPayout resolved = resolveRefundPayout(
-            db_, body, nlohmann::ordered_json(cardReversal), payoutAllowed, moneyTotal);
+        const ResolvedRefundPayout resolved = resolveRefundPayout(db_, asked.body.json(), asked.cardReversal.has_value(),
+                                                                  payoutAllowed, moneyTotal);
         if (resolved.refusal)
             throw RefundConflictException(*resolved.refusal);
         const RefundPayoutRequest& payout = resolved.payout;
-
-        std::string method = residualMethod;
-        if (!allocations.empty()) {
-            const RefundAllocation* largest = &allocations.front();
-            for (const auto& a : allocations)
-                if (a.amount > largest->amount)
-                    largest = &a;
-            method = largest->method;
-        }
+        std::string method = refundRecordedMethod(allocations, residualMethod);
         if (payoutAllowed)
             method = payout.labelOf(method);
 
+        // The commission shares an amount refund freezes, figured before its row exists.
         const bool empties = refundEmptiesTicket(cap, amount, refundedNow);
         std::optional<ServiceShareMap> serviceShares;
         std::optional<ProductShareMap> productShares;
-        std::optional<std::int64_t> rowsUpTo;
+        std::int64_t rowsUpTo = 0;
         if (effectiveKind == "amount") {
             serviceShares = amountRefundShares(db_, pricing::cents(cap), pricing::cents(amount),
                                                pricing::cents(refundedNow), ticketId);
@@ -423,40 +305,12 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
             productShares = exhaustingRefundProductShares(db_, named, ticketId);
         }
 
-        const std::int64_t session = services_.ensureOpenSession(db_, nowLocal);
-        auto refundRow = db::RefundsCompanion::insert(ticketId, effectiveKind, target, method, amount, now);
-        refundRow.reason = reason ? db::Value<std::string>(*reason) : db::Value<std::string>();
-        refundRow.actorStaffId = actor;
-        refundRow.sessionId = session;
-        const std::int64_t newRefundId = db_.refunds().insert(refundRow);
-
-        for (const auto& l : refundLines) {
-            std::optional<double> reversed;
-            if (l.sourceType == "service") {
-                reversed = serviceLineRefundReversal(db_, ticketId, l.sourceId);
-            } else if (const auto row = db_.ticketProducts().selectOne(db::Where("id = ?", {l.sourceId}))) {
-                reversed = productReturnReversal(db_, *row, l.quantity, empties);
-            }
-            auto lineRow = db::RefundLinesCompanion::insert(newRefundId, l.sourceType, l.sourceId, l.name, l.quantity,
-                                                            l.amount);
-            if (reversed)
-                lineRow.commissionReversedAmount = *reversed;
-            db_.refundLines().insert(lineRow);
-        }
-
-        std::optional<std::int64_t> payoutPaymentId;
-        for (const auto& row : reversalPaymentRows(allocations, tenders, payoutAllowed, payout.method)) {
-            auto p = db::PaymentsCompanion::insert(ticketId, row.method, -row.amount, now);
-            p.adjustment = -row.adjustment;
-            p.sessionId = session;
-            if (row.method == "package" && row.cardId)
-                p.customerPackageId = *row.cardId;
-            if (row.method == "egift_card" && row.cardId)
-                p.egiftDeductionId = *row.cardId;
-            const std::int64_t id = db_.payments().insert(p);
-            if (payoutAllowed && row.method == payout.method)
-                payoutPaymentId = id;
-        }
+        const RefundScope at{ticketId, actor, services_.ensureOpenSession(db_, nowLocal), nowLocal, now};
+        const std::int64_t newRefundId =
+            writeRefundRows(db_, at, effectiveKind, asked.target, method, amount, asked.reason, refundLines, empties);
+        const auto payoutPaymentId =
+            writeRefundPayments(db_, at, reversalPaymentRows(allocations, tenders, payoutAllowed, payout.method),
+                                payoutAllowed ? std::optional(payout.method) : std::nullopt);
         if (payoutAllowed) {
             insertPayoutCardRow(db_, payout, now, payoutPaymentId, ticketId, moneyTotal);
             auditCardPayout(db_, payout, actor, ticketId, "ticket", now, "refund", ticketId);
@@ -468,126 +322,66 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
             if (l.sourceType == "service" && l.voucherId)
                 voucherServiceIds.push_back(l.sourceId);
         const double refundedVoucherValue = voucherLines.liveOf(voucherServiceIds);
-
-        for (const auto& l : refundLines)
-            if (l.productId)
-                adjustStock(db_, *l.productId, l.quantity, nowLocal);
-        for (const auto& l : refundLines) {
-            if (l.sourceType != "service")
-                continue;
-            if (l.customerPackageId)
-                restoreRedeemedPackageSession(db_, actor, *l.customerPackageId, now, session, ticketId, l.sourceId);
-            if (l.voucherId)
-                services_.vouchers->restoreRedeemedLine(db_, actor, nowLocal, session, ticketId, l.sourceId);
-        }
+        restoreRefundedLines(db_, services_, at, refundLines);
 
         const std::int64_t pointsEarned = current->pointsEarned.value_or(0);
-        const std::int64_t pointsRedeemed = current->pointsRedeemed.value_or(0);
-        std::int64_t clawedBack = 0;
-        std::int64_t returned = 0;
+        RefundCustomerFigures figures;
         if (customerId) {
             const auto rows = db_.select("SELECT points_balance, total_spend, store_credit FROM customers WHERE id = ?",
                                          {*customerId});
             if (rows.empty())
                 throw std::runtime_error("the ticket's customer is missing");
-            const auto& c = rows.front();
-            const auto rateValue =
-                db_.selectValue("SELECT loyalty_earn_points_per_dollar FROM store_settings WHERE id = 1");
-            const double rate = rateValue && std::holds_alternative<double>(*rateValue) ? std::get<double>(*rateValue)
-                                                                                         : 0.0;
-            const std::int64_t voucherPoints =
-                std::min(pointsEarned, revRoutesPointsEarned(voucherLines.liveTotal(), rate));
-            std::int64_t basePoints = pointsEarned - voucherPoints;
-            if (!fullyRefunded)
-                basePoints = std::llround(static_cast<double>(basePoints) * ratio);
-            const std::int64_t clawback =
-                basePoints + std::min(voucherPoints, revRoutesPointsEarned(refundedVoucherValue, rate));
-            std::int64_t balance = std::llround(revRoutesCustomerReal(c, 0));
-            if (clawback > 0) {
-                balance -= clawback;
-                clawedBack = clawback;
-            }
-            if (fullyRefunded && pointsRedeemed > 0) {
-                balance += pointsRedeemed;
-                returned = pointsRedeemed;
-            }
-            const double spendBase = voucherLines.cashBase(ticketSpendBase(db_, ticketId));
-            const double share = spendShare(amount, refundedNow, spendBase, cap);
-            const double spend = std::max(
-                0.0, round2(revRoutesCustomerReal(c, 1) -
-                            pricing::dollars(pricing::cents(share) + pricing::cents(refundedVoucherValue))));
-            double creditBack = 0;
-            if (target == "store_credit")
-                creditBack = amount;
-            else
-                for (const auto& a : allocations)
-                    if (a.method == "store_credit")
-                        creditBack += a.amount;
-            double credit = revRoutesCustomerReal(c, 2);
-            if (creditBack > 0)
-                credit = round2(credit + creditBack);
-            db_.execute("UPDATE customers SET points_balance = ?, total_spend = ?, store_credit = ?, version = version + 1, "
-                        "updated_at = ?, synced_to_cloud = 0 WHERE id = ?",
-                        {std::max<std::int64_t>(0, balance), spend, credit, now.storedSeconds(), *customerId});
-            if (clawedBack > 0)
-                db_.execute("INSERT INTO loyalty_transactions (customer_id, ticket_id, type, points, created_at) "
-                            "VALUES (?, ?, 'earn_reversal', ?, ?)",
-                            {*customerId, ticketId, clawedBack, now.storedSeconds()});
-            if (returned > 0)
-                db_.execute("INSERT INTO loyalty_transactions (customer_id, ticket_id, type, points, created_at) "
-                            "VALUES (?, ?, 'redeem_reversal', ?, ?)",
-                            {*customerId, ticketId, returned, now.storedSeconds()});
-            if (creditBack > 0)
-                db_.execute("INSERT INTO store_credit_transactions (customer_id, type, amount, balance_after, ticket_id, "
-                            "created_at) VALUES (?, 'refund', ?, ?, ?, ?)",
-                            {*customerId, creditBack, credit, ticketId, now.storedSeconds()});
+            const auto rate = db_.selectValue("SELECT loyalty_earn_points_per_dollar FROM store_settings WHERE id = 1");
+            RefundCustomerInput in;
+            in.pointsEarned = pointsEarned;
+            in.pointsRedeemed = current->pointsRedeemed.value_or(0);
+            in.earnPointsPerDollar = rate && std::holds_alternative<double>(*rate) ? std::get<double>(*rate) : 0.0;
+            in.voucherLiveTotal = voucherLines.liveTotal();
+            in.refundedVoucherValue = refundedVoucherValue;
+            in.fullyRefunded = fullyRefunded;
+            in.ratio = cap > 0 ? amount / cap : 0.0;
+            in.pointsBalance = revRoutesReal(rows.front()[0]);
+            in.totalSpend = revRoutesReal(rows.front()[1]);
+            in.storeCredit = revRoutesReal(rows.front()[2]);
+            in.spendShare = spendShare(amount, refundedNow, voucherLines.cashBase(ticketSpendBase(db_, ticketId)), cap);
+            in.creditBack = refundStoreCredit(asked.target, amount, allocations);
+            figures = refundCustomerFigures(in);
+            applyRefundToCustomer(db_, at, *customerId, figures, in.creditBack);
         }
 
-        if (target == "original")
+        if (asked.target == "original")
             for (const auto& a : allocations)
-                egiftQueued |= creditTenderBack(db_, services_, a.method, a.cardId, a.amount, now, session, ticketId,
-                                                reason.value_or(""), newRefundId, "refund");
+                egiftQueued |= creditTenderBack(db_, services_, a.method, a.cardId, a.amount, now, at.sessionId,
+                                                ticketId, asked.reason.value_or(""), newRefundId, "refund");
 
-        ojson after = ojson::object();
-        after["refundId"] = newRefundId;
-        after["kind"] = kind;
-        if (effectiveKind == "amount") {
-            after["commissionReversedCents"] = serviceSharesJson(*serviceShares);
-            after["commissionProductRowsUpTo"] = *rowsUpTo;
-        }
+        RefundAuditInput audit;
+        audit.refundId = newRefundId;
+        audit.kind = asked.kind;
+        audit.amountRefund = effectiveKind == "amount";
+        if (serviceShares)
+            audit.serviceShares = serviceSharesJson(*serviceShares);
+        audit.productRowsUpTo = rowsUpTo;
         if (productShares && !productShares->empty())
-            after["commissionReversedProductCents"] = productSharesJson(*productShares);
-        after["target"] = target;
-        after["method"] = method;
-        after["amount"] = amount;
-        ojson auditLines = ojson::array();
-        for (const auto& l : refundLines)
-            auditLines.push_back(
-                ojson{{"sourceType", l.sourceType}, {"name", l.name}, {"quantity", l.quantity}, {"amount", l.amount}});
-        after["lines"] = auditLines;
-        ojson auditAllocations = ojson::array();
-        for (const auto& a : allocations)
-            auditAllocations.push_back(
-                ojson{{"method", payoutAllowed && a.method == "cash" ? payout.method : a.method}, {"amount", a.amount}});
-        after["allocations"] = auditAllocations;
-        after["pointsClawedBack"] = clawedBack;
-        after["pointsReturned"] = returned;
-        after["refundedTotalAfter"] = refundedBefore + amount;
-        const ojson before{{"refundedTotal", refundedBefore}, {"total", current->total}};
-        db_.execute("INSERT INTO audit_log (entity_type, entity_id, action, actor_staff_id, reason, before_json, "
-                    "after_json, created_at) VALUES ('ticket', ?, 'refund', ?, ?, ?, ?, ?)",
-                    {ticketId, actor, reason ? db::SqlValue(*reason) : db::SqlValue(nullptr), before.dump(),
-                     after.dump(), now.storedSeconds()});
-
-        db_.execute("UPDATE tickets SET version = version + 1, updated_at = ?, synced_to_cloud = 0, points_earned = ? "
-                    "WHERE id = ?",
-                    {now.storedSeconds(), std::max<std::int64_t>(0, pointsEarned - clawedBack), ticketId});
+            audit.productShares = productSharesJson(*productShares);
+        audit.target = asked.target;
+        audit.method = method;
+        audit.amount = amount;
+        audit.lines = &refundLines;
+        audit.allocations = &allocations;
+        if (payoutAllowed)
+            audit.payoutMethod = payout.method;
+        audit.clawedBack = figures.clawedBack;
+        audit.returned = figures.returned;
+        audit.refundedTotalAfter = refundedBefore + amount;
+        auditRefund(db_, at, asked.reason, ojson{{"refundedTotal", refundedBefore}, {"total", current->total}},
+                    refundAuditAfter(audit));
+        stampRefundedTicket(db_, at, std::max<std::int64_t>(0, pointsEarned - figures.clawedBack));
 
         double cardTotal = 0;
         for (const auto& a : allocations)
             if (a.method == "credit_card")
                 cardTotal += a.amount;
-        recordCardRefund(db_, planner_, cardReversal, now, ticketId, cardTotal);
+        recordCardRefund(db_, planner_, asked.cardReversal, now, ticketId, cardTotal);
         CardReversalHolds::releaseOnCommit(db_, cardReversalHoldKeyOf(request), ticketId);
         return newRefundId;
     });

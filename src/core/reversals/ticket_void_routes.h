@@ -7,6 +7,8 @@
 #include "core/network/http/router.h"
 #include "core/reversals/reversal_plan.h"
 #include "core/reversals/void_money_reversal.h"
+#include "core/reversals/void_rules.h"
+#include "core/reversals/void_steps.h"
 
 #include <QDateTime>
 
@@ -42,32 +44,9 @@ struct TicketVoidServices {
     std::function<VoidDepositRefundOutcome(const std::string& bookingId, std::int64_t cents)> depositRefund;
     // Give back a package session or a gift certificate drawn by a service line. Empty: a void of a
     // ticket with such a line is refused "stored_value_restore_unavailable".
-    std::function<void(db::AppDatabase&, std::optional<std::int64_t> actor, std::int64_t customerPackageId,
-                       const QDateTime& now, std::int64_t sessionId, std::int64_t ticketId, std::int64_t lineId)>
-        restorePackageSession;
-    std::function<void(db::AppDatabase&, std::optional<std::int64_t> actor, const QDateTime& now,
-                       std::int64_t sessionId, std::int64_t ticketId, std::int64_t lineId)>
-        restoreVoucherLine;
+    PackageSessionRestore restorePackageSession;
+    VoucherLineRestore restoreVoucherLine;
 };
-
-// The deposit facts of a ticket's appointment that a void may have to decide on.
-struct VoidDepositFact {
-    std::optional<std::string> mode; // "cancel" or "local"
-    std::string bookingId;
-    std::optional<std::int64_t> appointmentId;
-    std::string depositStatus;
-    std::int64_t depositCents = 0;
-    std::int64_t creditedCents = 0;
-    std::int64_t remainingCents = 0;
-    bool canRefund = false;
-};
-VoidDepositFact readVoidDepositFact(db::AppDatabase& db, std::int64_t ticketId);
-
-// "keep" gives 0 cents; "refund" n ≥ 1 cents. None when absent or null; std::invalid_argument otherwise.
-std::optional<std::int64_t> parseVoidDepositDecision(const nlohmann::json& raw);
-
-// One card journal row of a terminal's reversal result; nothing for null.
-
 
 class TicketVoidRoutes {
 public:

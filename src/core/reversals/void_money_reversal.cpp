@@ -7,6 +7,11 @@
 #include "core/sales/reversal_figures.h"
 #include "core/reversals/reversal_steps.h"
 #include "core/pricing/money_rounding.h"
+#include "core/database/tables/customers_table.h"
+#include "core/database/tables/loyalty_transactions_table.h"
+#include "core/database/tables/payments_table.h"
+#include "core/database/tables/store_credit_transactions_table.h"
+#include "core/sales/row_expressions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,16 +36,6 @@ double voidMoneyReal(const std::optional<db::SqlValue>& v) {
     return 0;
 }
 
-
-// Date-time columns hold whole seconds.
-db::SqlValue voidMoneyStoredTime(const QDateTime& t) {
-    return db::SqlValue(db::DateTime::fromQDateTime(t).storedSeconds());
-}
-
-std::int64_t voidMoneyLastId(db::AppDatabase& db) {
-    const auto v = db.selectValue("SELECT last_insert_rowid()");
-    return v && std::holds_alternative<std::int64_t>(*v) ? std::get<std::int64_t>(*v) : 0;
-}
 
 double voidMoneyEarnRate(db::AppDatabase& db) {
     const auto v = db.selectValue("SELECT loyalty_earn_points_per_dollar FROM store_settings ORDER BY id LIMIT 1");
@@ -81,21 +76,28 @@ void voidMoneyCustomerFigures(db::AppDatabase& db, std::int64_t ticketId, const 
     const double newSpend = std::max(0.0, round2(oldSpend - pricing::dollars(spendCents)));
     const double newCredit = storeCreditBack > 0 ? round2(oldCredit + storeCreditBack) : oldCredit;
 
-    db.execute("UPDATE customers SET updated_at = ?, total_spend = ?, points_balance = ?, store_credit = ?, "
-               "version = version + 1, synced_to_cloud = 0 WHERE id = ?",
-               {voidMoneyStoredTime(now), newSpend, static_cast<std::int64_t>(std::llround(std::max(0.0, balance))), newCredit, *customer});
+    db::CustomersCompanion change;
+    change.updatedAt = db::DateTime::fromQDateTime(now);
+    change.totalSpend = newSpend;
+    change.pointsBalance = static_cast<std::int64_t>(std::llround(std::max(0.0, balance)));
+    change.storeCredit = newCredit;
+    change.syncedToCloud = false;
+    db.customers().update(versionRaised(change), db::Where("id = ?", {*customer}));
+    const auto points = [&](const char* type, std::int64_t count) {
+        auto row = db::LoyaltyTransactionsCompanion::insert(*customer, type, count, db::DateTime::fromQDateTime(now));
+        row.ticketId = ticketId;
+        db.loyaltyTransactions().insert(row);
+    };
     if (taken > 0)
-        db.execute("INSERT INTO loyalty_transactions (customer_id, ticket_id, type, points, created_at) "
-                   "VALUES (?, ?, 'earn_reversal', ?, ?)",
-                   {*customer, ticketId, taken, voidMoneyStoredTime(now)});
+        points("earn_reversal", taken);
     if (givenBack > 0)
-        db.execute("INSERT INTO loyalty_transactions (customer_id, ticket_id, type, points, created_at) "
-                   "VALUES (?, ?, 'redeem_reversal', ?, ?)",
-                   {*customer, ticketId, givenBack, voidMoneyStoredTime(now)});
-    if (storeCreditBack > 0)
-        db.execute("INSERT INTO store_credit_transactions (customer_id, type, amount, balance_after, ticket_id, "
-                   "created_at) VALUES (?, 'refund', ?, ?, ?, ?)",
-                   {*customer, storeCreditBack, newCredit, ticketId, voidMoneyStoredTime(now)});
+        points("redeem_reversal", givenBack);
+    if (storeCreditBack > 0) {
+        auto row = db::StoreCreditTransactionsCompanion::insert(*customer, "refund", storeCreditBack, newCredit,
+                                                                db::DateTime::fromQDateTime(now));
+        row.ticketId = ticketId;
+        db.storeCreditTransactions().insert(row);
+    }
 }
 
 } // namespace
@@ -138,7 +140,7 @@ VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, 
             planTicketReversal(db, ticketId, residualRefundMethodFor(db, ticketId), amount, cashLike, stored);
         const double payoutMoney = plan.tookOnlineDeposit ? moneyPayoutTotal(plan.allocations) : 0.0;
         const ResolvedRefundPayout resolved =
-            resolveRefundPayout(db, in.body, in.cardReversal, plan.tookOnlineDeposit, payoutMoney);
+            resolveRefundPayout(db, *in.body, in.cardResultSent, plan.tookOnlineDeposit, payoutMoney);
         if (resolved.refusal)
             throw RefundConflictException(*resolved.refusal);
         const RefundPayoutRequest& payout = resolved.payout;
@@ -174,11 +176,13 @@ VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, 
             for (const auto& row : reversalPaymentRows(plan.allocations, cashLike, plan.tookOnlineDeposit, payout.method)) {
                 if (row.method == "package" || row.method == "gift_card" || row.method == "egift_card")
                     continue;
-                db.execute("INSERT INTO payments (ticket_id, method, amount, adjustment, paid_at, session_id) "
-                           "VALUES (?, ?, ?, ?, ?, ?)",
-                           {ticketId, row.method, -row.amount, -row.adjustment, voidMoneyStoredTime(in.now), sid});
+                auto payment =
+                    db::PaymentsCompanion::insert(ticketId, row.method, -row.amount, db::DateTime::fromQDateTime(in.now));
+                payment.adjustment = -row.adjustment;
+                payment.sessionId = sid;
+                const std::int64_t paymentId = db.payments().insert(payment);
                 if (plan.tookOnlineDeposit && row.method == payout.method)
-                    payoutPaymentId = voidMoneyLastId(db);
+                    payoutPaymentId = paymentId;
             }
         }
         if (plan.tookOnlineDeposit) {

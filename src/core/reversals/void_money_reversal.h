@@ -34,8 +34,8 @@ using EgiftReturnQueue = std::function<void(db::AppDatabase&, std::int64_t cents
 struct VoidMoneyInput {
     const db::Ticket* ticket = nullptr; // read again inside the transaction
     const PackageSaleVoid* packageSale = nullptr;
-    nlohmann::ordered_json body = nlohmann::ordered_json::object();
-    nlohmann::ordered_json cardReversal; // null for none
+    const nlohmann::json* body = nullptr; // the void's body, for the payout choice it may carry
+    bool cardResultSent = false;          // the body carries the terminal's void of the card part
     std::string reason;
     std::optional<std::int64_t> actorStaffId;
     QDateTime now;
@@ -56,8 +56,5 @@ double reopenReversedTotal(db::AppDatabase& db, std::int64_t ticketId);
 bool voidReversesMoney(db::AppDatabase& db, const db::Ticket& ticket);
 
 VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, const VoidMoneyInput& input);
-
-// A gift card share of a give-back credited back to the card, with its "refund" transaction.
-
 
 } // namespace glimmerpad::network

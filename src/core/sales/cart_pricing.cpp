@@ -8,6 +8,7 @@
 #include "core/database/tables/ticket_products_table.h"
 #include "core/database/tables/ticket_services_table.h"
 #include "core/network/server/action_tokens.h"
+#include "core/sales/request_readers.h"
 
 #include <cmath>
 
@@ -17,55 +18,17 @@ namespace {
 
 using Json = nlohmann::json;
 
-const Json* cartMember(const Json& object, const char* name) {
-    auto it = object.find(name);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
+// A list member of objects; none when missing or null.
+std::vector<JsonBody> cartList(const JsonBody& lines, const char* name) {
+    std::vector<JsonBody> out;
+    if (const auto list = lines.optionalArray(name))
+        for (std::size_t i = 0; i < list->size(); ++i)
+            out.push_back(list->object(i));
+    return out;
 }
 
-std::optional<Json> cartOptional(const Json& object, const char* name) {
-    const Json* v = cartMember(object, name);
-    return v ? std::optional<Json>(*v) : std::nullopt;
-}
-
-// An integer id member; a decimal is truncated, anything else counts as absent.
-std::optional<std::int64_t> cartId(const Json& object, const char* name) {
-    const Json* v = cartMember(object, name);
-    if (!v || !v->is_number())
-        return std::nullopt;
-    return v->is_number_float() ? static_cast<std::int64_t>(std::trunc(v->get<double>())) : v->get<std::int64_t>();
-}
-
-// Only an integer member names a stored line.
-std::optional<std::int64_t> cartTicketLineId(const Json& object) {
-    const Json* v = cartMember(object, "ticketLineId");
-    if (!v || !(v->is_number_integer() || v->is_number_unsigned()))
-        return std::nullopt;
-    return v->get<std::int64_t>();
-}
-
-bool cartFlag(const Json& object, const char* name) {
-    const Json* v = cartMember(object, name);
-    return v && v->is_boolean() && v->get<bool>();
-}
-
-double cartNumber(const Json& object, const char* name) {
-    const Json* v = cartMember(object, name);
-    if (!v || !v->is_number())
-        throw std::invalid_argument(std::string(name) + " is not a number");
-    return v->get<double>();
-}
-
-const Json& cartList(const Json& lines, const char* name) {
-    static const Json empty = Json::array();
-    const Json* v = cartMember(lines, name);
-    if (!v)
-        return empty;
-    if (!v->is_array())
-        throw std::invalid_argument(std::string(name) + " is not a list");
-    for (const auto& element : *v)
-        if (!element.is_object())
-            throw std::invalid_argument(std::string(name) + " holds a non-object");
-    return *v;
+bool cartFlag(const JsonBody& line, const char* name) {
+    return line.optionalBool(name).value_or(false);
 }
 
 struct CartProductLine {
@@ -163,14 +126,18 @@ std::vector<CartProductRow> cartFoldProductRows(const std::vector<CartProductLin
 } // namespace
 
 bool isValidLinePrice(const Json& value) {
-    return value.is_number() && std::isfinite(value.get<double>()) && value.get<double>() >= 0;
+    return value.is_number() && isValidLinePrice(value.get<double>());
 }
 
-std::optional<double> resolveLinePrice(const std::optional<Json>& price, bool approved, bool openPriced,
+bool isValidLinePrice(double value) {
+    return std::isfinite(value) && value >= 0;
+}
+
+std::optional<double> resolveLinePrice(std::optional<double> price, bool approved, bool openPriced,
                                        double cataloguePrice) {
     if (price) {
         if (isValidLinePrice(*price) && (openPriced || approved))
-            return price->get<double>();
+            return *price;
         return std::nullopt;
     }
     if (!openPriced)
@@ -179,8 +146,8 @@ std::optional<double> resolveLinePrice(const std::optional<Json>& price, bool ap
 }
 
 std::optional<double> newLinePrice(const HttpRequest& request, ActionTokenService& tokens,
-                                   const std::optional<Json>& customPrice, const std::string& priceType,
-                                   const std::optional<Json>& sentPrice, double cataloguePrice) {
+                                   std::optional<double> customPrice, const std::string& priceType,
+                                   std::optional<double> sentPrice, double cataloguePrice) {
     if (priceType == "open")
         return resolveLinePrice(customPrice ? customPrice : sentPrice, false, true, cataloguePrice);
     bool approved = false;
@@ -192,18 +159,18 @@ std::optional<double> newLinePrice(const HttpRequest& request, ActionTokenServic
 }
 
 CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, const HttpRequest& request,
-                               const Json& lines) {
+                               const JsonBody& lines) {
     CartPricing out;
-    const Json& services = cartList(lines, "services");
-    const Json& products = cartList(lines, "products");
-    const Json& packages = cartList(lines, "packages");
-    const Json& giftCards = cartList(lines, "giftCards");
-    const Json& certificates = cartList(lines, "certificates");
+    const auto services = cartList(lines, "services");
+    const auto products = cartList(lines, "products");
+    const auto packages = cartList(lines, "packages");
+    const auto giftCards = cartList(lines, "giftCards");
+    const auto certificates = cartList(lines, "certificates");
     // Certificates are sold and redeemed through the stored-value rules, which this store does not
     // serve yet: such a cart cannot be priced here.
     for (const auto& line : services)
-        if (!cartTicketLineId(line) && cartFlag(line, "unwritten") && cartMember(line, "voucherCode")) {
-            if (cartMember(line, "customerPackageId"))
+        if (!line.optionalInt("ticketLineId") && cartFlag(line, "unwritten") && line.has("voucherCode")) {
+            if (line.has("customerPackageId"))
                 throw CartLineRefusal(400, "invalid_body");
             throw CartLineRefusal(409, "certificates_unavailable");
         }
@@ -212,17 +179,13 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
 
     Json servicePrices = Json::array();
     for (const auto& line : services) {
-        std::optional<double> preRedeem;
-        if (const Json* v = cartMember(line, "preRedeemPrice")) {
-            if (!v->is_number())
-                throw std::invalid_argument("preRedeemPrice is not a number");
-            preRedeem = v->get<double>();
-        }
-        double price = cartNumber(line, "price");
-        const auto serviceId = cartId(line, "serviceId");
-        bool redeemed = cartFlag(line, "isRedeemed");
-        if (const auto stored = cartTicketLineId(line)) {
-            if (const auto row = db.ticketServices().selectOne(db::Where("id = ?", {*stored}))) {
+        std::optional<double> preRedeem = optionalDollars(line, "preRedeemPrice");
+        double price = requiredDollars(line, "price");
+        const auto serviceId = line.optionalInt("serviceId");
+        const bool redeemed = cartFlag(line, "isRedeemed");
+        const auto ticketLineId = line.optionalInt("ticketLineId");
+        if (ticketLineId) {
+            if (const auto row = db.ticketServices().selectOne(db::Where("id = ?", {*ticketLineId}))) {
                 preRedeem = row->preRedeemPrice;
                 price = row->price;
             }
@@ -234,8 +197,8 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
                 preRedeem = service->price;
                 price = 0;
             } else {
-                const auto priced = newLinePrice(request, tokens, cartOptional(line, "customPrice"), service->priceType,
-                                                 cartOptional(line, "price"), service->price);
+                const auto priced = newLinePrice(request, tokens, optionalDollars(line, "customPrice"),
+                                                 service->priceType, optionalDollars(line, "price"), service->price);
                 if (!priced)
                     throw CartLineRefusal(409, "invalid_line");
                 preRedeem.reset();
@@ -246,18 +209,17 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
         servicePrices.push_back(price);
         out.serviceRedemptions.push_back({redeemed, price, serviceId});
         out.redeemedPrices.push_back({redeemed, preRedeem, price});
-        out.commission.services.push_back({cartId(line, "customerPackageId"), price, serviceId, cartId(line, "staffId"),
-                                           cartTicketLineId(line), std::nullopt});
+        out.commission.services.push_back(
+            {line.optionalInt("customerPackageId"), price, serviceId, line.optionalInt("staffId"), ticketLineId,
+             std::nullopt});
     }
 
     Json packagePrices = Json::array();
     for (const auto& line : packages) {
-        double price = cartNumber(line, "price");
-        std::optional<std::int64_t> definitionId = cartId(line, "definitionId");
-        std::string type = cartMember(line, "type") && cartMember(line, "type")->is_string()
-                               ? cartMember(line, "type")->get<std::string>()
-                               : std::string("sessions");
-        if (const auto stored = cartTicketLineId(line)) {
+        double price = requiredDollars(line, "price");
+        std::optional<std::int64_t> definitionId = line.optionalInt("definitionId");
+        std::string type = line.optionalText("type").value_or("sessions");
+        if (const auto stored = line.optionalInt("ticketLineId")) {
             if (const auto row = db.ticketPackages().selectOne(db::Where("id = ?", {*stored}))) {
                 const auto definition = db.servicePackages().selectOne(db::Where("id = ?", {row->packageId}));
                 if (definition && definition->isCertificate)
@@ -265,10 +227,8 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
                 price = row->price;
                 definitionId = row->packageId;
             }
-        } else if (cartMember(line, "packageId")) {
-            const auto packageId = cartId(line, "packageId");
-            const auto definition =
-                packageId ? db.servicePackages().selectOne(db::Where("id = ?", {*packageId})) : std::nullopt;
+        } else if (const auto packageId = line.optionalInt("packageId")) {
+            const auto definition = db.servicePackages().selectOne(db::Where("id = ?", {*packageId}));
             if (!definition)
                 throw CartLineRefusal(409, "invalid_line");
             if (definition->isCertificate)
@@ -290,23 +250,19 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
     std::vector<db::SqlValue> storedIds;
     for (const auto& line : products) {
         CartProductLine p;
-        p.price = cartNumber(line, "price");
-        p.productId = cartId(line, "productId");
-        p.staffId = cartId(line, "staffId");
-        p.ticketLineId = cartTicketLineId(line);
-        if (const Json* q = cartMember(line, "quantity")) {
-            if (!q->is_number())
-                throw std::invalid_argument("quantity is not a number");
-            p.quantity =
-                q->is_number_float() ? static_cast<std::int64_t>(std::trunc(q->get<double>())) : q->get<std::int64_t>();
-        }
+        p.price = requiredDollars(line, "price");
+        p.productId = line.optionalInt("productId");
+        p.staffId = line.optionalInt("staffId");
+        p.ticketLineId = line.optionalInt("ticketLineId");
+        if (const auto quantity = optionalTruncated(line, "quantity"))
+            p.quantity = *quantity;
         if (!p.ticketLineId && cartFlag(line, "unwritten")) {
             const auto product =
                 p.productId ? db.products().selectOne(db::Where("id = ?", {*p.productId})) : std::nullopt;
             if (!product)
                 throw CartLineRefusal(409, "invalid_line");
-            const auto priced = newLinePrice(request, tokens, cartOptional(line, "customPrice"), product->priceType,
-                                             cartOptional(line, "price"), product->price);
+            const auto priced = newLinePrice(request, tokens, optionalDollars(line, "customPrice"), product->priceType,
+                                             optionalDollars(line, "price"), product->price);
             if (!priced)
                 throw CartLineRefusal(409, "invalid_line");
             p.price = *priced;
@@ -333,7 +289,7 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
     }
 
     for (const auto& line : giftCards)
-        out.buckets.giftCards += cartNumber(line, "amount");
+        out.buckets.giftCards += requiredDollars(line, "amount");
 
     out.linePrices = {{"services", servicePrices}, {"products", productPrices}, {"packages", packagePrices}};
     return out;

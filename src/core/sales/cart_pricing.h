@@ -5,6 +5,7 @@
 // lower than the store allows.
 
 #include "core/network/http/http_types.h"
+#include "core/network/http/json_body.h"
 #include "core/sales/checkout_pricing_sources.h"
 #include "core/sales/commission_preview.h"
 #include "core/sales/value_card_lookup.h"
@@ -26,10 +27,11 @@ class ActionTokenService;
 
 // A number, finite and at least 0.
 bool isValidLinePrice(const nlohmann::json& value);
+bool isValidLinePrice(double value);
 
 // The price of a line: a sent price when valid and the line is open-priced or its override was
 // approved; without one the catalogue price of a closed-priced line; otherwise none.
-std::optional<double> resolveLinePrice(const std::optional<nlohmann::json>& price, bool approved, bool openPriced,
+std::optional<double> resolveLinePrice(std::optional<double> price, bool approved, bool openPriced,
                                        double cataloguePrice);
 
 // The price of a new line of a catalogue item. An open-priced item takes the custom price, else the
@@ -37,8 +39,8 @@ std::optional<double> resolveLinePrice(const std::optional<nlohmann::json>& pric
 // `overridePrice` (PermissionDeniedException otherwise); without one it takes the catalogue price,
 // whatever the device sent. None: no acceptable price.
 std::optional<double> newLinePrice(const HttpRequest& request, ActionTokenService& tokens,
-                                   const std::optional<nlohmann::json>& customPrice, const std::string& priceType,
-                                   const std::optional<nlohmann::json>& sentPrice, double cataloguePrice);
+                                   std::optional<double> customPrice, const std::string& priceType,
+                                   std::optional<double> sentPrice, double cataloguePrice);
 
 // Refusals of a cart line, answered by the quote in one place.
 class CartLineRefusal : public std::runtime_error {
@@ -60,9 +62,9 @@ struct CartPricing {
     CommissionInputs commission;
 };
 
-// The `lines` object of a quote body. Throws CartLineRefusal, PermissionDeniedException, or
-// std::invalid_argument for an element of the wrong type.
+// The `lines` object of a quote body. Throws CartLineRefusal, PermissionDeniedException, or HttpError
+// 400 with the member's path for a member of the wrong type.
 CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, const HttpRequest& request,
-                               const nlohmann::json& lines);
+                               const JsonBody& lines);
 
 } // namespace glimmerpad::network

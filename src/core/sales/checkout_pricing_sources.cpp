@@ -15,27 +15,13 @@
 #include "core/database/tables/ticket_vouchers_table.h"
 #include "core/database/tables/tickets_table.h"
 #include "core/pricing/money_rounding.h"
+#include "core/sales/request_readers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 namespace glimmerpad::network {
-
-namespace {
-
-std::optional<double> sourcesOptionalNumber(const nlohmann::json& object, const char* name) {
-    if (!object.is_object())
-        return std::nullopt;
-    auto it = object.find(name);
-    if (it == object.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_number())
-        throw std::invalid_argument(std::string(name) + " is not a number");
-    return it->get<double>();
-}
-
-} // namespace
 
 PricingBuckets bucketsFromRows(const std::vector<double>& giftCardAmounts,
                                const std::vector<BucketPackageLine>& packages,
@@ -91,23 +77,16 @@ PricingBuckets bucketsFromTicket(db::AppDatabase& db, std::int64_t ticketId) {
     return bucketsFromRows(giftCards, packages, products, services, certificates);
 }
 
-CheckoutCashierChoices parseCheckoutCashierChoices(const nlohmann::json& body, std::int64_t pointsBalance,
+CheckoutCashierChoices parseCheckoutCashierChoices(const JsonBody& body, std::int64_t pointsBalance,
                                                    const db::StoreSetting& settings) {
     CheckoutCashierChoices c;
-    if (auto tip = body.find("tip"); tip != body.end() && !tip->is_null()) {
-        if (!tip->is_object())
-            throw std::invalid_argument("tip is not an object");
-        c.tipRate = sourcesOptionalNumber(*tip, "rate");
-        if (auto custom = tip->find("isCustom"); custom != tip->end() && !custom->is_null()) {
-            if (!custom->is_boolean())
-                throw std::invalid_argument("tip.isCustom is not a flag");
-            c.tipIsCustom = custom->get<bool>();
-        }
-        c.customTipAmount = sourcesOptionalNumber(*tip, "customAmount").value_or(0);
+    if (const auto tip = body.optionalObject("tip")) {
+        c.tipRate = optionalRate(*tip, "rate");
+        c.tipIsCustom = tip->optionalBool("isCustom").value_or(false);
+        c.customTipAmount = optionalDollars(*tip, "customAmount").value_or(0);
     }
-    if (auto points = sourcesOptionalNumber(body, "redeemPointsRequested"))
-        c.redeemPointsRequested = static_cast<std::int64_t>(std::trunc(*points));
-    c.tierDiscountRate = sourcesOptionalNumber(body, "tierDiscountRate");
+    c.redeemPointsRequested = optionalTruncated(body, "redeemPointsRequested").value_or(0);
+    c.tierDiscountRate = optionalRate(body, "tierDiscountRate");
     c.pointsBalance = settings.loyaltyEnabled ? pointsBalance : 0;
     return c;
 }

@@ -4,6 +4,7 @@
 // already collected on it, the cashier's choices of a request body, the online-deposit credit of its
 // appointment, and the customer's store credit.
 
+#include "core/network/http/json_body.h"
 #include "core/pricing/checkout_pricing.h"
 
 #include <nlohmann/json.hpp>
@@ -64,8 +65,9 @@ struct CheckoutCashierChoices {
     std::int64_t pointsBalance = 0;
 };
 
-// A member of the wrong type throws std::invalid_argument.
-CheckoutCashierChoices parseCheckoutCashierChoices(const nlohmann::json& body, std::int64_t pointsBalance,
+// The tip, points and tier choices of a checkout or quote body; a member of the wrong type is refused
+// (400 with its path).
+CheckoutCashierChoices parseCheckoutCashierChoices(const JsonBody& body, std::int64_t pointsBalance,
                                                    const db::StoreSetting& settings);
 
 struct CollectedAmounts {

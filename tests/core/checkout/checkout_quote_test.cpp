@@ -90,7 +90,7 @@ TEST(CheckoutQuote, RefusesWhatCannotBePriced) {
         EXPECT_EQ(r.body, QuoteJson({{"error", c.error}}));
     }
     EXPECT_EQ(s.quote({{"lines", "x"}}).status, 400);
-    EXPECT_EQ(s.call("POST", "/api/checkout/quote", "[1]", s.cashierToken).status, 500);
+    EXPECT_EQ(s.call("POST", "/api/checkout/quote", "[1]", s.cashierToken).status, 400);
 }
 
 TEST(CheckoutQuote, StoredTicketBucketsAndCollectedAmounts) {

@@ -1,8 +1,6 @@
-#include "core/database/ops/row_operations.h"
-#include "core/database/tables/store_settings_table.h"
+#include "core/checkout/checkout_fixture.h"
 #include "core/checkout/checkout_transaction.h"
 #include "core/pricing/random_cart.h"
-#include "core/checkout/tip_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,82 +8,6 @@
 
 using namespace glimmerpad;
 namespace glimmerpad::test {
-
-namespace {
-
-using CkJson = nlohmann::ordered_json;
-
-// An open till with one waiting ticket of two service lines by two staff members, no tax.
-struct CheckoutSale {
-    PaidTicketStore s;
-    std::int64_t session = 0;
-    std::int64_t a = 0, b = 0;
-    std::int64_t ticket = 0;
-    std::int64_t lineA = 0, lineB = 0;
-
-    explicit CheckoutSale(double priceA = 30, double priceB = 20) {
-        db::readStoreSettings(*s.db);
-        s.exec("UPDATE store_settings SET tax_rate = 0, service_tax_rate = 0, product_tax_rate = 0, "
-               "discount_pin_threshold = 1");
-        session = s.session("open");
-        a = s.staff("Ada");
-        b = s.staff("Bo");
-        ticket = s.ticket(0, 0, std::nullopt, "waiting");
-        lineA = s.serviceLine(ticket, priceA, {{a, 1}});
-        lineB = s.serviceLine(ticket, priceB, {{b, 1}});
-        s.exec("UPDATE ticket_services SET status = 'in_service' WHERE ticket_id = ?", {ticket});
-    }
-    // A customer with this store credit, linked to the ticket.
-    std::int64_t customer(double storeCredit) {
-        const auto c = s.exec("INSERT INTO customers (name, store_credit) VALUES ('Cora', ?)", {storeCredit});
-        s.exec("INSERT INTO ticket_customers (ticket_id, customer_id) VALUES (?, ?)", {ticket, c});
-        return c;
-    }
-    // A package definition for customer packages to name.
-    std::int64_t definition() {
-        return s.exec("INSERT INTO service_packages (name, type, price) VALUES ('Def', 'sessions', 1)");
-    }
-    std::string path() const { return "/api/tickets/" + std::to_string(ticket) + "/checkout"; }
-    // May exempt tax and grant any discount.
-    std::string managerToken =
-        s.fx.tokens.mint({network::Permission::taxExempt, network::Permission::overrideDiscount}, true, 5, 43200s)
-            .token;
-    Reply checkout(const CkJson& body, std::map<std::string, std::string> headers = {},
-                   std::optional<std::string> token = std::nullopt) {
-        return s.post(path(), body, std::move(headers), std::move(token));
-    }
-    double real(const std::string& sql, const std::vector<db::SqlValue>& binds = {}) {
-        const auto v = s.db->selectValue(sql, binds);
-        if (!v)
-            return -1;
-        if (const auto* d = std::get_if<double>(&*v))
-            return *d;
-        if (const auto* n = std::get_if<std::int64_t>(&*v))
-            return static_cast<double>(*n);
-        return -1;
-    }
-    std::string status() { return s.text("SELECT status FROM tickets WHERE id = ?", {ticket}).value_or(""); }
-    // Every row a refused checkout must not leave behind.
-    void expectUntouched() {
-        EXPECT_EQ(status(), "waiting");
-        EXPECT_EQ(s.count("payments"), 0);
-        EXPECT_EQ(s.count("card_transactions"), 0);
-        EXPECT_EQ(s.count("tip_allocations"), 0);
-        EXPECT_EQ(s.count("store_credit_transactions"), 0);
-        EXPECT_EQ(s.integer("SELECT COUNT(*) FROM ticket_services WHERE status = 'completed'"), 0);
-    }
-};
-
-// A tip the cashier typed in.
-CkJson ckCustomTip(double amount) {
-    return {{"rate", 0}, {"isCustom", true}, {"customAmount", amount}};
-}
-
-CkJson ckCash(double amount) {
-    return {{"method", "cash"}, {"amount", amount}};
-}
-
-} // namespace
 
 TEST(CheckoutTransaction, SettlesByCashAndCardAndAnswersARepeatFromItsReceipt) {
     CheckoutSale sale;
@@ -230,6 +152,58 @@ TEST(CheckoutTransaction, RefusalsLeaveNoRows) {
     CheckoutSale sale;
     EXPECT_EQ(sale.s.post("/api/tickets/999/checkout", {{"payments", {ckCash(1)}}, {"quotedTotal", 1}}).raw,
               R"({"error":"ticket_not_found"})");
+}
+
+TEST(CheckoutTransaction, ALegThatWouldPayTheCustomerIsRefused) {
+    // A store-credit leg of −50.00 beside 85.00 in cash on a 35.00 ticket once gave a customer without
+    // credit 50.00 of it: every tender is refused below zero, stored value at zero too.
+    struct Case {
+        const char* name;
+        CkJson leg;
+        double cash; // the rest of the 35.00, in cash
+        int status;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"store credit below zero", {{"method", "store_credit"}, {"amount", -50}}, 85, 409, "payment_amount_invalid"},
+        {"store credit of nothing", {{"method", "store_credit"}, {"amount", 0}}, 35, 409, "payment_amount_invalid"},
+        {"value package below zero", {{"method", "package"}, {"amount", -5}, {"customerPackageId", 1}}, 40, 409,
+         "payment_amount_invalid"},
+        {"value package of nothing", {{"method", "package"}, {"amount", 0}, {"customerPackageId", 1}}, 35, 409,
+         "payment_amount_invalid"},
+        {"gift card below zero", {{"method", "gift_card"}, {"amount", -5}, {"code", "GC-1"}}, 40, 409,
+         "gift_card_amount_invalid"},
+        {"gift card of nothing", {{"method", "gift_card"}, {"amount", 0}, {"code", "GC-1"}}, 35, 409,
+         "gift_card_amount_invalid"},
+        {"e-gift card below zero", {{"method", "egift_card"}, {"amount", -5}, {"egiftDeductionId", 1}}, 40, 409,
+         "payment_amount_invalid"},
+        {"e-gift card of nothing", {{"method", "egift_card"}, {"amount", 0}, {"egiftDeductionId", 1}}, 35, 409,
+         "payment_amount_invalid"},
+        {"cash below zero", ckCash(-5), 40, 409, "payment_amount_invalid"},
+        {"card below zero",
+         {{"method", "credit_card"}, {"amount", -5}, {"card", {{"merchantOrderNo", "N-1"}}}},
+         40,
+         409,
+         "payment_amount_invalid"},
+        {"own tender below zero", {{"method", "custom:Check"}, {"amount", -5}}, 40, 409, "payment_amount_invalid"},
+        {"online deposit below zero", {{"method", "online_deposit"}, {"amount", -5}}, 40, 409,
+         "payment_amount_invalid"},
+        {"a cash leg of nothing is no refusal", ckCash(0), 35, 200, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckoutSale sale(20, 15);
+        const auto cora = sale.customer(0);
+        sale.s.exec("INSERT INTO gift_cards (code, balance, active) VALUES ('GC-1', 0, 1)");
+        sale.s.exec("INSERT INTO payment_types (name, sort_order, is_active, created_at) VALUES ('Check', 1, 1, 0)");
+        const Reply r = sale.checkout({{"payments", {c.leg, ckCash(c.cash)}}, {"quotedTotal", 35}});
+        EXPECT_EQ(r.status, c.status) << r.raw;
+        EXPECT_EQ(r.body.value("error", ""), c.error);
+        EXPECT_DOUBLE_EQ(sale.real("SELECT store_credit FROM customers WHERE id = ?", {cora}), 0);
+        EXPECT_DOUBLE_EQ(sale.real("SELECT balance FROM gift_cards"), 0);
+        if (c.status != 200)
+            sale.expectUntouched();
+    }
 }
 
 TEST(CheckoutTransaction, SurchargesTheCardLegOnly) {

@@ -95,7 +95,7 @@ TEST(TipResplit, RefusesSplitsThatDoNotFitTheTicketAndWritesNothing) {
              return TipJson{{{"staffId", a}, {"amountCents", 500}}, {{"staffId", x}, {"amountCents", 500}}};
          },
          409, "tip_allocation_invalid"},
-        {"not a list", [](auto, auto, auto) { return TipJson("x"); }, 500, nullptr},
+        {"not a list", [](auto, auto, auto) { return TipJson("x"); }, 400, "invalid_body"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,9 +1,7 @@
 // Product exchanges through the whole pipeline: the preview's figures, and the exchange's rows read
 // back from the store, on completed tickets written straight into it.
 
-#include "core/database/ops/row_operations.h"
-#include "core/tickets/ticket_read_fixture.h"
-#include "core/reversals/void_fixture.h"
+#include "core/reversals/exchange_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,68 +10,6 @@ namespace {
 
 using ojson = nlohmann::ordered_json;
 using Rows = std::vector<std::vector<db::SqlValue>>;
-
-struct ExchangeStore : VoidStore {
-    TicketRows rows{*db};
-    std::int64_t clerk = staff("Sol");
-    std::string exchanger = fx.tokens.mint({network::Permission::exchangeOrder}, true, clerk, 43200s).token;
-    std::int64_t open = session("open");
-    std::int64_t gel = 0;   // 10.00
-    std::int64_t mask = 0;  // 5.00
-    std::int64_t serum = 0; // 20.00
-    std::int64_t line = 0;  // the gel line of the last ticket sold
-
-    ExchangeStore() {
-        db::readStoreSettings(*db);
-        exec("UPDATE store_settings SET product_tax_rate = 0, pricing_adjustment_mode = 'none', "
-             "loyalty_earn_points_per_dollar = 1");
-        gel = product("Gel", 10);
-        mask = product("Mask", 5);
-        serum = product("Serum", 20);
-    }
-    std::int64_t product(const std::string& name, double price, const std::string& priceType = "fixed",
-                         bool active = true) {
-        return exec("INSERT INTO products (name, category_id, price, stock, track_inventory, is_active, price_type) "
-                    "VALUES (?, 1, ?, 10, 1, ?, ?)",
-                    {name, price, static_cast<std::int64_t>(active), priceType});
-    }
-    void settings(const std::string& assignments) { exec("UPDATE store_settings SET " + assignments); }
-
-    // A completed ticket that sold `units` of gel at 10.00, paid by the given tenders.
-    std::int64_t sold(std::int64_t units, const std::vector<std::pair<std::string, double>>& paid,
-                      TicketRows::Cols lineExtra = {}) {
-        const double value = 10.0 * static_cast<double>(units);
-        const std::int64_t t = ticket(0, value, open);
-        exec("UPDATE tickets SET products_subtotal = ?, points_earned = ? WHERE id = ?",
-             {value, static_cast<std::int64_t>(value), t});
-        TicketRows::withDefault(lineExtra, "product_name", std::string("Gel"));
-        line = rows.productLine(t, gel, 10, units, lineExtra);
-        for (const auto& [method, amount] : paid) {
-            const std::int64_t p = payment(t, method, amount, 1000, open);
-            if (method == "credit_card")
-                cardSale(t, p, "M" + std::to_string(t), amount, std::nullopt);
-        }
-        return t;
-    }
-    ojson returning(std::int64_t units, std::int64_t productId, std::int64_t addUnits = 1) const {
-        return ojson{{"returns", ojson::array({{{"sourceId", line}, {"quantity", units}}})},
-                     {"adds", ojson::array({{{"productId", productId}, {"quantity", addUnits}}})}};
-    }
-
-    Reply preview(std::int64_t t, const ojson& body, std::map<std::string, std::string> headers = {}) {
-        return call("POST", "/api/tickets/" + std::to_string(t) + "/exchange-preview", body.dump(), exchanger, headers);
-    }
-    Reply exchange(std::int64_t t, const ojson& body, std::map<std::string, std::string> headers = {},
-                   std::optional<std::string> token = std::nullopt) {
-        return call("POST", "/api/tickets/" + std::to_string(t) + "/exchanges", body.dump(), token.value_or(exchanger),
-                    headers);
-    }
-    std::string exchangeSnapshot() {
-        return snapshotOf({"exchanges", "exchange_lines", "ticket_products", "tickets", "payments", "card_transactions",
-                           "audit_log", "customers", "loyalty_transactions", "store_credit_transactions", "gift_cards",
-                           "gift_card_transactions", "products", "app_settings"});
-    }
-};
 
 std::string errorOf(const Reply& r) { return r.body.is_object() ? r.body.value("error", std::string()) : r.raw; }
 
@@ -503,57 +439,6 @@ TEST(ExchangeRoute, RefusalsBeforeTheTransactionWriteNothing) {
     ASSERT_EQ(check.status, 200) << check.raw;
     EXPECT_EQ(s.text("SELECT method || ' ' || amount FROM payments WHERE ticket_id = ? ORDER BY id DESC", {t}),
               "custom:Check 10.0");
-}
-
-TEST(ExchangeRoute, AFailureAtAnyStepWritesNothingAndKeepsTheHold) {
-    for (const char* table : {"exchanges", "exchange_lines", "ticket_products", "payments", "card_transactions",
-                              "products", "customers", "loyalty_transactions", "gift_cards", "gift_card_transactions",
-                              "audit_log", "tickets", "app_settings"}) {
-        SCOPED_TRACE(table);
-        ExchangeStore s;
-        const auto customer = s.customer(50, 50);
-        const auto t = s.sold(2, {{"credit_card", 10}});
-        s.linkCustomer(t, customer);
-        const auto card = s.giftCard(0);
-        s.giftTxn(card, "redeem", -10, 0, t);
-        s.payment(t, "gift_card", 10, 1000, s.open);
-        s.hold(t, "hold-1");
-        const std::string op = std::string(table) == "app_settings" ? "DELETE"
-                               : std::string(table) == "tickets" || std::string(table) == "customers" ||
-                                       std::string(table) == "products" || std::string(table) == "gift_cards"
-                                   ? "UPDATE"
-                                   : "INSERT";
-        // 20.00 back less a 5.00 mask: 10.00 onto the gift card, 5.00 back on the card.
-        ojson body = s.returning(2, s.mask);
-        body["cardReversal"] = {{"amount", 5}, {"origMerchantOrderNo", "M" + std::to_string(t)}};
-        const std::map<std::string, std::string> headers{{"X-Card-Reversal-Hold", "hold-1"}, {"Idempotency-Key", "k1"}};
-        const std::string before = s.exchangeSnapshot();
-        s.exec("CREATE TEMP TRIGGER exchange_boom BEFORE " + op + " ON " + table +
-               " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-        const Reply failed = s.exchange(t, body, headers);
-        EXPECT_EQ(failed.status, 500) << failed.raw;
-        s.exec("DROP TRIGGER exchange_boom");
-        EXPECT_EQ(s.exchangeSnapshot(), before);
-        EXPECT_TRUE(s.holdKept(t));
-
-        const Reply done = s.exchange(t, body, headers);
-        ASSERT_EQ(done.status, 200) << done.raw;
-        EXPECT_EQ(s.db->select("SELECT method, amount FROM payments WHERE amount < 0 ORDER BY id"),
-                  (Rows{{std::string("gift_card"), -10.0}, {std::string("credit_card"), -5.0}}));
-    }
-}
-
-TEST(ExchangeRoute, ARepeatUnderTheSameKeyAnswersTheFirstReplyAndWritesNothing) {
-    ExchangeStore s;
-    const auto t = s.sold(2, {{"cash", 20}});
-    const std::map<std::string, std::string> key{{"Idempotency-Key", "same"}};
-    const Reply first = s.exchange(t, s.returning(1, s.serum), key);
-    ASSERT_EQ(first.status, 200) << first.raw;
-    const std::string after = s.exchangeSnapshot();
-    const Reply again = s.exchange(t, s.returning(1, s.serum), key);
-    EXPECT_EQ(again.status, 200);
-    EXPECT_EQ(again.body, first.body);
-    EXPECT_EQ(s.exchangeSnapshot(), after);
 }
 
 } // namespace

@@ -229,8 +229,6 @@ TEST(RefundPayout, CardPayoutAuditRow) {
 
 TEST(RefundPayout, ResolvingABody) {
     PayoutStore s;
-    const ordered_json none;
-    const ordered_json cardReversal{{"merchantOrderNo", "S1"}};
     const struct {
         const char* name;
         const char* body;
@@ -252,8 +250,8 @@ TEST(RefundPayout, ResolvingABody) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto resolved = network::resolveRefundPayout(*s.db, payoutJson(c.body),
-                                                           c.withCardReversal ? cardReversal : none, c.allowed, 25.0);
+        const auto resolved = network::resolveRefundPayout(*s.db, payoutJson(c.body), c.withCardReversal,
+                                                           c.allowed, 25.0);
         EXPECT_EQ(resolved.refusal.value_or(""), c.refusal);
         EXPECT_EQ(resolved.payout.method, c.method);
     }

@@ -277,7 +277,8 @@ TEST(ReversalPreview, StoreCreditTargetNeverRefusesAndOtherKindsAreBad) {
     EXPECT_EQ(s.errorOf(exchange), "bad_kind");
 
     const Reply wrongType = s.preview(t, {{"kind", 3}});
-    EXPECT_EQ(wrongType.status, 500);
+    EXPECT_EQ(wrongType.status, 400);
+    EXPECT_EQ(wrongType.body, (ojson{{"error", "invalid_body"}, {"field", "kind"}}));
 }
 
 TEST(ReversalPreview, VoidOfADepositTicketPaysTheMoneyOutInOneCashLine) {

@@ -6,38 +6,6 @@ using namespace glimmerpad;
 namespace glimmerpad::test {
 using ReopenJson = nlohmann::ordered_json;
 
-namespace {
-
-// A completed sale of 63.00 by card (3.00 of it surcharge) with a 10.00 tip split 6.00 / 4.00, a
-// customer who earned points, and the card reversal hold "hold-1".
-struct ReopenCardSale {
-    VoidStore& s;
-    std::int64_t open = s.session("open");
-    std::int64_t ada = s.staff("Ada");
-    std::int64_t bo = s.staff("Bo");
-    std::int64_t mia = s.customer(200, 400);
-    std::int64_t ticket = 0;
-
-    explicit ReopenCardSale(VoidStore& store) : s(store) {
-        ticket = s.ticket(10, 60, open);
-        s.exec("UPDATE tickets SET subtotal = 50, surcharge = 3, points_earned = 50 WHERE id = ?", {ticket});
-        s.serviceLine(ticket, 50, {{ada, 0.5}, {bo, 0.5}});
-        s.linkCustomer(ticket, mia);
-        const auto pay = s.payment(ticket, "credit_card", 60, 1000, open, 3);
-        s.cardSale(ticket, pay, "ORD-63", 63, 10.0);
-        s.allocation(ticket, ada, 6, open);
-        s.allocation(ticket, bo, 4, open);
-        s.hold(ticket);
-    }
-    ReopenJson body(double amount) const {
-        return {{"reason", " card_void "},
-                {"cardReversal", {{"merchantOrderNo", "V-63"}, {"origMerchantOrderNo", "ORD-63"}, {"amount", amount}}}};
-    }
-    std::map<std::string, std::string> holdHeader() const { return {{"X-Card-Reversal-Hold", "hold-1"}}; }
-};
-
-} // namespace
-
 TEST(TicketReopen, TakesTheCardPaymentTipAndSurchargeOffAndReopensTheTicket) {
     VoidStore s;
     ReopenCardSale sale(s);
@@ -136,18 +104,6 @@ TEST(TicketReopen, RefusesWithoutWritingAnything) {
     EXPECT_EQ(missing.status, 404);
     EXPECT_EQ(missing.raw, R"({"error":"not_found"})");
     EXPECT_EQ(s.count("card_transactions"), 0);
-}
-
-TEST(TicketReopen, ARepeatUnderTheSameKeyWritesNothingMore) {
-    VoidStore s;
-    ReopenCardSale sale(s);
-    auto headers = sale.holdHeader();
-    headers["Idempotency-Key"] = "reopen-1";
-    ASSERT_EQ(s.reopen(sale.ticket, sale.body(63), headers).status, 200);
-    const std::string after = s.snapshot();
-    const Reply again = s.reopen(sale.ticket, sale.body(63), headers);
-    EXPECT_EQ(again.status, 200);
-    EXPECT_EQ(s.snapshot(), after);
 }
 
 } // namespace glimmerpad::test

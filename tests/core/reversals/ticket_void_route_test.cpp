@@ -263,53 +263,6 @@ TEST(TicketVoid, GiftCardsSoldOnTheTicketAreTakenBackWhole) {
     EXPECT_EQ(r.body["error"], "gift_card_used");
 }
 
-TEST(TicketVoid, AFailureAtAnyWriteRollsEverythingBackAndKeepsTheHold) {
-    // A late card void of a customer's sale writes to each of these tables.
-    for (const char* table : {"tickets", "payments", "card_transactions", "customers", "loyalty_transactions",
-                              "audit_log", "app_settings"}) {
-        SCOPED_TRACE(table);
-        VoidStore s;
-        const auto closed = s.session("closed");
-        s.session("open");
-        const auto mia = s.customer(100, 90);
-        const auto t = s.ticket(0, 42, closed);
-        s.exec("UPDATE tickets SET subtotal = 42, points_earned = 42 WHERE id = ?", {t});
-        s.serviceLine(t, 42, {});
-        s.linkCustomer(t, mia);
-        const auto pay = s.payment(t, "credit_card", 42, 1000, closed);
-        s.cardSale(t, pay, "ORD-42", 42, std::nullopt);
-        s.hold(t);
-        const std::string before = s.snapshot();
-        const std::string op = std::string(table) == "app_settings" ? "DELETE" : std::string(table) == "tickets" ||
-                                                                                         std::string(table) == "customers"
-                                                                                     ? "UPDATE"
-                                                                                     : "INSERT";
-        s.exec("CREATE TEMP TRIGGER void_boom BEFORE " + op + " ON " + table +
-               " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-        const VoidJson body{{"cardReversal", {{"merchantOrderNo", "V"}, {"origMerchantOrderNo", "ORD-42"}, {"amount", 42}}}};
-        const Reply r = s.voidTicket(t, body, {{"X-Card-Reversal-Hold", "hold-1"}, {"Idempotency-Key", "k1"}});
-        EXPECT_EQ(r.status, 500) << r.raw;
-        s.exec("DROP TRIGGER void_boom");
-        EXPECT_EQ(s.snapshot(), before);
-        EXPECT_TRUE(s.holdKept(t));
-        // The same request goes through once the store takes writes again.
-        EXPECT_EQ(s.voidTicket(t, body, {{"X-Card-Reversal-Hold", "hold-1"}, {"Idempotency-Key", "k1"}}).status, 200);
-        EXPECT_EQ(s.integer("SELECT COUNT(*) FROM payments WHERE ticket_id = ? AND amount = -42", {t}), 1);
-    }
-}
-
-TEST(TicketVoid, ARepeatUnderTheSameKeyWritesNothingMore) {
-    VoidStore s;
-    VoidCashSale sale(s, true);
-    const std::map<std::string, std::string> key{{"Idempotency-Key", "void-7"}};
-    ASSERT_EQ(s.voidTicket(sale.ticket, {}, key).status, 200);
-    const std::string after = s.snapshot();
-    const Reply again = s.voidTicket(sale.ticket, {}, key);
-    EXPECT_EQ(again.status, 200);
-    EXPECT_EQ(again.body, VoidJson({{"ok", true}}));
-    EXPECT_EQ(s.snapshot(), after);
-}
-
 TEST(TicketVoid, ASecondVoidRecordsOnlyTheCardResult) {
     VoidStore s;
     VoidCashSale sale(s, false);

@@ -65,6 +65,11 @@ struct VoidStore : PaidTicketStore {
 
     Reply patch(const std::string& path, const nlohmann::ordered_json& body,
                 std::map<std::string, std::string> headers = {}, std::optional<std::string> token = std::nullopt) {
+        return patchText(path, body.dump(), std::move(headers), std::move(token));
+    }
+    // The body as sent, which need not be JSON.
+    Reply patchText(const std::string& path, const std::string& body, std::map<std::string, std::string> headers = {},
+                    std::optional<std::string> token = std::nullopt) {
         if (!voidRouter) {
             voidRouter = std::make_shared<network::Router>();
             network::ServerDeps deps = fx.deps();
@@ -73,7 +78,7 @@ struct VoidStore : PaidTicketStore {
         network::HttpRequest req;
         req.method = "PATCH";
         req.path = path;
-        req.body = body.dump();
+        req.body = body;
         req.headers.set("X-Action-Token", token.value_or(voidToken));
         for (const auto& [k, v] : headers)
             req.headers.set(k, v);
@@ -122,6 +127,34 @@ struct VoidStore : PaidTicketStore {
         return out;
     }
     int cardsMade = 0;
+};
+
+// A completed sale of 63.00 by card (3.00 of it surcharge) with a 10.00 tip split 6.00 / 4.00, a
+// customer who earned points, and the card reversal hold "hold-1".
+struct ReopenCardSale {
+    VoidStore& s;
+    std::int64_t open = s.session("open");
+    std::int64_t ada = s.staff("Ada");
+    std::int64_t bo = s.staff("Bo");
+    std::int64_t mia = s.customer(200, 400);
+    std::int64_t ticket = 0;
+
+    explicit ReopenCardSale(VoidStore& store) : s(store) {
+        ticket = s.ticket(10, 60, open);
+        s.exec("UPDATE tickets SET subtotal = 50, surcharge = 3, points_earned = 50 WHERE id = ?", {ticket});
+        s.serviceLine(ticket, 50, {{ada, 0.5}, {bo, 0.5}});
+        s.linkCustomer(ticket, mia);
+        const auto pay = s.payment(ticket, "credit_card", 60, 1000, open, 3);
+        s.cardSale(ticket, pay, "ORD-63", 63, 10.0);
+        s.allocation(ticket, ada, 6, open);
+        s.allocation(ticket, bo, 4, open);
+        s.hold(ticket);
+    }
+    nlohmann::ordered_json body(double amount) const {
+        return {{"reason", " card_void "},
+                {"cardReversal", {{"merchantOrderNo", "V-63"}, {"origMerchantOrderNo", "ORD-63"}, {"amount", amount}}}};
+    }
+    std::map<std::string, std::string> holdHeader() const { return {{"X-Card-Reversal-Hold", "hold-1"}}; }
 };
 
 } // namespace glimmerpad::test

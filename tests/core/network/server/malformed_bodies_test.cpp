@@ -40,6 +40,8 @@ struct MalformedStore : TicketEditStore {
     std::int64_t packageDefinition = 0, certificate = 0, role = 0, timeOffType = 0, timeOff = 0, clockEntry = 0;
     std::int64_t notification = 0, cancelReason = 0, voidReason = 0, paymentType = 0;
     std::int64_t productCategory = 0, trimId = 0;
+    std::int64_t paidTicket = 0; // one cut, paid in cash
+    double ticketTotal = 0;
 
     MalformedStore() {
         allToken = fx.tokens.mint(PermissionSet::all(), true, anna, 43200s).token;
@@ -65,6 +67,12 @@ struct MalformedStore : TicketEditStore {
         timeOffType = insert("INSERT INTO time_off_types (name, color, created_at) VALUES ('Course', '#112233', 0)");
         productCategory = insert("INSERT INTO categories (name, type) VALUES ('Retail', 'product')");
         trimId = insert("INSERT INTO services (name, price, category_id) VALUES ('Trim', 15, ?)", {categoryId});
+        ticketTotal = 40 + 12 + 50 + 180; // the cut, the shampoo, the gift card and the package; no tax here
+        paidTicket = createTicket({{"services", {{{"serviceId", cutId}, {"staffId", anna}}}}});
+        const Reply paid = post("/api/tickets/" + std::to_string(paidTicket) + "/checkout",
+                                {{"payments", {{{"method", "cash"}, {"amount", 40}}}}, {"quotedTotal", 40}},
+                                allToken);
+        EXPECT_EQ(paid.status, 200) << paid.raw;
         timeOff = insert("INSERT INTO staff_time_off (staff_id, start_at, end_at, type, created_at) "
                          "VALUES (?, 1900000000, 1900003600, 'sick', 0)",
                          {ben});
@@ -88,7 +96,7 @@ std::string id(std::int64_t value) {
     return std::to_string(value);
 }
 
-// The write routes of the areas outside checkout and reversals, each with a sample it accepts.
+// The write routes, each with a sample it accepts.
 std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
     const std::string t = "/api/tickets/" + id(s.ticket);
     const std::string sl = id(s.serviceLine), pl = id(s.productLine);
@@ -188,6 +196,11 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         {"POST", "/api/void-reason-types", {{"name", "Typo"}}, 201},
         {"PATCH", "/api/void-reason-types/" + id(s.voidReason), {{"name", "Wrong item"}, {"sortOrder", 1}}, 200},
         {"DELETE", "/api/void-reason-types/" + id(s.voidReason), kNoBody, 200},
+        // checkout and reversals
+        {"POST", t + "/checkout", {{"payments", {{{"method", "cash"}, {"amount", s.ticketTotal}}}}, {"quotedTotal", s.ticketTotal}},
+         200},
+        {"POST", "/api/tickets/" + id(s.paidTicket) + "/refunds", {{"kind", "amount"}, {"amount", 5}}, 200},
+        {"PATCH", "/api/tickets/" + id(s.paidTicket) + "/void", {{"reason", "client left"}}, 200},
         // settings, bells, administration
         {"PATCH", "/api/store-settings", {{"storeName", "Glow"}, {"taxRate", 0.05}, {"loyaltyEnabled", true}}, 200},
         {"PUT", "/api/settings/locale_code", {{"value", "en"}}, 200},

@@ -1,0 +1,90 @@
+#include "core/reversals/exchange_rules.h"
+
+#include "core/pricing/money_rounding.h"
+#include "core/utils/money_format.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace glimmerpad::network {
+
+using pricing::cents;
+using pricing::dollars;
+
+std::optional<std::string> exchangeRequestRefusal(const ExchangeRequest& request, const ExchangeShape& shape) {
+    if (!shape.givesBack && shape.asksForNonCashPayout)
+        return "payout_not_available";
+    if (request.cardReversal) {
+        if (request.card || shape.tookOnlineDeposit)
+            return "payout_conflict";
+        if (!shape.givesBack || request.netTarget == "store_credit")
+            return "card_reversal_amount_mismatch";
+    }
+    // The terminal already took the money: a cent either way is rounding, more is another sale.
+    if (request.card && std::llabs(cents(request.card->amount) - cents(shape.netAmount)) > 1)
+        return "exchange_amount_mismatch";
+    return std::nullopt;
+}
+
+std::string exchangeNetMethod(const std::vector<SettlementLeg>& legs, const std::string& residualMethod) {
+    if (legs.empty())
+        return residualMethod;
+    const SettlementLeg* largest = &legs.front();
+    for (const SettlementLeg& leg : legs)
+        if (cents(leg.amount) > cents(largest->amount))
+            largest = &leg;
+    return largest->method;
+}
+
+std::optional<double> exchangeAddedCommission(const ExchangeReturnedLine& terms, double price, std::int64_t quantity) {
+    if (!terms.sellerStaffId)
+        return std::nullopt;
+    if (terms.commissionType.value_or("") == "flat")
+        return dollars(cents(terms.commissionFlat.value_or(0.0)) * quantity);
+    return utils::amountAtRate(dollars(cents(price) * quantity), terms.commissionRate.value_or(0.0));
+}
+
+ExchangeCustomerFigures exchangeCustomerFigures(const ExchangeCustomerInput& in) {
+    ExchangeCustomerFigures out;
+    out.oldPoints = std::llround(in.pointsBalance);
+    out.pointsDelta = std::llround(in.earnPointsPerDollar * in.productNetAmount);
+    out.newPoints = std::max<std::int64_t>(0, out.oldPoints + out.pointsDelta);
+    out.totalSpend = std::max(0.0, dollars(cents(in.totalSpend) + cents(in.productNetAmount)));
+    out.storeCredit = in.creditAdded > 0 ? pricing::round2(in.storeCredit + in.creditAdded) : in.storeCredit;
+    return out;
+}
+
+double exchangeStoreCredit(const std::string& netTarget, double netAmount, const std::vector<SettlementLeg>& legs) {
+    if (netTarget == "store_credit")
+        return -netAmount;
+    std::int64_t sum = 0;
+    for (const SettlementLeg& leg : legs)
+        if (leg.method == "store_credit")
+            sum += cents(leg.amount) + cents(leg.adjustment);
+    return dollars(sum);
+}
+
+nlohmann::ordered_json exchangeAuditAfter(std::int64_t exchangeId, const ExchangePricing& pricing, double netAmount,
+                                          const std::string& netMethod, const std::optional<std::string>& netTarget,
+                                          std::int64_t pointsDelta) {
+    using ojson = nlohmann::ordered_json;
+    ojson returns = ojson::array();
+    for (const ExchangeReturnedLine& r : pricing.returnSnaps)
+        returns.push_back(ojson{{"name", r.name}, {"quantity", r.quantity}, {"amount", r.amount}});
+    ojson adds = ojson::array();
+    for (const ExchangeAddedLine& a : pricing.addSnaps)
+        adds.push_back(ojson{{"name", a.name}, {"quantity", a.quantity}, {"amount", a.amount}});
+    ojson after = ojson::object();
+    after["exchangeId"] = exchangeId;
+    after["returns"] = returns;
+    after["adds"] = adds;
+    after["returnedValue"] = pricing.returnedValue;
+    after["addedValue"] = pricing.addedValue;
+    after["netAmount"] = netAmount;
+    after["netMethod"] = netMethod;
+    after["netTarget"] = netTarget ? ojson(*netTarget) : ojson();
+    after["pointsDelta"] = pointsDelta;
+    return after;
+}
+
+} // namespace glimmerpad::network

@@ -1,0 +1,122 @@
+#include "core/reversals/void_rules.h"
+
+#include "core/pricing/money_rounding.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace glimmerpad::network {
+
+using pricing::round2;
+
+std::optional<std::int64_t> parseVoidDepositDecision(const nlohmann::json& raw) {
+    if (raw.is_null())
+        return std::nullopt;
+    if (!raw.is_object())
+        throw std::invalid_argument("depositDecision is not an object");
+    const auto action = raw.find("action");
+    const auto centsIt = raw.find("refundCents");
+    std::optional<std::int64_t> cents;
+    if (centsIt != raw.end() && !centsIt->is_null()) {
+        if (!centsIt->is_number())
+            throw std::invalid_argument("refundCents is not a number");
+        const double v = centsIt->get<double>();
+        if (!std::isfinite(v) || std::floor(v) != v || std::abs(v) > 1e15)
+            throw std::invalid_argument("refundCents is not whole");
+        cents = static_cast<std::int64_t>(v);
+    }
+    if (action == raw.end() || !action->is_string())
+        throw std::invalid_argument("depositDecision has no action");
+    if (*action == "keep") {
+        if (cents && *cents != 0)
+            throw std::invalid_argument("keep with cents");
+        return 0;
+    }
+    if (*action == "refund") {
+        if (!cents || *cents < 1)
+            throw std::invalid_argument("refund without cents");
+        return *cents;
+    }
+    throw std::invalid_argument("unknown deposit decision");
+}
+
+std::optional<std::string> voidDepositDecisionRefusal(const VoidDepositFact& fact, std::int64_t decisionCents,
+                                                      bool cloudRefunds) {
+    if (!fact.mode)
+        return "void_deposit_decision_changed";
+    if (decisionCents <= 0)
+        return std::nullopt;
+    if (decisionCents > fact.remainingCents)
+        return "deposit_refund_over_remaining";
+    if (!fact.canRefund)
+        return "deposit_credited_at_checkout";
+    if (*fact.mode == "local" && !cloudRefunds)
+        return "deposit_refund_unavailable";
+    return std::nullopt;
+}
+
+std::optional<std::string> certificateSaleVoidRefusal(const std::vector<std::string>& statuses) {
+    for (const auto& status : statuses) {
+        if (status == "refunded")
+            return "certificate_refunded";
+        if (status != "unused" && status != "void")
+            return "package_used";
+    }
+    return std::nullopt;
+}
+
+bool giftCardIssueReversible(const std::vector<GiftCardLedgerRow>& rows, std::int64_t issueId,
+                             std::optional<std::int64_t> ticketId) {
+    for (const auto& row : rows) {
+        if (row.id == issueId)
+            continue;
+        const bool sameSale = ticketId && row.ticketId == *ticketId;
+        if (row.type != "promo" || !sameSale)
+            return false;
+    }
+    return true;
+}
+
+VoidedTicketTotals voidedTicketTotals(const VoidedTicketSums& sums) {
+    VoidedTicketTotals out;
+    out.subtotal = round2(sums.services);
+    out.productsSubtotal = round2(sums.products);
+    out.giftCardSubtotal = round2(sums.giftCards);
+    const double certificateTax = sums.sellsCertificates ? round2(sums.certificateTax) : 0.0;
+    out.packageSubtotal =
+        round2(sums.packages + (sums.sellsCertificates ? sums.certificatePrice : 0.0));
+    out.total = round2(out.subtotal + out.productsSubtotal + out.giftCardSubtotal + out.packageSubtotal + certificateTax);
+    if (sums.sellsCertificates)
+        out.packageTax = certificateTax;
+    return out;
+}
+
+std::optional<std::int64_t> voidedAppointmentRefundCents(std::int64_t depositCents, const std::string& depositStatus,
+                                                         const std::string& appointmentStatus,
+                                                         std::optional<std::int64_t> decided) {
+    const bool writable = depositCents > 0 && (depositStatus == "held" || depositStatus == "captured") &&
+                          (appointmentStatus == "scheduled" || appointmentStatus == "checked_in");
+    if (!writable)
+        return std::nullopt;
+    if (!decided)
+        return depositCents;
+    if (*decided >= 0 && *decided <= depositCents)
+        return *decided;
+    return std::nullopt;
+}
+
+bool reopenCardResultMatches(const std::optional<TerminalReversal>& result, double cardAmount) {
+    return result && result->amount &&
+           std::abs(pricing::cents(*result->amount) - pricing::cents(cardAmount)) <= 1;
+}
+
+pricing::TipAllocations reopenTipReversal(const std::map<std::int64_t, double>& heldByStaff) {
+    pricing::TipAllocations out;
+    for (const auto& [staffId, sum] : heldByStaff)
+        if (pricing::cents(sum) != 0)
+            out.emplace_back(staffId, -round2(sum));
+    return out;
+}
+
+} // namespace glimmerpad::network
