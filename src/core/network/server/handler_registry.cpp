@@ -2,6 +2,7 @@
 
 #include "core/admin/admin_handler.h"
 #include "core/admin/obs_handler.h"
+#include "core/appointments/appointment_handler.h"
 #include "core/bells/notifications_handler.h"
 #include "core/catalogue/product_handler.h"
 #include "core/catalogue/reference_type_handlers.h"
@@ -89,6 +90,8 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
 
     HandlerSet set;
     set.health = &router.mount<HealthHandler>(std::move(health), deps.deviceId);
+    if (deps.database && deps.actionTokens)
+        set.appointments = &router.mount<AppointmentHandler>(routes);
     if (deps.database)
         set.loyalty = &router.mount<LoyaltyHandler>(routes);
     if (deps.database)

@@ -1,0 +1,62 @@
+#include "core/appointments/appointment_body.h"
+
+#include "core/appointments/appointment_refusal.h"
+
+#include <limits>
+
+namespace glimmerpad::network {
+
+std::optional<std::int64_t> jsonInteger(const nlohmann::json& value) {
+    if (value.is_number_unsigned()) {
+        const auto v = value.get<std::uint64_t>();
+        if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return static_cast<std::int64_t>(v);
+    }
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> jsonIntegerMember(const nlohmann::json& object, const char* key) {
+    if (!object.is_object())
+        return std::nullopt;
+    const auto it = object.find(key);
+    return it == object.end() ? std::nullopt : jsonInteger(*it);
+}
+
+bool jsonAbsentOrNull(const nlohmann::json& object, const char* key) {
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null();
+}
+
+void requireLineTimingInRange(std::int64_t startOffsetMin, std::optional<std::int64_t> durationOverrideMin) {
+    if (const auto problem = booking::checkLineTiming(startOffsetMin, durationOverrideMin))
+        throw AppointmentRefusal(400, booking::timingProblemCode(*problem));
+}
+
+std::optional<std::vector<booking::LineTiming>> parseNewLineTiming(const nlohmann::json& value, std::size_t lineCount) {
+    if (value.is_null())
+        return std::nullopt;
+    if (!value.is_array() || value.size() != lineCount)
+        throw AppointmentRefusal(400, "invalid_timing");
+    std::vector<booking::LineTiming> out;
+    for (const auto& element : value) {
+        if (!element.is_object())
+            throw AppointmentRefusal(400, "invalid_timing");
+        const auto start = jsonIntegerMember(element, "startOffsetMin");
+        const bool lengthNull = jsonAbsentOrNull(element, "durationOverrideMin");
+        const auto length = jsonIntegerMember(element, "durationOverrideMin");
+        if (!start || (!lengthNull && !length))
+            throw AppointmentRefusal(400, "invalid_timing");
+        requireLineTimingInRange(*start, length);
+        out.push_back({*start, length});
+    }
+    return out;
+}
+
+bool isLiveAppointmentStatus(const std::string& status) {
+    return status == "scheduled" || status == "checked_in";
+}
+
+} // namespace glimmerpad::network

@@ -1,0 +1,35 @@
+#pragma once
+
+// Readers of the appointment bodies' own shapes, where a member's fault has an appointment code of
+// its own ("invalid_timing", "invalid_guests", ...) instead of the body reader's "invalid_body".
+
+#include "core/booking/explicit_timing.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimmerpad::network {
+
+// A JSON integer that fits 64 bits (2.0 and "2" are not); none otherwise.
+std::optional<std::int64_t> jsonInteger(const nlohmann::json& value);
+// The member as such an integer; none when absent, null or anything else.
+std::optional<std::int64_t> jsonIntegerMember(const nlohmann::json& object, const char* key);
+// Absent or null.
+bool jsonAbsentOrNull(const nlohmann::json& object, const char* key);
+
+// The timing of new lines: none for null; otherwise exactly one object per new line with an integer
+// "startOffsetMin" and an integer or null (or absent) "durationOverrideMin", each within the limits.
+// Refuses with AppointmentRefusal 400 "invalid_timing" or "order_too_long", the first fault deciding.
+std::optional<std::vector<booking::LineTiming>> parseNewLineTiming(const nlohmann::json& value, std::size_t lineCount);
+
+// The range check of one requested timing, as a 400 refusal.
+void requireLineTimingInRange(std::int64_t startOffsetMin, std::optional<std::int64_t> durationOverrideMin);
+
+// "scheduled" or "checked_in".
+bool isLiveAppointmentStatus(const std::string& status);
+
+} // namespace glimmerpad::network

@@ -1,0 +1,274 @@
+// The PATCH dispatcher of an appointment and the branches that live only here: explicit line timing,
+// reschedule and resize, resource replacement and staff reassignment.
+
+#include "core/appointments/appointment_body.h"
+#include "core/appointments/appointment_handler.h"
+#include "core/appointments/appointment_text.h"
+#include "core/appointments/resource_bookings.h"
+#include "core/database/app_database.h"
+#include "core/database/ops/row_operations.h"
+#include "core/database/tables/appointment_resources_table.h"
+#include "core/database/tables/appointment_services_table.h"
+#include "core/network/http/json_body.h"
+#include "core/network/http/server_errors.h"
+#include "core/network/server/request_values.h"
+
+#include <set>
+
+namespace glimmerpad::network {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+HttpResponse dispatchNotFound() {
+    return HttpResponse::json(404, ordered_json{{"error", "not_found"}});
+}
+
+bool presentNotNull(const json& body, const char* key) {
+    const auto it = body.find(key);
+    return it != body.end() && !it->is_null();
+}
+
+} // namespace
+
+HttpResponse AppointmentHandler::update(HttpRequest& q) {
+    const std::int64_t id = pathId(q);
+    const JsonBody body = JsonBody::parseObject(q.body);
+    const auto appt = findAppointment(id);
+    if (!appt)
+        return dispatchNotFound();
+    const json& b = body.json();
+    const auto status = body.optionalText("status");
+    const auto reopenFlag = b.find("reopen");
+    if (reopenFlag != b.end() && reopenFlag->is_boolean() && reopenFlag->get<bool>())
+        return reopen(q, *appt);
+    if (status == "checked_in")
+        return checkIn(q, *appt);
+    if (b.contains("guest"))
+        return guestChange(q, *appt);
+    if (b.contains("line"))
+        return lineChange(q, *appt);
+    if (b.contains("editLine"))
+        return editLineRoute(q, *appt);
+    if (b.contains("timing"))
+        return timingRoute(q, *appt);
+    if (presentNotNull(b, "scheduledAt") || b.contains("overrideMinutes"))
+        return rescheduleRoute(q, *appt);
+    if (presentNotNull(b, "resourceIds"))
+        return replaceResources(q, *appt);
+    if (presentNotNull(b, "services"))
+        return reassignStaff(q, *appt);
+    if (status == "scheduled")
+        return revive(q, *appt);
+    return statusMove(q, *appt);
+}
+
+// ---- explicit timing -----------------------------------------------------------------------------
+
+HttpResponse AppointmentHandler::timingRoute(HttpRequest& q, const db::Appointment& dispatched) {
+    const json timing = JsonBody::parseObject(q.body).json().at("timing");
+    const std::string device = apptDeviceId(q);
+    std::vector<std::int64_t> conflicts;
+    const std::optional<HttpResponse> early = db_.transaction([&]() -> std::optional<HttpResponse> {
+        const auto appt = findAppointment(dispatched.id);
+        if (!appt)
+            return dispatchNotFound();
+        if (!isLiveAppointmentStatus(appt->status))
+            return HttpResponse::json(409, ordered_json{{"error", "invalid_status"}});
+        if (timing.is_null() && !occupancy_.hasExplicitTiming(appt->id))
+            return appointmentReply(appt->id);
+        const auto lines = db_.appointmentServices().select(db::Where("appointment_id = ?", {appt->id}), "ORDER BY id");
+
+        std::map<std::int64_t, booking::LineTiming> byLine;
+        if (!timing.is_null()) {
+            if (!timing.is_array() || timing.empty())
+                throw AppointmentRefusal(400, "invalid_timing");
+            for (const auto& element : timing) {
+                const auto lineId = jsonIntegerMember(element, "id");
+                const auto start = jsonIntegerMember(element, "startOffsetMin");
+                const bool lengthNull = element.is_object() && jsonAbsentOrNull(element, "durationOverrideMin");
+                const auto length = jsonIntegerMember(element, "durationOverrideMin");
+                if (!element.is_object() || !lineId || !start || (!lengthNull && !length) || byLine.count(*lineId))
+                    throw AppointmentRefusal(400, "invalid_timing");
+                requireLineTimingInRange(*start, length);
+                byLine[*lineId] = {*start, length};
+            }
+            bool coversAll = byLine.size() == lines.size();
+            for (const auto& line : lines)
+                coversAll = coversAll && byLine.count(line.id);
+            if (!coversAll)
+                throw AppointmentRefusal(400, "timing_must_cover_all_lines");
+        }
+        const bool allow = allowDuringProcessing();
+        const auto current = occupancy_.timelineOfStored(appt->id, appt->endAt, appt->overrideMinutes, appt->scheduledAt);
+        const auto next = timing.is_null() ? occupancy_.timelineOf(appt->id, {}, nullptr, true)
+                                           : occupancy_.timelineOf(appt->id, {}, &byLine);
+        reshapeCheck(allow, appt->id, current, next, appt->scheduledAt);
+        const db::DateTime newEnd = plusMinutes(appt->scheduledAt, next.totalMin);
+        conflicts = resourceConflictIds(db_, appt->id, appt->scheduledAt, newEnd, heldResourceIds(db_, appt->id))
+                        .value_or(std::vector<std::int64_t>{});
+        const bool moves = !appt->endAt || appt->endAt->storedSeconds() != newEnd.storedSeconds();
+        refuseWhileReschedulePending(appt->id, moves);
+
+        db_.transaction([&] {
+            for (const auto& line : lines) {
+                db::AppointmentServicesCompanion change;
+                const auto given = byLine.find(line.id);
+                change.startOffsetMin = given == byLine.end() ? db::Value<std::int64_t>::null()
+                                                              : db::Value<std::int64_t>(given->second.startOffsetMin);
+                change.durationOverrideMin = given == byLine.end() ? db::Value<std::int64_t>::null()
+                                                                   : db::Value<std::int64_t>(given->second.durationOverrideMin);
+                db_.appointmentServices().update(change, db::Where("id = ?", {line.id}));
+            }
+            db::AppointmentsCompanion change;
+            change.endAt = newEnd;
+            change.deviceId = device;
+            change.overrideMinutes = db::Value<std::int64_t>::null();
+            db::writeBumpingVersion(db_.appointments(), change, db::Where("id = ?", {appt->id}));
+            db::AppointmentResourcesCompanion resources;
+            resources.endAt = newEnd;
+            db_.appointmentResources().update(resources, db::Where("appointment_id = ?", {appt->id}));
+        });
+        return std::nullopt;
+    });
+    if (early)
+        return *early;
+    return appointmentReply(dispatched.id, conflicts);
+}
+
+// ---- reschedule and resize -----------------------------------------------------------------------
+
+HttpResponse AppointmentHandler::rescheduleRoute(HttpRequest& q, const db::Appointment& dispatched) {
+    const JsonBody body = JsonBody::parseObject(q.body);
+    const json& b = body.json();
+    const std::string device = apptDeviceId(q);
+    std::optional<db::DateTime> start;
+    bool isResize = false;
+    std::optional<std::int64_t> resizeMinutes;
+    if (presentNotNull(b, "scheduledAt")) {
+        const auto parsed = parseApptDateTime(body.requiredText("scheduledAt"));
+        if (!parsed)
+            body.refuse("scheduledAt");
+        start = apptInstant(*parsed);
+    } else {
+        isResize = true;
+        const json& minutes = b.at("overrideMinutes");
+        if (!minutes.is_null()) {
+            const auto value = jsonInteger(minutes);
+            if (!value || *value < 1 || *value > booking::kMaxOrderMinutes)
+                return HttpResponse::json(400, ordered_json{{"error", "invalid_override_minutes"}});
+            resizeMinutes = value;
+        }
+    }
+    return db_.transaction([&]() -> HttpResponse {
+        const auto appt = findAppointment(dispatched.id);
+        if (!appt)
+            return dispatchNotFound();
+        const db::DateTime proposed = start ? *start : appt->scheduledAt;
+        RescheduleOptions options;
+        options.isResize = isResize;
+        options.resizeMinutes = resizeMinutes;
+        const RescheduleCheck check = checkReschedule(*appt, proposed, options);
+        if (check.refusal)
+            return *check.refusal;
+        writeReschedule(appt->id, device, check.newEnd, check.moves, check.requiredResourceIds, proposed, isResize,
+                        resizeMinutes);
+        return HttpResponse::json(200, ordered_json{{"ok", true}});
+    });
+}
+
+// ---- resources -----------------------------------------------------------------------------------
+
+HttpResponse AppointmentHandler::replaceResources(HttpRequest& q, const db::Appointment& appt) {
+    const JsonBody body = JsonBody::parseObject(q.body);
+    const JsonList list = body.requiredArray("resourceIds");
+    std::vector<std::int64_t> ids;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::int64_t id = list.integer(i);
+        if (std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    }
+    const std::string device = apptDeviceId(q);
+    const std::optional<HttpResponse> refused = db_.transaction([&]() -> std::optional<HttpResponse> {
+        const db::DateTime start = appt.scheduledAt;
+        const db::DateTime end = appt.endAt.value_or(appt.scheduledAt);
+        if (!ids.empty()) {
+            const auto full = booking::checkResourceConflict(liveResourceBookingsOverlapping(db_, start, end, appt.id),
+                                                             start.msSinceEpoch(), end.msSinceEpoch(), ids,
+                                                             resourceCapacities(db_, ids));
+            if (full.hasConflict)
+                return HttpResponse::json(409, ordered_json{{"error", "resource_conflict"}, {"resourceIds", full.resourceIds}});
+        }
+        db_.appointmentResources().deleteWhere(db::Where("appointment_id = ?", {appt.id}));
+        for (const std::int64_t id : ids) {
+            auto row = db::AppointmentResourcesCompanion::insert(appt.id, id, start, end);
+            row.deviceId = device;
+            db_.appointmentResources().insert(row);
+        }
+        return std::nullopt;
+    });
+    if (refused)
+        return *refused;
+    return appointmentReply(appt.id);
+}
+
+// ---- staff reassignment --------------------------------------------------------------------------
+
+HttpResponse AppointmentHandler::reassignStaff(HttpRequest& q, const db::Appointment& appt) {
+    const JsonBody body = JsonBody::parseObject(q.body);
+    const JsonList list = body.requiredArray("services");
+    std::vector<std::pair<std::int64_t, std::int64_t>> entries;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const JsonBody entry = list.object(i);
+        entries.emplace_back(entry.requiredInt("id"), entry.requiredInt("staffId"));
+    }
+    const std::string device = apptDeviceId(q);
+    std::vector<std::int64_t> conflicts;
+    db_.transaction([&] {
+        std::map<std::int64_t, std::int64_t> storedStaff;
+        for (const auto& line : db_.appointmentServices().select(db::Where("appointment_id = ?", {appt.id})))
+            storedStaff[line.id] = line.staffId;
+        std::map<std::int64_t, std::int64_t> overrides;
+        std::vector<std::int64_t> changedStaff;
+        bool anyChanged = false;
+        for (const auto& [lineId, staffId] : entries) {
+            overrides[lineId] = staffId;
+            const auto stored = storedStaff.find(lineId);
+            if (stored != storedStaff.end() && stored->second != staffId) {
+                anyChanged = true;
+                if (std::find(changedStaff.begin(), changedStaff.end(), staffId) == changedStaff.end())
+                    changedStaff.push_back(staffId);
+            }
+        }
+        const auto shapes = occupancy_.reassignTimelines(appt.id, appt.endAt, appt.overrideMinutes, appt.scheduledAt, overrides);
+        reshapeCheck(allowDuringProcessing(), appt.id, shapes.current, shapes.reshaped, appt.scheduledAt, changedStaff);
+        const db::DateTime newEnd = plusMinutes(appt.scheduledAt, shapes.reshaped.totalMin);
+        const bool endMoves =
+            isLiveAppointmentStatus(appt.status) && anyChanged && shapes.reshaped.totalMin != shapes.current.totalMin;
+        if (endMoves) {
+            conflicts = resourceConflictIds(db_, appt.id, appt.scheduledAt, newEnd, heldResourceIds(db_, appt.id))
+                            .value_or(std::vector<std::int64_t>{});
+            refuseWhileReschedulePending(appt.id, true);
+        }
+        for (const auto& [lineId, staffId] : entries) {
+            db::AppointmentServicesCompanion change;
+            change.staffId = staffId;
+            db_.appointmentServices().update(change, db::Where("id = ? AND appointment_id = ?", {lineId, appt.id}));
+        }
+        db::writeBumpingVersion(db_.appointments(), db::AppointmentsCompanion{}, db::Where("id = ?", {appt.id}));
+        if (endMoves) {
+            db::AppointmentsCompanion change;
+            change.endAt = newEnd;
+            change.deviceId = device;
+            db::writeBumpingVersion(db_.appointments(), change, db::Where("id = ?", {appt.id}));
+            db::AppointmentResourcesCompanion resources;
+            resources.endAt = newEnd;
+            db_.appointmentResources().update(resources, db::Where("appointment_id = ?", {appt.id}));
+        }
+    });
+    return appointmentReply(appt.id, conflicts);
+}
+
+} // namespace glimmerpad::network

@@ -1,0 +1,565 @@
+// Changes of an appointment's shape: its party (add, remove, name or link a guest) and its lines
+// (add, remove, replace). Each runs in the shape-change frame; those that change the timeline go
+// through the party rewrite, which refuses staff conflicts and moves the end.
+
+#include "core/appointments/appointment_body.h"
+#include "core/appointments/appointment_handler.h"
+#include "core/appointments/appointment_text.h"
+#include "core/appointments/resource_bookings.h"
+#include "core/booking/booking_caps.h"
+#include "core/database/app_database.h"
+#include "core/database/ops/party_placeholders.h"
+#include "core/database/ops/row_operations.h"
+#include "core/database/tables/appointment_resources_table.h"
+#include "core/database/tables/customers_table.h"
+#include "core/network/http/json_body.h"
+#include "core/network/http/server_errors.h"
+#include "core/network/server/idempotency_guard.h"
+#include "core/sales/catalog_line_lookup.h"
+#include "core/utils/contact_normalize.h"
+
+#include <set>
+
+namespace glimmerpad::network {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+[[noreturn]] void refusePartyGuests() {
+    throw AppointmentRefusal(400, "invalid_guests");
+}
+
+[[noreturn]] void refusePartyLine() {
+    throw AppointmentRefusal(400, "invalid_edit_line");
+}
+
+std::string partyAction(const json& request) {
+    const auto it = request.find("action");
+    return it != request.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::set<std::string> guestActionStatuses(const std::string& action) {
+    if (action == "set")
+        return {"scheduled", "checked_in", "completed"};
+    if (action == "link")
+        return {"scheduled", "checked_in"};
+    return {"scheduled"};
+}
+
+PlannedLine plannedOf(const db::AppointmentService& line) {
+    return {line.guestIndex, line.serviceId, line.sortOrder, line.staffId};
+}
+
+bool allLinesTimed(const std::vector<db::AppointmentService>& lines) {
+    return !lines.empty() && std::all_of(lines.begin(), lines.end(), [](const db::AppointmentService& l) {
+               return l.startOffsetMin.has_value();
+           });
+}
+
+std::vector<booking::LineTiming> timingOfLines(const std::vector<db::AppointmentService>& lines) {
+    std::vector<booking::LineTiming> out;
+    for (const auto& l : lines)
+        out.push_back({*l.startOffsetMin, l.durationOverrideMin});
+    return out;
+}
+
+struct PartyCustomerFacts {
+    bool exists = false;
+    bool isGuest = false;
+    bool deleted = false;
+    std::string name;
+};
+
+PartyCustomerFacts partyCustomer(db::AppDatabase& db, std::int64_t id) {
+    PartyCustomerFacts out;
+    const auto rows = db.select("SELECT is_guest, deleted_at IS NOT NULL, name FROM customers WHERE id = ?", {id});
+    if (rows.empty())
+        return out;
+    out.exists = true;
+    out.isGuest = apptInt(rows[0][0]) != 0;
+    out.deleted = apptInt(rows[0][1]) != 0;
+    out.name = apptOptionalText(rows[0][2]).value_or(std::string());
+    return out;
+}
+
+// The person a "set" or "link" names: the booker (whose row must be a placeholder) or an active guest.
+struct PartySeat {
+    std::int64_t customerId = 0;
+    const db::AppointmentGuest* guestRow = nullptr;
+};
+
+PartySeat partySeatOf(db::AppDatabase& db, const db::Appointment& appt, const std::vector<db::AppointmentGuest>& guests,
+                      const json& request) {
+    const auto index = jsonIntegerMember(request, "guestIndex");
+    if (!index)
+        refusePartyGuests();
+    if (*index == 0) {
+        const auto booker = partyCustomer(db, appt.customerId);
+        if (!booker.exists || !booker.isGuest)
+            refusePartyGuests();
+        return {appt.customerId, nullptr};
+    }
+    for (const auto& g : guests)
+        if (g.guestIndex == *index && !g.removedAt)
+            return {g.customerId, &g};
+    refusePartyGuests();
+}
+
+} // namespace
+
+// ---- the frame -----------------------------------------------------------------------------------
+
+HttpResponse AppointmentHandler::shapeChangeFrame(std::int64_t appointmentId, const std::set<std::string>& allowedStatuses,
+                                                  const ShapeChange& change) {
+    const auto conflicts = db_.transaction([&] {
+        const auto appt = findAppointment(appointmentId);
+        if (!appt || !allowedStatuses.count(appt->status))
+            throw AppointmentRefusal(409, "invalid_status");
+        const auto guests = db_.appointmentGuests().select(db::Where("appointment_id = ?", {appointmentId}), "ORDER BY id");
+        return change(*appt, guests);
+    });
+    return appointmentReply(appointmentId, conflicts);
+}
+
+std::vector<std::int64_t> AppointmentHandler::partyRewrite(const db::Appointment& appt, const booking::ServiceTimeline& next,
+                                                           const std::string& deviceId, bool checkShape,
+                                                           const std::function<void()>& writeStep) {
+    const bool allow = allowDuringProcessing();
+    const auto current = occupancy_.timelineOfStored(appt.id, appt.endAt, appt.overrideMinutes, appt.scheduledAt);
+    reshapeCheck(allow, appt.id, current, next, appt.scheduledAt, {}, checkShape);
+    const db::DateTime newEnd = plusMinutes(appt.scheduledAt, next.totalMin);
+    const auto conflicts = resourceConflictIds(db_, appt.id, appt.scheduledAt, newEnd, heldResourceIds(db_, appt.id));
+    refuseWhileReschedulePending(appt.id, !appt.endAt || appt.endAt->storedSeconds() != newEnd.storedSeconds());
+    writeStep();
+    db::AppointmentsCompanion change;
+    change.endAt = newEnd;
+    change.deviceId = deviceId;
+    change.overrideMinutes = db::Value<std::int64_t>::null();
+    db::writeBumpingVersion(db_.appointments(), change, db::Where("id = ?", {appt.id}));
+    db::AppointmentResourcesCompanion resources;
+    resources.endAt = newEnd;
+    db_.appointmentResources().update(resources, db::Where("appointment_id = ?", {appt.id}));
+    return conflicts.value_or(std::vector<std::int64_t>{});
+}
+
+// ---- guests --------------------------------------------------------------------------------------
+
+HttpResponse AppointmentHandler::guestChange(HttpRequest& q, const db::Appointment& appt) {
+    const json request = JsonBody::parseObject(q.body).json().at("guest");
+    if (!request.is_object())
+        refusePartyGuests();
+    const std::string action = partyAction(request);
+    const std::set<std::string> allowed = guestActionStatuses(action);
+    if (!allowed.count(appt.status))
+        throw AppointmentRefusal(409, "invalid_status");
+    const std::string device = apptDeviceId(q);
+    return shapeChangeFrame(appt.id, allowed, [&](const db::Appointment& a, const std::vector<db::AppointmentGuest>& guests) {
+        if (action == "add")
+            return addGuest(a, guests, request, device);
+        if (action == "remove")
+            return removeGuest(a, guests, request, device);
+        if (action == "set") {
+            setGuest(a, guests, request);
+            return std::vector<std::int64_t>{};
+        }
+        if (action == "link") {
+            linkGuest(a, guests, request);
+            return std::vector<std::int64_t>{};
+        }
+        refusePartyGuests();
+    });
+}
+
+std::vector<std::int64_t> AppointmentHandler::addGuest(const db::Appointment& appt,
+                                                       const std::vector<db::AppointmentGuest>& guests,
+                                                       const json& request, const std::string& deviceId) {
+    const auto services = request.find("services");
+    if (services == request.end() || !services->is_array() || services->empty() || services->size() > 50)
+        refusePartyGuests();
+    struct NewLine {
+        std::int64_t serviceId, staffId;
+        std::optional<std::int64_t> packageId;
+    };
+    std::vector<NewLine> added;
+    for (const auto& entry : *services) {
+        const auto serviceId = jsonIntegerMember(entry, "serviceId");
+        const auto staffId = jsonIntegerMember(entry, "staffId");
+        const auto packageId = jsonIntegerMember(entry, "customerPackageId");
+        if (!entry.is_object() || !serviceId || !staffId || (!jsonAbsentOrNull(entry, "customerPackageId") && !packageId))
+            refusePartyGuests();
+        added.push_back({*serviceId, *staffId, packageId});
+    }
+    if (static_cast<std::int64_t>(added.size()) > booking::kMaxServicesPerGroupGuest)
+        throw AppointmentRefusal(400, "too_many_services_per_group_guest");
+    std::optional<std::int64_t> customerId;
+    if (!jsonAbsentOrNull(request, "customerId")) {
+        customerId = jsonIntegerMember(request, "customerId");
+        if (!customerId)
+            refusePartyGuests();
+        if (*customerId == appt.customerId || !isLiveCustomer(*customerId))
+            refusePartyGuests();
+        for (const auto& g : guests)
+            if (!g.removedAt && g.customerId == *customerId)
+                refusePartyGuests();
+    }
+    const auto existing = db_.appointmentServices().select(db::Where("appointment_id = ?", {appt.id}), "ORDER BY sort_order, id");
+    const bool timed = allLinesTimed(existing);
+    std::optional<std::vector<booking::LineTiming>> timing;
+    const auto timingMember = request.find("timing");
+    const bool timingGiven = timingMember != request.end() && !timingMember->is_null();
+    if (timed) {
+        if (!timingGiven || !timingMember->is_array() || timingMember->size() != added.size())
+            throw AppointmentRefusal(400, "timing_must_cover_all_lines");
+        timing = parseNewLineTiming(*timingMember, added.size());
+    } else if (timingGiven) {
+        throw AppointmentRefusal(400, "invalid_timing");
+    }
+    std::int64_t guestIndex = 0;
+    for (const auto& g : guests)
+        guestIndex = std::max(guestIndex, g.guestIndex);
+    ++guestIndex;
+    if (guestIndex > 1000)
+        refusePartyGuests();
+    std::int64_t sortOrder = 0;
+    for (const auto& l : existing)
+        sortOrder = std::max(sortOrder, l.sortOrder + 1);
+
+    std::vector<PlannedLine> planned;
+    for (const auto& l : existing)
+        planned.push_back(plannedOf(l));
+    for (std::size_t i = 0; i < added.size(); ++i)
+        planned.push_back({guestIndex, added[i].serviceId, sortOrder + static_cast<std::int64_t>(i), added[i].staffId});
+    std::vector<booking::LineTiming> allTiming;
+    if (timed) {
+        allTiming = timingOfLines(existing);
+        allTiming.insert(allTiming.end(), timing->begin(), timing->end());
+    }
+    const auto next = occupancy_.timelineForNew(planned, std::nullopt, timed ? &allTiming : nullptr);
+    return partyRewrite(appt, next, deviceId, true, [&] {
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            auto line = db::AppointmentServicesCompanion::insert(appt.id, added[i].serviceId, added[i].staffId);
+            line.customerPackageId = db::Value<std::int64_t>(added[i].packageId);
+            line.sortOrder = sortOrder + static_cast<std::int64_t>(i);
+            if (timing) {
+                line.startOffsetMin = (*timing)[i].startOffsetMin;
+                line.durationOverrideMin = db::Value<std::int64_t>((*timing)[i].durationOverrideMin);
+            }
+            line.guestIndex = guestIndex;
+            db_.appointmentServices().insert(line);
+        }
+        std::int64_t guestCustomer = customerId.value_or(0);
+        if (!customerId) {
+            db::CustomerRowOptions options;
+            options.isGuest = true;
+            options.deviceId = deviceId;
+            guestCustomer = db::createCustomerRow(db_, db::placeholderGuestName(guestIndex), options);
+        }
+        db_.appointmentGuests().insert(db::AppointmentGuestsCompanion::insert(appt.id, guestIndex, guestCustomer));
+    });
+}
+
+std::vector<std::int64_t> AppointmentHandler::removeGuest(const db::Appointment& appt,
+                                                          const std::vector<db::AppointmentGuest>& guests,
+                                                          const json& request, const std::string& deviceId) {
+    const auto index = jsonIntegerMember(request, "guestIndex");
+    if (index == 0)
+        throw AppointmentRefusal(400, "cannot_remove_booker");
+    const db::AppointmentGuest* row = nullptr;
+    for (const auto& g : guests)
+        if (index && g.guestIndex == *index && !g.removedAt)
+            row = &g;
+    if (!row)
+        refusePartyGuests();
+    auto remaining = db_.appointmentServices().select(db::Where("appointment_id = ? AND guest_index != ?", {appt.id, *index}),
+                                                      "ORDER BY sort_order, id");
+    const bool timed = allLinesTimed(remaining);
+    std::vector<PlannedLine> planned;
+    for (const auto& l : remaining)
+        planned.push_back(plannedOf(l));
+    const auto timing = timed ? timingOfLines(remaining) : std::vector<booking::LineTiming>{};
+    const auto next = occupancy_.timelineForNew(planned, std::nullopt, timed ? &timing : nullptr);
+    const std::int64_t rowId = row->id;
+    return partyRewrite(appt, next, deviceId, false, [&] {
+        db_.appointmentServices().deleteWhere(db::Where("appointment_id = ? AND guest_index = ?", {appt.id, *index}));
+        db::AppointmentGuestsCompanion removed;
+        removed.removedAt = nowInstant();
+        db_.appointmentGuests().update(removed, db::Where("id = ?", {rowId}));
+    });
+}
+
+void AppointmentHandler::setGuest(const db::Appointment& appt, const std::vector<db::AppointmentGuest>& guests,
+                                  const json& request) {
+    const PartySeat seat = partySeatOf(db_, appt, guests, request);
+    const auto name = request.find("name");
+    if (name == request.end() || !name->is_string())
+        refusePartyGuests();
+    const QString trimmed = QString::fromStdString(name->get<std::string>()).trimmed();
+    if (trimmed.isEmpty())
+        refusePartyGuests();
+    const auto textOrNull = [&](const char* key) {
+        const auto it = request.find(key);
+        if (it != request.end() && !it->is_null() && !it->is_string())
+            refusePartyGuests();
+    };
+    textOrNull("phone");
+    textOrNull("email");
+    const auto customer = partyCustomer(db_, seat.customerId);
+    if (!customer.exists || !customer.isGuest)
+        refusePartyGuests();
+
+    std::string sql = "UPDATE customers SET name = ?, updated_at = ?, version = version + 1, synced_to_cloud = 0, "
+                      "is_guest = 0";
+    std::vector<db::SqlValue> binds{trimmed.toStdString(), nowInstant().storedSeconds()};
+    const auto contact = [&](const char* key, const char* column, auto normalise) {
+        const auto it = request.find(key);
+        if (it == request.end())
+            return;
+        sql += std::string(", ") + column + " = ?";
+        const auto value = it->is_null() ? std::nullopt : normalise(QString::fromStdString(it->template get<std::string>()));
+        binds.push_back(value ? db::SqlValue(value->toStdString()) : db::SqlValue(nullptr));
+    };
+    contact("phone", "phone", [](const QString& t) { return utils::normalizePhone(t); });
+    contact("email", "email", [](const QString& t) { return utils::normalizeEmail(t); });
+    sql += " WHERE id = ?";
+    binds.emplace_back(seat.customerId);
+    db_.execute(sql, binds);
+}
+
+void AppointmentHandler::linkGuest(const db::Appointment& appt, const std::vector<db::AppointmentGuest>& guests,
+                                   const json& request) {
+    const PartySeat seat = partySeatOf(db_, appt, guests, request);
+    const auto customerId = jsonIntegerMember(request, "customerId");
+    if (!customerId || *customerId == appt.customerId || !isLiveCustomer(*customerId))
+        refusePartyGuests();
+    for (const auto& g : guests)
+        if (!g.removedAt && &g != seat.guestRow && g.customerId == *customerId)
+            refusePartyGuests();
+    if (appt.status == "checked_in") {
+        if (!seat.guestRow)
+            throw AppointmentRefusal(409, "invalid_status");
+        moveCheckedInGuest(appt, seat.customerId, *customerId);
+    }
+    if (!seat.guestRow) {
+        db::AppointmentsCompanion change;
+        change.customerId = *customerId;
+        change.bookedName = db::Value<std::string>::null();
+        change.syncedToCloud = false;
+        db::writeBumpingVersion(db_.appointments(), change, db::Where("id = ?", {appt.id}));
+    } else {
+        db::AppointmentGuestsCompanion change;
+        change.customerId = *customerId;
+        db_.appointmentGuests().update(change, db::Where("id = ?", {seat.guestRow->id}));
+    }
+    if (seat.customerId != *customerId)
+        db::retireIfUnusedPlaceholder(db_, seat.customerId);
+}
+
+void AppointmentHandler::moveCheckedInGuest(const db::Appointment& appt, std::int64_t oldCustomer, std::int64_t newCustomer) {
+    std::vector<std::int64_t> open, closed;
+    for (const auto& row : db_.select("SELECT id, status FROM tickets WHERE appointment_id = ? AND status NOT IN ('voided', "
+                                      "'merged') ORDER BY id",
+                                      {appt.id})) {
+        const std::string status = apptOptionalText(row[1]).value_or(std::string());
+        (status == "waiting" || status == "in_service" || status == "ready" ? open : closed).push_back(apptInt(row[0]));
+    }
+    const auto hit = [&](const std::string& sql, std::vector<db::SqlValue> binds) {
+        return apptInt(*db_.selectValue(sql, binds)) != 0;
+    };
+    const auto idList = [](const std::vector<std::int64_t>& ids) {
+        std::string out;
+        for (const std::int64_t id : ids)
+            out += (out.empty() ? "" : ",") + std::to_string(id);
+        return out;
+    };
+    const auto history = [&] { throw AppointmentRefusal(409, "guest_has_checkout_history"); };
+    if (!closed.empty()) {
+        const std::string ids = idList(closed);
+        if (hit("SELECT EXISTS(SELECT 1 FROM ticket_customers WHERE ticket_id IN (" + ids +
+                    ") AND customer_id = ?1) OR EXISTS(SELECT 1 FROM ticket_services WHERE ticket_id IN (" + ids +
+                    ") AND customer_id = ?1) OR EXISTS(SELECT 1 FROM ticket_packages WHERE ticket_id IN (" + ids +
+                    ") AND customer_id = ?1) AS hit",
+                {oldCustomer}))
+            history();
+    }
+    if (!open.empty() && hit("SELECT EXISTS(SELECT 1 FROM ticket_services WHERE ticket_id IN (" + idList(open) +
+                                 ") AND customer_id = ? AND customer_package_id IS NOT NULL) AS hit",
+                             {oldCustomer}))
+        history();
+    if (hit("SELECT EXISTS(SELECT 1 FROM customer_packages WHERE customer_id = ?)", {oldCustomer}))
+        history();
+    if (!open.empty() &&
+        hit("SELECT EXISTS(SELECT 1 FROM payments p JOIN ticket_customers tc ON tc.ticket_id = p.ticket_id WHERE "
+            "p.ticket_id IN (" +
+                idList(open) + ") AND tc.customer_id = ?)",
+            {oldCustomer}))
+        history();
+    if (open.empty())
+        return;
+    for (const std::int64_t ticketId : open) {
+        try {
+            requireNoEgiftLock(db_, ticketId);
+        } catch (const HttpError&) {
+            throw AppointmentRefusal(409, "egift_lock");
+        }
+    }
+    const std::string ids = idList(open);
+    db_.execute("UPDATE ticket_services SET customer_id = ? WHERE ticket_id IN (" + ids + ") AND customer_id = ?",
+                {newCustomer, oldCustomer});
+    db_.execute("UPDATE ticket_packages SET customer_id = ?, version = version + 1 WHERE ticket_id IN (" + ids +
+                    ") AND customer_id = ?",
+                {newCustomer, oldCustomer});
+    std::vector<std::int64_t> relinked;
+    for (const auto& row : db_.select("SELECT DISTINCT ticket_id FROM ticket_customers WHERE ticket_id IN (" + ids +
+                                          ") AND customer_id = ? ORDER BY ticket_id",
+                                      {oldCustomer}))
+        relinked.push_back(apptInt(row[0]));
+    if (relinked.empty())
+        return;
+    db_.execute("UPDATE ticket_customers SET customer_id = ? WHERE ticket_id IN (" + idList(relinked) + ") AND customer_id = ?",
+                {newCustomer, oldCustomer});
+    const auto named = [&](std::int64_t id) {
+        const auto c = partyCustomer(db_, id);
+        return c.exists ? ordered_json(c.name) : ordered_json(nullptr);
+    };
+    const ordered_json before{{"customerId", oldCustomer}, {"customerName", named(oldCustomer)}};
+    const ordered_json after{{"customerId", newCustomer}, {"customerName", named(newCustomer)}};
+    for (const std::int64_t ticketId : relinked)
+        writeAuditLog(db_, "relink_customer", std::nullopt, after, before, ticketId, "ticket",
+                      nowInstant().msSinceEpoch());
+}
+
+// ---- lines ---------------------------------------------------------------------------------------
+
+HttpResponse AppointmentHandler::lineChange(HttpRequest& q, const db::Appointment& appt) {
+    const json request = JsonBody::parseObject(q.body).json().at("line");
+    if (!request.is_object())
+        refusePartyLine();
+    const std::string action = partyAction(request);
+    const std::string device = apptDeviceId(q);
+    return shapeChangeFrame(appt.id, {"scheduled"}, [&](const db::Appointment& a, const std::vector<db::AppointmentGuest>& guests) {
+        if (action == "add")
+            return addLine(a, guests, request, device);
+        if (action == "remove")
+            return removeLine(a, request, device);
+        if (action == "replace")
+            return replaceLine(a, request, device);
+        refusePartyLine();
+    });
+}
+
+std::vector<std::int64_t> AppointmentHandler::addLine(const db::Appointment& appt,
+                                                      const std::vector<db::AppointmentGuest>& guests,
+                                                      const json& request, const std::string& deviceId) {
+    const auto guestIndex = jsonIntegerMember(request, "guestIndex");
+    const auto serviceId = jsonIntegerMember(request, "serviceId");
+    const auto staffId = jsonIntegerMember(request, "staffId");
+    const bool offsetNull = jsonAbsentOrNull(request, "startOffsetMin");
+    const auto offset = jsonIntegerMember(request, "startOffsetMin");
+    if (!guestIndex || !serviceId || !staffId || (!offsetNull && !offset))
+        refusePartyLine();
+    std::set<std::int64_t> active{0};
+    for (const auto& g : guests)
+        if (!g.removedAt)
+            active.insert(g.guestIndex);
+    if (!active.count(*guestIndex))
+        refusePartyGuests();
+    const auto live = db_.appointmentServices().select(
+        db::Where("appointment_id = ? AND " + liveAppointmentLinesSql(), {appt.id}), "ORDER BY sort_order, id");
+    const auto mine = std::count_if(live.begin(), live.end(),
+                                    [&](const db::AppointmentService& l) { return l.guestIndex == *guestIndex; });
+    if (const auto code = booking::guestLinesRefusal(mine + 1, active.size() > 1))
+        throw AppointmentRefusal(400, *code);
+    const bool timed = allLinesTimed(live);
+    if (timed) {
+        if (!offset)
+            throw AppointmentRefusal(400, "timing_must_cover_all_lines");
+        requireLineTimingInRange(*offset, std::nullopt);
+    } else if (offset) {
+        throw AppointmentRefusal(400, "invalid_timing");
+    }
+    const std::int64_t sortOrder =
+        apptInt(*db_.selectValue("SELECT COALESCE(MAX(sort_order), -1) + 1 FROM appointment_services WHERE appointment_id = ?",
+                                 {appt.id}));
+    std::vector<PlannedLine> planned;
+    for (const auto& l : live)
+        planned.push_back(plannedOf(l));
+    planned.push_back({*guestIndex, *serviceId, sortOrder, *staffId});
+    std::vector<booking::LineTiming> timing;
+    if (timed) {
+        timing = timingOfLines(live);
+        timing.push_back({*offset, std::nullopt});
+    }
+    const auto next = occupancy_.timelineForNew(planned, std::nullopt, timed ? &timing : nullptr);
+    return partyRewrite(appt, next, deviceId, true, [&] {
+        auto line = db::AppointmentServicesCompanion::insert(appt.id, *serviceId, *staffId);
+        line.sortOrder = sortOrder;
+        line.guestIndex = *guestIndex;
+        line.startOffsetMin = db::Value<std::int64_t>(offset);
+        db_.appointmentServices().insert(line);
+    });
+}
+
+std::vector<std::int64_t> AppointmentHandler::removeLine(const db::Appointment& appt, const json& request,
+                                                         const std::string& deviceId) {
+    const auto lineId = jsonIntegerMember(request, "lineId");
+    auto live = db_.appointmentServices().select(db::Where("appointment_id = ? AND " + liveAppointmentLinesSql(), {appt.id}),
+                                                 "ORDER BY sort_order, id");
+    const auto target = std::find_if(live.begin(), live.end(),
+                                     [&](const db::AppointmentService& l) { return lineId && l.id == *lineId; });
+    if (target == live.end())
+        refusePartyLine();
+    if (live.size() == 1)
+        throw AppointmentRefusal(409, "last_service_of_order");
+    const std::int64_t guest = target->guestIndex;
+    if (guest != 0 &&
+        std::count_if(live.begin(), live.end(), [&](const db::AppointmentService& l) { return l.guestIndex == guest; }) == 1)
+        throw AppointmentRefusal(409, "last_service_of_guest");
+    live.erase(target);
+    const bool timed = allLinesTimed(live);
+    std::vector<PlannedLine> planned;
+    for (const auto& l : live)
+        planned.push_back(plannedOf(l));
+    const auto timing = timed ? timingOfLines(live) : std::vector<booking::LineTiming>{};
+    const auto next = occupancy_.timelineForNew(planned, std::nullopt, timed ? &timing : nullptr);
+    return partyRewrite(appt, next, deviceId, false,
+                        [&] { db_.appointmentServices().deleteWhere(db::Where("id = ?", {*lineId})); });
+}
+
+std::vector<std::int64_t> AppointmentHandler::replaceLine(const db::Appointment& appt, const json& request,
+                                                          const std::string& deviceId) {
+    const auto lineId = jsonIntegerMember(request, "lineId");
+    const auto serviceId = jsonIntegerMember(request, "serviceId");
+    const bool staffNull = jsonAbsentOrNull(request, "staffId");
+    const auto staffId = jsonIntegerMember(request, "staffId");
+    if (!lineId || !serviceId || (!staffNull && !staffId))
+        refusePartyLine();
+    auto live = db_.appointmentServices().select(db::Where("appointment_id = ? AND " + liveAppointmentLinesSql(), {appt.id}),
+                                                 "ORDER BY sort_order, id");
+    const auto target = std::find_if(live.begin(), live.end(), [&](const db::AppointmentService& l) { return l.id == *lineId; });
+    if (target == live.end())
+        refusePartyLine();
+    const std::int64_t newStaff = staffId.value_or(target->staffId);
+    if (*serviceId == target->serviceId && newStaff == target->staffId)
+        return {};
+    target->serviceId = *serviceId;
+    target->staffId = newStaff;
+    target->durationOverrideMin.reset();
+    const bool timed = allLinesTimed(live);
+    std::vector<PlannedLine> planned;
+    for (const auto& l : live)
+        planned.push_back(plannedOf(l));
+    const auto timing = timed ? timingOfLines(live) : std::vector<booking::LineTiming>{};
+    const auto next = occupancy_.timelineForNew(planned, std::nullopt, timed ? &timing : nullptr);
+    return partyRewrite(appt, next, deviceId, true, [&] {
+        db::AppointmentServicesCompanion change;
+        change.serviceId = *serviceId;
+        change.staffId = newStaff;
+        change.customerPackageId = db::Value<std::int64_t>::null();
+        change.durationOverrideMin = db::Value<std::int64_t>::null();
+        db_.appointmentServices().update(change, db::Where("id = ?", {*lineId}));
+    });
+}
+
+} // namespace glimmerpad::network
