@@ -1,0 +1,77 @@
+#include "core/catalogue/catalog_fixture.h"
+#include "core/database/demo/demo_fixture.h"
+#include "core/network/server/local_server.h"
+
+#include <gtest/gtest.h>
+
+namespace glimmerpad::test {
+namespace {
+
+using nlohmann::json;
+
+// The demonstration store served as a secondary sees it, its clock at the store's "now".
+struct DemoApptServer : DemoStore {
+    PrimaryFixture fx;
+    std::shared_ptr<network::Pipeline> pipeline;
+    std::string lanToken;
+    std::string deskToken;
+
+    DemoApptServer() {
+        seed();
+        *fx.clock.now = std::chrono::system_clock::time_point(std::chrono::milliseconds(kDemoNow.toMSecsSinceEpoch()));
+        fx.database = &db();
+        pipeline = network::buildPipeline(fx.deps(), fx.routes());
+        lanToken = fx.sessionFor("dev-secondary").token;
+        deskToken = fx.tokens.mint({network::Permission::editOrderItems}, true, 2, std::chrono::hours(12)).token;
+    }
+    Reply call(const std::string& method, const std::string& target, const json& body = nullptr) {
+        network::HttpRequest req;
+        req.method = method;
+        const auto q = target.find('?');
+        req.path = target.substr(0, q);
+        if (q != std::string::npos)
+            req.query = target.substr(q + 1);
+        if (!body.is_null())
+            req.body = body.dump();
+        req.headers.set("Authorization", "Bearer " + lanToken);
+        req.headers.set("X-Action-Token", deskToken);
+        const network::HttpResponse r = test::waitFor(pipeline->handle(req));
+        return {r.status, nlohmann::ordered_json::parse(r.body, nullptr, false), r.body, r.headers};
+    }
+};
+
+TEST(AppointmentsOnTheDemoStore, TodaysBookReadsBackAndACheckInReachesTheTicketList) {
+    DemoApptServer store;
+    const std::string day = kDemoNow.date().toString(Qt::ISODate).toStdString();
+    const Reply today = store.call("GET", "/api/appointments?from=" + day + "T00:00:00&to=" + day + "T23:59:59");
+    ASSERT_EQ(today.status, 200) << today.raw;
+    ASSERT_GE(today.body.size(), 6u);
+    std::optional<std::int64_t> scheduled;
+    for (const auto& a : today.body) {
+        EXPECT_EQ(a["scheduledAt"].get<std::string>().substr(0, 10), day);
+        ASSERT_FALSE(a["services"].empty()) << a.dump();
+        for (const auto& line : a["services"]) {
+            EXPECT_FALSE(line["serviceName"].get<std::string>().empty());
+            EXPECT_TRUE(line["staffName"].is_string()) << line.dump();
+        }
+        EXPECT_TRUE(a["customerName"].is_string());
+        if (a["status"] == "scheduled" && !scheduled)
+            scheduled = a["id"].get<std::int64_t>();
+    }
+    ASSERT_TRUE(scheduled);
+
+    const Reply in = store.call("PATCH", "/api/appointments/" + std::to_string(*scheduled), {{"status", "checked_in"}});
+    ASSERT_EQ(in.status, 200) << in.raw;
+    const auto ticketId = in.body["ticketId"].get<std::int64_t>();
+    EXPECT_TRUE(in.body["orderNumber"].is_number_integer()) << "today's session is open";
+    const Reply tickets = store.call("GET", "/api/tickets?status=waiting");
+    ASSERT_EQ(tickets.status, 200) << tickets.raw;
+    const auto listed = std::find_if(tickets.body.begin(), tickets.body.end(),
+                                     [&](const auto& t) { return t["id"] == ticketId; });
+    ASSERT_NE(listed, tickets.body.end());
+    EXPECT_EQ((*listed)["orderNumber"], in.body["orderNumber"]);
+    EXPECT_EQ(store.call("GET", "/api/appointments/" + std::to_string(*scheduled)).body["status"], "checked_in");
+}
+
+} // namespace
+} // namespace glimmerpad::test
