@@ -6,13 +6,11 @@
 
 namespace glimmerpad::network {
 
-std::optional<std::int64_t> jsonInteger(const nlohmann::json& value) {
-    if (value.is_number_unsigned()) {
-        const auto v = value.get<std::uint64_t>();
-        if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return std::nullopt;
-        return static_cast<std::int64_t>(v);
-    }
+std::optional<std::int64_t> integerOf(const nlohmann::json& value) {
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                   ? std::optional<std::int64_t>(static_cast<std::int64_t>(value.get<std::uint64_t>()))
+                   : std::nullopt;
     if (value.is_number_integer())
         return value.get<std::int64_t>();
     return std::nullopt;
@@ -22,7 +20,14 @@ std::optional<std::int64_t> jsonIntegerMember(const nlohmann::json& object, cons
     if (!object.is_object())
         return std::nullopt;
     const auto it = object.find(key);
-    return it == object.end() ? std::nullopt : jsonInteger(*it);
+    return it == object.end() ? std::nullopt : integerOf(*it);
+}
+
+std::optional<std::int64_t> jsonIdMember(const nlohmann::json& object, const char* key) {
+    if (!object.is_object())
+        return std::nullopt;
+    const auto it = object.find(key);
+    return it == object.end() ? std::nullopt : idOf(*it);
 }
 
 bool jsonAbsentOrNull(const nlohmann::json& object, const char* key) {

@@ -4,6 +4,7 @@
 // its own ("invalid_timing", "invalid_guests", ...) instead of the body reader's "invalid_body".
 
 #include "core/booking/explicit_timing.h"
+#include "core/network/http/json_body.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,10 +15,12 @@
 
 namespace glimmerpad::network {
 
-// A JSON integer that fits 64 bits (2.0 and "2" are not); none otherwise.
-std::optional<std::int64_t> jsonInteger(const nlohmann::json& value);
+// A JSON integer that fits 64 bits (2.0, "2" and 2^63 are not); none otherwise.
+std::optional<std::int64_t> integerOf(const nlohmann::json& value);
 // The member as such an integer; none when absent, null or anything else.
 std::optional<std::int64_t> jsonIntegerMember(const nlohmann::json& object, const char* key);
+// The member as an id (idOf: a whole number from 1 to 2^63-1); none when absent, null or anything else.
+std::optional<std::int64_t> jsonIdMember(const nlohmann::json& object, const char* key);
 // Absent or null.
 bool jsonAbsentOrNull(const nlohmann::json& object, const char* key);
 

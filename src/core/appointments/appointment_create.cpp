@@ -75,7 +75,7 @@ std::vector<CreateGuestEntry> readCreateGuests(const json& body) {
         CreateGuestEntry guest;
         guest.guestIndex = *index;
         if (!jsonAbsentOrNull(entry, "customerId")) {
-            guest.customerId = jsonIntegerMember(entry, "customerId");
+            guest.customerId = jsonIdMember(entry, "customerId");
             if (!guest.customerId)
                 refuseGuests();
         }
@@ -136,11 +136,11 @@ HttpResponse AppointmentHandler::create(HttpRequest& q) {
 
     for (std::size_t i = 0; i < count; ++i) {
         const JsonBody entry = servicesList->object(i);
-        entries[i].serviceId = entry.requiredInt("serviceId");
-        entries[i].staffId = entry.requiredInt("staffId");
-        entries[i].customerPackageId = entry.optionalInt("customerPackageId");
+        entries[i].serviceId = entry.requiredId("serviceId");
+        entries[i].staffId = entry.requiredId("staffId");
+        entries[i].customerPackageId = entry.optionalId("customerPackageId");
     }
-    const std::int64_t customerId = body.requiredInt("customerId");
+    const std::int64_t customerId = body.requiredId("customerId");
     const auto notes = body.optionalText("notes");
     const auto ignoreFlag = b.find("ignoreStaffConflict");
     const bool ignoreStaffConflict = ignoreFlag != b.end() && ignoreFlag->is_boolean() && ignoreFlag->get<bool>();
@@ -152,7 +152,7 @@ HttpResponse AppointmentHandler::create(HttpRequest& q) {
     if (const auto list = body.optionalArray("resourceIds")) {
         askedResources.emplace();
         for (std::size_t i = 0; i < list->size(); ++i)
-            if (const std::int64_t id = list->integer(i);
+            if (const std::int64_t id = list->id(i);
                 std::find(askedResources->begin(), askedResources->end(), id) == askedResources->end())
                 askedResources->push_back(id);
     }
@@ -254,7 +254,7 @@ HttpResponse AppointmentHandler::createRecurring(HttpRequest& q) {
                 throw AppointmentRefusal(400, "recurring_party_unsupported");
 
     const std::string device = apptDeviceId(q, "");
-    const std::int64_t customerId = body.requiredInt("customerId");
+    const std::int64_t customerId = body.requiredId("customerId");
     const auto parsedStart = parseApptDateTime(body.requiredText("scheduledAt"));
     if (!parsedStart)
         body.refuse("scheduledAt");
@@ -278,8 +278,8 @@ HttpResponse AppointmentHandler::createRecurring(HttpRequest& q) {
     std::vector<CreateServiceEntry> entries;
     for (std::size_t i = 0; i < servicesList.size(); ++i) {
         const JsonBody entry = servicesList.object(i);
-        entries.push_back({entry.requiredInt("serviceId"), entry.requiredInt("staffId"), 0,
-                           entry.optionalInt("customerPackageId")});
+        entries.push_back({entry.requiredId("serviceId"), entry.requiredId("staffId"), 0,
+                           entry.optionalId("customerPackageId")});
     }
     const auto notes = body.optionalText("notes");
     const std::vector<QDateTime> dates =

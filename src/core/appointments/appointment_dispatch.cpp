@@ -86,7 +86,7 @@ HttpResponse AppointmentHandler::timingRoute(HttpRequest& q, const db::Appointme
             if (!timing.is_array() || timing.empty())
                 throw AppointmentRefusal(400, "invalid_timing");
             for (const auto& element : timing) {
-                const auto lineId = jsonIntegerMember(element, "id");
+                const auto lineId = jsonIdMember(element, "id");
                 const auto start = jsonIntegerMember(element, "startOffsetMin");
                 const bool lengthNull = element.is_object() && jsonAbsentOrNull(element, "durationOverrideMin");
                 const auto length = jsonIntegerMember(element, "durationOverrideMin");
@@ -156,7 +156,7 @@ HttpResponse AppointmentHandler::rescheduleRoute(HttpRequest& q, const db::Appoi
         isResize = true;
         const json& minutes = b.at("overrideMinutes");
         if (!minutes.is_null()) {
-            const auto value = jsonInteger(minutes);
+            const auto value = integerOf(minutes);
             if (!value || *value < 1 || *value > booking::kMaxOrderMinutes)
                 return HttpResponse::json(400, ordered_json{{"error", "invalid_override_minutes"}});
             resizeMinutes = value;
@@ -186,7 +186,7 @@ HttpResponse AppointmentHandler::replaceResources(HttpRequest& q, const db::Appo
     const JsonList list = body.requiredArray("resourceIds");
     std::vector<std::int64_t> ids;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::int64_t id = list.integer(i);
+        const std::int64_t id = list.id(i);
         if (std::find(ids.begin(), ids.end(), id) == ids.end())
             ids.push_back(id);
     }
@@ -222,7 +222,7 @@ HttpResponse AppointmentHandler::reassignStaff(HttpRequest& q, const db::Appoint
     std::vector<std::pair<std::int64_t, std::int64_t>> entries;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const JsonBody entry = list.object(i);
-        entries.emplace_back(entry.requiredInt("id"), entry.requiredInt("staffId"));
+        entries.emplace_back(entry.requiredId("id"), entry.requiredId("staffId"));
     }
     const std::string device = apptDeviceId(q);
     std::vector<std::int64_t> conflicts;

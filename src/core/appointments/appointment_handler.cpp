@@ -5,6 +5,7 @@
 #include "core/booking/explicit_timing.h"
 #include "core/database/app_database.h"
 #include "core/database/ops/row_operations.h"
+#include "core/network/http/json_body.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/command_identity.h"
 #include "core/network/server/request_values.h"
@@ -25,11 +26,11 @@ namespace {
 // Only a body whose member "reopen" is the JSON value true asks for the reopen permission; text that
 // is not a JSON object is not such a body (the dispatcher answers it).
 bool isReopenBody(const std::string& body) {
-    const json parsed = json::parse(body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
+    const auto parsed = parseBodyJson(body);
+    if (!parsed || !parsed->is_object())
         return false;
-    const auto it = parsed.find("reopen");
-    return it != parsed.end() && it->is_boolean() && it->get<bool>();
+    const auto it = parsed->find("reopen");
+    return it != parsed->end() && it->is_boolean() && it->get<bool>();
 }
 
 template <class F>
@@ -60,7 +61,16 @@ AppointmentHandler::AppointmentHandler(const RouteDeps& deps, AppointmentService
     : db_(*deps.database), tokens_(deps.actionTokens), clock_(deps.clock ? deps.clock : systemClock()),
       syncNow_(deps.syncNow), services_(std::move(services)), occupancy_(*deps.database) {
     if (!services_.openSession)
-        services_.openSession = [](db::AppDatabase& db, const QDateTime&) { return openSessionIfAny(db); };
+        services_.openSession = [](db::AppDatabase& db, const QDateTime& now) -> std::optional<std::int64_t> {
+            // A check-in books its ticket into the session open now, or into none: it never opens one.
+            try {
+                return currentOpenSession(db, now);
+            } catch (const HttpError& refusal) {
+                if (refusal.code() != "no_open_session")
+                    throw;
+                return std::nullopt;
+            }
+        };
 }
 
 void AppointmentHandler::mount(Router& r) {

@@ -37,13 +37,11 @@ AppointmentHandler::LineEditPlan AppointmentHandler::planLineEdit(const db::Appo
     };
     if (!edit.is_object())
         return answer(400, "invalid_edit_line");
-    const auto lineId = jsonIntegerMember(edit, "lineId");
+    const auto lineId = jsonIdMember(edit, "lineId");
     const bool hasStaff = edit.contains("staffId");
     const bool hasStart = edit.contains("startOffsetMin");
     const bool hasLength = edit.contains("durationOverrideMin");
-    std::optional<std::int64_t> staffId = jsonIntegerMember(edit, "staffId");
-    if (staffId && *staffId < 1)
-        staffId.reset();
+    const std::optional<std::int64_t> staffId = jsonIdMember(edit, "staffId");
     const auto moveFlag = edit.find("moveStartToFirstService");
     const bool flagBad = moveFlag != edit.end() && !moveFlag->is_null() && !moveFlag->is_boolean();
     const bool moveStart = moveFlag != edit.end() && moveFlag->is_boolean() && moveFlag->get<bool>();

@@ -184,9 +184,9 @@ std::vector<std::int64_t> AppointmentHandler::addGuest(const db::Appointment& ap
     };
     std::vector<NewLine> added;
     for (const auto& entry : *services) {
-        const auto serviceId = jsonIntegerMember(entry, "serviceId");
-        const auto staffId = jsonIntegerMember(entry, "staffId");
-        const auto packageId = jsonIntegerMember(entry, "customerPackageId");
+        const auto serviceId = jsonIdMember(entry, "serviceId");
+        const auto staffId = jsonIdMember(entry, "staffId");
+        const auto packageId = jsonIdMember(entry, "customerPackageId");
         if (!entry.is_object() || !serviceId || !staffId || (!jsonAbsentOrNull(entry, "customerPackageId") && !packageId))
             refusePartyGuests();
         added.push_back({*serviceId, *staffId, packageId});
@@ -195,7 +195,7 @@ std::vector<std::int64_t> AppointmentHandler::addGuest(const db::Appointment& ap
         throw AppointmentRefusal(400, "too_many_services_per_group_guest");
     std::optional<std::int64_t> customerId;
     if (!jsonAbsentOrNull(request, "customerId")) {
-        customerId = jsonIntegerMember(request, "customerId");
+        customerId = jsonIdMember(request, "customerId");
         if (!customerId)
             refusePartyGuests();
         if (*customerId == appt.customerId || !isLiveCustomer(*customerId))
@@ -330,7 +330,7 @@ void AppointmentHandler::setGuest(const db::Appointment& appt, const std::vector
 void AppointmentHandler::linkGuest(const db::Appointment& appt, const std::vector<db::AppointmentGuest>& guests,
                                    const json& request) {
     const PartySeat seat = partySeatOf(db_, appt, guests, request);
-    const auto customerId = jsonIntegerMember(request, "customerId");
+    const auto customerId = jsonIdMember(request, "customerId");
     if (!customerId || *customerId == appt.customerId || !isLiveCustomer(*customerId))
         refusePartyGuests();
     for (const auto& g : guests)
@@ -453,8 +453,8 @@ std::vector<std::int64_t> AppointmentHandler::addLine(const db::Appointment& app
                                                       const std::vector<db::AppointmentGuest>& guests,
                                                       const json& request, const std::string& deviceId) {
     const auto guestIndex = jsonIntegerMember(request, "guestIndex");
-    const auto serviceId = jsonIntegerMember(request, "serviceId");
-    const auto staffId = jsonIntegerMember(request, "staffId");
+    const auto serviceId = jsonIdMember(request, "serviceId");
+    const auto staffId = jsonIdMember(request, "staffId");
     const bool offsetNull = jsonAbsentOrNull(request, "startOffsetMin");
     const auto offset = jsonIntegerMember(request, "startOffsetMin");
     if (!guestIndex || !serviceId || !staffId || (!offsetNull && !offset))
@@ -503,7 +503,7 @@ std::vector<std::int64_t> AppointmentHandler::addLine(const db::Appointment& app
 
 std::vector<std::int64_t> AppointmentHandler::removeLine(const db::Appointment& appt, const json& request,
                                                          const std::string& deviceId) {
-    const auto lineId = jsonIntegerMember(request, "lineId");
+    const auto lineId = jsonIdMember(request, "lineId");
     auto live = db_.appointmentServices().select(db::Where("appointment_id = ? AND " + liveAppointmentLinesSql(), {appt.id}),
                                                  "ORDER BY sort_order, id");
     const auto target = std::find_if(live.begin(), live.end(),
@@ -529,10 +529,10 @@ std::vector<std::int64_t> AppointmentHandler::removeLine(const db::Appointment& 
 
 std::vector<std::int64_t> AppointmentHandler::replaceLine(const db::Appointment& appt, const json& request,
                                                           const std::string& deviceId) {
-    const auto lineId = jsonIntegerMember(request, "lineId");
-    const auto serviceId = jsonIntegerMember(request, "serviceId");
+    const auto lineId = jsonIdMember(request, "lineId");
+    const auto serviceId = jsonIdMember(request, "serviceId");
     const bool staffNull = jsonAbsentOrNull(request, "staffId");
-    const auto staffId = jsonIntegerMember(request, "staffId");
+    const auto staffId = jsonIdMember(request, "staffId");
     if (!lineId || !serviceId || (!staffNull && !staffId))
         refusePartyLine();
     auto live = db_.appointmentServices().select(db::Where("appointment_id = ? AND " + liveAppointmentLinesSql(), {appt.id}),

@@ -10,6 +10,7 @@
 #include "core/database/ops/row_operations.h"
 #include "core/database/tables/appointment_resources_table.h"
 #include "core/database/tables/appointment_services_table.h"
+#include "core/network/http/json_body.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/request_values.h"
 
@@ -157,9 +158,10 @@ HttpResponse AppointmentHandler::move(HttpRequest& q) {
     const std::int64_t id = pathId(q);
     const std::string device = apptDeviceId(q);
     const auto invalid = [] { return HttpResponse::json(400, appointmentErrorBody("invalid_move")); };
-    const json body = json::parse(q.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object())
+    const auto parsed = parseBodyJson(q.body);
+    if (!parsed || !parsed->is_object())
         return invalid();
+    const json& body = *parsed;
     for (auto it = body.begin(); it != body.end(); ++it)
         if (it.key() != "scheduledAt" && it.key() != "services")
             return invalid();
@@ -177,8 +179,8 @@ HttpResponse AppointmentHandler::move(HttpRequest& q) {
     for (const auto& entry : *services) {
         if (!entry.is_object() || entry.size() != 2)
             return invalid();
-        const auto lineId = jsonIntegerMember(entry, "id");
-        const auto staffId = jsonIntegerMember(entry, "staffId");
+        const auto lineId = jsonIdMember(entry, "id");
+        const auto staffId = jsonIdMember(entry, "staffId");
         if (!lineId || !staffId || overrides.count(*lineId))
             return invalid();
         overrides[*lineId] = *staffId;
@@ -238,9 +240,10 @@ HttpResponse AppointmentHandler::move(HttpRequest& q) {
 HttpResponse AppointmentHandler::preview(HttpRequest& q) {
     const std::int64_t id = pathId(q);
     const auto unsupported = [] { return HttpResponse::json(400, appointmentErrorBody("unsupported_preview")); };
-    const json body = json::parse(q.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object())
+    const auto parsed = parseBodyJson(q.body);
+    if (!parsed || !parsed->is_object())
         return unsupported();
+    const json& body = *parsed;
 
     std::optional<QDateTime> rescheduleTo;
     std::optional<json> editLine;
@@ -260,7 +263,7 @@ HttpResponse AppointmentHandler::preview(HttpRequest& q) {
             if (!body["alsoStaffIds"].is_array())
                 return unsupported();
             for (const auto& v : body["alsoStaffIds"]) {
-                const auto staff = jsonInteger(v);
+                const auto staff = idOf(v);
                 if (!staff)
                     return unsupported();
                 if (std::find(alsoStaffIds.begin(), alsoStaffIds.end(), *staff) == alsoStaffIds.end())
@@ -298,7 +301,7 @@ HttpResponse AppointmentHandler::preview(HttpRequest& q) {
     out["ok"] = !refused;
     out["refusal"] = refused ? previewRefusalObject(*refused) : ordered_json(nullptr);
     ordered_json busy = ordered_json::array();
-    const auto lineId = jsonIntegerMember(*editLine, "lineId");
+    const auto lineId = jsonIdMember(*editLine, "lineId");
     if (lineId && !db_.select("SELECT 1 FROM appointment_services WHERE id = ? AND appointment_id = ?", {*lineId, id})
                        .empty()) {
         for (const std::int64_t staffId : alsoStaffIds) {

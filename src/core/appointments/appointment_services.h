@@ -57,8 +57,8 @@ struct AppointmentServices {
     // The appointments whose deposit refund is under way (a refund proof or intent). Empty: none.
     std::function<std::set<std::int64_t>(db::AppDatabase&, const std::vector<std::int64_t>&)> depositRefundsUnderWay;
 
-    // The open business session a check-in's ticket belongs to; never opens one. Empty: the open
-    // session opened last, or none.
+    // The open business session a check-in's ticket belongs to; never opens one. Empty: the store's
+    // open session (currentOpenSession), or none.
     std::function<std::optional<std::int64_t>(db::AppDatabase&, const QDateTime& now)> openSession;
 };
 

@@ -83,7 +83,7 @@ void AppointmentHandler::placeholdersFollowStatus(const std::vector<db::Appointm
 }
 
 void AppointmentHandler::writeStatusMove(std::int64_t appointmentId, const json& body, const std::string& deviceId) {
-    const JsonBody reader(body);
+    const JsonBody reader{json(body)};
     const auto status = reader.optionalText("status");
     if (status && !isEndingStatus(*status))
         throw HttpError(400, "unsupported_status", {{"field", "status"}});

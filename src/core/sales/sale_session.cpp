@@ -50,14 +50,6 @@ std::int64_t openBusinessSession(db::AppDatabase& db, std::int64_t) {
     return open->id;
 }
 
-std::optional<std::int64_t> openSessionIfAny(db::AppDatabase& db) {
-    const auto open =
-        db.businessSessions().selectOne(db::Where("status = ?", {std::string("open")}), "ORDER BY opened_at DESC, id DESC");
-    if (!open)
-        return std::nullopt;
-    return open->id;
-}
-
 std::int64_t currentOpenSession(db::AppDatabase& db, const QDateTime&) {
     const auto open =
         db.businessSessions().selectOne(db::Where("status = ?", {std::string("open")}), "ORDER BY id DESC LIMIT 1");

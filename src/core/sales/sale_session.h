@@ -43,8 +43,4 @@ std::int64_t openBusinessSession(db::AppDatabase& db, std::int64_t nowMs);
 // The id of the store's open business session, or HttpError 409 "no_open_session".
 std::int64_t currentOpenSession(db::AppDatabase& db, const QDateTime& now);
 
-// The open business session opened last, or none; never opens one (an appointment check-in books
-// its ticket into the session open now, or into none).
-std::optional<std::int64_t> openSessionIfAny(db::AppDatabase& db);
-
 } // namespace glimmerpad::network
