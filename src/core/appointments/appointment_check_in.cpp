@@ -118,15 +118,17 @@ HttpResponse AppointmentHandler::checkIn(HttpRequest& q, const db::Appointment& 
             const auto g = guestCustomers.find(guestIndex);
             return g == guestCustomers.end() ? appt->customerId : g->second;
         };
-        std::vector<std::int64_t> lineCustomers;
+        // The packages the lines name, whoever holds them: a package of someone outside the party is
+        // "wrong_customer", and only a package that is gone is "card_gone".
+        std::vector<std::int64_t> namedPackages;
         for (const auto& line : lines)
-            if (const std::int64_t c = customerOf(line.guestIndex);
-                std::find(lineCustomers.begin(), lineCustomers.end(), c) == lineCustomers.end())
-                lineCustomers.push_back(c);
+            if (line.customerPackageId &&
+                std::find(namedPackages.begin(), namedPackages.end(), *line.customerPackageId) == namedPackages.end())
+                namedPackages.push_back(*line.customerPackageId);
         std::map<std::int64_t, db::CustomerPackage> packages;
-        if (!lineCustomers.empty())
+        if (!namedPackages.empty())
             for (auto& p : db_.customerPackages().select(
-                     db::Where("customer_id IN " + apptPlaceholders(lineCustomers.size()), apptBinds(lineCustomers))))
+                     db::Where("id IN " + apptPlaceholders(namedPackages.size()), apptBinds(namedPackages))))
                 packages.emplace(p.id, std::move(p));
 
         struct PlannedTicketLine {
