@@ -53,7 +53,7 @@ TEST(AppointmentCheckIn, OpensATicketWithTheLinesStaffCustomersAndPrices) {
     EXPECT_EQ(store.integer("SELECT COUNT(*) FROM ticket_customers WHERE ticket_id = ?", {ticket}), 1);
     EXPECT_EQ(store.integer("SELECT customer_id FROM ticket_customers WHERE ticket_id = ?", {ticket}), store.chloe);
     EXPECT_EQ(store.text("SELECT after_json FROM audit_log WHERE action = 'override_service_price' AND entity_id = ?", {ticket}),
-              json({{"price", 65.5}, {"lineId", std::get<std::int64_t>(*store.db->selectValue(
+              nlohmann::ordered_json({{"price", 65.5}, {"lineId", std::get<std::int64_t>(*store.db->selectValue(
                                                     "SELECT id FROM ticket_services WHERE ticket_id = ? AND service_name = 'Styling'",
                                                     {ticket}))}})
                   .dump());
@@ -68,7 +68,8 @@ TEST(AppointmentCheckIn, LinksTheLiveTicketOfTheVisitInsteadOfOpeningASecond) {
     const auto kept = store.insert("INSERT INTO tickets (status, appointment_id, order_number, created_at) VALUES ('waiting', ?, 7, 0)", {id});
     store.db->execute("UPDATE appointments SET checked_in_at = ? WHERE id = ?", {apptSecs(12, 7, 30), id});
     const Reply r = store.checkIn(id);
-    EXPECT_EQ(r.body, json({{"ok", true}, {"ticketId", kept}, {"orderNumber", 7}, {"packageFallbacks", json::array()}}));
+    EXPECT_EQ(r.body, nlohmann::ordered_json(
+                          {{"ok", true}, {"ticketId", kept}, {"orderNumber", 7}, {"packageFallbacks", json::array()}}));
     EXPECT_EQ(store.count("tickets"), 1);
     EXPECT_EQ(store.appointment(id)["checkedInAt"], apptAt(12, 7, 30)) << "an earlier check-in time stays";
     // Checking in again answers the same ticket and writes nothing.
@@ -149,7 +150,8 @@ TEST(AppointmentReopen, NeedsTheVoidPermissionAndKeepsTheLiveTicket) {
     EXPECT_EQ(r.body, json({{"ok", true}}));
     EXPECT_EQ(store.text("SELECT status FROM appointments WHERE id = ?", {id}), "checked_in");
     EXPECT_EQ(store.text("SELECT after_json FROM audit_log WHERE action = 'reopen'"),
-              json({{"status", "checked_in"}, {"keptTicketId", ticket}, {"ignoredTicketIds", json::array()}}).dump());
+              nlohmann::ordered_json({{"status", "checked_in"}, {"keptTicketId", ticket}, {"ignoredTicketIds", json::array()}})
+                  .dump());
     EXPECT_EQ(store.integer("SELECT actor_staff_id FROM audit_log WHERE action = 'reopen'"), 9);
 }
 

@@ -51,7 +51,7 @@ TEST(AppointmentCreate, RefusesMalformedBookingsAndWritesNothing) {
     const auto lines = [&](int n, std::int64_t guest = 0) {
         json out = json::array();
         for (int i = 0; i < n; ++i)
-            out.push_back({{"serviceId", store.cut}, {"staffId", store.anna}, {"guestIndex", guest}});
+            out.push_back({{"serviceId", store.cut}, {"staffId", guest == 0 ? store.anna : store.ben}, {"guestIndex", guest}});
         return out;
     };
     const auto withGuests = [](json booker, json guestLines, json guests) {

@@ -166,7 +166,8 @@ struct ApptStore {
                       nlohmann::json extra = nlohmann::json::object()) {
         extra["customerId"] = customerId;
         extra["scheduledAt"] = start;
-        extra["services"] = lines;
+        // `{line(...)}` of one line copies that line (a braced single element is the element itself).
+        extra["services"] = lines.is_object() ? nlohmann::json::array({lines}) : lines;
         const Reply r = post("/api/appointments", extra);
         EXPECT_EQ(r.status, 201) << r.raw;
         return r.body.is_object() ? r.body.value("id", std::int64_t{-1}) : -1;

@@ -51,7 +51,7 @@ TEST(AppointmentList, FiltersByTimeStatusAndParticipant) {
 TEST(AppointmentReadModel, AnswersEveryMemberInItsOrder) {
     ApptStore store;
     const auto id = store.book(store.chloe, apptAt(13, 10), {store.line(store.perm, store.anna)});
-    const json a = store.appointment(id);
+    const nlohmann::ordered_json a = store.appointment(id);
     EXPECT_EQ(keysOf(a), (std::vector<std::string>{
                              "id", "customerId", "customerName", "customerPhone", "customerIsGuest", "customerTags",
                              "customerHasAlert", "customer", "scheduledAt", "endAt", "overrideMinutes", "checkedInAt", "status",

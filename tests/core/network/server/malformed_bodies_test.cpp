@@ -42,6 +42,7 @@ struct MalformedStore : TicketEditStore {
     std::int64_t productCategory = 0, trimId = 0;
     std::int64_t paidTicket = 0; // one cut, paid in cash
     double ticketTotal = 0;
+    std::int64_t appointment = 0, appointmentLine = 0, room = 0;
 
     MalformedStore() {
         allToken = fx.tokens.mint(PermissionSet::all(), true, anna, 43200s).token;
@@ -83,6 +84,13 @@ struct MalformedStore : TicketEditStore {
         cancelReason = insert("INSERT INTO cancel_reason_types (name, created_at) VALUES ('No show', 0)");
         voidReason = insert("INSERT INTO void_reason_types (name, created_at) VALUES ('Mistake', 0)");
         paymentType = insert("INSERT INTO payment_types (name, created_at) VALUES ('Cheque', 0)");
+        room = insert("INSERT INTO resources (name, type, capacity, created_at) VALUES ('Room', 'room', 1, 0)");
+        appointment = insert("INSERT INTO appointments (customer_id, scheduled_at, end_at, status) "
+                             "VALUES (?, 1930000000, 1930001800, 'scheduled')",
+                             {customerId});
+        appointmentLine = insert("INSERT INTO appointment_services (appointment_id, service_id, staff_id, sort_order) "
+                                 "VALUES (?, ?, ?, 0)",
+                                 {appointment, cutId, anna});
     }
 
     std::string at(const std::string& tail) const { return "/api/tickets/" + std::to_string(ticket) + tail; }
@@ -100,6 +108,7 @@ std::string id(std::int64_t value) {
 std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
     const std::string t = "/api/tickets/" + id(s.ticket);
     const std::string sl = id(s.serviceLine), pl = id(s.productLine);
+    const std::string a = "/api/appointments/" + id(s.appointment);
     const json scheduleShift = {{"id", nullptr}, {"weekday", 1}, {"startMinute", 540}, {"endMinute", 1020},
                                 {"effectiveDate", nullptr}};
     const json clockTimes = {{"clockedInAt", "2024-01-02T09:00:00"}, {"clockedOutAt", "2024-01-02T17:00:00"}};
@@ -208,6 +217,49 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         {"POST", "/api/notifications/" + id(s.notification) + "/read", kNoBody, 200},
         {"POST", "/api/notifications/read-all", kNoBody, 200},
         {"DELETE", "/api/notifications", kNoBody, 200},
+        // appointments
+        {"POST", "/api/appointments",
+         {{"customerId", s.customerId},
+          {"scheduledAt", "2031-03-05T10:00:00"},
+          {"notes", "first visit"},
+          {"services",
+           {{{"serviceId", s.cutId}, {"staffId", s.anna}, {"guestIndex", 0}, {"customerPackageId", nullptr}},
+            {{"serviceId", s.cutId}, {"staffId", s.ben}, {"guestIndex", 1}}}},
+          {"timing", {{{"startOffsetMin", 0}, {"durationOverrideMin", 30}}, {{"startOffsetMin", 0}}}},
+          {"guests", {{{"guestIndex", 1}, {"name", "Dora"}, {"phone", "5550101"}}}},
+          {"resourceIds", {s.room}},
+          {"ignoreStaffConflict", false}},
+         201},
+        {"POST", "/api/appointments/recurring",
+         {{"customerId", s.customerId},
+          {"scheduledAt", "2031-03-05T12:00:00"},
+          {"recurrence", "weekly"},
+          {"occurrences", 2},
+          {"notes", "standing"},
+          {"services", {{{"serviceId", s.cutId}, {"staffId", s.ben}, {"customerPackageId", nullptr}}}}},
+         201},
+        {"POST", a + "/move", {{"scheduledAt", "2031-03-04T14:00:00"}, {"services", {{{"id", s.appointmentLine}, {"staffId", s.ben}}}}},
+         200},
+        {"POST", a + "/preview", {{"reschedule", {{"scheduledAt", "2031-03-04T11:00:00"}}}}, 200},
+        {"POST", a + "/preview", {{"editLine", {{"lineId", s.appointmentLine}, {"staffId", s.ben}}}, {"alsoStaffIds", {s.anna}}},
+         200},
+        {"PATCH", a, {{"status", "checked_in"}, {"linePrices", {{id(s.appointmentLine), 35}}}}, 200},
+        {"PATCH", a,
+         {{"guest", {{"action", "add"}, {"customerId", nullptr}, {"services", {{{"serviceId", s.cutId}, {"staffId", s.ben}}}}}}},
+         200},
+        {"PATCH", a, {{"guest", {{"action", "set"}, {"guestIndex", 0}, {"name", "Chloe"}, {"phone", nullptr}}}}, 400},
+        {"PATCH", a, {{"line", {{"action", "add"}, {"guestIndex", 0}, {"serviceId", s.cutId}, {"staffId", s.anna}}}}, 200},
+        {"PATCH", a, {{"line", {{"action", "replace"}, {"lineId", s.appointmentLine}, {"serviceId", s.trimId}}}}, 200},
+        {"PATCH", a, {{"editLine", {{"lineId", s.appointmentLine}, {"staffId", s.ben}, {"durationOverrideMin", 40}}}}, 200},
+        {"PATCH", a, {{"timing", {{{"id", s.appointmentLine}, {"startOffsetMin", 15}, {"durationOverrideMin", 30}}}}}, 200},
+        {"PATCH", a, {{"scheduledAt", "2031-03-04T11:00:00"}}, 200},
+        {"PATCH", a, {{"overrideMinutes", 45}}, 200},
+        {"PATCH", a, {{"resourceIds", {s.room}}}, 200},
+        {"PATCH", a, {{"services", {{{"id", s.appointmentLine}, {"staffId", s.ben}}}}}, 200},
+        {"PATCH", a, {{"status", "cancelled"}, {"notes", "called off"}, {"cancelReason", "ill"}}, 200},
+        {"PATCH", a + "/series-scope", {{"scope", "all"}, {"updates", {{"status", "cancelled"}, {"cancelReason", "ill"}}}},
+         200},
+        {"DELETE", a, kNoBody, 200},
     };
 }
 
