@@ -71,15 +71,19 @@ std::vector<ExtraTimeSegment> decodeExtraTimes(const std::optional<std::string>&
 }
 
 ApptBlock computeApptBlock(std::int64_t baseMinutes, const std::optional<std::string>& extraTimesJson) {
-    ApptBlock block{baseMinutes};
     if (!extraTimesJson || extraTimesJson->empty())
-        return block;
+        return ApptBlock{baseMinutes};
     const auto parsed = ordered_json::parse(*extraTimesJson, nullptr, false);
     if (parsed.is_discarded())
         throw std::invalid_argument("the extra times are not JSON");
     if (!parsed.is_array())
-        return block;
-    for (const auto& s : segmentsOf(parsed)) {
+        return ApptBlock{baseMinutes};
+    return apptBlockFromSegments(baseMinutes, segmentsOf(parsed));
+}
+
+ApptBlock apptBlockFromSegments(std::int64_t baseMinutes, const std::vector<ExtraTimeSegment>& segments) {
+    ApptBlock block{baseMinutes};
+    for (const auto& s : segments) {
         switch (s.kind) {
         case ExtraTimeKind::blocked:
             block.blockedMin += s.durationMinutes;

@@ -41,6 +41,9 @@ struct ApptBlock {
     std::int64_t strictBlockMin() const { return baseMin + blockedMin + extraServicingMin; }
 };
 
+// The block of base minutes and extra-time segments, summed by kind.
+ApptBlock apptBlockFromSegments(std::int64_t baseMinutes, const std::vector<ExtraTimeSegment>& segments);
+
 // The block of a service from its base minutes and its extra-times text. Text that is not JSON is
 // refused (std::invalid_argument), as are the elements decodeExtraTimes refuses.
 ApptBlock computeApptBlock(std::int64_t baseMinutes, const std::optional<std::string>& extraTimesJson);

@@ -258,4 +258,8 @@ TEST(ExtraTimes, BlockSumsEachKindAndRefusesWhatCannotBeBlocked) {
     EXPECT_EQ(resolveBaseDur(60, 0), 60);
     EXPECT_EQ(resolveBaseDur(0, 0), 45);
     EXPECT_EQ(resolveBaseDur(60, 20), 20);
+    const ApptBlock mixed = apptBlockFromSegments(
+        30, {{ExtraTimeKind::blocked, 10}, {ExtraTimeKind::processing, 20}, {ExtraTimeKind::extraServicing, 5}});
+    EXPECT_EQ(mixed.strictBlockMin(), 45);
+    EXPECT_EQ(mixed.totalBlockMin(), 65);
 }
