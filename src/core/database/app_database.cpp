@@ -190,6 +190,8 @@ void AppDatabase::installAtOpen() {
     c.execute(schema::kAuditLogActionIndex);
     for (const char* statement : schema::kTicketLookupIndexes)
         c.execute(statement);
+    for (const char* statement : schema::kAppointmentLookupIndexes)
+        c.execute(statement);
     c.execute(schema::kRebookingTestClockTable);
 }
 

@@ -139,6 +139,15 @@ const char* const kTicketLookupIndexes[19] = {
     "CREATE INDEX IF NOT EXISTS idx_tickets_appointment_id ON tickets(appointment_id)",
 };
 
+// The appointment book reads lines by appointment and by technician (occupancy checks), resource holds
+// by appointment and appointments by start: a store keeps years of them.
+const char* const kAppointmentLookupIndexes[4] = {
+    "CREATE INDEX IF NOT EXISTS idx_appointment_services_appointment_id ON appointment_services(appointment_id)",
+    "CREATE INDEX IF NOT EXISTS idx_appointment_services_staff_id ON appointment_services(staff_id)",
+    "CREATE INDEX IF NOT EXISTS idx_appointment_resources_appointment_id ON appointment_resources(appointment_id)",
+    "CREATE INDEX IF NOT EXISTS idx_appointments_scheduled_at ON appointments(scheduled_at)",
+};
+
 const char* const kAuditLogActionIndex = "CREATE INDEX IF NOT EXISTS idx_audit_log_action ON audit_log(action)";
 
 const char* const kRebookingTestClockTable =

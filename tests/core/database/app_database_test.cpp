@@ -159,6 +159,7 @@ TEST(AppDatabaseOpen, NewFileMatchesTheGeneratedSchemaAtVersion138) {
     EXPECT_TRUE(indexes.count("idx_audit_log_action"));
     EXPECT_TRUE(indexes.count("idx_payments_ticket_id"));
     EXPECT_TRUE(indexes.count("idx_tickets_appointment_id"));
+    EXPECT_TRUE(indexes.count("idx_appointment_services_staff_id"));
 
     auto settings = db->storeSettings().selectAll();
     ASSERT_EQ(settings.size(), 1u);
