@@ -1,8 +1,8 @@
 // The appointment book on a busy store: 20,000 appointments over 250 days (80 a day, one or two lines
 // each, some parties and room holds), twelve staff. Hydrating a day range of 500 appointments into
-// their JSON, and booking one through the whole pipeline with its staff and room checks (about half
-// of the tries land on a busy technician and are refused 409; both run every check). Reports the
-// 99th percentile of the timed bookings as "p99_ms".
+// their JSON, and booking one through the whole pipeline with its staff and room checks (most tries
+// land on a busy technician and are refused 409; both run every check). Reports the 99th percentile
+// of the timed bookings as "p99_ms", and of the written and the refused ones apart.
 
 #include "support/pipeline_driver.h"
 #include "core/appointments/appointment_read_model.h"
@@ -146,7 +146,7 @@ static void BM_CreateAppointmentOnABusyBook(benchmark::State& state) {
     const std::string lan = host.lanAuth().mintSession("bench-device").token;
 
     std::mt19937 random(7);
-    std::vector<double> millis;
+    std::vector<double> millis, bookedMillis, refusedMillis;
     std::int64_t booked = 0, refused = 0;
     std::string failure;
     for (auto _ : state) {
@@ -167,11 +167,15 @@ static void BM_CreateAppointmentOnABusyBook(benchmark::State& state) {
         state.ResumeTiming();
         const auto begin = std::chrono::steady_clock::now();
         const network::HttpResponse answer = glimmerpad::bench::handleThroughPipeline(*pipeline, request);
-        millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
-        if (answer.status == 201)
+        const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        millis.push_back(took);
+        if (answer.status == 201) {
             ++booked;
-        else if (answer.status == 409)
+            bookedMillis.push_back(took);
+        } else if (answer.status == 409) {
             ++refused;
+            refusedMillis.push_back(took);
+        }
         else if (failure.empty())
             failure = std::to_string(answer.status) + " " + answer.body.substr(0, 200);
     }
@@ -182,6 +186,12 @@ static void BM_CreateAppointmentOnABusyBook(benchmark::State& state) {
     }
     state.counters["p99_ms"] = glimmerpad::bench::percentileMillis(millis, 99);
     state.counters["p50_ms"] = glimmerpad::bench::percentileMillis(millis, 50);
+    // A booking commits its rows (the file's journal is synced to disk); a refusal writes nothing, so
+    // the two show the checks apart from the disk.
+    if (!bookedMillis.empty())
+        state.counters["booked_p99_ms"] = glimmerpad::bench::percentileMillis(bookedMillis, 99);
+    if (!refusedMillis.empty())
+        state.counters["refused_p99_ms"] = glimmerpad::bench::percentileMillis(refusedMillis, 99);
     state.counters["booked"] = static_cast<double>(booked);
     state.counters["refused"] = static_cast<double>(refused);
 }
