@@ -141,10 +141,13 @@ void AppointmentHandler::freeSlotsOf(const db::Appointment& before) {
 
 HttpResponse AppointmentHandler::statusMove(HttpRequest& q, const db::Appointment& before) {
     const json body = JsonBody::parseObject(q.body).json();
-    writeStatusMove(before.id, body, apptDeviceId(q));
-    const auto status = body.find("status");
-    if (status != body.end() && status->is_string() && freesItsSlots(status->get<std::string>()))
-        freeSlotsOf(before);
+    // The move and the freeing of its slots commit together: a cancelled visit never keeps its rooms.
+    db_.transaction([&] {
+        writeStatusMove(before.id, body, apptDeviceId(q));
+        const auto status = body.find("status");
+        if (status != body.end() && status->is_string() && freesItsSlots(status->get<std::string>()))
+            freeSlotsOf(before);
+    });
     return HttpResponse::json(200, ordered_json{{"ok", true}});
 }
 
