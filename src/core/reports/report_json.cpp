@@ -1,0 +1,673 @@
+#include "core/reports/report_json.h"
+
+#include "shared/models/json_read.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace glimmerpad::reports {
+
+using network::JsonBody;
+using network::JsonList;
+
+namespace {
+
+OrderedJson rjMoney(Money m) {
+    return m.dollars();
+}
+OrderedJson rjMoney(const std::optional<Money>& m) {
+    return m ? OrderedJson(m->dollars()) : OrderedJson(nullptr);
+}
+OrderedJson rjFine(FineMoney m) {
+    return m.dollars();
+}
+template <class T> OrderedJson rjNullable(const std::optional<T>& v) {
+    return v ? OrderedJson(*v) : OrderedJson(nullptr);
+}
+OrderedJson rjInstant(const std::optional<InstantMs>& at) {
+    return at ? OrderedJson(isoLocalText(*at)) : OrderedJson(nullptr);
+}
+
+// --- readers
+
+Money readMoneyValue(const JsonBody& body, const std::string& key, double dollars) {
+    const auto money = Money::fromDollars(dollars);
+    if (!money)
+        body.refuse(key);
+    return *money;
+}
+Money rdMoney(const JsonBody& body, const std::string& key) {
+    return readMoneyValue(body, key, body.requiredNumber(key));
+}
+std::optional<Money> rdOptMoney(const JsonBody& body, const std::string& key) {
+    const auto n = body.optionalNumber(key);
+    if (!n)
+        return std::nullopt;
+    return readMoneyValue(body, key, *n);
+}
+Money rdMoneyOr0(const JsonBody& body, const std::string& key) {
+    return rdOptMoney(body, key).value_or(Money());
+}
+
+std::int64_t readWholeValue(const JsonBody& body, const std::string& key, double value) {
+    const double whole = std::trunc(value);
+    if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0))
+        body.refuse(key);
+    return static_cast<std::int64_t>(whole);
+}
+// Any JSON number, truncated toward zero.
+std::int64_t rdWhole(const JsonBody& body, const std::string& key) {
+    return readWholeValue(body, key, body.requiredNumber(key));
+}
+std::optional<std::int64_t> rdOptWhole(const JsonBody& body, const std::string& key) {
+    const auto n = body.optionalNumber(key);
+    if (!n)
+        return std::nullopt;
+    return readWholeValue(body, key, *n);
+}
+std::int64_t rdWholeOr0(const JsonBody& body, const std::string& key) {
+    return rdOptWhole(body, key).value_or(0);
+}
+
+InstantMs readInstantValue(const JsonBody& body, const std::string& key, const std::string& text) {
+    const auto parsed = models::parseIsoDateTime(text);
+    if (!parsed)
+        body.refuse(key);
+    return parsed->toMSecsSinceEpoch();
+}
+InstantMs rdInstant(const JsonBody& body, const std::string& key) {
+    return readInstantValue(body, key, body.requiredText(key));
+}
+std::optional<InstantMs> rdOptInstant(const JsonBody& body, const std::string& key) {
+    const auto text = body.optionalText(key);
+    if (!text)
+        return std::nullopt;
+    return readInstantValue(body, key, *text);
+}
+
+CustomerTopRow readCustomerTopRow(const JsonBody& b) {
+    return {rdWhole(b, "id"), b.requiredText("name"), rdWhole(b, "visitCount"), rdMoney(b, "spend"),
+            rdOptInstant(b, "lastVisitAt")};
+}
+
+GiftCardTopRow readGiftCardTopRow(const JsonBody& b) {
+    GiftCardTopRow r;
+    r.id = rdWhole(b, "id");
+    r.code = b.requiredText("code");
+    r.currentBalance = rdMoney(b, "currentBalance");
+    r.periodTxnCount = rdWhole(b, "periodTxnCount");
+    r.periodNetChange = rdMoney(b, "periodNetChange");
+    r.isActive = b.optionalBool("isActive").value_or(true);
+    return r;
+}
+
+EgiftReportSummary readEgift(const JsonBody& b) {
+    return {rdWholeOr0(b, "redeemedCents"), rdWholeOr0(b, "returnedCents"), rdWholeOr0(b, "pendingCents"),
+            rdWholeOr0(b, "failedCents"), rdWholeOr0(b, "paidOutCashCents")};
+}
+
+ServiceSalesRow readServiceSalesRow(const JsonBody& b) {
+    return {rdWhole(b, "serviceId"),         b.requiredText("name"),
+            rdWhole(b, "count"),             rdMoney(b, "revenue"),
+            b.requiredNumber("fraction"),    b.optionalBool("inclAdjustments").value_or(false)};
+}
+
+ProductSalesRow readProductSalesRow(const JsonBody& b) {
+    ProductSalesRow r;
+    r.productId = rdWhole(b, "productId");
+    r.name = b.requiredText("name");
+    r.qtySold = rdWhole(b, "qtySold");
+    r.revenue = rdMoney(b, "revenue");
+    r.cost = rdOptMoney(b, "cost");
+    r.margin = rdOptMoney(b, "margin");
+    r.marginRate = b.optionalNumber("marginRate");
+    r.inclAdjustments = b.optionalBool("inclAdjustments").value_or(false);
+    return r;
+}
+
+CategorySalesRow readCategorySalesRow(const JsonBody& b) {
+    return {rdWhole(b, "categoryId"),   b.requiredText("name"),         b.requiredText("type"),
+            rdWhole(b, "itemCount"),    rdMoney(b, "revenue"),          b.requiredNumber("fraction"),
+            b.optionalBool("inclAdjustments").value_or(false)};
+}
+
+} // namespace
+
+std::string isoLocalText(InstantMs at) {
+    return QDateTime::fromMSecsSinceEpoch(at, Qt::LocalTime)
+        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
+        .toStdString();
+}
+
+OrderedJson toJson(const RevenueSummary& v) {
+    OrderedJson o = OrderedJson::object();
+    o["grossSales"] = rjMoney(v.grossSales);
+    o["discounts"] = rjMoney(v.discounts);
+    o["netSales"] = rjMoney(v.netSales);
+    o["tax"] = rjMoney(v.tax);
+    o["surcharge"] = rjMoney(v.surcharge);
+    o["cashDiscount"] = rjMoney(v.cashDiscount);
+    o["tips"] = rjMoney(v.tips);
+    o["totalCollected"] = rjMoney(v.totalCollected);
+    o["giftCardSales"] = rjMoney(v.giftCardSales);
+    o["ticketCount"] = v.ticketCount;
+    o["avgTicket"] = rjMoney(v.avgTicket);
+    o["refundsInPeriod"] = rjMoney(v.refundsInPeriod);
+    o["exchangeNetInPeriod"] = rjMoney(v.exchangeNetInPeriod);
+    o["netRevenue"] = rjMoney(v.netRevenue);
+    o["packageSales"] = rjMoney(v.packageSales);
+    o["packageRedeemedRevenue"] = rjMoney(v.packageRedeemedRevenue);
+    o["voucherRedeemedRevenue"] = rjMoney(v.voucherRedeemedRevenue);
+    o["pointsRedeemedValue"] = rjMoney(v.pointsRedeemedValue);
+    o["forfeitedDepositIncome"] = rjMoney(v.forfeitedDepositIncome);
+    o["vouchersSoldCount"] = v.vouchersSoldCount;
+    o["vouchersSoldAmount"] = rjMoney(v.vouchersSoldAmount);
+    o["vouchersRedeemedCount"] = v.vouchersRedeemedCount;
+    o["vouchersRefundedCount"] = v.vouchersRefundedCount;
+    o["vouchersRefundedAmount"] = rjMoney(v.vouchersRefundedAmount);
+    return o;
+}
+
+OrderedJson toJson(const PaymentMethodRow& v) {
+    return OrderedJson{{"method", v.method},
+                       {"count", v.count},
+                       {"amount", rjMoney(v.amount)},
+                       {"fraction", v.fraction},
+                       {"refundsAmount", rjMoney(v.refundsAmount)},
+                       {"refundsCount", v.refundsCount},
+                       {"netAmount", rjMoney(v.netAmount)}};
+}
+
+OrderedJson toJson(const StaffEarningsRow& v) {
+    OrderedJson o = OrderedJson::object();
+    o["staffId"] = v.staffId;
+    o["staffName"] = v.staffName;
+    o["services"] = v.services;
+    o["revenue"] = rjMoney(v.revenue);
+    o["commission"] = rjMoney(v.commission);
+    o["tips"] = rjMoney(v.tips);
+    o["total"] = rjMoney(v.total);
+    o["salesCommission"] = rjMoney(v.salesCommission);
+    o["refundedCommission"] = rjMoney(v.refundedCommission);
+    o["productRevenue"] = rjMoney(v.productRevenue);
+    o["productCommission"] = rjMoney(v.productCommission);
+    o["productSalesCommission"] = rjMoney(v.productSalesCommission);
+    o["productRefundedCommission"] = rjMoney(v.productRefundedCommission);
+    o["packageRevenue"] = rjMoney(v.packageRevenue);
+    o["packageCommission"] = rjMoney(v.packageCommission);
+    o["packageSalesCommission"] = rjMoney(v.packageSalesCommission);
+    o["packageRefundedCommission"] = rjMoney(v.packageRefundedCommission);
+    return o;
+}
+
+OrderedJson toJson(const StaffEarningsDetail& v) {
+    OrderedJson groups = OrderedJson::array();
+    for (const auto& g : v.groups) {
+        OrderedJson lines = OrderedJson::array();
+        for (const auto& l : g.lines)
+            lines.push_back(OrderedJson{{"serviceName", l.serviceName},
+                                        {"price", rjMoney(l.price)},
+                                        {"ratio", l.ratio},
+                                        {"commissionRate", l.commissionRate},
+                                        {"commission", rjMoney(l.commission)},
+                                        {"commissionDiscount", rjMoney(l.commissionDiscount)}});
+        OrderedJson refunds = OrderedJson::array();
+        for (const auto& r : g.refundLines)
+            refunds.push_back(OrderedJson{{"serviceName", r.serviceName},
+                                          {"refundedAmount", rjMoney(r.refundedAmount)},
+                                          {"commissionRate", r.commissionRate},
+                                          {"ratio", r.ratio},
+                                          {"reversedCommission", rjMoney(r.reversedCommission)},
+                                          {"refundedAt", isoLocalText(r.refundedAt)}});
+        groups.push_back(OrderedJson{{"ticketId", g.ticketId},
+                                     {"orderNumber", rjNullable(g.orderNumber)},
+                                     {"saleDate", isoLocalText(g.saleDate)},
+                                     {"lines", lines},
+                                     {"tipShare", rjMoney(g.tipShare)},
+                                     {"subtotal", rjMoney(g.subtotal)},
+                                     {"refundLines", refunds}});
+    }
+    return OrderedJson{{"staffId", v.staffId},
+                       {"staffName", v.staffName},
+                       {"groups", groups},
+                       {"totalCommission", rjMoney(v.totalCommission)},
+                       {"totalTips", rjMoney(v.totalTips)},
+                       {"total", rjMoney(v.total)}};
+}
+
+OrderedJson toJson(const AttendanceRow& v) {
+    return OrderedJson{
+        {"staffId", v.staffId}, {"staffName", v.staffName}, {"totalMinutes", v.totalMinutes}, {"shiftCount", v.shiftCount}};
+}
+
+OrderedJson toJson(const LaborCostRow& v) {
+    return OrderedJson{{"staffId", v.staffId},
+                       {"staffName", v.staffName},
+                       {"minutes", v.minutes},
+                       {"hourlyRate", rjMoney(v.hourlyRate)},
+                       {"timeCost", rjMoney(v.timeCost)},
+                       {"commission", rjMoney(v.commission)},
+                       {"totalCost", rjMoney(v.totalCost)},
+                       {"revenue", rjMoney(v.revenue)},
+                       {"margin", rjMoney(v.margin)}};
+}
+
+OrderedJson toJson(const SalesDetail& v) {
+    OrderedJson services = OrderedJson::array(), products = OrderedJson::array(), categories = OrderedJson::array();
+    for (const auto& s : v.services)
+        services.push_back(OrderedJson{{"serviceId", s.serviceId},
+                                       {"name", s.name},
+                                       {"count", s.count},
+                                       {"revenue", rjMoney(s.revenue)},
+                                       {"fraction", s.fraction},
+                                       {"inclAdjustments", s.inclAdjustments}});
+    for (const auto& p : v.products)
+        products.push_back(OrderedJson{{"productId", p.productId},
+                                       {"name", p.name},
+                                       {"qtySold", p.qtySold},
+                                       {"revenue", rjMoney(p.revenue)},
+                                       {"cost", rjMoney(p.cost)},
+                                       {"margin", rjMoney(p.margin)},
+                                       {"marginRate", rjNullable(p.marginRate)},
+                                       {"inclAdjustments", p.inclAdjustments}});
+    for (const auto& c : v.categories)
+        categories.push_back(OrderedJson{{"categoryId", c.categoryId},
+                                         {"name", c.name},
+                                         {"type", c.type},
+                                         {"itemCount", c.itemCount},
+                                         {"revenue", rjMoney(c.revenue)},
+                                         {"fraction", c.fraction},
+                                         {"inclAdjustments", c.inclAdjustments}});
+    return OrderedJson{{"services", services},
+                       {"products", products},
+                       {"categories", categories},
+                       {"productsMissingCost", v.productsMissingCost}};
+}
+
+OrderedJson toJson(const DiscountSummary& v) {
+    return OrderedJson{{"totalDiscount", rjMoney(v.totalDiscount)},
+                       {"manualDiscount", rjMoney(v.manualDiscount)},
+                       {"couponDiscount", rjMoney(v.couponDiscount)},
+                       {"cashDiscount", rjMoney(v.cashDiscount)},
+                       {"ticketsWithDiscount", v.ticketsWithDiscount}};
+}
+
+OrderedJson toJson(const EgiftReportSummary& v) {
+    return OrderedJson{{"redeemedCents", v.redeemedCents},
+                       {"returnedCents", v.returnedCents},
+                       {"pendingCents", v.pendingCents},
+                       {"failedCents", v.failedCents},
+                       {"paidOutCashCents", v.paidOutCashCents}};
+}
+
+OrderedJson toJson(const GiftCardSummary& v) {
+    OrderedJson top = OrderedJson::array();
+    for (const auto& r : v.topCards)
+        top.push_back(OrderedJson{{"id", r.id},
+                                  {"code", r.code},
+                                  {"currentBalance", rjMoney(r.currentBalance)},
+                                  {"periodTxnCount", r.periodTxnCount},
+                                  {"periodNetChange", rjMoney(r.periodNetChange)},
+                                  {"isActive", r.isActive}});
+    OrderedJson o{{"issuedAmount", rjMoney(v.issuedAmount)},
+                  {"redeemedAmount", rjMoney(v.redeemedAmount)},
+                  {"adjustAmount", rjMoney(v.adjustAmount)},
+                  {"txnCount", v.txnCount},
+                  {"outstandingBalance", rjMoney(v.outstandingBalance)},
+                  {"activeCardCount", v.activeCardCount},
+                  {"topCards", top},
+                  {"purchaseRefundedAmount", rjMoney(v.purchaseRefundedAmount)},
+                  {"promoBonusClawbackAmount", rjMoney(v.promoBonusClawbackAmount)}};
+    if (v.egift)
+        o["egift"] = toJson(*v.egift);
+    return o;
+}
+
+OrderedJson toJson(const LoyaltySummary& v) {
+    return OrderedJson{{"earnedPoints", v.earnedPoints},
+                       {"redeemedPoints", v.redeemedPoints},
+                       {"redeemedValue", rjMoney(v.redeemedValue)},
+                       {"activeMembers", v.activeMembers}};
+}
+
+OrderedJson toJson(const PackageLiabilityRow& v) {
+    OrderedJson o = OrderedJson::object();
+    o["cardId"] = v.cardId;
+    o["customerId"] = v.customerId;
+    o["customerName"] = v.customerName;
+    o["packageName"] = v.packageName;
+    o["type"] = v.type;
+    o["remainingSessions"] = rjNullable(v.remainingSessions);
+    o["totalSessions"] = rjNullable(v.totalSessions);
+    o["remainingValue"] = rjMoney(v.remainingValue);
+    o["faceValue"] = rjMoney(v.faceValue);
+    o["paidAmount"] = rjMoney(v.paidAmount);
+    o["expiresAt"] = rjInstant(v.expiresAt);
+    o["purchasedAt"] = isoLocalText(v.purchasedAt);
+    o["outstanding"] = rjMoney(v.outstanding);
+    o["expired"] = v.expired;
+    return o;
+}
+
+OrderedJson toJson(const PackageLiabilitySummary& v) {
+    return OrderedJson{{"rows", toJsonArray(v.rows)},
+                       {"expiredRows", toJsonArray(v.expiredRows)},
+                       {"totalOutstanding", rjMoney(v.totalOutstanding)},
+                       {"expiredOutstanding", rjMoney(v.expiredOutstanding)},
+                       {"unusedVoucherCount", v.unusedVoucherCount},
+                       {"unusedVoucherOutstanding", rjMoney(v.unusedVoucherOutstanding)}};
+}
+
+OrderedJson toJson(const CustomerAnalytics& v) {
+    auto rows = [](const std::vector<CustomerTopRow>& list) {
+        OrderedJson out = OrderedJson::array();
+        for (const auto& r : list)
+            out.push_back(OrderedJson{{"id", r.id},
+                                      {"name", r.name},
+                                      {"visitCount", r.visitCount},
+                                      {"spend", rjMoney(r.spend)},
+                                      {"lastVisitAt", rjInstant(r.lastVisitAt)}});
+        return out;
+    };
+    return OrderedJson{{"newCount", v.newCount},           {"activeCount", v.activeCount},
+                       {"returningCount", v.returningCount}, {"visitedCount", v.visitedCount},
+                       {"periodTop", rows(v.periodTop)},     {"ltvTop", rows(v.ltvTop)}};
+}
+
+OrderedJson toJson(const AppointmentStats& v) {
+    return OrderedJson{{"scheduled", v.scheduled},   {"checkedIn", v.checkedIn},
+                       {"completed", v.completed},   {"cancelled", v.cancelled},
+                       {"noShow", v.noShow},         {"total", v.total},
+                       {"cancelRate", v.cancelRate}, {"noShowRate", v.noShowRate},
+                       {"completionRate", v.completionRate}};
+}
+
+OrderedJson toJson(const ResourceUtilizationRow& v) {
+    return OrderedJson{{"id", v.id},
+                       {"name", v.name},
+                       {"type", v.type},
+                       {"capacity", v.capacity},
+                       {"bookedMinutes", v.bookedMinutes},
+                       {"bookingCount", v.bookingCount},
+                       {"utilizationPct", v.utilizationPct}};
+}
+
+OrderedJson toJson(const VoidedTicketsSummary& v) {
+    OrderedJson tickets = OrderedJson::array();
+    for (const auto& t : v.tickets)
+        tickets.push_back(OrderedJson{{"id", t.id},
+                                      {"orderNumber", rjNullable(t.orderNumber)},
+                                      {"voidedAt", isoLocalText(t.voidedAt)},
+                                      {"amount", rjMoney(t.amount)},
+                                      {"reason", rjNullable(t.reason)},
+                                      {"customerName", rjNullable(t.customerName)}});
+    return OrderedJson{{"count", v.count}, {"totalAmount", rjMoney(v.totalAmount)}, {"tickets", tickets}};
+}
+
+OrderedJson toJson(const SessionZReport& v) {
+    OrderedJson o = OrderedJson::object();
+    o["sessionId"] = v.sessionId;
+    o["status"] = v.status;
+    o["businessDate"] = v.businessDate;
+    o["openedAt"] = isoLocalText(v.openedAt);
+    o["closedAt"] = rjInstant(v.closedAt);
+    o["revenue"] = toJson(v.revenue);
+    o["paymentMethods"] = toJsonArray(v.paymentMethods);
+    o["staffEarnings"] = toJsonArray(v.staffEarnings);
+    o["cash"] = OrderedJson{{"startingFloat", rjMoney(v.startingFloat)}, {"expectedCash", rjMoney(v.expectedCash)},
+                            {"countedCash", rjMoney(v.countedCash)},     {"cashVariance", rjMoney(v.cashVariance)},
+                            {"cashPaidIn", rjMoney(v.cashPaidIn)},       {"cashPaidOut", rjMoney(v.cashPaidOut)}};
+    o["openedByName"] = rjNullable(v.openedByName);
+    o["closedByName"] = rjNullable(v.closedByName);
+    o["notes"] = rjNullable(v.notes);
+    o["vouchersSoldCount"] = v.vouchersSoldCount;
+    o["vouchersSoldAmount"] = rjMoney(v.vouchersSoldAmount);
+    o["vouchersRedeemedCount"] = v.vouchersRedeemedCount;
+    o["unbookedCardSalesCount"] = v.unbooked.unbookedCardSalesCount;
+    o["unbookedCardSalesCents"] = v.unbooked.unbookedCardSalesCents;
+    o["unbookedCardOtherCount"] = v.unbooked.unbookedCardOtherCount;
+    return o;
+}
+
+OrderedJson toJson(const TicketTotalMismatch& v) {
+    return OrderedJson{{"ticketId", v.ticketId},
+                       {"orderNumber", rjNullable(v.orderNumber)},
+                       {"total", rjFine(v.total)},
+                       {"expectedTotal", rjMoney(v.expectedTotal)},
+                       {"subtotal", rjFine(v.subtotal)},
+                       {"productsSubtotal", rjFine(v.productsSubtotal)},
+                       {"giftCardSubtotal", rjFine(v.giftCardSubtotal)},
+                       {"packageSubtotal", rjFine(v.packageSubtotal)},
+                       {"packageTax", rjFine(v.packageTax)},
+                       {"tax", rjFine(v.tax)},
+                       {"surcharge", rjFine(v.surcharge)},
+                       {"tip", rjFine(v.tip)},
+                       {"pointsValue", rjFine(v.pointsValue)}};
+}
+
+RevenueSummary readRevenueSummary(const JsonBody& b) {
+    RevenueSummary r;
+    r.grossSales = rdMoney(b, "grossSales");
+    r.discounts = rdMoney(b, "discounts");
+    r.netSales = rdMoney(b, "netSales");
+    r.tax = rdMoney(b, "tax");
+    r.surcharge = rdMoney(b, "surcharge");
+    r.cashDiscount = rdMoneyOr0(b, "cashDiscount");
+    r.tips = rdMoney(b, "tips");
+    r.totalCollected = rdMoney(b, "totalCollected");
+    r.giftCardSales = rdMoney(b, "giftCardSales");
+    r.ticketCount = rdWhole(b, "ticketCount");
+    r.avgTicket = rdMoney(b, "avgTicket");
+    r.refundsInPeriod = rdMoneyOr0(b, "refundsInPeriod");
+    r.exchangeNetInPeriod = rdMoneyOr0(b, "exchangeNetInPeriod");
+    r.netRevenue = rdMoneyOr0(b, "netRevenue");
+    r.packageSales = rdMoneyOr0(b, "packageSales");
+    r.packageRedeemedRevenue = rdMoneyOr0(b, "packageRedeemedRevenue");
+    r.voucherRedeemedRevenue = rdMoneyOr0(b, "voucherRedeemedRevenue");
+    r.pointsRedeemedValue = rdMoneyOr0(b, "pointsRedeemedValue");
+    r.forfeitedDepositIncome = rdMoneyOr0(b, "forfeitedDepositIncome");
+    r.vouchersSoldCount = rdWholeOr0(b, "vouchersSoldCount");
+    r.vouchersSoldAmount = rdMoneyOr0(b, "vouchersSoldAmount");
+    r.vouchersRedeemedCount = rdWholeOr0(b, "vouchersRedeemedCount");
+    r.vouchersRefundedCount = rdWholeOr0(b, "vouchersRefundedCount");
+    r.vouchersRefundedAmount = rdMoneyOr0(b, "vouchersRefundedAmount");
+    return r;
+}
+
+PaymentMethodRow readPaymentMethodRow(const JsonBody& b) {
+    PaymentMethodRow r;
+    r.method = b.requiredText("method");
+    r.count = rdWhole(b, "count");
+    r.amount = rdMoney(b, "amount");
+    r.fraction = b.requiredNumber("fraction");
+    r.refundsAmount = rdMoneyOr0(b, "refundsAmount");
+    r.refundsCount = rdWholeOr0(b, "refundsCount");
+    r.netAmount = rdMoneyOr0(b, "netAmount");
+    return r;
+}
+
+StaffEarningsRow readStaffEarningsRow(const JsonBody& b) {
+    StaffEarningsRow r;
+    r.staffId = rdWhole(b, "staffId");
+    r.staffName = b.requiredText("staffName");
+    r.services = rdWhole(b, "services");
+    r.revenue = rdMoney(b, "revenue");
+    r.commission = rdMoney(b, "commission");
+    r.tips = rdMoney(b, "tips");
+    r.total = rdMoney(b, "total");
+    r.salesCommission = rdMoneyOr0(b, "salesCommission");
+    r.refundedCommission = rdMoneyOr0(b, "refundedCommission");
+    r.productRevenue = rdMoneyOr0(b, "productRevenue");
+    r.productCommission = rdMoneyOr0(b, "productCommission");
+    r.productSalesCommission = rdMoneyOr0(b, "productSalesCommission");
+    r.productRefundedCommission = rdMoneyOr0(b, "productRefundedCommission");
+    r.packageRevenue = rdMoneyOr0(b, "packageRevenue");
+    r.packageCommission = rdMoneyOr0(b, "packageCommission");
+    r.packageSalesCommission = rdMoneyOr0(b, "packageSalesCommission");
+    r.packageRefundedCommission = rdMoneyOr0(b, "packageRefundedCommission");
+    return r;
+}
+
+StaffEarningsDetail readStaffEarningsDetail(const JsonBody& b) {
+    StaffEarningsDetail d;
+    d.staffId = rdWhole(b, "staffId");
+    d.staffName = b.requiredText("staffName");
+    const JsonList groups = b.requiredArray("groups");
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const JsonBody g = groups.object(i);
+        StaffEarningsTicketGroup group;
+        group.ticketId = rdWhole(g, "ticketId");
+        group.orderNumber = rdOptWhole(g, "orderNumber");
+        group.saleDate = rdInstant(g, "saleDate");
+        const JsonList lines = g.requiredArray("lines");
+        for (std::size_t j = 0; j < lines.size(); ++j) {
+            const JsonBody l = lines.object(j);
+            group.lines.push_back({l.requiredText("serviceName"), rdMoney(l, "price"), l.requiredNumber("ratio"),
+                                   l.requiredNumber("commissionRate"), rdMoney(l, "commission"),
+                                   rdMoneyOr0(l, "commissionDiscount")});
+        }
+        group.tipShare = rdMoney(g, "tipShare");
+        group.subtotal = rdMoney(g, "subtotal");
+        if (const auto refunds = g.optionalArray("refundLines"))
+            for (std::size_t j = 0; j < refunds->size(); ++j) {
+                const JsonBody r = refunds->object(j);
+                group.refundLines.push_back({r.requiredText("serviceName"), rdMoney(r, "refundedAmount"),
+                                             r.requiredNumber("commissionRate"), r.requiredNumber("ratio"),
+                                             rdMoney(r, "reversedCommission"), rdInstant(r, "refundedAt")});
+            }
+        d.groups.push_back(std::move(group));
+    }
+    d.totalCommission = rdMoney(b, "totalCommission");
+    d.totalTips = rdMoney(b, "totalTips");
+    d.total = rdMoney(b, "total");
+    return d;
+}
+
+AttendanceRow readAttendanceRow(const JsonBody& b) {
+    return {rdWhole(b, "staffId"), b.requiredText("staffName"), rdWhole(b, "totalMinutes"), rdWhole(b, "shiftCount")};
+}
+
+LaborCostRow readLaborCostRow(const JsonBody& b) {
+    LaborCostRow r;
+    r.staffId = rdWhole(b, "staffId");
+    r.staffName = b.requiredText("staffName");
+    r.minutes = rdWhole(b, "minutes");
+    r.hourlyRate = rdMoney(b, "hourlyRate");
+    r.timeCost = rdMoney(b, "timeCost");
+    r.commission = rdMoney(b, "commission");
+    r.totalCost = rdMoney(b, "totalCost");
+    r.revenue = rdMoney(b, "revenue");
+    r.margin = rdMoney(b, "margin");
+    return r;
+}
+
+SalesDetail readSalesDetail(const JsonBody& b) {
+    SalesDetail d;
+    d.services = readRows<ServiceSalesRow>(b.requiredArray("services"), readServiceSalesRow);
+    d.products = readRows<ProductSalesRow>(b.requiredArray("products"), readProductSalesRow);
+    d.categories = readRows<CategorySalesRow>(b.requiredArray("categories"), readCategorySalesRow);
+    d.productsMissingCost = rdWhole(b, "productsMissingCost");
+    return d;
+}
+
+DiscountSummary readDiscountSummary(const JsonBody& b) {
+    return {rdMoney(b, "totalDiscount"), rdMoney(b, "manualDiscount"), rdMoney(b, "couponDiscount"),
+            rdMoneyOr0(b, "cashDiscount"), rdWhole(b, "ticketsWithDiscount")};
+}
+
+GiftCardSummary readGiftCardSummary(const JsonBody& b) {
+    GiftCardSummary s;
+    s.issuedAmount = rdMoney(b, "issuedAmount");
+    s.redeemedAmount = rdMoney(b, "redeemedAmount");
+    s.adjustAmount = rdMoney(b, "adjustAmount");
+    s.txnCount = rdWhole(b, "txnCount");
+    s.outstandingBalance = rdMoney(b, "outstandingBalance");
+    s.activeCardCount = rdWhole(b, "activeCardCount");
+    s.topCards = readRows<GiftCardTopRow>(b.requiredArray("topCards"), readGiftCardTopRow);
+    s.purchaseRefundedAmount = rdMoneyOr0(b, "purchaseRefundedAmount");
+    s.promoBonusClawbackAmount = rdMoneyOr0(b, "promoBonusClawbackAmount");
+    if (b.has("egift") && b.json().at("egift").is_object())
+        s.egift = readEgift(b.requiredObject("egift"));
+    return s;
+}
+
+LoyaltySummary readLoyaltySummary(const JsonBody& b) {
+    return {rdWhole(b, "earnedPoints"), rdWhole(b, "redeemedPoints"), rdMoney(b, "redeemedValue"),
+            rdWhole(b, "activeMembers")};
+}
+
+CustomerAnalytics readCustomerAnalytics(const JsonBody& b) {
+    CustomerAnalytics a;
+    a.newCount = rdWhole(b, "newCount");
+    a.activeCount = rdWhole(b, "activeCount");
+    a.returningCount = rdWhole(b, "returningCount");
+    a.visitedCount = rdWholeOr0(b, "visitedCount");
+    a.periodTop = readRows<CustomerTopRow>(b.requiredArray("periodTop"), readCustomerTopRow);
+    a.ltvTop = readRows<CustomerTopRow>(b.requiredArray("ltvTop"), readCustomerTopRow);
+    return a;
+}
+
+AppointmentStats readAppointmentStats(const JsonBody& b) {
+    AppointmentStats s;
+    s.scheduled = rdWhole(b, "scheduled");
+    s.checkedIn = rdWhole(b, "checkedIn");
+    s.completed = rdWhole(b, "completed");
+    s.cancelled = rdWhole(b, "cancelled");
+    s.noShow = rdWhole(b, "noShow");
+    s.total = rdWhole(b, "total");
+    s.cancelRate = b.requiredNumber("cancelRate");
+    s.noShowRate = b.requiredNumber("noShowRate");
+    s.completionRate = b.requiredNumber("completionRate");
+    return s;
+}
+
+ResourceUtilizationRow readResourceUtilizationRow(const JsonBody& b) {
+    return {rdWhole(b, "id"),           b.requiredText("name"),      b.requiredText("type"),
+            rdWhole(b, "capacity"),     rdWhole(b, "bookedMinutes"), rdWhole(b, "bookingCount"),
+            b.requiredNumber("utilizationPct")};
+}
+
+VoidedTicketsSummary readVoidedTicketsSummary(const JsonBody& b) {
+    VoidedTicketsSummary s;
+    s.count = rdWhole(b, "count");
+    s.totalAmount = rdMoney(b, "totalAmount");
+    const JsonList tickets = b.requiredArray("tickets");
+    for (std::size_t i = 0; i < tickets.size(); ++i) {
+        const JsonBody t = tickets.object(i);
+        s.tickets.push_back({rdWhole(t, "id"), rdOptWhole(t, "orderNumber"), rdInstant(t, "voidedAt"),
+                             rdMoney(t, "amount"), t.optionalText("reason"), t.optionalText("customerName")});
+    }
+    return s;
+}
+
+SessionZReport readSessionZReport(const JsonBody& b) {
+    SessionZReport z;
+    const JsonBody cash = b.requiredObject("cash");
+    z.sessionId = rdWhole(b, "sessionId");
+    z.status = b.requiredText("status");
+    z.businessDate = b.requiredText("businessDate");
+    z.openedAt = rdInstant(b, "openedAt");
+    z.closedAt = rdOptInstant(b, "closedAt");
+    z.revenue = readRevenueSummary(b.requiredObject("revenue"));
+    z.paymentMethods = readRows<PaymentMethodRow>(b.requiredArray("paymentMethods"), readPaymentMethodRow);
+    z.staffEarnings = readRows<StaffEarningsRow>(b.requiredArray("staffEarnings"), readStaffEarningsRow);
+    z.startingFloat = rdOptMoney(cash, "startingFloat");
+    z.expectedCash = rdMoney(cash, "expectedCash");
+    z.countedCash = rdOptMoney(cash, "countedCash");
+    z.cashVariance = rdOptMoney(cash, "cashVariance");
+    z.cashPaidIn = rdMoneyOr0(cash, "cashPaidIn");
+    z.cashPaidOut = rdMoneyOr0(cash, "cashPaidOut");
+    z.openedByName = b.optionalText("openedByName");
+    z.closedByName = b.optionalText("closedByName");
+    z.notes = b.optionalText("notes");
+    z.vouchersSoldCount = rdWholeOr0(b, "vouchersSoldCount");
+    z.vouchersSoldAmount = rdMoneyOr0(b, "vouchersSoldAmount");
+    z.vouchersRedeemedCount = rdWholeOr0(b, "vouchersRedeemedCount");
+    z.unbooked.unbookedCardSalesCount = rdWholeOr0(b, "unbookedCardSalesCount");
+    z.unbooked.unbookedCardSalesCents = rdWholeOr0(b, "unbookedCardSalesCents");
+    z.unbooked.unbookedCardOtherCount = rdWholeOr0(b, "unbookedCardOtherCount");
+    return z;
+}
+
+} // namespace glimmerpad::reports
