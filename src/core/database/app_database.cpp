@@ -192,6 +192,8 @@ void AppDatabase::installAtOpen() {
         c.execute(statement);
     for (const char* statement : schema::kAppointmentLookupIndexes)
         c.execute(statement);
+    for (const char* statement : schema::kReportIndexes)
+        c.execute(statement);
     c.execute(schema::kRebookingTestClockTable);
 }
 

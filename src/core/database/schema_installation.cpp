@@ -148,6 +148,36 @@ const char* const kAppointmentLookupIndexes[4] = {
     "CREATE INDEX IF NOT EXISTS idx_appointments_scheduled_at ON appointments(scheduled_at)",
 };
 
+// Reports and the cash session read rows by when or in which session they were recorded: without
+// these a year's report scans every payment, refund and commission row of the store.
+const char* const kReportIndexes[21] = {
+    "CREATE INDEX IF NOT EXISTS idx_payments_paid_at ON payments(paid_at)",
+    "CREATE INDEX IF NOT EXISTS idx_tickets_status_updated_at ON tickets(status, updated_at)",
+    "CREATE INDEX IF NOT EXISTS idx_tickets_created_at ON tickets(created_at)",
+    "CREATE INDEX IF NOT EXISTS idx_refunds_created_at ON refunds(created_at)",
+    "CREATE INDEX IF NOT EXISTS idx_refunds_session_id ON refunds(session_id)",
+    "CREATE INDEX IF NOT EXISTS idx_exchanges_created_at ON exchanges(created_at)",
+    "CREATE INDEX IF NOT EXISTS idx_exchanges_session_id ON exchanges(session_id)",
+    "CREATE INDEX IF NOT EXISTS idx_tip_adjustments_created_at ON tip_adjustments(created_at)",
+    "CREATE INDEX IF NOT EXISTS idx_tip_adjustments_session_id ON tip_adjustments(session_id)",
+    "CREATE INDEX IF NOT EXISTS idx_tip_allocations_created_at ON tip_allocations(created_at)",
+    "CREATE INDEX IF NOT EXISTS idx_tip_allocations_session_id ON tip_allocations(session_id)",
+    "CREATE INDEX IF NOT EXISTS idx_staff_assignments_reversed_at ON staff_assignments(commission_reversed_at) "
+    "WHERE commission_reversed_at IS NOT NULL",
+    "CREATE INDEX IF NOT EXISTS idx_staff_assignments_reversed_session ON staff_assignments(commission_reversed_session_id) "
+    "WHERE commission_reversed_session_id IS NOT NULL",
+    "CREATE INDEX IF NOT EXISTS idx_ticket_products_reversed_at ON ticket_products(commission_reversed_at) "
+    "WHERE commission_reversed_at IS NOT NULL",
+    "CREATE INDEX IF NOT EXISTS idx_ticket_products_reversed_session ON ticket_products(commission_reversed_session_id) "
+    "WHERE commission_reversed_session_id IS NOT NULL",
+    "CREATE INDEX IF NOT EXISTS idx_customer_package_transactions_created_at ON customer_package_transactions(created_at)",
+    "CREATE INDEX IF NOT EXISTS idx_customer_package_transactions_session_id ON customer_package_transactions(session_id)",
+    "CREATE INDEX IF NOT EXISTS idx_voucher_transactions_created_at ON voucher_transactions(created_at)",
+    "CREATE INDEX IF NOT EXISTS idx_voucher_transactions_session_id ON voucher_transactions(session_id)",
+    "CREATE INDEX IF NOT EXISTS idx_time_clocks_clocked_in_at ON time_clocks(clocked_in_at)",
+    "CREATE INDEX IF NOT EXISTS idx_business_sessions_opened_at ON business_sessions(opened_at)",
+};
+
 const char* const kAuditLogActionIndex = "CREATE INDEX IF NOT EXISTS idx_audit_log_action ON audit_log(action)";
 
 const char* const kRebookingTestClockTable =
