@@ -26,8 +26,8 @@ FORBIDDEN = {
 # routes. An area stands on the transport (core/network/http, core/network/server) and on the lower
 # modules of core, never on the device side, and the transport reaches an area only through the one
 # handler registry. Lower modules (pricing, utils, cloud, database, ...) include no area.
-AREAS = ["admin", "appointments", "bells", "catalogue", "checkout", "cloud_bridges", "customers", "reversals", "sales",
-         "settings", "staff", "tickets"]
+AREAS = ["admin", "appointments", "bells", "catalogue", "checkout", "cloud_bridges", "customers", "reports",
+         "reversals", "sales", "settings", "staff", "tickets", "till"]
 AREA_PREFIXES = [f"core/{a}/" for a in AREAS]
 AREA_FORBIDDEN = ["core/network/client/", "core/network/lan/", "core/network/providers/", "shared/ui/",
                   "shared/l10n/", "shared/platform/", "features/", "app/", "host/"]

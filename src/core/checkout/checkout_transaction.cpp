@@ -55,9 +55,9 @@ std::int64_t checkoutCount(db::AppDatabase& db, const std::string& sql, const st
 
 } // namespace
 
-CheckoutTransactionRoute::CheckoutTransactionRoute(const RouteDeps& deps)
+CheckoutTransactionRoute::CheckoutTransactionRoute(const RouteDeps& deps, SessionSource sessions)
     : db_(*deps.database), tokens_(*deps.actionTokens), clock_(deps.clock ? deps.clock : systemClock()),
-      logger_(deps.obsLogger) {}
+      logger_(deps.obsLogger), sessions_(std::move(sessions)) {}
 
 void CheckoutTransactionRoute::mount(Router& router) {
     router.post("/api/tickets/<id>/checkout", [this](HttpRequest& q) {
@@ -130,7 +130,7 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                     checkoutRefuse(400, "invalid_payment_method");
             }
             // The till session every row of this sale is booked to.
-            const CheckoutScope at{ticketId, currentOpenSession(db_, now.toLocalTime()), now};
+            const CheckoutScope at{ticketId, sessions_(db_, now.toLocalTime()), now};
 
             const bool firstCheckout =
                 checkoutCount(db_, "SELECT COUNT(*) FROM payments WHERE ticket_id = ? AND amount > 0", {ticketId}) == 0;

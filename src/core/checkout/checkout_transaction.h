@@ -4,6 +4,7 @@
 // customer's visit, spend and points are written together or not at all; a repeat under the same
 // idempotency key is answered from its receipt by the command wrapper.
 #include "core/network/http/router.h"
+#include "core/sales/sale_session.h"
 
 #include <chrono>
 #include <functional>
@@ -27,7 +28,7 @@ struct RouteDeps;
 
 class CheckoutTransactionRoute {
 public:
-    explicit CheckoutTransactionRoute(const RouteDeps& deps);
+    explicit CheckoutTransactionRoute(const RouteDeps& deps, SessionSource sessions = currentOpenSession);
     void mount(Router& router);
 
     // The settlement itself. A dry run (preflight) takes the same path and keeps nothing.
@@ -44,6 +45,7 @@ private:
     ActionTokenService& tokens_;
     std::function<std::chrono::system_clock::time_point()> clock_;
     std::shared_ptr<obs::ObsLogger> logger_;
+    SessionSource sessions_;
 };
 
 } // namespace glimmerpad::network

@@ -33,14 +33,15 @@ std::optional<std::int64_t> saleSessionIdFor(db::AppDatabase& db, std::int64_t t
 bool isSessionClosed(db::AppDatabase& db, std::optional<std::int64_t> sessionId);
 
 // The business session that writes made at `now` count in. May throw HttpError 409 with the
-// session code (for example "no_open_session").
+// session code (for example "no_open_session"). The handler registry hands every money route the
+// till's session service (core/till), which closes yesterday's session and opens today's inside
+// the route's write.
 using OpenSessionSource = std::function<std::int64_t(db::AppDatabase& db, std::int64_t nowMs)>;
+using SessionSource = std::function<std::int64_t(db::AppDatabase& db, const QDateTime& now)>;
 
-// Until the cash-session rules (daily roll-over, opening on demand) are served here: the open
-// session opened last, or 409 "no_open_session" when none is open.
+// For a route built without the registry's session service: the open session opened last, or 409
+// "no_open_session" when none is open. Neither opens nor closes a session.
 std::int64_t openBusinessSession(db::AppDatabase& db, std::int64_t nowMs);
-
-// The id of the store's open business session, or HttpError 409 "no_open_session".
 std::int64_t currentOpenSession(db::AppDatabase& db, const QDateTime& now);
 
 } // namespace glimmerpad::network

@@ -17,6 +17,7 @@
 #include "core/network/lan/lan_auth.h"
 #include "core/network/lan/roster_store.h"
 #include "core/network/server/pin_attempt_limiter.h"
+#include "core/reports/report_handler.h"
 #include "core/reversals/ticket_exchange_routes.h"
 #include "core/reversals/ticket_reversal_routes.h"
 #include "core/reversals/ticket_void_routes.h"
@@ -30,6 +31,8 @@
 #include "core/staff/time_off_type_handler.h"
 #include "core/tickets/ticket_editing.h"
 #include "core/tickets/ticket_handler.h"
+#include "core/till/session_handler.h"
+#include "core/till/session_service.h"
 
 #include <stdexcept>
 
@@ -105,23 +108,37 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         set.staffSchedules = &router.mount<StaffScheduleHandler>(routes);
         set.timeOffTypes = &router.mount<TimeOffTypeHandler>(routes);
         set.timeClock = &router.mount<TimeClockHandler>(routes, *pins);
+    }
+    // Every money write books into the business session the one session service gives it.
+    till::SessionService* sessions =
+        deps.database ? &router.keep(std::make_shared<till::SessionService>(*deps.database)) : nullptr;
+    const auto sessionSource = sessions ? sessionSourceOf(*sessions) : SessionSource(currentOpenSession);
+    if (deps.database && deps.actionTokens) {
         router.mount<CheckoutApprovalHandler>(routes);
-        router.mount<TipRoutes>(routes);
+        TipRouteServices tips;
+        tips.openSession = [sessionSource](db::AppDatabase& db, std::int64_t nowMs) {
+            return sessionSource(db, QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime));
+        };
+        router.mount<TipRoutes>(routes, std::move(tips));
         router.mount<CheckoutQuoteHandler>(routes);
-        router.mount<CheckoutTransactionRoute>(routes);
+        router.mount<CheckoutTransactionRoute>(routes, sessionSource);
     }
     if (deps.database && deps.actionTokens) {
         mountCatalogueAndSettings(router, deps);
         db::AppDatabase* store = deps.database;
-        router.mount<TicketEditRoutes>(routes, TicketEditServices{},
+        TicketEditServices edits;
+        edits.ensureOpenSession = sessionSource;
+        router.mount<TicketEditRoutes>(routes, std::move(edits),
                                        [store](std::int64_t ticketId) { return ticketJsonById(*store, ticketId); });
         TicketReversalServices reversals;
-        reversals.ensureOpenSession = currentOpenSession;
+        reversals.ensureOpenSession = sessionSource;
         router.mount<TicketExchangeRoutes>(routes, reversals);
         router.mount<TicketReversalRoutes>(routes, std::move(reversals));
         TicketVoidServices voids;
-        voids.ensureOpenSession = currentOpenSession;
+        voids.ensureOpenSession = sessionSource;
         router.mount<TicketVoidRoutes>(routes, std::move(voids));
+        router.mount<SessionHandler>(routes, *sessions);
+        router.mount<ReportHandler>(routes);
     }
     set.lan = &router.mount<LanHandler>(*deps.lanAuth, *deps.roster);
     return set;
