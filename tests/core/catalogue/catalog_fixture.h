@@ -4,9 +4,13 @@
 // the whole pipeline as a secondary device would: LAN session, action token, JSON body.
 
 #include "core/database/app_database.h"
+#include "core/database/ops/row_operations.h"
 #include "core/network/server/handler_registry.h"
 #include "core/network/server_fixture.h"
+#include "core/till/session_service.h"
 #include "wait.h"
+
+#include <QDateTime>
 
 #include <functional>
 #include <map>
@@ -83,6 +87,18 @@ struct CatalogServer {
         return v && std::holds_alternative<std::string>(*v) ? std::optional(std::get<std::string>(*v)) : std::nullopt;
     }
     std::int64_t count(const std::string& table) { return integer("SELECT COUNT(*) FROM " + table); }
+
+    // The business day of the server's clock under the store's default cut-off. A fixture's open
+    // session carries it: a money write closes an open session of an earlier day and opens its own.
+    std::string businessDay() const {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(fx.clock.now->time_since_epoch()).count();
+        return till::SessionService::businessDate(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime), "04:00");
+    }
+    // Without an open session, money writes are then refused with "no_open_session".
+    void withoutAutomaticOpen() {
+        db::readStoreSettings(*db);
+        db->execute("UPDATE store_settings SET session_auto_open = 0");
+    }
 
     std::int64_t category(const std::string& name, const std::string& type) {
         const Reply r = send("POST", "/api/categories", {{"name", name}, {"type", type}});

@@ -77,7 +77,10 @@ TEST(CheckoutTransaction, RefusalsLeaveNoRows) {
          {{"payments", {ckCash(50)}}, {"quotedTotal", 50}},
          409,
          "no_open_session",
-         [](CheckoutSale& s) { s.s.exec("UPDATE business_sessions SET status = 'closed'"); }},
+         [](CheckoutSale& s) {
+             s.s.exec("UPDATE business_sessions SET status = 'closed'");
+             s.s.withoutAutomaticOpen();
+         }},
         {"tip share to a stranger",
          {{"payments", {ckCash(60)}},
           {"quotedTotal", 60},

@@ -24,8 +24,8 @@ struct PaidTicketStore : CatalogServer {
     }
     std::int64_t session(const std::string& status) {
         return exec("INSERT INTO business_sessions (status, business_date, opened_at, open_trigger) "
-                    "VALUES (?, '2026-12-01', 1000, 'manual')",
-                    {status});
+                    "VALUES (?, ?, 1000, 'manual')",
+                    {status, businessDay()});
     }
     int staffMade = 0;
     std::int64_t staff(const std::string& name) {

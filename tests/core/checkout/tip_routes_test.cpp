@@ -164,6 +164,7 @@ TEST(TipResplit, NeedsAnOpenSessionAndAnUnlockedTicket) {
     const TipJson body{
         {"allocations", {{{"staffId", a}, {"amountCents", 400}}, {{"staffId", b}, {"amountCents", 600}}}}};
     const std::string path = "/api/tickets/" + std::to_string(t) + "/tip-allocations";
+    s.withoutAutomaticOpen();
     EXPECT_EQ(s.post(path, body).body, TipJson({{"error", "no_open_session"}}));
     s.session("open");
     s.exec("INSERT INTO egift_deductions (ticket_id, operation_key, masked_card_ref, amount_cents, status, created_at, "

@@ -65,7 +65,7 @@ TEST(PaymentMethodsReport, RefundLegsCountWhateverTheTicketBecame) {
     s.payment(voided, "credit_card", -20, day, std::nullopt);
     const Reply r = s.getAs("/api/reports/payment-methods" + range("2026-03-01", "2026-03-01"), s.managerToken);
     ASSERT_EQ(r.body.size(), 1u);
-    EXPECT_EQ(r.body[0], json({{"method", "credit_card"}, {"count", 1}, {"amount", 50.0}, {"fraction", 1.0},
+    EXPECT_EQ(json(r.body[0]), json({{"method", "credit_card"}, {"count", 1}, {"amount", 50.0}, {"fraction", 1.0},
                                {"refundsAmount", 20.0}, {"refundsCount", 1}, {"netAmount", 30.0}}));
     EXPECT_EQ(s.getAs("/api/reports/payment-methods" + range("2026-03-02", "2026-03-01"), s.managerToken).raw, "[]");
 }
@@ -105,7 +105,7 @@ TEST(StaffReports, OwnOnlyCallersSeeTheirOwnFiguresAlone) {
 
     const Reply labor = s.getAs("/api/reports/labor-cost" + q, s.managerToken);
     ASSERT_EQ(labor.body.size(), 2u);
-    EXPECT_EQ(labor.body[0], json({{"staffId", s.manager}, {"staffName", "Mona"}, {"minutes", 90}, {"hourlyRate", 20.0},
+    EXPECT_EQ(json(labor.body[0]), json({{"staffId", s.manager}, {"staffName", "Mona"}, {"minutes", 90}, {"hourlyRate", 20.0},
                                    {"timeCost", 30.0}, {"commission", 30.0}, {"totalCost", 60.0}, {"revenue", 60.0},
                                    {"margin", 0.0}}));
     EXPECT_EQ(s.getAs("/api/reports/labor-cost" + q, own).status, 403);
@@ -166,7 +166,7 @@ TEST(ActivityReports, VoidsCustomersResourcesAndPackages) {
 
     s.db->execute("UPDATE store_settings SET store_hours_json = ?",
                   {json{{"7", {{"open", 540}, {"close", 1080}}}}.dump()}); // 1 March 2026 is a Sunday
-    const auto chair = s.insert("INSERT INTO resources (name, type, capacity) VALUES ('Chair', 'seat', 2)");
+    const auto chair = s.insert("INSERT INTO resources (name, type, capacity, created_at) VALUES ('Chair', 'seat', 2, 0)");
     s.insert("INSERT INTO appointment_resources (appointment_id, resource_id, start_at, end_at) VALUES (1, ?, ?, ?)",
              {chair, TillStore::secs(TillStore::at(2026, 3, 1, 10, 0)), TillStore::secs(TillStore::at(2026, 3, 1, 13, 0))});
     const Reply used = s.getAs("/api/reports/resource-utilization?from=2026-03-01T00:00:00&to=2026-03-01T23:59:59",
@@ -199,7 +199,7 @@ TEST(ReportReceipt, PrintsTheFiguresSentBackInTheStoresLanguage) {
     const QString text = renderEscPos(QByteArray::fromStdString(one.raw));
     EXPECT_TRUE(text.contains(QStringLiteral("05/01/2024"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral(" - ")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Glimmer Salon")));
+    EXPECT_TRUE(text.contains(QStringLiteral("G l i m m e r   S a l o n"))) << "the store's name, printed large";
     const QString week = renderEscPos(QByteArray::fromStdString(
         s.postAs("/api/reports/receipt",
                  {{"section", "revenue"}, {"from", "2024-05-01"}, {"to", "2024-05-07"}, {"data", revenue}}, s.managerToken)

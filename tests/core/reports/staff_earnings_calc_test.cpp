@@ -122,7 +122,9 @@ TEST(StaffEarnings, TakeBacksLowerEachKindOfCommissionAndRowsSortByTotal) {
     EXPECT_EQ(rows[2].total, centsOf(-1250));
     EXPECT_EQ(rows[2].staffName, "Staff 30");
 
-    EXPECT_TRUE(computeStaffEarnings(StaffEarningsInputs{{}, {{1, fineDollars(5)}}}).empty()) << "ticket tips alone make no row";
+    StaffEarningsInputs tipsOnly;
+    tipsOnly.ticketTips = {{1, fineDollars(5)}};
+    EXPECT_TRUE(computeStaffEarnings(tipsOnly).empty()) << "ticket tips alone make no row";
 }
 
 TEST(StaffEarningsDetail, GroupsEachTicketOfTheStaffMemberOldestSaleFirst) {

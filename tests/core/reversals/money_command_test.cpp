@@ -314,7 +314,10 @@ std::vector<MoneyCase> moneyCases() {
                      },
                      std::nullopt, 409, "deposit_reversal_pending"});
     cases.push_back({"refund", refundCommand, "no open session",
-                     [](MoneyCommand& c) { c.server->db->execute("UPDATE business_sessions SET status = 'closed'"); },
+                     [](MoneyCommand& c) {
+                         c.server->db->execute("UPDATE business_sessions SET status = 'closed'");
+                         c.server->withoutAutomaticOpen();
+                     },
                      std::nullopt, 409, "no_open_session"});
     cases.push_back({"refund", refundCommand, "the gift card to credit back is gone",
                      [](MoneyCommand& c) {

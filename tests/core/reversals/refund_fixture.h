@@ -24,7 +24,7 @@ struct RefundRouteStore : CatalogServer {
         staffId = rows.staff("Rita");
         refunder = fx.tokens.mint({network::Permission::refundOrder}, true, staffId, 43200s).token;
         session = rows.insert("business_sessions", {{"status", std::string("open")},
-                                                    {"business_date", std::string("2026-12-17")},
+                                                    {"business_date", businessDay()},
                                                     {"opened_at", std::int64_t{0}},
                                                     {"open_trigger", std::string("manual")}});
         customer = rows.customer("Cara", {{"points_balance", std::int64_t{100}}, {"total_spend", 100.0}});

@@ -37,7 +37,7 @@ TEST(TicketCreation, OrderNumbersRunPerSessionWithoutGaps) {
         numbers.push_back(store.integer("SELECT order_number FROM tickets WHERE id = ?", {id}));
     EXPECT_EQ(numbers, (std::vector<std::int64_t>{1, 2, 3, 4}));
 
-    store.openSession("2026-12-18");
+    store.openSession();
     const auto next = store.createTicket();
     EXPECT_EQ(store.integer("SELECT order_number FROM tickets WHERE id = ?", {next}), 1);
 }
@@ -200,6 +200,7 @@ TEST(TicketCreation, RefusesBadRequestsBeforeWriting) {
 TEST(TicketCreation, NeedsAnOpenSession) {
     TicketEditStore store;
     store.db->execute("UPDATE business_sessions SET status = 'closed'");
+    store.withoutAutomaticOpen();
     const Reply r = store.post("/api/tickets", {{"services", json::array()}});
     EXPECT_EQ(r.status, 409);
     EXPECT_EQ(store.errorOf(r), "no_open_session");

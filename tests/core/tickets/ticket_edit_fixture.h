@@ -33,7 +33,7 @@ struct TicketEditStore : CatalogServer {
         anna = insert("INSERT INTO staff (name, pin) VALUES ('Anna', 'x')");
         ben = insert("INSERT INTO staff (name, pin) VALUES ('Ben', 'y')");
         customerId = insert("INSERT INTO customers (name) VALUES ('Chloe')");
-        sessionId = openSession("2026-12-17");
+        sessionId = openSession();
         managerToken =
             fx.tokens.mint({network::Permission::editOrderItems, network::Permission::overridePrice}, true, 9, 43200s)
                 .token;
@@ -43,11 +43,12 @@ struct TicketEditStore : CatalogServer {
         db->execute(sql, binds);
         return integer("SELECT last_insert_rowid()");
     }
-    std::int64_t openSession(const std::string& date) {
+    // Closes the open session and opens another of today's business day.
+    std::int64_t openSession() {
         db->execute("UPDATE business_sessions SET status = 'closed' WHERE status = 'open'");
         return insert("INSERT INTO business_sessions (status, business_date, opened_at, open_trigger) "
                       "VALUES ('open', ?, 0, 'manual')",
-                      {date});
+                      {businessDay()});
     }
 
     Reply post(const std::string& path, const nlohmann::json& body, std::optional<std::string> token = std::nullopt,

@@ -155,7 +155,7 @@ TEST(TicketMerge, ABatchIsAllOrNothing) {
 TEST(TicketMerge, RefusesAcrossSessionsAndCheckoutMoney) {
     TicketEditStore store;
     const auto early = store.createTicket({{"services", {{{"serviceId", store.cutId}}}}});
-    store.openSession("2026-12-18");
+    store.openSession();
     const auto late = store.createTicket();
     EXPECT_EQ(store.errorOf(store.post(splitMergePath(early, "/merge"), {{"targetTicketId", late}})),
               "different_session");

@@ -148,7 +148,9 @@ TEST(CashMovements, RefusesBadMovementsAndProtectsEgiftPayBacks) {
     EXPECT_EQ(protectedOne.body["error"], "egift_cash_movement");
     const Reply list = s.getAs(sessionPath(open, "/cash-movements"), s.managerToken);
     ASSERT_EQ(list.body.size(), 2u);
-    EXPECT_EQ(list.body[0]["amount"], 12.5);
+    EXPECT_EQ(list.body[0]["amount"], 9.0) << "oldest first";
+    EXPECT_EQ(list.body[1]["amount"], 12.5);
+    EXPECT_EQ(list.body[1]["reason"], "x");
 
     EXPECT_EQ(s.call("DELETE", sessionPath(open, "/cash-movements/" + std::to_string(out)), {}, s.managerToken).raw,
               R"({"ok":true})");
@@ -198,11 +200,11 @@ TEST(ZReport, CountsEachTicketInTheSessionOfItsEarliestPaymentAndEveryLegWhereIt
     EXPECT_EQ(z.body["revenue"]["netSales"], 80.0);
     ASSERT_EQ(z.body["paymentMethods"].size(), 2u);
     EXPECT_EQ(z.body["paymentMethods"][0]["method"], "credit_card");
-    EXPECT_EQ(z.body["paymentMethods"][1],
+    EXPECT_EQ(json(z.body["paymentMethods"][1]),
               json({{"method", "cash"}, {"count", 2}, {"amount", 30.0}, {"fraction", 30.0 / 110.0},
                     {"refundsAmount", 15.0}, {"refundsCount", 1}, {"netAmount", 15.0}}))
         << "t1's second payment and the merged t4's count, t5's refund leg too; the voided t3's do not";
-    EXPECT_EQ(z.body["cash"], json({{"startingFloat", 100.0}, {"expectedCash", 130.0}, {"countedCash", nullptr},
+    EXPECT_EQ(json(z.body["cash"]), json({{"startingFloat", 100.0}, {"expectedCash", 130.0}, {"countedCash", nullptr},
                                     {"cashVariance", nullptr}, {"cashPaidIn", 20.0}, {"cashPaidOut", 5.0}}));
     ASSERT_EQ(z.body["staffEarnings"].size(), 1u);
     EXPECT_EQ(z.body["staffEarnings"][0]["commission"], 32.0) << "t3's void in its own session takes nothing back";
@@ -286,7 +288,7 @@ TEST(SessionReceipt, PrintsTheStoresLanguageAndTheStaffBlockOnlyWhenAskedInFull)
     ASSERT_EQ(shortOne.status, 200) << shortOne.raw;
     EXPECT_EQ(shortOne.headers.get("content-type").value_or(""), "application/octet-stream");
     const QString text = renderEscPos(QByteArray::fromStdString(shortOne.raw));
-    EXPECT_TRUE(text.contains(QStringLiteral("Glimmer Salon")));
+    EXPECT_TRUE(text.contains(QStringLiteral("G l i m m e r   S a l o n"))) << "the store's name, printed large";
     EXPECT_TRUE(text.contains(QStringLiteral("開班"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Opened")));
     EXPECT_TRUE(text.contains(QStringLiteral("03/05/2026 09:00 AM")));
