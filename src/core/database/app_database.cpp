@@ -107,6 +107,9 @@ void AppDatabase::openNow() {
     const bool existed = inMemory || QFileInfo::exists(options_.path);
     auto conn = std::make_unique<Connection>(path);
     try {
+        // Reports read a year of sales at a time; SQLite's default 2 MB page cache would read the
+        // same pages from the file again for every table they join.
+        conn->execute("PRAGMA cache_size = -32768");
         const int stored = conn->userVersion();
         if (stored != 0 && stored != kSchemaVersion && !upgrade_)
             throw UnsupportedSchemaVersion(stored, kSchemaVersion);

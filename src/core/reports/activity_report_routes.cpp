@@ -245,23 +245,23 @@ HttpResponse ReportHandler::customerAnalytics(HttpRequest& q) {
             ltvTop.push_back({live[i]->id, live[i]->name, live[i]->visitCount, fine(live[i]->totalSpend).toMoney(),
                               activityInstant(live[i]->lastVisitAt)});
 
+        const auto sales = windowSales(db_, window);
+        const std::vector<std::int64_t> saleIds = ticketIdsOf(sales);
         std::map<std::int64_t, InstantMs> saleAt;
-        for (const auto& s : windowSales(db_, window))
+        for (const auto& s : sales)
             saleAt[s.ticketId] = s.at.msSinceEpoch();
         std::map<std::int64_t, FineMoney> spend;
-        for (const auto& row : db_.select("SELECT p.ticket_id, p.amount, p.adjustment FROM payments p" +
-                                              (db::Where("p.method NOT IN ('package', 'gift_card', 'egift_card')") &&
-                                               inWindowSales("p.ticket_id", window))
-                                                  .clause(),
-                                          inWindowSales("p.ticket_id", window).binds()))
-            spend[std::get<std::int64_t>(row[0])] +=
-                fine(sqlDollars(row[1]).value_or(0.0)) + fine(sqlDollars(row[2]).value_or(0.0));
+        forEachIdBatch("ticket_id", saleIds, [&](const db::Where& batch) {
+            const db::Where paid = db::Where("method NOT IN ('package', 'gift_card', 'egift_card')") && batch;
+            for (const auto& row : db_.select("SELECT ticket_id, amount, adjustment FROM payments" + paid.clause(), paid.binds()))
+                spend[std::get<std::int64_t>(row[0])] += fine(sqlDollars(row[1])) + fine(sqlDollars(row[2]));
+        });
 
         std::vector<CustomerPeriodRow> period;
         std::map<std::int64_t, std::size_t> rowOf;
         std::set<std::int64_t> primaryTaken;
-        for (const auto& link : db_.ticketCustomers().select(
-                 db::Where("customer_id IS NOT NULL") && inWindowSales("ticket_id", window), "ORDER BY id")) {
+        for (const auto& link :
+             selectByIds(db_.ticketCustomers(), "ticket_id", saleIds, db::Where("customer_id IS NOT NULL"))) {
             const std::int64_t customerId = *link.customerId;
             // The first linked customer of a ticket is the one who paid it.
             const bool primary = primaryTaken.insert(link.ticketId).second;

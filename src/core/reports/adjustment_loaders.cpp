@@ -181,10 +181,12 @@ Money loadVoucherRedeemedRevenue(db::AppDatabase& db, const EventScope& scope) {
     return voucherRedemptions(db, scope);
 }
 
-std::map<std::int64_t, FineMoney> cumulativeTipDelta(db::AppDatabase& db, const db::Where& tickets) {
+std::map<std::int64_t, FineMoney> cumulativeTipDelta(db::AppDatabase& db, const std::vector<std::int64_t>& ticketIds) {
     std::map<std::int64_t, FineMoney> out;
-    for (const auto& a : db.tipAdjustments().select(tickets))
-        out[a.ticketId] += fine(a.delta);
+    forEachIdBatch("ticket_id", ticketIds, [&](const db::Where& batch) {
+        selectEach(db, "SELECT ticket_id, delta FROM tip_adjustments" + batch.clause(), batch.binds(),
+                   [&](const std::vector<db::SqlValue>& row) { out[std::get<std::int64_t>(row[0])] += fine(sqlDollars(row[1])); });
+    });
     return out;
 }
 

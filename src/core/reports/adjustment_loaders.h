@@ -18,9 +18,8 @@ Money loadPackageRedeemedRevenue(db::AppDatabase& db, const EventScope& scope);
 // The certificate part of it alone.
 Money loadVoucherRedeemedRevenue(db::AppDatabase& db, const EventScope& scope);
 
-// Σ delta of the tip adjustments of each ticket the condition on `ticket_id` selects, whenever they
-// were made.
-std::map<std::int64_t, FineMoney> cumulativeTipDelta(db::AppDatabase& db, const db::Where& tickets);
+// Σ delta of the tip adjustments of each of the tickets, whenever they were made.
+std::map<std::int64_t, FineMoney> cumulativeTipDelta(db::AppDatabase& db, const std::vector<std::int64_t>& ticketIds);
 
 // A dollars value of a raw select: none for NULL.
 std::optional<double> sqlDollars(const db::SqlValue& value);

@@ -99,27 +99,35 @@ HttpResponse ReportHandler::revenueSummary(HttpRequest& q) {
         std::vector<std::int64_t> ticketIds;
         // A store without any completed ticket reports no tip changes either.
         if (db_.selectValue("SELECT 1 FROM tickets WHERE status = 'completed' LIMIT 1")) {
-            const auto delta = cumulativeTipDelta(db_, inWindowSales("ticket_id", window));
-            for (const auto& t : db_.tickets().select(inWindowSales("id", window), "ORDER BY id")) {
-                // The ticket as it stood at checkout: later tip changes count when they were made.
-                const auto d = delta.find(t.id);
-                const FineMoney changed = d == delta.end() ? FineMoney() : d->second;
-                TicketFinancials f;
-                f.subtotal = fine(t.subtotal);
-                f.discountAmount = fine(t.discountAmount);
-                f.productsSubtotal = fine(t.productsSubtotal);
-                f.tax = fine(t.tax);
-                f.surcharge = fine(t.surcharge);
-                f.cashDiscount = fine(t.cashDiscount);
-                f.tip = fine(t.tip) - changed;
-                f.total = fine(t.total) - changed;
-                f.giftCardSubtotal = fine(t.giftCardSubtotal);
-                f.packageSubtotal = fine(t.packageSubtotal);
-                f.packageTax = fine(t.packageTax);
-                f.pointsValue = fine(t.pointsValue);
-                financials.push_back(f);
-                ticketIds.push_back(t.id);
-            }
+            ticketIds = ticketIdsOf(windowSales(db_, window));
+            const auto delta = cumulativeTipDelta(db_, ticketIds);
+            financials.reserve(ticketIds.size());
+            // Only the money columns: a year of sales is read here.
+            forEachIdBatch("id", ticketIds, [&](const db::Where& batch) {
+                selectEach(db_,
+                           "SELECT id, subtotal, discount_amount, products_subtotal, tax, surcharge, cash_discount, tip, "
+                           "total, gift_card_subtotal, package_subtotal, package_tax, points_value FROM tickets" +
+                               batch.clause() + " ORDER BY id",
+                           batch.binds(), [&](const std::vector<db::SqlValue>& row) {
+                    // The ticket as it stood at checkout: later tip changes count when they were made.
+                    const auto d = delta.find(std::get<std::int64_t>(row[0]));
+                    const FineMoney changed = d == delta.end() ? FineMoney() : d->second;
+                    TicketFinancials f;
+                    f.subtotal = fine(sqlDollars(row[1]));
+                    f.discountAmount = fine(sqlDollars(row[2]));
+                    f.productsSubtotal = fine(sqlDollars(row[3]));
+                    f.tax = fine(sqlDollars(row[4]));
+                    f.surcharge = fine(sqlDollars(row[5]));
+                    f.cashDiscount = fine(sqlDollars(row[6]));
+                    f.tip = fine(sqlDollars(row[7])) - changed;
+                    f.total = fine(sqlDollars(row[8])) - changed;
+                    f.giftCardSubtotal = fine(sqlDollars(row[9]));
+                    f.packageSubtotal = fine(sqlDollars(row[10]));
+                    f.packageTax = fine(sqlDollars(row[11]));
+                    f.pointsValue = fine(sqlDollars(row[12]));
+                    financials.push_back(f);
+                });
+            });
             for (const auto& row : db_.select("SELECT delta FROM tip_adjustments WHERE created_at >= ? AND created_at < ?",
                                               {window.fromSeconds(), window.toSeconds()}))
                 extras.tipAdjustmentsInPeriod += fine(sqlDollars(row[0]).value_or(0.0));
@@ -155,8 +163,9 @@ HttpResponse ReportHandler::salesDetail(HttpRequest& q) {
     requirePermission(q, Permission::accessReports, tokens_);
     const ReportWindow window = reportWindowOf(q);
     return answer([&] {
-        const auto services = db_.ticketServices().select(inWindowSales("ticket_id", window), "ORDER BY id");
-        const auto products = db_.ticketProducts().select(inWindowSales("ticket_id", window), "ORDER BY id");
+        const std::vector<std::int64_t> sales = ticketIdsOf(windowSales(db_, window));
+        const auto services = selectByIds(db_.ticketServices(), "ticket_id", sales);
+        const auto products = selectByIds(db_.ticketProducts(), "ticket_id", sales);
         const RefundExchangeAdjustments adjustments = loadRefundExchangeAdjustments(db_, EventScope::range(window));
 
         std::vector<std::int64_t> serviceIds, productIds;

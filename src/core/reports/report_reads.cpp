@@ -57,10 +57,19 @@ std::vector<SaleInstant> windowSales(db::AppDatabase& db, const ReportWindow& wi
         "SELECT t.id, t.updated_at FROM tickets t WHERE t.status = 'completed' AND t.updated_at >= ? "
         "AND t.updated_at < ? AND NOT EXISTS (SELECT 1 FROM payments p WHERE p.ticket_id = t.id)";
     std::vector<SaleInstant> out;
-    for (const auto& row : db.select(sql, windowSalesBinds(window)))
+    selectEach(db, sql, windowSalesBinds(window), [&](const std::vector<db::SqlValue>& row) {
         out.push_back({std::get<std::int64_t>(row[0]), db::DateTime::fromSecsSinceEpoch(std::get<std::int64_t>(row[1]))});
+    });
     std::sort(out.begin(), out.end(), [](const SaleInstant& a, const SaleInstant& b) { return a.ticketId < b.ticketId; });
     return out;
+}
+
+std::vector<std::int64_t> ticketIdsOf(const std::vector<SaleInstant>& sales) {
+    std::vector<std::int64_t> ids;
+    ids.reserve(sales.size());
+    for (const auto& s : sales)
+        ids.push_back(s.ticketId);
+    return ids;
 }
 
 db::Where inWindowSales(const std::string& ticketIdColumn, const ReportWindow& window) {

@@ -20,6 +20,21 @@ namespace glimmerpad::reports {
 
 // Ids bound by one statement.
 inline constexpr std::size_t kReportIdBatch = 500;
+// Consecutive ids from this many on are read as one range: a long window's tickets mostly are.
+inline constexpr std::size_t kReportIdRun = 32;
+
+// A raw select read one row at a time into one reused row: a year of lines is not held twice.
+template <class Visit>
+void selectEach(db::AppDatabase& db, const std::string& sql, const std::vector<db::SqlValue>& binds, Visit&& visit) {
+    auto stmt = db.connection().prepare(sql);
+    stmt->bindAll(binds);
+    std::vector<db::SqlValue> row(static_cast<std::size_t>(stmt->columnCount()));
+    while (stmt->step()) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = stmt->value(static_cast<int>(i));
+        visit(row);
+    }
+}
 
 // The distinct ids, ascending.
 std::vector<std::int64_t> distinctIds(std::vector<std::int64_t> ids);
@@ -28,17 +43,46 @@ std::vector<std::int64_t> distinctIds(std::vector<std::int64_t> ids);
 db::Where reportIdsIn(const std::string& column, const std::vector<std::int64_t>& ids, std::size_t begin,
                       std::size_t end);
 
+// Calls `visit` with a condition on `column` for each batch of the distinct ids, ascending: a run of
+// consecutive ids as "column BETWEEN ? AND ?", the others as "column IN (?, ...)".
+template <class Visit>
+void forEachIdBatch(const std::string& column, const std::vector<std::int64_t>& idsIn, Visit&& visit) {
+    const auto ids = distinctIds(idsIn);
+    std::vector<std::int64_t> pending;
+    auto flush = [&] {
+        if (!pending.empty())
+            visit(reportIdsIn(column, pending, 0, pending.size()));
+        pending.clear();
+    };
+    for (std::size_t at = 0; at < ids.size();) {
+        std::size_t end = at + 1;
+        while (end < ids.size() && ids[end] == ids[end - 1] + 1)
+            ++end;
+        if (end - at >= kReportIdRun) {
+            flush();
+            visit(db::Where(column + " BETWEEN ? AND ?", {ids[at], ids[end - 1]}));
+        } else {
+            for (std::size_t i = at; i < end; ++i) {
+                pending.push_back(ids[i]);
+                if (pending.size() == kReportIdBatch)
+                    flush();
+            }
+        }
+        at = end;
+    }
+    flush();
+}
+
 // The rows whose `column` is one of the ids (and which `extra` selects), batch by batch, in the
 // order of their own id as one statement would read them.
 template <class Table>
-auto selectByIds(Table& table, const std::string& column, const std::vector<std::int64_t>& idsIn,
+auto selectByIds(Table& table, const std::string& column, const std::vector<std::int64_t>& ids,
                  const db::Where& extra = db::Where::all()) {
-    const auto ids = distinctIds(idsIn);
     std::vector<std::decay_t<decltype(table.selectAll().front())>> out;
-    for (std::size_t at = 0; at < ids.size(); at += kReportIdBatch) {
-        auto rows = table.select(reportIdsIn(column, ids, at, std::min(ids.size(), at + kReportIdBatch)) && extra);
+    forEachIdBatch(column, ids, [&](const db::Where& batch) {
+        auto rows = table.select(batch && extra);
         out.insert(out.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-    }
+    });
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     return out;
 }
@@ -94,10 +138,13 @@ struct SaleInstant {
 };
 
 // The completed tickets whose sale instant lies in the window, ascending by id. Found from the
-// payments of the window and the unpaid tickets updated in it: no ticket id is bound.
+// payments of the window and the unpaid tickets updated in it: no ticket id is bound. A report
+// finds them once and reads their rows by id in batches.
 std::vector<SaleInstant> windowSales(db::AppDatabase& db, const ReportWindow& window);
+std::vector<std::int64_t> ticketIdsOf(const std::vector<SaleInstant>& sales);
 
-// A condition on a ticket id column: the ticket is one of the window's sales. It binds the window only.
+// A condition on a ticket id column: the ticket is one of the window's sales. It binds the window
+// only, and the database works the sales out again each time it is used.
 db::Where inWindowSales(const std::string& ticketIdColumn, const ReportWindow& window);
 
 // Names of staff rows, active or not; ids without a row are left out.

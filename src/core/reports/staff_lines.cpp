@@ -11,6 +11,8 @@
 #include "core/reports/adjustment_loaders.h"
 #include "core/reports/commission_reversals.h"
 
+#include <algorithm>
+
 namespace glimmerpad::reports {
 
 namespace {
@@ -18,8 +20,6 @@ namespace {
 // The rows of a ticket table that belong to the tickets (and that `extra` selects), in id order.
 template <class Table>
 auto linesOfTickets(Table& table, const LineTickets& tickets, const db::Where& extra = db::Where::all()) {
-    if (tickets.window)
-        return table.select(tickets.where("ticket_id") && extra, "ORDER BY id");
     return selectByIds(table, "ticket_id", tickets.ids, extra);
 }
 
@@ -34,99 +34,138 @@ const char* const kCompletedTicketOfAllocation =
 
 } // namespace
 
+namespace {
+
+// Puts the lines in the order of their row ids, as one statement over all the tickets reads them.
+// Batches by ticket id mostly read them in that order already.
+template <class Line> void sortByRowId(std::vector<Line>& lines, std::vector<std::int64_t>& rowIds) {
+    if (std::is_sorted(rowIds.begin(), rowIds.end()))
+        return;
+    std::vector<std::size_t> order(lines.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rowIds[a] < rowIds[b]; });
+    std::vector<Line> sorted;
+    sorted.reserve(lines.size());
+    for (const std::size_t i : order)
+        sorted.push_back(std::move(lines[i]));
+    lines = std::move(sorted);
+    std::sort(rowIds.begin(), rowIds.end());
+}
+
+// A whole count as a column holds it; a real is cut toward zero.
+std::int64_t sqlCount(const db::SqlValue& value) {
+    if (const auto* i = std::get_if<std::int64_t>(&value))
+        return *i;
+    if (const auto* d = std::get_if<double>(&value))
+        return static_cast<std::int64_t>(*d);
+    return 0;
+}
+
+} // namespace
+
 std::vector<StaffServiceLine> staffServiceLines(db::AppDatabase& db, const LineTickets& tickets) {
     if (tickets.empty())
         return {};
-    const auto services = linesOfTickets(db.ticketServices(), tickets);
-    if (services.empty())
-        return {};
-    std::map<std::int64_t, const db::TicketService*> lineById;
-    std::vector<std::int64_t> lineIds;
-    for (const auto& s : services) {
-        lineById[s.id] = &s;
-        lineIds.push_back(s.id);
-    }
-    std::vector<db::StaffAssignment> assignments;
-    if (tickets.window) {
-        const db::Where lines = tickets.where("ticket_id");
-        assignments = db.staffAssignments().select(
-            db::Where("ticket_service_id IN (SELECT id FROM ticket_services WHERE " + lines.condition() + ")",
-                      lines.binds()),
-            "ORDER BY id");
-    } else {
-        assignments = selectByIds(db.staffAssignments(), "ticket_service_id", lineIds);
-    }
-    std::vector<std::int64_t> staffIds;
-    for (const auto& a : assignments)
-        staffIds.push_back(a.staffId);
-    std::map<std::int64_t, const db::StaffData*> staffById;
-    const auto staff = selectByIds(db.staff(), "id", staffIds);
-    for (const auto& s : staff)
-        staffById[s.id] = &s;
-
+    // One row per assignment with the columns of its service line it takes: a year of sales has
+    // more lines than tickets, so no whole row is read.
     std::vector<StaffServiceLine> out;
-    for (const auto& a : assignments) {
-        const auto line = lineById.find(a.ticketServiceId);
-        if (line == lineById.end())
-            continue;
-        const db::TicketService& ts = *line->second;
-        const auto member = staffById.find(a.staffId);
-        const db::StaffData* s = member == staffById.end() ? nullptr : member->second;
-        const auto meta = tickets.meta.find(ts.ticketId);
-        StaffServiceLine l;
-        l.ticketId = ts.ticketId;
+    std::vector<std::int64_t> assignmentIds;
+    std::vector<std::optional<double>> ownRates;
+    // Most tickets carry a service or two.
+    out.reserve(tickets.ids.size() * 2);
+    forEachIdBatch("ts.ticket_id", tickets.ids, [&](const db::Where& batch) {
+        selectEach(db, "SELECT sa.id, ts.ticket_id, sa.staff_id, ts.service_name, ts.price, ts.voucher_id, "
+                                   "sa.ratio, sa.commission_rate, ts.commission_discount, sa.commission_type, "
+                                   "sa.commission_flat, sa.commission_base, sa.commission_amount "
+                                   "FROM staff_assignments sa JOIN ticket_services ts ON ts.id = sa.ticket_service_id" +
+                                       batch.clause() + " ORDER BY sa.id",
+                   batch.binds(), [&](std::vector<db::SqlValue>& row) {
+            assignmentIds.push_back(std::get<std::int64_t>(row[0]));
+            StaffServiceLine& l = out.emplace_back();
+            l.ticketId = std::get<std::int64_t>(row[1]);
+            l.staffId = std::get<std::int64_t>(row[2]);
+            if (auto* name = std::get_if<std::string>(&row[3]))
+                l.serviceName = std::move(*name);
+            l.commissionBase = fineOrNone(sqlDollars(row[11]));
+            // A line a certificate paid is credited at the base its commission was fixed on.
+            l.price = std::holds_alternative<std::int64_t>(row[5]) && l.commissionBase ? *l.commissionBase
+                                                                                     : fine(sqlDollars(row[4]));
+            l.ratio = sqlDollars(row[6]).value_or(0.0);
+            ownRates.push_back(sqlDollars(row[7]));
+            l.commissionDiscount = fine(sqlDollars(row[8]));
+            if (auto* type = std::get_if<std::string>(&row[9]))
+                l.commissionType = std::move(*type);
+            l.commissionFlat = fine(sqlDollars(row[10]));
+            l.commissionAmount = fineOrNone(sqlDollars(row[12]));
+        });
+    });
+    if (out.empty())
+        return out;
+    std::vector<std::int64_t> staffIds;
+    for (const auto& l : out)
+        staffIds.push_back(l.staffId);
+    std::map<std::int64_t, std::pair<std::string, double>> staffById;
+    for (auto& s : selectByIds(db.staff(), "id", staffIds))
+        staffById[s.id] = {std::move(s.name), s.defaultCommissionRate};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        StaffServiceLine& l = out[i];
+        const auto member = staffById.find(l.staffId);
+        const auto meta = tickets.meta.find(l.ticketId);
         if (meta != tickets.meta.end()) {
             l.orderNumber = meta->second.orderNumber;
             l.saleDate = meta->second.saleDate;
         }
-        l.staffId = a.staffId;
-        l.staffName = s ? s->name : missingName(a.staffId);
-        l.serviceName = ts.serviceName;
-        // A line a certificate paid is credited at the base its commission was fixed on.
-        l.price = ts.voucherId && a.commissionBase ? fine(*a.commissionBase) : fine(ts.price);
-        l.ratio = a.ratio;
-        l.commissionRate = a.commissionRate ? *a.commissionRate : s ? s->defaultCommissionRate : 0.0;
-        l.commissionDiscount = fine(ts.commissionDiscount);
-        l.commissionType = a.commissionType.value_or("percent");
-        l.commissionFlat = fine(a.commissionFlat);
-        l.commissionBase = fineOrNone(a.commissionBase);
-        l.commissionAmount = fineOrNone(a.commissionAmount);
-        out.push_back(std::move(l));
+        l.staffName = member == staffById.end() ? missingName(l.staffId) : member->second.first;
+        l.commissionRate = ownRates[i] ? *ownRates[i] : member == staffById.end() ? 0.0 : member->second.second;
     }
+    sortByRowId(out, assignmentIds);
     return out;
 }
 
 std::vector<StaffProductLine> staffProductLines(db::AppDatabase& db, const LineTickets& tickets) {
     if (tickets.empty())
         return {};
-    const auto products = linesOfTickets(db.ticketProducts(), tickets, db::Where("seller_staff_id IS NOT NULL"));
-    if (products.empty())
-        return {};
-    std::vector<std::int64_t> sellerIds;
-    for (const auto& p : products)
-        sellerIds.push_back(*p.sellerStaffId);
-    const auto names = staffNamesOf(db, sellerIds);
     std::vector<StaffProductLine> out;
-    for (const auto& p : products) {
-        const auto meta = tickets.meta.find(p.ticketId);
-        StaffProductLine l;
-        l.ticketId = p.ticketId;
+    std::vector<std::int64_t> lineIds;
+    forEachIdBatch("ticket_id", tickets.ids, [&](const db::Where& batch) {
+        const db::Where sold = batch && db::Where("seller_staff_id IS NOT NULL");
+        selectEach(db, "SELECT id, ticket_id, seller_staff_id, product_name, price, quantity, commission_rate, "
+                                   "commission_discount, commission_type, commission_flat, commission_amount "
+                                   "FROM ticket_products" +
+                                       sold.clause() + " ORDER BY id",
+                   sold.binds(), [&](std::vector<db::SqlValue>& row) {
+            lineIds.push_back(std::get<std::int64_t>(row[0]));
+            StaffProductLine& l = out.emplace_back();
+            l.ticketId = std::get<std::int64_t>(row[1]);
+            l.staffId = std::get<std::int64_t>(row[2]);
+            if (auto* name = std::get_if<std::string>(&row[3]))
+                l.productName = std::move(*name);
+            l.quantity = sqlCount(row[5]);
+            l.amount = fine(sqlDollars(row[4])).times(l.quantity);
+            l.commissionRate = sqlDollars(row[6]).value_or(0.0);
+            l.commissionDiscount = fine(sqlDollars(row[7]));
+            if (auto* type = std::get_if<std::string>(&row[8]))
+                l.commissionType = std::move(*type);
+            l.commissionFlat = fine(sqlDollars(row[9]));
+            l.commissionAmount = fineOrNone(sqlDollars(row[10]));
+        });
+    });
+    if (out.empty())
+        return out;
+    std::vector<std::int64_t> sellerIds;
+    for (const auto& l : out)
+        sellerIds.push_back(l.staffId);
+    const auto names = staffNamesOf(db, sellerIds);
+    for (auto& l : out) {
+        const auto meta = tickets.meta.find(l.ticketId);
         if (meta != tickets.meta.end()) {
             l.orderNumber = meta->second.orderNumber;
             l.saleDate = meta->second.saleDate;
         }
-        l.staffId = *p.sellerStaffId;
         l.staffName = staffLineName(names, l.staffId);
-        l.productName = p.productName;
-        l.amount = fine(p.price).times(p.quantity);
-        l.commissionRate = p.commissionRate.value_or(0.0);
-        l.commissionDiscount = fine(p.commissionDiscount);
-        l.commissionType = p.commissionType.value_or("percent");
-        l.commissionFlat = fine(p.commissionFlat);
-        l.quantity = p.quantity;
-        l.commissionAmount = fineOrNone(p.commissionAmount);
-        out.push_back(std::move(l));
     }
+    sortByRowId(out, lineIds);
     return out;
 }
 
@@ -295,16 +334,21 @@ RangeStaffInputs rangeStaffInputs(db::AppDatabase& db, const ReportWindow& windo
     if (sales.empty())
         return out;
     LineTickets tickets;
-    tickets.window = window;
+    tickets.ids = ticketIdsOf(sales);
     for (const auto& s : sales)
         tickets.meta[s.ticketId] = {std::nullopt, s.at.msSinceEpoch()};
-    const auto delta = cumulativeTipDelta(db, tickets.where("ticket_id"));
+    const auto delta = cumulativeTipDelta(db, tickets.ids);
     std::map<std::int64_t, FineMoney> tips;
-    for (const auto& t : db.tickets().select(tickets.where("id"), "ORDER BY id")) {
-        tickets.meta[t.id].orderNumber = t.orderNumber;
-        const auto d = delta.find(t.id);
-        tips[t.id] = fine(t.tip) - (d == delta.end() ? FineMoney() : d->second);
-    }
+    forEachIdBatch("id", tickets.ids, [&](const db::Where& batch) {
+        selectEach(db, "SELECT id, order_number, tip FROM tickets" + batch.clause(), batch.binds(),
+                   [&](const std::vector<db::SqlValue>& row) {
+            const std::int64_t id = std::get<std::int64_t>(row[0]);
+            if (const auto* number = std::get_if<std::int64_t>(&row[1]))
+                tickets.meta[id].orderNumber = *number;
+            const auto d = delta.find(id);
+            tips[id] = fine(sqlDollars(row[2])) - (d == delta.end() ? FineMoney() : d->second);
+        });
+    });
     in.lines = staffServiceLines(db, tickets);
     if (!in.lines.empty())
         in.ticketTips = std::move(tips);

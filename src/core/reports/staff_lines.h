@@ -16,19 +16,15 @@
 
 namespace glimmerpad::reports {
 
-// The tickets lines are read for, by id or as the window's sales (then nothing is bound but the
-// window), with what the lines take from their ticket.
+// The tickets lines are read for (in batches of ids), with what the lines take from their ticket.
 struct LineTickets {
     struct Meta {
         std::optional<std::int64_t> orderNumber;
         InstantMs saleDate = 0;
     };
-    std::optional<ReportWindow> window; // the window's sales
-    std::vector<std::int64_t> ids;      // otherwise these tickets
+    std::vector<std::int64_t> ids;
     std::map<std::int64_t, Meta> meta;
 
-    // A condition on a column holding a ticket id; only for the window form.
-    db::Where where(const std::string& ticketIdColumn) const { return inWindowSales(ticketIdColumn, *window); }
     bool empty() const { return meta.empty(); }
 };
 

@@ -118,12 +118,14 @@ TEST(ReportRoutes, NoStatementBindsMoreValuesThanTheStoreAllows) {
     // The store allows a few hundred values per statement here; a report binding every ticket of
     // the window would fail.
     sqlite3_limit(s.db->connection().database().getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, 600);
-    const auto day = TillStore::at(2026, 3, 1, 12, 0);
+    const auto day = TillStore::at(2026, 3, 1, 12, 0), nextDay = TillStore::at(2026, 3, 2, 12, 0);
     s.db->transaction([&] {
-        for (int i = 0; i < 800; ++i) {
-            const auto t = s.ticket("completed", 10, 10, std::nullopt, day);
-            s.serviceLine(t, 10, i % 2 ? s.manager : s.cashier, 0.1);
-            s.payment(t, "cash", 10, day, std::nullopt);
+        // 800 sales of the day among 1,600 tickets: their ids are not one run.
+        for (int i = 0; i < 1600; ++i) {
+            const bool ofTheDay = i % 2 == 0;
+            const auto t = s.ticket("completed", 10, 10, std::nullopt, ofTheDay ? day : nextDay);
+            s.serviceLine(t, 10, i % 4 ? s.manager : s.cashier, 0.1);
+            s.payment(t, "cash", 10, ofTheDay ? day : nextDay, std::nullopt);
             s.insert("INSERT INTO ticket_customers (ticket_id, customer_id) VALUES (?, 1)", {t});
         }
     });
@@ -138,6 +140,13 @@ TEST(ReportRoutes, NoStatementBindsMoreValuesThanTheStoreAllows) {
     EXPECT_EQ(s.getAs("/api/reports/revenue-summary" + q, s.managerToken).body["netSales"], 8000.0);
     EXPECT_EQ(s.getAs("/api/reports/staff-earnings" + q, s.managerToken).body[0]["commission"], 400.0);
     EXPECT_EQ(s.getAs("/api/reports/customer-analytics" + q, s.managerToken).body["periodTop"][0]["visitCount"], 800);
+
+    // Both days: every ticket, one run of ids.
+    const std::string both = range("2026-03-01", "2026-03-02");
+    EXPECT_EQ(s.getAs("/api/reports/revenue-summary" + both, s.managerToken).body["netSales"], 16000.0);
+    EXPECT_EQ(s.getAs("/api/reports/staff-earnings" + both, s.managerToken).body[1]["commission"], 400.0)
+        << "the cashier's fourth of the lines";
+    EXPECT_EQ(s.getAs("/api/reports/customer-analytics" + both, s.managerToken).body["periodTop"][0]["visitCount"], 1600);
 }
 
 TEST(ActivityReports, VoidsCustomersResourcesAndPackages) {
