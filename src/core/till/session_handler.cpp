@@ -233,9 +233,21 @@ HttpResponse SessionHandler::zReport(HttpRequest& q) {
     });
 }
 
+namespace {
+
+// The close-out screen reads a path id that is no id as an unknown session.
+std::int64_t tillSessionIdOrNotFound(const HttpRequest& q) {
+    const auto id = pathIdIfValid(q);
+    if (!id)
+        throw HttpError(404, "not_found");
+    return *id;
+}
+
+} // namespace
+
 HttpResponse SessionHandler::reconcile(HttpRequest& q) {
     requirePermission(q, Permission::viewCloseoutReport, tokens_);
-    const std::int64_t id = pathId(q);
+    const std::int64_t id = tillSessionIdOrNotFound(q);
     return db_.transaction([&] {
         const auto mismatches = reports::SessionReportService(db_, outside_).reconcileTicketTotals(id);
         return HttpResponse::json(200, ordered_json{{"mismatches", reports::toJsonArray(mismatches)}});
@@ -244,7 +256,7 @@ HttpResponse SessionHandler::reconcile(HttpRequest& q) {
 
 HttpResponse SessionHandler::receipt(HttpRequest& q) {
     requirePermission(q, Permission::viewCloseoutReport, tokens_);
-    const std::int64_t id = pathId(q);
+    const std::int64_t id = tillSessionIdOrNotFound(q);
     const bool full = queryValue(q, "full") == std::optional<std::string>("true");
     return db_.transaction([&] {
         const auto session = tillSession(db_, id);

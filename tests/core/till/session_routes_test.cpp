@@ -315,6 +315,11 @@ TEST(SessionReconcile, ListsTheLiveTicketsWhoseTotalDisagrees) {
     EXPECT_EQ(r.body["mismatches"][0]["expectedTotal"], 80.0);
     EXPECT_EQ(r.body["mismatches"][0]["total"], 80.02);
     EXPECT_EQ(s.getAs(sessionPath(f.b + 9, "/reconcile"), s.managerToken).raw, R"({"mismatches":[]})");
+    EXPECT_EQ(s.getAs("/api/sessions/abc/reconcile", s.managerToken).status, 404);
+    EXPECT_EQ(s.postAs("/api/sessions/abc/receipt", json::object(), s.managerToken).status, 404);
+    const Reply malformed = s.getAs("/api/sessions/abc/z-report", s.managerToken);
+    EXPECT_EQ(malformed.status, 400);
+    EXPECT_EQ(malformed.body["error"], "invalid_id");
 }
 
 TEST(MoneyRoutesSession, TicketsBookIntoTheTillsSessionOrAreRefused) {

@@ -91,10 +91,22 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         health = databaseHealthSources(*deps.database);
     const RouteDeps routes = deps.routes();
 
+    // Every money write books into the business session the one session service gives it.
+    till::SessionService* sessions =
+        deps.database ? &router.keep(std::make_shared<till::SessionService>(*deps.database)) : nullptr;
+    const auto sessionSource = sessions ? sessionSourceOf(*sessions) : SessionSource(currentOpenSession);
+
     HandlerSet set;
     set.health = &router.mount<HealthHandler>(std::move(health), deps.deviceId);
-    if (deps.database && deps.actionTokens)
-        set.appointments = &router.mount<AppointmentHandler>(routes);
+    if (deps.database && deps.actionTokens) {
+        // A check-in stamps its ticket with the session open now and never opens one.
+        AppointmentServices appointments;
+        appointments.openSession = [sessions](db::AppDatabase&, const QDateTime&) -> std::optional<std::int64_t> {
+            const auto open = sessions->currentOpenSession();
+            return open ? std::optional<std::int64_t>(open->id) : std::nullopt;
+        };
+        set.appointments = &router.mount<AppointmentHandler>(routes, std::move(appointments));
+    }
     if (deps.database)
         set.loyalty = &router.mount<LoyaltyHandler>(routes);
     if (deps.database)
@@ -109,10 +121,6 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         set.timeOffTypes = &router.mount<TimeOffTypeHandler>(routes);
         set.timeClock = &router.mount<TimeClockHandler>(routes, *pins);
     }
-    // Every money write books into the business session the one session service gives it.
-    till::SessionService* sessions =
-        deps.database ? &router.keep(std::make_shared<till::SessionService>(*deps.database)) : nullptr;
-    const auto sessionSource = sessions ? sessionSourceOf(*sessions) : SessionSource(currentOpenSession);
     if (deps.database && deps.actionTokens) {
         router.mount<CheckoutApprovalHandler>(routes);
         TipRouteServices tips;

@@ -43,6 +43,7 @@ struct MalformedStore : TicketEditStore {
     std::int64_t paidTicket = 0; // one cut, paid in cash
     double ticketTotal = 0;
     std::int64_t appointment = 0, appointmentLine = 0, room = 0;
+    std::int64_t cashMovement = 0;
 
     MalformedStore() {
         allToken = fx.tokens.mint(PermissionSet::all(), true, anna, 43200s).token;
@@ -91,6 +92,8 @@ struct MalformedStore : TicketEditStore {
         appointmentLine = insert("INSERT INTO appointment_services (appointment_id, service_id, staff_id, sort_order) "
                                  "VALUES (?, ?, ?, 0)",
                                  {appointment, cutId, anna});
+        cashMovement = insert("INSERT INTO cash_movements (session_id, type, amount, created_at) VALUES (?, 'pay_in', 5, 0)",
+                              {sessionId});
     }
 
     std::string at(const std::string& tail) const { return "/api/tickets/" + std::to_string(ticket) + tail; }
@@ -210,6 +213,22 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
          200},
         {"POST", "/api/tickets/" + id(s.paidTicket) + "/refunds", {{"kind", "amount"}, {"amount", 5}}, 200},
         {"PATCH", "/api/tickets/" + id(s.paidTicket) + "/void", {{"reason", "client left"}}, 200},
+        // cash session and reports
+        {"POST", "/api/sessions/open", {{"startingFloat", 100}}, 409},
+        {"PATCH", "/api/sessions/" + id(s.sessionId) + "/starting-float", {{"startingFloat", 150}}, 200},
+        {"POST", "/api/sessions/" + id(s.sessionId) + "/cash-movements",
+         {{"type", "pay_out"}, {"amount", 12.5}, {"reason", "milk"}}, 201},
+        {"DELETE", "/api/sessions/" + id(s.sessionId) + "/cash-movements/" + id(s.cashMovement), kNoBody, 200},
+        {"POST", "/api/sessions/" + id(s.sessionId) + "/receipt", kNoBody, 200},
+        {"POST", "/api/sessions/" + id(s.sessionId) + "/close", {{"countedCash", 100}, {"notes", "short"}}, 200},
+        {"POST", "/api/reports/receipt",
+         {{"section", "revenue"},
+          {"from", "2031-03-01"},
+          {"to", "2031-03-07"},
+          {"data",
+           {{"grossSales", 120}, {"discounts", 0}, {"netSales", 120}, {"tax", 0}, {"surcharge", 0}, {"tips", 10},
+            {"totalCollected", 130}, {"giftCardSales", 0}, {"ticketCount", 3}, {"avgTicket", 40}}}},
+         200},
         // settings, bells, administration
         {"PATCH", "/api/store-settings", {{"storeName", "Glow"}, {"taxRate", 0.05}, {"loyaltyEnabled", true}}, 200},
         {"PUT", "/api/settings/locale_code", {{"value", "en"}}, 200},
