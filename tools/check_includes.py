@@ -39,6 +39,10 @@ TRANSPORT = ["core/network/http/", "core/network/server/"]
 # Repository and data objects of a feature belong to the engine library: no UI types.
 FEATURE_DATA = re.compile(r"^features/[^/]+/data/")
 FEATURE_DATA_FORBIDDEN = ["shared/ui/", "shared/l10n/", "shared/platform/", "app/", "host/"]
+# A screen's data reaches the store only through the primary's API: no layer of a feature includes
+# the store database (a pure decoder both sides need lives in shared/models or shared/utils).
+FEATURES = re.compile(r"^features/")
+FEATURES_FORBIDDEN = ["core/database/"]
 
 
 def component_of(path):
@@ -88,6 +92,8 @@ def layer_faults(edges):
         rules = [bad for key, bad in FORBIDDEN.items() if src_dir.startswith(key)]
         if FEATURE_DATA.match(src_dir):
             rules.append(FEATURE_DATA_FORBIDDEN)
+        if FEATURES.match(src_dir):
+            rules.append(FEATURES_FORBIDDEN)
         if src_dir in AREA_PREFIXES:
             rules.append(AREA_FORBIDDEN)
         elif dst_dir in AREA_PREFIXES and src_dir.startswith("core/") and src_dir != "core/network/server/registry/":

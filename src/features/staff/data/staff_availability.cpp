@@ -1,7 +1,7 @@
 #include "features/staff/data/staff_availability.h"
 
-#include "core/database/ops/extra_times.h"
 #include "features/staff/data/time_clock_repository.h"
+#include "shared/models/extra_times.h"
 #include "shared/models/ticket_with_details.h"
 
 #include <algorithm>
@@ -47,9 +47,9 @@ bool hasShiftOnDay(const QDateTime& at, const std::vector<WeeklyShift>& shifts) 
 bool isStaffInProcessingWindow(const models::TicketServiceDto& line, const QDateTime& at) {
     if (!line.extrasStartAt)
         return false;
-    std::vector<db::ExtraTimeSegment> segments;
+    std::vector<models::ExtraTimeSegment> segments;
     try {
-        segments = db::decodeExtraTimes(
+        segments = models::decodeExtraTimes(
             line.extraTimesJson ? std::optional<std::string>(line.extraTimesJson->toStdString()) : std::nullopt);
     } catch (const std::exception&) {
         return false; // unreadable segments count as none
@@ -57,7 +57,7 @@ bool isStaffInProcessingWindow(const models::TicketServiceDto& line, const QDate
     QDateTime cursor = *line.extrasStartAt;
     for (const auto& seg : segments) {
         const QDateTime end = cursor.addSecs(seg.durationMinutes * 60);
-        if (seg.kind == db::ExtraTimeKind::processing && cursor <= at && at < end)
+        if (seg.kind == models::ExtraTimeKind::processing && cursor <= at && at < end)
             return true;
         cursor = end;
     }

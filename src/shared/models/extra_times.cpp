@@ -1,10 +1,10 @@
-#include "core/database/ops/extra_times.h"
+#include "shared/models/extra_times.h"
 
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
 
-namespace glimmerpad::db {
+namespace glimmerpad::models {
 
 namespace {
 
@@ -107,4 +107,4 @@ std::int64_t resolveBaseDur(std::int64_t durationMinutes, std::int64_t estimated
     return 45;
 }
 
-} // namespace glimmerpad::db
+} // namespace glimmerpad::models
