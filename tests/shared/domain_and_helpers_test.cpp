@@ -159,12 +159,12 @@ TEST(ProviderRetry, MutationErrorCodes) {
 }
 
 TEST(TicketHelpers, PaymentLabelsInThreeLanguages) {
-    EXPECT_EQ(paymentMethodLabel(AppLanguage::english, "credit_card"), "Card");
-    EXPECT_EQ(paymentMethodLabel(AppLanguage::traditionalChinese, "store_credit"), QString::fromUtf8("店內信用"));
-    EXPECT_EQ(paymentMethodLabel(AppLanguage::simplifiedChinese, "egift_card"), QString::fromUtf8("电子礼品卡"));
-    EXPECT_EQ(paymentMethodLabel(AppLanguage::simplifiedChinese, "custom:Venmo"), "Venmo");
-    EXPECT_EQ(paymentMethodLabel(AppLanguage::english, "wire_transfer"), "wire_transfer");
-    EXPECT_EQ(paymentMethodLabel(AppLanguage::english, "Cash"), "Cash") << "unknown strings show as they are";
+    EXPECT_EQ(paymentMethodLabel(AppLanguage::English, "credit_card"), "Card");
+    EXPECT_EQ(paymentMethodLabel(AppLanguage::TraditionalChinese, "store_credit"), QString::fromUtf8("店內信用"));
+    EXPECT_EQ(paymentMethodLabel(AppLanguage::SimplifiedChinese, "egift_card"), QString::fromUtf8("电子礼品卡"));
+    EXPECT_EQ(paymentMethodLabel(AppLanguage::SimplifiedChinese, "custom:Venmo"), "Venmo");
+    EXPECT_EQ(paymentMethodLabel(AppLanguage::English, "wire_transfer"), "wire_transfer");
+    EXPECT_EQ(paymentMethodLabel(AppLanguage::English, "Cash"), "Cash") << "unknown strings show as they are";
 }
 
 TEST(TicketHelpers, StaffNamesStatusGroupsAndAutoAssign) {

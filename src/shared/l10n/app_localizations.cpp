@@ -89,12 +89,15 @@ void AppLocalizations::install(AppLanguage language) {
 }
 
 QString AppLocalizations::tr3(const QString& en, const QString& hant, const QString& hans) const {
-    switch (language_) {
-    case AppLanguage::TraditionalChinese: return hant;
-    case AppLanguage::SimplifiedChinese: return hans;
-    case AppLanguage::English: break;
-    }
-    return en;
+    return glimmerpad::tr3(language_, en, hant, hans);
+}
+
+AppLanguage activeLanguage() {
+    return AppLocalizations::instance().appLanguage();
+}
+
+QString tr3(const QString& en, const QString& hant, const QString& hans) {
+    return tr3(activeLanguage(), en, hant, hans);
 }
 
 QString AppLocalizations::text(const char* source, const char* id, int n) {

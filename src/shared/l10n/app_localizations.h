@@ -99,4 +99,9 @@ private:
     QList<QPointer<QQmlEngine>> engines_;
 };
 
+// The active catalogue's language, for texts made in C++ below the screens.
+AppLanguage activeLanguage();
+// One of three inline texts in the active catalogue's language (QML: Loc.tr3).
+QString tr3(const QString& en, const QString& hant, const QString& hans);
+
 } // namespace glimmerpad

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "shared/utils/app_language.h"
+
 #include <QList>
 #include <QString>
 
 namespace glimmerpad {
-
-// The three catalogues. The order is the order of the supported locales.
-enum class AppLanguage { English, TraditionalChinese, SimplifiedChinese };
 
 struct LocaleId {
     QString language;

@@ -30,11 +30,11 @@ QString paymentMethodLabel(AppLanguage language, const QString& method) {
     for (const Label& l : kLabels) {
         if (method == QStringView(l.method)) {
             switch (language) {
-            case AppLanguage::traditionalChinese:
+            case AppLanguage::TraditionalChinese:
                 return QString::fromUtf16(l.traditional);
-            case AppLanguage::simplifiedChinese:
+            case AppLanguage::SimplifiedChinese:
                 return QString::fromUtf16(l.simplified);
-            case AppLanguage::english:
+            case AppLanguage::English:
                 return QString::fromUtf16(l.english);
             }
         }

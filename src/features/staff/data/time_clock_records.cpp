@@ -75,34 +75,34 @@ QString elapsedText(std::int64_t seconds) {
     return QStringLiteral("%1h %2m").arg(h).arg(m);
 }
 
-ClockFeedback clockFeedbackFor(const ClockToggleResult& result, utils::AppLanguage language) {
+ClockFeedback clockFeedbackFor(const ClockToggleResult& result, AppLanguage language) {
     ClockFeedback out;
     if (result.action == QLatin1String("in")) {
         out.kind = ClockFeedbackKind::clockIn;
         out.title =
-            pick3(language, QStringLiteral("Clocked In"), QStringLiteral("已打卡上班"), QStringLiteral("已打卡上班"));
+            tr3(language, QStringLiteral("Clocked In"), QStringLiteral("已打卡上班"), QStringLiteral("已打卡上班"));
         const QString time = clockTimeText(result.clockedInAt);
-        out.message = pick3(language, result.staffName + QStringLiteral(" clocked in at ") + time,
+        out.message = tr3(language, result.staffName + QStringLiteral(" clocked in at ") + time,
                             result.staffName + QStringLiteral(" 已於 ") + time + QStringLiteral(" 打卡上班"),
                             result.staffName + QStringLiteral(" 已于 ") + time + QStringLiteral(" 打卡上班"));
         return out;
     }
     out.kind = ClockFeedbackKind::clockOut;
     out.title =
-        pick3(language, QStringLiteral("Clocked Out"), QStringLiteral("已打卡下班"), QStringLiteral("已打卡下班"));
+        tr3(language, QStringLiteral("Clocked Out"), QStringLiteral("已打卡下班"), QStringLiteral("已打卡下班"));
     const QDateTime end = result.clockedOutAt.value_or(result.clockedInAt);
     const QString worked = elapsedText(result.clockedInAt.secsTo(end));
-    out.message = pick3(language, result.staffName + QStringLiteral(" clocked out · ") + worked,
+    out.message = tr3(language, result.staffName + QStringLiteral(" clocked out · ") + worked,
                         result.staffName + QStringLiteral(" 已下班 · ") + worked,
                         result.staffName + QStringLiteral(" 已下班 · ") + worked);
     return out;
 }
 
-QString workedTimeText(const QDateTime& from, const QDateTime& to, utils::AppLanguage language) {
+QString workedTimeText(const QDateTime& from, const QDateTime& to, AppLanguage language) {
     const std::int64_t minutes = std::max<std::int64_t>(0, from.secsTo(to)) / 60;
     const std::int64_t h = minutes / 60;
     const std::int64_t m = minutes % 60;
-    return pick3(language, QStringLiteral("%1h %2m (full shift)").arg(h).arg(m),
+    return tr3(language, QStringLiteral("%1h %2m (full shift)").arg(h).arg(m),
                  QStringLiteral("%1 時 %2 分（完整班次）").arg(h).arg(m),
                  QStringLiteral("%1 时 %2 分（完整班次）").arg(h).arg(m));
 }
@@ -113,13 +113,13 @@ QDateTime defaultClockIn(const QDateTime& now) {
     return QDateTime(local.date(), QTime(t.hour(), t.minute() - t.minute() % 15, 0), Qt::LocalTime);
 }
 
-std::optional<QString> clockWindowMessage(const QString& errorText, utils::AppLanguage language) {
+std::optional<QString> clockWindowMessage(const QString& errorText, AppLanguage language) {
     if (errorText == QLatin1String("clockedInAt cannot be in the future") ||
         errorText == QLatin1String("clockedOutAt cannot be in the future"))
-        return pick3(language, QStringLiteral("Clock times can't be in the future."),
+        return tr3(language, QStringLiteral("Clock times can't be in the future."),
                      QStringLiteral("打卡時間不能填未來。"), QStringLiteral("打卡时间不能填未来。"));
     if (errorText == QLatin1String("clockedOutAt must be after clockedInAt"))
-        return pick3(language, QStringLiteral("Clock-out must be after clock-in."),
+        return tr3(language, QStringLiteral("Clock-out must be after clock-in."),
                      QStringLiteral("下班時間必須晚於上班時間。"), QStringLiteral("下班时间必须晚于上班时间。"));
     return std::nullopt;
 }

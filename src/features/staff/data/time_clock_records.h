@@ -70,27 +70,16 @@ struct ClockFeedback {
     QString title;
     QString message;
 };
-ClockFeedback clockFeedbackFor(const ClockToggleResult& result, utils::AppLanguage language);
+ClockFeedback clockFeedbackFor(const ClockToggleResult& result, AppLanguage language);
 
 // The worked time of a card: "7h 5m (full shift)" and its Chinese forms. Whole minutes count.
-QString workedTimeText(const QDateTime& from, const QDateTime& to, utils::AppLanguage language);
+QString workedTimeText(const QDateTime& from, const QDateTime& to, AppLanguage language);
 
 // The form's starting clock-in: now with the minutes cut down to a quarter hour, seconds zero.
 QDateTime defaultClockIn(const QDateTime& now);
 
 // The primary's clock-window refusal in the user's words; none for any other text.
-std::optional<QString> clockWindowMessage(const QString& errorText, utils::AppLanguage language);
+std::optional<QString> clockWindowMessage(const QString& errorText, AppLanguage language);
 
-// Picks the text of the active language.
-inline QString pick3(utils::AppLanguage language, const QString& en, const QString& hant, const QString& hans) {
-    switch (language) {
-    case utils::AppLanguage::traditionalChinese:
-        return hant;
-    case utils::AppLanguage::simplifiedChinese:
-        return hans;
-    default:
-        return en;
-    }
-}
 
 } // namespace glimmerpad::staff

@@ -4,7 +4,7 @@
 #include "core/observability/error_summary.h"
 #include "core/observability/obs_event.h"
 #include "features/staff/data/time_clock_repository.h"
-#include "features/staff/presentation/staff_language.h"
+#include "shared/l10n/app_localizations.h"
 #include "features/staff/presentation/staff_services.h"
 
 #include <QCryptographicHash>
@@ -41,20 +41,19 @@ ClockPinDialogViewModel::~ClockPinDialogViewModel() {
 }
 
 QString ClockPinDialogViewModel::errorText() const {
-    const auto lang = staffLanguage();
     switch (problem_) {
     case Problem::none:
         return {};
     case Problem::unreachable:
-        return pick3(lang, QStringLiteral("Can't reach the main device. Check the connection and try again."),
+        return tr3(QStringLiteral("Can't reach the main device. Check the connection and try again."),
                      QStringLiteral("無法連線到主機，請檢查連線後再試一次。"),
                      QStringLiteral("无法连接到主机，请检查连接后再试一次。"));
     case Problem::unknownOutcome:
-        return pick3(lang, QStringLiteral("No answer from the main device. Enter the PIN again to check."),
+        return tr3(QStringLiteral("No answer from the main device. Enter the PIN again to check."),
                      QStringLiteral("主機沒有回應，請再次輸入 PIN 確認。"),
                      QStringLiteral("主机没有回应，请再次输入 PIN 确认。"));
     default:
-        return pick3(lang, QStringLiteral("PIN not recognised. Please try again."), QStringLiteral("PIN 錯誤，請重試"),
+        return tr3(QStringLiteral("PIN not recognised. Please try again."), QStringLiteral("PIN 錯誤，請重試"),
                      QStringLiteral("PIN 错误，请重试"));
     }
 }
@@ -131,7 +130,7 @@ QCoro::Task<> ClockPinDialogViewModel::submit() {
     if (result) {
         pendingKey_.clear();
         pendingPinHash_.clear();
-        const ClockFeedback feedback = clockFeedbackFor(*result, staffLanguage());
+        const ClockFeedback feedback = clockFeedbackFor(*result, activeLanguage());
         digits_.clear();
         emit changed();
         emit finished(feedback.kind == ClockFeedbackKind::clockIn ? FeedbackKind::ClockIn : FeedbackKind::ClockOut,

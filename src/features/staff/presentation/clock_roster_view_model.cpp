@@ -2,7 +2,7 @@
 
 #include "core/network/client/api_client.h"
 #include "features/staff/data/time_clock_repository.h"
-#include "features/staff/presentation/staff_language.h"
+#include "shared/l10n/app_localizations.h"
 #include "features/staff/presentation/staff_services.h"
 
 namespace glimmerpad::staff {
@@ -15,7 +15,7 @@ ClockRosterViewModel::~ClockRosterViewModel() { *alive_ = false; }
 
 QString ClockRosterViewModel::heading() const {
     const QString n = QString::number(clocks_.size());
-    return pick3(staffLanguage(), QStringLiteral("On shift (") + n + QStringLiteral(")"),
+    return tr3(QStringLiteral("On shift (") + n + QStringLiteral(")"),
                  QStringLiteral("當班中（") + n + QStringLiteral("）"), QStringLiteral("当班中（") + n + QStringLiteral("）"));
 }
 

@@ -4,7 +4,7 @@
 #include "core/network/client/api_client.h"
 #include "core/observability/obs_event.h"
 #include "features/staff/data/time_clock_records.h"
-#include "features/staff/presentation/staff_language.h"
+#include "shared/l10n/app_localizations.h"
 #include "features/staff/presentation/staff_services.h"
 
 #include <QRegularExpression>
@@ -12,14 +12,6 @@
 namespace glimmerpad::staff {
 
 namespace {
-
-utils::AppLanguage ownerResetLanguage() {
-    return staffLanguage();
-}
-
-QString ownerResetText(const char* en, const char* hant, const char* hans) {
-    return pick3(ownerResetLanguage(), QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
 
 bool ownerResetEmailLooksValid(const QString& email) {
     static const QRegularExpression form(QStringLiteral(R"(^[^@\s]+@[^@\s]+\.[A-Za-z]{2,}$)"));
@@ -87,9 +79,9 @@ void OwnerPinResetDialogViewModel::setCode(const QString& code) {
 QString OwnerPinResetDialogViewModel::emailError() const {
     switch (emailError_) {
     case EmailProblem::required:
-        return ownerResetText("Email address is required", "請輸入電子郵件", "请输入电子邮件");
+        return tr3("Email address is required", "請輸入電子郵件", "请输入电子邮件");
     case EmailProblem::invalid:
-        return ownerResetText("Please enter a valid email address", "請輸入有效的電子郵件", "请输入有效的电子邮件");
+        return tr3("Please enter a valid email address", "請輸入有效的電子郵件", "请输入有效的电子邮件");
     default:
         return {};
     }
@@ -98,37 +90,37 @@ QString OwnerPinResetDialogViewModel::emailError() const {
 QString OwnerPinResetDialogViewModel::codeError() const {
     switch (codeError_) {
     case CodeProblem::sendTooMany:
-        return ownerResetText("Too many attempts. Please wait a moment and try again.", "嘗試次數過多，請稍後再試。",
+        return tr3("Too many attempts. Please wait a moment and try again.", "嘗試次數過多，請稍後再試。",
                               "尝试次数过多，请稍后再试。");
     case CodeProblem::sendOffline:
-        return ownerResetText("Couldn't send the code. Check the internet connection and try again.",
+        return tr3("Couldn't send the code. Check the internet connection and try again.",
                               "無法寄出驗證碼。請檢查網路連線後再試一次。",
                               "无法寄出验证码。请检查网路连线后再试一次。");
     case CodeProblem::sendFailed:
-        return ownerResetText("We couldn't send the code right now. Please try again later or contact support.",
+        return tr3("We couldn't send the code right now. Please try again later or contact support.",
                               "目前無法寄出驗證碼，請稍後再試或聯絡客服。",
                               "目前无法寄出验证码，请稍后再试或联络客服。");
     case CodeProblem::expired:
-        return ownerResetText("Code has expired. Please request a new one", "驗證碼已過期，請重新取得",
+        return tr3("Code has expired. Please request a new one", "驗證碼已過期，請重新取得",
                               "验证码已过期，请重新取得");
     case CodeProblem::invalid:
-        return ownerResetText("Invalid code. Please check and try again", "驗證碼錯誤，請檢查後再試一次",
+        return tr3("Invalid code. Please check and try again", "驗證碼錯誤，請檢查後再試一次",
                               "验证码错误，请检查后再试一次");
     case CodeProblem::locked:
         break;
     case CodeProblem::verifyFailed:
-        return ownerResetText("Couldn't verify the code. Check the internet connection and try again.",
+        return tr3("Couldn't verify the code. Check the internet connection and try again.",
                               "無法驗證驗證碼。請檢查網路連線後再試一次。",
                               "无法验证验证码。请检查网路连线后再试一次。");
     case CodeProblem::noOwner:
-        return ownerResetText("No Owner account was found on this device.", "此裝置上找不到店主帳號。",
+        return tr3("No Owner account was found on this device.", "此裝置上找不到店主帳號。",
                               "此装置上找不到店主账号。");
     case CodeProblem::none:
         if (!locked())
             return {};
         break;
     }
-    return ownerResetText("Too many attempts. Please wait 15 minutes", "嘗試次數過多，請等待 15 分鐘",
+    return tr3("Too many attempts. Please wait 15 minutes", "嘗試次數過多，請等待 15 分鐘",
                           "尝试次数过多，请等待 15 分钟");
 }
 

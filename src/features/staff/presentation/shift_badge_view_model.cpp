@@ -7,7 +7,7 @@
 #include "features/staff/data/staff_schedule_cache.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/data/time_clock_repository.h"
-#include "features/staff/presentation/staff_language.h"
+#include "shared/l10n/app_localizations.h"
 #include "features/staff/presentation/staff_services.h"
 #include "features/staff/presentation/staff_session_model.h"
 
@@ -77,9 +77,9 @@ ShiftBadgeViewModel::PillState ShiftBadgeViewModel::pillState() const {
 QString ShiftBadgeViewModel::pillText() const {
     switch (pillState()) {
     case PillState::Open:
-        return pick3(staffLanguage(), QStringLiteral("On shift"), QStringLiteral("本班營業"), QStringLiteral("本班营业"));
+        return tr3(QStringLiteral("On shift"), QStringLiteral("本班營業"), QStringLiteral("本班营业"));
     case PillState::Off:
-        return pick3(staffLanguage(), QStringLiteral("Off"), QStringLiteral("未開班"), QStringLiteral("未开班"));
+        return tr3(QStringLiteral("Off"), QStringLiteral("未開班"), QStringLiteral("未开班"));
     default:
         return QStringLiteral("—");
     }
@@ -88,7 +88,7 @@ QString ShiftBadgeViewModel::pillText() const {
 QString ShiftBadgeViewModel::todayText() const {
     if (!todayShifts_.isEmpty())
         return todayShifts_;
-    return pick3(staffLanguage(), QStringLiteral("No shift today"), QStringLiteral("今日無班次"),
+    return tr3(QStringLiteral("No shift today"), QStringLiteral("今日無班次"),
                  QStringLiteral("今日无班次"));
 }
 
@@ -101,15 +101,15 @@ QString ShiftBadgeViewModel::leaveColor() const {
 QString ShiftBadgeViewModel::clockedInText() const {
     if (!signedIn())
         return QString();
-    return pick3(staffLanguage(), QStringLiteral("Clocked in at "), QStringLiteral("打卡時間 "),
+    return tr3(QStringLiteral("Clocked in at "), QStringLiteral("打卡時間 "),
                  QStringLiteral("打卡时间 ")) +
            clockTimeText(service_->session()->loginAt().toLocalTime());
 }
 
 QString ShiftBadgeViewModel::actionText() const {
-    return shiftMode() ? pick3(staffLanguage(), QStringLiteral("End Shift"), QStringLiteral("結束班次"),
+    return shiftMode() ? tr3(QStringLiteral("End Shift"), QStringLiteral("結束班次"),
                                QStringLiteral("结束班次"))
-                       : pick3(staffLanguage(), QStringLiteral("End Session"), QStringLiteral("結束"),
+                       : tr3(QStringLiteral("End Session"), QStringLiteral("結束"),
                                QStringLiteral("结束"));
 }
 

@@ -1,7 +1,7 @@
 #include "features/staff/presentation/time_clock_entry_form_view_model.h"
 
 #include "features/staff/data/time_clock_records.h"
-#include "features/staff/presentation/staff_language.h"
+#include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 
 #include <QLocale>
@@ -51,7 +51,7 @@ QString TimeClockEntryFormViewModel::inText() const {
 QString TimeClockEntryFormViewModel::outText() const {
     if (outAt_.isValid())
         return entryFormText(outAt_);
-    return pick3(staffLanguage(), QStringLiteral("Still clocked in"), QStringLiteral("上班中"),
+    return tr3(QStringLiteral("Still clocked in"), QStringLiteral("上班中"),
                  QStringLiteral("上班中"));
 }
 
@@ -72,7 +72,7 @@ void TimeClockEntryFormViewModel::clearOut() {
 
 bool TimeClockEntryFormViewModel::submit() {
     if (outAt_.isValid() && outAt_ <= inAt_) {
-        AppToast::instance().error(pick3(staffLanguage(), QStringLiteral("Clock-out must be after clock-in."),
+        AppToast::instance().error(tr3(QStringLiteral("Clock-out must be after clock-in."),
                                          QStringLiteral("下班時間必須晚於上班時間。"),
                                          QStringLiteral("下班时间必须晚于上班时间。")));
         return false;

@@ -5,7 +5,7 @@
 #include "core/observability/obs_event.h"
 #include "core/utils/calendar_days.h"
 #include "features/staff/data/time_clock_repository.h"
-#include "features/staff/presentation/staff_language.h"
+#include "shared/l10n/app_localizations.h"
 #include "features/staff/presentation/staff_services.h"
 #include "shared/ui/app_toast.h"
 
@@ -20,14 +20,10 @@ const QLocale& manageEnglish() {
     return english;
 }
 
-QString manageText(const char* en, const char* hant, const char* hans) {
-    return pick3(staffLanguage(), QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
 QString manageFailureText(const std::exception& e) {
     if (const auto* api = dynamic_cast<const network::ApiError*>(&e)) {
         if (!api->reply)
-            return manageText("Can't reach the main device. Check the connection and try again.",
+            return tr3("Can't reach the main device. Check the connection and try again.",
                               "無法連線到主機，請檢查連線後再試一次。", "无法连接到主机，请检查连接后再试一次。");
         const std::string code = api->errorCode();
         return QString::fromStdString(code.empty() ? "HTTP " + std::to_string(api->reply->status) : code);
@@ -98,13 +94,13 @@ QString TimeClockManageViewModel::paneKey() const {
 
 QVariantList TimeClockManageViewModel::entries() const {
     QVariantList out;
-    const auto lang = staffLanguage();
+    const auto lang = activeLanguage();
     const QString pattern = QStringLiteral("MMM d, h:mm AP");
     const QDateTime at = now();
     for (const auto& e : entries_) {
         const QString in = manageEnglish().toString(e.clockedInAt.toLocalTime(), pattern);
         const QString out2 = e.clockedOutAt ? manageEnglish().toString(e.clockedOutAt->toLocalTime(), pattern)
-                                            : pick3(lang, QStringLiteral("Still clocked in"), QStringLiteral("上班中"),
+                                            : tr3(QStringLiteral("Still clocked in"), QStringLiteral("上班中"),
                                                     QStringLiteral("上班中"));
         QVariantMap card;
         card.insert(QStringLiteral("id"), qint64(e.id));
@@ -237,15 +233,15 @@ QCoro::Task<> TimeClockManageViewModel::write(WriteKind kind, qint64 id, QDateTi
         co_return;
     if (!failure) {
         refresh();
-        AppToast::instance().success(kind == WriteKind::remove ? manageText("Entry deleted", "已刪除紀錄", "已删除纪录")
-                                                               : manageText("Saved", "已儲存", "已储存"));
+        AppToast::instance().success(kind == WriteKind::remove ? tr3("Entry deleted", "已刪除紀錄", "已删除纪录")
+                                                               : tr3("Saved", "已儲存", "已储存"));
         emit writeFinished(true);
         co_return;
     }
     QString message = kind == WriteKind::remove
-                          ? manageText("Couldn't delete the clock entry. Please try again.",
+                          ? tr3("Couldn't delete the clock entry. Please try again.",
                                        "無法刪除打卡紀錄，請再試一次。", "无法删除打卡纪录，请再试一次。")
-                          : manageText("Couldn't save the clock entry. Please try again.",
+                          : tr3("Couldn't save the clock entry. Please try again.",
                                        "無法儲存打卡紀錄，請再試一次。", "无法储存打卡纪录，请再试一次。");
     try {
         std::rethrow_exception(failure);
@@ -254,13 +250,13 @@ QCoro::Task<> TimeClockManageViewModel::write(WriteKind kind, qint64 id, QDateTi
                                                  e.kind == network::ApiErrorKind::sendTimeout);
         if (unknownOutcome) {
             // The primary may have written it: the list is read again rather than told unchanged.
-            message = manageText(
+            message = tr3(
                 "No answer from the main device: the change may have been saved. Check the list before trying again.",
                 "主機沒有回應，變更可能已儲存。請先查看列表再重試。",
                 "主机没有回应，变更可能已保存。请先查看列表再重试。");
             refresh();
         } else if (kind != WriteKind::remove) {
-            if (auto mapped = clockWindowMessage(QString::fromStdString(e.errorCode()), staffLanguage()))
+            if (auto mapped = clockWindowMessage(QString::fromStdString(e.errorCode()), activeLanguage()))
                 message = *mapped;
         }
     } catch (...) {

@@ -6,7 +6,7 @@
 
 using namespace glimmerpad;
 using staff::ClockFeedbackKind;
-using utils::AppLanguage;
+using glimmerpad::AppLanguage;
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST(TimeClockRepository, TheSamePinClocksInThenOutWithTheTimesTheFeedbackShows)
     EXPECT_EQ(in.action, "in");
     EXPECT_EQ(in.staffName, "Lena Park");
     EXPECT_FALSE(in.clockedOutAt);
-    auto feedback = staff::clockFeedbackFor(in, AppLanguage::english);
+    auto feedback = staff::clockFeedbackFor(in, AppLanguage::English);
     EXPECT_EQ(feedback.kind, ClockFeedbackKind::clockIn);
     EXPECT_EQ(feedback.title, "Clocked In");
     EXPECT_EQ(feedback.message, "Lena Park clocked in at 12:05 AM");
@@ -65,7 +65,7 @@ TEST(TimeClockRepository, TheSamePinClocksInThenOutWithTheTimesTheFeedbackShows)
     const auto out = test::waitFor(t.repo->clockToggleByPin("1357"));
     EXPECT_EQ(out.action, "out");
     ASSERT_TRUE(out.clockedOutAt);
-    feedback = staff::clockFeedbackFor(out, AppLanguage::english);
+    feedback = staff::clockFeedbackFor(out, AppLanguage::English);
     EXPECT_EQ(feedback.kind, ClockFeedbackKind::clockOut);
     EXPECT_EQ(feedback.title, "Clocked Out");
     EXPECT_EQ(feedback.message, "Lena Park clocked out · 2h 3m");
@@ -122,7 +122,7 @@ TEST(TimeClockRepository, ManagerEntriesAreListedAddedCorrectedReopenedAndDelete
     EXPECT_EQ(entries[0].clockedInAt, t.at(14, 9, 15));
     ASSERT_TRUE(entries[0].clockedOutAt);
     EXPECT_EQ(*entries[0].clockedOutAt, t.at(14, 17, 0));
-    EXPECT_EQ(staff::workedTimeText(entries[0].clockedInAt, *entries[0].clockedOutAt, AppLanguage::english),
+    EXPECT_EQ(staff::workedTimeText(entries[0].clockedInAt, *entries[0].clockedOutAt, AppLanguage::English),
               "7h 45m (full shift)");
 
     test::waitFor(t.repo->updateEntry(entries[0].id, t.at(14, 9, 15), std::nullopt));
@@ -154,13 +154,13 @@ TEST(TimeClockRepository, ThePrimarysClockWindowRefusalsReadInTheUsersWords) {
             test::waitFor(t.repo->createEntry(lena, c.in, c.out));
             ADD_FAILURE() << "refused by the primary";
         } catch (const network::ApiError& e) {
-            const auto shown = staff::clockWindowMessage(QString::fromStdString(e.errorCode()), AppLanguage::english);
+            const auto shown = staff::clockWindowMessage(QString::fromStdString(e.errorCode()), AppLanguage::English);
             ASSERT_TRUE(shown) << e.errorCode();
             EXPECT_EQ(*shown, c.shown);
         }
     }
-    EXPECT_FALSE(staff::clockWindowMessage("staffId must be an integer", AppLanguage::english));
-    EXPECT_EQ(*staff::clockWindowMessage("clockedOutAt must be after clockedInAt", AppLanguage::traditionalChinese),
+    EXPECT_FALSE(staff::clockWindowMessage("staffId must be an integer", AppLanguage::English));
+    EXPECT_EQ(*staff::clockWindowMessage("clockedOutAt must be after clockedInAt", AppLanguage::TraditionalChinese),
               "下班時間必須晚於上班時間。");
 }
 
@@ -210,8 +210,8 @@ TEST(TimeClockTexts, ClockTimesSpansAndTheFormsStartingClockIn) {
 
     const QDateTime lateIn(QDate(2025, 3, 5), QTime(22, 50), Qt::LocalTime);
     const QDateTime nextDay(QDate(2025, 3, 6), QTime(0, 20, 59), Qt::LocalTime);
-    EXPECT_EQ(staff::workedTimeText(lateIn, nextDay, AppLanguage::english), "1h 30m (full shift)");
-    EXPECT_EQ(staff::workedTimeText(lateIn, nextDay, AppLanguage::simplifiedChinese), "1 时 30 分（完整班次）");
+    EXPECT_EQ(staff::workedTimeText(lateIn, nextDay, AppLanguage::English), "1h 30m (full shift)");
+    EXPECT_EQ(staff::workedTimeText(lateIn, nextDay, AppLanguage::SimplifiedChinese), "1 时 30 分（完整班次）");
 
     const QDate d(2025, 3, 5);
     EXPECT_EQ(staff::defaultClockIn(QDateTime(d, QTime(9, 44, 30))), QDateTime(d, QTime(9, 30)));
@@ -219,10 +219,10 @@ TEST(TimeClockTexts, ClockTimesSpansAndTheFormsStartingClockIn) {
     EXPECT_EQ(staff::defaultClockIn(QDateTime(d, QTime(14, 7))), QDateTime(d, QTime(14, 0)));
 
     staff::ClockToggleResult out{"麗娜", "out", QDateTime(d, QTime(9, 0)), QDateTime(d, QTime(9, 45))};
-    EXPECT_EQ(staff::clockFeedbackFor(out, AppLanguage::traditionalChinese).message, "麗娜 已下班 · 45m");
+    EXPECT_EQ(staff::clockFeedbackFor(out, AppLanguage::TraditionalChinese).message, "麗娜 已下班 · 45m");
     staff::ClockToggleResult in{"麗娜", "in", QDateTime(d, QTime(13, 5)), std::nullopt};
-    EXPECT_EQ(staff::clockFeedbackFor(in, AppLanguage::simplifiedChinese).message, "麗娜 已于 1:05 PM 打卡上班");
-    EXPECT_EQ(staff::clockFeedbackFor(in, AppLanguage::traditionalChinese).title, "已打卡上班");
+    EXPECT_EQ(staff::clockFeedbackFor(in, AppLanguage::SimplifiedChinese).message, "麗娜 已于 1:05 PM 打卡上班");
+    EXPECT_EQ(staff::clockFeedbackFor(in, AppLanguage::TraditionalChinese).title, "已打卡上班");
 }
 
 } // namespace
