@@ -68,4 +68,22 @@ private:
     std::uint64_t nextId_ = 1;
 };
 
+// How a repository's writes tell the bus what they changed. A write announces once it has
+// succeeded (a refused or failed one announces nothing), and every query of those domains on this
+// device reads again. The bus is held weakly: a write that ends after the bus is gone tells nobody.
+// Default-constructed it tells nobody (a repository used alone).
+class DomainAnnouncer {
+public:
+    DomainAnnouncer() = default;
+    explicit DomainAnnouncer(DomainBus* bus) : bus_(bus) {}
+
+    void announce(const DataDomainSet& domains) const {
+        if (bus_)
+            bus_->invalidateDomains(domains);
+    }
+
+private:
+    QPointer<DomainBus> bus_;
+};
+
 } // namespace glimmerpad::data

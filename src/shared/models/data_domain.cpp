@@ -21,6 +21,7 @@ QString dataDomainName(DataDomain domain) {
     case DataDomain::packages: return QStringLiteral("packages");
     case DataDomain::onlineDeposits: return QStringLiteral("onlineDeposits");
     case DataDomain::vouchers: return QStringLiteral("vouchers");
+    case DataDomain::timeClock: return QStringLiteral("timeClock");
     }
     return {};
 }

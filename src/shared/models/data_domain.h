@@ -28,13 +28,14 @@ enum class DataDomain {
                       // usage and transactions
     onlineDeposits,   // the online deposits page and its attention badge
     vouchers,         // sold gift certificates
+    timeClock,        // who is clocked in now and the time clock records
 };
 
-inline constexpr std::array<DataDomain, 15> kAllDataDomains{
+inline constexpr std::array<DataDomain, 16> kAllDataDomains{
     DataDomain::tickets,   DataDomain::appointments, DataDomain::staff,          DataDomain::staffSchedule,
     DataDomain::catalogue, DataDomain::membership,   DataDomain::resources,      DataDomain::reporting,
     DataDomain::waitlist,  DataDomain::giftCards,    DataDomain::sessions,       DataDomain::bookingRequests,
-    DataDomain::packages,  DataDomain::onlineDeposits, DataDomain::vouchers,
+    DataDomain::packages,  DataDomain::onlineDeposits, DataDomain::vouchers,       DataDomain::timeClock,
 };
 
 // "tickets", "staffSchedule", ...

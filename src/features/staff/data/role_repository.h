@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/domain_bus.h"
 #include "features/staff/data/role_dto.h"
 
 #include <QCoro/QCoroTask>
@@ -14,10 +15,11 @@ class ApiClient;
 namespace glimmerpad::staff {
 
 // The store's roles, through the primary's API. Failures are the client's errors (network::ApiError),
-// raised unchanged.
+// raised unchanged. Writes that succeeded announce the staff lists (they show each member's role).
 class RoleRepository {
 public:
-    explicit RoleRepository(std::shared_ptr<network::ApiClient> client) : client_(std::move(client)) {}
+    explicit RoleRepository(std::shared_ptr<network::ApiClient> client, data::DomainAnnouncer announcer = {})
+        : client_(std::move(client)), announcer_(std::move(announcer)) {}
 
     // Every role, in the order the primary lists them.
     QCoro::Task<std::vector<RoleDto>> getAll();
@@ -28,6 +30,7 @@ public:
 
 private:
     std::shared_ptr<network::ApiClient> client_;
+    data::DomainAnnouncer announcer_;
 };
 
 } // namespace glimmerpad::staff

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/domain_bus.h"
 #include "features/staff/data/staff_dto.h"
 #include "shared/models/json_read.h"
 #include "shared/models/permission.h"
@@ -38,11 +39,13 @@ struct StaffAuthSettings {
     bool shiftMode = false;
 };
 
-// The staff session's calls to the primary. Failures are the API client's errors, unchanged.
+// The staff session's calls to the primary. Failures are the API client's errors, unchanged. The
+// session's own clock-in and clock-out announce the time clock like any other clock write.
 class StaffAuthRepository {
 public:
     using ClientSource = std::function<std::shared_ptr<network::ApiClient>()>;
-    explicit StaffAuthRepository(ClientSource client) : client_(std::move(client)) {}
+    explicit StaffAuthRepository(ClientSource client, data::DomainAnnouncer announcer = {})
+        : client_(std::move(client)), announcer_(std::move(announcer)) {}
 
     // POST /api/staff/auth. None for a PIN nobody active has (401 without a LAN cause) and for a PIN
     // whose role lacks a required permission (403 "missing_permissions").
@@ -60,6 +63,7 @@ public:
 private:
     std::shared_ptr<network::ApiClient> client() const;
     ClientSource client_;
+    data::DomainAnnouncer announcer_;
 };
 
 } // namespace glimmerpad::staff

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/domain_bus.h"
 #include "features/staff/data/staff_schedule_records.h"
 
 #include <QCoro/QCoroTask>
@@ -16,10 +17,12 @@ class ApiClient;
 namespace glimmerpad::staff {
 
 // Weekly schedules and time off on the primary. Failures are the client's errors, raised unchanged;
-// replies that cannot be read raise models::JsonDecodeError.
+// replies that cannot be read raise models::JsonDecodeError. Writes that succeeded announce the
+// staff schedules.
 class StaffScheduleRepository {
 public:
-    explicit StaffScheduleRepository(std::shared_ptr<network::ApiClient> client) : client_(std::move(client)) {}
+    explicit StaffScheduleRepository(std::shared_ptr<network::ApiClient> client, data::DomainAnnouncer announcer = {})
+        : client_(std::move(client)), announcer_(std::move(announcer)) {}
 
     QCoro::Task<std::vector<WeeklyShift>> getSchedule(std::int64_t staffId);
     // Replaces the staff member's whole schedule.
@@ -36,6 +39,7 @@ public:
 
 private:
     std::shared_ptr<network::ApiClient> client_;
+    data::DomainAnnouncer announcer_;
 };
 
 // One cache key per set of staff, whatever its order: "1,2,3".

@@ -269,8 +269,6 @@ QCoro::Task<bool> StaffSessionService::login(QString pin) {
         const std::int64_t staffId = reply->staff.id;
         try {
             co_await deps_.repository->clockIn(staffId);
-            if (*alive && deps_.clocksChanged)
-                deps_.clocksChanged();
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             if (!*alive)
@@ -325,8 +323,6 @@ QCoro::Task<> StaffSessionService::logout(bool endShift) {
     if (endShift && previous && previous->shiftMode()) {
         try {
             co_await deps_.repository->clockOut(previous->staff().id, previous->actionToken());
-            if (*alive && deps_.clocksChanged)
-                deps_.clocksChanged();
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             if (!*alive)

@@ -78,8 +78,6 @@ public:
         Breadcrumb userAction;                           // user-action breadcrumbs; dropped when empty
         // The route permission scope of a path (the longest protected prefix); none when unprotected.
         std::function<std::optional<QString>(const QString& path)> routeScope;
-        // The clock-in state changed (after the sign-in's clock-in, the sign-out's clock-out).
-        std::function<void()> clocksChanged;
         std::chrono::milliseconds takeoverWait{10000};
         std::chrono::milliseconds writesWait{5000};
     };
