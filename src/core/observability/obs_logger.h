@@ -65,6 +65,7 @@ public:
     ObsLogLevelStore* logLevelStore() const { return levels_.get(); }
     std::shared_ptr<RingBufferStore> ringStore() const { return ring_; }
     std::shared_ptr<PendingEventQueue> queue() const { return queue_; }
+    std::shared_ptr<ObsSeq> seq() const { return seq_; }
     const std::string& deviceId() const { return deviceId_; }
     const std::string& sessionId() const { return sessionId_; }
 

@@ -25,6 +25,17 @@ std::optional<std::string> mutationErrorCode(const std::exception_ptr& failure) 
     return std::nullopt;
 }
 
+bool outcomeUnknown(const std::exception_ptr& failure) {
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const network::ApiError& e) {
+        return !e.reply && (e.kind == network::ApiErrorKind::receiveTimeout || e.kind == network::ApiErrorKind::sendTimeout);
+    } catch (...) {
+    }
+    return false;
+}
+
 QCoro::Task<bool> runGuardedMutation(GuardedMutation m) {
     std::exception_ptr failure;
     try {
@@ -50,7 +61,10 @@ QCoro::Task<bool> runGuardedMutation(GuardedMutation m) {
         if (m.mounted && !m.mounted())
             co_return false;
         QString text = m.failureMessage;
-        if (m.messageFor) {
+        std::optional<QString> special = m.messageForFailure ? m.messageForFailure(failure) : std::nullopt;
+        if (special) {
+            text = *special;
+        } else if (m.messageFor) {
             if (const auto specific = m.messageFor(mutationErrorCode(failure)))
                 text = *specific;
         }

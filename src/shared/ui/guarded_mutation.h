@@ -22,6 +22,9 @@ struct GuardedMutation {
     std::function<void(const QString& text)> show; // a toast or the settings snack bar
     std::string reason;                            // snake_case name of the write
     std::function<std::optional<QString>(const std::optional<std::string>& code)> messageFor;
+    // Asked before messageFor, with the failure itself (a time-out with an unknown outcome has no
+    // code); none leaves it to messageFor.
+    std::function<std::optional<QString>(const std::exception_ptr& failure)> messageForFailure;
     std::function<bool()> mounted; // the screen is still there
     // Files the failure: message, context, the failure itself.
     std::function<void(const std::string& message, const nlohmann::ordered_json& context, std::exception_ptr error)>
@@ -31,5 +34,9 @@ struct GuardedMutation {
 // Runs a write from a settings or staff screen: true when it succeeded; on any failure it reports
 // once, shows one message (unless the screen is gone) and answers false. Never throws.
 QCoro::Task<bool> runGuardedMutation(GuardedMutation m);
+
+// A write that may have reached the primary although no answer came back (a send or receive
+// time-out): the screen reads again rather than tell staff nothing changed.
+bool outcomeUnknown(const std::exception_ptr& failure);
 
 } // namespace glimmerpad

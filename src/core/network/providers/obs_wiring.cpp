@@ -6,10 +6,14 @@
 #include "core/network/providers/api_client_provider.h"
 #include "core/network/client/money_failure.h"
 #include "core/observability/obs_client.h"
+#include "core/observability/obs_log_level_store.h"
+#include "core/observability/obs_seq.h"
+#include "core/observability/ring_buffer_store.h"
 #include "core/observability/pending_event_queue.h"
 #include "core/observability/secondary_log_relay.h"
 
 #include "core/storage/secure_credential_store.h"
+#include "core/utils/type_label.h"
 
 #include <QDebug>
 #include <QLoggingCategory>
@@ -33,6 +37,7 @@ ObsServices::ObsServices(ObsServicesInputs inputs) : in_(std::move(inputs)) {
     client_ = std::make_shared<ObsClient>();
     lanClient_ = std::make_shared<std::function<std::shared_ptr<network::ApiClient>()>>();
     auto cloud = std::make_shared<CloudEventSink>(client_, in_.cloud);
+    cloudSink_ = cloud;
     PrimaryForwardSink::Sources forward;
     forward.primaryAddress = in_.primaryAddress;
     forward.primaryFingerprint = in_.primaryFingerprint;
@@ -40,9 +45,11 @@ ObsServices::ObsServices(ObsServicesInputs inputs) : in_(std::move(inputs)) {
     forward.lanClient = [lan = lanClient_]() -> std::shared_ptr<network::ApiClient> { return *lan ? (*lan)() : nullptr; };
     forward.primaryAcceptsEvents = [capability = capability_.get()] { return capability->isSupported(); };
     auto primary = std::make_shared<PrimaryForwardSink>(std::move(forward));
+    primarySink_ = primary;
     // The emergency buffer keeps its events until it is a secondary or the primary again.
     TextSource role = [&prefs]() -> std::optional<std::string> { return prefs.get("device_role"); };
     auto sink = std::make_shared<RoleAwareSink>(std::move(role), std::move(cloud), std::move(primary));
+    roleSink_ = sink;
     uploader_ = std::make_unique<ErrorEventUploader>(logger_->queue(), std::move(sink), in_.clock);
     ErrorEventUploader* uploader = uploader_.get();
     logger_->setUploadHook([uploader] { uploader->poke(); });
@@ -54,6 +61,29 @@ ObsServices::~ObsServices() {
     logger_->setUploadHook({});
     logger_->setErrorCounterHook({});
     logger_->flush();
+}
+
+std::vector<std::string> ObsServices::parts() const {
+    using utils::typeLabel;
+    std::vector<std::string> out;
+    const auto add = [&out](const std::string& label, const void* object) {
+        if (object)
+            out.push_back(label);
+    };
+    add(typeLabel<ObsLogLevelStore>(), logger_->logLevelStore());
+    add(typeLabel<ObsCaptureSwitch>(), capture_.get());
+    add(typeLabel<ObsPrimaryCapability>(), capability_.get());
+    add(typeLabel<ObsMetrics>(), metrics_.get());
+    add(typeLabel<RingBufferStore>(), logger_->ringStore().get());
+    add(typeLabel<PendingEventQueue>(), logger_->queue().get());
+    add(typeLabel<ObsSeq>(), logger_->seq().get());
+    add(typeLabel<ObsLogger>(), logger_.get());
+    add(typeLabel<ObsClient>(), client_.get());
+    add(typeLabel<CloudEventSink>(), cloudSink_.get());
+    add(typeLabel<PrimaryForwardSink>(), primarySink_.get());
+    add(typeLabel<RoleAwareSink>(), roleSink_.get());
+    add(typeLabel<ErrorEventUploader>(), uploader_.get());
+    return out;
 }
 
 void ObsServices::setLanClientSource(std::function<std::shared_ptr<network::ApiClient>()> source) {

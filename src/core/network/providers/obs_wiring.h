@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace glimmerpad::db {
 class AppDatabase;
@@ -66,6 +67,8 @@ public:
     void setLanClientSource(std::function<std::shared_ptr<network::ApiClient>()> source);
     // The uploader's reset-and-wake after the primary was found again.
     void resetAndWakeUploader();
+    // What it built, each by its own type's name, in the order it built them.
+    std::vector<std::string> parts() const;
 
 private:
     ObsServicesInputs in_;
@@ -74,6 +77,9 @@ private:
     std::unique_ptr<ObsMetrics> metrics_;
     std::shared_ptr<ObsLogger> logger_;
     std::shared_ptr<ObsClient> client_;
+    std::shared_ptr<CloudEventSink> cloudSink_;
+    std::shared_ptr<PrimaryForwardSink> primarySink_;
+    std::shared_ptr<RoleAwareSink> roleSink_;
     std::shared_ptr<std::function<std::shared_ptr<network::ApiClient>()>> lanClient_;
     std::unique_ptr<ErrorEventUploader> uploader_;
 };

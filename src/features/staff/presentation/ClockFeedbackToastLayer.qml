@@ -7,6 +7,8 @@ Item {
     objectName: "clockFeedbackToastLayer"
     anchors.fill: parent
     z: 1000
+    // The shift badge, whose clock PIN dialog the layer asks with.
+    required property ShiftBadgeViewModel vm
 
     // Open PIN dialogs and toasts; `settled()` when the last of them is gone.
     property int busy: 0
@@ -26,7 +28,7 @@ Item {
     // The clock PIN dialog; a toggle ends in its feedback toast and `toggled()`.
     signal toggled()
     function askPin() {
-        const dialog = pinComponent.createObject(layer)
+        const dialog = pinComponent.createObject(layer, { vm: layer.vm.clockPin })
         busy += 1
         dialog.finished.connect((clockIn, title, message) => { layer.toggled(); layer.show(clockIn, title, message) })
         dialog.closed.connect(() => { dialog.destroy(); layer.release() })

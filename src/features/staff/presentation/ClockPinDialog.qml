@@ -7,6 +7,7 @@ import Glimmerpad
 Popup {
     id: dialog
     objectName: "clockPinDialog"
+    required property ClockPinDialogViewModel vm
     signal finished(bool clockIn, string title, string message)
     signal dismissed()
     property bool answered: false
@@ -18,18 +19,17 @@ Popup {
     padding: 0
     background: Item {}
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
-    onAboutToShow: { answered = false; pinVm.clear() }
+    onAboutToShow: { answered = false; vm.clear() }
 
-    contentItem: ClockPinCard {
-        vm: ClockPinDialogViewModel {
-            id: pinVm
-            onCancelled: dialog.close()
-            onFinished: (kind, title, message) => {
-                dialog.answered = true
-                dialog.close()
-                dialog.finished(kind === ClockPinDialogViewModel.ClockIn, title, message)
-            }
+    Connections {
+        target: dialog.vm
+        function onCancelled() { dialog.close() }
+        function onFinished(kind, title, message) {
+            dialog.answered = true
+            dialog.close()
+            dialog.finished(kind === ClockPinDialogViewModel.ClockIn, title, message)
         }
     }
+    contentItem: ClockPinCard { vm: dialog.vm }
     onClosed: if (!answered) dismissed()
 }

@@ -7,7 +7,7 @@ import Glimmerpad
 Rectangle {
     id: roster
     objectName: "clockRoster"
-    property ClockRosterViewModel vm: ClockRosterViewModel {}
+    required property ClockRosterViewModel vm
     property Item toastLayer: null
     signal closeRequested()
 

@@ -6,6 +6,7 @@ import Glimmerpad
 Popup {
     id: modal
     objectName: "clockRosterModal"
+    required property ClockRosterViewModel vm
     property Item toastLayer: null
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -16,6 +17,7 @@ Popup {
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
     contentItem: ClockRoster {
         id: roster
+        vm: modal.vm
         toastLayer: modal.toastLayer
         onCloseRequested: modal.close()
     }

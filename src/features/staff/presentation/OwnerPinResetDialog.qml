@@ -8,9 +8,20 @@ import Glimmerpad
 Popup {
     id: dialog
     objectName: "ownerPinResetDialog"
+    required property OwnerPinResetDialogViewModel vm
     signal verified(string token, var staffId)
     signal cancelled()
     signal result(var value)
+
+    Connections {
+        target: dialog.vm
+        function onCancelled() { dialog.close(); dialog.cancelled(); dialog.result(null) }
+        function onFinished(token, staffId) {
+            dialog.close()
+            dialog.verified(token, staffId)
+            dialog.result({ token: token, staffId: staffId })
+        }
+    }
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -28,16 +39,7 @@ Popup {
         Loader {
             id: content
             active: dialog.visible
-            sourceComponent: OwnerPinResetCard {
-                vm: OwnerPinResetDialogViewModel {
-                    onCancelled: { dialog.close(); dialog.cancelled(); dialog.result(null) }
-                    onFinished: (token, staffId) => {
-                        dialog.close()
-                        dialog.verified(token, staffId)
-                        dialog.result({ token: token, staffId: staffId })
-                    }
-                }
-            }
+            sourceComponent: OwnerPinResetCard { vm: dialog.vm }
         }
     }
 }

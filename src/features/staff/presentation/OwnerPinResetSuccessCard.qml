@@ -5,6 +5,7 @@ import Glimmerpad
 Rectangle {
     id: card
     objectName: "pinResetSuccessCard"
+    required property OwnerPinResetSuccessViewModel vm
     signal done()
     width: Ui.w(420)
     height: column.implicitHeight + Ui.h(56)
@@ -13,8 +14,8 @@ Rectangle {
     border.width: 1
     border.color: Theme.cardOutline
 
-    OwnerPinResetSuccessViewModel { id: timing; onDone: card.done() }
-    Component.onCompleted: timing.start()
+    Connections { target: card.vm; function onDone() { card.done() } }
+    Component.onCompleted: card.vm.start()
 
     Column {
         id: column

@@ -7,6 +7,7 @@ import Glimmerpad
 Popup {
     id: dialog
     objectName: "ownerPinResetSuccessDialog"
+    required property OwnerPinResetSuccessViewModel vm
     signal result(var value)
 
     parent: Overlay.overlay
@@ -25,6 +26,7 @@ Popup {
             id: content
             active: dialog.visible
             sourceComponent: OwnerPinResetSuccessCard {
+                vm: dialog.vm
                 onDone: { dialog.close(); dialog.result(true) }
             }
         }

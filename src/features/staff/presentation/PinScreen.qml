@@ -7,68 +7,65 @@ import Glimmerpad
 Item {
     id: screen
     objectName: "pinScreen"
-    property AppRouter router
-    property var arguments
-    property StaffSessionModel staff
+    required property PinScreenViewModel vm
+    required property AppRouter router
 
-    PinScreenViewModel {
-        id: vm
-        model: screen.staff
-        onRefused: { AppHaptics.heavyImpact(); layout.shake() }
-        onSelectionClick: AppHaptics.selectionClick()
-        onSignedIn: if (screen.router) screen.router.go("/dashboard")
-        onTroubleLoggingIn: trouble.open()
-        onToastError: message => AppToast.error(message)
+    Connections {
+        target: screen.vm
+        function onRefused() { AppHaptics.heavyImpact(); layout.shake() }
+        function onSelectionClick() { AppHaptics.selectionClick() }
+        function onSignedIn() { screen.router.go("/dashboard") }
+        function onTroubleLoggingIn() { trouble.open() }
+        function onToastError(message) { AppToast.error(message) }
     }
-    readonly property PinScreenViewModel viewModel: vm
 
     PinLoginLayout {
         id: layout
         anchors.fill: parent
-        title: vm.title
-        message: vm.message
-        messageIsError: vm.messageIsError
-        messageIsNotice: vm.messageIsNotice
-        filledCount: vm.filledCount
-        busy: vm.busy
-        onDigit: d => vm.digit(d)
-        onBackspace: vm.backspace()
-        onClear: vm.clear()
+        title: screen.vm.title
+        message: screen.vm.message
+        messageIsError: screen.vm.messageIsError
+        messageIsNotice: screen.vm.messageIsNotice
+        filledCount: screen.vm.filledCount
+        busy: screen.vm.busy
+        onDigit: d => screen.vm.digit(d)
+        onBackspace: screen.vm.backspace()
+        onClear: screen.vm.clear()
 
         PinLoginFooterLink {
             objectName: "pinBackToLoginLink"
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: vm.resetMode
-            enabled: !vm.busy
+            visible: screen.vm.resetMode
+            enabled: !screen.vm.busy
             label: Loc.tr3("Back to Login", "返回登入", "返回登入")
-            onTapped: vm.backToLogin()
+            onTapped: screen.vm.backToLogin()
         }
         PinLoginFooterLink {
             objectName: "pinFixConnectionButton"
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: vm.showFixConnection
-            enabled: !vm.busy
+            visible: screen.vm.showFixConnection
+            enabled: !screen.vm.busy
             label: Loc.tr3("Fix connection", "修復連線", "修复连线")
-            onTapped: reconnect.openWith(vm.primaryAddress)
+            onTapped: reconnect.openWith(screen.vm.primaryAddress)
         }
         PinLoginFooterLink {
             objectName: "pinForgotLink"
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: !vm.resetMode
-            enabled: !vm.busy
+            visible: !screen.vm.resetMode
+            enabled: !screen.vm.busy
             label: Loc.tr3("Forgot PIN?", "忘記 PIN？", "忘记 PIN？")
-            onTapped: vm.forgotPin()
+            onTapped: screen.vm.forgotPin()
         }
     }
 
     TroubleLoggingInDialog {
         id: trouble
-        onAnswered: resetChosen => vm.troubleAnswered(resetChosen)
+        onAnswered: resetChosen => screen.vm.troubleAnswered(resetChosen)
     }
 
     ReconnectPrimaryDialog {
         id: reconnect
-        staff: screen.staff
-        onAccepted: address => vm.reconnectTo(address)
+        vm: screen.vm.reconnect
+        onAccepted: address => screen.vm.reconnectTo(address)
     }
 }

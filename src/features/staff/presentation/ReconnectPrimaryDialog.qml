@@ -7,11 +7,11 @@ import Glimmerpad
 Popup {
     id: dialog
     objectName: "reconnectPrimaryDialog"
-    property StaffSessionModel staff
+    required property ReconnectPrimaryViewModel vm
     signal accepted(string address)
 
     function openWith(address) {
-        rvm.reset(address || "")
+        dialog.vm.reset(address || "")
         open()
     }
 
@@ -25,13 +25,12 @@ Popup {
     Overlay.modal: Rectangle { color: "#73000000" }
     background: Rectangle { radius: Ui.r(16); color: Theme.surface }
     onOpened: field.forceActiveFocus()
-    onClosed: rvm.closed()
+    onClosed: dialog.vm.closed()
 
-    ReconnectPrimaryViewModel {
-        id: rvm
-        model: dialog.staff
-        onAccepted: address => { dialog.close(); dialog.accepted(address) }
-        onToastError: message => AppToast.error(message)
+    Connections {
+        target: dialog.vm
+        function onAccepted(address) { dialog.close(); dialog.accepted(address) }
+        function onToastError(message) { AppToast.error(message) }
     }
 
     contentItem: Column {
@@ -61,8 +60,8 @@ Popup {
             id: field
             objectName: "reconnectIpField"
             width: parent.width
-            text: rvm.address
-            onTextEdited: rvm.address = text
+            text: dialog.vm.address
+            onTextEdited: dialog.vm.address = text
             placeholderText: Loc.tr3("e.g. 192.168.1.100", "例：192.168.1.100", "例：192.168.1.100")
             inputMethodHints: Qt.ImhFormattedNumbersOnly
             font.family: Theme.sansFamily
@@ -71,10 +70,10 @@ Popup {
         Text {
             objectName: "reconnectIpError"
             width: parent.width
-            visible: rvm.errorText.length > 0
+            visible: dialog.vm.errorText.length > 0
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
-            text: rvm.errorText
+            text: dialog.vm.errorText
             color: Theme.danger
             font.family: Theme.sansFamily
             font.pixelSize: Ui.font(13)
@@ -87,12 +86,12 @@ Popup {
             color: "transparent"
             border.width: 1
             border.color: Theme.controlOutline
-            opacity: rvm.scanning ? 0.6 : 1
+            opacity: dialog.vm.scanning ? 0.6 : 1
             Row {
                 anchors.centerIn: parent
                 spacing: Ui.w(8)
-                AppIcon { visible: !rvm.scanning; name: "search"; color: Theme.accent; size: Ui.r(18); anchors.verticalCenter: parent.verticalCenter }
-                BusyIndicator { visible: rvm.scanning; running: rvm.scanning; width: Ui.r(18); height: Ui.r(18); anchors.verticalCenter: parent.verticalCenter }
+                AppIcon { visible: !dialog.vm.scanning; name: "search"; color: Theme.accent; size: Ui.r(18); anchors.verticalCenter: parent.verticalCenter }
+                BusyIndicator { visible: dialog.vm.scanning; running: dialog.vm.scanning; width: Ui.r(18); height: Ui.r(18); anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: Loc.tr3("Scan for Primary", "掃描主機", "扫描主机")
@@ -102,7 +101,7 @@ Popup {
                     font.pixelSize: Ui.font(14)
                 }
             }
-            MouseArea { anchors.fill: parent; enabled: !rvm.scanning; onClicked: rvm.scan() }
+            MouseArea { anchors.fill: parent; enabled: !dialog.vm.scanning; onClicked: dialog.vm.scan() }
         }
         Row {
             anchors.right: parent.right
@@ -116,7 +115,7 @@ Popup {
                 objectName: "reconnectConfirmButton"
                 filled: true
                 text: Loc.tr3("Confirm", "確認", "确认")
-                onClicked: rvm.confirm()
+                onClicked: dialog.vm.confirm()
             }
         }
     }

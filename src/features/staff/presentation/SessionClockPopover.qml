@@ -67,8 +67,8 @@ BadgePopover {
     function showClockRoster() {
         const host = popover.parent
         popover.close()
-        const layer = toastLayerComponent.createObject(host)
-        const modal = rosterModal.createObject(host, { toastLayer: layer })
+        const layer = toastLayerComponent.createObject(host, { vm: popover.vm })
+        const modal = rosterModal.createObject(host, { toastLayer: layer, vm: popover.vm.roster })
         modal.closed.connect(() => { if (layer.busy === 0) layer.destroy() })
         layer.settled.connect(() => layer.destroy())
         modal.open()

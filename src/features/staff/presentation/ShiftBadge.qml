@@ -6,8 +6,7 @@ import Glimmerpad
 Item {
     id: shiftBadge
     objectName: "shiftBadge"
-    property StaffSessionModel staff: null
-    property ShiftBadgeViewModel vm: ShiftBadgeViewModel { session: shiftBadge.staff }
+    required property ShiftBadgeViewModel vm
 
     implicitWidth: vm.signedIn ? row.implicitWidth : 0
     implicitHeight: vm.signedIn ? row.implicitHeight : 0

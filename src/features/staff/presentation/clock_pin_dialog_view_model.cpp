@@ -5,7 +5,6 @@
 #include "core/observability/obs_event.h"
 #include "features/staff/data/time_clock_repository.h"
 #include "shared/l10n/app_localizations.h"
-#include "features/staff/presentation/staff_services.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -19,7 +18,7 @@ QByteArray clockPinHash(const QString& pin) {
 }
 
 // Every failed toggle is a warning for the event log; the PIN never goes into it.
-void reportClockToggleFailure(std::exception_ptr failure) {
+void reportClockToggleFailure(const ScreenServices& services, std::exception_ptr failure) {
     obs::ObsEventDraft draft;
     draft.type = "error";
     draft.severity = obs::ObsSeverity::warning;
@@ -27,12 +26,13 @@ void reportClockToggleFailure(std::exception_ptr failure) {
     draft.context = nlohmann::ordered_json::object();
     draft.context["kind"] = obs::errorTypeName(failure);
     draft.error = failure;
-    StaffServices::instance().report(std::move(draft));
+    services.file(std::move(draft));
 }
 
 } // namespace
 
-ClockPinDialogViewModel::ClockPinDialogViewModel(QObject* parent) : QObject(parent) {
+ClockPinDialogViewModel::ClockPinDialogViewModel(ScreenServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {
     connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this, &ClockPinDialogViewModel::changed);
 }
 
@@ -93,11 +93,7 @@ QCoro::Task<> ClockPinDialogViewModel::submit() {
     busy_ = true;
     emit changed();
     const auto alive = alive_;
-    auto repository = repository_;
-    if (!repository) {
-        if (auto client = StaffServices::instance().client())
-            repository = std::make_shared<TimeClockRepository>(client);
-    }
+    const ScreenServices services = services_;
     const QString pin = digits_;
     const QByteArray hash = clockPinHash(pin);
     if (pendingKey_.empty() || hash != pendingPinHash_) {
@@ -108,13 +104,13 @@ QCoro::Task<> ClockPinDialogViewModel::submit() {
     Problem problem = Problem::notRecognised;
     std::optional<ClockToggleResult> result;
     try {
-        if (!repository)
-            throw network::ApiError(network::ApiErrorKind::connectionError, {}, std::nullopt, "no primary");
-        result = co_await repository->clockToggleByPin(pin, key);
+        // The toggle announces the time clock: the roster and the clock counts read again.
+        TimeClockRepository repository(services.requireClient(), services.announcer());
+        result = co_await repository.clockToggleByPin(pin, key);
     } catch (const network::ApiError& e) {
         qDebug().noquote() << "[ClockPinDialog] Clock toggle auth error:" << network::apiErrorKindName(e.kind)
                            << (e.reply ? e.reply->status : 0);
-        reportClockToggleFailure(std::current_exception());
+        reportClockToggleFailure(services, std::current_exception());
         if (!e.reply &&
             (e.kind == network::ApiErrorKind::receiveTimeout || e.kind == network::ApiErrorKind::sendTimeout))
             problem = Problem::unknownOutcome;
@@ -122,7 +118,7 @@ QCoro::Task<> ClockPinDialogViewModel::submit() {
             problem = Problem::unreachable;
     } catch (const std::exception& e) {
         qDebug().noquote() << "[ClockPinDialog] Clock toggle unexpected error:" << e.what();
-        reportClockToggleFailure(std::current_exception());
+        reportClockToggleFailure(services, std::current_exception());
     }
     if (!*alive)
         co_return;

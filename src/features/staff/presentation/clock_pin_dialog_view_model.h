@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/staff/data/time_clock_records.h"
+#include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -18,6 +19,7 @@ class TimeClockRepository;
 class ClockPinDialogViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("The shift badge owns the clock PIN dialog")
     Q_PROPERTY(int filledCount READ filledCount NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool error READ error NOTIFY changed)
@@ -27,10 +29,8 @@ public:
     enum class FeedbackKind { ClockIn, ClockOut };
     Q_ENUM(FeedbackKind)
 
-    explicit ClockPinDialogViewModel(QObject* parent = nullptr);
+    explicit ClockPinDialogViewModel(ScreenServices services, QObject* parent = nullptr);
     ~ClockPinDialogViewModel() override;
-    // Tests give their own repository; otherwise the primary's client of StaffServices is used.
-    void setRepository(std::shared_ptr<TimeClockRepository> repository) { repository_ = std::move(repository); }
 
     int filledCount() const { return int(digits_.size()); }
     bool busy() const { return busy_; }
@@ -54,7 +54,7 @@ private:
     enum class Problem { none, notRecognised, unreachable, unknownOutcome };
     QCoro::Task<> submit();
 
-    std::shared_ptr<TimeClockRepository> repository_;
+    ScreenServices services_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QString digits_;
     bool busy_ = false;

@@ -2,26 +2,47 @@
 
 #include "core/network/client/api_client.h"
 #include "features/staff/data/time_clock_repository.h"
+#include "features/staff/presentation/staff_refusals.h"
 #include "shared/l10n/app_localizations.h"
-#include "features/staff/presentation/staff_services.h"
 
 namespace glimmerpad::staff {
 
-ClockRosterViewModel::ClockRosterViewModel(QObject* parent) : QObject(parent) {
+ClockRosterViewModel::ClockRosterViewModel(ScreenServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)),
+      clocks_(new QueryOf<std::vector<ActiveClock>>(QStringLiteral("activeClocks"), this)) {
+    const ScreenServices s = services_;
+    clocks_->setFetch([s]() -> QCoro::Task<std::vector<ActiveClock>> {
+        TimeClockRepository repository(s.requireClient());
+        co_return co_await repository.getActiveClocks();
+    });
+    clocks_->watch(services_.bus.data(), {models::DataDomain::timeClock});
+    clocks_->setRefusalTexts(staffRefusalText);
+    connect(clocks_, &Query::settled, this, [this] {
+        if (!clocks_->ready())
+            return;
+        loadedAt_ = services_.now();
+        emit changed();
+    });
+    connect(clocks_, &Query::changed, this, &ClockRosterViewModel::changed);
     connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this, &ClockRosterViewModel::changed);
 }
 
-ClockRosterViewModel::~ClockRosterViewModel() { *alive_ = false; }
+// While it loads or after a failure the list counts as empty.
+std::vector<ActiveClock> ClockRosterViewModel::shown() const {
+    if (!clocks_->ready() || !clocks_->value())
+        return {};
+    return *clocks_->value();
+}
 
 QString ClockRosterViewModel::heading() const {
-    const QString n = QString::number(clocks_.size());
-    return tr3(QStringLiteral("On shift (") + n + QStringLiteral(")"),
-                 QStringLiteral("當班中（") + n + QStringLiteral("）"), QStringLiteral("当班中（") + n + QStringLiteral("）"));
+    const QString n = QString::number(shown().size());
+    return tr3(QStringLiteral("On shift (") + n + QStringLiteral(")"), QStringLiteral("當班中（") + n + QStringLiteral("）"),
+               QStringLiteral("当班中（") + n + QStringLiteral("）"));
 }
 
 QVariantList ClockRosterViewModel::rows() const {
     QVariantList out;
-    for (const auto& c : clocks_) {
+    for (const auto& c : shown()) {
         QVariantMap row;
         row.insert(QStringLiteral("staffId"), qint64(c.staffId));
         row.insert(QStringLiteral("name"), c.staffName);
@@ -38,30 +59,6 @@ void ClockRosterViewModel::setCurrentStaffId(qint64 id) {
         return;
     currentStaffId_ = id;
     emit changed();
-}
-
-void ClockRosterViewModel::reload() { load(); }
-
-QCoro::Task<> ClockRosterViewModel::load() {
-    const auto alive = alive_;
-    const quint64 generation = ++generation_;
-    auto repository = repository_;
-    if (!repository)
-        if (auto client = StaffServices::instance().client())
-            repository = std::make_shared<TimeClockRepository>(client);
-    std::vector<ActiveClock> fresh;
-    try {
-        if (repository)
-            fresh = co_await repository->getActiveClocks();
-    } catch (const std::exception& e) {
-        qDebug().noquote() << "[ClockRoster] active clocks failed:" << e.what();
-    }
-    if (!*alive || generation != generation_)
-        co_return;
-    clocks_ = std::move(fresh);
-    loadedAt_ = clock_ ? clock_() : QDateTime::currentDateTime();
-    emit changed();
-    emit loaded();
 }
 
 } // namespace glimmerpad::staff

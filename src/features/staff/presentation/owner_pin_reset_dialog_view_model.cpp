@@ -5,7 +5,6 @@
 #include "core/observability/obs_event.h"
 #include "features/staff/data/time_clock_records.h"
 #include "shared/l10n/app_localizations.h"
-#include "features/staff/presentation/staff_services.h"
 
 #include <QRegularExpression>
 
@@ -20,18 +19,12 @@ bool ownerResetEmailLooksValid(const QString& email) {
 
 } // namespace
 
-void OwnerPinResetDialogViewModel::configure(std::shared_ptr<OwnerPinResetPort> service, ObsReporter report,
-                                             Clock clock) {
-    service_ = std::move(service);
-    report_ = std::move(report);
-    clock_ = std::move(clock);
-}
-
 std::shared_ptr<OwnerPinResetPort> OwnerPinResetDialogViewModel::service() const {
-    return service_ ? service_ : StaffServices::instance().ownerPinReset();
+    return services_.ownerPinReset ? services_.ownerPinReset() : nullptr;
 }
 
-OwnerPinResetDialogViewModel::OwnerPinResetDialogViewModel(QObject* parent) : QObject(parent) {
+OwnerPinResetDialogViewModel::OwnerPinResetDialogViewModel(StaffScreenServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {
     lockTimer_.setSingleShot(true);
     connect(&lockTimer_, &QTimer::timeout, this, &OwnerPinResetDialogViewModel::changed);
     cooldownTimer_.setInterval(1000);
@@ -303,14 +296,7 @@ void OwnerPinResetDialogViewModel::report(const char* what, const char* reason, 
     }
     if (attach)
         draft.error = error;
-    fileEvent(std::move(draft));
-}
-
-void OwnerPinResetDialogViewModel::fileEvent(obs::ObsEventDraft draft) const {
-    if (report_)
-        report_(std::move(draft));
-    else
-        StaffServices::instance().report(std::move(draft));
+    services_.screen.file(std::move(draft));
 }
 
 QCoro::Task<> OwnerPinResetDialogViewModel::verify() {
@@ -412,8 +398,8 @@ void OwnerPinResetDialogViewModel::pickOwner(qint64 staffId) {
         }
 }
 
-OwnerPinResetSuccessViewModel::OwnerPinResetSuccessViewModel(QObject* parent)
-    : QObject(parent), timer_(StaffServices::instance().makeTimer()) {}
+OwnerPinResetSuccessViewModel::OwnerPinResetSuccessViewModel(utils::TimerFactory timers, QObject* parent)
+    : QObject(parent), timer_(utils::orEventLoopTimers(std::move(timers))()) {}
 
 OwnerPinResetSuccessViewModel::~OwnerPinResetSuccessViewModel() {
     timer_->stop();

@@ -2,6 +2,7 @@
 
 #include "core/utils/timer.h"
 #include "features/staff/data/owner_pin_reset_service.h"
+#include "features/staff/presentation/staff_screen_services.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -20,6 +21,7 @@ namespace glimmerpad::staff {
 class OwnerPinResetDialogViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("The staff module makes it for its dialog")
     Q_PROPERTY(Step step READ step NOTIFY changed)
     Q_PROPERTY(SendState sendState READ sendState NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -42,10 +44,8 @@ public:
     enum class SendState { Sending, Sent, Failed };
     Q_ENUM(SendState)
 
-    using Clock = std::function<QDateTime()>;
-    // Without a service of its own it asks StaffServices at each step.
-    explicit OwnerPinResetDialogViewModel(QObject* parent = nullptr);
-    void configure(std::shared_ptr<OwnerPinResetPort> service, ObsReporter report = {}, Clock clock = {});
+    // The reset's service is read at each step (none while the device has no primary).
+    explicit OwnerPinResetDialogViewModel(StaffScreenServices services, QObject* parent = nullptr);
     ~OwnerPinResetDialogViewModel() override;
 
     Step step() const { return step_; }
@@ -105,15 +105,11 @@ private:
     void startCooldown();
     void stopCooldown();
     void lock();
-    QDateTime now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
+    QDateTime now() const { return services_.screen.now(); }
     std::shared_ptr<OwnerPinResetPort> service() const;
     void report(const char* what, const char* reason, const std::exception_ptr& error, bool attach);
-    // To the reporter it was configured with, else to the program's event logger.
-    void fileEvent(obs::ObsEventDraft draft) const;
 
-    std::shared_ptr<OwnerPinResetPort> service_;
-    ObsReporter report_;
-    Clock clock_;
+    StaffScreenServices services_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     Step step_ = Step::Confirm;
@@ -139,8 +135,10 @@ private:
 class OwnerPinResetSuccessViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("The staff module makes it for its dialog")
 public:
-    explicit OwnerPinResetSuccessViewModel(QObject* parent = nullptr);
+    // The timers are the screens' (a test moves the display time on by hand).
+    explicit OwnerPinResetSuccessViewModel(utils::TimerFactory timers, QObject* parent = nullptr);
     ~OwnerPinResetSuccessViewModel() override;
     static constexpr int kDisplayMs = 3000;
     Q_INVOKABLE void start();
@@ -149,7 +147,6 @@ signals:
     void done();
 
 private:
-    // From the staff services, so that a test moves the display time on by hand.
     std::unique_ptr<utils::Timer> timer_;
 };
 

@@ -2,7 +2,6 @@
 
 #include "core/observability/error_summary.h"
 #include "core/observability/obs_event.h"
-#include "features/staff/presentation/staff_services.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <QDebug>
@@ -11,30 +10,21 @@ namespace glimmerpad::staff {
 
 namespace {
 
-int& pinScreensMounted() {
-    static int count = 0;
-    return count;
-}
-
-QString pinTr3(const char* en, const char* hant, const char* hans) {
-    return AppLocalizations::instance().tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
 } // namespace
 
 QString pinLoginFailureMessage(std::optional<PinLoginFailureKind> kind, std::optional<int> retryAfterSeconds) {
     switch (kind.value_or(PinLoginFailureKind::wrongPin)) {
     case PinLoginFailureKind::wrongPin:
-        return pinTr3("Incorrect PIN. Please try again.", "PIN 碼錯誤，請重試。", "PIN 码错误，请重试。");
+        return tr3("Incorrect PIN. Please try again.", "PIN 碼錯誤，請重試。", "PIN 码错误，请重试。");
     case PinLoginFailureKind::notTrusted:
-        return pinTr3("The main device didn't accept this tablet. Reconnect it to the main device.",
+        return tr3("The main device didn't accept this tablet. Reconnect it to the main device.",
                       "主機不接受這台平板，請重新連接主機。", "主机不接受这台平板，请重新连接主机。");
     case PinLoginFailureKind::unreachable:
-        return pinTr3("Can't reach the main device. Make sure it is on and on the same Wi-Fi.",
+        return tr3("Can't reach the main device. Make sure it is on and on the same Wi-Fi.",
                       "連不到主機。請確認主機已開機且與本機連在同一個 Wi-Fi。",
                       "连不到主机。请确认主机已开机且与本机连在同一个 Wi-Fi。");
     case PinLoginFailureKind::systemError:
-        return pinTr3("Couldn't verify PIN — check the connection and try again.", "無法驗證 PIN，請檢查連線後重試。",
+        return tr3("Couldn't verify PIN — check the connection and try again.", "無法驗證 PIN，請檢查連線後重試。",
                       "无法验证 PIN，请检查连线后重试。");
     case PinLoginFailureKind::tooManyAttempts: {
         const QString n = QString::number(retryAfterSeconds.value_or(1));
@@ -47,24 +37,27 @@ QString pinLoginFailureMessage(std::optional<PinLoginFailureKind> kind, std::opt
     return {};
 }
 
-PinScreenViewModel::PinScreenViewModel(QObject* parent) : QObject(parent) {
-    ++pinScreensMounted();
+PinScreenViewModel::PinScreenViewModel(StaffSessionModel* model, QObject* parent)
+    : QObject(parent), reconnect_(new ReconnectPrimaryViewModel(this)) {
+    setModel(model);
     connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this, &PinScreenViewModel::changed);
 }
 
 PinScreenViewModel::~PinScreenViewModel() {
-    --pinScreensMounted();
+    if (model_)
+        model_->pinScreenClosed();
     *alive_ = false;
-}
-
-int PinScreenViewModel::mountedCount() {
-    return pinScreensMounted();
 }
 
 void PinScreenViewModel::setModel(StaffSessionModel* model) {
     if (model_ == model)
         return;
+    if (model_)
+        model_->pinScreenClosed();
     model_ = model;
+    if (model_)
+        model_->pinScreenOpened();
+    reconnect_->setModel(model_);
     // The takeover notice shows once, on the first PIN screen that opens after it.
     if (model_ && model_->service().sessionTakenOver()) {
         takenOverNotice_ = true;
@@ -83,10 +76,10 @@ void PinScreenViewModel::setModel(StaffSessionModel* model) {
 
 QString PinScreenViewModel::title() const {
     if (!grant_)
-        return pinTr3("Enter PIN", "輸入 PIN", "输入 PIN");
+        return tr3("Enter PIN", "輸入 PIN", "输入 PIN");
     if (!firstNewPin_)
-        return pinTr3("Enter New PIN", "輸入新 PIN", "输入新 PIN");
-    return pinTr3("Confirm New PIN", "確認新 PIN", "确认新 PIN");
+        return tr3("Enter New PIN", "輸入新 PIN", "输入新 PIN");
+    return tr3("Confirm New PIN", "確認新 PIN", "确认新 PIN");
 }
 
 QString PinScreenViewModel::overrideText() const {
@@ -94,20 +87,20 @@ QString PinScreenViewModel::overrideText() const {
     case Override::none:
         return {};
     case Override::mismatch:
-        return pinTr3("The PINs don't match. Enter the new PIN again.", "兩次輸入的 PIN 不一致，請重新輸入新 PIN。",
+        return tr3("The PINs don't match. Enter the new PIN again.", "兩次輸入的 PIN 不一致，請重新輸入新 PIN。",
                       "两次输入的 PIN 不一致，请重新输入新 PIN。");
     case Override::pinInUse:
-        return pinTr3("That PIN is already used by someone else. Choose a different one.",
+        return tr3("That PIN is already used by someone else. Choose a different one.",
                       "這個 PIN 已被其他人使用，請換一個。", "这个 PIN 已被其他人使用，请换一个。");
     case Override::notAllowed:
-        return pinTr3("This account can't reset the Owner's PIN, or the verification has expired. Please start over.",
+        return tr3("This account can't reset the Owner's PIN, or the verification has expired. Please start over.",
                       "此帳號無法重設店主 PIN，或驗證已失效。請重新開始。",
                       "此账号无法重设店主 PIN，或验证已失效。请重新开始。");
     case Override::offline:
-        return pinTr3("Couldn't reach the main POS or the internet. Check the connection and try again.",
+        return tr3("Couldn't reach the main POS or the internet. Check the connection and try again.",
                       "連不上主機或網路。請檢查連線後再試一次。", "连不上主机或网路。请检查连线后再试一次。");
     case Override::failed:
-        return pinTr3("Something went wrong. Please try again.", "發生錯誤，請再試一次。", "发生错误，请再试一次。");
+        return tr3("Something went wrong. Please try again.", "發生錯誤，請再試一次。", "发生错误，请再试一次。");
     }
     return {};
 }
@@ -116,14 +109,14 @@ QString PinScreenViewModel::message() const {
     if (override_ != Override::none)
         return overrideText();
     if (grant_)
-        return firstNewPin_ ? pinTr3("Enter the new PIN again", "請再輸入一次新 PIN", "请再输入一次新 PIN")
-                            : pinTr3("Choose a new 4-digit PIN", "請設定新的 4 位數 PIN", "请设定新的 4 位数 PIN");
+        return firstNewPin_ ? tr3("Enter the new PIN again", "請再輸入一次新 PIN", "请再输入一次新 PIN")
+                            : tr3("Choose a new 4-digit PIN", "請設定新的 4 位數 PIN", "请设定新的 4 位数 PIN");
     if (errorShown_)
         return pinLoginFailureMessage(failure_, retryAfter_);
     if (takenOverNotice_)
-        return pinTr3("You were signed out because this account signed in on another device.",
+        return tr3("You were signed out because this account signed in on another device.",
                       "此帳號已在其他裝置登入，本機已自動登出。", "此账号已在其他装置登入，本机已自动登出。");
-    return pinTr3("Enter your 4-digit PIN to log in", "請輸入 4 位數 PIN 登入", "请输入 4 位数 PIN 登入");
+    return tr3("Enter your 4-digit PIN to log in", "請輸入 4 位數 PIN 登入", "请输入 4 位数 PIN 登入");
 }
 
 bool PinScreenViewModel::messageIsError() const {
@@ -210,7 +203,8 @@ QCoro::Task<> PinScreenViewModel::submit() {
         draft.context["reason"] = "pin_login_unexpected";
         draft.context["screen"] = "pin_login";
         draft.error = thrown;
-        StaffServices::instance().report(std::move(draft));
+        if (model && model->hooks().report)
+            model->hooks().report(std::move(draft));
         failure_ = classifyPinLoginFailure(thrown);
         retryAfter_ = pinRetryAfterSeconds(thrown);
         digits_.clear();
@@ -386,7 +380,7 @@ QCoro::Task<> PinScreenViewModel::runReconnect(QString address) {
         failure_.reset();
         connectionProblem_ = false;
     } else {
-        emit toastError(pinTr3("Couldn't connect to that address. Check it and try again.",
+        emit toastError(tr3("Couldn't connect to that address. Check it and try again.",
                                "無法連到該位址，請檢查後重試。", "无法连到该位址，请检查后重试。"));
     }
     emit changed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/staff/data/pin_login_failure.h"
+#include "features/staff/presentation/reconnect_primary_view_model.h"
 #include "features/staff/presentation/staff_session_model.h"
 
 #include <QCoro/QCoroTask>
@@ -23,6 +24,7 @@ QString pinLoginFailureMessage(std::optional<PinLoginFailureKind> kind, std::opt
 class PinScreenViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("The page host makes it for the PIN screen")
     Q_PROPERTY(glimmerpad::staff::StaffSessionModel* model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
@@ -33,18 +35,20 @@ class PinScreenViewModel : public QObject {
     Q_PROPERTY(bool resetMode READ resetMode NOTIFY changed)
     Q_PROPERTY(bool showFixConnection READ showFixConnection NOTIFY changed)
     Q_PROPERTY(QString primaryAddress READ primaryAddress NOTIFY changed)
+    // The "Fix connection" dialog.
+    Q_PROPERTY(glimmerpad::staff::ReconnectPrimaryViewModel* reconnect READ reconnect CONSTANT)
 
 public:
     static constexpr int kPinLength = 4;
     static constexpr int kTroubleStreak = 3;
 
-    explicit PinScreenViewModel(QObject* parent = nullptr);
+    // Counts itself in the session model's PIN screens for as long as it lives (the sign-out guard
+    // makes sure one shows).
+    explicit PinScreenViewModel(StaffSessionModel* model = nullptr, QObject* parent = nullptr);
     ~PinScreenViewModel() override;
 
-    // The PIN screens alive at this moment (the sign-out guard makes sure one shows).
-    static int mountedCount();
-
     StaffSessionModel* model() const { return model_; }
+    ReconnectPrimaryViewModel* reconnect() const { return reconnect_; }
     void setModel(StaffSessionModel* model);
 
     QString title() const;
@@ -91,6 +95,7 @@ private:
     QString overrideText() const;
 
     QPointer<StaffSessionModel> model_;
+    ReconnectPrimaryViewModel* reconnect_;
     QString digits_;
     bool busy_ = false;
     bool errorShown_ = false;

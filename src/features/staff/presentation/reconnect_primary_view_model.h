@@ -16,6 +16,7 @@ namespace glimmerpad::staff {
 class ReconnectPrimaryViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("The PIN screen owns its reconnect dialog")
     Q_PROPERTY(glimmerpad::staff::StaffSessionModel* model READ model WRITE setModel NOTIFY changed)
     Q_PROPERTY(QString address READ address WRITE setAddress NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)

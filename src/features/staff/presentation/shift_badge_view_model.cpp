@@ -1,70 +1,87 @@
 #include "features/staff/presentation/shift_badge_view_model.h"
 
-#include "core/data/domain_bus.h"
+#include "core/network/client/api_client.h"
 #include "core/utils/color_utils.h"
 #include "core/utils/name_utils.h"
 #include "features/staff/data/cash_session_port.h"
 #include "features/staff/data/staff_schedule_cache.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/data/time_clock_repository.h"
+#include "features/staff/presentation/clock_pin_dialog_view_model.h"
+#include "features/staff/presentation/clock_roster_view_model.h"
+#include "features/staff/presentation/staff_refusals.h"
 #include "shared/l10n/app_localizations.h"
-#include "features/staff/presentation/staff_services.h"
-#include "features/staff/presentation/staff_session_model.h"
+
+#include <QDebug>
 
 namespace glimmerpad::staff {
 
-ShiftBadgeViewModel::ShiftBadgeViewModel(QObject* parent) : QObject(parent) {
+ShiftBadgeViewModel::ShiftBadgeViewModel(StaffScreenServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)),
+      cashSession_(new QueryOf<std::optional<bool>>(QStringLiteral("currentCashSession"), this)),
+      shiftDay_(new QueryOf<ShiftDayReads>(QStringLiteral("shiftPopoverDay"), this)),
+      openClocks_(new QueryOf<int>(QStringLiteral("activeClocks"), this)),
+      roster_(new ClockRosterViewModel(services_.screen, this)),
+      clockPin_(new ClockPinDialogViewModel(services_.screen, this)) {
     connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this, &ShiftBadgeViewModel::changed);
     connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this, &ShiftBadgeViewModel::staffChanged);
+    if (services_.session)
+        connect(services_.session, &StaffSessionService::sessionChanged, this, &ShiftBadgeViewModel::staffChanged);
+
+    data::DomainBus* bus = services_.screen.bus.data();
+    const auto cashSession = services_.cashSession;
+    cashSession_->setFetch([cashSession]() -> QCoro::Task<std::optional<bool>> {
+        const std::shared_ptr<CashSessionPort> port = cashSession ? cashSession() : nullptr;
+        if (!port)
+            throw std::runtime_error("no cash-session service");
+        co_return co_await port->currentSessionOpen();
+    });
     // A write that changed the cash session has the pill read it again.
-    if (auto* bus = StaffServices::instance().domainBus())
-        bus->subscribe(QStringLiteral("shiftBadge/%1").arg(quintptr(this)), {models::DataDomain::sessions}, this,
-                       [this] { refreshSession(); });
+    cashSession_->watch(bus, {models::DataDomain::sessions});
+    connect(cashSession_, &Query::changed, this, &ShiftBadgeViewModel::changed);
+
+    shiftDay_->watch(bus, {models::DataDomain::staffSchedule});
+    connect(shiftDay_, &Query::settled, this, [this] {
+        if (shiftDay_->value())
+            showDay(*shiftDay_->value());
+    });
+
+    const ScreenServices screen = services_.screen;
+    openClocks_->setFetch([screen]() -> QCoro::Task<int> {
+        TimeClockRepository repository(screen.requireClient());
+        const auto clocks = co_await repository.getActiveClocks();
+        co_return int(clocks.size());
+    });
+    openClocks_->watch(bus, {models::DataDomain::timeClock});
+    openClocks_->setRefusalTexts(staffRefusalText);
+    connect(openClocks_, &Query::changed, this, &ShiftBadgeViewModel::changed);
 }
 
-ShiftBadgeViewModel::~ShiftBadgeViewModel() { *alive_ = false; }
+ShiftBadgeViewModel::~ShiftBadgeViewModel() = default;
 
-void ShiftBadgeViewModel::setSession(StaffSessionModel* model) {
-    if (model == model_)
-        return;
-    model_ = model;
-    setSessionService(model ? &model->service() : nullptr);
-    emit sessionChanged();
+bool ShiftBadgeViewModel::signedIn() const {
+    return services_.session && services_.session->signedIn();
 }
 
-void ShiftBadgeViewModel::setSessionService(StaffSessionService* service) {
-    disconnect(sessionConnection_);
-    service_ = service;
-    if (service)
-        sessionConnection_ =
-            connect(service, &StaffSessionService::sessionChanged, this, &ShiftBadgeViewModel::staffChanged);
-    emit staffChanged();
+QString ShiftBadgeViewModel::staffName() const {
+    return signedIn() ? services_.session->session()->staff().name : QString();
 }
 
-QDateTime ShiftBadgeViewModel::now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
-
-std::shared_ptr<CashSessionPort> ShiftBadgeViewModel::cashSessionPort() const {
-    return cashSessionSet_ ? cashSession_ : StaffServices::instance().cashSession();
+QString ShiftBadgeViewModel::initials() const {
+    return signedIn() ? utils::initialsOf(staffName()) : QString();
 }
-
-StaffScheduleCache* ShiftBadgeViewModel::scheduleCache() const {
-    return cache_ ? cache_.data() : StaffServices::instance().scheduleCache();
-}
-
-bool ShiftBadgeViewModel::signedIn() const { return service_ && service_->signedIn(); }
-
-QString ShiftBadgeViewModel::staffName() const { return signedIn() ? service_->session()->staff().name : QString(); }
-
-QString ShiftBadgeViewModel::initials() const { return signedIn() ? utils::initialsOf(staffName()) : QString(); }
 
 QString ShiftBadgeViewModel::roleName() const {
-    return signedIn() ? service_->session()->staff().roleName : QString();
+    return signedIn() ? services_.session->session()->staff().roleName : QString();
 }
 
-bool ShiftBadgeViewModel::shiftMode() const { return signedIn() && service_->session()->shiftMode(); }
+bool ShiftBadgeViewModel::shiftMode() const {
+    return signedIn() && services_.session->session()->shiftMode();
+}
 
 ShiftBadgeViewModel::PillState ShiftBadgeViewModel::pillState() const {
-    switch (shiftPillStateOf(sessionKnowledge_)) {
+    const auto& known = cashSession_->value();
+    switch (shiftPillStateOf(CurrentSessionKnowledge{known.has_value(), known.value_or(std::nullopt)})) {
     case ShiftPillState::open:
         return PillState::Open;
     case ShiftPillState::off:
@@ -88,127 +105,89 @@ QString ShiftBadgeViewModel::pillText() const {
 QString ShiftBadgeViewModel::todayText() const {
     if (!todayShifts_.isEmpty())
         return todayShifts_;
-    return tr3(QStringLiteral("No shift today"), QStringLiteral("今日無班次"),
-                 QStringLiteral("今日无班次"));
+    return tr3(QStringLiteral("No shift today"), QStringLiteral("今日無班次"), QStringLiteral("今日无班次"));
 }
 
-QString ShiftBadgeViewModel::leaveColor() const {
-    if (leave_ && leave_->color)
-        return utils::hexToColor(*leave_->color).name();
-    return QString::fromLatin1(kLeaveFallbackColor);
+QColor ShiftBadgeViewModel::leaveColor() const {
+    return hasLeaveColor() ? utils::hexToColor(*leave_->color) : QColor();
 }
 
 QString ShiftBadgeViewModel::clockedInText() const {
     if (!signedIn())
         return QString();
-    return tr3(QStringLiteral("Clocked in at "), QStringLiteral("打卡時間 "),
-                 QStringLiteral("打卡时间 ")) +
-           clockTimeText(service_->session()->loginAt().toLocalTime());
+    return tr3(QStringLiteral("Clocked in at "), QStringLiteral("打卡時間 "), QStringLiteral("打卡时间 ")) +
+           clockTimeText(services_.session->session()->loginAt().toLocalTime());
 }
 
 QString ShiftBadgeViewModel::actionText() const {
-    return shiftMode() ? tr3(QStringLiteral("End Shift"), QStringLiteral("結束班次"),
-                               QStringLiteral("结束班次"))
-                       : tr3(QStringLiteral("End Session"), QStringLiteral("結束"),
-                               QStringLiteral("结束"));
+    return shiftMode() ? tr3(QStringLiteral("End Shift"), QStringLiteral("結束班次"), QStringLiteral("结束班次"))
+                       : tr3(QStringLiteral("End Session"), QStringLiteral("結束"), QStringLiteral("结束"));
 }
 
-void ShiftBadgeViewModel::refreshSession() { readSession(); }
+int ShiftBadgeViewModel::openClocks() const {
+    return openClocks_->value().value_or(0);
+}
 
-QCoro::Task<> ShiftBadgeViewModel::readSession() {
-    auto port = cashSessionPort();
-    if (!port)
-        co_return; // nothing answers for the cash session: no answer is at hand
-    const auto alive = alive_;
-    const quint64 generation = ++sessionGeneration_;
-    std::optional<bool> open;
-    bool failed = false;
-    try {
-        open = co_await port->currentSessionOpen();
-    } catch (const std::exception& e) {
-        failed = true;
-        qDebug().noquote() << "[ShiftBadge] current cash session failed:" << e.what();
-    }
-    if (!*alive || generation != sessionGeneration_ || failed)
-        co_return; // a failed read keeps what was known (or nothing)
-    sessionKnowledge_ = CurrentSessionKnowledge{true, open};
-    emit changed();
+void ShiftBadgeViewModel::refreshSession() {
+    if (services_.cashSession && services_.cashSession())
+        cashSession_->reload();
 }
 
 void ShiftBadgeViewModel::openShiftPopover() {
     if (!signedIn())
         return;
-    const std::int64_t staffId = service_->session()->staff().id;
-    popoverNow_ = now();
-    showPopoverData(staffId);
-    if (shiftMode())
-        readPopover(staffId);
-}
-
-void ShiftBadgeViewModel::showPopoverData(std::int64_t staffId) {
-    todayShifts_.clear();
-    leave_.reset();
-    if (auto* cache = scheduleCache()) {
-        if (auto shifts = cache->keptWeeklySchedule(staffId))
-            todayShifts_ = todayShiftsText(popoverNow_, *shifts);
-        if (auto offs = cache->keptTimeOff(staffId))
-            leave_ = timeOffRunningAt(popoverNow_, *offs);
-    }
-    emit changed();
-}
-
-QCoro::Task<> ShiftBadgeViewModel::readPopover(std::int64_t staffId) {
-    QPointer<StaffScheduleCache> cache = scheduleCache();
-    if (!cache)
-        co_return;
-    const auto alive = alive_;
-    const quint64 generation = ++popoverGeneration_;
+    const std::int64_t staffId = services_.session->session()->staff().id;
+    popoverNow_ = services_.screen.now();
+    showKept(staffId);
+    if (!shiftMode())
+        return;
+    QPointer<StaffScheduleCache> cache = services_.scheduleCache;
     // Each read fails on its own: no schedule reads "No shift today", no time off shows no leave.
-    try {
-        co_await cache->weeklySchedule(staffId);
-    } catch (const std::exception& e) {
-        qDebug().noquote() << "[ShiftBadge] schedule failed:" << e.what();
+    shiftDay_->setFetch([cache, staffId]() -> QCoro::Task<ShiftDayReads> {
+        ShiftDayReads reads;
+        if (!cache)
+            co_return reads;
+        try {
+            reads.shifts = co_await cache->weeklySchedule(staffId);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[ShiftBadge] schedule failed:" << e.what();
+        }
+        if (!cache)
+            co_return reads;
+        try {
+            reads.timeOff = co_await cache->timeOff(staffId);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[ShiftBadge] time off failed:" << e.what();
+        }
+        co_return reads;
+    });
+    shiftDay_->reload();
+}
+
+void ShiftBadgeViewModel::showKept(std::int64_t staffId) {
+    ShiftDayReads kept;
+    if (StaffScheduleCache* cache = services_.scheduleCache) {
+        kept.shifts = cache->keptWeeklySchedule(staffId);
+        kept.timeOff = cache->keptTimeOff(staffId);
     }
-    if (!*alive || !cache || generation != popoverGeneration_)
-        co_return;
-    try {
-        co_await cache->timeOff(staffId);
-    } catch (const std::exception& e) {
-        qDebug().noquote() << "[ShiftBadge] time off failed:" << e.what();
-    }
-    if (!*alive || !cache || generation != popoverGeneration_)
-        co_return;
-    showPopoverData(staffId);
+    showDay(kept);
+}
+
+void ShiftBadgeViewModel::showDay(const ShiftDayReads& reads) {
+    todayShifts_ = reads.shifts ? todayShiftsText(popoverNow_, *reads.shifts) : QString();
+    leave_ = reads.timeOff ? timeOffRunningAt(popoverNow_, *reads.timeOff) : std::nullopt;
+    emit changed();
 }
 
 void ShiftBadgeViewModel::openSessionPopover() {
     refreshSession();
     if (timeClockVisible())
-        readClocks();
-}
-
-QCoro::Task<> ShiftBadgeViewModel::readClocks() {
-    auto repository = timeClock_;
-    if (!repository)
-        if (auto client = StaffServices::instance().client())
-            repository = std::make_shared<TimeClockRepository>(client);
-    if (!repository)
-        co_return;
-    const auto alive = alive_;
-    try {
-        const auto clocks = co_await repository->getActiveClocks();
-        if (!*alive)
-            co_return;
-        openClocks_ = int(clocks.size());
-        emit changed();
-    } catch (const std::exception& e) {
-        qDebug().noquote() << "[ShiftBadge] open clocks failed:" << e.what();
-    }
+        openClocks_->reload();
 }
 
 void ShiftBadgeViewModel::endSession() {
-    if (service_ && service_->signedIn())
-        service_->logout(true);
+    if (services_.session && services_.session->signedIn())
+        services_.session->logout(true);
 }
 
 } // namespace glimmerpad::staff

@@ -1,33 +1,40 @@
 #pragma once
 
 #include "features/staff/data/shift_badge_rules.h"
-#include "features/staff/data/staff_schedule_cache.h"
+#include "features/staff/data/staff_schedule_records.h"
+#include "features/staff/presentation/staff_screen_services.h"
+#include "shared/ui/query.h"
 
 #include <QCoro/QCoroTask>
+#include <QColor>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
 namespace glimmerpad::staff {
 
-class CashSessionPort;
-class StaffSessionModel;
-class StaffSessionService;
-class TimeClockRepository;
+class ClockPinDialogViewModel;
+class ClockRosterViewModel;
+
+// The day the shift popover shows: the staff member's weekly schedule and time off, each none when
+// its read failed.
+struct ShiftDayReads {
+    std::optional<std::vector<WeeklyShift>> shifts;
+    std::optional<std::vector<TimeOff>> timeOff;
+};
 
 // The right end of the top bar while a staff member is signed in: the cash-session pill with its
-// session and clock popover, and the staff member's badge with the shift popover.
+// session and clock popover, and the staff member's badge with the shift popover. One lives as long
+// as the staff module that makes it; it follows whoever signs in.
 class ShiftBadgeViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(glimmerpad::staff::StaffSessionModel* session READ session WRITE setSession NOTIFY sessionChanged)
+    QML_UNCREATABLE("The staff module makes the shift badge")
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY staffChanged)
     Q_PROPERTY(QString staffName READ staffName NOTIFY staffChanged)
     Q_PROPERTY(QString initials READ initials NOTIFY staffChanged)
@@ -39,35 +46,27 @@ class ShiftBadgeViewModel : public QObject {
     Q_PROPERTY(QString todayText READ todayText NOTIFY changed)
     Q_PROPERTY(bool hasShiftToday READ hasShiftToday NOTIFY changed)
     Q_PROPERTY(bool onLeave READ onLeave NOTIFY changed)
-    Q_PROPERTY(QString leaveColor READ leaveColor NOTIFY changed)
+    // The running time off's own colour, when it has one (the theme's leave colour otherwise).
+    Q_PROPERTY(bool hasLeaveColor READ hasLeaveColor NOTIFY changed)
+    Q_PROPERTY(QColor leaveColor READ leaveColor NOTIFY changed)
     Q_PROPERTY(QString clockedInText READ clockedInText NOTIFY staffChanged)
     Q_PROPERTY(QString actionText READ actionText NOTIFY staffChanged)
     // The session and clock popover's "Time Clock" row.
     Q_PROPERTY(bool timeClockVisible READ timeClockVisible NOTIFY staffChanged)
     Q_PROPERTY(int openClocks READ openClocks NOTIFY changed)
+    Q_PROPERTY(glimmerpad::Query* cashSessionQuery READ cashSessionQuery CONSTANT)
+    Q_PROPERTY(glimmerpad::Query* shiftDayQuery READ shiftDayQuery CONSTANT)
+    Q_PROPERTY(glimmerpad::Query* openClocksQuery READ openClocksQuery CONSTANT)
+    // Who is clocked in (the roster under "Time Clock") and the clock PIN dialog.
+    Q_PROPERTY(glimmerpad::staff::ClockRosterViewModel* roster READ roster CONSTANT)
+    Q_PROPERTY(glimmerpad::staff::ClockPinDialogViewModel* clockPin READ clockPin CONSTANT)
 
 public:
     enum class PillState { Open, Off, Unknown };
     Q_ENUM(PillState)
-    // When no time off carries a colour of its own.
-    static constexpr const char* kLeaveFallbackColor = "#E8833A";
 
-    using Clock = std::function<QDateTime()>;
-    explicit ShiftBadgeViewModel(QObject* parent = nullptr);
+    explicit ShiftBadgeViewModel(StaffScreenServices services, QObject* parent = nullptr);
     ~ShiftBadgeViewModel() override;
-
-    StaffSessionModel* session() const { return model_; }
-    void setSession(StaffSessionModel* model);
-    // Tests give the session service, the schedule reads, the cash session, the clock repository
-    // and the clock; otherwise StaffServices and the system clock are used.
-    void setSessionService(StaffSessionService* service);
-    void setScheduleCache(StaffScheduleCache* cache) { cache_ = cache; }
-    void setCashSession(std::shared_ptr<CashSessionPort> port) {
-        cashSession_ = std::move(port);
-        cashSessionSet_ = true;
-    }
-    void setTimeClock(std::shared_ptr<TimeClockRepository> repository) { timeClock_ = std::move(repository); }
-    void setClock(Clock clock) { clock_ = std::move(clock); }
 
     bool signedIn() const;
     QString staffName() const;
@@ -79,14 +78,20 @@ public:
     QString todayText() const;
     bool hasShiftToday() const { return !todayShifts_.isEmpty(); }
     bool onLeave() const { return leave_.has_value(); }
-    QString leaveColor() const;
+    bool hasLeaveColor() const { return leave_ && leave_->color; }
+    QColor leaveColor() const;
     QString clockedInText() const;
     QString actionText() const;
     bool timeClockVisible() const { return signedIn() && shiftMode(); }
-    int openClocks() const { return openClocks_; }
+    int openClocks() const;
+    Query* cashSessionQuery() const { return cashSession_; }
+    Query* shiftDayQuery() const { return shiftDay_; }
+    Query* openClocksQuery() const { return openClocks_; }
+    ClockRosterViewModel* roster() const { return roster_; }
+    ClockPinDialogViewModel* clockPin() const { return clockPin_; }
 
     // Reads the current cash session again; the pill keeps its last answer while it reads and when
-    // a re-read fails.
+    // a re-read fails. Nothing is read while no cash-session service answers.
     Q_INVOKABLE void refreshSession();
     // The shift popover opens: what is kept shows at once, then the day's schedule and time off.
     Q_INVOKABLE void openShiftPopover();
@@ -100,38 +105,25 @@ public:
     }
 
 signals:
-    void sessionChanged();
     // Who is signed in and how: the badge and the popovers' staff texts.
     void staffChanged();
     // The pill's state and the popovers' data.
     void changed();
 
 private:
-    QDateTime now() const;
-    std::shared_ptr<CashSessionPort> cashSessionPort() const;
-    StaffScheduleCache* scheduleCache() const;
-    void showPopoverData(std::int64_t staffId);
-    QCoro::Task<> readSession();
-    QCoro::Task<> readPopover(std::int64_t staffId);
-    QCoro::Task<> readClocks();
+    void showDay(const ShiftDayReads& reads);
+    void showKept(std::int64_t staffId);
 
-    QPointer<StaffSessionModel> model_;
-    QPointer<StaffSessionService> service_;
-    QMetaObject::Connection sessionConnection_;
-    QPointer<StaffScheduleCache> cache_;
-    std::shared_ptr<CashSessionPort> cashSession_;
-    bool cashSessionSet_ = false;
-    std::shared_ptr<TimeClockRepository> timeClock_;
-    Clock clock_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    StaffScreenServices services_;
+    QueryOf<std::optional<bool>>* cashSession_;
+    QueryOf<ShiftDayReads>* shiftDay_;
+    QueryOf<int>* openClocks_;
+    ClockRosterViewModel* roster_;
+    ClockPinDialogViewModel* clockPin_;
 
-    CurrentSessionKnowledge sessionKnowledge_;
-    quint64 sessionGeneration_ = 0;
     QDateTime popoverNow_;
     QString todayShifts_;
     std::optional<TimeOff> leave_;
-    quint64 popoverGeneration_ = 0;
-    int openClocks_ = 0;
 };
 
 } // namespace glimmerpad::staff

@@ -42,6 +42,8 @@ struct PinScreenHooks {
     std::function<QCoro::Task<std::optional<QString>>()> scanForPrimary;
     // Runs after a successful sign-in (pending sale recovery, the welcome tour).
     std::function<QCoro::Task<>()> afterSignIn;
+    // Files an event with the program's event logger; dropped when empty.
+    std::function<void(obs::ObsEventDraft)> report;
 };
 
 // The staff session as the screens see it: who is signed in, the idle warning and the takeover
@@ -71,6 +73,11 @@ public:
     int idleWarningSeconds() const { return service_.idleWarningSeconds(); }
     bool takeoverNotice() const { return service_.takeoverNotice(); }
 
+    // The PIN screens alive now: each counts itself in and out.
+    int pinScreensOpen() const { return pinScreens_; }
+    void pinScreenOpened() { ++pinScreens_; }
+    void pinScreenClosed() { --pinScreens_; }
+
     Q_INVOKABLE void dismissWarning() { service_.dismissWarning(); }
     Q_INVOKABLE void acknowledgeTakeover();
     Q_INVOKABLE void logout();
@@ -83,6 +90,7 @@ private:
     StaffSessionService& service_;
     PrivilegeDialogViewModel& dialog_;
     PinScreenHooks hooks_;
+    int pinScreens_ = 0;
 };
 
 } // namespace glimmerpad::staff

@@ -17,7 +17,8 @@ QString entryFormText(const QDateTime& at) {
 
 } // namespace
 
-TimeClockEntryFormViewModel::TimeClockEntryFormViewModel(QObject* parent) : QObject(parent) {
+TimeClockEntryFormViewModel::TimeClockEntryFormViewModel(Clock clock, QObject* parent)
+    : QObject(parent), clock_(std::move(clock)) {
     startNew();
     connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this,
             &TimeClockEntryFormViewModel::changed);
@@ -25,8 +26,10 @@ TimeClockEntryFormViewModel::TimeClockEntryFormViewModel(QObject* parent) : QObj
 
 void TimeClockEntryFormViewModel::startNew(const QDateTime& now) {
     editing_ = false;
-    inAt_ = defaultClockIn(now.isValid() ? now : QDateTime::currentDateTime());
+    const QDateTime at = now.isValid() ? now : clock_ ? clock_() : QDateTime::currentDateTime();
+    inAt_ = defaultClockIn(at);
     outAt_ = QDateTime();
+    target_ = Target::none;
     emit changed();
 }
 
@@ -34,13 +37,7 @@ void TimeClockEntryFormViewModel::startEdit(const QDateTime& inAt, const QDateTi
     editing_ = true;
     inAt_ = inAt;
     outAt_ = outAt;
-    emit changed();
-}
-
-void TimeClockEntryFormViewModel::setStaffName(const QString& name) {
-    if (name == staffName_)
-        return;
-    staffName_ = name;
+    target_ = Target::none;
     emit changed();
 }
 
@@ -51,8 +48,28 @@ QString TimeClockEntryFormViewModel::inText() const {
 QString TimeClockEntryFormViewModel::outText() const {
     if (outAt_.isValid())
         return entryFormText(outAt_);
-    return tr3(QStringLiteral("Still clocked in"), QStringLiteral("上班中"),
-                 QStringLiteral("上班中"));
+    return tr3(QStringLiteral("Still clocked in"), QStringLiteral("上班中"), QStringLiteral("上班中"));
+}
+
+QString TimeClockEntryFormViewModel::pickerTarget() const {
+    switch (target_) {
+    case Target::in:
+        return QStringLiteral("in");
+    case Target::out:
+        return QStringLiteral("out");
+    case Target::none:
+        break;
+    }
+    return {};
+}
+
+QString TimeClockEntryFormViewModel::pickerTimeText() const {
+    const int hour12 = hour24_ % 12 == 0 ? 12 : hour24_ % 12;
+    return QString::number(hour12) + QLatin1Char(':') + QStringLiteral("%1").arg(minute_, 2, 10, QLatin1Char('0'));
+}
+
+QString TimeClockEntryFormViewModel::pickerHalfText() const {
+    return hour24_ >= 12 ? QStringLiteral("PM") : QStringLiteral("AM");
 }
 
 void TimeClockEntryFormViewModel::setIn(const QDate& date, int hour, int minute) {
@@ -66,17 +83,84 @@ void TimeClockEntryFormViewModel::setOut(const QDate& date, int hour, int minute
 }
 
 void TimeClockEntryFormViewModel::clearOut() {
+    target_ = Target::none;
     outAt_ = QDateTime();
     emit changed();
+}
+
+void TimeClockEntryFormViewModel::editIn() {
+    openPicker(Target::in, inAt_);
+}
+
+void TimeClockEntryFormViewModel::editOut() {
+    openPicker(Target::out, outAt_.isValid() ? outAt_ : inAt_);
+}
+
+void TimeClockEntryFormViewModel::openPicker(Target target, const QDateTime& start) {
+    target_ = target;
+    pickDay_ = start.date();
+    hour24_ = start.time().hour();
+    minute_ = start.time().minute();
+    emit changed();
+}
+
+void TimeClockEntryFormViewModel::closePicker() {
+    if (target_ == Target::none)
+        return;
+    target_ = Target::none;
+    emit changed();
+}
+
+// Every step of the picker writes the time it changes at once.
+void TimeClockEntryFormViewModel::applyPicker() {
+    if (target_ == Target::in)
+        setIn(pickDay_, hour24_, minute_);
+    else if (target_ == Target::out)
+        setOut(pickDay_, hour24_, minute_);
+}
+
+void TimeClockEntryFormViewModel::pickDay(const QDate& day) {
+    if (!day.isValid())
+        return;
+    pickDay_ = day;
+    applyPicker();
+}
+
+// The hour turns on the 12-hour dial and keeps its half of the day.
+void TimeClockEntryFormViewModel::hourUp() {
+    hour24_ = (hour24_ / 12) * 12 + (hour24_ % 12 + 1) % 12;
+    applyPicker();
+}
+
+void TimeClockEntryFormViewModel::hourDown() {
+    hour24_ = (hour24_ / 12) * 12 + (hour24_ % 12 + 11) % 12;
+    applyPicker();
+}
+
+void TimeClockEntryFormViewModel::minutesUp() {
+    minute_ = (minute_ + 5) % 60;
+    applyPicker();
+}
+
+void TimeClockEntryFormViewModel::minutesDown() {
+    minute_ = (minute_ + 55) % 60;
+    applyPicker();
+}
+
+void TimeClockEntryFormViewModel::toggleHalf() {
+    hour24_ = (hour24_ + 12) % 24;
+    applyPicker();
 }
 
 bool TimeClockEntryFormViewModel::submit() {
     if (outAt_.isValid() && outAt_ <= inAt_) {
         AppToast::instance().error(tr3(QStringLiteral("Clock-out must be after clock-in."),
-                                         QStringLiteral("下班時間必須晚於上班時間。"),
-                                         QStringLiteral("下班时间必须晚于上班时间。")));
+                                       QStringLiteral("下班時間必須晚於上班時間。"),
+                                       QStringLiteral("下班时间必须晚于上班时间。")));
         return false;
     }
+    target_ = Target::none;
+    emit changed();
     emit submitted(inAt_, outAt_);
     return true;
 }

@@ -1,13 +1,14 @@
 #include "features/staff/presentation/time_clock_manage_view_model.h"
 
 #include "core/network/client/api_client.h"
-#include "core/observability/error_summary.h"
 #include "core/observability/obs_event.h"
 #include "core/utils/calendar_days.h"
 #include "features/staff/data/time_clock_repository.h"
+#include "features/staff/presentation/staff_refusals.h"
 #include "shared/l10n/app_localizations.h"
-#include "features/staff/presentation/staff_services.h"
 #include "shared/ui/app_toast.h"
+#include "shared/ui/guarded_mutation.h"
+#include "shared/ui/kit_dialogs.h"
 
 #include <QLocale>
 
@@ -20,56 +21,67 @@ const QLocale& manageEnglish() {
     return english;
 }
 
-QString manageFailureText(const std::exception& e) {
-    if (const auto* api = dynamic_cast<const network::ApiError*>(&e)) {
-        if (!api->reply)
-            return tr3("Can't reach the main device. Check the connection and try again.",
-                              "無法連線到主機，請檢查連線後再試一次。", "无法连接到主机，请检查连接后再试一次。");
-        const std::string code = api->errorCode();
-        return QString::fromStdString(code.empty() ? "HTTP " + std::to_string(api->reply->status) : code);
-    }
-    return QString::fromUtf8(e.what());
+// Outside the coroutines: GCC 12 mishandles braced initialisers in a coroutine frame.
+nlohmann::ordered_json manageWriteContext(const char* key, qint64 id) {
+    nlohmann::ordered_json context = nlohmann::ordered_json::object();
+    context[key] = id;
+    return context;
 }
 
 } // namespace
 
-TimeClockManageViewModel::TimeClockManageViewModel(QObject* parent) : QObject(parent) {
-    connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this,
-            &TimeClockManageViewModel::changed);
+TimeClockManageViewModel::TimeClockManageViewModel(ScreenServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)),
+      staffQuery_(new QueryOf<std::vector<StaffDto>>(QStringLiteral("activeStaff"), this)),
+      entriesQuery_(new QueryOf<std::vector<TimeClockAdminEntry>>(QStringLiteral("timeClockEntries"), this)),
+      form_(new TimeClockEntryFormViewModel(services_.clock, this)) {
+    const ScreenServices s = services_;
+    staffQuery_->setFetch([s]() -> QCoro::Task<std::vector<StaffDto>> { co_return co_await fetchActiveStaff(s.requireClient()); });
+    staffQuery_->watch(services_.bus.data(), {models::DataDomain::staff});
+    staffQuery_->setRefusalTexts(staffRefusalText);
+    entriesQuery_->watch(services_.bus.data(), {models::DataDomain::timeClock});
+    entriesQuery_->setRefusalTexts(staffRefusalText);
+    connect(staffQuery_, &Query::changed, this, &TimeClockManageViewModel::changed);
+    connect(entriesQuery_, &Query::changed, this, &TimeClockManageViewModel::changed);
+    // A new staff list picks its first member unless the chosen one is still there.
+    connect(staffQuery_, &Query::settled, this, [this] {
+        if (staffQuery_->ready())
+            showEntries();
+    });
+    connect(form_, &TimeClockEntryFormViewModel::submitted, this, [this](const QDateTime& in, const QDateTime& out) {
+        const std::optional<qint64> editing = editingId_;
+        closeForm();
+        if (editing)
+            update(*editing, in, out);
+        else
+            add(in, out);
+    });
+    connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this, &TimeClockManageViewModel::changed);
 }
 
 TimeClockManageViewModel::~TimeClockManageViewModel() {
     *alive_ = false;
 }
 
-void TimeClockManageViewModel::setClient(std::shared_ptr<network::ApiClient> client) {
-    staffClient_ = client;
-    repository_ = std::make_shared<TimeClockRepository>(std::move(client));
-}
-
-std::shared_ptr<TimeClockRepository> TimeClockManageViewModel::repo() const {
-    if (repository_)
-        return repository_;
-    if (auto client = StaffServices::instance().client())
-        return std::make_shared<TimeClockRepository>(client);
-    return nullptr;
-}
-
 QVariantList TimeClockManageViewModel::staff() const {
     QVariantList out;
     const qint64 chosen = selectedStaffId();
-    for (const auto& s : staff_)
-        out.append(QVariantMap{{QStringLiteral("id"), qint64(s.id)},
-                               {QStringLiteral("name"), s.name},
-                               {QStringLiteral("selected"), qint64(s.id) == chosen}});
+    if (const auto& list = staffQuery_->value())
+        for (const auto& s : *list)
+            out.append(QVariantMap{{QStringLiteral("id"), qint64(s.id)},
+                                   {QStringLiteral("name"), s.name},
+                                   {QStringLiteral("selected"), qint64(s.id) == chosen}});
     return out;
 }
 
 const StaffDto* TimeClockManageViewModel::selected() const {
-    for (const auto& s : staff_)
+    const auto& list = staffQuery_->value();
+    if (!list || list->empty())
+        return nullptr;
+    for (const auto& s : *list)
         if (s.id == selectedId_)
             return &s;
-    return staff_.empty() ? nullptr : &staff_.front();
+    return &list->front();
 }
 
 qint64 TimeClockManageViewModel::selectedStaffId() const {
@@ -94,18 +106,21 @@ QString TimeClockManageViewModel::paneKey() const {
 
 QVariantList TimeClockManageViewModel::entries() const {
     QVariantList out;
-    const auto lang = activeLanguage();
+    const auto& list = entriesQuery_->value();
+    if (!list)
+        return out;
+    const AppLanguage language = activeLanguage();
     const QString pattern = QStringLiteral("MMM d, h:mm AP");
-    const QDateTime at = now();
-    for (const auto& e : entries_) {
+    const QDateTime at = services_.now();
+    for (const auto& e : *list) {
         const QString in = manageEnglish().toString(e.clockedInAt.toLocalTime(), pattern);
         const QString out2 = e.clockedOutAt ? manageEnglish().toString(e.clockedOutAt->toLocalTime(), pattern)
                                             : tr3(QStringLiteral("Still clocked in"), QStringLiteral("上班中"),
-                                                    QStringLiteral("上班中"));
+                                                  QStringLiteral("上班中"));
         QVariantMap card;
         card.insert(QStringLiteral("id"), qint64(e.id));
         card.insert(QStringLiteral("line"), in + QStringLiteral("  →  ") + out2);
-        card.insert(QStringLiteral("worked"), workedTimeText(e.clockedInAt, e.clockedOutAt.value_or(at), lang));
+        card.insert(QStringLiteral("worked"), workedTimeText(e.clockedInAt, e.clockedOutAt.value_or(at), language));
         card.insert(QStringLiteral("edited"), e.manual || e.editedAt.has_value());
         card.insert(QStringLiteral("inAt"), e.clockedInAt);
         card.insert(QStringLiteral("outAt"), e.clockedOutAt ? QVariant(*e.clockedOutAt) : QVariant());
@@ -115,46 +130,17 @@ QVariantList TimeClockManageViewModel::entries() const {
 }
 
 void TimeClockManageViewModel::load() {
-    const QDateTime today = now();
+    const QDateTime today = services_.now();
     to_ = today.date();
     from_ = utils::addCalendarDays(today, -13).date();
-    loadStaff();
-}
-
-QCoro::Task<> TimeClockManageViewModel::loadStaff() {
-    const auto alive = alive_;
-    staffStatus_ = Status::Loading;
-    emit changed();
-    std::vector<StaffDto> active;
-    QString failure;
-    try {
-        auto client = staffClient_ ? staffClient_ : StaffServices::instance().client();
-        if (!client)
-            throw network::ApiError(network::ApiErrorKind::connectionError, {}, std::nullopt, "no primary");
-        active = co_await fetchActiveStaff(client);
-    } catch (const std::exception& e) {
-        failure = manageFailureText(e);
-    }
-    if (!*alive)
-        co_return;
-    if (!failure.isEmpty()) {
-        staffStatus_ = Status::Failed;
-        staffError_ = failure;
-        emit changed();
-        co_return;
-    }
-    staff_ = std::move(active);
-    staffStatus_ = Status::Ready;
-    emit changed();
-    if (!staff_.empty())
-        co_await loadEntries();
+    staffQuery_->reload();
 }
 
 void TimeClockManageViewModel::select(qint64 staffId) {
     if (staffId == selectedStaffId())
         return;
     selectedId_ = staffId;
-    refresh();
+    showEntries();
 }
 
 void TimeClockManageViewModel::setRange(const QDate& from, const QDate& to) {
@@ -162,124 +148,166 @@ void TimeClockManageViewModel::setRange(const QDate& from, const QDate& to) {
         return;
     from_ = std::min(from, to);
     to_ = std::max(from, to);
-    refresh();
+    showEntries();
 }
 
-void TimeClockManageViewModel::refresh() {
-    if (staffStatus_ == Status::Ready && !staff_.empty())
-        loadEntries();
-}
-
-QCoro::Task<> TimeClockManageViewModel::loadEntries() {
-    const auto alive = alive_;
-    const quint64 generation = ++paneGeneration_;
-    entriesStatus_ = Status::Loading;
-    entries_.clear(); // a new pane shows nothing of the previous choice
-    emit changed();
+// The records of the pane's key: a new key shows nothing of the previous one while it loads.
+void TimeClockManageViewModel::showEntries() {
     const qint64 staffId = selectedStaffId();
-    std::vector<TimeClockAdminEntry> loaded;
-    QString failure;
-    try {
-        auto r = repo();
-        if (!r)
-            throw network::ApiError(network::ApiErrorKind::connectionError, {}, std::nullopt, "no primary");
-        loaded = co_await r->listEntries(staffId, from_, to_);
-    } catch (const std::exception& e) {
-        failure = manageFailureText(e);
+    if (staffId == 0) {
+        emit changed();
+        return;
     }
-    if (!*alive || generation != paneGeneration_)
-        co_return; // another staff member or range took over
-    if (!failure.isEmpty()) {
-        entriesStatus_ = Status::Failed;
-        entriesError_ = failure;
-    } else {
-        entries_ = std::move(loaded);
-        entriesStatus_ = Status::Ready;
-    }
+    const ScreenServices s = services_;
+    const QDate from = from_;
+    const QDate to = to_;
+    entriesQuery_->setFetch([s, staffId, from, to]() -> QCoro::Task<std::vector<TimeClockAdminEntry>> {
+        TimeClockRepository repository(s.requireClient());
+        co_return co_await repository.listEntries(staffId, from, to);
+    });
+    entriesQuery_->reload();
+}
+
+void TimeClockManageViewModel::pickRange() {
+    runPickRange();
+}
+
+QCoro::Task<> TimeClockManageViewModel::runPickRange() {
+    if (!services_.dialogs)
+        co_return;
+    const auto alive = alive_;
+    const auto picked = co_await services_.dialogs->pickDateRange(firstSelectableDay(), services_.now().date(),
+                                                                  std::make_pair(from_, to_));
+    if (*alive && picked)
+        setRange(picked->first, picked->second);
+}
+
+void TimeClockManageViewModel::openNew() {
+    editingId_.reset();
+    form_->startNew();
+    formOpen_ = true;
     emit changed();
 }
 
-void TimeClockManageViewModel::add(const QDateTime& inAt, const QDateTime& outAt) {
-    write(WriteKind::create, 0, inAt, outAt);
+void TimeClockManageViewModel::openEdit(qint64 entryId) {
+    const auto& list = entriesQuery_->value();
+    if (!list)
+        return;
+    for (const auto& e : *list) {
+        if (qint64(e.id) != entryId)
+            continue;
+        editingId_ = entryId;
+        form_->startEdit(e.clockedInAt, e.clockedOutAt.value_or(QDateTime()));
+        formOpen_ = true;
+        emit changed();
+        return;
+    }
 }
 
-void TimeClockManageViewModel::update(qint64 entryId, const QDateTime& inAt, const QDateTime& outAt) {
-    write(WriteKind::update, entryId, inAt, outAt);
+void TimeClockManageViewModel::closeForm() {
+    if (!formOpen_)
+        return;
+    formOpen_ = false;
+    form_->closePicker();
+    emit changed();
 }
 
-void TimeClockManageViewModel::remove(qint64 entryId) {
-    write(WriteKind::remove, entryId, {}, {});
+void TimeClockManageViewModel::askDelete(qint64 entryId) {
+    runAskDelete(entryId);
 }
 
-QCoro::Task<> TimeClockManageViewModel::write(WriteKind kind, qint64 id, QDateTime inAt, QDateTime outAt) {
+QCoro::Task<> TimeClockManageViewModel::runAskDelete(qint64 entryId) {
+    if (!services_.dialogs)
+        co_return;
     const auto alive = alive_;
+    const bool confirmed = co_await services_.dialogs->confirmSettings(
+        tr3(QStringLiteral("Delete entry?"), QStringLiteral("刪除紀錄?"), QStringLiteral("删除纪录?")),
+        tr3(QStringLiteral("Remove this clock record?"), QStringLiteral("移除這筆打卡紀錄?"),
+            QStringLiteral("移除这笔打卡纪录?")),
+        tr3(QStringLiteral("Delete"), QStringLiteral("刪除"), QStringLiteral("删除")));
+    if (*alive && confirmed)
+        co_await remove(entryId);
+}
+
+QCoro::Task<bool> TimeClockManageViewModel::add(QDateTime inAt, QDateTime outAt) {
+    return write(WriteKind::create, 0, std::move(inAt), std::move(outAt));
+}
+
+QCoro::Task<bool> TimeClockManageViewModel::update(qint64 entryId, QDateTime inAt, QDateTime outAt) {
+    return write(WriteKind::update, entryId, std::move(inAt), std::move(outAt));
+}
+
+QCoro::Task<bool> TimeClockManageViewModel::remove(qint64 entryId) {
+    return write(WriteKind::remove, entryId, {}, {});
+}
+
+QCoro::Task<bool> TimeClockManageViewModel::write(WriteKind kind, qint64 id, QDateTime inAt, QDateTime outAt) {
+    const auto alive = alive_;
+    const ScreenServices s = services_;
     const qint64 staffId = selectedStaffId();
     const std::optional<QDateTime> out = outAt.isValid() ? std::optional<QDateTime>(outAt) : std::nullopt;
-    std::exception_ptr failure;
-    try {
-        auto r = repo();
-        if (!r)
-            throw network::ApiError(network::ApiErrorKind::connectionError, {}, std::nullopt, "no primary");
+
+    GuardedMutation m;
+    m.mutation = [s, kind, id, staffId, inAt, out]() -> QCoro::Task<> {
+        // The repository announces the time clock: every screen that shows it reads again.
+        TimeClockRepository repository(s.requireClient(), s.announcer());
         if (kind == WriteKind::create)
-            co_await r->createEntry(staffId, inAt, out);
+            co_await repository.createEntry(staffId, inAt, out);
         else if (kind == WriteKind::update)
-            co_await r->updateEntry(id, inAt, out);
+            co_await repository.updateEntry(id, inAt, out);
         else
-            co_await r->deleteEntry(id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!*alive)
-        co_return;
-    if (!failure) {
-        refresh();
-        AppToast::instance().success(kind == WriteKind::remove ? tr3("Entry deleted", "已刪除紀錄", "已删除纪录")
-                                                               : tr3("Saved", "已儲存", "已储存"));
-        emit writeFinished(true);
-        co_return;
-    }
-    QString message = kind == WriteKind::remove
-                          ? tr3("Couldn't delete the clock entry. Please try again.",
-                                       "無法刪除打卡紀錄，請再試一次。", "无法删除打卡纪录，请再试一次。")
-                          : tr3("Couldn't save the clock entry. Please try again.",
-                                       "無法儲存打卡紀錄，請再試一次。", "无法储存打卡纪录，请再试一次。");
-    try {
-        std::rethrow_exception(failure);
-    } catch (const network::ApiError& e) {
-        const bool unknownOutcome = !e.reply && (e.kind == network::ApiErrorKind::receiveTimeout ||
-                                                 e.kind == network::ApiErrorKind::sendTimeout);
-        if (unknownOutcome) {
-            // The primary may have written it: the list is read again rather than told unchanged.
-            message = tr3(
-                "No answer from the main device: the change may have been saved. Check the list before trying again.",
-                "主機沒有回應，變更可能已儲存。請先查看列表再重試。",
-                "主机没有回应，变更可能已保存。请先查看列表再重试。");
-            refresh();
-        } else if (kind != WriteKind::remove) {
-            if (auto mapped = clockWindowMessage(QString::fromStdString(e.errorCode()), activeLanguage()))
-                message = *mapped;
-        }
-    } catch (...) {
-    }
-    {
-        const std::string reason = kind == WriteKind::create   ? "time_clock_create"
-                                   : kind == WriteKind::update ? "time_clock_update"
-                                                               : "time_clock_delete";
+            co_await repository.deleteEntry(id);
+    };
+    m.failureMessage = kind == WriteKind::remove
+                           ? tr3(QStringLiteral("Couldn't delete the clock entry. Please try again."),
+                                 QStringLiteral("無法刪除打卡紀錄，請再試一次。"), QStringLiteral("无法删除打卡纪录，请再试一次。"))
+                           : tr3(QStringLiteral("Couldn't save the clock entry. Please try again."),
+                                 QStringLiteral("無法儲存打卡紀錄，請再試一次。"), QStringLiteral("无法储存打卡纪录，请再试一次。"));
+    m.eventContext = kind == WriteKind::create ? manageWriteContext("staffId", staffId) : manageWriteContext("entryId", id);
+    m.reason = kind == WriteKind::create ? "time_clock_create" : kind == WriteKind::update ? "time_clock_update" : "time_clock_delete";
+    m.show = [](const QString& text) { AppToast::instance().error(text); };
+    m.mounted = [alive] { return *alive; };
+    m.report = [s](const std::string& message, const nlohmann::ordered_json& context, std::exception_ptr error) {
         obs::ObsEventDraft draft;
         draft.type = "error";
         draft.severity = obs::ObsSeverity::warning;
-        draft.message = reason + " failed (" + obs::errorTypeName(failure) + ")";
-        draft.context = nlohmann::ordered_json::object();
-        draft.context["reason"] = reason;
-        if (kind == WriteKind::create)
-            draft.context["staffId"] = staffId;
-        else
-            draft.context["entryId"] = id;
-        draft.error = failure;
-        StaffServices::instance().report(std::move(draft));
+        draft.message = message;
+        draft.context = context;
+        draft.error = std::move(error);
+        s.file(std::move(draft));
+    };
+    m.messageForFailure = [](const std::exception_ptr& failure) -> std::optional<QString> {
+        if (!outcomeUnknown(failure))
+            return std::nullopt;
+        return tr3(QStringLiteral("No answer from the main device: the change may have been saved. Check the list "
+                                  "before trying again."),
+                   QStringLiteral("主機沒有回應，變更可能已儲存。請先查看列表再重試。"),
+                   QStringLiteral("主机没有回应，变更可能已保存。请先查看列表再重试。"));
+    };
+    if (kind != WriteKind::remove)
+        m.messageFor = [](const std::optional<std::string>& code) -> std::optional<QString> {
+            return code ? clockWindowMessage(QString::fromStdString(*code), activeLanguage()) : std::nullopt;
+        };
+
+    // The write's failure, for the one case that reads again by itself.
+    auto failure = std::make_shared<std::exception_ptr>();
+    const auto report = m.report;
+    m.report = [report, failure](const std::string& message, const nlohmann::ordered_json& context, std::exception_ptr error) {
+        *failure = error;
+        report(message, context, std::move(error));
+    };
+    const bool ok = co_await runGuardedMutation(std::move(m));
+    if (!*alive)
+        co_return ok;
+    if (ok) {
+        AppToast::instance().success(kind == WriteKind::remove
+                                         ? tr3(QStringLiteral("Entry deleted"), QStringLiteral("已刪除紀錄"), QStringLiteral("已删除纪录"))
+                                         : tr3(QStringLiteral("Saved"), QStringLiteral("已儲存"), QStringLiteral("已储存")));
+    } else if (outcomeUnknown(*failure)) {
+        // The primary may have written it: the list is read again rather than told unchanged.
+        entriesQuery_->reload();
     }
-    AppToast::instance().error(message);
-    emit writeFinished(false);
+    co_return ok;
 }
 
 } // namespace glimmerpad::staff

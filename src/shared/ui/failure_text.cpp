@@ -1,0 +1,69 @@
+#include "shared/ui/failure_text.h"
+
+#include "core/network/client/api_client.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/models/json_read.h"
+
+namespace glimmerpad {
+
+namespace {
+
+QString unreachableText() {
+    return tr3(QStringLiteral("Can't reach the main device. Check the connection and try again."),
+               QStringLiteral("無法連線到主機，請檢查連線後再試一次。"),
+               QStringLiteral("无法连接到主机，请检查连接后再试一次。"));
+}
+
+} // namespace
+
+QString errorTextForStaff(const std::exception_ptr& failure, const RefusalTexts& refusals) {
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const network::ApiError& e) {
+        if (!e.reply) {
+            switch (e.kind) {
+            case network::ApiErrorKind::sendTimeout:
+            case network::ApiErrorKind::receiveTimeout:
+            case network::ApiErrorKind::connectionTimeout:
+                return tr3(QStringLiteral("The main device didn't answer in time. Please try again."),
+                           QStringLiteral("主機沒有及時回應，請再試一次。"), QStringLiteral("主机没有及时回应，请再试一次。"));
+            case network::ApiErrorKind::badResponse:
+                return tr3(QStringLiteral("The main device's answer couldn't be read. Please try again."),
+                           QStringLiteral("無法讀取主機的回應，請再試一次。"), QStringLiteral("无法读取主机的回应，请再试一次。"));
+            default:
+                return unreachableText();
+            }
+        }
+        const std::string code = e.errorCode();
+        if (refusals && !code.empty())
+            if (auto text = refusals(code))
+                return *text;
+        const int status = e.reply->status;
+        if (code == "missing_action_token" || code == "invalid_action_token" || status == 401)
+            return tr3(QStringLiteral("Your sign-in has ended. Sign in again and retry."),
+                       QStringLiteral("登入已失效，請重新登入後再試一次。"), QStringLiteral("登录已失效，请重新登录后再试一次。"));
+        if (code == "permission_denied" || code == "missing_permissions" || status == 403)
+            return tr3(QStringLiteral("You don't have permission to do this. Ask a manager."),
+                       QStringLiteral("您沒有執行此操作的權限，請洽詢經理。"), QStringLiteral("您没有执行此操作的权限，请询问经理。"));
+        if (status == 404)
+            return tr3(QStringLiteral("This record no longer exists on the main device."),
+                       QStringLiteral("主機上已沒有這筆資料。"), QStringLiteral("主机上已没有这笔资料。"));
+        if (status == 429)
+            return tr3(QStringLiteral("Too many attempts. Please wait a moment and try again."),
+                       QStringLiteral("嘗試次數過多，請稍後再試。"), QStringLiteral("尝试次数过多，请稍后再试。"));
+        if (status >= 500)
+            return tr3(QStringLiteral("The main device ran into a problem. Please try again."),
+                       QStringLiteral("主機發生問題，請再試一次。"), QStringLiteral("主机发生问题，请再试一次。"));
+        return tr3(QStringLiteral("The main device refused this request."), QStringLiteral("主機拒絕了這項要求。"),
+                   QStringLiteral("主机拒绝了这项要求。"));
+    } catch (const models::JsonDecodeError&) {
+        return tr3(QStringLiteral("The main device's answer couldn't be read. Please try again."),
+                   QStringLiteral("無法讀取主機的回應，請再試一次。"), QStringLiteral("无法读取主机的回应，请再试一次。"));
+    } catch (...) {
+    }
+    return tr3(QStringLiteral("Something went wrong. Please try again."), QStringLiteral("發生錯誤，請再試一次。"),
+               QStringLiteral("发生错误，请再试一次。"));
+}
+
+} // namespace glimmerpad

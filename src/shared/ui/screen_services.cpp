@@ -1,0 +1,19 @@
+#include "shared/ui/screen_services.h"
+
+#include "core/network/client/api_client.h"
+#include "core/observability/obs_event.h"
+
+namespace glimmerpad {
+
+std::shared_ptr<network::ApiClient> ScreenServices::requireClient() const {
+    if (auto c = client ? client() : nullptr)
+        return c;
+    throw network::ApiError(network::ApiErrorKind::connectionError, {}, std::nullopt, "no primary");
+}
+
+void ScreenServices::file(obs::ObsEventDraft draft) const {
+    if (report)
+        report(std::move(draft));
+}
+
+} // namespace glimmerpad

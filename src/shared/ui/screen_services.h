@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/data/domain_bus.h"
+#include "core/utils/timer.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+namespace glimmerpad::network {
+class ApiClient;
+}
+namespace glimmerpad::obs {
+struct ObsEventDraft;
+}
+
+namespace glimmerpad {
+
+class KitDialogs;
+
+// What every screen's view-model is given, whatever its feature: the composition root publishes one
+// into the container, the page host hands it to the view-models the route table names, and a test
+// fills one with an in-process primary. Nothing here is process-wide: two engines (the program and
+// the guided tour's sandbox, or two tests) have their own.
+struct ScreenServices {
+    // The client of the primary, read at each use so that a new primary address is followed; none
+    // while the device has no primary.
+    std::function<std::shared_ptr<network::ApiClient>()> client;
+    // Invalidation by data domain. Without one, queries reload only when asked and writes announce
+    // nothing.
+    QPointer<data::DomainBus> bus;
+    // Files an event with the program's event logger; dropped when empty.
+    std::function<void(obs::ObsEventDraft)> report;
+    // Where the screens' own waits take their timers; the event loop's when empty.
+    utils::TimerFactory timers;
+    // The wall clock; the system's local time when empty.
+    std::function<QDateTime()> clock;
+    // The kit's dialogs on the root overlay; none for a screen shown alone.
+    KitDialogs* dialogs = nullptr;
+
+    // The client, or an ApiError of kind connectionError ("no primary") while there is none.
+    std::shared_ptr<network::ApiClient> requireClient() const;
+    QDateTime now() const { return clock ? clock() : QDateTime::currentDateTime(); }
+    std::unique_ptr<utils::Timer> makeTimer() const { return utils::orEventLoopTimers(timers)(); }
+    // What a repository built for this screen announces its writes through.
+    data::DomainAnnouncer announcer() const { return data::DomainAnnouncer(bus.data()); }
+    void file(obs::ObsEventDraft draft) const;
+};
+
+} // namespace glimmerpad
