@@ -14,7 +14,8 @@ WindowsKeyboardAnchor {
         anchors.fill: parent
         router: app.shell.router
         scaffold: app.shell.scaffold
-        staff: app.shell.staff
+        screens: app.shell.screens
+        shiftBadge: app.shell.shiftBadge
     }
 
     // The idle warning covers the working screens, not the sign-in pages.

@@ -13,8 +13,9 @@ QStringList AppContext::overrides() const {
 
 std::string AppContext::notOverriddenMessage(const std::string& provider) {
     // The providers whose defaults fail with a message of their own.
-    static const std::set<std::string> mustBeOverridden = {
-        providers::lanAuthService, providers::startServing, providers::stopServing, providers::exitProgramService};
+    static const std::set<std::string> mustBeOverridden = {providers::lanAuthService.name, providers::startServing.name,
+                                                           providers::stopServing.name,
+                                                           providers::exitProgramService.name};
     if (mustBeOverridden.count(provider))
         return provider + " must be overridden";
     if (provider == providers::pushService)

@@ -3,11 +3,61 @@
 #include <QStringList>
 
 #include <any>
+#include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
 #include <vector>
+
+namespace glimmerpad {
+class KitDialogs;
+struct ScreenServices;
+}
+namespace glimmerpad::data {
+class DomainBus;
+}
+namespace glimmerpad::db {
+class AppDatabase;
+}
+namespace glimmerpad::device {
+class DevicePreferences;
+class DeviceRoleNotifier;
+class PrimaryAddressProvider;
+}
+namespace glimmerpad::network {
+class AuthorizationRecovery;
+class LanAuthService;
+class NetworkProviders;
+class SessionSafety;
+}
+namespace glimmerpad::obs {
+class ErrorEventUploader;
+class ObsCaptureSwitch;
+class ObsLogger;
+class ObsMetrics;
+class ObsPrimaryCapability;
+}
+namespace glimmerpad::platform {
+class ExitProgramService;
+}
+namespace glimmerpad::printing {
+class PrinterConfigProvider;
+class ReceiptServiceProvider;
+}
+namespace glimmerpad::router {
+class AppRouter;
+class OnboardingState;
+class StaffSessionGate;
+}
+namespace glimmerpad::staff {
+class StaffSessionModel;
+struct StaffScreenServices;
+}
+namespace glimmerpad::sync {
+class UnbookedCardReporter;
+}
 
 namespace glimmerpad::boot {
 
@@ -16,34 +66,39 @@ struct ProviderNotOverridden : std::logic_error {
     using std::logic_error::logic_error;
 };
 
-// The container every screen reads its services from. Start-up fills it once, in a fixed order,
-// with what it built; a test fills one with fakes. A provider nobody overrode answers with its
-// default: most fail with the message that says so.
+// A provider of the container: its name and, in the type, what it holds. Reads and overrides go
+// through these, so a reader and the module that fills it agree on the type when they compile.
+template <class T>
+struct Provider {
+    const char* name;
+};
+
+// The container every screen reads its services from. The composition root's modules fill it
+// once, in a fixed order, with what they built; the page host reads a screen's services from it;
+// a test fills one with fakes. A provider nobody overrode answers with its default: most fail with
+// the message that says so.
 class AppContext {
 public:
-    // Sets (or replaces) the provider's value. T is what readers ask for: a pointer, a shared
-    // pointer, a value or a std::function.
+    // Sets (or replaces) the provider's value.
     template <class T>
-    void override(const std::string& provider, T value) {
-        if (!values_.count(provider))
-            order_.push_back(provider);
-        values_[provider] = std::move(value);
+    void override(const Provider<T>& provider, T value) {
+        if (!values_.count(provider.name))
+            order_.push_back(provider.name);
+        values_[provider.name] = std::move(value);
     }
 
     template <class T>
-    T read(const std::string& provider) const {
-        const auto it = values_.find(provider);
+    T read(const Provider<T>& provider) const {
+        const auto it = values_.find(provider.name);
         if (it == values_.end())
-            throw ProviderNotOverridden(notOverriddenMessage(provider));
-        if (const T* value = std::any_cast<T>(&it->second))
-            return *value;
-        throw std::logic_error(provider + " holds another type than " + typeid(T).name());
+            throw ProviderNotOverridden(notOverriddenMessage(provider.name));
+        return std::any_cast<T>(it->second);
     }
 
     // The provider's value, or the fallback while it is not overridden.
     template <class T>
-    T readOr(const std::string& provider, T fallback) const {
-        return has(provider) ? read<T>(provider) : std::move(fallback);
+    T readOr(const Provider<T>& provider, T fallback) const {
+        return has(provider.name) ? read(provider) : std::move(fallback);
     }
 
     bool has(const std::string& provider) const { return values_.count(provider) != 0; }
@@ -60,34 +115,57 @@ private:
 
 // The providers start-up overrides, by the names the screens read them under.
 namespace providers {
-inline constexpr const char* sharedPreferences = "sharedPreferencesProvider";
-inline constexpr const char* database = "databaseProvider";
-inline constexpr const char* onboardingComplete = "onboardingCompleteProvider";
-inline constexpr const char* deviceIdSync = "deviceIdSyncProvider";
-inline constexpr const char* deviceModelSync = "deviceModelSyncProvider";
-inline constexpr const char* primaryOwnCertFingerprint = "primaryOwnCertFingerprintProvider";
+inline constexpr Provider<device::DevicePreferences*> sharedPreferences{"sharedPreferencesProvider"};
+inline constexpr Provider<db::AppDatabase*> database{"databaseProvider"};
+inline constexpr Provider<router::OnboardingState*> onboardingComplete{"onboardingCompleteProvider"};
+inline constexpr Provider<std::string> deviceIdSync{"deviceIdSyncProvider"};
+inline constexpr Provider<std::string> deviceModelSync{"deviceModelSyncProvider"};
+inline constexpr Provider<std::string> primaryOwnCertFingerprint{"primaryOwnCertFingerprintProvider"};
+inline constexpr Provider<std::function<void()>> cloudSyncRunOnce{"cloudSyncRunOnceProvider"};
+inline constexpr Provider<std::function<bool()>> cloudSyncIsRunning{"cloudSyncIsRunningProvider"};
+inline constexpr Provider<int> cloudSyncBacklog{"cloudSyncBacklogProvider"};
+inline constexpr Provider<network::LanAuthService*> lanAuthService{"lanAuthServiceProvider"};
+inline constexpr Provider<std::shared_ptr<obs::ObsLogger>> obsLogger{"obsLoggerProvider"};
+inline constexpr Provider<obs::ObsCaptureSwitch*> obsCaptureSwitch{"obsCaptureSwitchProvider"};
+inline constexpr Provider<obs::ObsPrimaryCapability*> obsPrimaryCapability{"obsPrimaryCapabilityProvider"};
+inline constexpr Provider<obs::ObsMetrics*> obsMetrics{"obsMetricsProvider"};
+inline constexpr Provider<obs::ErrorEventUploader*> errorEventUploader{"errorEventUploaderProvider"};
+inline constexpr Provider<std::function<void()>> stopServing{"stopServingProvider"};
+inline constexpr Provider<platform::ExitProgramService*> exitProgramService{"exitProgramServiceProvider"};
+inline constexpr Provider<std::function<void()>> startServing{"startServingProvider"};
+// Providers of subsystems not built yet; named so that their readers fail with the right message.
 inline constexpr const char* cloudSyncStatus = "cloudSyncStatusProvider";
 inline constexpr const char* cloudSyncWorker = "cloudSyncWorkerProvider";
 inline constexpr const char* cloudSyncScheduler = "cloudSyncSchedulerProvider";
 inline constexpr const char* pushService = "pushServiceProvider";
 inline constexpr const char* heartbeatScheduler = "heartbeatSchedulerProvider";
 inline constexpr const char* rosterService = "rosterServiceProvider";
-inline constexpr const char* lanAuthService = "lanAuthServiceProvider";
-inline constexpr const char* cloudSyncRunOnce = "cloudSyncRunOnceProvider";
-inline constexpr const char* cloudSyncIsRunning = "cloudSyncIsRunningProvider";
-inline constexpr const char* cloudSyncBacklog = "cloudSyncBacklogProvider";
-inline constexpr const char* obsLogger = "obsLoggerProvider";
-inline constexpr const char* obsCaptureSwitch = "obsCaptureSwitchProvider";
-inline constexpr const char* obsPrimaryCapability = "obsPrimaryCapabilityProvider";
-inline constexpr const char* obsMetrics = "obsMetricsProvider";
-inline constexpr const char* errorEventUploader = "errorEventUploaderProvider";
-inline constexpr const char* stopServing = "stopServingProvider";
-inline constexpr const char* exitProgramService = "exitProgramServiceProvider";
-inline constexpr const char* startServing = "startServingProvider";
 inline constexpr const char* tourSandboxDeps = "tourSandboxDepsProvider";
 inline constexpr const char* tourPrefs = "tourPrefsProvider";
 inline constexpr const char* importService = "importServiceProvider";
 inline constexpr const char* importPollNow = "importPollNowProvider";
+
+// The container's own providers.
+inline constexpr Provider<device::DeviceRoleNotifier*> deviceRole{"deviceRoleProvider"};
+inline constexpr Provider<device::PrimaryAddressProvider*> primaryDeviceIp{"primaryDeviceIpProvider"};
+inline constexpr Provider<data::DomainBus*> domainBus{"domainBus"};
+inline constexpr Provider<network::NetworkProviders*> networkProviders{"networkProviders"};
+inline constexpr Provider<network::SessionSafety*> sessionSafety{"sessionSafetyProvider"};
+inline constexpr Provider<network::AuthorizationRecovery*> authorizationRecovery{"authorizationRecoveryProvider"};
+inline constexpr Provider<std::shared_ptr<sync::UnbookedCardReporter>> unbookedCardReporter{"unbookedCardReporterProvider"};
+inline constexpr Provider<printing::PrinterConfigProvider*> printerConfig{"printerConfigProvider"};
+inline constexpr Provider<printing::ReceiptServiceProvider*> receiptService{"receiptServiceProvider"};
+inline constexpr Provider<router::AppRouter*> appRouter{"appRouterProvider"};
+inline constexpr Provider<router::StaffSessionGate*> staffSession{"staffSessionProvider"};
+inline constexpr Provider<KitDialogs*> kitDialogs{"kitDialogsProvider"};
+// What every screen's view-model is given, and what the staff screens are given besides.
+inline constexpr Provider<std::shared_ptr<const ScreenServices>> screenServices{"screenServicesProvider"};
+inline constexpr Provider<std::shared_ptr<const staff::StaffScreenServices>> staffScreenServices{"staffScreenServicesProvider"};
+inline constexpr Provider<staff::StaffSessionModel*> staffSessionModel{"staffSessionModelProvider"};
+// The build environment and the version label of the settings screens.
+inline constexpr Provider<std::string> appEnv{"appEnvProvider"};
+inline constexpr Provider<bool> isProdBuild{"isProdBuildProvider"};
+inline constexpr Provider<std::string> appVersionLabel{"appVersionLabelProvider"};
 } // namespace providers
 
 } // namespace glimmerpad::boot

@@ -130,6 +130,14 @@ staff::StaffSessionModel* AppShell::staff() const {
     return state_ == State::Running && root_ ? root_->staffSessionModel() : nullptr;
 }
 
+router::ScreenFactory* AppShell::screens() const {
+    return state_ == State::Running && root_ ? root_->screenFactory() : nullptr;
+}
+
+staff::ShiftBadgeViewModel* AppShell::shiftBadge() const {
+    return state_ == State::Running && root_ ? root_->shiftBadge() : nullptr;
+}
+
 void AppShell::componentComplete() {
     completed_ = true;
     if (autoStart_ && bridge_)

@@ -5,7 +5,9 @@
 #include "app/platform/windows_keyboard_guard.h"
 #include "app/router/app_router.h"
 #include "app/router/dialog_host.h"
+#include "app/router/screen_factory.h"
 #include "app/scaffold/main_scaffold_model.h"
+#include "features/staff/presentation/shift_badge_view_model.h"
 #include "features/staff/presentation/staff_session_model.h"
 
 #include <QObject>
@@ -37,6 +39,8 @@ class AppShell : public QObject, public QQmlParserStatus {
     Q_PROPERTY(glimmerpad::router::DialogHost* dialogs READ dialogs NOTIFY stateChanged)
     Q_PROPERTY(glimmerpad::scaffold::MainScaffoldModel* scaffold READ scaffold NOTIFY stateChanged)
     Q_PROPERTY(glimmerpad::staff::StaffSessionModel* staff READ staff NOTIFY stateChanged)
+    Q_PROPERTY(glimmerpad::router::ScreenFactory* screens READ screens NOTIFY stateChanged)
+    Q_PROPERTY(glimmerpad::staff::ShiftBadgeViewModel* shiftBadge READ shiftBadge NOTIFY stateChanged)
     Q_PROPERTY(glimmerpad::platform::WindowsKeyboardGuard* keyboardGuard READ keyboardGuard NOTIFY hostBridgeChanged)
 
 public:
@@ -63,6 +67,8 @@ public:
     router::DialogHost* dialogs() const;
     scaffold::MainScaffoldModel* scaffold() const;
     staff::StaffSessionModel* staff() const;
+    router::ScreenFactory* screens() const;
+    staff::ShiftBadgeViewModel* shiftBadge() const;
     platform::WindowsKeyboardGuard* keyboardGuard() const { return keyboardGuard_.get(); }
 
     // Runs start-up; completes when the shell is running or has failed.

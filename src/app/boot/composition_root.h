@@ -4,14 +4,12 @@
 #include "app/boot/boot_database.h"
 #include "app/boot/boot_role.h"
 #include "app/boot/late_slot.h"
-#include "core/device/change_listeners.h"
+#include "app/boot/root_objects.h"
 #include "core/cloud/accounts_client.h"
 #include "core/network/server/local_server.h"
 #include "core/utils/timer.h"
-#include "shared/models/permission.h"
 
 #include <QCoro/QCoroTask>
-#include <nlohmann/json.hpp>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,89 +19,63 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace glimmerpad {
 class HostBridge;
 class KitDialogs;
 }
-namespace glimmerpad::db {
-class AppDatabase;
-}
 namespace glimmerpad::data {
 class DomainBus;
 }
+namespace glimmerpad::db {
+class AppDatabase;
+}
 namespace glimmerpad::device {
 class DevicePreferences;
-class DeviceRoleNotifier;
-class PrimaryAddressProvider;
-}
-namespace glimmerpad::storage {
-class SecureCredentialStore;
-}
-namespace glimmerpad::notifications {
-class BellChanges;
-}
-namespace glimmerpad::obs {
-class RemoteLogRequestStore;
-class ObsServices;
-class ObsLogger;
-class SecondaryLogRelayKeeper;
 }
 namespace glimmerpad::network {
-class ActionTokenService;
-class AccountsClient;
-class ApiClient;
 class ApiServerHost;
 class AuthorizationRecovery;
-class DeviceCertService;
-class DeviceKeypair;
-class LanAuthService;
-class MoneyFailureNotifier;
 class NetworkProviders;
-class PrimaryConnectionMonitor;
-class RosterStore;
-class PrimaryLocator;
-class SessionSafety;
 }
-namespace glimmerpad::sync {
-class SyncBufferService;
-class SecondaryRosterRefresher;
-class SecondaryPresencePinger;
-class UnbookedCardReporter;
+namespace glimmerpad::obs {
+class ObsLogger;
+class ObsServices;
 }
-namespace glimmerpad::terminal {
-class PendingSaleStore;
-}
-namespace glimmerpad::printing {
-class PrinterConfigProvider;
-class ReceiptServiceProvider;
-class UsbPrinterPlugin;
+namespace glimmerpad::platform {
+class ExitProgramService;
 }
 namespace glimmerpad::router {
 class AppRouter;
 class DialogHost;
-class LogoutScreenGuard;
 class OnboardingState;
 class PrivilegePrompt;
-class RouteElevationBinding;
+class ScreenFactory;
 class StaffSessionGate;
 }
 namespace glimmerpad::scaffold {
 class MainScaffoldModel;
 }
 namespace glimmerpad::staff {
-class StaffScheduleCache;
-class PrivilegeDialogViewModel;
-class OwnerPinResetService;
-class StaffAuthRepository;
+class ShiftBadgeViewModel;
 class StaffSessionModel;
 class StaffSessionService;
 }
-namespace glimmerpad::platform {
-class ExitProgramService;
-}
 
 namespace glimmerpad::boot {
+
+class RootModule;
+class DeviceModule;
+class IdentityModule;
+class NetworkModule;
+class ObservabilityModule;
+class PrintingModule;
+class ServerModule;
+class ShellModule;
+class SignInModule;
+class StaffModule;
+class SyncModule;
 
 // What a forced cloud push asked for by the server came to.
 enum class SyncNowOutcome {
@@ -125,9 +97,9 @@ struct RootEnvironment {
     std::optional<QString> serverSettingsError;    // an unusable GLIMMERPAD_API_PORT, reported at start
     utils::TimerFactory timers;                    // the event loop's when empty
     std::function<void(int code)> endProcess;      // the event loop's exit when empty
-    // The staff session as the router sees it; the signed-out state when none is given.
+    // The staff session as the router sees it; the device's own when none is given.
     router::StaffSessionGate* staffSession = nullptr;
-    // The PIN prompt; one that refuses when none is given.
+    // The PIN prompt; the privilege dialog when none is given.
     router::PrivilegePrompt* privilegePrompt = nullptr;
     // Which cloud certificates the account calls accept besides the system's: a test's fake cloud
     // on 127.0.0.1. The program leaves it empty.
@@ -137,10 +109,12 @@ struct RootEnvironment {
     static RootEnvironment fromProcess(HostBridge& bridge);
 };
 
-// The composition root: runs the start-up sequence once, builds every long-lived object of the
-// program in one fixed order, wires them to each other (through late-bound slots where an early
-// object needs a later one), starts what the device's role calls for and fills the container the
-// screens read from. Everything it builds lives as long as it does.
+// The composition root: runs the start-up sequence once and builds every long-lived object of the
+// program through its modules (device, identity, observability, server, sign-in, network, sync,
+// printing, shell, staff: each builds its objects, publishes what others read into the container,
+// and stops its workers). Every object goes into one list in build order; teardown stops the
+// modules in reverse order and then destroys the list in reverse order. Everything it builds lives
+// as long as it does.
 class CompositionRoot : public QObject {
     Q_OBJECT
 
@@ -152,35 +126,37 @@ public:
     // (bootError() says why: nothing else was built); throws on any later failure, which ends
     // start-up at that step.
     QCoro::Task<bool> start();
-    std::exception_ptr bootError() const { return bootError_; }
+    std::exception_ptr bootError() const;
 
     RoleStart roleStart() const { return roleStart_; }
-    // The objects built so far, by name, in the order they were built.
-    const QStringList& builtObjects() const { return built_; }
+    // The objects built so far, each by its own class's name, in the order they were built.
+    QStringList builtObjects() const { return objects_.labels(); }
     AppContext& context() { return context_; }
     // Milliseconds from the start of start() to the end of each step, for the start-up timing log.
     const std::vector<std::pair<QString, qint64>>& stepTimes() const { return stepTimes_; }
 
-    db::AppDatabase* database() const { return database_.get(); }
-    device::DevicePreferences* preferences() const { return prefs_.get(); }
-    network::ApiServerHost* serverHost() const { return serverHost_.get(); }
-    network::NetworkProviders* networkProviders() const { return providers_.get(); }
-    obs::ObsServices* observability() const { return obs_.get(); }
+    db::AppDatabase* database() const;
+    device::DevicePreferences* preferences() const;
+    data::DomainBus* domainBus() const;
+    network::ApiServerHost* serverHost() const;
+    network::NetworkProviders* networkProviders() const;
+    obs::ObsServices* observability() const;
     std::shared_ptr<obs::ObsLogger> logger() const;
-    router::AppRouter* router() const { return router_.get(); }
-    router::DialogHost* dialogs() const { return dialogs_.get(); }
+    router::AppRouter* router() const;
+    // The page host's maker of screens over this root's container.
+    router::ScreenFactory* screenFactory() const;
+    router::DialogHost* dialogs() const;
     // Opens the shared dialogs of the kit on the dialog host's overlay.
-    KitDialogs* kitDialogs() const { return kitDialogs_.get(); }
-    router::StaffSessionGate* staffSession() const { return staff_; }
-    router::OnboardingState* onboarding() const { return onboarding_.get(); }
-    scaffold::MainScaffoldModel* scaffold() const { return scaffold_.get(); }
-    platform::ExitProgramService* exitService() const { return exit_.get(); }
-    data::DomainBus* domainBus() const { return domainBus_.get(); }
-    std::optional<std::string> localeSetting() const { return localeSetting_; }
-    network::AuthorizationRecovery* authorizationRecovery() const { return recovery_.get(); }
-    // The device's staff session (none when the environment brought its own gate).
-    staff::StaffSessionService* staffSessionService() const { return clientStaff_.get(); }
-    staff::StaffSessionModel* staffSessionModel() const { return staffModel_.get(); }
+    KitDialogs* kitDialogs() const;
+    router::StaffSessionGate* staffSession() const;
+    router::OnboardingState* onboarding() const;
+    scaffold::MainScaffoldModel* scaffold() const;
+    platform::ExitProgramService* exitService() const;
+    std::optional<std::string> localeSetting() const;
+    network::AuthorizationRecovery* authorizationRecovery() const;
+    staff::StaffSessionService* staffSessionService() const;
+    staff::StaffSessionModel* staffSessionModel() const;
+    staff::ShiftBadgeViewModel* shiftBadge() const;
 
     // The server's request for a forced cloud push, as the server calls it (from its own thread):
     // "starting" until the sync worker exists.
@@ -197,44 +173,27 @@ public:
     // Stops the primary's background work (the exit step "stop-background").
     QCoro::Task<> stopPrimaryBackground();
 
-    // Stops every worker and the server and cancels the requests in flight, keeping every object:
-    // a cancelled request still finishes through the objects it was sent with, on a later turn of
-    // the event loop. The destructor starts with it.
+    // Stops every module, last built first, keeping every object: a cancelled request still
+    // finishes through the objects it was sent with, on a later turn of the event loop. The
+    // destructor starts with it.
     void shutdown();
 
 private:
-    void built(const char* name);
     void mark(const char* step);
-    void readServerSettings();
-    void buildIdentity();
-    void buildObservability();
-    void buildServer();
-    void buildContainer();
-    void buildClients();
-    void buildLanWorkers();
-    void buildPrinting();
-    void buildScreens();
-    void startRole();
-    void fillPinScreenHooks();
-    // The owner PIN reset's cloud and primary calls, over the current primary.
-    std::shared_ptr<staff::OwnerPinResetService> ownerPinResetService();
-    QCoro::Task<std::optional<std::string>> recoveryPrompt(bool reauthenticate, std::optional<Permission> permission);
-    void registerReviver();
-    void reportWarning(std::string type, std::string message, nlohmann::ordered_json context, std::exception_ptr error);
+    template <class M>
+    M& add();
+    QCoro::Task<> afterSignIn();
 
     RootEnvironment env_;
     QString dataDirectory_;
     RoleStart roleStart_ = RoleStart::primary;
-    std::exception_ptr bootError_;
-    QStringList built_;
     AppContext context_;
     qint64 startedAt_ = 0;
     std::vector<std::pair<QString, qint64>> stepTimes_;
-    std::optional<std::string> localeSetting_;
 
     // The late-bound slots.
     LateSlot<SyncNowOutcome()> syncNowSlot_;
-    LateSlot<std::shared_ptr<network::ApiClient>()> lanClientSlot_;
+    LateSlot<std::shared_ptr<network::ApiClient>()> clientSlot_;
     // The notification centre reads the bells again when told; it fills this once it exists.
     LateSlot<void()> bellsChangedSlot_;
     // Not LateSlots: a prompt is a coroutine, and the function that started it must outlive it, so
@@ -242,59 +201,19 @@ private:
     std::function<QCoro::Task<>()> pendingSaleRecoveryPrompt_;
     std::function<QCoro::Task<>()> welcomeTourPrompt_;
 
-    std::shared_ptr<device::DevicePreferences> prefs_;
-    std::unique_ptr<db::AppDatabase> database_;
-    std::string deviceId_, deviceModel_, certFingerprint_;
-    std::unique_ptr<router::OnboardingState> onboarding_;
-    std::unique_ptr<device::DeviceRoleNotifier> roles_;
-    std::unique_ptr<device::PrimaryAddressProvider> primaryAddress_;
-    std::unique_ptr<storage::SecureCredentialStore> secrets_;
-    std::unique_ptr<network::RosterStore> roster_;
-    std::unique_ptr<network::DeviceCertService> certs_;
-    std::unique_ptr<network::DeviceKeypair> keypair_;
-    std::unique_ptr<network::LanAuthService> lanAuth_;
-    std::unique_ptr<network::ActionTokenService> actionTokens_;
-    std::unique_ptr<obs::ObsServices> obs_;
-    std::unique_ptr<obs::RemoteLogRequestStore> remoteLogs_;
-    std::unique_ptr<network::ApiServerHost> serverHost_;
-    std::unique_ptr<notifications::BellChanges> bellChanges_;
-    std::unique_ptr<data::DomainBus> domainBus_;
-    std::unique_ptr<staff::StaffScheduleCache> scheduleCache_;
-    std::shared_ptr<staff::StaffAuthRepository> staffAuth_;
-    std::unique_ptr<staff::StaffSessionService> clientStaff_;
-    std::unique_ptr<staff::PrivilegeDialogViewModel> privilegeDialog_;
-    std::unique_ptr<staff::StaffSessionModel> staffModel_;
-    std::function<std::shared_ptr<network::PrimaryLocator>()> locatorFactory_;
-    std::unique_ptr<network::SessionSafety> safety_;
-    std::unique_ptr<network::AuthorizationRecovery> recovery_;
-    std::unique_ptr<network::NetworkProviders> providers_;
-    std::shared_ptr<network::AccountsClient> accounts_;
-    std::unique_ptr<network::PrimaryConnectionMonitor> linkWatch_;
-    std::unique_ptr<network::MoneyFailureNotifier> moneyFailures_;
-    std::unique_ptr<obs::SecondaryLogRelayKeeper> logRelay_;
-    std::unique_ptr<sync::SecondaryRosterRefresher> rosterRefresher_;
-    std::unique_ptr<sync::SecondaryPresencePinger> presencePinger_;
-    std::shared_ptr<sync::SyncBufferService> syncBuffer_;
-    std::shared_ptr<terminal::PendingSaleStore> pendingSales_;
-    std::shared_ptr<sync::UnbookedCardReporter> unbookedReporter_;
-    std::unique_ptr<printing::PrinterConfigProvider> printerConfig_;
-    std::unique_ptr<printing::UsbPrinterPlugin> usbPrinters_;
-    std::unique_ptr<printing::ReceiptServiceProvider> receipts_;
-    std::unique_ptr<platform::ExitProgramService> exit_;
-    std::unique_ptr<network::LocalServerReviver> reviver_;
-    std::unique_ptr<router::StaffSessionGate> ownStaff_;
-    router::StaffSessionGate* staff_ = nullptr;
-    std::unique_ptr<router::PrivilegePrompt> ownPrompt_;
-    router::PrivilegePrompt* prompt_ = nullptr;
-    std::unique_ptr<router::DialogHost> dialogs_;
-    std::unique_ptr<KitDialogs> kitDialogs_;
-    std::unique_ptr<router::AppRouter> router_;
-    std::unique_ptr<router::RouteElevationBinding> elevationScope_;
-    std::unique_ptr<router::LogoutScreenGuard> logoutGuard_;
-    std::unique_ptr<scaffold::MainScaffoldModel> scaffold_;
-    device::Subscription signOutWatch_;
-    device::Subscription linkRoleWatch_;
-    bool wasSignedIn_ = false;
+    // Declared before the modules: the objects go first, the modules that point at them after.
+    std::vector<std::unique_ptr<RootModule>> modules_;
+    RootObjects objects_;
+    DeviceModule* device_ = nullptr;
+    IdentityModule* identity_ = nullptr;
+    ObservabilityModule* obs_ = nullptr;
+    ServerModule* server_ = nullptr;
+    SignInModule* signIn_ = nullptr;
+    NetworkModule* network_ = nullptr;
+    SyncModule* sync_ = nullptr;
+    PrintingModule* printing_ = nullptr;
+    ShellModule* shell_ = nullptr;
+    StaffModule* staff_ = nullptr;
     bool shutDown_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

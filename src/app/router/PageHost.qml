@@ -2,29 +2,39 @@ import QtQuick
 import Glimmerpad
 
 // One page of the router: its screen when the screen is built, the roadmap page of a planned
-// settings page, or a plain page that says the screen is not available yet.
+// settings page, or a plain page that says the screen is not available yet. A built screen gets
+// its required properties from the screen factory, which makes them from the container as the
+// route table's row says; a new location or new arguments make the screen anew.
 Item {
     id: host
-    property var page
-    property AppRouter router
-    property StaffSessionModel staff
+    required property var page
+    required property ScreenFactory screens
 
     readonly property bool planned: page !== null && page.backlog !== undefined
     readonly property string source: page !== null && !planned ? page.component : ""
+    // What the screen on show was made for.
+    property string shownFor: ""
+
+    function show() {
+        const key = host.source + "|" + (page ? page.key + "|" + JSON.stringify(page.arguments) : "")
+        if (key === shownFor)
+            return
+        shownFor = key
+        if (host.source.length === 0) {
+            screenLoader.source = ""
+            host.screens.release(screenLoader)
+            return
+        }
+        screenLoader.setSource(host.source, host.screens.propertiesFor(host.page, screenLoader))
+        host.screens.settle(screenLoader)
+    }
+    onPageChanged: show()
+    Component.onCompleted: show()
 
     Loader {
         id: screenLoader
+        objectName: "pageHostScreen"
         anchors.fill: parent
-        active: host.source.length > 0
-        source: host.source
-        onLoaded: {
-            if (item.hasOwnProperty("router"))
-                item.router = host.router
-            if (item.hasOwnProperty("arguments"))
-                item.arguments = host.page.arguments
-            if (item.hasOwnProperty("staff"))
-                item.staff = host.staff
-        }
     }
     BacklogScreen {
         anchors.fill: parent

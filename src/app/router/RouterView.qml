@@ -8,7 +8,8 @@ Item {
     objectName: "routerView"
     property AppRouter router
     property MainScaffoldModel scaffold
-    property StaffSessionModel staff
+    property ScreenFactory screens
+    property ShiftBadgeViewModel shiftBadge
 
     readonly property var pages: router ? router.pages : []
     readonly property var scaffoldPages: pages.filter(p => p.level !== "fullWindow")
@@ -19,8 +20,7 @@ Item {
         active: view.topPage !== null && view.topPage.level === "fullWindow"
         sourceComponent: PageHost {
             page: view.topPage
-            router: view.router
-            staff: view.staff
+            screens: view.screens
         }
     }
 
@@ -29,10 +29,10 @@ Item {
         active: view.topPage !== null && view.topPage.level !== "fullWindow"
         sourceComponent: MainScaffold {
             model: view.scaffold
-            router: view.router
+            screens: view.screens
             pages: view.scaffoldPages
             shiftBadge: Component {
-                ShiftBadge { staff: view.staff }
+                ShiftBadge { vm: view.shiftBadge }
             }
         }
     }

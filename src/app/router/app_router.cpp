@@ -30,20 +30,6 @@ QVariantMap tr3Map(const Tr3& t) {
 
 } // namespace
 
-QString screenComponent(const QString& screen) {
-    if (screen == u"BrokenSecondaryScreen")
-        return QStringLiteral("qrc:/Glimmerpad/app/scaffold/BrokenSecondaryScreen.qml");
-    if (screen == u"TimeClockManageScreen")
-        return QStringLiteral("qrc:/Glimmerpad/features/staff/presentation/TimeClockManageScreen.qml");
-    if (screen == u"BacklogScreen")
-        return QStringLiteral("qrc:/Glimmerpad/app/router/BacklogScreen.qml");
-    if (screen == u"PinScreen")
-        return QStringLiteral("qrc:/Glimmerpad/features/staff/presentation/PinScreen.qml");
-    if (screen == u"PrivilegeRequiredScreen")
-        return QStringLiteral("qrc:/Glimmerpad/features/staff/presentation/PrivilegeRequiredScreen.qml");
-    return {};
-}
-
 AppRouter::AppRouter(RouterInputs inputs, QObject* parent) : QObject(parent), in_(std::move(inputs)) {
     // Sign-in, sign-out, renewal, a finished onboarding: the current location is decided again,
     // once the change that caused it is over.
@@ -88,7 +74,7 @@ QVariantList AppRouter::pages() const {
                 {QStringLiteral("route"), def.path},
                 {QStringLiteral("screen"), def.screen},
                 {QStringLiteral("level"), QString::fromLatin1(levelName(def.level))},
-                {QStringLiteral("component"), screenComponent(def.screen)},
+                {QStringLiteral("component"), screenUrl(def)},
                 {QStringLiteral("title"), tr3Map(def.title)},
                 {QStringLiteral("arguments"), own ? screenArguments(m) : QVariantMap()},
             };

@@ -105,8 +105,4 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// The QML file of a screen that is built; empty for one that is not (a plain "not available yet"
-// page stands in for it).
-QString screenComponent(const QString& screen);
-
 } // namespace glimmerpad::router

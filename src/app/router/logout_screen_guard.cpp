@@ -6,11 +6,6 @@
 
 namespace glimmerpad::router {
 
-int& pinScreenMountCount() {
-    static int count = 0;
-    return count;
-}
-
 LogoutScreenGuard::LogoutScreenGuard(AppRouter& router, DialogHost& dialogs, Actions actions)
     : router_(router), dialogs_(dialogs), actions_(std::move(actions)) {
     actions_.timers = utils::orEventLoopTimers(std::move(actions_.timers));

@@ -15,9 +15,6 @@ namespace glimmerpad::router {
 class AppRouter;
 class DialogHost;
 
-// The PIN screens on screen at this moment; the PIN screen counts itself in and out.
-int& pinScreenMountCount();
-
 // After a sign-out the redirect moves the location to the PIN screen, but dialogs opened above
 // every screen stay, and the PIN screen may not come up at all. The guard looks twice (400 ms and
 // 2 s after the sign-out), closes the leftover dialogs, goes to "/pin" when the screen is not

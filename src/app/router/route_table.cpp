@@ -1,5 +1,6 @@
 #include "app/router/route_table.h"
 
+#include "app/router/screen_needs.h"
 #include "shared/models/permission.h"
 
 #include <QDateTime>
@@ -26,14 +27,31 @@ const std::vector<Tr3>& reminderItems() {
     return items;
 }
 
+// A location's screen: its name, and for a built one its file and what it needs.
+struct ScreenRow {
+    QString name;
+    QString file;
+    ScreenNeeds needs = nullptr;
+};
+
+ScreenRow planned(const char* name) {
+    return {QString::fromLatin1(name), {}, nullptr};
+}
+
+ScreenRow built(const char* name, const char* file, ScreenNeeds needs) {
+    return {QString::fromLatin1(name), QString::fromLatin1(file), needs};
+}
+
 std::vector<RouteDef> buildTable() {
     std::vector<RouteDef> t;
-    const auto add = [&t](QString path, RouteLevel level, QString screen, Tr3 title, IdRule rule = IdRule::none,
+    const auto add = [&t](QString path, RouteLevel level, ScreenRow screen, Tr3 title, IdRule rule = IdRule::none,
                           std::optional<BacklogPage> backlog = std::nullopt) {
         RouteDef d;
         d.path = std::move(path);
         d.level = level;
-        d.screen = std::move(screen);
+        d.screen = std::move(screen.name);
+        d.file = std::move(screen.file);
+        d.needs = screen.needs;
         d.title = std::move(title);
         d.idRule = rule;
         d.backlog = std::move(backlog);
@@ -48,79 +66,79 @@ std::vector<RouteDef> buildTable() {
         t.push_back(std::move(d));
     };
     using L = RouteLevel;
-    add("/setup", L::fullWindow, "BrokenSecondaryScreen", t3("Primary IP Not Set", "未設定主機 IP", "未设定主机 IP"));
-    add("/onboarding", L::fullWindow, "OnboardingScreen", t3("Store Setup", "開店設定", "开店设定"));
-    add("/pin", L::fullWindow, "PinScreen", t3("Staff Sign-in", "員工登入", "员工登录"));
-    add("/privilege-required", L::fullWindow, "PrivilegeRequiredScreen", t3("Permission Required", "需要權限", "需要权限"));
+    add("/setup", L::fullWindow, built("BrokenSecondaryScreen", "app/scaffold/BrokenSecondaryScreen.qml", needs::router), t3("Primary IP Not Set", "未設定主機 IP", "未设定主机 IP"));
+    add("/onboarding", L::fullWindow, planned("OnboardingScreen"), t3("Store Setup", "開店設定", "开店设定"));
+    add("/pin", L::fullWindow, built("PinScreen", "features/staff/presentation/PinScreen.qml", needs::pinScreen), t3("Staff Sign-in", "員工登入", "员工登录"));
+    add("/privilege-required", L::fullWindow, built("PrivilegeRequiredScreen", "features/staff/presentation/PrivilegeRequiredScreen.qml", needs::privilegeRequired), t3("Permission Required", "需要權限", "需要权限"));
 
-    add("/check-in", L::scaffold, "DashboardScreen", t3("Front Desk", "櫃台", "柜台"));
-    add("/dashboard", L::scaffold, "DashboardOverviewScreen", t3("Dashboard", "儀表板", "仪表板"));
-    add("/sales", L::scaffold, "SalesScreen", t3("Sales", "銷售", "销售"));
-    add("/checkin", L::scaffold, "CheckinScreen", t3("Walk-in Check-in", "現場報到", "现场报到"));
-    add("/tickets", L::scaffold, "TicketScreen", t3("Tickets", "工單", "工单"));
-    add("/customers", L::scaffold, "CustomersScreen", t3("Customers", "顧客", "顾客"));
-    add("/appointments", L::scaffold, "AppointmentScreen", t3("Appointments", "預約", "预约"));
-    add("/waitlist", L::scaffold, "WaitlistScreen", t3("Waitlist", "候位名單", "候位名单"));
-    add("/card-transactions", L::scaffold, "CardTransactionsScreen", t3("Transactions", "交易", "交易"));
-    add("/reports", L::scaffold, "ReportsEntryScreen", t3("Reports", "報表", "报表"));
-    add("/session", L::scaffold, "SessionCloseoutScreen", t3("Cash Session", "收銀班次", "收银班次"));
-    add("/settings", L::scaffold, "SettingsMenuScreen", t3("Settings", "設定", "设定"));
+    add("/check-in", L::scaffold, planned("DashboardScreen"), t3("Front Desk", "櫃台", "柜台"));
+    add("/dashboard", L::scaffold, planned("DashboardOverviewScreen"), t3("Dashboard", "儀表板", "仪表板"));
+    add("/sales", L::scaffold, planned("SalesScreen"), t3("Sales", "銷售", "销售"));
+    add("/checkin", L::scaffold, planned("CheckinScreen"), t3("Walk-in Check-in", "現場報到", "现场报到"));
+    add("/tickets", L::scaffold, planned("TicketScreen"), t3("Tickets", "工單", "工单"));
+    add("/customers", L::scaffold, planned("CustomersScreen"), t3("Customers", "顧客", "顾客"));
+    add("/appointments", L::scaffold, planned("AppointmentScreen"), t3("Appointments", "預約", "预约"));
+    add("/waitlist", L::scaffold, planned("WaitlistScreen"), t3("Waitlist", "候位名單", "候位名单"));
+    add("/card-transactions", L::scaffold, planned("CardTransactionsScreen"), t3("Transactions", "交易", "交易"));
+    add("/reports", L::scaffold, planned("ReportsEntryScreen"), t3("Reports", "報表", "报表"));
+    add("/session", L::scaffold, planned("SessionCloseoutScreen"), t3("Cash Session", "收銀班次", "收银班次"));
+    add("/settings", L::scaffold, planned("SettingsMenuScreen"), t3("Settings", "設定", "设定"));
 
-    const auto s = [&add](const char* segment, const char* screen, Tr3 title, IdRule rule = IdRule::none,
+    const auto s = [&add](const char* segment, ScreenRow screen, Tr3 title, IdRule rule = IdRule::none,
                           std::optional<BacklogPage> backlog = std::nullopt) {
-        add(QStringLiteral("/settings/") + QString::fromLatin1(segment), L::nested, QString::fromLatin1(screen),
-            std::move(title), rule, std::move(backlog));
+        add(QStringLiteral("/settings/") + QString::fromLatin1(segment), L::nested, std::move(screen), std::move(title),
+            rule, std::move(backlog));
     };
-    s("general", "GeneralSettingsScreen", t3("General", "一般設定", "一般设定"));
-    s("menu", "MenuScreen", t3("Menu", "服務項目", "服务项目"));
-    s("menu/:categoryId/items", "CategoryItemsScreen", t3("Category Items", "分類項目", "分类项目"), IdRule::decimal);
-    s("menu/ai-import", "MenuAiImportScreen", t3("Menu Import", "菜單匯入", "菜单汇入"));
-    s("staff-hub", "StaffHubScreen", t3("Staff Hub", "員工中心", "员工中心"));
-    s("staff", "StaffScreen", t3("Staff", "員工", "员工"));
-    s("loyalty", "LoyaltyScreen", t3("Loyalty", "會員點數", "会员点数"));
-    s("gift-cards", "GiftCardsScreen", t3("Gift Cards", "禮品卡", "礼品卡"));
-    s("gift-cards/:id", "GiftCardDetailScreen", t3("Gift Card", "禮品卡詳情", "礼品卡详情"), IdRule::decimal);
-    s("service-packages", "ServicePackagesScreen", t3("Service Packages", "服務套餐", "服务套餐"));
-    s("gift-certificates", "GiftCertificatesScreen", t3("Gift Certificates", "禮券", "礼券"));
-    s("certificate-records", "SoldCertificatesScreen", t3("Certificate Records", "禮券紀錄", "礼券纪录"));
-    s("certificate-records/:id", "SoldCertificateDetailScreen", t3("Certificate", "禮券詳情", "礼券详情"),
+    s("general", planned("GeneralSettingsScreen"), t3("General", "一般設定", "一般设定"));
+    s("menu", planned("MenuScreen"), t3("Menu", "服務項目", "服务项目"));
+    s("menu/:categoryId/items", planned("CategoryItemsScreen"), t3("Category Items", "分類項目", "分类项目"), IdRule::decimal);
+    s("menu/ai-import", planned("MenuAiImportScreen"), t3("Menu Import", "菜單匯入", "菜单汇入"));
+    s("staff-hub", planned("StaffHubScreen"), t3("Staff Hub", "員工中心", "员工中心"));
+    s("staff", planned("StaffScreen"), t3("Staff", "員工", "员工"));
+    s("loyalty", planned("LoyaltyScreen"), t3("Loyalty", "會員點數", "会员点数"));
+    s("gift-cards", planned("GiftCardsScreen"), t3("Gift Cards", "禮品卡", "礼品卡"));
+    s("gift-cards/:id", planned("GiftCardDetailScreen"), t3("Gift Card", "禮品卡詳情", "礼品卡详情"), IdRule::decimal);
+    s("service-packages", planned("ServicePackagesScreen"), t3("Service Packages", "服務套餐", "服务套餐"));
+    s("gift-certificates", planned("GiftCertificatesScreen"), t3("Gift Certificates", "禮券", "礼券"));
+    s("certificate-records", planned("SoldCertificatesScreen"), t3("Certificate Records", "禮券紀錄", "礼券纪录"));
+    s("certificate-records/:id", planned("SoldCertificateDetailScreen"), t3("Certificate", "禮券詳情", "礼券详情"),
       IdRule::decimalOrZero);
-    s("device-role", "DeviceRoleScreen", t3("Device Role", "設備角色", "设备角色"));
-    s("cloud-sync", "CloudSyncScreen", t3("Cloud Sync", "雲端同步", "云端同步"));
-    s("attendance", "AttendanceSigninScreen", t3("Attendance", "出勤簽到", "出勤签到"));
-    s("language", "LanguageSettingsScreen", t3("Language", "語言", "语言"));
-    s("permissions", "PermissionsScreen", t3("Permissions", "權限", "权限"));
-    s("schedule", "StaffScheduleScreen", t3("Staff Schedule", "員工排班", "员工排班"));
-    s("time-clock", "TimeClockManageScreen", t3("Time Clock", "打卡紀錄", "打卡纪录"));
-    s("time-off-types", "TimeOffTypesScreen", t3("Time-off Types", "休假類型", "休假类型"));
-    s("resources", "ResourcesScreen", t3("Resources", "資源", "资源"));
-    s("store-info", "StoreInfoScreen", t3("Store Info", "店家資訊", "店家资讯"));
-    s("printer", "PrinterSettingsScreen", t3("Printer", "印表機", "打印机"));
-    s("terminal", "TerminalSettingsScreen", t3("Card Terminal", "刷卡機", "刷卡机"));
-    s("payments", "BacklogScreen", t3("Payments", "支付方式", "支付方式"), IdRule::none,
+    s("device-role", planned("DeviceRoleScreen"), t3("Device Role", "設備角色", "设备角色"));
+    s("cloud-sync", planned("CloudSyncScreen"), t3("Cloud Sync", "雲端同步", "云端同步"));
+    s("attendance", planned("AttendanceSigninScreen"), t3("Attendance", "出勤簽到", "出勤签到"));
+    s("language", planned("LanguageSettingsScreen"), t3("Language", "語言", "语言"));
+    s("permissions", planned("PermissionsScreen"), t3("Permissions", "權限", "权限"));
+    s("schedule", planned("StaffScheduleScreen"), t3("Staff Schedule", "員工排班", "员工排班"));
+    s("time-clock", built("TimeClockManageScreen", "features/staff/presentation/TimeClockManageScreen.qml", needs::timeClockManage), t3("Time Clock", "打卡紀錄", "打卡纪录"));
+    s("time-off-types", planned("TimeOffTypesScreen"), t3("Time-off Types", "休假類型", "休假类型"));
+    s("resources", planned("ResourcesScreen"), t3("Resources", "資源", "资源"));
+    s("store-info", planned("StoreInfoScreen"), t3("Store Info", "店家資訊", "店家资讯"));
+    s("printer", planned("PrinterSettingsScreen"), t3("Printer", "印表機", "打印机"));
+    s("terminal", planned("TerminalSettingsScreen"), t3("Card Terminal", "刷卡機", "刷卡机"));
+    s("payments", planned("BacklogScreen"), t3("Payments", "支付方式", "支付方式"), IdRule::none,
       BacklogPage{t3("Payments", "支付方式", "支付方式"),
                   {t3("Enable / disable payment methods (Cash, Credit Card, Gift Card, Store Credit)",
                       "啟用/停用支付方式（現金、信用卡、禮品卡、儲值金）", "启用/停用支付方式（现金、信用卡、礼品卡、储值金）"),
                    t3("Stripe / Square API key configuration", "Stripe / Square API 金鑰設定", "Stripe / Square API 金钥设定"),
                    t3("Test mode toggle and integration health check", "測試模式切換與整合健檢", "测试模式切换与整合健检")}});
-    s("reminders", "BacklogScreen", t3("Reminders", "預約提醒", "预约提醒"), IdRule::none,
+    s("reminders", planned("BacklogScreen"), t3("Reminders", "預約提醒", "预约提醒"), IdRule::none,
       BacklogPage{t3("Reminders", "預約提醒", "预约提醒"), reminderItems()});
-    s("payment-methods", "PaymentTypesScreen", t3("Payment Methods", "付款方式", "付款方式"));
-    s("void-reasons", "VoidReasonTypesScreen", t3("Void Reasons", "作廢原因", "作废原因"));
-    s("appointment", "AppointmentSettingsScreen", t3("Appointment Settings", "預約設定", "预约设定"));
-    s("appointment/general", "AppointmentGeneralSettingsScreen", t3("General", "一般", "一般"));
-    s("appointment/cancel-reasons", "CancelReasonTypesScreen", t3("Cancel Reasons", "取消原因", "取消原因"));
-    s("appointment/reminder", "BacklogScreen", t3("Appointment Reminders", "預約提醒", "预约提醒"), IdRule::none,
+    s("payment-methods", planned("PaymentTypesScreen"), t3("Payment Methods", "付款方式", "付款方式"));
+    s("void-reasons", planned("VoidReasonTypesScreen"), t3("Void Reasons", "作廢原因", "作废原因"));
+    s("appointment", planned("AppointmentSettingsScreen"), t3("Appointment Settings", "預約設定", "预约设定"));
+    s("appointment/general", planned("AppointmentGeneralSettingsScreen"), t3("General", "一般", "一般"));
+    s("appointment/cancel-reasons", planned("CancelReasonTypesScreen"), t3("Cancel Reasons", "取消原因", "取消原因"));
+    s("appointment/reminder", planned("BacklogScreen"), t3("Appointment Reminders", "預約提醒", "预约提醒"), IdRule::none,
       BacklogPage{t3("Appointment Reminders", "預約提醒", "预约提醒"), reminderItems()});
-    s("sync", "BacklogScreen", t3("Cloud Sync", "雲端同步", "云端同步"), IdRule::none,
+    s("sync", planned("BacklogScreen"), t3("Cloud Sync", "雲端同步", "云端同步"), IdRule::none,
       BacklogPage{t3("Cloud Sync", "雲端同步", "云端同步"),
                   {t3("Atlas connection status and last successful sync time", "Atlas 連線狀態與上次同步時間",
                       "Atlas 连线状态与上次同步时间"),
                    t3("Manual sync trigger and per-collection breakdown", "手動觸發同步與各 Collection 進度",
                       "手动触发同步与各 Collection 进度"),
                    t3("Conflict log review", "衝突記錄查閱", "冲突记录查阅")}});
-    s("backup", "BackupRestoreScreen", t3("Backup & Restore", "備份與還原", "备份与还原"));
-    s("about", "BacklogScreen", t3("About", "關於", "关于"), IdRule::none,
+    s("backup", planned("BackupRestoreScreen"), t3("Backup & Restore", "備份與還原", "备份与还原"));
+    s("about", planned("BacklogScreen"), t3("About", "關於", "关于"), IdRule::none,
       BacklogPage{t3("About", "關於", "关于"),
                   {t3("App version / build number / device ID", "App 版本／Build／裝置 ID", "App 版本／Build／装置 ID"),
                    t3("Support contact and feedback link", "支援聯絡與意見回饋連結", "支援联络与意见回馈连结"),
@@ -166,6 +184,10 @@ QVariant intOrNull(const QVariant& v) {
 const std::vector<RouteDef>& routeTable() {
     static const std::vector<RouteDef> table = buildTable();
     return table;
+}
+
+QString screenUrl(const RouteDef& route) {
+    return route.file.isEmpty() ? QString() : QStringLiteral("qrc:/Glimmerpad/") + route.file;
 }
 
 int routeIndexOf(const QString& pattern) {

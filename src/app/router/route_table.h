@@ -11,6 +11,8 @@
 
 namespace glimmerpad::router {
 
+struct ScreenScope;
+
 // A text in the three languages of the program.
 struct Tr3 {
     QString en, hant, hans;
@@ -35,6 +37,11 @@ struct BacklogPage {
     std::vector<Tr3> items;
 };
 
+// What a built screen is given: its required properties, made for one page from the container (a
+// view-model on the container's services, the router, the location's arguments). Objects it makes
+// are parented to the scope's owner and go with the page.
+using ScreenNeeds = QVariantMap (*)(const ScreenScope& scope);
+
 struct RouteDef {
     QString path;          // the full pattern, ":name" standing for one segment
     RouteLevel level = RouteLevel::scaffold;
@@ -43,11 +50,17 @@ struct RouteDef {
     Tr3 title;             // what the screen is called
     IdRule idRule = IdRule::none;
     std::optional<BacklogPage> backlog;
+    // The screen's QML file in the module ("features/staff/presentation/PinScreen.qml") and what it
+    // needs; no file while the screen is not built (a plain "not available yet" page stands in).
+    QString file;
+    ScreenNeeds needs = nullptr;
 };
 
 // Every route in registration order: the four full-window routes, the twelve scaffold routes, then
 // the settings pages (each after its parent).
 const std::vector<RouteDef>& routeTable();
+// The address the page host loads a route's screen from; empty for a screen that is not built.
+QString screenUrl(const RouteDef& route);
 int routeIndexOf(const QString& pattern);
 
 // One matched location.

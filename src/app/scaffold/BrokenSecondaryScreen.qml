@@ -5,8 +5,7 @@ import Glimmerpad
 Rectangle {
     id: screen
     objectName: "brokenSecondaryScreen"
-    property AppRouter router
-    property var arguments
+    required property AppRouter router
 
     color: Theme.pageBackground
 
@@ -62,7 +61,7 @@ Rectangle {
             }
             MouseArea {
                 anchors.fill: parent
-                onClicked: if (screen.router) screen.router.go("/settings/device-role")
+                onClicked: screen.router.go("/settings/device-role")
             }
         }
     }

@@ -7,7 +7,7 @@ Rectangle {
     id: scaffold
     objectName: "mainScaffold"
     property MainScaffoldModel model
-    property AppRouter router
+    property ScreenFactory screens
     property var pages: []
 
     // Slots that the features which bring them fill: the bell and the help button of the top bar,
@@ -71,7 +71,7 @@ Rectangle {
                     required property int index
                     anchors.fill: parent
                     page: modelData
-                    router: scaffold.router
+                    screens: scaffold.screens
                     visible: index === scaffold.pages.length - 1
                 }
             }

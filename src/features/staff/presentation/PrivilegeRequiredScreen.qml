@@ -6,27 +6,19 @@ import Glimmerpad
 Rectangle {
     id: screen
     objectName: "privilegeRequiredScreen"
-    property AppRouter router
-    property var arguments
-    property StaffSessionModel staff
-    property bool asked: false
+    required property AppRouter router
+    required property var arguments
+    required property StaffSessionModel staff
 
     color: Theme.pageBackground
 
-    function askOnce() {
-        if (asked || !staff || !arguments)
-            return
-        asked = true
-        staff.privilegeDialog.askForRoute(arguments.permission, arguments["return"])
-    }
-    onStaffChanged: Qt.callLater(askOnce)
-    onArgumentsChanged: Qt.callLater(askOnce)
+    // The page asks once, as soon as it is on screen.
+    Component.onCompleted: Qt.callLater(() => screen.staff.privilegeDialog.askForRoute(screen.arguments.permission,
+                                                                                        screen.arguments["return"]))
 
     Connections {
-        target: screen.staff ? screen.staff.privilegeDialog : null
+        target: screen.staff.privilegeDialog
         function onRouteAnswered(granted, returnLocation) {
-            if (!screen.router)
-                return
             if (granted)
                 screen.router.go(returnLocation)
             else if (screen.router.pages.length > 1)

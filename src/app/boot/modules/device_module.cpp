@@ -1,0 +1,67 @@
+#include "app/boot/modules/device_module.h"
+
+#include "app/boot/app_context.h"
+#include "app/router/onboarding_redirect.h"
+#include "core/data/domain_bus.h"
+#include "core/database/app_database.h"
+#include "core/device/device_preferences.h"
+#include "core/device/device_role.h"
+
+namespace glimmerpad::boot {
+
+void DeviceModule::buildPreferences(std::shared_ptr<device::DevicePreferences> prefs) {
+    prefs_ = objects_.keep(std::move(prefs));
+    roles_ = objects_.keep(std::make_unique<device::DeviceRoleNotifier>(*prefs_));
+    primaryAddress_ = objects_.keep(std::make_unique<device::PrimaryAddressProvider>(*prefs_));
+}
+
+QCoro::Task<bool> DeviceModule::openStore(BootDatabaseHooks hooks) {
+    const std::shared_ptr<bool> alive = alive_;
+    BootResult boot = co_await bootDatabase(prefs_, std::move(hooks));
+    if (!*alive)
+        co_return false;
+    if (!boot.ok()) {
+        error_ = boot.error;
+        co_return false;
+    }
+    deviceId_ = *boot.deviceId;
+    deviceModel_ = *boot.deviceModel;
+    database_ = objects_.keep(std::move(boot.db));
+    co_return true;
+}
+
+QCoro::Task<> DeviceModule::readSettings() {
+    const std::shared_ptr<bool> alive = alive_;
+    const auto rows =
+        co_await database_->run([](db::AppDatabase& d) { return d.select("SELECT key, value FROM app_settings"); });
+    if (!*alive)
+        co_return;
+    std::optional<std::string> onboarded;
+    for (const auto& row : rows) {
+        if (row.size() < 2 || !std::holds_alternative<std::string>(row[0]) || !std::holds_alternative<std::string>(row[1]))
+            continue;
+        const std::string& key = std::get<std::string>(row[0]);
+        if (key == "onboarding_complete")
+            onboarded = std::get<std::string>(row[1]);
+        else if (key == "locale_code")
+            localeSetting_ = std::get<std::string>(row[1]);
+    }
+    onboarding_ = objects_.keep(std::make_unique<router::OnboardingState>(router::onboardingCompleteFromSetting(onboarded)));
+}
+
+void DeviceModule::buildDomainBus() {
+    bus_ = objects_.keep(std::make_unique<data::DomainBus>());
+}
+
+void DeviceModule::publish(AppContext& c) {
+    c.override(providers::sharedPreferences, prefs_.get());
+    c.override(providers::database, database_);
+    c.override(providers::onboardingComplete, onboarding_);
+    c.override(providers::deviceIdSync, deviceId_);
+    c.override(providers::deviceModelSync, deviceModel_);
+    c.override(providers::deviceRole, roles_);
+    c.override(providers::primaryDeviceIp, primaryAddress_);
+    c.override(providers::domainBus, bus_);
+}
+
+} // namespace glimmerpad::boot

@@ -1,0 +1,30 @@
+#include "app/boot/modules/identity_module.h"
+
+#include "app/boot/app_context.h"
+#include "core/network/lan/device_identity.h"
+#include "core/network/lan/lan_auth.h"
+#include "core/network/lan/roster_store.h"
+#include "core/network/server/action_tokens.h"
+#include "core/storage/secure_credential_store.h"
+
+namespace glimmerpad::boot {
+
+void IdentityModule::build(const QString& dataDirectory, device::DevicePreferences& prefs,
+                           const SecureStoreFactory& secureStore) {
+    secrets_ = objects_.keep(secureStore ? secureStore(dataDirectory) : storage::openDefaultSecureStore(dataDirectory));
+    roster_ = objects_.keep(std::make_unique<network::RosterStore>(prefs));
+    certs_ = objects_.keep(std::make_unique<network::DeviceCertService>(*secrets_));
+    const network::DeviceCert cert = certs_->ensureCert();
+    keypair_ = objects_.keep(std::make_unique<network::DeviceKeypair>(*secrets_));
+    keypair_->loadOrCreate();
+    lanAuth_ = objects_.keep(std::make_unique<network::LanAuthService>(*keypair_, *roster_, cert.fingerprint));
+    actionTokens_ = objects_.keep(std::make_unique<network::ActionTokenService>());
+    certFingerprint_ = cert.fingerprint;
+}
+
+void IdentityModule::publish(AppContext& c) {
+    c.override(providers::primaryOwnCertFingerprint, certFingerprint_);
+    c.override(providers::lanAuthService, lanAuth_);
+}
+
+} // namespace glimmerpad::boot

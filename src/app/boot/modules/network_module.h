@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/boot/boot_role.h"
+#include "app/boot/root_module.h"
+#include "app/boot/root_objects.h"
+#include "core/device/change_listeners.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace glimmerpad::network {
+class ApiClient;
+class MoneyFailureNotifier;
+class NetworkProviders;
+class PrimaryConnectionMonitor;
+}
+
+namespace glimmerpad::boot {
+
+class DeviceModule;
+class IdentityModule;
+class ObservabilityModule;
+class ServerModule;
+class SignInModule;
+
+// The device's clients of its primary (rebuilt when the role or the primary's address changes),
+// the watch on the link to the primary, and the notifier of money writes whose outcome is unknown.
+class NetworkModule final : public RootModule {
+public:
+    struct Inputs {
+        RoleStart role = RoleStart::primary;
+        std::uint16_t apiPort = 0;
+        // Starts the emergency buffer towards the primary at the address (the sync module's).
+        std::function<void(const std::string& primary)> startBuffer;
+    };
+    explicit NetworkModule(RootObjects& objects) : objects_(objects) {}
+
+    void build(const Inputs& in, DeviceModule& device, IdentityModule& identity, ObservabilityModule& obs,
+               ServerModule& server, SignInModule& signIn);
+    void publish(AppContext& context) override;
+    void stop() override;
+
+    network::NetworkProviders& providers() const { return *providers_; }
+    network::PrimaryConnectionMonitor& linkWatch() const { return *linkWatch_; }
+    network::MoneyFailureNotifier& moneyFailures() const { return *moneyFailures_; }
+    // The client of the primary as it is now; none while the device has no primary.
+    std::shared_ptr<network::ApiClient> client() const;
+
+private:
+    RootObjects& objects_;
+    network::NetworkProviders* providers_ = nullptr;
+    network::PrimaryConnectionMonitor* linkWatch_ = nullptr;
+    network::MoneyFailureNotifier* moneyFailures_ = nullptr;
+    device::Subscription roleWatch_;
+};
+
+} // namespace glimmerpad::boot

@@ -1,0 +1,31 @@
+#include "app/boot/modules/printing_module.h"
+
+#include "app/boot/app_context.h"
+#include "app/boot/modules/device_module.h"
+#include "app/boot/modules/network_module.h"
+#include "app/boot/modules/observability_module.h"
+#include "core/network/providers/api_client_provider.h"
+#include "core/printing/printer_config.h"
+#include "core/printing/receipt_service.h"
+#include "core/printing/usb_printer_plugin.h"
+
+namespace glimmerpad::boot {
+
+void PrintingModule::build(DeviceModule& device, NetworkModule& network, ObservabilityModule& obs) {
+    config_ = objects_.keep(std::make_unique<printing::PrinterConfigProvider>(device.preferences()));
+    usb_ = objects_.keep(std::unique_ptr<printing::UsbPrinterPlugin>(std::make_unique<printing::UnavailableUsbPrinterPlugin>()));
+    printing::ReceiptServiceProvider::Wiring w;
+    w.printerConfig = config_;
+    network::ApiClientProvider* api = &network.providers().apiClientProvider();
+    w.apiClient = [api]() -> std::shared_ptr<network::ApiClient> { return api->client(); };
+    w.logger = obs.logger();
+    w.usb = usb_;
+    receipts_ = objects_.keep(std::make_unique<printing::ReceiptServiceProvider>(std::move(w)));
+}
+
+void PrintingModule::publish(AppContext& c) {
+    c.override(providers::printerConfig, config_);
+    c.override(providers::receiptService, receipts_);
+}
+
+} // namespace glimmerpad::boot

@@ -1,0 +1,140 @@
+#include "app/boot/modules/server_module.h"
+
+#include "app/boot/app_context.h"
+#include "app/boot/modules/device_module.h"
+#include "app/boot/modules/identity_module.h"
+#include "app/boot/modules/observability_module.h"
+#include "app/platform/exit_program_service.h"
+#include "core/data/domain_bus.h"
+#include "core/database/app_database.h"
+#include "core/database/demo/demo_random.h"
+#include "core/database/demo/demo_store.h"
+#include "core/network/lan/device_identity.h"
+#include "core/network/providers/obs_wiring.h"
+#include "core/network/server/api_server.h"
+#include "core/network/server/handlers/cloud_bridge_handlers.h"
+#include "core/network/server/handlers/owner_cloud_check.h"
+#include "core/notifications/notification_service.h"
+#include "core/observability/error_summary.h"
+#include "core/observability/remote_log_request_store.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QGuiApplication>
+
+namespace glimmerpad::boot {
+
+ServerModule::~ServerModule() {
+    QObject::disconnect(lifecycle_);
+}
+
+void ServerModule::build(const Inputs& in, DeviceModule& device, IdentityModule& identity, ObservabilityModule& obs) {
+    settings_ = in.settings;
+    network::ServerIdentity who;
+    who.keypair = &identity.keypair();
+    who.roster = &identity.roster();
+    who.lanAuth = &identity.lanAuth();
+    who.actionTokens = &identity.actionTokens();
+    who.cert = identity.certs().ensureCert();
+    who.deviceId = device.deviceId();
+    network::ApiServerOptions options;
+    options.dataDirectory = in.dataDirectory;
+    options.settings = in.settings;
+    options.obsLogger = obs.logger();
+    options.syncNow = in.syncNow;
+    // The cloud bridges carry the store's credentials to its cloud; the report dashboard's address is
+    // a deployment setting, so web reports stay off until it is given.
+    options.cloudBridges = network::cloudLinkFromStore(device.database(), &identity.secrets());
+    if (const QString dashboard = qEnvironmentVariable("GLIMMERPAD_CLOUD_DASHBOARD"); !dashboard.isEmpty())
+        options.cloudBridges->dashboardAddress = dashboard.toStdString();
+    network::ObsIntakeDeps intake;
+    intake.queue = obs.logger()->queue();
+    intake.remoteLogs = &obs.remoteLogs();
+    intake.poke = [uploader = &obs.services().uploader()] { uploader->poke(); };
+    intake.captureEnabled = [capture = &obs.services().captureSwitch()] { return capture->enabled(); };
+    options.obsIntake = std::move(intake);
+    options.ownerCloudCheck = network::cloudOwnerCheckFromStore(device.database(), in.cloudTrust);
+    options.seedDemoData = [firstRun = QDir(in.dataDirectory).filePath(QStringLiteral("first_run.json"))](db::AppDatabase& store) {
+        db::DemoRandom random = db::DemoRandom::unseeded();
+        db::seedDemoStore(store, random, QDateTime::currentDateTime(), firstRun);
+    };
+    host_ = objects_.keep(std::make_unique<network::ApiServerHost>(device.database(), std::move(who), options));
+    // Bells are raised on the primary's store thread; each committed change nudges whoever shows them.
+    std::unique_ptr<notifications::BellChanges> bells = notifications::NotificationService(device.database()).changes();
+    QObject::connect(bells.get(), &notifications::BellChanges::changed, bells.get(), in.bellsChanged);
+    bells_ = objects_.keep(std::move(bells));
+}
+
+void ServerModule::serve() {
+    try {
+        host_->server().start();
+    } catch (const std::exception& e) {
+        // The transport's text ends with where in its sources it failed: staff see the cause only.
+        QString cause = QString::fromUtf8(e.what());
+        if (const int at = cause.indexOf(QStringLiteral(" [")); at > 0)
+            cause.truncate(at);
+        throw std::runtime_error(QStringLiteral("The local API cannot be served on %1:%2 (%3)")
+                                     .arg(QString::fromStdString(settings_.bindAddress))
+                                     .arg(settings_.port)
+                                     .arg(cause)
+                                     .toStdString());
+    }
+}
+
+void ServerModule::buildExit(ExitInputs in, ObservabilityModule& obs) {
+    network::ApiServerHost* host = host_;
+    ObservabilityModule* o = &obs;
+    auto stopBackground = std::move(in.stopBackground);
+    exit_ = objects_.keep(std::make_unique<platform::ExitProgramService>(
+        std::vector<platform::ExitProgramService::Step>{
+            {"stop-server",
+             [host]() -> QCoro::Task<> {
+                 host->server().stop();
+                 co_return;
+             }},
+            {"stop-background", [stopBackground]() -> QCoro::Task<> { co_await stopBackground(); }},
+        },
+        [o](const std::string& step, std::exception_ptr error) {
+            o->reportWarning("error", "exit program: step " + step + " failed (" + obs::errorTypeName(error) + ")",
+                             {{"step", step}}, error);
+        },
+        [bridge = in.bridge, timers = in.timers, end = in.endProcess]() {
+            return platform::exitProgramWithFallback(*bridge, timers, end);
+        },
+        in.timers));
+}
+
+void ServerModule::buildReviver(data::DomainBus& bus, ObservabilityModule& obs) {
+    network::ApiServerHost* host = host_;
+    data::DomainBus* b = &bus;
+    ObservabilityModule* o = &obs;
+    reviver_ = objects_.keep(std::make_unique<network::LocalServerReviver>(
+        [host] { return host->server().restartIfUnresponsive(); },
+        // Every open screen reads again.
+        [b] { b->invalidateAllDomains(); },
+        [o](std::exception_ptr error) {
+            const std::string kind = obs::errorTypeName(error);
+            o->reportWarning("error", "Local server rebind failed: " + kind, {{"reason", "local_server_revive_failed"}},
+                             error);
+        }));
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        network::LocalServerReviver* reviver = reviver_;
+        lifecycle_ = QObject::connect(app, &QGuiApplication::applicationStateChanged, app,
+                                      [reviver](Qt::ApplicationState state) { reviver->didChangeAppLifecycleState(state); });
+    }
+}
+
+void ServerModule::publish(AppContext& c) {
+    network::ApiServerHost* host = host_;
+    c.override(providers::stopServing, std::function<void()>([host] { host->server().stop(); }));
+    c.override(providers::exitProgramService, exit_);
+    c.override(providers::startServing, std::function<void()>([host] { host->server().start(); }));
+}
+
+void ServerModule::stop() {
+    QObject::disconnect(lifecycle_);
+    if (host_)
+        host_->server().stop();
+}
+
+} // namespace glimmerpad::boot

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/boot/root_module.h"
+#include "app/boot/root_objects.h"
+#include "core/network/client/accounts_client.h"
+#include "core/network/server/local_server.h"
+#include "core/utils/timer.h"
+
+#include <QCoro/QCoroTask>
+#include <QMetaObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace glimmerpad {
+class HostBridge;
+}
+namespace glimmerpad::data {
+class DomainBus;
+}
+namespace glimmerpad::notifications {
+class BellChanges;
+}
+namespace glimmerpad::network {
+class ApiServerHost;
+}
+namespace glimmerpad::platform {
+class ExitProgramService;
+}
+
+namespace glimmerpad::boot {
+
+class DeviceModule;
+class IdentityModule;
+class ObservabilityModule;
+
+// The local API server (built on every device, serving only on a primary), the change stream of
+// the primary's bells, the exit of the program that stops serving first, and the reviver that
+// rebinds the port when the program comes back to the foreground.
+class ServerModule final : public RootModule {
+public:
+    struct Inputs {
+        QString dataDirectory;
+        network::ServerSettings settings;
+        network::CloudTlsTrust cloudTrust;
+        // The server's request for a forced cloud push, from its own thread.
+        std::function<void()> syncNow;
+        // Every committed change of the primary's bells, on this thread.
+        std::function<void()> bellsChanged;
+    };
+    struct ExitInputs {
+        HostBridge* bridge = nullptr;
+        utils::TimerFactory timers;
+        std::function<void(int)> endProcess;
+        // The exit step "stop-background".
+        std::function<QCoro::Task<>()> stopBackground;
+    };
+    explicit ServerModule(RootObjects& objects) : objects_(objects) {}
+    ~ServerModule() override;
+
+    void build(const Inputs& in, DeviceModule& device, IdentityModule& identity, ObservabilityModule& obs);
+    // Starts serving; throws with the cause staff can read when the port cannot be bound.
+    void serve();
+    void buildExit(ExitInputs in, ObservabilityModule& obs);
+    // Every open screen reads again after the port was rebound.
+    void buildReviver(data::DomainBus& bus, ObservabilityModule& obs);
+    void publish(AppContext& context) override;
+    void stop() override;
+
+    network::ApiServerHost& host() const { return *host_; }
+    network::ApiServerHost* hostOrNull() const { return host_; }
+    platform::ExitProgramService* exitService() const { return exit_; }
+
+private:
+    RootObjects& objects_;
+    network::ServerSettings settings_;
+    network::ApiServerHost* host_ = nullptr;
+    notifications::BellChanges* bells_ = nullptr;
+    platform::ExitProgramService* exit_ = nullptr;
+    network::LocalServerReviver* reviver_ = nullptr;
+    QMetaObject::Connection lifecycle_;
+};
+
+} // namespace glimmerpad::boot

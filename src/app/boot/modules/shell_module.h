@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/boot/root_module.h"
+#include "app/boot/root_objects.h"
+#include "core/device/change_listeners.h"
+#include "core/utils/timer.h"
+#include "shared/models/permission.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace glimmerpad {
+class KitDialogs;
+struct ScreenServices;
+}
+namespace glimmerpad::router {
+class AppRouter;
+class DialogHost;
+class LogoutScreenGuard;
+class PrivilegePrompt;
+class RouteElevationBinding;
+class ScreenFactory;
+class StaffSessionGate;
+}
+namespace glimmerpad::scaffold {
+class MainScaffoldModel;
+}
+
+namespace glimmerpad::boot {
+
+class DeviceModule;
+class NetworkModule;
+class ObservabilityModule;
+class SignInModule;
+class StaffModule;
+
+// The frame every screen lives in: the root overlay's dialogs, the services every screen's
+// view-model is given, the screen router with its elevation scope and sign-out guard, and the main
+// scaffold.
+class ShellModule final : public RootModule {
+public:
+    explicit ShellModule(RootObjects& objects) : objects_(objects) {}
+
+    // The dialogs first: the staff module's sign-in hooks open them.
+    void buildDialogs(DeviceModule& device, NetworkModule& network, ObservabilityModule& obs, utils::TimerFactory timers);
+    void buildNavigation(DeviceModule& device, NetworkModule& network, ObservabilityModule& obs, SignInModule& signIn,
+                         StaffModule& staff, utils::TimerFactory timers);
+    // Once the container is filled: the page host's maker of screens reads it.
+    void buildScreenFactory(const AppContext& context);
+    void publish(AppContext& context) override;
+    void stop() override;
+
+    router::ScreenFactory* screenFactory() const { return screenFactory_; }
+    router::DialogHost* dialogs() const { return dialogs_; }
+    KitDialogs* kitDialogs() const { return kitDialogs_; }
+    router::AppRouter* router() const { return router_; }
+    scaffold::MainScaffoldModel* scaffold() const { return scaffold_; }
+    const std::shared_ptr<const ScreenServices>& screenServices() const { return screens_; }
+
+private:
+    QCoro::Task<std::optional<std::string>> recoveryPrompt(bool reauthenticate, std::optional<Permission> permission);
+
+    RootObjects& objects_;
+    router::DialogHost* dialogs_ = nullptr;
+    KitDialogs* kitDialogs_ = nullptr;
+    std::shared_ptr<const ScreenServices> screens_;
+    router::AppRouter* router_ = nullptr;
+    router::RouteElevationBinding* elevationScope_ = nullptr;
+    router::LogoutScreenGuard* logoutGuard_ = nullptr;
+    scaffold::MainScaffoldModel* scaffold_ = nullptr;
+    router::ScreenFactory* screenFactory_ = nullptr;
+    NetworkModule* network_ = nullptr;
+    SignInModule* signIn_ = nullptr;
+    router::StaffSessionGate* gate_ = nullptr;
+    router::PrivilegePrompt* prompt_ = nullptr;
+    device::Subscription signOutWatch_;
+    bool wasSignedIn_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+public:
+    ~ShellModule() override { *alive_ = false; }
+};
+
+} // namespace glimmerpad::boot

@@ -1,0 +1,46 @@
+#include "app/boot/modules/sign_in_module.h"
+
+#include "app/boot/app_context.h"
+#include "app/boot/modules/observability_module.h"
+#include "app/router/route_permissions.h"
+#include "core/network/client/action_token_interceptor.h"
+#include "core/network/client/client_state.h"
+#include "core/network/client/staff_session_port.h"
+#include "core/observability/obs_logger.h"
+#include "features/staff/data/staff_auth_repository.h"
+#include "features/staff/data/staff_session_service.h"
+
+namespace glimmerpad::boot {
+
+void SignInModule::build(std::function<std::shared_ptr<network::ApiClient>()> client, data::DomainBus& bus,
+                         ObservabilityModule& obs, utils::TimerFactory timers) {
+    safety_ = objects_.keep(std::make_unique<network::SessionSafety>());
+    // The session signs in through the device's client, whichever primary it points at; its own
+    // clock-in and clock-out announce the time clock.
+    repository_ = objects_.keep(std::make_shared<staff::StaffAuthRepository>(std::move(client), data::DomainAnnouncer(&bus)));
+    staff::StaffSessionService::Deps sd;
+    sd.repository = repository_;
+    sd.safety = safety_;
+    sd.timers = std::move(timers);
+    if (std::shared_ptr<obs::ObsLogger> logger = obs.logger()) {
+        sd.report = [logger](obs::ObsEventDraft draft) { logger->reportError(std::move(draft)); };
+        sd.userAction = [logger](const std::string& action, const std::string& screen, const std::string& value) {
+            logger->breadcrumb("user_action", {{"action", action}, {"screen", screen}, {"value", value}});
+        };
+    }
+    sd.routeScope = [](const QString& path) { return router::routePermissionScope(path); };
+    session_ = objects_.keep(std::make_unique<staff::StaffSessionService>(std::move(sd)));
+    recovery_ = objects_.keep(std::make_unique<network::AuthorizationRecovery>());
+}
+
+void SignInModule::publish(AppContext& c) {
+    c.override(providers::sessionSafety, safety_);
+    c.override(providers::authorizationRecovery, recovery_);
+}
+
+void SignInModule::stop() {
+    if (session_)
+        session_->dispose();
+}
+
+} // namespace glimmerpad::boot

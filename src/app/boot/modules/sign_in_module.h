@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/boot/root_module.h"
+#include "app/boot/root_objects.h"
+#include "core/utils/timer.h"
+
+#include <functional>
+#include <memory>
+
+namespace glimmerpad::data {
+class DomainBus;
+}
+namespace glimmerpad::network {
+class ApiClient;
+class AuthorizationRecovery;
+class SessionSafety;
+}
+namespace glimmerpad::staff {
+class StaffAuthRepository;
+class StaffSessionService;
+}
+
+namespace glimmerpad::boot {
+
+class ObservabilityModule;
+
+// The staff member's sign-in on this device: the session with its idle lock, renewal, takeover
+// and PIN elevations, over the primary's staff routes, and the recovery that asks for a PIN when
+// the primary refused a request for a missing permission or a stale sign-in.
+class SignInModule final : public RootModule {
+public:
+    explicit SignInModule(RootObjects& objects) : objects_(objects) {}
+
+    // `client` reads the device's client of the primary at each call (the network module builds it
+    // later).
+    void build(std::function<std::shared_ptr<network::ApiClient>()> client, data::DomainBus& bus,
+               ObservabilityModule& obs, utils::TimerFactory timers);
+    void publish(AppContext& context) override;
+    void stop() override;
+
+    network::SessionSafety& safety() const { return *safety_; }
+    staff::StaffSessionService& session() const { return *session_; }
+    network::AuthorizationRecovery& recovery() const { return *recovery_; }
+
+private:
+    RootObjects& objects_;
+    network::SessionSafety* safety_ = nullptr;
+    std::shared_ptr<staff::StaffAuthRepository> repository_;
+    staff::StaffSessionService* session_ = nullptr;
+    network::AuthorizationRecovery* recovery_ = nullptr;
+};
+
+} // namespace glimmerpad::boot

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace glimmerpad::boot {
+class AppContext;
+}
+
+namespace glimmerpad::router {
+
+class AppRouter;
+
+// What a route's screen is made with: the container, the router, the location's arguments, and the
+// owner of whatever is made for this one page (it goes with the page).
+struct ScreenScope {
+    const boot::AppContext& context;
+    AppRouter* router = nullptr;
+    QVariantMap arguments;
+    QObject* owner = nullptr;
+};
+
+// The page host's maker of screens. For one page of the router it reads the route table's row and
+// makes, from the container, what the row says the screen needs: its required properties (a
+// view-model, the router, the arguments). Nothing is reached through a process-wide object: every
+// engine's shell has its own factory over its own container.
+class ScreenFactory : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The shell makes the screen factory")
+
+public:
+    ScreenFactory(const boot::AppContext& context, AppRouter& router, QObject* parent = nullptr);
+
+    // The screen's initial properties for a page of AppRouter::pages(). What is made for it lives
+    // under a holder that `owner` keeps until settle() drops it for a newer page.
+    Q_INVOKABLE QVariantMap propertiesFor(const QVariantMap& page, QObject* owner);
+    // Drops what was made for the pages `owner` no longer shows: every holder but the newest.
+    Q_INVOKABLE void settle(QObject* owner);
+    // Drops everything made under `owner` (its page shows no screen any more).
+    Q_INVOKABLE void release(QObject* owner);
+
+private:
+    const boot::AppContext& context_;
+    QPointer<AppRouter> router_;
+};
+
+} // namespace glimmerpad::router

@@ -1,0 +1,34 @@
+#include "app/router/screen_needs.h"
+
+#include "app/boot/app_context.h"
+#include "app/router/app_router.h"
+#include "app/router/screen_factory.h"
+#include "features/staff/presentation/pin_screen_view_model.h"
+#include "features/staff/presentation/staff_session_model.h"
+#include "features/staff/presentation/time_clock_manage_view_model.h"
+#include "shared/ui/screen_services.h"
+
+namespace glimmerpad::router::needs {
+
+QVariantMap router(const ScreenScope& s) {
+    return {{QStringLiteral("router"), QVariant::fromValue(s.router)}};
+}
+
+QVariantMap pinScreen(const ScreenScope& s) {
+    auto* model = s.context.read(boot::providers::staffSessionModel);
+    auto* vm = new staff::PinScreenViewModel(model, s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};
+}
+
+QVariantMap privilegeRequired(const ScreenScope& s) {
+    return {{QStringLiteral("router"), QVariant::fromValue(s.router)},
+            {QStringLiteral("arguments"), s.arguments},
+            {QStringLiteral("staff"), QVariant::fromValue(s.context.read(boot::providers::staffSessionModel))}};
+}
+
+QVariantMap timeClockManage(const ScreenScope& s) {
+    auto* vm = new staff::TimeClockManageViewModel(*s.context.read(boot::providers::screenServices), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}};
+}
+
+} // namespace glimmerpad::router::needs

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QVariantMap>
+
+namespace glimmerpad::router {
+
+struct ScreenScope;
+
+// What each built screen of the route table is given (RouteDef::needs): its required properties,
+// made from the container for one page. A screen that is a function of the container is testable
+// by giving the same properties over a container of fakes.
+namespace needs {
+
+// A screen that only navigates: the router.
+QVariantMap router(const ScreenScope& scope);
+// The PIN screen: its view-model over the staff session, and the router it leaves through.
+QVariantMap pinScreen(const ScreenScope& scope);
+// The page behind the privilege dialog: the router, the location's arguments, the staff session.
+QVariantMap privilegeRequired(const ScreenScope& scope);
+// The time clock manager: its view-model over every screen's services.
+QVariantMap timeClockManage(const ScreenScope& scope);
+
+} // namespace needs
+
+} // namespace glimmerpad::router
