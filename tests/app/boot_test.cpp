@@ -2,6 +2,7 @@
 #include "app/boot/boot_role.h"
 #include "app/boot/composition_root.h"
 #include "app/boot/late_slot.h"
+#include "app/boot/root_objects.h"
 #include "app/router/app_router.h"
 #include "app/router/dialog_host.h"
 #include "boot_fixture.h"
@@ -76,21 +77,47 @@ TEST(LateSlots, ACallReadsTheSlotWhenItIsMade) {
 
 TEST(AppContexts, AReadWithoutItsOverrideSaysSo) {
     AppContext context;
-    context.override<int>("answerProvider", 42);
-    EXPECT_EQ(context.read<int>("answerProvider"), 42);
-    EXPECT_EQ(context.readOr<int>(providers::cloudSyncBacklog, 0), 0);
+    constexpr Provider<int> answer{"answerProvider"};
+    context.override(answer, 42);
+    EXPECT_EQ(context.read(answer), 42);
+    EXPECT_EQ(context.readOr(providers::cloudSyncBacklog, 0), 0);
     const std::pair<const char*, const char*> cases[] = {
-        {providers::startServing, "startServingProvider must be overridden"},
-        {providers::exitProgramService, "exitProgramServiceProvider must be overridden"},
+        {providers::startServing.name, "startServingProvider must be overridden"},
+        {providers::exitProgramService.name, "exitProgramServiceProvider must be overridden"},
         {providers::pushService, "pushServiceProvider not overridden"},
     };
     for (const auto& [name, message] : cases) {
         try {
-            context.read<int>(name);
+            context.read(Provider<int>{name});
             ADD_FAILURE() << name;
         } catch (const ProviderNotOverridden& e) {
             EXPECT_STREQ(e.what(), message);
         }
+    }
+}
+
+// The root's one object list names each object by its own type and destroys them last built first.
+TEST(RootObjectLists, LabelsComeFromTheTypesAndTeardownRunsBackwards) {
+    struct Probe {
+        std::vector<int>* gone;
+        int id;
+        ~Probe() { gone->push_back(id); }
+    };
+    struct Other : Probe {};
+    std::vector<int> gone;
+    {
+        RootObjects objects;
+        objects.keep(std::make_unique<Probe>(Probe{&gone, 1}));
+        auto shared = objects.keep(std::make_shared<Other>(Other{{&gone, 2}}));
+        objects.keep(std::make_unique<Probe>(Probe{&gone, 3}));
+        objects.listPart("Part");
+        EXPECT_EQ(objects.labels(), (QStringList{"Probe", "Other", "Probe", "Part"}));
+        gone.clear(); // the temporaries above
+        shared.reset();
+        objects.clear();
+        EXPECT_EQ(gone, (std::vector<int>{3, 2, 1}));
+        objects.clear();
+        EXPECT_EQ(gone.size(), 3u) << "a second teardown destroys nothing again";
     }
 }
 
@@ -105,33 +132,35 @@ struct Boot : ::testing::Test {
     }
 };
 
-// The objects start-up builds, and the container overrides it fills, against the full table of the
-// design. What is still missing belongs to subsystems not built yet; each of them adds its rows.
+// The objects start-up builds, each named by its own type, and the container overrides it fills,
+// against the design's table of what the root builds (the routes the server mounts are the handler
+// registry's, not the root's). What is still missing belongs to subsystems not built yet; each of
+// them adds its rows.
 TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
     ASSERT_TRUE(start());
     const QStringList designed = {
         "CloudSyncConfig", "SecureCredentialStore", "RosterStore", "DeviceCertService", "DeviceKeypair",
-        "LanAuthService", "ActionTokenService", "application data directory", "ObsLogLevelStore", "ObsCaptureSwitch",
-        "ObsPrimaryCapability", "ObsMetrics", "RingBufferStore", "PendingEventQueue", "ObsSeq", "ObsLogger", "ObsClient",
-        "RemoteLogRequestStore", "CloudEventSink", "PrimaryForwardSink", "RoleAwareSink", "ErrorEventUploader",
-        "BookingOutboxClient", "BookingRejectQueue", "BookingDepositsClient", "OnlineDepositsHandler", "EgiftCloudClient",
-        "EgiftService", "TicketHandler", "ObsHandler", "StoreMediaHandler", "EgiftHandler", "MenuScanHandler",
-        "CloudReportsHandler", "BookingOutboxPullHandler", "owner cloud check", "LocalServer", "CloudSyncStatusNotifier",
-        "SyncObsBridge", "CloudConfigWorker", "ImportPollWorker", "IdempotencyKeyPruner", "MerchantRequestLogPruner",
-        "CloudSyncWorker", "BookingOutboxWorker", "MerchantRequestWorker", "NotificationService", "PushService",
-        "EgiftWorker", "CloudSyncScheduler", "BundleUploader", "RosterService", "CommandExecutor", "HeartbeatScheduler",
-        "LeaseDemotionService",
-    };
-    const QStringList stillLacking = {
-        "CloudSyncConfig", "BookingOutboxClient", "BookingRejectQueue", "BookingDepositsClient",
-        "OnlineDepositsHandler", "EgiftCloudClient", "EgiftService", "TicketHandler",
-        "EgiftHandler", "BookingOutboxPullHandler",
+        "LanAuthService", "ActionTokenService", "ObsLogLevelStore", "ObsCaptureSwitch", "ObsPrimaryCapability",
+        "ObsMetrics", "RingBufferStore", "PendingEventQueue", "ObsSeq", "ObsLogger", "ObsClient", "CloudEventSink",
+        "PrimaryForwardSink", "RoleAwareSink", "ErrorEventUploader", "RemoteLogRequestStore", "BookingOutboxClient",
+        "BookingRejectQueue", "BookingDepositsClient", "EgiftCloudClient", "EgiftService", "LocalServer",
         "CloudSyncStatusNotifier", "SyncObsBridge", "CloudConfigWorker", "ImportPollWorker", "IdempotencyKeyPruner",
-        "MerchantRequestLogPruner", "CloudSyncWorker", "BookingOutboxWorker", "MerchantRequestWorker",
+        "MerchantRequestLogPruner", "CloudSyncWorker", "BookingOutboxWorker", "MerchantRequestWorker", "BellChanges",
         "PushService", "EgiftWorker", "CloudSyncScheduler", "BundleUploader", "RosterService", "CommandExecutor",
         "HeartbeatScheduler", "LeaseDemotionService",
     };
-    const QStringList& built = root->builtObjects();
+    const QStringList stillLacking = {
+        "CloudSyncConfig", "BookingOutboxClient", "BookingRejectQueue", "BookingDepositsClient", "EgiftCloudClient",
+        "EgiftService", "CloudSyncStatusNotifier", "SyncObsBridge", "CloudConfigWorker", "ImportPollWorker",
+        "IdempotencyKeyPruner", "MerchantRequestLogPruner", "CloudSyncWorker", "BookingOutboxWorker",
+        "MerchantRequestWorker", "PushService", "EgiftWorker", "CloudSyncScheduler", "BundleUploader", "RosterService",
+        "CommandExecutor", "HeartbeatScheduler", "LeaseDemotionService",
+    };
+    const QStringList built = root->builtObjects();
+    // The screens' side, each module's objects under their own names.
+    for (const char* name : {"StaffSessionService", "DomainBus", "StaffScheduleCache", "ShiftBadgeViewModel", "AppRouter",
+                             "ScreenFactory", "KitDialogs", "MainScaffoldModel"})
+        EXPECT_TRUE(built.contains(name)) << name;
     QStringList lacking;
     QStringList present;
     for (const QString& name : designed)
@@ -169,7 +198,9 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         if (overrides.contains(name))
             filledInOrder << name;
     EXPECT_EQ(filledInOrder, filled) << "the overrides are filled in the designed order";
-    EXPECT_EQ(root->context().read<std::string>(providers::deviceModelSync), "Test desk");
+    EXPECT_EQ(root->context().read(providers::deviceModelSync), "Test desk");
+    EXPECT_TRUE(root->context().read(providers::screenServices)) << "the screens' services are published";
+    EXPECT_TRUE(root->context().read(providers::staffScreenServices));
 }
 
 TEST_F(Boot, OnlyAPrimaryServesAndAnUnknownRoleStartsNoRoleWork) {

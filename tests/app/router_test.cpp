@@ -371,13 +371,14 @@ struct LogoutFixture : RouterFixture {
     std::unique_ptr<LogoutScreenGuard> guard;
     device::Subscription watch;
     bool wasIn = false;
+    int pinScreens = 0;  // the PIN screens on show, as the session model counts them
 
     void SetUp() override {
         RouterFixture::SetUp();
         dialogs.attach(&overlay);
         LogoutScreenGuard::Actions a;
         a.signedIn = [this] { return session.signedIn(); };
-        a.pinScreenCount = [] { return pinScreenMountCount(); };
+        a.pinScreenCount = [this] { return pinScreens; };
         a.report = [this](const std::string& m, const nlohmann::ordered_json& c) { reports.emplace_back(m, c); };
         a.breadcrumb = [this](const std::string& t) { crumbs.push_back(t); };
         a.timers = timers.factory();
@@ -388,7 +389,6 @@ struct LogoutFixture : RouterFixture {
             wasIn = session.signedIn();
         });
     }
-    void TearDown() override { pinScreenMountCount() = 0; }
 };
 
 } // namespace
@@ -399,7 +399,7 @@ TEST_F(LogoutFixture, ClosesLeftoverDialogsAndReportsOnce) {
     FakeDialog dialog(dialogs);
     session.signOut(true);
     ASSERT_TRUE(test::waitUntil([&] { return router->location() == QStringLiteral("/pin"); }));
-    pinScreenMountCount() = 1;   // the PIN screen came up under the dialog
+    pinScreens = 1;   // the PIN screen came up under the dialog
     ASSERT_EQ(crumbs, std::vector<std::string>{"Signed out (taken over) on /tickets"});
 
     timers.advance(std::chrono::milliseconds(400));
@@ -444,7 +444,7 @@ TEST_F(LogoutFixture, NothingHappensWhenSomeoneSignsInAgainOrNothingIsLeft) {
     dialog.close();
     session.signOut();
     settle();
-    pinScreenMountCount() = 1;
+    pinScreens = 1;
     timers.advance(std::chrono::milliseconds(2000));
     EXPECT_TRUE(reports.empty()) << "a clean sign-out onto the PIN screen";
 }

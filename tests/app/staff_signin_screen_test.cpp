@@ -1,6 +1,7 @@
 // The sign-in screens as staff use them: the real PIN pad clicked, what the screen then says, and
 // the session dialogs (privilege PIN, idle warning, takeover notice, trouble and reconnect).
 
+#include "app/router/app_router.h"
 #include "app/theme/theme_controller.h"
 #include "core/network/client/action_token_interceptor.h"
 #include "core/network/client/api_client.h"
@@ -115,8 +116,7 @@ struct SigninScreens : ::testing::Test {
         f.write(QStringLiteral(
                     "import QtQuick\nimport Glimmerpad\nItem {\n  id: root\n  property var staff\n  property var vm\n"
                     "  property alias popup: popup\n  %1 { id: popup; objectName: \"popup\"; %2 }\n}\n")
-                    .arg(type, type == "PrivilegeDialog" ? QStringLiteral("vm: root.vm")
-                                                         : QStringLiteral("staff: root.staff"))
+                    .arg(type, QStringLiteral("vm: root.vm"))
                     .toUtf8());
         f.close();
         return ui.loadUrl(QUrl::fromLocalFile(path), props);
@@ -140,12 +140,17 @@ struct SigninScreens : ::testing::Test {
         for (QChar c : pin)
             ui.click(anywhere(prefix + c));
     }
-    bool loadPinScreen() {
-        return ui.load("features/staff/presentation/PinScreen.qml", {{"staff", QVariant::fromValue(model.get())}});
+    // The PIN screen as the page host makes it: its view-model over the session model; no router to
+    // leave through.
+    std::unique_ptr<staff::PinScreenViewModel> pinViewModel;
+    bool loadPinScreen(test::QmlHarness& harness) {
+        pinViewModel = std::make_unique<staff::PinScreenViewModel>(model.get());
+        return harness.load("features/staff/presentation/PinScreen.qml",
+                            {{"vm", QVariant::fromValue(pinViewModel.get())},
+                             {"router", QVariant::fromValue(static_cast<router::AppRouter*>(nullptr))}});
     }
-    staff::PinScreenViewModel* pinVm() {
-        return qvariant_cast<staff::PinScreenViewModel*>(ui.root()->property("viewModel"));
-    }
+    bool loadPinScreen() { return loadPinScreen(ui); }
+    staff::PinScreenViewModel* pinVm() { return pinViewModel.get(); }
     // Every language and look of a screen, for review.
     void shots(const QString& name) { ui.shotEveryLook(name); }
 };
@@ -218,7 +223,7 @@ TEST_F(SigninScreens, TheTakeoverMessageShowsOnceOnTheNextPinScreen) {
     EXPECT_FALSE(model->takeoverNotice());
 
     test::QmlHarness pin;
-    ASSERT_TRUE(pin.load("features/staff/presentation/PinScreen.qml", {{"staff", QVariant::fromValue(model.get())}}));
+    ASSERT_TRUE(loadPinScreen(pin));
     EXPECT_EQ(pin.find("pinMessage")->property("text").toString(),
               "You were signed out because this account signed in on another device.");
     ASSERT_TRUE(test::waitUntil([&] { return !session->sessionTakenOver(); }));
@@ -282,6 +287,8 @@ TEST_F(SigninScreens, ThePrivilegeDialogRefusesThenGrants) {
 TEST_F(SigninScreens, ReconnectRefusesABadAddressAndTrimsAGoodOne) {
     staff::ReconnectPrimaryViewModel vm;
     vm.setModel(model.get());
+    ASSERT_TRUE(loadPinScreen()) << "the PIN screen owns its dialog's view-model";
+    EXPECT_EQ(pinVm()->reconnect()->model(), model.get());
     QSignalSpy accepted(&vm, &staff::ReconnectPrimaryViewModel::accepted);
     QSignalSpy toasts(&vm, &staff::ReconnectPrimaryViewModel::toastError);
     for (const char* bad : {"192.168.1", "192.168.1.256"}) {
@@ -311,7 +318,7 @@ TEST_F(SigninScreens, ReconnectRefusesABadAddressAndTrimsAGoodOne) {
     ASSERT_TRUE(test::waitUntil([&] { return !vm.scanning(); }));
     EXPECT_EQ(vm.address(), "10.0.0.9");
 
-    ASSERT_TRUE(loadPopup("ReconnectPrimaryDialog", {{"staff", QVariant::fromValue(model.get())}}));
+    ASSERT_TRUE(loadPopup("ReconnectPrimaryDialog", {{"vm", QVariant::fromValue(&vm)}}));
     QMetaObject::invokeMethod(ui.find("popup"), "openWith", Q_ARG(QVariant, QVariant(QStringLiteral("192.168.1.100"))));
     QTest::qWait(100);
     shots("reconnect_dialog");

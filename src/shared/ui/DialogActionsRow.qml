@@ -9,6 +9,8 @@ RowLayout {
     property string primaryLabel
     property bool primaryEnabled: true
     property bool secondaryEnabled: true
+    // The primary action destroys something: the error colour.
+    property bool primaryDanger: false
     property string secondaryName: ""
     property string primaryName: ""
     signal secondaryClicked()
@@ -28,6 +30,7 @@ RowLayout {
         objectName: row.primaryName
         text: row.primaryLabel
         filled: true
+        danger: row.primaryDanger
         enabled: row.primaryEnabled
         Layout.minimumWidth: Ui.w(120)
         Layout.maximumWidth: row.width - Ui.w(104)

@@ -120,6 +120,15 @@ QCoro::Task<std::optional<std::optional<std::int64_t>>> KitDialogs::showStaffPic
     co_return std::optional<std::int64_t>(id.toLongLong());
 }
 
+QCoro::Task<bool> KitDialogs::confirmSettings(QString title, QString message, QString confirmLabel, QString cancelLabel) {
+    QVariantMap properties = {{QStringLiteral("heading"), title},
+                              {QStringLiteral("message"), message},
+                              {QStringLiteral("confirmLabel"), confirmLabel},
+                              {QStringLiteral("cancelLabel"), cancelLabel}};
+    const QVariant answer = co_await show(QStringLiteral("SettingsConfirmDialog.qml"), properties);
+    co_return answer.isValid() && answer.toBool();
+}
+
 QCoro::Task<std::optional<std::pair<QDate, QDate>>>
 KitDialogs::pickDateRange(QDate firstSelectable, QDate lastSelectable, std::optional<std::pair<QDate, QDate>> initial) {
     auto* vm = new DateRangePickerModel();

@@ -56,6 +56,9 @@ public:
     // The staff picker over a prepared view-model: none when cancelled or dismissed; otherwise the
     // pick, whose staff id is none for the any-staff tile.
     QCoro::Task<std::optional<std::optional<std::int64_t>>> showStaffPicker(StaffPickerViewModel* vm);
+    // A settings confirmation that a tap outside does not dismiss: true only for the confirm button,
+    // which is drawn as destructive. The cancel button reads "Cancel" unless another label is given.
+    QCoro::Task<bool> confirmSettings(QString title, QString message, QString confirmLabel, QString cancelLabel = {});
     // The picked range of days, or none.
     QCoro::Task<std::optional<std::pair<QDate, QDate>>>
     pickDateRange(QDate firstSelectable, QDate lastSelectable, std::optional<std::pair<QDate, QDate>> initial = {});

@@ -59,6 +59,7 @@ void ServerModule::build(const Inputs& in, DeviceModule& device, IdentityModule&
         db::seedDemoStore(store, random, QDateTime::currentDateTime(), firstRun);
     };
     host_ = objects_.keep(std::make_unique<network::ApiServerHost>(device.database(), std::move(who), options));
+    objects_.list(host_->server());
     // Bells are raised on the primary's store thread; each committed change nudges whoever shows them.
     std::unique_ptr<notifications::BellChanges> bells = notifications::NotificationService(device.database()).changes();
     QObject::connect(bells.get(), &notifications::BellChanges::changed, bells.get(), in.bellsChanged);

@@ -14,7 +14,8 @@ Item {
         target: screen.vm
         function onRefused() { AppHaptics.heavyImpact(); layout.shake() }
         function onSelectionClick() { AppHaptics.selectionClick() }
-        function onSignedIn() { screen.router.go("/dashboard") }
+        // Shown alone (a test) there is no router to leave through.
+        function onSignedIn() { if (screen.router) screen.router.go("/dashboard") }
         function onTroubleLoggingIn() { trouble.open() }
         function onToastError(message) { AppToast.error(message) }
     }

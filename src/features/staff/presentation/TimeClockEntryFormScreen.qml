@@ -1,29 +1,21 @@
 import QtQuick
-import QtQuick.Controls
 import Glimmerpad
 
-// Adds a missed clock record or corrects one. `submitted` carries the clock-in and the clock-out
-// (an invalid date for a record left open); `back` leaves without a change.
+// Adds a missed clock record or corrects one. The view-model holds the times and the picker; Save
+// submits to the time clock manager, `back` leaves without a change.
 Rectangle {
     id: form
     objectName: "timeClockEntryForm"
     required property TimeClockEntryFormViewModel vm
     property string staffName
     signal back()
-    signal submitted(date inAt, date outAt)
     color: Theme.pageBackground
-
-    Binding { target: form.vm; property: "staffName"; value: form.staffName }
-    Connections {
-        target: form.vm
-        function onSubmitted(inAt, outAt) { form.submitted(inAt, outAt) }
-    }
 
     Row {
         id: bar
         x: Ui.w(24)
         spacing: Ui.w(16)
-        KitButton { objectName: "timeClockFormBack"; text: "‹"; onClicked: { picker.target = ""; form.back() } }
+        KitButton { objectName: "timeClockFormBack"; text: "‹"; onClicked: form.back() }
         Column {
             anchors.verticalCenter: parent.verticalCenter
             Text {
@@ -41,6 +33,25 @@ Rectangle {
         filled: true
         text: Loc.tr3("Save", "儲存", "储存")
         onClicked: form.vm.submit()
+    }
+
+    component TimeField: Rectangle {
+        id: field
+        property string text
+        property bool active: false
+        signal tapped()
+        width: parent.width
+        height: Math.max(Ui.h(48), fieldText.implicitHeight + Ui.h(16))
+        radius: Ui.r(10)
+        color: Theme.inputFill
+        border.color: active ? Theme.accent : Theme.controlOutline
+        Row {
+            anchors { left: parent.left; leftMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
+            spacing: Ui.w(10)
+            AppIcon { name: "calendar"; size: Ui.r(18); color: Theme.mutedText }
+            Text { id: fieldText; objectName: field.objectName + "Text"; text: field.text; color: Theme.text; font: Theme.font("bodyLarge", Ui.sx) }
+        }
+        MouseArea { anchors.fill: parent; onClicked: field.tapped() }
     }
 
     Rectangle {
@@ -63,78 +74,52 @@ Rectangle {
                 Text { text: Loc.tr3("Clock entry", "打卡紀錄", "打卡纪录"); color: Theme.text; font: Theme.font("titleMedium", Ui.sx) }
             }
             Text { text: Loc.tr3("Clock in", "上班", "上班"); color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
-            Rectangle {
+            TimeField {
                 objectName: "timeClockFormIn"
-                width: parent.width; height: Math.max(Ui.h(48), inText.implicitHeight + Ui.h(16))
-                radius: Ui.r(10); color: Theme.inputFill; border.color: picker.target === "in" ? Theme.accent : Theme.controlOutline
-                Row {
-                    anchors { left: parent.left; leftMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
-                    spacing: Ui.w(10)
-                    AppIcon { name: "calendar"; size: Ui.r(18); color: Theme.mutedText }
-                    Text { id: inText; objectName: "timeClockFormInText"; text: form.vm.inText; color: Theme.text; font: Theme.font("bodyLarge", Ui.sx) }
-                }
-                MouseArea { anchors.fill: parent; onClicked: picker.edit("in", form.vm.inAt) }
+                text: form.vm.inText
+                active: form.vm.pickerTarget === "in"
+                onTapped: form.vm.editIn()
             }
             Text { text: Loc.tr3("Clock out", "下班", "下班"); color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
-            Rectangle {
+            TimeField {
                 objectName: "timeClockFormOut"
-                width: parent.width; height: Math.max(Ui.h(48), outText.implicitHeight + Ui.h(16))
-                radius: Ui.r(10); color: Theme.inputFill; border.color: picker.target === "out" ? Theme.accent : Theme.controlOutline
-                Row {
-                    anchors { left: parent.left; leftMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
-                    spacing: Ui.w(10)
-                    AppIcon { name: "calendar"; size: Ui.r(18); color: Theme.mutedText }
-                    Text { id: outText; objectName: "timeClockFormOutText"; text: form.vm.outText; color: Theme.text; font: Theme.font("bodyLarge", Ui.sx) }
-                }
-                MouseArea { anchors.fill: parent; onClicked: picker.edit("out", form.vm.hasOut ? form.vm.outAt : form.vm.inAt) }
+                text: form.vm.outText
+                active: form.vm.pickerTarget === "out"
+                onTapped: form.vm.editOut()
                 AppIcon {
                     objectName: "timeClockFormClearOut"
                     visible: form.vm.hasOut
                     anchors { right: parent.right; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
                     name: "close"; size: Ui.r(18); color: Theme.mutedText
-                    MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: { picker.target = ""; form.vm.clearOut() } }
+                    MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: form.vm.clearOut() }
                 }
             }
 
             // The date and time of the field being changed (12-hour clock in every language).
             Column {
-                id: picker
                 objectName: "timeClockFormPicker"
-                property string target: ""
-                property date day
-                property int hour12: 12
-                property int minute: 0
-                property bool pm: false
-                visible: target !== ""
+                visible: form.vm.pickerTarget !== ""
                 spacing: Ui.h(8)
-                function edit(which, start) {
-                    target = which
-                    day = start
-                    const h = start.getHours()
-                    hour12 = h % 12 === 0 ? 12 : h % 12
-                    minute = start.getMinutes()
-                    pm = h >= 12
+                DayStepper {
+                    objectName: "timeClockFormDay"
+                    text: form.vm.pickerDayText
+                    onEarlier: form.vm.dayEarlier()
+                    onLater: form.vm.dayLater()
                 }
-                function apply() {
-                    const h = (hour12 % 12) + (pm ? 12 : 0)
-                    if (target === "in") form.vm.setIn(day, h, minute)
-                    else if (target === "out") form.vm.setOut(day, h, minute)
-                }
-                DayStepper { objectName: "timeClockFormDay"; value: picker.day; onPicked: d => { picker.day = d; picker.apply() } }
                 Row {
                     spacing: Ui.w(8)
-                    KitButton { objectName: "timeClockFormHourDown"; text: "−"; onClicked: { picker.hour12 = picker.hour12 === 1 ? 12 : picker.hour12 - 1; picker.apply() } }
+                    KitButton { objectName: "timeClockFormHourDown"; text: "−"; onClicked: form.vm.hourDown() }
                     Text {
                         objectName: "timeClockFormTime"
                         anchors.verticalCenter: parent.verticalCenter
                         width: Ui.w(120); horizontalAlignment: Text.AlignHCenter
-                        text: picker.hour12 + ":" + (picker.minute < 10 ? "0" : "") + picker.minute + (picker.pm ? " PM" : " AM")
+                        text: form.vm.pickerTimeText + " " + form.vm.pickerHalfText
                         color: Theme.text; font: Theme.font("bodyLarge", Ui.sx)
                     }
-                    KitButton { objectName: "timeClockFormHourUp"; text: "+"; onClicked: { picker.hour12 = picker.hour12 % 12 + 1; picker.apply() } }
-                    KitButton { objectName: "timeClockFormMinuteDown"; text: "−5"; onClicked: { picker.minute = (picker.minute + 55) % 60; picker.apply() } }
-                    KitButton { objectName: "timeClockFormMinuteUp"; text: "+5"; onClicked: { picker.minute = (picker.minute + 5) % 60; picker.apply() } }
-                    KitButton { objectName: "timeClockFormAmPm"; text: picker.pm ? "PM" : "AM"; onClicked: { picker.pm = !picker.pm; picker.apply() } }
+                    KitButton { objectName: "timeClockFormHourUp"; text: "+"; onClicked: form.vm.hourUp() }
+                    KitButton { objectName: "timeClockFormMinuteDown"; text: "−5"; onClicked: form.vm.minutesDown() }
+                    KitButton { objectName: "timeClockFormMinuteUp"; text: "+5"; onClicked: form.vm.minutesUp() }
+                    KitButton { objectName: "timeClockFormAmPm"; text: form.vm.pickerHalfText; onClicked: form.vm.toggleHalf() }
                 }
             }
         }

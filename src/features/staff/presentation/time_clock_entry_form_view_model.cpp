@@ -6,6 +6,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace glimmerpad::staff {
 
 namespace {
@@ -61,6 +63,11 @@ QString TimeClockEntryFormViewModel::pickerTarget() const {
         break;
     }
     return {};
+}
+
+QString TimeClockEntryFormViewModel::pickerDayText() const {
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english.toString(pickDay_, QStringLiteral("MMM d, yyyy"));
 }
 
 QString TimeClockEntryFormViewModel::pickerTimeText() const {
@@ -124,6 +131,15 @@ void TimeClockEntryFormViewModel::pickDay(const QDate& day) {
         return;
     pickDay_ = day;
     applyPicker();
+}
+
+void TimeClockEntryFormViewModel::dayEarlier() {
+    pickDay(std::max(pickDay_.addDays(-1), firstDay()));
+}
+
+void TimeClockEntryFormViewModel::dayLater() {
+    const QDate today = (clock_ ? clock_() : QDateTime::currentDateTime()).date();
+    pickDay(std::clamp(pickDay_.addDays(1), firstDay(), std::max(today, firstDay())));
 }
 
 // The hour turns on the 12-hour dial and keeps its half of the day.

@@ -26,6 +26,8 @@ class TimeClockEntryFormViewModel : public QObject {
     // The picker: which time it changes ("", "in" or "out"), the day and the time it shows.
     Q_PROPERTY(QString pickerTarget READ pickerTarget NOTIFY changed)
     Q_PROPERTY(QDate pickerDay READ pickerDay NOTIFY changed)
+    // "Mar 5, 2025": the design's fixed English pattern.
+    Q_PROPERTY(QString pickerDayText READ pickerDayText NOTIFY changed)
     Q_PROPERTY(QString pickerTimeText READ pickerTimeText NOTIFY changed)
     Q_PROPERTY(QString pickerHalfText READ pickerHalfText NOTIFY changed)
 
@@ -48,6 +50,9 @@ public:
     QString outText() const;
     QString pickerTarget() const;
     QDate pickerDay() const { return pickDay_; }
+    QString pickerDayText() const;
+    // The first day the picker offers; the last is today.
+    static constexpr QDate firstDay() { return QDate(2024, 1, 1); }
     // "9:05": the picker's hour and minutes; "AM" or "PM".
     QString pickerTimeText() const;
     QString pickerHalfText() const;
@@ -61,6 +66,9 @@ public:
     Q_INVOKABLE void editOut();
     Q_INVOKABLE void closePicker();
     Q_INVOKABLE void pickDay(const QDate& day);
+    // A day earlier or later, kept between the first day and today.
+    Q_INVOKABLE void dayEarlier();
+    Q_INVOKABLE void dayLater();
     Q_INVOKABLE void hourUp();
     Q_INVOKABLE void hourDown();
     Q_INVOKABLE void minutesUp();

@@ -2,6 +2,7 @@
 
 #include "core/network/client/api_client.h"
 #include "core/staff/staff_fixture.h"
+#include "core/data/domain_bus.h"
 #include "features/staff/data/role_repository.h"
 
 using namespace glimmerpad;
@@ -50,7 +51,11 @@ TEST(RoleRepository, ListsCreatesChangesAndDeletesRolesOnThePrimary) {
     headers.set("X-Action-Token", token);
     auto client = std::make_shared<network::ApiClient>(
         std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint), headers);
-    staff::RoleRepository roles(client);
+    // Every staff list of the device reads again after a role write that went through.
+    data::DomainBus bus;
+    int staffReloads = 0;
+    bus.subscribe("staffList", {models::DataDomain::staff}, nullptr, [&] { ++staffReloads; });
+    staff::RoleRepository roles(client, data::DomainAnnouncer(&bus));
 
     const auto seeded = test::waitFor(roles.getAll());
     ASSERT_EQ(seeded.size(), 4u);
@@ -66,6 +71,7 @@ TEST(RoleRepository, ListsCreatesChangesAndDeletesRolesOnThePrimary) {
     EXPECT_EQ(all.back().permissions, PermissionSet{Permission::taxExempt});
     test::waitFor(roles.remove(id));
     EXPECT_EQ(test::waitFor(roles.getAll()).size(), 4u);
+    EXPECT_EQ(staffReloads, 3) << "create, update and delete each announce the staff lists; reads announce nothing";
 
     try {
         test::waitFor(roles.remove(seeded[3].id));
@@ -75,6 +81,7 @@ TEST(RoleRepository, ListsCreatesChangesAndDeletesRolesOnThePrimary) {
         EXPECT_EQ(e.reply->status, 409);
         EXPECT_EQ(e.errorCode(), "system_role");
     }
+    EXPECT_EQ(staffReloads, 3) << "a refused write announces nothing";
 }
 
 } // namespace

@@ -62,7 +62,9 @@ TEST(StaffScheduleRecords, EqualityTakesEveryFieldAndTheKindOfTime) {
     EXPECT_EQ(off, readsTimeOff(readsAt(5, 10, 0), readsAt(5, 12, 0)));
     EXPECT_NE(off, noted) << "only the note differs";
     EXPECT_NE(off, utc) << "the same instant, once in UTC and once in local time";
-    EXPECT_EQ(utc, utc);
+    const TimeOff utcAgain = readsTimeOff(readsAt(5, 10, 0).toUTC(), readsAt(5, 12, 0));
+    EXPECT_EQ(utc, utcAgain) << "built anew with the same UTC start";
+    EXPECT_EQ(std::hash<TimeOff>{}(utc), std::hash<TimeOff>{}(utcAgain));
 
     std::unordered_set<TimeOff> set{off, readsTimeOff(readsAt(5, 10, 0), readsAt(5, 12, 0)), noted, utc};
     EXPECT_EQ(set.size(), 3u);

@@ -4,7 +4,7 @@
 #include "core/network/client/api_client.h"
 #include "core/observability/obs_event.h"
 #include "features/staff/presentation/owner_pin_reset_dialog_view_model.h"
-#include "features/staff/presentation/staff_services.h"
+#include "features/staff/presentation/staff_screen_services.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "wait.h"
@@ -61,10 +61,15 @@ staff::StaffDto ownerResetOwner(std::int64_t id, QString name, std::optional<QSt
 struct OwnerResetRig {
     std::shared_ptr<OwnerResetFakePort> port = std::make_shared<OwnerResetFakePort>();
     QDateTime now = QDateTime(QDate(2025, 3, 5), QTime(10, 0));
-    OwnerPinResetDialogViewModel vm;
-    OwnerResetRig() {
-        AppLocalizations::instance().setLanguage(AppLanguage::English);
-        vm.configure(port, {}, [this] { return now; });
+    std::vector<obs::ObsEventDraft> filed;  // what the dialog filed with the event logger
+    OwnerPinResetDialogViewModel vm{services()};
+    OwnerResetRig() { AppLocalizations::instance().setLanguage(AppLanguage::English); }
+    staff::StaffScreenServices services() {
+        staff::StaffScreenServices s;
+        s.ownerPinReset = [p = port] { return p; };
+        s.screen.clock = [this] { return now; };
+        s.screen.report = [this](obs::ObsEventDraft d) { filed.push_back(std::move(d)); };
+        return s;
     }
     void toCodeStep() {
         vm.continueAsOwner();
@@ -178,13 +183,11 @@ TEST(OwnerPinResetDialog, EmailChecksSendFailuresAndSeveralOwners) {
          },
          "We couldn't send the code right now. Please try again later or contact support."},
     };
-    // A dialog opened without a reporter of its own files with the program's event logger.
-    std::vector<obs::ObsEventDraft> filed;
-    staff::StaffServices::instance().setReporter([&](obs::ObsEventDraft d) { filed.push_back(std::move(d)); });
+    // Each failure is filed with the program's event logger through the screens' services.
     for (const auto& [fail, text] : failures) {
         SCOPED_TRACE(text);
-        filed.clear();
         OwnerResetRig r;
+        auto& filed = r.filed;
         r.port->requestFails = fail;
         r.toCodeStep();
         EXPECT_EQ(r.vm.sendState(), OwnerPinResetDialogViewModel::SendState::Failed);
@@ -197,7 +200,6 @@ TEST(OwnerPinResetDialog, EmailChecksSendFailuresAndSeveralOwners) {
         EXPECT_EQ(filed[0].context["screen"], "pin_login");
         EXPECT_EQ(filed[0].context.dump().find("owner@salon.com"), std::string::npos) << "the address stays out";
     }
-    staff::StaffServices::instance().setReporter({});
 
     OwnerResetRig pick;
     pick.toCodeStep();

@@ -11,16 +11,17 @@
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/data/time_clock_repository.h"
 #include "features/staff/presentation/shift_badge_view_model.h"
-#include "features/staff/presentation/staff_services.h"
+#include "features/staff/presentation/staff_screen_services.h"
 #include "features/staff/presentation/staff_session_model.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "temp_dir.h"
+#include "wait.h"
 
 #include <QFile>
 #include <QTest>
 #include <QQuickWindow>
-#include <QScopeGuard>
+#include <QSignalSpy>
 
 using namespace glimmerpad;
 using staff::ShiftBadgeViewModel;
@@ -83,12 +84,15 @@ struct ShiftBadgeDevice {
     ~ShiftBadgeDevice() { session->dispose(); }
 
     void signIn() { EXPECT_TRUE(test::waitFor(session->login("2468"))); }
-    void wire(ShiftBadgeViewModel& vm) {
-        vm.setSessionService(session.get());
-        vm.setScheduleCache(cache.get());
-        vm.setCashSession(cash);
-        vm.setTimeClock(std::make_shared<staff::TimeClockRepository>(client));
-        vm.setClock([this] { return now; });
+    // The staff screens' services over this primary, as the staff module publishes them.
+    staff::StaffScreenServices services() {
+        staff::StaffScreenServices s;
+        s.screen.client = [c = client] { return c; };
+        s.screen.clock = [this] { return now; };
+        s.session = session.get();
+        s.scheduleCache = cache.get();
+        s.cashSession = [c = cash] { return c; };
+        return s;
     }
     void schedule(const json& shifts) {
         const auto r = store.call("PUT", "/api/staff/" + std::to_string(mia) + "/schedule", shifts.dump(), manager);
@@ -134,20 +138,20 @@ Rectangle {
         QQuickItem* item = harness.findItem(name);
         ASSERT_NE(item, nullptr) << name;
         harness.click(item);
-        settle();
     }
-    // Lets replies, bindings and the popovers' opening transitions finish.
-    void settle() {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        QTest::qWait(300);
+    // A tap on the anchor, then the popover open (or closed) as it should be.
+    bool toggle(const char* anchor, const char* popover, bool open) {
+        tap(anchor);
+        return test::waitUntil([&] { return popoverOpen(popover) == open; });
+    }
+    bool showsText(const QString& part) {
+        return test::waitUntil([&] { return text().contains(part); });
     }
 };
 
 TEST(ShiftBadge, SignedOutTakesNoSpaceAndShowsNothing) {
     ShiftBadgeDevice d(false);
-    ShiftBadgeViewModel vm;
-    d.wire(vm);
+    ShiftBadgeViewModel vm(d.services());
     ShiftBadgeScreen s;
     ASSERT_TRUE(s.load(vm));
     EXPECT_EQ(s.harness.findItem("badgeUnderTest")->implicitWidth(), 0);
@@ -155,10 +159,9 @@ TEST(ShiftBadge, SignedOutTakesNoSpaceAndShowsNothing) {
     EXPECT_EQ(s.text(), "");
 
     d.signIn();
-    s.settle();
-    ASSERT_NE(s.harness.findItem("shiftStatusPill"), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return s.harness.findItem("shiftStatusPill") != nullptr; }));
     EXPECT_GT(s.harness.findItem("badgeUnderTest")->implicitWidth(), 0);
-    EXPECT_TRUE(s.text().contains("Mia Lopez"));
+    EXPECT_TRUE(s.showsText("Mia Lopez"));
 }
 
 TEST(ShiftBadge, PillFollowsTheCashSessionAndKeepsItsLastAnswer) {
@@ -170,13 +173,18 @@ TEST(ShiftBadge, PillFollowsTheCashSessionAndKeepsItsLastAnswer) {
         bool fail;
         const char* label;
     };
-    ShiftBadgeViewModel vm;
-    d.wire(vm);
+    ShiftBadgeViewModel vm(d.services());
     d.cash->fail = true;
     ShiftBadgeScreen s;
     ASSERT_TRUE(s.load(vm));
-    s.settle();
     auto label = [&] { return s.harness.findItem("shiftStatusPillText")->property("text").toString(); };
+    // Each read ends (ready or failed) before the next step: the pill shows what it came to.
+    auto read = [&] {
+        QSignalSpy ended(vm.cashSessionQuery(), &Query::settled);
+        vm.refreshSession();
+        return ended.size() > 0 || ended.wait(5000);
+    };
+    ASSERT_TRUE(read());
     EXPECT_EQ(label(), "—") << "a first read that fails leaves nothing known";
     const Step steps[] = {
         {"open", true, false, "On shift"},
@@ -189,21 +197,19 @@ TEST(ShiftBadge, PillFollowsTheCashSessionAndKeepsItsLastAnswer) {
         SCOPED_TRACE(step.name);
         d.cash->open = step.open;
         d.cash->fail = step.fail;
-        vm.refreshSession();
-        s.settle();
+        ASSERT_TRUE(read());
         EXPECT_EQ(label(), step.label);
     }
     AppLocalizations::instance().setLanguage(AppLanguage::TraditionalChinese);
-    s.settle();
     EXPECT_EQ(label(), "本班營業");
     AppLocalizations::instance().setLanguage(AppLanguage::English);
 
-    // Without any cash-session service nothing is ever known.
-    ShiftBadgeViewModel bare;
-    d.wire(bare);
-    bare.setCashSession(nullptr);
+    // Without any cash-session service nothing is ever read, so nothing is known.
+    staff::StaffScreenServices none = d.services();
+    none.cashSession = [] { return std::shared_ptr<staff::CashSessionPort>(); };
+    ShiftBadgeViewModel bare(none);
     bare.refreshSession();
-    s.settle();
+    EXPECT_EQ(bare.cashSessionQuery()->status(), Query::Status::Idle);
     EXPECT_EQ(bare.pillText(), "—");
 }
 
@@ -211,36 +217,30 @@ TEST(ShiftBadge, PillTapTogglesTheSessionPopoverAndColoursTheDot) {
     ShiftBadgeDevice d(true);
     d.signIn();
     ASSERT_EQ(d.openClocks(), 1) << "shift mode clocks in at sign-in";
-    ShiftBadgeViewModel vm;
-    d.wire(vm);
+    ShiftBadgeViewModel vm(d.services());
     d.cash->open = true;
     ShiftBadgeScreen s;
     ASSERT_TRUE(s.load(vm));
-    s.settle();
-    QQuickItem* dot = s.harness.findItem("shiftStatusPillDot");
-    const QColor closedDot = dot->property("color").value<QColor>();
-    EXPECT_EQ(closedDot, QColor("#2F7A57")) << "green while the session is open";
+    auto dotColor = [&] { return s.harness.findItem("shiftStatusPillDot")->property("color").value<QColor>(); };
+    ASSERT_TRUE(test::waitUntil([&] { return vm.pillState() == ShiftBadgeViewModel::PillState::Open; }));
+    const QColor closedDot = dotColor();
+    EXPECT_EQ(closedDot, ThemeController::instance().onShift()) << "the on-shift green while the session is open";
 
-    s.tap("shiftStatusPill");
-    ASSERT_TRUE(s.popoverOpen("sessionClockPopover"));
-    EXPECT_NE(dot->property("color").value<QColor>(), closedDot) << "the primary colour while open";
-    const QString text = s.text();
-    EXPECT_TRUE(text.contains("Time Clock")) << text.toStdString();
-    EXPECT_EQ(s.harness.findItem("sessionClockOpenClocks")->childItems()[0]->property("text").toString(), "1");
+    ASSERT_TRUE(s.toggle("shiftStatusPill", "sessionClockPopover", true));
+    EXPECT_NE(dotColor(), closedDot) << "the primary colour while open";
+    EXPECT_TRUE(s.showsText("Time Clock"));
+    QQuickItem* count = s.harness.findItem("sessionClockOpenClocks")->childItems()[0];
+    EXPECT_TRUE(test::waitUntil([&] { return count->property("text").toString() == "1"; }));
     s.harness.shot("shift_badge_session_popover_light_en");
 
-    s.tap("shiftStatusPill");
-    EXPECT_FALSE(s.popoverOpen("sessionClockPopover")) << "the second tap closes it";
-    EXPECT_EQ(dot->property("color").value<QColor>(), closedDot);
+    ASSERT_TRUE(s.toggle("shiftStatusPill", "sessionClockPopover", false)) << "the second tap closes it";
+    EXPECT_EQ(dotColor(), closedDot);
 
     // The "Time Clock" row closes the popover and opens who is clocked in, read from the primary.
-    staff::StaffServices::instance().setClientSource([c = d.client] { return c; });
-    const auto forget = qScopeGuard([] { staff::StaffServices::instance().setClientSource({}); });
-    s.tap("shiftStatusPill");
+    ASSERT_TRUE(s.toggle("shiftStatusPill", "sessionClockPopover", true));
     s.tap("sessionClockTimeClock");
-    EXPECT_FALSE(s.popoverOpen("sessionClockPopover"));
-    ASSERT_TRUE(test::detail::runEventsUntil([&] { return s.text().contains("On shift (1)"); }, 5000))
-        << s.text().toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return !s.popoverOpen("sessionClockPopover"); }));
+    ASSERT_TRUE(s.showsText("On shift (1)")) << s.text().toStdString();
     EXPECT_TRUE(s.text().contains("Mia Lopez"));
 }
 
@@ -251,38 +251,33 @@ TEST(ShiftBadge, ShiftPopoverShowsTodaysShiftsLeaveAndClockIn_EndShiftSignsOutAn
     // Extra hours count as leave in the popover, whatever their effect.
     d.timeOff("2025-03-04T10:00:00", "2025-03-04T11:00:00", "Extra Hours");
     d.signIn();
-    ShiftBadgeViewModel vm;
-    d.wire(vm);
+    ShiftBadgeViewModel vm(d.services());
     ShiftBadgeScreen s;
     ASSERT_TRUE(s.load(vm));
     EXPECT_EQ(s.harness.findItem("userInfoBadgeInitials")->property("text").toString(), "ML");
 
-    s.tap("userInfoBadge");
-    ASSERT_TRUE(s.popoverOpen("shiftPopover"));
-    const QString text = s.text();
-    EXPECT_TRUE(text.contains("Mia Lopez\nManager")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Today\n9:00 AM – 1:00 PM, 2:00 PM – 6:00 PM\nOn leave\nClocked in at 9:00 AM\nEnd Shift"))
-        << text.toStdString();
+    ASSERT_TRUE(s.toggle("userInfoBadge", "shiftPopover", true));
+    EXPECT_TRUE(s.showsText("Mia Lopez\nManager")) << s.text().toStdString();
+    EXPECT_TRUE(s.showsText("Today\n9:00 AM – 1:00 PM, 2:00 PM – 6:00 PM\nOn leave\nClocked in at 9:00 AM\nEnd Shift"))
+        << s.text().toStdString();
     s.harness.shot("shift_badge_shift_popover_light_en");
 
     s.tap("shiftPopoverEnd");
-    EXPECT_FALSE(s.popoverOpen("shiftPopover"));
-    test::detail::runEventsUntil([&] { return !d.session->signedIn(); }, 5000);
-    EXPECT_FALSE(d.session->signedIn());
-    EXPECT_EQ(d.openClocks(), 0) << "ending the shift clocks out";
-    s.settle();
-    EXPECT_EQ(s.harness.findItem("userInfoBadge"), nullptr) << "signing out removes the badges";
+    EXPECT_TRUE(test::waitUntil([&] { return !s.popoverOpen("shiftPopover"); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !d.session->signedIn(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return d.openClocks() == 0; })) << "ending the shift clocks out";
+    EXPECT_TRUE(test::waitUntil([&] { return s.harness.findItem("userInfoBadge") == nullptr; }))
+        << "signing out removes the badges";
 }
 
 TEST(ShiftBadge, WithoutShiftModeOnlyTheNameAndEndSession) {
     ShiftBadgeDevice d(false);
     d.schedule(json::array({json{{"weekday", 2}, {"startMinute", 540}, {"endMinute", 780}}}));
     d.signIn();
-    ShiftBadgeViewModel vm;
-    d.wire(vm);
+    ShiftBadgeViewModel vm(d.services());
     ShiftBadgeScreen s;
     ASSERT_TRUE(s.load(vm));
-    s.tap("userInfoBadge");
+    ASSERT_TRUE(s.toggle("userInfoBadge", "shiftPopover", true));
     const QString text = s.text();
     EXPECT_TRUE(text.contains("Mia Lopez\nManager\nEnd Session")) << text.toStdString();
     EXPECT_FALSE(text.contains("Today"));
@@ -290,28 +285,26 @@ TEST(ShiftBadge, WithoutShiftModeOnlyTheNameAndEndSession) {
 
     // Signing out elsewhere takes the badge and its open popover away.
     test::waitFor(d.session->logout());
-    s.settle();
-    EXPECT_FALSE(s.popoverOpen("shiftPopover"));
-    EXPECT_EQ(s.text(), "");
+    EXPECT_TRUE(test::waitUntil([&] { return !s.popoverOpen("shiftPopover") && s.text().isEmpty(); }));
 }
 
 TEST(ShiftBadge, ATimeOffEndingNowShowsNoLeave_ReopeningShowsWhatIsKept) {
     ShiftBadgeDevice d(true);
     d.timeOff("2025-03-04T09:30:00", "2025-03-04T10:30:00", "Vacation");
     d.signIn();
-    ShiftBadgeViewModel vm;
-    d.wire(vm);
+    ShiftBadgeViewModel vm(d.services());
     ShiftBadgeScreen s;
     ASSERT_TRUE(s.load(vm));
-    s.tap("userInfoBadge");
-    const QString text = s.text();
-    EXPECT_TRUE(text.contains("No shift today")) << text.toStdString();
-    EXPECT_FALSE(text.contains("On leave")) << "it ends exactly now";
+    QSignalSpy dayReads(vm.shiftDayQuery(), &Query::settled);
+    ASSERT_TRUE(s.toggle("userInfoBadge", "shiftPopover", true));
+    ASSERT_TRUE(dayReads.size() > 0 || dayReads.wait(5000));
+    EXPECT_TRUE(s.showsText("No shift today")) << s.text().toStdString();
+    EXPECT_FALSE(s.text().contains("On leave")) << "it ends exactly now";
 
     d.store.db->execute("DELETE FROM staff_time_off");
     d.now = d.now.addSecs(-60);
-    s.tap("userInfoBadge");
-    s.tap("userInfoBadge");
+    ASSERT_TRUE(s.toggle("userInfoBadge", "shiftPopover", false));
+    ASSERT_TRUE(s.toggle("userInfoBadge", "shiftPopover", true));
     EXPECT_TRUE(s.text().contains("On leave")) << "the kept list shows at once when it opens again";
 }
 
@@ -325,21 +318,20 @@ TEST(ShiftBadge, ShotsInLightAndDarkInEnglishAndChinese) {
         for (const auto language : {AppLanguage::English, AppLanguage::TraditionalChinese}) {
             ThemeController::instance().setDark(dark);
             AppLocalizations::instance().setLanguage(language);
-            ShiftBadgeViewModel vm;
-            d.wire(vm);
+            ShiftBadgeViewModel vm(d.services());
             ShiftBadgeScreen s;
             ASSERT_TRUE(s.load(vm));
-            s.settle();
             const bool en = language == AppLanguage::English;
-            EXPECT_EQ(s.harness.findItem("shiftStatusPillText")->property("text").toString(), en ? "On shift" : "本班營業");
-            s.tap("userInfoBadge");
-            const QString text = s.text();
-            EXPECT_TRUE(text.contains(en ? "End Shift" : "結束班次")) << text.toStdString();
-            EXPECT_TRUE(text.contains(en ? "On leave" : "休假中")) << text.toStdString();
+            QQuickItem* pill = s.harness.findItem("shiftStatusPillText");
+            EXPECT_TRUE(test::waitUntil([&] { return pill->property("text").toString() == (en ? "On shift" : "本班營業"); }));
+            ASSERT_TRUE(s.toggle("userInfoBadge", "shiftPopover", true));
+            EXPECT_TRUE(s.showsText(en ? "End Shift" : "結束班次")) << s.text().toStdString();
+            EXPECT_TRUE(s.showsText(en ? "On leave" : "休假中")) << s.text().toStdString();
             const QString name = QString("shift_badge_%1_%2").arg(dark ? "dark" : "light", en ? "en" : "zh");
             s.harness.shot(name);
-            s.tap("userInfoBadge");
-            s.tap("shiftStatusPill");
+            ASSERT_TRUE(s.toggle("userInfoBadge", "shiftPopover", false));
+            ASSERT_TRUE(s.toggle("shiftStatusPill", "sessionClockPopover", true));
+            EXPECT_TRUE(test::waitUntil([&] { return vm.openClocks() == 1; }));
             s.harness.shot(name + "_session");
         }
     }

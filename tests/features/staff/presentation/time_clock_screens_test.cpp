@@ -7,14 +7,21 @@
 #include "features/staff/data/time_clock_repository.h"
 #include "features/staff/presentation/clock_pin_dialog_view_model.h"
 #include "features/staff/presentation/clock_roster_view_model.h"
-#include "features/staff/presentation/staff_services.h"
+#include "core/data/domain_bus.h"
 #include "features/staff/presentation/time_clock_entry_form_view_model.h"
 #include "features/staff/presentation/time_clock_manage_view_model.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
+#include "shared/ui/query.h"
+#include "shared/ui/screen_services.h"
+#include "wait.h"
 
+#include <QQuickItem>
 #include <QSignalSpy>
+
+#include <functional>
 
 using namespace glimmerpad;
 using staff::TimeClockManageViewModel;
@@ -24,6 +31,8 @@ namespace {
 struct TimeClockScreenStore {
     test::StaffStore store;
     std::shared_ptr<network::ApiClient> client;
+    data::DomainBus bus;
+    std::vector<obs::ObsEventDraft> events;  // what the screens filed
     std::int64_t lena = 0;
     std::int64_t omar = 0;
     TimeClockScreenStore() {
@@ -41,39 +50,57 @@ struct TimeClockScreenStore {
         store.setLocalNow(at(15, 18, 0));
     }
     static QDateTime at(int day, int h, int m) { return QDateTime(QDate(2025, 3, day), QTime(h, m), Qt::LocalTime); }
+    // Every screen's services over this primary, as the container hands them out.
+    ScreenServices services(std::shared_ptr<network::ApiClient> over = {}) {
+        ScreenServices s;
+        s.client = [c = over ? over : client] { return c; };
+        s.bus = &bus;
+        s.report = [this](obs::ObsEventDraft d) { events.push_back(std::move(d)); };
+        s.clock = [] { return at(15, 18, 0); };
+        return s;
+    }
 };
+
+// A visible item anywhere in the window, the dialogs on the overlay included.
+QQuickItem* timeClockVisibleItem(test::QmlHarness& harness, const char* name) {
+    std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* item) -> QQuickItem* {
+        if (!item->isVisible())
+            return nullptr;
+        if (item->objectName() == QLatin1String(name))
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = walk(child))
+                return found;
+        return nullptr;
+    };
+    return walk(harness.view().contentItem());
+}
+
+bool timeClockDialogShowing(test::QmlHarness& harness, const char* button) {
+    return timeClockVisibleItem(harness, button) != nullptr;
+}
+
+void clickAnywhere(test::QmlHarness& harness, const char* name) {
+    QQuickItem* item = timeClockVisibleItem(harness, name);
+    ASSERT_NE(item, nullptr) << name;
+    harness.click(item);
+}
 
 bool timeClockSettle(TimeClockManageViewModel& vm) {
     return test::detail::runEventsUntil(
-        [&] {
-            return vm.staffStatus() != TimeClockManageViewModel::Status::Loading &&
-                   vm.entriesStatus() != TimeClockManageViewModel::Status::Loading;
-        },
-        5000);
+        [&] { return !vm.staffQuery()->loading() && !vm.entriesQuery()->loading(); }, 5000);
 }
 
-// The warnings the staff screens file while it lives.
-struct TimeClockFiledEvents {
-    std::vector<obs::ObsEventDraft> events;
-    TimeClockFiledEvents() {
-        staff::StaffServices::instance().setReporter([this](obs::ObsEventDraft d) { events.push_back(std::move(d)); });
-    }
-    ~TimeClockFiledEvents() { staff::StaffServices::instance().setReporter({}); }
-};
-
-void timeClockWrite(TimeClockManageViewModel& vm, const std::function<void()>& action) {
-    QSignalSpy done(&vm, &TimeClockManageViewModel::writeFinished);
-    action();
-    ASSERT_TRUE(done.size() > 0 || done.wait(5000));
+// A write, then the records it made the screen read again.
+bool timeClockWrite(TimeClockManageViewModel& vm, QCoro::Task<bool> write) {
+    const bool ok = test::waitFor(std::move(write));
     timeClockSettle(vm);
+    return ok;
 }
 
 TEST(TimeClockManage, ListsRecordsOfTheChosenStaffAndRange_WritesReportInTheUsersWords) {
     TimeClockScreenStore t;
-    TimeClockFiledEvents filed;
-    TimeClockManageViewModel vm;
-    vm.setClient(t.client);
-    vm.setClock([] { return TimeClockScreenStore::at(15, 18, 0); });
+    TimeClockManageViewModel vm(t.services());
     vm.load();
     ASSERT_TRUE(timeClockSettle(vm));
     EXPECT_EQ(vm.staff().size(), 3) << "deactivated staff are not listed";
@@ -87,33 +114,32 @@ TEST(TimeClockManage, ListsRecordsOfTheChosenStaffAndRange_WritesReportInTheUser
     timeClockSettle(vm);
     EXPECT_EQ(vm.paneKey(), QString::number(t.lena) + "|2025-03-02|2025-03-15");
 
-    timeClockWrite(vm, [&] { vm.add(TimeClockScreenStore::at(15, 19, 0), QDateTime()); });
+    EXPECT_FALSE(timeClockWrite(vm, vm.add(TimeClockScreenStore::at(15, 19, 0), QDateTime())));
     EXPECT_EQ(AppToast::instance().message(), "Clock times can't be in the future.");
     EXPECT_TRUE(vm.entries().isEmpty()) << "a refused write leaves the list";
-    ASSERT_EQ(filed.events.size(), 1u);
-    EXPECT_EQ(filed.events[0].severity, obs::ObsSeverity::warning);
-    EXPECT_EQ(filed.events[0].context["reason"], "time_clock_create");
-    EXPECT_EQ(filed.events[0].context["staffId"], t.lena);
+    ASSERT_EQ(t.events.size(), 1u);
+    EXPECT_EQ(t.events[0].severity, obs::ObsSeverity::warning);
+    EXPECT_EQ(t.events[0].context["reason"], "time_clock_create");
+    EXPECT_EQ(t.events[0].context["staffId"], t.lena);
 
-    timeClockWrite(vm, [&] { vm.add(TimeClockScreenStore::at(14, 22, 50), TimeClockScreenStore::at(15, 0, 20)); });
+    EXPECT_TRUE(timeClockWrite(vm, vm.add(TimeClockScreenStore::at(14, 22, 50), TimeClockScreenStore::at(15, 0, 20))));
     EXPECT_EQ(AppToast::instance().message(), "Saved");
-    ASSERT_EQ(vm.entries().size(), 1);
+    ASSERT_EQ(vm.entries().size(), 1) << "the write's announcement read the list again";
     QVariantMap card = vm.entries()[0].toMap();
     EXPECT_EQ(card["line"].toString(), "Mar 14, 10:50 PM  →  Mar 15, 12:20 AM");
     EXPECT_EQ(card["worked"].toString(), "1h 30m (full shift)");
     EXPECT_TRUE(card["edited"].toBool()) << "entered by hand";
 
     const qint64 id = card["id"].toLongLong();
-    timeClockWrite(vm, [&] { vm.update(id, TimeClockScreenStore::at(14, 22, 50), QDateTime()); });
+    timeClockWrite(vm, vm.update(id, TimeClockScreenStore::at(14, 22, 50), QDateTime()));
     card = vm.entries()[0].toMap();
     EXPECT_TRUE(card["line"].toString().endsWith("Still clocked in")) << "a correction without a clock-out reopens it";
 
-    timeClockWrite(vm,
-                   [&] { vm.update(id, TimeClockScreenStore::at(14, 22, 50), TimeClockScreenStore::at(14, 22, 0)); });
+    EXPECT_FALSE(timeClockWrite(vm, vm.update(id, TimeClockScreenStore::at(14, 22, 50), TimeClockScreenStore::at(14, 22, 0))));
     EXPECT_EQ(AppToast::instance().message(), "Clock-out must be after clock-in.");
-    ASSERT_EQ(filed.events.size(), 2u) << "the writes that went through filed nothing";
-    EXPECT_EQ(filed.events[1].context["reason"], "time_clock_update");
-    EXPECT_EQ(filed.events[1].context["entryId"], id);
+    ASSERT_EQ(t.events.size(), 2u) << "the writes that went through filed nothing";
+    EXPECT_EQ(t.events[1].context["reason"], "time_clock_update");
+    EXPECT_EQ(t.events[1].context["entryId"], id);
 
     vm.setRange(QDate(2025, 3, 1), QDate(2025, 3, 10));
     timeClockSettle(vm);
@@ -122,9 +148,55 @@ TEST(TimeClockManage, ListsRecordsOfTheChosenStaffAndRange_WritesReportInTheUser
     timeClockSettle(vm);
     ASSERT_EQ(vm.entries().size(), 1);
 
-    timeClockWrite(vm, [&] { vm.remove(id); });
+    EXPECT_TRUE(timeClockWrite(vm, vm.remove(id)));
     EXPECT_EQ(AppToast::instance().message(), "Entry deleted");
     EXPECT_TRUE(vm.entries().isEmpty());
+
+    // A read the primary refuses reads to staff in their words, never as the route's code: a stylist
+    // may not read the time clock records.
+    network::Headers stylist;
+    stylist.set("Authorization", "Bearer " + t.store.lanTokens.at(test::kSecondDevice));
+    stylist.set("X-Action-Token", t.store.tokenFor("1357"));
+    TimeClockManageViewModel refused(t.services(std::make_shared<network::ApiClient>(
+        std::make_shared<network::InProcessTransport>(t.store.pipeline, t.store.fx.cert.fingerprint), stylist)));
+    refused.load();
+    timeClockSettle(refused);
+    Query* failed = refused.staffQuery()->failed() ? refused.staffQuery() : refused.entriesQuery();
+    ASSERT_TRUE(failed->failed());
+    EXPECT_EQ(failed->errorText(), "You don't have permission to do this. Ask a manager.");
+    AppLocalizations::instance().setLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_EQ(failed->errorText(), QString::fromUtf8("您沒有執行此操作的權限，請洽詢經理。"));
+    AppLocalizations::instance().setLanguage(AppLanguage::English);
+}
+
+// A clock record written on the manager reaches the roster of the top bar through the data domain,
+// on the same device and without anyone asking; a write the primary refused tells nobody.
+TEST(TimeClockDomains, AnEditOnOneScreenReloadsAnotherScreensQuery_ARefusedOneReloadsNothing) {
+    TimeClockScreenStore t;
+    TimeClockManageViewModel manager(t.services());
+    staff::ClockRosterViewModel roster(t.services());
+    manager.load();
+    ASSERT_TRUE(timeClockSettle(manager));
+    manager.select(t.lena);
+    timeClockSettle(manager);
+    QSignalSpy rosterLoads(roster.clocksQuery(), &Query::settled);
+    roster.reload();
+    ASSERT_TRUE(rosterLoads.wait(5000));
+    EXPECT_EQ(roster.heading(), "On shift (0)");
+
+    // An open record: Lena is clocked in from 9:00.
+    ASSERT_TRUE(test::waitFor(manager.add(TimeClockScreenStore::at(15, 9, 0), QDateTime())));
+    ASSERT_TRUE(rosterLoads.size() > 1 || rosterLoads.wait(5000)) << "the roster read again by itself";
+    EXPECT_EQ(roster.heading(), "On shift (1)");
+    EXPECT_EQ(roster.rows()[0].toMap()["name"].toString(), "Lena");
+    timeClockSettle(manager);
+
+    const int loadsBefore = rosterLoads.size();
+    QSignalSpy rosterChanges(roster.clocksQuery(), &Query::changed);
+    EXPECT_FALSE(test::waitFor(manager.add(TimeClockScreenStore::at(15, 21, 0), QDateTime()))) << "in the future";
+    EXPECT_EQ(rosterChanges.size(), 0) << "a refused write announces nothing";
+    EXPECT_FALSE(roster.clocksQuery()->loading());
+    EXPECT_EQ(rosterLoads.size(), loadsBefore);
 }
 
 TEST(TimeClockManage, NoActiveStaffShowsTheHint) {
@@ -137,8 +209,9 @@ TEST(TimeClockManage, NoActiveStaffShowsTheHint) {
     auto client = std::make_shared<network::ApiClient>(
         std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint), headers);
     store.db->execute("UPDATE staff SET is_active = 0");
-    TimeClockManageViewModel vm;
-    vm.setClient(client);
+    ScreenServices services;
+    services.client = [client] { return client; };
+    TimeClockManageViewModel vm(services);
     test::QmlHarness harness;
     ASSERT_TRUE(
         harness.load("features/staff/presentation/TimeClockManageScreen.qml", {{"vm", QVariant::fromValue(&vm)}}));
@@ -158,10 +231,11 @@ TEST(TimeClockManageScreen, ShotsInLightAndDarkInEnglishAndChinese) {
         for (const auto language : {AppLanguage::English, AppLanguage::SimplifiedChinese}) {
             AppLocalizations::instance().setLanguage(language);
             ThemeController::instance().setDark(dark);
-            TimeClockManageViewModel vm;
-            vm.setClient(t.client);
-            vm.setClock([] { return TimeClockScreenStore::at(15, 18, 0); });
             test::QmlHarness harness;
+            KitDialogs kit([&harness] { return harness.root(); });
+            ScreenServices services = t.services();
+            services.dialogs = &kit;
+            TimeClockManageViewModel vm(services);
             ASSERT_TRUE(harness.load("features/staff/presentation/TimeClockManageScreen.qml",
                                      {{"vm", QVariant::fromValue(&vm)}}));
             timeClockSettle(vm);
@@ -175,9 +249,26 @@ TEST(TimeClockManageScreen, ShotsInLightAndDarkInEnglishAndChinese) {
             const QString name = QString("time_clock_manage_%1_%2")
                                      .arg(dark ? "dark" : "light", language == AppLanguage::English ? "en" : "zh");
             harness.shot(name);
+            // The range picker and the delete confirmation are the kit's dialogs.
+            harness.click(harness.findItem("timeClockRangeButton"));
+            ASSERT_TRUE(test::waitUntil([&] { return timeClockDialogShowing(harness, "dateRangeCancel"); }));
+            harness.shot(name + "_range");
+            clickAnywhere(harness, "dateRangeCancel");
+            ASSERT_TRUE(test::waitUntil([&] { return !timeClockDialogShowing(harness, "dateRangeCancel"); }));
+            const qint64 first = vm.entries()[0].toMap()["id"].toLongLong();
+            harness.click(harness.findItem("timeClockDelete_" + QString::number(first)));
+            ASSERT_TRUE(test::waitUntil([&] { return timeClockDialogShowing(harness, "settingsConfirmCancel"); }));
+            harness.shot(name + "_delete");
+            clickAnywhere(harness, "settingsConfirmCancel");
+            ASSERT_TRUE(test::waitUntil([&] { return !timeClockDialogShowing(harness, "settingsConfirmCancel"); }));
+            EXPECT_EQ(vm.entries().size(), 2) << "cancelled: nothing deleted";
+
             harness.click(harness.findItem("timeClockAddEntry"));
             QCoreApplication::processEvents();
             EXPECT_TRUE(harness.findItem("timeClockEntryForm")->isVisible());
+            harness.click(harness.findItem("timeClockFormOut"));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(harness.findItem("timeClockFormPicker")->isVisible());
             harness.shot(name + "_form");
         }
     }
@@ -214,16 +305,44 @@ TEST(TimeClockEntryForm, RefusesAClockOutAtOrBeforeTheClockIn) {
     EXPECT_FALSE(submitted.last()[1].toDateTime().isValid()) << "a cleared clock-out sends an open record";
 }
 
+// The picker under the fields: the hour turns on the 12-hour dial and keeps its half of the day,
+// minutes move by five, the day stays between 1 January 2024 and today.
+TEST(TimeClockEntryForm, ThePickerChangesOneTimeWithinItsBounds) {
+    staff::TimeClockEntryFormViewModel form([] { return QDateTime(QDate(2025, 3, 5), QTime(18, 0)); });
+    form.startEdit(QDateTime(QDate(2025, 3, 5), QTime(11, 55)), QDateTime());
+    form.editOut();
+    EXPECT_EQ(form.pickerTarget(), "out");
+    EXPECT_EQ(form.pickerTimeText(), "11:55") << "an open record's clock-out starts from its clock-in";
+    form.hourUp();
+    EXPECT_EQ(form.outAt().toDateTime(), QDateTime(QDate(2025, 3, 5), QTime(0, 55))) << "12 AM: the half stays";
+    form.toggleHalf();
+    form.minutesUp();
+    EXPECT_EQ(form.outAt().toDateTime(), QDateTime(QDate(2025, 3, 5), QTime(12, 0)));
+    EXPECT_EQ(form.pickerTimeText() + " " + form.pickerHalfText(), "12:00 PM");
+    form.hourDown();
+    form.minutesDown();
+    EXPECT_EQ(form.outAt().toDateTime(), QDateTime(QDate(2025, 3, 5), QTime(23, 55)));
+    form.dayLater();
+    EXPECT_EQ(form.pickerDay(), QDate(2025, 3, 5)) << "not beyond today";
+    form.dayEarlier();
+    EXPECT_EQ(form.pickerDayText(), "Mar 4, 2025");
+    EXPECT_EQ(form.inAt(), QDateTime(QDate(2025, 3, 5), QTime(11, 55))) << "only the picked time changes";
+
+    form.startEdit(QDateTime(QDate(2024, 1, 1), QTime(9, 0)), QDateTime());
+    form.editIn();
+    form.dayEarlier();
+    EXPECT_EQ(form.inAt(), QDateTime(QDate(2024, 1, 1), QTime(9, 0))) << "not before the first day";
+    form.clearOut();
+    EXPECT_EQ(form.pickerTarget(), "");
+}
+
 TEST(ClockPinDialog, FourDigitsToggleAndEveryFailureShakesWithItsLine) {
     TimeClockScreenStore t;
     t.store.setLocalNow(TimeClockScreenStore::at(15, 9, 5));
     auto transport = std::make_shared<network::InProcessTransport>(t.store.pipeline, t.store.fx.cert.fingerprint);
     network::Headers headers;
     headers.set("Authorization", "Bearer " + t.store.lanTokens.at(test::kSecondDevice));
-    auto repo = std::make_shared<staff::TimeClockRepository>(std::make_shared<network::ApiClient>(transport, headers));
-    TimeClockFiledEvents filed;
-    staff::ClockPinDialogViewModel vm;
-    vm.setRepository(repo);
+    staff::ClockPinDialogViewModel vm(t.services(std::make_shared<network::ApiClient>(transport, headers)));
     QSignalSpy finished(&vm, &staff::ClockPinDialogViewModel::finished);
     QSignalSpy rejected(&vm, &staff::ClockPinDialogViewModel::rejected);
     auto settle = [&] { test::detail::runEventsUntil([&] { return !vm.busy(); }, 5000); };
@@ -254,8 +373,8 @@ TEST(ClockPinDialog, FourDigitsToggleAndEveryFailureShakesWithItsLine) {
     settle();
     EXPECT_EQ(vm.errorText(), "Can't reach the main device. Check the connection and try again.");
     // The refused PIN and the unreachable primary are each a warning; the PINs stay out of them.
-    ASSERT_EQ(filed.events.size(), 2u);
-    for (const auto& e : filed.events) {
+    ASSERT_EQ(t.events.size(), 2u);
+    for (const auto& e : t.events) {
         EXPECT_EQ(e.severity, obs::ObsSeverity::warning);
         EXPECT_EQ(e.message.rfind("ClockPinDialog._submit failed: ", 0), 0u) << e.message;
         EXPECT_TRUE(e.context.contains("kind"));
@@ -272,16 +391,17 @@ TEST(ClockPinDialog, FourDigitsToggleAndEveryFailureShakesWithItsLine) {
     ASSERT_EQ(finished.size(), 2);
     EXPECT_EQ(finished[1][1].toString(), "Clocked Out");
     EXPECT_EQ(finished[1][2].toString(), "Lena clocked out · 8h 45m");
-    EXPECT_EQ(filed.events.size(), 2u) << "a toggle that went through files nothing";
+    EXPECT_EQ(t.events.size(), 2u) << "a toggle that went through files nothing";
 }
 
 TEST(ClockRoster, ListsWhoIsClockedInWithTheirTimes) {
     TimeClockScreenStore t;
     auto repo = std::make_shared<staff::TimeClockRepository>(t.client);
-    staff::ClockRosterViewModel roster;
-    roster.setRepository(repo);
-    roster.setClock([] { return TimeClockScreenStore::at(15, 10, 50); });
-    QSignalSpy loaded(&roster, &staff::ClockRosterViewModel::loaded);
+    ScreenServices services = t.services();
+    services.bus = nullptr;  // read only when asked
+    services.clock = [] { return TimeClockScreenStore::at(15, 10, 50); };
+    staff::ClockRosterViewModel roster(services);
+    QSignalSpy loaded(roster.clocksQuery(), &Query::settled);
     roster.reload();
     ASSERT_TRUE(loaded.size() > 0 || loaded.wait(5000));
     EXPECT_EQ(roster.heading(), "On shift (0)");
@@ -308,7 +428,7 @@ TEST(ClockPinDialogScreen, ShotsAndTheFeedbackToast) {
         for (const auto language : {AppLanguage::English, AppLanguage::TraditionalChinese}) {
             AppLocalizations::instance().setLanguage(language);
             ThemeController::instance().setDark(dark);
-            staff::ClockPinDialogViewModel vm;
+            staff::ClockPinDialogViewModel vm{ScreenServices{}};
             test::QmlHarness harness(QSize(1280, 800));
             ASSERT_TRUE(
                 harness.load("features/staff/presentation/ClockPinCard.qml", {{"vm", QVariant::fromValue(&vm)}}));
