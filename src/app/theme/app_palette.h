@@ -83,12 +83,17 @@ struct AppTextStyle {
     int weight = 400;
     double letterSpacing = 0;
     bool muted = false;
+    bool italic = false;
+    bool underline = false;
 };
 
 // The named styles: displayLarge, displayMedium, headlineMedium, titleLarge, titleMedium,
 // bodyLarge, bodyMedium, labelLarge, plus the component styles appBarTitle, dialogTitle,
-// navigationLabel, filledButton, textButton, inputLabel, floatingLabel, hint, prefix, suffix.
-// Unknown names answer the body style.
+// navigationLabel, filledButton, textButton, inputLabel, floatingLabel, hint, prefix, suffix; and
+// the styles of the staff screens: listTitle, caption, captionStrong, chip, bodyCompact,
+// bodyMediumItalic, rowAction, link, popoverName, sheetTitle, countdown, dialogButton,
+// dialogButtonQuiet, brandName, brandWelcome, lead, fineprint, pinTitle, keypadDigit, numpadDigit,
+// codeInput. Unknown names answer the body style.
 AppTextStyle appTextStyle(const QString& name);
 
 enum class ThemeMode { System, Light, Dark };

@@ -78,6 +78,54 @@ Table buildTable(bool dark) {
     set(Role::switchTrackOn, withAlpha(t.accentTrack, 0.40));
     set(Role::scrim, withAlpha(QColor(Qt::black), 0.45));
     set(Role::shadow, withAlpha(QColor(Qt::black), dark ? 0.45 : 0.18));
+    // No colour at all: a fill or stroke that is not drawn.
+    set(Role::clear, QColor(Qt::transparent));
+    // The chosen row of a list (the time clock's staff column).
+    set(Role::selectedRowFill, withAlpha(p.accent, 0.12));
+    // The darker barriers under the PIN dialogs and the idle warning.
+    set(Role::scrimStrong, withAlpha(QColor(Qt::black), 0.55));
+    // The lighter barrier under the clock roster.
+    set(Role::scrimLight, withAlpha(QColor(Qt::black), 0.40));
+    // Text and marks on the brand panel and on an accent avatar.
+    set(Role::onBrand, QColor(Qt::white));
+    // The sign-in screen's brand panel, top and bottom of its gradient.
+    set(Role::brandTop, dark ? QColor(0x2A241C) : QColor(0x7066E0));
+    set(Role::brandBottom, dark ? QColor(0x14120F) : QColor(0x4B3FC4));
+    // The cash-session pill and the shift popover while a session is open.
+    set(Role::onShift, dark ? QColor(0x6BAF7A) : QColor(0x2F7A57));
+    set(Role::onShiftFill, dark ? withAlpha(QColor(0x6BAF7A), 0.16) : QColor(0xE4F4EA));
+    // The pill while no session is open or nothing is known.
+    set(Role::offShiftText, dark ? QColor(0x9E9488) : QColor(0x3A3A3F));
+    set(Role::offShiftFill, dark ? QColor(0x332F27) : QColor(0xF4F4F4));
+    // Time off that carries no colour of its own.
+    set(Role::leave, QColor(0xE8833A));
+    // A pressed key of the sign-in keypad.
+    set(Role::pressedFill, dark ? QColor(0x3A342C) : QColor(0xE4E1EE));
+    // An empty PIN dot.
+    set(Role::dotOutline, dark ? QColor(0x5A534A) : QColor(0xC9C6D6));
+    // The frosted cards of the PIN dialogs and the idle warning.
+    set(Role::sheetFill, dark ? withAlpha(QColor::fromRgbF(0.09f, 0.08f, 0.07f), 0.95) : withAlpha(QColor(Qt::white), 0.96));
+    set(Role::sheetOutline, dark ? withAlpha(p.accent, 0.35) : QColor(0xE6E3F0));
+    // The sign-in dialog kit (the trouble, owner reset and success dialogs): a light card in both variants.
+    set(Role::signInCard, QColor(Qt::white));
+    set(Role::signInCardOutline, QColor(0xECEAF3));
+    set(Role::signInTitle, QColor(0x1C1B22));
+    set(Role::signInBody, QColor(0x4A4857));
+    set(Role::signInError, QColor(0xD1584F));
+    set(Role::signInButtonTop, QColor(0x7F76EA));
+    set(Role::signInButtonBottom, QColor(0x6256D6));
+    set(Role::signInOutlineFill, QColor(Qt::white));
+    set(Role::signInOutlinePressed, QColor(0xF4F3F8));
+    set(Role::signInOutlineBorder, QColor(0xDAD7E6));
+    set(Role::signInOutlineText, QColor(0x3B3950));
+    // The boot-failure screen, shown before the theme setting could be read: the same in both.
+    set(Role::bootBackground, QColor(Qt::black));
+    set(Role::bootAlert, QColor(0xE53935));
+    set(Role::bootText, QColor(Qt::white));
+    set(Role::bootMutedText, withAlpha(QColor(Qt::white), 0.7));
+    set(Role::bootFaintText, withAlpha(QColor(Qt::white), 0.5));
+    set(Role::bootButton, QColor(Qt::white));
+    set(Role::bootButtonText, QColor(Qt::black));
     return c;
 }
 
@@ -170,7 +218,9 @@ QVariantMap ThemeController::textStyle(const QString& name) const {
             {QStringLiteral("size"), s.size},
             {QStringLiteral("weight"), s.weight},
             {QStringLiteral("letterSpacing"), s.letterSpacing},
-            {QStringLiteral("muted"), s.muted}};
+            {QStringLiteral("muted"), s.muted},
+            {QStringLiteral("italic"), s.italic},
+            {QStringLiteral("underline"), s.underline}};
 }
 
 } // namespace glimmerpad
@@ -184,7 +234,15 @@ QFont ThemeController::font(const QString& name, double scale) const {
     f.setWeight(QFont::Weight(s.weight));
     if (s.letterSpacing != 0)
         f.setLetterSpacing(QFont::AbsoluteSpacing, s.letterSpacing * scale);
+    f.setItalic(s.italic);
+    f.setUnderline(s.underline);
     return f;
+}
+
+QColor ThemeController::withAlpha(const QColor& color, double alpha) const {
+    QColor c = color;
+    c.setAlphaF(float(alpha));
+    return c;
 }
 
 QColor ThemeController::textColor(const QString& name) const {

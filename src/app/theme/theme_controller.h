@@ -78,9 +78,43 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor switchTrackOn READ switchTrackOn NOTIFY colorsChanged)
     Q_PROPERTY(QColor scrim READ scrim NOTIFY colorsChanged)
     Q_PROPERTY(QColor shadow READ shadow NOTIFY colorsChanged)
+    Q_PROPERTY(QColor clear READ clear NOTIFY colorsChanged)
+    Q_PROPERTY(QColor selectedRowFill READ selectedRowFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor scrimStrong READ scrimStrong NOTIFY colorsChanged)
+    Q_PROPERTY(QColor scrimLight READ scrimLight NOTIFY colorsChanged)
+    Q_PROPERTY(QColor onBrand READ onBrand NOTIFY colorsChanged)
+    Q_PROPERTY(QColor brandTop READ brandTop NOTIFY colorsChanged)
+    Q_PROPERTY(QColor brandBottom READ brandBottom NOTIFY colorsChanged)
+    Q_PROPERTY(QColor onShift READ onShift NOTIFY colorsChanged)
+    Q_PROPERTY(QColor onShiftFill READ onShiftFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor offShiftText READ offShiftText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor offShiftFill READ offShiftFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor leave READ leave NOTIFY colorsChanged)
+    Q_PROPERTY(QColor pressedFill READ pressedFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor dotOutline READ dotOutline NOTIFY colorsChanged)
+    Q_PROPERTY(QColor sheetFill READ sheetFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor sheetOutline READ sheetOutline NOTIFY colorsChanged)
+    Q_PROPERTY(QColor signInCard READ signInCard NOTIFY colorsChanged)
+    Q_PROPERTY(QColor signInCardOutline READ signInCardOutline NOTIFY colorsChanged)
+    Q_PROPERTY(QColor signInTitle READ signInTitle NOTIFY colorsChanged)
+    Q_PROPERTY(QColor signInBody READ signInBody NOTIFY colorsChanged)
+    Q_PROPERTY(QColor signInError READ signInError NOTIFY colorsChanged)
+    Q_PROPERTY(QColor signInButtonTop READ signInButtonTop NOTIFY colorsChanged)
+    Q_PROPERTY(QColor signInButtonBottom READ signInButtonBottom NOTIFY colorsChanged)
+    Q_PROPERTY(QColor signInOutlineFill READ signInOutlineFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor signInOutlinePressed READ signInOutlinePressed NOTIFY colorsChanged)
+    Q_PROPERTY(QColor signInOutlineBorder READ signInOutlineBorder NOTIFY colorsChanged)
+    Q_PROPERTY(QColor signInOutlineText READ signInOutlineText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor bootBackground READ bootBackground NOTIFY colorsChanged)
+    Q_PROPERTY(QColor bootAlert READ bootAlert NOTIFY colorsChanged)
+    Q_PROPERTY(QColor bootText READ bootText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor bootMutedText READ bootMutedText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor bootFaintText READ bootFaintText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor bootButton READ bootButton NOTIFY colorsChanged)
+    Q_PROPERTY(QColor bootButtonText READ bootButtonText NOTIFY colorsChanged)
 
 public:
-    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, Count };
+    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, Count };
 
     static ThemeController& instance();
     static ThemeController* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
@@ -102,6 +136,8 @@ public:
     Q_INVOKABLE QFont font(const QString& name, double scale = 1.0) const;
     // The colour a named text style is drawn in.
     Q_INVOKABLE QColor textColor(const QString& name) const;
+    // A colour of the theme at another opacity (a tinted fill or outline of a role).
+    Q_INVOKABLE QColor withAlpha(const QColor& color, double alpha) const;
 
     QColor color(Role role) const;
     static QColor colorOf(Role role, bool dark);
@@ -157,6 +193,40 @@ public:
     QColor switchTrackOn() const { return color(Role::switchTrackOn); }
     QColor scrim() const { return color(Role::scrim); }
     QColor shadow() const { return color(Role::shadow); }
+    QColor clear() const { return color(Role::clear); }
+    QColor selectedRowFill() const { return color(Role::selectedRowFill); }
+    QColor scrimStrong() const { return color(Role::scrimStrong); }
+    QColor scrimLight() const { return color(Role::scrimLight); }
+    QColor onBrand() const { return color(Role::onBrand); }
+    QColor brandTop() const { return color(Role::brandTop); }
+    QColor brandBottom() const { return color(Role::brandBottom); }
+    QColor onShift() const { return color(Role::onShift); }
+    QColor onShiftFill() const { return color(Role::onShiftFill); }
+    QColor offShiftText() const { return color(Role::offShiftText); }
+    QColor offShiftFill() const { return color(Role::offShiftFill); }
+    QColor leave() const { return color(Role::leave); }
+    QColor pressedFill() const { return color(Role::pressedFill); }
+    QColor dotOutline() const { return color(Role::dotOutline); }
+    QColor sheetFill() const { return color(Role::sheetFill); }
+    QColor sheetOutline() const { return color(Role::sheetOutline); }
+    QColor signInCard() const { return color(Role::signInCard); }
+    QColor signInCardOutline() const { return color(Role::signInCardOutline); }
+    QColor signInTitle() const { return color(Role::signInTitle); }
+    QColor signInBody() const { return color(Role::signInBody); }
+    QColor signInError() const { return color(Role::signInError); }
+    QColor signInButtonTop() const { return color(Role::signInButtonTop); }
+    QColor signInButtonBottom() const { return color(Role::signInButtonBottom); }
+    QColor signInOutlineFill() const { return color(Role::signInOutlineFill); }
+    QColor signInOutlinePressed() const { return color(Role::signInOutlinePressed); }
+    QColor signInOutlineBorder() const { return color(Role::signInOutlineBorder); }
+    QColor signInOutlineText() const { return color(Role::signInOutlineText); }
+    QColor bootBackground() const { return color(Role::bootBackground); }
+    QColor bootAlert() const { return color(Role::bootAlert); }
+    QColor bootText() const { return color(Role::bootText); }
+    QColor bootMutedText() const { return color(Role::bootMutedText); }
+    QColor bootFaintText() const { return color(Role::bootFaintText); }
+    QColor bootButton() const { return color(Role::bootButton); }
+    QColor bootButtonText() const { return color(Role::bootButtonText); }
 
 signals:
     void darkChanged();
