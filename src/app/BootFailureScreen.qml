@@ -10,7 +10,7 @@ Rectangle {
     property bool databaseFailure: true
     signal retry()
 
-    color: "black"
+    color: Theme.bootBackground
 
     Column {
         anchors.centerIn: parent
@@ -20,7 +20,7 @@ Rectangle {
         AppIcon {
             anchors.horizontalCenter: parent.horizontalCenter
             name: "error"
-            color: "#E53935"
+            color: Theme.bootAlert
             size: 48
         }
         Text {
@@ -30,7 +30,7 @@ Rectangle {
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
             text: Loc.tr3("Glimmerpad failed to start", "Glimmerpad 無法啟動", "Glimmerpad 无法启动")
-            color: "white"
+            color: Theme.bootText
             font.family: Theme.sansFamily
             font.pixelSize: 20
             font.bold: true
@@ -48,7 +48,7 @@ Rectangle {
                   : Loc.tr3("An error occurred while starting up. This has been logged. Please retry, or contact support if the problem persists.",
                             "啟動時發生錯誤，已記錄此問題。請重試；若問題持續，請聯絡客服。",
                             "启动时发生错误，已记录此问题。请重试；若问题持续，请联系客服。")
-            color: Qt.rgba(1, 1, 1, 0.7)
+            color: Theme.bootMutedText
             font.family: Theme.sansFamily
             font.pixelSize: 15
         }
@@ -59,7 +59,7 @@ Rectangle {
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
             text: screen.errorText
-            color: Qt.rgba(1, 1, 1, 0.5)
+            color: Theme.bootFaintText
             font.family: Theme.sansFamily
             font.pixelSize: 12
         }
@@ -70,13 +70,13 @@ Rectangle {
             width: Math.max(retryLabel.implicitWidth + 48, 140)
             height: 48
             radius: 12
-            color: "white"
+            color: Theme.bootButton
             Text {
                 id: retryLabel
                 anchors.centerIn: parent
                 textFormat: Text.PlainText
                 text: Loc.tr3("Retry", "重試", "重试")
-                color: "black"
+                color: Theme.bootButtonText
                 font.family: Theme.sansFamily
                 font.pixelSize: 16
                 font.weight: Font.DemiBold

@@ -31,8 +31,7 @@ Popup {
     background: Rectangle {
         radius: Ui.r(12)
         // The frosted backdrop needs a GPU renderer; the translucent fill stands alone elsewhere.
-        color: Theme.dark ? Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.92)
-                          : Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.96)
+        color: Theme.withAlpha(Theme.surface, Theme.dark ? 0.92 : 0.96)
         border.width: 1
         border.color: Theme.cardOutline
         Rectangle {

@@ -18,7 +18,7 @@ Item {
     y: Ui.h(16) - (1 - progress) * height * 0.5
     opacity: progress
     property real progress: 0
-    readonly property color tone: clockIn ? (Theme.dark ? "#6BAF7A" : "#3E8465") : (Theme.dark ? "#C9A96E" : "#7066E0")
+    readonly property color tone: clockIn ? Theme.success : Theme.accent
 
     NumberAnimation { id: enter; target: toast; property: "progress"; to: 1; duration: 280; easing.type: Easing.OutCubic }
     NumberAnimation { id: leave; target: toast; property: "progress"; to: 0; duration: 280; easing.type: Easing.InCubic
@@ -39,7 +39,7 @@ Item {
         radius: Ui.r(16)
         color: Theme.translucentCardFill
         border.width: 1
-        border.color: Qt.rgba(toast.tone.r, toast.tone.g, toast.tone.b, 0.35)
+        border.color: Theme.withAlpha(toast.tone, 0.35)
         Row {
             id: row
             anchors.verticalCenter: parent.verticalCenter
@@ -48,7 +48,7 @@ Item {
             Rectangle {
                 width: Ui.r(40); height: width; radius: width / 2
                 anchors.verticalCenter: parent.verticalCenter
-                color: Qt.rgba(toast.tone.r, toast.tone.g, toast.tone.b, 0.16)
+                color: Theme.withAlpha(toast.tone, 0.16)
                 AppIcon { anchors.centerIn: parent; size: Ui.r(22); color: toast.tone; name: toast.clockIn ? "check-circle" : "logout" }
             }
             Column {
@@ -59,9 +59,7 @@ Item {
                     text: toast.title
                     textFormat: Text.PlainText
                     color: toast.tone
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(15)
-                    font.bold: true
+                    font: Theme.font("toastTitle", Ui.sx)
                 }
                 Text {
                     objectName: "clockFeedbackMessage"
@@ -69,9 +67,8 @@ Item {
                     wrapMode: Text.WordWrap
                     text: toast.message
                     textFormat: Text.PlainText
-                    color: Theme.dark ? "#F0EAE0" : "#111111"
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(12.5)
+                    color: Theme.text
+                    font: Theme.font("captionLarge", Ui.sx)
                 }
             }
         }

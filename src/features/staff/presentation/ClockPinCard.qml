@@ -58,7 +58,7 @@ Rectangle {
                 Rectangle {
                     required property int index
                     width: Ui.r(14); height: width; radius: width / 2
-                    color: index < card.vm.filledCount ? (card.vm.error ? Theme.error : Theme.accent) : "transparent"
+                    color: index < card.vm.filledCount ? (card.vm.error ? Theme.error : Theme.accent) : Theme.clear
                     border.width: 1.5
                     border.color: card.vm.error ? Theme.error : Theme.controlOutline
                 }

@@ -14,7 +14,7 @@ Popup {
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     padding: 0
     background: Item {}
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
+    Overlay.modal: Rectangle { color: Theme.scrimLight }
     contentItem: ClockRoster {
         id: roster
         vm: modal.vm

@@ -7,16 +7,15 @@ Item {
     id: overlay
     objectName: "idleWarningOverlay"
     property StaffSessionModel staff
-    readonly property bool dark: Theme.dark
     readonly property int seconds: staff ? staff.idleWarningSeconds : 5
-    readonly property color accent: dark ? "#C9A96E" : "#7066E0"
-    readonly property color alert: seconds < 3 ? (dark ? "#BF6B6B" : "#D1584F") : accent
+    // Red for the last two seconds.
+    readonly property color alert: seconds < 3 ? Theme.error : Theme.accent
 
     visible: staff !== null && staff.idleWarning
 
     Rectangle {
         anchors.fill: parent
-        color: "#8C000000"
+        color: Theme.scrimStrong
         MouseArea { anchors.fill: parent; onClicked: overlay.staff.dismissWarning() }
     }
 
@@ -27,9 +26,9 @@ Item {
         width: Ui.w(380)
         height: column.implicitHeight + Ui.h(56)
         radius: Ui.r(24)
-        color: overlay.dark ? Qt.rgba(0.09, 0.08, 0.07, 0.95) : Qt.rgba(1, 1, 1, 0.96)
+        color: Theme.sheetFill
         border.width: 1
-        border.color: overlay.accent
+        border.color: Theme.accent
         MouseArea { anchors.fill: parent }   // the card itself does not continue the session
 
         Column {
@@ -53,7 +52,7 @@ Item {
                         ctx.reset()
                         const r = width / 2 - 4
                         ctx.lineWidth = 6
-                        ctx.strokeStyle = Qt.rgba(tone.r, tone.g, tone.b, 0.15)
+                        ctx.strokeStyle = Theme.withAlpha(tone, 0.15)
                         ctx.beginPath(); ctx.arc(width / 2, height / 2, r, 0, 2 * Math.PI); ctx.stroke()
                         ctx.strokeStyle = tone
                         ctx.beginPath(); ctx.arc(width / 2, height / 2, r, -Math.PI / 2, -Math.PI / 2 + 2 * Math.PI * fraction); ctx.stroke()
@@ -65,9 +64,7 @@ Item {
                     text: String(overlay.seconds)
                     textFormat: Text.PlainText
                     color: overlay.alert
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(26)
-                    font.weight: Font.Bold
+                    font: Theme.font("countdown", Ui.sx)
                 }
             }
             Item { width: 1; height: Ui.h(20) }
@@ -76,10 +73,8 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 textFormat: Text.PlainText
                 text: Loc.tr3("Still there?", "還在嗎？", "还在吗？")
-                color: overlay.dark ? "#F2E9DA" : "#1C1B22"
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(20)
-                font.weight: Font.Bold
+                color: Theme.text
+                font: Theme.font("sheetTitle", Ui.sx)
             }
             Item { width: 1; height: Ui.h(10) }
             Text {
@@ -91,9 +86,8 @@ Item {
                 text: Loc.tr3("No activity detected. You will be signed out in " + overlay.seconds + " seconds.",
                               "偵測到無操作。將在 " + overlay.seconds + " 秒後自動登出。",
                               "侦测到无操作。将在 " + overlay.seconds + " 秒后自动登出。")
-                color: overlay.dark ? "#9E9488" : "#3A3A3F"
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(14)
+                color: Theme.mutedText
+                font: Theme.font("bodyCompact", Ui.sx)
             }
             Item { width: 1; height: Ui.h(24) }
             Rectangle {
@@ -101,15 +95,13 @@ Item {
                 width: parent.width
                 height: Ui.h(46)
                 radius: Ui.r(12)
-                color: overlay.accent
+                color: Theme.accent
                 Text {
                     anchors.centerIn: parent
                     text: Loc.tr3("Continue Session", "繼續使用", "继续使用")
                     textFormat: Text.PlainText
-                    color: overlay.dark ? "#1C1A17" : "white"
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(15)
-                    font.weight: Font.DemiBold
+                    color: Theme.onPrimary
+                    font: Theme.font("dialogButton", Ui.sx)
                 }
                 MouseArea { anchors.fill: parent; onClicked: overlay.staff.dismissWarning() }
             }

@@ -27,7 +27,7 @@ Rectangle {
             visible: card.step === OwnerPinResetDialogViewModel.Confirm
             anchors.horizontalCenter: parent.horizontalCenter
             width: Ui.r(56); height: width; radius: width / 2
-            color: Qt.rgba(Theme.warning.r, Theme.warning.g, Theme.warning.b, 0.16)
+            color: Theme.withAlpha(Theme.warning, 0.16)
             AppIcon { anchors.centerIn: parent; name: "warning"; size: Ui.r(28); color: Theme.warning }
         }
         Text {
@@ -145,7 +145,7 @@ Rectangle {
                                 anchors.centerIn: parent
                                 text: index < card.vm.code.length ? card.vm.code.charAt(index) : ""
                                 color: Theme.text
-                                font.family: Theme.sansFamily; font.pixelSize: Ui.font(22); font.bold: true
+                                font: Theme.font("codeInput", Ui.sx)
                             }
                             Rectangle { visible: parent.active; anchors.centerIn: parent; width: 2; height: parent.height * 0.5; color: Theme.accent }
                         }

@@ -25,7 +25,7 @@ Rectangle {
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             width: Ui.r(56); height: width; radius: width / 2
-            color: Qt.rgba(Theme.success.r, Theme.success.g, Theme.success.b, 0.16)
+            color: Theme.withAlpha(Theme.success, 0.16)
             AppIcon { anchors.centerIn: parent; name: "check-circle"; size: Ui.r(28); color: Theme.success }
         }
         Text {

@@ -7,9 +7,8 @@ Row {
     id: row
     property int filledCount: 0
     property bool error: false
-    property bool dark: Theme.dark
     property int length: 4
-    readonly property color accent: error ? "#BF6B6B" : dark ? "#C9A96E" : "#7066E0"
+    readonly property color accent: error ? Theme.error : Theme.accent
 
     objectName: "pinDotRow"
     spacing: Ui.w(16)
@@ -39,9 +38,9 @@ Row {
                 width: slot.filled ? Ui.r(16) : Ui.r(12)
                 height: width
                 radius: width / 2
-                color: slot.filled ? row.accent : "transparent"
+                color: slot.filled ? row.accent : Theme.clear
                 border.width: 1.5
-                border.color: slot.filled ? row.accent : (row.dark ? "#5A534A" : "#C9C6D6")
+                border.color: slot.filled ? row.accent : Theme.dotOutline
                 Behavior on width { NumberAnimation { duration: 200 } }
                 Behavior on color { ColorAnimation { duration: 200 } }
             }

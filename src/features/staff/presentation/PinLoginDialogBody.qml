@@ -6,8 +6,7 @@ Text {
     horizontalAlignment: Text.AlignHCenter
     wrapMode: Text.Wrap
     textFormat: Text.PlainText
-    color: "#4A4857"
+    color: Theme.signInBody
     lineHeight: 1.2
-    font.family: Theme.sansFamily
-    font.pixelSize: Ui.font(14)
+    font: Theme.font("bodyCompact", Ui.sx)
 }

@@ -24,9 +24,9 @@ Flickable {
         x: (card.width - width) / 2
         y: Math.max(Ui.h(24), (card.height - card.keyboardInset - height) / 2)
         radius: Ui.r(20)
-        color: "white"
+        color: Theme.signInCard
         border.width: 1
-        border.color: "#ECEAF3"
+        border.color: Theme.signInCardOutline
         Column {
             id: column
             objectName: "pinLoginDialogColumn"

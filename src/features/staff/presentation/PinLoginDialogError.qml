@@ -6,7 +6,6 @@ Text {
     horizontalAlignment: Text.AlignHCenter
     wrapMode: Text.Wrap
     textFormat: Text.PlainText
-    color: "#D1584F"
-    font.family: Theme.sansFamily
-    font.pixelSize: Ui.font(13)
+    color: Theme.signInError
+    font: Theme.font("bodyMedium", Ui.sx)
 }

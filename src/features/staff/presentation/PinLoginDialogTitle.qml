@@ -6,8 +6,6 @@ Text {
     horizontalAlignment: Text.AlignHCenter
     wrapMode: Text.Wrap
     textFormat: Text.PlainText
-    color: "#1C1B22"
-    font.family: Theme.sansFamily
-    font.pixelSize: Ui.font(20)
-    font.weight: Font.Bold
+    color: Theme.signInTitle
+    font: Theme.font("sheetTitle", Ui.sx)
 }

@@ -30,7 +30,7 @@ Row {
                 width: slot.filled ? Ui.r(18) : Ui.r(13)
                 height: width
                 radius: width / 2
-                color: slot.filled ? Theme.accent : "transparent"
+                color: slot.filled ? Theme.accent : Theme.clear
                 border.width: slot.filled ? 0 : 1.5
                 border.color: Theme.controlOutline
                 Behavior on width { NumberAnimation { duration: 200 } }

@@ -5,7 +5,6 @@ import Glimmerpad
 Item {
     id: link
     property string label
-    property bool dark: Theme.dark
     signal tapped()
 
     implicitWidth: text.implicitWidth + Ui.w(16)
@@ -16,10 +15,8 @@ Item {
         anchors.centerIn: parent
         text: link.label
         textFormat: Text.PlainText
-        font.family: Theme.sansFamily
-        font.pixelSize: Ui.font(14)
-        font.underline: true
-        color: link.dark ? "#C9A96E" : "#7066E0"
+        font: Theme.font("link", Ui.sx)
+        color: Theme.accent
         opacity: link.enabled ? 1 : 0.5
     }
     MouseArea {

@@ -15,8 +15,8 @@ Rectangle {
     radius: Ui.r(12)
     gradient: Gradient {
         orientation: Gradient.Horizontal
-        GradientStop { position: 0; color: "#7F76EA" }
-        GradientStop { position: 1; color: "#6256D6" }
+        GradientStop { position: 0; color: Theme.signInButtonTop }
+        GradientStop { position: 1; color: Theme.signInButtonBottom }
     }
     Text {
         id: face
@@ -25,10 +25,8 @@ Rectangle {
         horizontalAlignment: Text.AlignHCenter
         text: button.label + (button.showArrow ? "  →" : "")
         textFormat: Text.PlainText
-        color: "white"
-        font.family: Theme.sansFamily
-        font.pixelSize: Ui.font(15)
-        font.weight: Font.DemiBold
+        color: Theme.onBrand
+        font: Theme.font("dialogButton", Ui.sx)
         fontSizeMode: Text.HorizontalFit
         minimumPixelSize: 8
         elide: Text.ElideNone

@@ -28,18 +28,16 @@ Grid {
                 radius: width / 2
                 scale: key.pressed ? 0.9 : 1
                 Behavior on scale { NumberAnimation { duration: 80 } }
-                color: key.pressed ? (Theme.dark ? "#3A342C" : "#E4E1EE") : (Theme.dark ? "#26221D" : "#FFFFFF")
+                color: key.pressed ? Theme.pressedFill : Theme.cardSurface
                 border.width: Theme.dark ? 0 : 1
-                border.color: "#E6E3F0"
+                border.color: Theme.border
                 Text {
                     anchors.centerIn: parent
                     visible: key.modelData !== "⌫"
                     text: key.modelData
                     textFormat: Text.PlainText
                     color: key.modelData === "C" ? Theme.danger : Theme.text
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(26)
-                    font.weight: Font.Medium
+                    font: Theme.font("keypadDigit", Ui.sx)
                 }
                 AppIcon {
                     anchors.centerIn: parent

@@ -31,18 +31,18 @@ Rectangle {
         anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
         clip: true
         gradient: Gradient {
-            GradientStop { position: 0; color: Theme.dark ? "#2A241C" : "#7066E0" }
-            GradientStop { position: 1; color: Theme.dark ? "#14120F" : "#4B3FC4" }
+            GradientStop { position: 0; color: Theme.brandTop }
+            GradientStop { position: 1; color: Theme.brandBottom }
         }
         Rectangle {
             width: Ui.r(420); height: width; radius: width / 2
             x: -width * 0.3; y: parent.height - height * 0.6
-            color: "white"; opacity: 0.07
+            color: Theme.onBrand; opacity: 0.07
         }
         Rectangle {
             width: Ui.r(260); height: width; radius: width / 2
             x: parent.width - width * 0.55; y: -height * 0.3
-            color: "white"; opacity: 0.09
+            color: Theme.onBrand; opacity: 0.09
         }
         Column {
             anchors { left: parent.left; top: parent.top; margins: Ui.w(48) }
@@ -50,17 +50,14 @@ Rectangle {
             Text {
                 text: "Glimmerpad"
                 textFormat: Text.PlainText
-                color: "white"
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(22)
-                font.weight: Font.Bold
+                color: Theme.onBrand
+                font: Theme.font("brandName", Ui.sx)
             }
             Text {
                 text: Loc.tr3("Front desk and checkout", "櫃檯與結帳", "柜台与结账")
                 textFormat: Text.PlainText
-                color: "white"; opacity: 0.75
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(13)
+                color: Theme.onBrand; opacity: 0.75
+                font: Theme.font("bodyMedium", Ui.sx)
             }
         }
         Column {
@@ -71,27 +68,24 @@ Rectangle {
                 wrapMode: Text.Wrap
                 text: Loc.tr3("Welcome Back!", "歡迎回來！", "欢迎回来！")
                 textFormat: Text.PlainText
-                color: "white"
-                font.family: Theme.displayFamily
-                font.pixelSize: Ui.font(44)
+                color: Theme.onBrand
+                font: Theme.font("brandWelcome", Ui.sx)
             }
             Text {
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: Loc.tr3("Sign in to access your POS.", "登入即可使用您的 POS。", "登入即可使用您的 POS。")
                 textFormat: Text.PlainText
-                color: "white"; opacity: 0.85
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(16)
+                color: Theme.onBrand; opacity: 0.85
+                font: Theme.font("lead", Ui.sx)
             }
         }
         Text {
             anchors { left: parent.left; bottom: parent.bottom; margins: Ui.w(48) }
             text: Loc.tr3("© Glimmerpad. All rights reserved.", "© Glimmerpad 版權所有。", "© Glimmerpad 版权所有。")
             textFormat: Text.PlainText
-            color: "white"; opacity: 0.6
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(11)
+            color: Theme.onBrand; opacity: 0.6
+            font: Theme.font("fineprint", Ui.sx)
         }
     }
 
@@ -127,9 +121,7 @@ Rectangle {
                     text: layout.title
                     textFormat: Text.PlainText
                     color: Theme.text
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(28)
-                    font.weight: Font.Bold
+                    font: Theme.font("pinTitle", Ui.sx)
                 }
                 Text {
                     objectName: "pinMessage"
@@ -140,8 +132,7 @@ Rectangle {
                     text: layout.message
                     textFormat: Text.PlainText
                     color: layout.messageIsError ? Theme.danger : layout.messageIsNotice ? Theme.accent : Theme.mutedText
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(15)
+                    font: Theme.font("bodyLarge", Ui.sx)
                 }
                 Item { width: 1; height: Ui.h(6) }
                 PinLoginDots {

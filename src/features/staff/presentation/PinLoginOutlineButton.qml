@@ -10,17 +10,15 @@ Rectangle {
     width: parent ? parent.width : implicitWidth
     height: Ui.h(48)
     radius: Ui.r(12)
-    color: area.pressed ? "#F4F3F8" : "white"
+    color: area.pressed ? Theme.signInOutlinePressed : Theme.signInOutlineFill
     border.width: 1
-    border.color: "#DAD7E6"
+    border.color: Theme.signInOutlineBorder
     Text {
         anchors.centerIn: parent
         text: button.label
         textFormat: Text.PlainText
-        color: "#3B3950"
-        font.family: Theme.sansFamily
-        font.pixelSize: Ui.font(15)
-        font.weight: Font.Medium
+        color: Theme.signInOutlineText
+        font: Theme.font("dialogButtonQuiet", Ui.sx)
     }
     MouseArea {
         id: area

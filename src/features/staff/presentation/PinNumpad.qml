@@ -5,7 +5,6 @@ import Glimmerpad
 // moment of the tap; the pressed look lasts 100 ms.
 Grid {
     id: pad
-    property bool dark: Theme.dark
     property real keySize: Ui.r(64)
     signal digit(string digit)
     signal backspace()
@@ -22,7 +21,7 @@ Grid {
             id: key
             required property string modelData
             property bool pressed: false
-            readonly property color accent: pad.dark ? "#C9A96E" : "#7066E0"
+            readonly property color accent: Theme.accent
             objectName: "pinNumpadKey_" + (modelData === "⌫" ? "backspace" : modelData)
             width: pad.keySize
             height: pad.keySize
@@ -32,19 +31,16 @@ Grid {
                 radius: width / 2
                 scale: key.pressed ? 0.9 : 1
                 Behavior on scale { NumberAnimation { duration: 80 } }
-                color: key.pressed ? Qt.rgba(key.accent.r, key.accent.g, key.accent.b, 0.18)
-                                   : (pad.dark ? "#26221D" : "#F1F0F5")
+                color: key.pressed ? Theme.withAlpha(key.accent, 0.18) : Theme.raisedFill
                 border.width: 1
-                border.color: key.pressed ? key.accent : (pad.dark ? "#3A342C" : "#E2E0EA")
+                border.color: key.pressed ? key.accent : Theme.border
                 Text {
                     anchors.centerIn: parent
                     visible: key.modelData !== "⌫"
                     text: key.modelData
                     textFormat: Text.PlainText
-                    color: key.modelData === "C" ? (pad.dark ? "#BF6B6B" : "#D1584F") : key.accent
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(24)
-                    font.weight: Font.DemiBold
+                    color: key.modelData === "C" ? Theme.error : key.accent
+                    font: Theme.font("numpadDigit", Ui.sx)
                 }
                 AppIcon {
                     anchors.centerIn: parent

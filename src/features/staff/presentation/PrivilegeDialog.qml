@@ -8,8 +8,6 @@ Popup {
     id: dialog
     objectName: "privilegeDialog"
     property PrivilegeDialogViewModel vm
-    readonly property bool dark: Theme.dark
-    readonly property color accent: dark ? "#C9A96E" : "#7066E0"
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -19,7 +17,7 @@ Popup {
     closePolicy: Popup.NoAutoClose
     padding: 0
     background: Item {}
-    Overlay.modal: Rectangle { color: "#8C000000" }
+    Overlay.modal: Rectangle { color: Theme.scrimStrong }
     // The touch keyboard closes before the PIN pad shows.
     onAboutToShow: TextEditing.endTextEditing()
 
@@ -41,9 +39,9 @@ Popup {
             width: Ui.w(340)
             height: content.implicitHeight + Ui.h(48)
             radius: Ui.r(24)
-            color: dialog.dark ? Qt.rgba(0.09, 0.08, 0.07, 0.94) : Qt.rgba(1, 1, 1, 0.96)
+            color: Theme.sheetFill
             border.width: 1
-            border.color: dialog.dark ? Qt.rgba(0.79, 0.66, 0.43, 0.35) : "#E6E3F0"
+            border.color: Theme.sheetOutline
             Column {
                 id: content
                 anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(24) }
@@ -56,10 +54,8 @@ Popup {
                     textFormat: Text.PlainText
                     text: dialog.vm && dialog.vm.reauthenticate ? Loc.tr3("Enter PIN", "輸入 PIN", "输入 PIN")
                                                                : Loc.tr3("Manager Required", "需要管理員授權", "需要管理员授权")
-                    color: dialog.dark ? "#F2E9DA" : "#1C1B22"
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(20)
-                    font.weight: Font.Bold
+                    color: Theme.text
+                    font: Theme.font("sheetTitle", Ui.sx)
                 }
                 Text {
                     width: parent.width
@@ -70,13 +66,11 @@ Popup {
                           ? Loc.tr3("Enter your 4-digit PIN to log in", "請輸入 4 位數 PIN 登入", "请输入 4 位数 PIN 登入")
                           : Loc.tr3("Enter a manager or owner PIN to continue", "請輸入管理員或店主的 PIN 碼以繼續",
                                     "请输入管理员或店主的 PIN 码以继续")
-                    color: dialog.dark ? "#9E9488" : "#5B596B"
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(13)
+                    color: Theme.mutedText
+                    font: Theme.font("bodyMedium", Ui.sx)
                 }
                 PinDotRow {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    dark: dialog.dark
                     filledCount: dialog.vm ? dialog.vm.filledCount : 0
                     error: dialog.vm ? dialog.vm.error : false
                 }
@@ -87,9 +81,8 @@ Popup {
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                     text: Loc.tr3("Incorrect PIN or insufficient permission.", "PIN 碼錯誤或權限不足。", "PIN 码错误或权限不足。")
-                    color: "#BF6B6B"
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(13)
+                    color: Theme.error
+                    font: Theme.font("bodyMedium", Ui.sx)
                     opacity: dialog.vm && dialog.vm.error ? 1 : 0
                     Behavior on opacity { NumberAnimation { duration: 220 } }
                 }
@@ -102,16 +95,16 @@ Popup {
                         width: (parent.width - Ui.r(6) - 2 * parent.spacing) / 2; height: 1
                         anchors.verticalCenter: parent.verticalCenter
                         gradient: Gradient { orientation: Gradient.Horizontal
-                            GradientStop { position: 0; color: "transparent" }
-                            GradientStop { position: 1; color: dialog.accent } }
+                            GradientStop { position: 0; color: Theme.clear }
+                            GradientStop { position: 1; color: Theme.accent } }
                     }
-                    Rectangle { width: Ui.r(6); height: width; radius: width / 2; color: dialog.accent }
+                    Rectangle { width: Ui.r(6); height: width; radius: width / 2; color: Theme.accent }
                     Rectangle {
                         width: (parent.width - Ui.r(6) - 2 * parent.spacing) / 2; height: 1
                         anchors.verticalCenter: parent.verticalCenter
                         gradient: Gradient { orientation: Gradient.Horizontal
-                            GradientStop { position: 0; color: dialog.accent }
-                            GradientStop { position: 1; color: "transparent" } }
+                            GradientStop { position: 0; color: Theme.accent }
+                            GradientStop { position: 1; color: Theme.clear } }
                     }
                 }
                 Item {
@@ -121,7 +114,6 @@ Popup {
                         id: numpad
                         anchors.horizontalCenter: parent.horizontalCenter
                         visible: !(dialog.vm && dialog.vm.busy)
-                        dark: dialog.dark
                         onDigit: d => dialog.vm.digit(d)
                         onBackspace: dialog.vm.backspace()
                         onClear: dialog.vm.clear()

@@ -22,7 +22,7 @@ Popup {
     dim: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     padding: Ui.w(24)
-    Overlay.modal: Rectangle { color: "#73000000" }
+    Overlay.modal: Rectangle { color: Theme.scrim }
     background: Rectangle { radius: Ui.r(16); color: Theme.surface }
     onOpened: field.forceActiveFocus()
     onClosed: dialog.vm.closed()
@@ -41,9 +41,7 @@ Popup {
             textFormat: Text.PlainText
             text: Loc.tr3("Reconnect to the main device", "重新連接主機", "重新连接主机")
             color: Theme.text
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(20)
-            font.weight: Font.Bold
+            font: Theme.font("sheetTitle", Ui.sx)
         }
         Text {
             width: parent.width
@@ -53,8 +51,7 @@ Popup {
                           "重新搜尋網路上的主機，或手動輸入主機的 IP 位址。",
                           "重新搜寻网路上的主机，或手动输入主机的 IP 位址。")
             color: Theme.mutedText
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(14)
+            font: Theme.font("bodyCompact", Ui.sx)
         }
         TextField {
             id: field
@@ -64,8 +61,7 @@ Popup {
             onTextEdited: dialog.vm.address = text
             placeholderText: Loc.tr3("e.g. 192.168.1.100", "例：192.168.1.100", "例：192.168.1.100")
             inputMethodHints: Qt.ImhFormattedNumbersOnly
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(15)
+            font: Theme.font("bodyLarge", Ui.sx)
         }
         Text {
             objectName: "reconnectIpError"
@@ -75,15 +71,14 @@ Popup {
             textFormat: Text.PlainText
             text: dialog.vm.errorText
             color: Theme.danger
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(13)
+            font: Theme.font("bodyMedium", Ui.sx)
         }
         Rectangle {
             objectName: "reconnectScanButton"
             width: parent.width
             height: Ui.h(44)
             radius: Ui.r(10)
-            color: "transparent"
+            color: Theme.clear
             border.width: 1
             border.color: Theme.controlOutline
             opacity: dialog.vm.scanning ? 0.6 : 1
@@ -97,8 +92,7 @@ Popup {
                     text: Loc.tr3("Scan for Primary", "掃描主機", "扫描主机")
                     textFormat: Text.PlainText
                     color: Theme.accent
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(14)
+                    font: Theme.font("bodyCompact", Ui.sx)
                 }
             }
             MouseArea { anchors.fill: parent; enabled: !dialog.vm.scanning; onClicked: dialog.vm.scan() }

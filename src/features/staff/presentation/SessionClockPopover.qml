@@ -21,7 +21,7 @@ BadgePopover {
         width: Ui.w(popover.designWidth) - Ui.r(28)
         height: Ui.h(44)
         radius: Ui.r(8)
-        color: timeClockTap.pressed ? Theme.softAccentFill : "transparent"
+        color: timeClockTap.pressed ? Theme.softAccentFill : Theme.clear
         Row {
             anchors.left: parent.left
             anchors.leftMargin: Ui.w(6)
@@ -32,8 +32,7 @@ BadgePopover {
                 anchors.verticalCenter: parent.verticalCenter
                 text: Loc.tr3("Time Clock", "打卡", "打卡")
                 color: Theme.text
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(14)
+                font: Theme.font("bodyCompact", Ui.sx)
             }
         }
         Rectangle {
@@ -50,9 +49,7 @@ BadgePopover {
                 anchors.centerIn: parent
                 text: popover.vm ? String(popover.vm.openClocks) : ""
                 color: Theme.success
-                font.family: Theme.sansFamily
-                font.weight: Font.DemiBold
-                font.pixelSize: Ui.font(12)
+                font: Theme.font("captionStrong", Ui.sx)
             }
         }
         MouseArea {

@@ -19,9 +19,7 @@ BadgePopover {
             text: popover.vm ? popover.vm.staffName : ""
             textFormat: Text.PlainText
             color: Theme.text
-            font.family: Theme.displayFamily
-            font.weight: Font.Bold
-            font.pixelSize: Ui.font(18)
+            font: Theme.font("popoverName", Ui.sx)
         }
         Rectangle {
             id: roleChip
@@ -38,8 +36,7 @@ BadgePopover {
                 text: popover.vm ? popover.vm.roleName : ""
                 textFormat: Text.PlainText
                 color: Theme.accentText
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(11)
+                font: Theme.font("chip", Ui.sx)
             }
         }
     }
@@ -53,14 +50,11 @@ BadgePopover {
         Text {
             text: Loc.tr3("Today", "今天", "今天")
             color: Theme.mutedText
-            font.family: Theme.sansFamily
-            font.weight: Font.DemiBold
-            font.pixelSize: Ui.font(12)
+            font: Theme.font("captionStrong", Ui.sx)
         }
         Row {
             spacing: Ui.w(8)
-            readonly property color tone: popover.vm && popover.vm.hasShiftToday
-                                          ? (Theme.dark ? "#6BAF7A" : "#2F7A57") : Theme.mutedText
+            readonly property color tone: popover.vm && popover.vm.hasShiftToday ? Theme.onShift : Theme.mutedText
             AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "clock"; size: Ui.r(16); color: parent.tone }
             Text {
                 objectName: "shiftPopoverShifts"
@@ -69,26 +63,24 @@ BadgePopover {
                 wrapMode: Text.Wrap
                 text: popover.vm ? popover.vm.todayText : ""
                 color: parent.tone
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(13)
+                font: Theme.font("bodyMedium", Ui.sx)
             }
         }
         Row {
             objectName: "shiftPopoverLeave"
             visible: popover.vm && popover.vm.onLeave
             spacing: Ui.w(8)
+            readonly property color tone: popover.vm && popover.vm.hasLeaveColor ? popover.vm.leaveColor : Theme.leave
             Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Ui.r(8); height: width; radius: width / 2
-                color: popover.vm ? popover.vm.leaveColor : "transparent"
+                color: parent.tone
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: Loc.tr3("On leave", "休假中", "休假中")
-                color: popover.vm ? popover.vm.leaveColor : "transparent"
-                font.family: Theme.sansFamily
-                font.italic: true
-                font.pixelSize: Ui.font(13)
+                color: parent.tone
+                font: Theme.font("bodyMediumItalic", Ui.sx)
             }
         }
         Row {
@@ -99,8 +91,7 @@ BadgePopover {
                 anchors.verticalCenter: parent.verticalCenter
                 text: popover.vm ? popover.vm.clockedInText : ""
                 color: Theme.mutedText
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(13)
+                font: Theme.font("bodyMedium", Ui.sx)
             }
         }
     }
@@ -111,7 +102,7 @@ BadgePopover {
         width: popover.innerWidth
         height: Ui.h(40)
         radius: Ui.r(8)
-        color: endTap.pressed ? Theme.softAccentFill : "transparent"
+        color: endTap.pressed ? Theme.softAccentFill : Theme.clear
         Row {
             anchors.left: parent.left
             anchors.leftMargin: Ui.w(6)
@@ -123,9 +114,7 @@ BadgePopover {
                 anchors.verticalCenter: parent.verticalCenter
                 text: popover.vm ? popover.vm.actionText : ""
                 color: Theme.error
-                font.family: Theme.sansFamily
-                font.weight: Font.DemiBold
-                font.pixelSize: Ui.font(14)
+                font: Theme.font("rowAction", Ui.sx)
             }
         }
         MouseArea {

@@ -11,14 +11,12 @@ Rectangle {
     property var popover: null
     readonly property bool open: popover !== null
     readonly property bool isOpen: vm.pillState === ShiftBadgeViewModel.Open
-    readonly property color tone: isOpen ? (Theme.dark ? "#6BAF7A" : "#2F7A57")
-                                         : (Theme.dark ? "#9E9488" : "#3A3A3F")
+    readonly property color tone: isOpen ? Theme.onShift : Theme.offShiftText
 
     implicitWidth: row.implicitWidth + Ui.w(28)
     implicitHeight: Ui.h(48)
     radius: Ui.r(8)
-    color: isOpen ? (Theme.dark ? Qt.rgba(0x6B / 255, 0xAF / 255, 0x7A / 255, 0.16) : "#E4F4EA")
-                  : (Theme.dark ? "#332F27" : "#F4F4F4")
+    color: isOpen ? Theme.onShiftFill : Theme.offShiftFill
     Component.onCompleted: vm.refreshSession()
 
     function toggle() {
@@ -49,9 +47,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: pill.vm.pillText
             color: pill.tone
-            font.family: Theme.sansFamily
-            font.weight: Font.DemiBold
-            font.pixelSize: Ui.font(14)
+            font: Theme.font("rowAction", Ui.sx)
         }
         AppIcon {
             anchors.verticalCenter: parent.verticalCenter

@@ -14,8 +14,8 @@ Item {
     Rectangle {
         id: dim
         anchors.fill: parent
-        color: "black"
-        opacity: overlay.showing ? 0.55 : 0
+        color: Theme.scrimStrong
+        opacity: overlay.showing ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
     }
     MouseArea { anchors.fill: parent; enabled: overlay.showing }   // takes every touch, does nothing
@@ -41,9 +41,7 @@ Item {
                 textFormat: Text.PlainText
                 text: Loc.tr3("Signed in on another device", "已在其他裝置登入", "已在其他装置登入")
                 color: Theme.text
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(20)
-                font.weight: Font.Bold
+                font: Theme.font("sheetTitle", Ui.sx)
             }
             Text {
                 width: parent.width
@@ -54,8 +52,7 @@ Item {
                               "此帳號剛在另一台裝置登入，本機即將登出。已儲存的內容不會遺失。",
                               "此账号刚在另一台装置登入，本机即将登出。已保存的内容不会丢失。")
                 color: Theme.mutedText
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(14)
+                font: Theme.font("bodyCompact", Ui.sx)
             }
             Rectangle {
                 objectName: "takeoverNoticeOk"
@@ -68,9 +65,7 @@ Item {
                     text: Loc.tr3("OK", "知道了", "知道了")
                     textFormat: Text.PlainText
                     color: Theme.onPrimary
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(15)
-                    font.weight: Font.DemiBold
+                    font: Theme.font("dialogButton", Ui.sx)
                 }
                 MouseArea { anchors.fill: parent; onClicked: overlay.staff.acknowledgeTakeover() }
             }

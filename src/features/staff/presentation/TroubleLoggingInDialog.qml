@@ -19,7 +19,7 @@ Popup {
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     padding: 0
     background: Item {}
-    Overlay.modal: Rectangle { color: "#73000000" }
+    Overlay.modal: Rectangle { color: Theme.scrim }
     onAboutToShow: replied = false
     onClosed: if (!replied) answered(false)
 

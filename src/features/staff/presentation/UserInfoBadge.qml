@@ -41,10 +41,8 @@ Item {
                 anchors.centerIn: parent
                 text: badge.vm.initials
                 textFormat: Text.PlainText
-                color: "white"
-                font.family: Theme.sansFamily
-                font.weight: Font.DemiBold
-                font.pixelSize: Ui.font(15)
+                color: Theme.onBrand
+                font: Theme.font("listTitle", Ui.sx)
             }
         }
         Text {
@@ -54,10 +52,8 @@ Item {
             elide: Text.ElideRight
             text: badge.vm.staffName
             textFormat: Text.PlainText
-            color: Theme.dark ? "#F0EAE0" : "#111111"
-            font.family: Theme.sansFamily
-            font.weight: Font.DemiBold
-            font.pixelSize: Ui.font(15)
+            color: Theme.text
+            font: Theme.font("listTitle", Ui.sx)
         }
     }
     MouseArea { anchors.fill: parent; enabled: badge.vm.signedIn; onClicked: badge.toggle() }
