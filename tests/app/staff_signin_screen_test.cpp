@@ -226,7 +226,7 @@ TEST_F(SigninScreens, TheTakeoverMessageShowsOnceOnTheNextPinScreen) {
     ASSERT_TRUE(loadPinScreen(pin));
     EXPECT_EQ(pin.find("pinMessage")->property("text").toString(),
               "You were signed out because this account signed in on another device.");
-    ASSERT_TRUE(test::waitUntil([&] { return !session->sessionTakenOver(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !session->takeover().sessionTakenOver(); }));
     pin.click(pin.findItem("pin-key-5"));
     EXPECT_EQ(pin.find("pinMessage")->property("text").toString(), "Enter your 4-digit PIN to log in")
         << "the first digit clears it";

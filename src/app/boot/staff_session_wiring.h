@@ -17,9 +17,9 @@ public:
 
     bool signedIn() const override { return session_.signedIn(); }
     bool canWithElevation(Permission permission) const override { return session_.canWithElevation(permission); }
-    bool leaveRoutesOutside(const QStringList& stack) override { return session_.leaveRoutesOutside(stack); }
-    bool takenOver() const override { return session_.sessionTakenOver(); }
-    void resetIdleTimer() override { session_.resetIdleTimer(); }
+    bool leaveRoutesOutside(const QStringList& stack) override { return session_.elevations().leaveRoutesOutside(stack); }
+    bool takenOver() const override { return session_.takeover().sessionTakenOver(); }
+    void resetIdleTimer() override { session_.activity().resetIdleTimer(); }
 
 private:
     staff::StaffSessionService& session_;

@@ -2,11 +2,12 @@
 
 #include "core/network/client/api_client.h"
 #include "core/network/client/client_state.h"
+#include "features/staff/data/session_activity.h"
+#include "features/staff/data/session_elevations.h"
+#include "features/staff/data/session_takeover.h"
 
-#include <QCoroFuture>
 #include <QDebug>
-#include <QPromise>
-#include <QUrl>
+#include <QPointer>
 
 #include <typeinfo>
 
@@ -14,9 +15,7 @@ namespace glimmerpad::staff {
 
 using nlohmann::ordered_json;
 
-namespace {
-
-std::string sessionErrorTypeName(const std::exception_ptr& error) {
+std::string staffSessionErrorTypeName(const std::exception_ptr& error) {
     if (!error)
         return "unknown";
     try {
@@ -30,17 +29,7 @@ std::string sessionErrorTypeName(const std::exception_ptr& error) {
     }
 }
 
-ordered_json sessionKindContext(const std::exception_ptr& error) {
-    ordered_json c = ordered_json::object();
-    c["kind"] = sessionErrorTypeName(error);
-    return c;
-}
-
-std::string sessionErrorText(const std::exception_ptr& error) {
-    return obs::failureText(error);
-}
-
-std::optional<int> sessionErrorStatus(const std::exception_ptr& error) {
+std::optional<int> staffSessionErrorStatus(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const network::ApiError& e) {
@@ -51,49 +40,20 @@ std::optional<int> sessionErrorStatus(const std::exception_ptr& error) {
     return std::nullopt;
 }
 
+namespace {
+
 // Event contexts, built outside the coroutines (GCC 12 mishandles braced JSON initialisers there).
-ordered_json sessionKindContext(const std::exception_ptr& error);
+ordered_json sessionKindContext(const std::exception_ptr& error) {
+    ordered_json c = ordered_json::object();
+    c["kind"] = staffSessionErrorTypeName(error);
+    return c;
+}
+
 ordered_json sessionReasonContext(const char* reason, const char* screen) {
     ordered_json c = ordered_json::object();
     c["reason"] = reason;
     c["screen"] = screen;
     return c;
-}
-
-QString sessionPathOf(const QString& location) {
-    const QUrl url(location);
-    const QString path = url.path();
-    return path.isEmpty() ? location.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('#'), 0, 0) : path;
-}
-
-bool sessionWithinScope(const QString& path, const QString& scope) {
-    return path == scope || path.startsWith(scope + QLatin1Char('/'));
-}
-
-// Completes when the task does or the time is up, whichever comes first.
-QCoro::Task<> sessionWaitAtMost(QCoro::Task<> task, std::chrono::milliseconds limit,
-                                const utils::TimerFactory& timers) {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> future = promise->future();
-    auto finished = std::make_shared<bool>(false);
-    auto finish = [promise, finished] {
-        if (*finished)
-            return;
-        *finished = true;
-        promise->finish();
-    };
-    std::unique_ptr<utils::Timer> timer = timers();
-    timer->start(limit, finish);
-    [](QCoro::Task<> t, std::function<void()> done) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-        }
-        done();
-    }(std::move(task), finish);
-    co_await future;
-    timer->stop();
 }
 
 } // namespace
@@ -126,7 +86,9 @@ StaffSessionService::StaffSessionService(Deps deps, QObject* parent) : QObject(p
         deps_.clock = [] { return QDateTime::currentDateTime(); };
     if (!deps_.elevationClock)
         deps_.elevationClock = deps_.clock;
-    lastActivity_ = now();
+    activity_ = std::make_unique<SessionActivity>(*this);
+    takeover_ = std::make_unique<SessionTakeover>(*this);
+    elevations_ = std::make_unique<SessionElevations>(*this);
 }
 
 StaffSessionService::~StaffSessionService() {
@@ -138,37 +100,18 @@ void StaffSessionService::dispose() {
     if (disposed_)
         return;
     disposed_ = true;
-    minuteTicker_.reset();
-    idleTimer_.reset();
-    warningTimer_.reset();
-    takeoverTimer_.reset();
-    if (takeover_)
-        takeover_->completed = true;
+    activity_->stop();
+    takeover_->stop();
 }
 
 QDateTime StaffSessionService::now() const {
     return deps_.clock();
 }
 
-QDateTime StaffSessionService::elevationNow() const {
-    return deps_.elevationClock();
-}
-
 void StaffSessionService::setSession(std::optional<StaffSession> next) {
     session_ = std::move(next);
     ++version_;
     emit sessionChanged();
-}
-
-void StaffSessionService::setFlag(bool& field, bool value) {
-    if (field == value)
-        return;
-    field = value;
-    emit flagsChanged();
-}
-
-void StaffSessionService::clearSessionTakenOver() {
-    setFlag(sessionTakenOver_, false);
 }
 
 void StaffSessionService::report(std::string type, obs::ObsSeverity severity, std::string message, ordered_json context,
@@ -187,9 +130,9 @@ void StaffSessionService::report(std::string type, obs::ObsSeverity severity, st
 void StaffSessionService::reportAuthFailure(const std::string& reason, const std::string& screen,
                                             std::exception_ptr error) {
     ordered_json context{{"reason", reason}, {"screen", screen}};
-    if (const auto status = sessionErrorStatus(error))
+    if (const auto status = staffSessionErrorStatus(error))
         context["status"] = *status;
-    report("error", obs::ObsSeverity::error, "staff auth: " + reason + " (" + sessionErrorTypeName(error) + ")",
+    report("error", obs::ObsSeverity::error, "staff auth: " + reason + " (" + staffSessionErrorTypeName(error) + ")",
            std::move(context), error);
 }
 
@@ -207,11 +150,36 @@ std::optional<network::StaffSessionView> StaffSessionService::current() const {
     return network::StaffSessionView{session_->staff().id, session_->loginAt(), session_->actionToken().toStdString()};
 }
 
+void StaffSessionService::markCredentialsExpired() {
+    activity_->markCredentialsExpired();
+}
+
+void StaffSessionService::takenOver() {
+    takeover_->takenOver();
+}
+
+bool StaffSessionService::takeoverNoticeShowing() const {
+    return takeover_->takeoverNotice();
+}
+
+void StaffSessionService::endElevation(const std::string& token) {
+    elevations_->endElevation(token);
+}
+
+bool StaffSessionService::isExpiredElevation(const std::string& token) const {
+    return elevations_->isExpiredElevation(token);
+}
+
+bool StaffSessionService::isLiveActionScope(const std::string& token) const {
+    return elevations_->isLiveActionScope(token);
+}
+
+std::optional<std::string> StaffSessionService::heldElevationToken() const {
+    return elevations_->heldElevationToken();
+}
+
 void StaffSessionService::clearHeldElevationToken() {
-    if (!held_)
-        return;
-    held_.reset();
-    emit flagsChanged();
+    elevations_->clearHeldElevationToken();
 }
 
 // ---- sign-in and sign-out ----
@@ -232,7 +200,7 @@ QCoro::Task<bool> StaffSessionService::login(QString pin) {
         if (!*alive)
             co_return false;
         qDebug().noquote() << "[StaffSessionNotifier] login findByPin failed:"
-                           << QString::fromStdString(sessionErrorText(error));
+                           << QString::fromStdString(obs::failureText(error));
         reportAuthFailure("staff_auth_login", "pin_login", error);
         failure = classifyPinLoginFailure(error);
         retryAfter = pinRetryAfterSeconds(error);
@@ -256,14 +224,14 @@ QCoro::Task<bool> StaffSessionService::login(QString pin) {
             co_return false;
         settings_.reset();
         qDebug().noquote() << "[StaffSessionNotifier] login getShiftMode failed:"
-                           << QString::fromStdString(sessionErrorText(error));
+                           << QString::fromStdString(obs::failureText(error));
         reportAuthFailure("staff_auth_shift_mode", "pin_login", error);
     }
     if (!*alive || disposed_)
         co_return false;
 
     setSession(StaffSession(reply->staff, now(), shiftMode, reply->actionToken, reply->actionTokenExpiresAt));
-    armCredentialExpiry();
+    activity_->armCredentialExpiry();
 
     if (shiftMode) {
         const std::int64_t staffId = reply->staff.id;
@@ -273,7 +241,7 @@ QCoro::Task<bool> StaffSessionService::login(QString pin) {
             const std::exception_ptr error = std::current_exception();
             if (!*alive)
                 co_return true;
-            const std::string text = sessionErrorText(error);
+            const std::string text = obs::failureText(error);
             qDebug().noquote() << "[StaffSessionNotifier] clockIn failed:" << QString::fromStdString(text);
             report("error", obs::ObsSeverity::warning, "StaffSessionNotifier.login clockIn failed: " + text,
                    sessionKindContext(error), error);
@@ -283,15 +251,15 @@ QCoro::Task<bool> StaffSessionService::login(QString pin) {
     }
 
     try {
-        co_await startIdleTimer();
+        co_await activity_->startIdleTimer();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (!*alive)
             co_return true;
         qDebug().noquote() << "[StaffSessionNotifier] login _startIdleTimer failed:"
-                           << QString::fromStdString(sessionErrorText(error));
+                           << QString::fromStdString(obs::failureText(error));
         report("error", obs::ObsSeverity::warning,
-               "StaffSessionNotifier.login idle timer failed: " + sessionErrorTypeName(error),
+               "StaffSessionNotifier.login idle timer failed: " + staffSessionErrorTypeName(error),
                sessionReasonContext("staff_login_idle_timer_failed", "pin_login"), error);
     }
     co_return true;
@@ -299,22 +267,9 @@ QCoro::Task<bool> StaffSessionService::login(QString pin) {
 
 QCoro::Task<> StaffSessionService::logout(bool endShift) {
     const std::shared_ptr<bool> alive = alive_;
-    cancelWarning();
-    takeover_.reset();
-    takeoverTimer_.reset();
-    setFlag(takeoverNotice_, false);
-    minuteTicker_.reset();
-    credentialsExpired_ = false;
-    idleLockPending_ = false;
-    ++idleGeneration_;
-    idleTimer_.reset();
-    held_.reset();
-    lastElevatedStaffId_.reset();
-    routeElevations_.clear();
-    lastElevation_.reset();
-    lastElevationToken_.reset();
-    openScopes_.clear();
-    elevationTimes_.clear();
+    activity_->reset();
+    takeover_->reset();
+    elevations_->reset();
     emit flagsChanged();
     const std::optional<StaffSession> previous = session_;
     if (session_)
@@ -327,7 +282,7 @@ QCoro::Task<> StaffSessionService::logout(bool endShift) {
             const std::exception_ptr error = std::current_exception();
             if (!*alive)
                 co_return;
-            const std::string text = sessionErrorText(error);
+            const std::string text = obs::failureText(error);
             qDebug().noquote() << "[StaffSessionNotifier] clockOut failed:" << QString::fromStdString(text);
             report("error", obs::ObsSeverity::warning, "StaffSessionNotifier.logout clockOut failed: " + text,
                    sessionKindContext(error), error);
@@ -353,418 +308,8 @@ QCoro::Task<bool> StaffSessionService::reauthenticate(QString pin) {
     if (!*alive || disposed_ || !reply || reply->staff.id != staffId || version != version_ || !session_)
         co_return false;
     setSession(session_->renewed(*reply));
-    armCredentialExpiry();
+    activity_->armCredentialExpiry();
     co_return true;
-}
-
-// ---- activity, idle lock and renewal ----
-
-void StaffSessionService::resetIdleTimer() {
-    lastActivity_ = now();
-    renewOnActivity();
-    if (!session_ || disposed_)
-        return;
-    if (idleWarning_)
-        cancelWarning();
-    // The idle time is known once signed in: arming it is a timer restart, nothing more.
-    if (settings_) {
-        idleLockPending_ = false;
-        ++idleGeneration_;
-        armIdleTimer(settings_->idleTimeoutMinutes);
-        return;
-    }
-    startIdleTimer();
-}
-
-QCoro::Task<> StaffSessionService::startIdleTimer() {
-    idleLockPending_ = false;
-    const std::uint64_t generation = ++idleGeneration_;
-    if (idleTimer_)
-        idleTimer_->stop();
-    if (!settings_) {
-        const std::shared_ptr<bool> alive = alive_;
-        const StaffAuthSettings read = co_await deps_.repository->readSettings();
-        if (!*alive)
-            co_return;
-        settings_ = read;
-    }
-    if (generation != idleGeneration_ || !session_ || disposed_)
-        co_return;
-    armIdleTimer(settings_->idleTimeoutMinutes);
-}
-
-void StaffSessionService::armIdleTimer(int minutes) {
-    if (minutes <= 0) {
-        if (idleTimer_)
-            idleTimer_->stop();
-        return;
-    }
-    if (!idleTimer_)
-        idleTimer_ = deps_.timers();
-    idleTimer_->start(std::chrono::minutes(minutes), [this] { onIdleTimerFired(); });
-}
-
-void StaffSessionService::onIdleTimerFired() {
-    if (disposed_ || !session_)
-        return;
-    if (deps_.safety->canLock()) {
-        if (idleTimer_)
-            idleTimer_->stop();
-        countdown_ = kWarningSeconds;
-        idleWarningSeconds_ = kWarningSeconds;
-        idleWarning_ = true;
-        emit flagsChanged();
-        warningTimer_ = deps_.timers();
-        warningTimer_->start(
-            std::chrono::seconds(1), [this] { onWarningTick(); }, true);
-    } else {
-        idleLockPending_ = true;
-        startCredentialScheduler();
-    }
-}
-
-void StaffSessionService::onWarningTick() {
-    --countdown_;
-    idleWarningSeconds_ = countdown_;
-    emit flagsChanged();
-    if (!deps_.safety->canLock()) {
-        dismissWarning();
-        return;
-    }
-    if (countdown_ < 1) {
-        if (warningTimer_)
-            warningTimer_->stop();
-        logout(false);
-    }
-}
-
-void StaffSessionService::cancelWarning() {
-    if (warningTimer_)
-        warningTimer_->stop();
-    const bool changed = idleWarning_ || idleWarningSeconds_ != kWarningSeconds;
-    idleWarning_ = false;
-    idleWarningSeconds_ = kWarningSeconds;
-    if (changed)
-        emit flagsChanged();
-}
-
-void StaffSessionService::dismissWarning() {
-    cancelWarning();
-    if (session_ && settings_) {
-        idleLockPending_ = false;
-        ++idleGeneration_;
-        armIdleTimer(settings_->idleTimeoutMinutes);
-        return;
-    }
-    startIdleTimer();
-}
-
-void StaffSessionService::renewOnActivity() {
-    if (!session_ || renewalInFlight_ || disposed_)
-        return;
-    const QDateTime at = now();
-    if (session_->actionTokenExpiresAt() > at.addSecs(kRenewalWindow.count()))
-        return;
-    if (lastRenewalAttempt_ && lastRenewalAttempt_->addSecs(kRenewalSpacing.count()) > at)
-        return;
-    lastRenewalAttempt_ = at;
-    renewalInFlight_ = true;
-    renew(version_, *session_);
-}
-
-QCoro::Task<> StaffSessionService::renew(std::uint64_t version, StaffSession session) {
-    const std::shared_ptr<bool> alive = alive_;
-    try {
-        const StaffAuthResult reply = co_await deps_.repository->renewSession(session.actionToken());
-        if (!*alive)
-            co_return;
-        renewalInFlight_ = false;
-        if (disposed_)
-            co_return;
-        if (version == version_ && session_ && reply.staff.id == session.staff().id) {
-            setSession(session_->renewed(reply));
-            armCredentialExpiry();
-        }
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (!*alive)
-            co_return;
-        renewalInFlight_ = false;
-        if (disposed_)
-            co_return;
-        if (sessionErrorStatus(error) == 401 && version == version_)
-            markCredentialsExpired();
-        reportAuthFailure("staff_session_renewal", "session", error);
-    }
-}
-
-void StaffSessionService::markCredentialsExpired() {
-    credentialsExpired_ = true;
-    startCredentialScheduler();
-}
-
-void StaffSessionService::armCredentialExpiry() {
-    credentialsExpired_ = false;
-    startCredentialScheduler();
-}
-
-void StaffSessionService::startCredentialScheduler() {
-    if (minuteTicker_ || disposed_)
-        return;
-    minuteTicker_ = deps_.timers();
-    // The ticker gives one value at once, then one at every minute boundary.
-    minuteTicker_->start(std::chrono::milliseconds(0), [this] {
-        checkCredentialExpiry();
-        scheduleNextMinute();
-    });
-}
-
-void StaffSessionService::scheduleNextMinute() {
-    if (!minuteTicker_)
-        return;
-    const qint64 ms = now().toMSecsSinceEpoch();
-    const qint64 toBoundary = 60000 - ((ms % 60000) + 60000) % 60000;
-    minuteTicker_->start(std::chrono::milliseconds(toBoundary), [this] {
-        checkCredentialExpiry();
-        scheduleNextMinute();
-    });
-}
-
-void StaffSessionService::checkCredentialExpiry() {
-    if (!session_ || disposed_)
-        return;
-    const QDateTime at = now();
-    if (!(at < session_->actionTokenExpiresAt()))
-        credentialsExpired_ = true;
-    if (!deps_.safety->canLock())
-        return;
-    if (credentialsExpired_ && lastActivity_.addSecs(kInactivityBeforeExpiredSignOut.count()) <= at) {
-        logout(false);
-        return;
-    }
-    if (idleLockPending_) {
-        idleLockPending_ = false;
-        onIdleTimerFired();
-    }
-}
-
-// ---- takeover ----
-
-void StaffSessionService::takenOver() {
-    if (!session_ || disposed_)
-        return;
-    setFlag(sessionTakenOver_, true);
-    if (takeoverNotice_)
-        return;
-    setFlag(takeoverNotice_, true);
-    auto takeover = std::make_shared<Takeover>();
-    takeover_ = takeover;
-    takeoverTimer_ = deps_.timers();
-    takeoverTimer_->start(deps_.takeoverWait, [this, takeover] {
-        if (takeover->completed)
-            return;
-        takeover->completed = true;
-        leaveAfterTakeover(takeover);
-    });
-}
-
-QCoro::Task<> StaffSessionService::acknowledgeTakeover() {
-    if (!takeover_) {
-        if (takeoverNotice_)
-            co_await logout(false);
-        co_return;
-    }
-    const std::shared_ptr<Takeover> takeover = takeover_;
-    if (takeover->completed)
-        co_return;
-    takeover->completed = true;
-    if (takeoverTimer_)
-        takeoverTimer_->stop();
-    co_await leaveAfterTakeover(takeover);
-}
-
-QCoro::Task<> StaffSessionService::leaveAfterTakeover(std::shared_ptr<Takeover> takeover) {
-    const std::shared_ptr<bool> alive = alive_;
-    if (disposed_ || takeover_ != takeover)
-        co_return;
-    co_await sessionWaitAtMost(deps_.safety->writesDone(), deps_.writesWait, deps_.timers);
-    if (!*alive || disposed_ || takeover_ != takeover)
-        co_return;
-    co_await logout(false);
-}
-
-// ---- elevation ----
-
-bool StaffSessionService::expired(const QDateTime& grantedAt, const QDateTime& at) const {
-    return !(at < grantedAt.addSecs(kElevationLifetime.count()));
-}
-
-bool StaffSessionService::isExpiredElevation(const std::string& token) const {
-    const auto it = elevationTimes_.find(token);
-    if (it == elevationTimes_.end())
-        return false;
-    return expired(it->second, elevationNow());
-}
-
-bool StaffSessionService::isLiveActionScope(const std::string& token) const {
-    return openScopes_.contains(token) && elevationTimes_.contains(token) && !isExpiredElevation(token);
-}
-
-QCoro::Task<bool> StaffSessionService::elevateAll(QString pin, Permission permission, PermissionSet alsoRequired) {
-    const std::shared_ptr<bool> alive = alive_;
-    const std::optional<std::int64_t> staffBefore =
-        session_ ? std::optional<std::int64_t>(session_->staff().id) : std::nullopt;
-    const std::optional<QDateTime> loginBefore =
-        session_ ? std::optional<QDateTime>(session_->loginAt()) : std::nullopt;
-    PermissionSet needed{permission};
-    for (Permission p : alsoRequired)
-        needed.insert(p);
-    if (deps_.userAction) {
-        std::string names;
-        for (Permission p : needed)
-            names += (names.empty() ? "" : ",") + std::string(permissionWire(p));
-        deps_.userAction("escalate_permission", "privilege_dialog", names);
-    }
-    std::optional<StaffAuthResult> reply;
-    try {
-        reply = co_await deps_.repository->findByPin(pin, permission, alsoRequired);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (!*alive)
-            co_return false;
-        qDebug().noquote() << "[StaffSessionNotifier] elevate findByPin failed:"
-                           << QString::fromStdString(sessionErrorText(error));
-        reportAuthFailure("staff_auth_escalation", "privilege_dialog", error);
-    }
-    if (!*alive || disposed_)
-        co_return false;
-    const std::optional<std::int64_t> staffNow =
-        session_ ? std::optional<std::int64_t>(session_->staff().id) : std::nullopt;
-    const std::optional<QDateTime> loginNow = session_ ? std::optional<QDateTime>(session_->loginAt()) : std::nullopt;
-    if (staffNow != staffBefore || loginNow != loginBefore || !reply)
-        co_return false;
-    for (Permission p : needed)
-        if (!reply->staff.permissions.contains(p))
-            co_return false;
-    if (needed.size() > 1) {
-        bool all = reply->tokenPermissions.has_value();
-        for (Permission p : needed)
-            all = all && reply->tokenPermissions->contains(p);
-        if (!all) {
-            qDebug().noquote() << "[StaffSessionNotifier] Primary cannot scope"
-                               << QString::fromStdString(permissionsToJson(needed)) << "at once";
-            co_return false;
-        }
-    }
-
-    const std::string token = reply->actionToken.toStdString();
-    held_ = token;
-    lastElevatedStaffId_ = reply->staff.id;
-    const QDateTime at = elevationNow();
-    std::erase_if(elevationTimes_, [&](const auto& entry) { return expired(entry.second, at); });
-    elevationTimes_[token] = at;
-    std::erase_if(openScopes_, [&](const std::string& t) { return !elevationTimes_.contains(t); });
-    const QDateTime expiry = now().addSecs(kElevationLifetime.count());
-    StaffSession::Grants grants;
-    if (session_) {
-        StaffSession next = *session_;
-        for (Permission p : needed) {
-            next = next.withElevatedGrant(p, expiry);
-            grants[p] = expiry;
-        }
-        setSession(std::move(next));
-    }
-    lastElevationToken_ = token;
-    lastElevation_ = LastElevation{grants, token};
-    emit flagsChanged();
-    co_return true;
-}
-
-void StaffSessionService::scopeLastElevationTo(const QString& location, bool exactPage) {
-    if (!lastElevation_)
-        return;
-    LastElevation last = std::move(*lastElevation_);
-    lastElevation_.reset();
-    const QString path = sessionPathOf(location);
-    if (exactPage) {
-        routeElevations_.push_back({path, true, last.token, last.grants});
-        return;
-    }
-    const std::optional<QString> scope = deps_.routeScope ? deps_.routeScope(path) : std::nullopt;
-    routeElevations_.push_back({scope.value_or(path), false, last.token, last.grants});
-}
-
-bool StaffSessionService::leaveRoutesOutside(const QStringList& locations) {
-    if (routeElevations_.empty())
-        return false;
-    QStringList paths;
-    for (const QString& l : locations)
-        paths << sessionPathOf(l);
-    if (paths.isEmpty())
-        return false;
-    if (paths.contains(QStringLiteral("/privilege-required")))
-        return false;
-    std::vector<RouteElevation> ended;
-    std::vector<RouteElevation> kept;
-    for (RouteElevation& e : routeElevations_) {
-        bool stays = false;
-        for (const QString& p : paths)
-            stays = stays || (e.exactPage ? p == e.route : sessionWithinScope(p, e.route));
-        (stays ? kept : ended).push_back(std::move(e));
-    }
-    routeElevations_ = std::move(kept);
-    if (ended.empty())
-        return false;
-    end(ended);
-    return true;
-}
-
-void StaffSessionService::endElevation(const std::string& token) {
-    std::vector<RouteElevation> ended;
-    std::vector<RouteElevation> kept;
-    for (RouteElevation& e : routeElevations_)
-        (e.token == token ? ended : kept).push_back(std::move(e));
-    routeElevations_ = std::move(kept);
-    if (lastElevation_ && lastElevation_->token == token) {
-        ended.push_back({QString(), false, token, lastElevation_->grants});
-        lastElevation_.reset();
-    }
-    if (ended.empty())
-        ended.push_back({QString(), false, token, {}});
-    end(ended);
-}
-
-void StaffSessionService::end(const std::vector<RouteElevation>& ended) {
-    std::optional<StaffSession> working = session_;
-    bool heldCleared = false;
-    for (const RouteElevation& e : ended) {
-        openScopes_.erase(e.token);
-        if (held_ == e.token) {
-            held_.reset();
-            heldCleared = true;
-        }
-        if (working)
-            working = working->withoutElevatedGrants(e.grants);
-    }
-    if (working) {
-        const QDateTime at = now();
-        for (const RouteElevation& e : routeElevations_)
-            for (const auto& [permission, expiry] : e.grants)
-                if (!working->elevatedGrants().contains(permission) && at < expiry)
-                    working = working->withElevatedGrant(permission, expiry);
-        if (!(*working == *session_))
-            setSession(std::move(working));
-    }
-    if (heldCleared)
-        emit flagsChanged();
-}
-
-void StaffSessionService::openActionScope(const std::string& token) {
-    openScopes_.insert(token);
-    if (held_ == token) {
-        held_.reset();
-        emit flagsChanged();
-    }
 }
 
 // ---- grants of actions ----
@@ -776,9 +321,9 @@ QCoro::Task<std::optional<PrivilegeGrant>> askPrivilege(StaffSessionService& ses
     const bool granted = ask ? co_await ask(permission, alsoRequired, forRoute) : false;
     if (!granted || !guard)
         co_return std::nullopt;
-    const std::optional<std::string> token = guard->lastElevationToken();
+    const std::optional<std::string> token = guard->elevations().lastElevationToken();
     if (token)
-        guard->openActionScope(*token);
+        guard->elevations().openActionScope(*token);
     co_return PrivilegeGrant(guard, token);
 }
 

@@ -4,6 +4,9 @@
 #include "core/observability/obs_event.h"
 #include "core/utils/timer.h"
 #include "features/staff/data/pin_login_failure.h"
+#include "features/staff/data/session_activity.h"
+#include "features/staff/data/session_elevations.h"
+#include "features/staff/data/session_takeover.h"
 #include "features/staff/data/staff_auth_repository.h"
 
 #include <QCoro/QCoroTask>
@@ -14,12 +17,9 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
-#include <vector>
 
 namespace glimmerpad::network {
 struct ApiRequest;
@@ -51,20 +51,15 @@ private:
     std::optional<std::string> token_;
 };
 
-// The one staff session of the device: who is signed in with which action token, the idle lock
-// and its warning, token renewal, the takeover by another device, and the PIN elevations of
-// protected actions. Lives on the UI thread; every wait re-checks that the state it started from
-// is still current before it changes anything.
+// The one staff session of the device: who is signed in with which action token, signing in and
+// out. Its other concerns are objects of their own that it owns: the idle lock and the renewal of
+// the token (activity()), the takeover by another device (takeover()) and the PIN elevations of
+// protected actions (elevations()). Lives on the UI thread; every wait re-checks that the state it
+// started from is still current before it changes anything.
 class StaffSessionService : public QObject, public network::StaffSessionPort {
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::seconds kElevationLifetime{300};
-    static constexpr std::chrono::seconds kRenewalWindow{1800};
-    static constexpr std::chrono::seconds kRenewalSpacing{60};
-    static constexpr std::chrono::seconds kInactivityBeforeExpiredSignOut{60};
-    static constexpr int kWarningSeconds = 5;
-
     using Breadcrumb =
         std::function<void(const std::string& action, const std::string& screen, const std::string& value)>;
 
@@ -91,15 +86,6 @@ public:
     std::optional<PinLoginFailureKind> lastPinLoginFailure() const { return lastFailure_; }
     // The wait the primary asked for after too many wrong PINs, with the last failure.
     std::optional<int> lastPinRetryAfterSeconds() const { return lastRetryAfter_; }
-    bool idleWarning() const { return idleWarning_; }
-    int idleWarningSeconds() const { return idleWarningSeconds_; }
-    bool sessionTakenOver() const { return sessionTakenOver_; }
-    void clearSessionTakenOver();
-    bool takeoverNotice() const { return takeoverNotice_; }
-    bool credentialsExpired() const { return credentialsExpired_; }
-    bool idleLockPending() const { return idleLockPending_; }
-    std::optional<std::int64_t> lastElevatedStaffId() const { return lastElevatedStaffId_; }
-    std::optional<std::string> lastElevationToken() const { return lastElevationToken_; }
     // The role holds it, or a live elevated grant does; false when signed out.
     bool canWithElevation(Permission permission) const;
 
@@ -108,35 +94,24 @@ public:
     QCoro::Task<> logout(bool endShift = true);
     QCoro::Task<bool> reauthenticate(QString pin);
 
-    // ---- activity, idle lock and renewal ----
-    // Every touch and key press: no I/O except a renewal that is due.
-    void resetIdleTimer();
-    void dismissWarning();
-    void renewOnActivity();
-    void markCredentialsExpired() override;
-
-    // ---- takeover ----
-    void takenOver() override;
-    QCoro::Task<> acknowledgeTakeover();
-
-    // ---- elevation ----
-    QCoro::Task<bool> elevate(QString pin, Permission permission) { return elevateAll(std::move(pin), permission, {}); }
-    QCoro::Task<bool> elevateAll(QString pin, Permission permission, PermissionSet alsoRequired);
-    void scopeLastElevationTo(const QString& location, bool exactPage = false);
-    bool leaveRoutesOutside(const QStringList& locations);
-    void endElevation(const std::string& token) override;
-    void openActionScope(const std::string& token);
-    bool isExpiredElevation(const std::string& token) const override;
-    bool isLiveActionScope(const std::string& token) const override;
+    // ---- its concerns ----
+    SessionActivity& activity() const { return *activity_; }
+    SessionTakeover& takeover() const { return *takeover_; }
+    SessionElevations& elevations() const { return *elevations_; }
 
     // ---- what the API client reads ----
     std::optional<network::StaffSessionView> current() const override;
     bool can(const Permission& permission) const override;
+    void markCredentialsExpired() override;
+    void takenOver() override;
+    bool takeoverNoticeShowing() const override;
+    void endElevation(const std::string& token) override;
+    bool isExpiredElevation(const std::string& token) const override;
+    bool isLiveActionScope(const std::string& token) const override;
     // Scopes travel with the requests of their action (PrivilegeGrant::apply), not with the context.
     std::optional<std::string> actionScopeToken() const override { return std::nullopt; }
-    std::optional<std::string> heldElevationToken() const override { return held_; }
+    std::optional<std::string> heldElevationToken() const override;
     void clearHeldElevationToken() override;
-    bool takeoverNoticeShowing() const override { return takeoverNotice_; }
 
     // Stops every timer and ends a pending takeover wait; nothing changes the state afterwards.
     void dispose();
@@ -148,78 +123,32 @@ signals:
     void flagsChanged();
 
 private:
-    struct RouteElevation {
-        QString route;
-        bool exactPage = false;
-        std::string token;
-        StaffSession::Grants grants;
-    };
-    struct LastElevation {
-        StaffSession::Grants grants;
-        std::string token;
-    };
-    struct Takeover {
-        bool completed = false;
-    };
+    friend class SessionActivity;
+    friend class SessionElevations;
+    friend class SessionTakeover;
 
     QDateTime now() const;
-    QDateTime elevationNow() const;
     void setSession(std::optional<StaffSession> next);
-    void setFlag(bool& field, bool value);
     void report(std::string type, obs::ObsSeverity severity, std::string message, nlohmann::ordered_json context,
                 std::exception_ptr error = {});
     void reportAuthFailure(const std::string& reason, const std::string& screen, std::exception_ptr error);
-
-    QCoro::Task<> startIdleTimer();
-    void armIdleTimer(int minutes);
-    void onIdleTimerFired();
-    void onWarningTick();
-    void cancelWarning();
-    void startCredentialScheduler();
-    void scheduleNextMinute();
-    void checkCredentialExpiry();
-    void armCredentialExpiry();
-    QCoro::Task<> renew(std::uint64_t version, StaffSession session);
-    QCoro::Task<> leaveAfterTakeover(std::shared_ptr<Takeover> takeover);
-    void end(const std::vector<RouteElevation>& ended);
-    bool expired(const QDateTime& grantedAt, const QDateTime& at) const;
 
     Deps deps_;
     std::optional<StaffSession> session_;
     std::uint64_t version_ = 0; // raised with every new session value
     std::optional<StaffAuthSettings> settings_;
-
     std::optional<PinLoginFailureKind> lastFailure_;
     std::optional<int> lastRetryAfter_;
-    bool idleWarning_ = false;
-    int idleWarningSeconds_ = kWarningSeconds;
-    bool sessionTakenOver_ = false;
-    bool takeoverNotice_ = false;
-
-    std::unique_ptr<utils::Timer> idleTimer_;
-    std::unique_ptr<utils::Timer> warningTimer_;
-    int countdown_ = 0;
-    QDateTime lastActivity_;
-    bool credentialsExpired_ = false;
-    bool idleLockPending_ = false;
-    std::unique_ptr<utils::Timer> minuteTicker_;
-    bool renewalInFlight_ = false;
-    std::optional<QDateTime> lastRenewalAttempt_;
-    std::uint64_t idleGeneration_ = 0;
-    std::shared_ptr<Takeover> takeover_;
-    std::unique_ptr<utils::Timer> takeoverTimer_;
-
-    std::optional<std::string> held_;
-    std::optional<std::int64_t> lastElevatedStaffId_;
-    std::vector<RouteElevation> routeElevations_;
-    std::optional<LastElevation> lastElevation_;
-    std::optional<std::string> lastElevationToken_;
-    std::set<std::string> openScopes_;
-    std::map<std::string, QDateTime> elevationTimes_;
-
+    std::unique_ptr<SessionActivity> activity_;
+    std::unique_ptr<SessionTakeover> takeover_;
+    std::unique_ptr<SessionElevations> elevations_;
     bool disposed_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// What made an error of the session's calls: its type's name, its text and, for a reply, its status.
+std::string staffSessionErrorTypeName(const std::exception_ptr& error);
+std::optional<int> staffSessionErrorStatus(const std::exception_ptr& error);
 
 // Asks for a PIN that holds the permission (and the further ones); true when one was accepted.
 using PrivilegeAsk =

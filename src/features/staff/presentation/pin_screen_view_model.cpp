@@ -59,14 +59,14 @@ void PinScreenViewModel::setModel(StaffSessionModel* model) {
         model_->pinScreenOpened();
     reconnect_->setModel(model_);
     // The takeover notice shows once, on the first PIN screen that opens after it.
-    if (model_ && model_->service().sessionTakenOver()) {
+    if (model_ && model_->service().takeover().sessionTakenOver()) {
         takenOverNotice_ = true;
         QPointer<StaffSessionModel> m = model_;
         QMetaObject::invokeMethod(
             this,
             [m] {
                 if (m)
-                    m->service().clearSessionTakenOver();
+                    m->service().takeover().clearSessionTakenOver();
             },
             Qt::QueuedConnection);
     }

@@ -120,16 +120,16 @@ QCoro::Task<> PrivilegeDialogViewModel::submit() {
     if (reauth_)
         granted = co_await session_.reauthenticate(pin);
     else if (others.empty())
-        granted = co_await session_.elevate(pin, permission_);
+        granted = co_await session_.elevations().elevate(pin, permission_);
     else
-        granted = co_await session_.elevateAll(pin, permission_, others);
+        granted = co_await session_.elevations().elevateAll(pin, permission_, others);
     if (!*alive)
         co_return;
     if (granted) {
         if (!forRoute_.isEmpty())
-            session_.scopeLastElevationTo(forRoute_);
+            session_.elevations().scopeLastElevationTo(forRoute_);
         else if (!page.isEmpty())
-            session_.scopeLastElevationTo(page, true);
+            session_.elevations().scopeLastElevationTo(page, true);
     }
     if (!open_)
         co_return;

@@ -16,7 +16,7 @@ QString StaffSessionModel::staffName() const {
 }
 
 void StaffSessionModel::acknowledgeTakeover() {
-    service_.acknowledgeTakeover();
+    service_.takeover().acknowledgeTakeover();
 }
 
 void StaffSessionModel::logout() {

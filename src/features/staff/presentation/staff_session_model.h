@@ -69,16 +69,16 @@ public:
 
     bool signedIn() const { return service_.signedIn(); }
     QString staffName() const;
-    bool idleWarning() const { return service_.idleWarning(); }
-    int idleWarningSeconds() const { return service_.idleWarningSeconds(); }
-    bool takeoverNotice() const { return service_.takeoverNotice(); }
+    bool idleWarning() const { return service_.activity().idleWarning(); }
+    int idleWarningSeconds() const { return service_.activity().idleWarningSeconds(); }
+    bool takeoverNotice() const { return service_.takeover().takeoverNotice(); }
 
     // The PIN screens alive now: each counts itself in and out.
     int pinScreensOpen() const { return pinScreens_; }
     void pinScreenOpened() { ++pinScreens_; }
     void pinScreenClosed() { --pinScreens_; }
 
-    Q_INVOKABLE void dismissWarning() { service_.dismissWarning(); }
+    Q_INVOKABLE void dismissWarning() { service_.activity().dismissWarning(); }
     Q_INVOKABLE void acknowledgeTakeover();
     Q_INVOKABLE void logout();
 

@@ -143,23 +143,23 @@ TEST(StaffSessionIdle, WarnsThenSignsOutWithoutClockingOut) {
     EXPECT_EQ(d.openClocks(), 1) << "shift mode clocks in at sign-in";
 
     d.advance(59s);
-    EXPECT_FALSE(d.session->idleWarning());
-    d.session->resetIdleTimer(); // a touch starts the full idle time again
+    EXPECT_FALSE(d.session->activity().idleWarning());
+    d.session->activity().resetIdleTimer(); // a touch starts the full idle time again
     d.advance(59s);
-    EXPECT_FALSE(d.session->idleWarning());
+    EXPECT_FALSE(d.session->activity().idleWarning());
     d.advance(1s);
-    ASSERT_TRUE(d.session->idleWarning());
-    EXPECT_EQ(d.session->idleWarningSeconds(), 5);
+    ASSERT_TRUE(d.session->activity().idleWarning());
+    EXPECT_EQ(d.session->activity().idleWarningSeconds(), 5);
     std::vector<int> shown;
     for (int i = 0; i < 4; ++i) {
         d.advance(1s);
-        shown.push_back(d.session->idleWarningSeconds());
+        shown.push_back(d.session->activity().idleWarningSeconds());
     }
     EXPECT_EQ(shown, (std::vector<int>{4, 3, 2, 1}));
     EXPECT_TRUE(d.session->signedIn());
     d.advance(1s);
     EXPECT_FALSE(d.session->signedIn());
-    EXPECT_FALSE(d.session->idleWarning());
+    EXPECT_FALSE(d.session->activity().idleWarning());
     EXPECT_EQ(d.openClocks(), 1) << "an idle sign-out leaves the shift open";
 
     // The user's own sign-out clocks out.
@@ -177,28 +177,28 @@ TEST(StaffSessionIdle, AWriteInFlightHoldsTheLockAndZeroMinutesNeverLocks) {
 
     // The warning closes at the next tick when a write starts, and the idle time starts again.
     d.advance(60s);
-    ASSERT_TRUE(d.session->idleWarning());
+    ASSERT_TRUE(d.session->activity().idleWarning());
     d.safety.beginWrite(write);
     d.advance(1s);
-    EXPECT_FALSE(d.session->idleWarning());
+    EXPECT_FALSE(d.session->activity().idleWarning());
     EXPECT_TRUE(d.session->signedIn());
 
     // The idle time passing during the write shows nothing; the next minute boundary after the
     // write ends shows the warning.
     d.advance(61s);
-    EXPECT_FALSE(d.session->idleWarning());
-    EXPECT_TRUE(d.session->idleLockPending());
+    EXPECT_FALSE(d.session->activity().idleWarning());
+    EXPECT_TRUE(d.session->activity().idleLockPending());
     d.safety.endWrite(write);
     d.advance(60s);
-    EXPECT_TRUE(d.session->idleWarning());
-    d.session->dismissWarning();
-    EXPECT_FALSE(d.session->idleWarning());
+    EXPECT_TRUE(d.session->activity().idleWarning());
+    d.session->activity().dismissWarning();
+    EXPECT_FALSE(d.session->activity().idleWarning());
 
     SessionDevice never;
     never.settings(0, false);
     ASSERT_TRUE(never.login("1122"));
     never.advance(std::chrono::hours(3));
-    EXPECT_FALSE(never.session->idleWarning());
+    EXPECT_FALSE(never.session->activity().idleWarning());
     EXPECT_TRUE(never.session->signedIn());
 }
 
@@ -212,7 +212,7 @@ TEST(StaffSessionRenewal, RenewsOnlyWithinTheWindowAndNotTwiceAMinute) {
     };
     // Eleven hours on: the token still has an hour, more than the window.
     d.now = d.now.addSecs(11 * 3600);
-    d.session->resetIdleTimer();
+    d.session->activity().resetIdleTimer();
     QCoreApplication::processEvents();
     EXPECT_EQ(renewals(), 0);
 
@@ -220,9 +220,9 @@ TEST(StaffSessionRenewal, RenewsOnlyWithinTheWindowAndNotTwiceAMinute) {
     d.now = d.now.addSecs(3600 - 1700);
     d.store.setLocalNow(d.now);
     const QDateTime before = d.session->session()->actionTokenExpiresAt();
-    d.session->resetIdleTimer();
+    d.session->activity().resetIdleTimer();
     ASSERT_TRUE(test::waitUntil([&] { return d.session->session()->actionTokenExpiresAt() != before; }));
-    d.session->resetIdleTimer();
+    d.session->activity().resetIdleTimer();
     QCoreApplication::processEvents();
     EXPECT_EQ(renewals(), 1);
     EXPECT_EQ(d.session->session()->actionToken(), first) << "a renewal keeps the token";
@@ -246,19 +246,19 @@ TEST(StaffSessionTakeover, ShowsOneNoticeAndSignsOutOnce) {
         } catch (const network::ApiError&) {
         }
     }
-    EXPECT_TRUE(d.session->takeoverNotice());
-    EXPECT_TRUE(d.session->sessionTakenOver());
+    EXPECT_TRUE(d.session->takeover().takeoverNotice());
+    EXPECT_TRUE(d.session->takeover().sessionTakenOver());
 
     d.advance(9s);
     EXPECT_TRUE(d.session->signedIn());
     d.advance(1s);
     ASSERT_TRUE(test::waitUntil([&] { return !d.session->signedIn(); }));
     EXPECT_EQ(signOuts, 1);
-    EXPECT_FALSE(d.session->takeoverNotice());
-    EXPECT_TRUE(d.session->sessionTakenOver()) << "the PIN screen still has to tell";
+    EXPECT_FALSE(d.session->takeover().takeoverNotice());
+    EXPECT_TRUE(d.session->takeover().sessionTakenOver()) << "the PIN screen still has to tell";
     EXPECT_EQ(d.openClocks(), 1) << "a takeover does not end the shift";
     d.session->takenOver();
-    EXPECT_FALSE(d.session->takeoverNotice()) << "a late mark while signed out does nothing";
+    EXPECT_FALSE(d.session->takeover().takeoverNotice()) << "a late mark while signed out does nothing";
 }
 
 TEST(StaffSessionTakeover, OkWaitsForAWriteInFlightAtMostFiveSeconds) {
@@ -270,7 +270,7 @@ TEST(StaffSessionTakeover, OkWaitsForAWriteInFlightAtMostFiveSeconds) {
     d.session->takenOver();
     bool left = false;
     auto ack = [](staff::StaffSessionService& s, bool& done) -> QCoro::Task<> {
-        co_await s.acknowledgeTakeover();
+        co_await s.takeover().acknowledgeTakeover();
         done = true;
     }(*d.session, left);
     QCoreApplication::processEvents();
@@ -287,7 +287,7 @@ TEST(StaffSessionTakeover, OkWaitsForAWriteInFlightAtMostFiveSeconds) {
     d.session->takenOver();
     bool left2 = false;
     auto ack2 = [](staff::StaffSessionService& s, bool& done) -> QCoro::Task<> {
-        co_await s.acknowledgeTakeover();
+        co_await s.takeover().acknowledgeTakeover();
         done = true;
     }(*d.session, left2);
     d.advance(5s);
@@ -299,12 +299,12 @@ TEST(StaffSessionElevation, TheScopeTokenRidesOnlyOnItsActionsWritesWhileLive) {
     SessionDevice d;
     ASSERT_TRUE(d.login("1122"));
     const std::string own = d.session->session()->actionToken().toStdString();
-    EXPECT_FALSE(test::waitFor(d.session->elevate("2469", Permission::voidTicket))) << "a wrong PIN";
-    EXPECT_FALSE(test::waitFor(d.session->elevate("1122", Permission::voidTicket))) << "a PIN without the permission";
+    EXPECT_FALSE(test::waitFor(d.session->elevations().elevate("2469", Permission::voidTicket))) << "a wrong PIN";
+    EXPECT_FALSE(test::waitFor(d.session->elevations().elevate("1122", Permission::voidTicket))) << "a PIN without the permission";
     EXPECT_FALSE(d.session->canWithElevation(Permission::voidTicket));
 
     staff::PrivilegeAsk ask = [&d](Permission p, PermissionSet also, QString) -> QCoro::Task<bool> {
-        co_return co_await d.session->elevateAll("1357", p, also);
+        co_return co_await d.session->elevations().elevateAll("1357", p, also);
     };
     const auto grant = test::waitFor(staff::askPrivilege(*d.session, ask, Permission::voidTicket));
     ASSERT_TRUE(grant && grant->token());
@@ -347,36 +347,36 @@ TEST(StaffSessionElevation, TheScopeTokenRidesOnlyOnItsActionsWritesWhileLive) {
 TEST(StaffSessionElevation, RouteElevationsEndWhenTheirPlaceIsLeft) {
     SessionDevice d;
     ASSERT_TRUE(d.login("1122"));
-    ASSERT_TRUE(test::waitFor(d.session->elevate("1357", Permission::manageStaff)));
-    d.session->scopeLastElevationTo("/settings/staff?tab=1");
-    EXPECT_FALSE(d.session->leaveRoutesOutside({"/dashboard", "/settings/staff/7"}));
-    EXPECT_FALSE(d.session->leaveRoutesOutside({"/privilege-required?return=%2Fx"}));
+    ASSERT_TRUE(test::waitFor(d.session->elevations().elevate("1357", Permission::manageStaff)));
+    d.session->elevations().scopeLastElevationTo("/settings/staff?tab=1");
+    EXPECT_FALSE(d.session->elevations().leaveRoutesOutside({"/dashboard", "/settings/staff/7"}));
+    EXPECT_FALSE(d.session->elevations().leaveRoutesOutside({"/privilege-required?return=%2Fx"}));
     EXPECT_TRUE(d.session->canWithElevation(Permission::manageStaff));
 
     // A second elevation of the same permission on an exact page.
-    ASSERT_TRUE(test::waitFor(d.session->elevate("1357", Permission::manageStaff)));
-    d.session->scopeLastElevationTo("/tickets/4", true);
-    EXPECT_TRUE(d.session->leaveRoutesOutside({"/settings"})) << "the page is gone";
+    ASSERT_TRUE(test::waitFor(d.session->elevations().elevate("1357", Permission::manageStaff)));
+    d.session->elevations().scopeLastElevationTo("/tickets/4", true);
+    EXPECT_TRUE(d.session->elevations().leaveRoutesOutside({"/settings"})) << "the page is gone";
     EXPECT_TRUE(d.session->canWithElevation(Permission::manageStaff)) << "the other elevation still grants it";
-    EXPECT_TRUE(d.session->leaveRoutesOutside({"/dashboard"}));
+    EXPECT_TRUE(d.session->elevations().leaveRoutesOutside({"/dashboard"}));
     EXPECT_FALSE(d.session->canWithElevation(Permission::manageStaff));
 }
 
 TEST(StaffSessionElevation, TwoPermissionsNeedOneTokenCarryingBoth) {
     SessionDevice d;
     ASSERT_TRUE(d.login("1122"));
-    EXPECT_TRUE(test::waitFor(d.session->elevateAll("1357", Permission::voidTicket, {Permission::refundOrder})));
+    EXPECT_TRUE(test::waitFor(d.session->elevations().elevateAll("1357", Permission::voidTicket, {Permission::refundOrder})));
     EXPECT_TRUE(d.session->canWithElevation(Permission::refundOrder));
-    EXPECT_FALSE(test::waitFor(d.session->elevateAll("1357", Permission::voidTicket, {Permission::taxExempt})))
+    EXPECT_FALSE(test::waitFor(d.session->elevations().elevateAll("1357", Permission::voidTicket, {Permission::taxExempt})))
         << "the manager's role lacks one of them";
-    EXPECT_EQ(d.session->lastElevatedStaffId(), d.store.count("SELECT id FROM staff WHERE name = 'Grace'"));
+    EXPECT_EQ(d.session->elevations().lastElevatedStaffId(), d.store.count("SELECT id FROM staff WHERE name = 'Grace'"));
 }
 
 TEST(StaffSessionElevation, ATakenOverElevationEndsAloneAndWithPrivilegeEndsItsGrant) {
     SessionDevice d;
     ASSERT_TRUE(d.login("1122"));
-    ASSERT_TRUE(test::waitFor(d.session->elevate("1357", Permission::voidTicket)));
-    const std::string token = *d.session->lastElevationToken();
+    ASSERT_TRUE(test::waitFor(d.session->elevations().elevate("1357", Permission::voidTicket)));
+    const std::string token = *d.session->elevations().lastElevationToken();
     d.session->endElevation(token); // what the client does for a takeover mark on that token
     EXPECT_TRUE(d.session->signedIn());
     EXPECT_FALSE(d.session->heldElevationToken());
@@ -385,7 +385,7 @@ TEST(StaffSessionElevation, ATakenOverElevationEndsAloneAndWithPrivilegeEndsItsG
     int asked = 0;
     staff::PrivilegeAsk ask = [&](Permission p, PermissionSet, QString) -> QCoro::Task<bool> {
         ++asked;
-        co_return co_await d.session->elevate("1357", p);
+        co_return co_await d.session->elevations().elevate("1357", p);
     };
     bool ran = false;
     EXPECT_TRUE(test::waitFor(staff::withPrivilege(*d.session, ask, Permission::accessAppointments,
