@@ -280,7 +280,8 @@ TEST_F(Boot, AStoreThatCannotBeOpenedStopsStartUpBeforeAnythingElse) {
     env.writeStoreFile(QByteArray("this is not a database, just some text of some length ").repeated(100));
     EXPECT_FALSE(start());
     ASSERT_TRUE(root->bootError());
-    EXPECT_EQ(root->builtObjects(), QStringList{"DevicePreferences"}) << "nothing else is built";
+    EXPECT_EQ(root->builtObjects(), (QStringList{"DevicePreferences", "DeviceRoleNotifier", "PrimaryAddressProvider"}))
+        << "nothing is built beyond the preferences and the role they give";
     try {
         std::rethrow_exception(root->bootError());
     } catch (const std::exception& e) {

@@ -32,14 +32,17 @@ struct WaitState {
 // Runs the event loop until the condition holds or the time is up. The loop sleeps until an event
 // comes: processEvents with a time limit drops WaitForMoreEvents and would spin a whole core, which
 // starves every other test running beside it. The tick wakes it for conditions that another thread
-// changes without posting an event.
+// changes without posting an event. Objects given to deleteLater go as the program's own event loop
+// would let them go: processEvents alone leaves them at the outermost level.
 template <class Condition>
 bool runEventsUntil(Condition&& condition, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     QTimer tick;
     tick.start(5);
-    while (!condition() && !deadline.hasExpired())
+    while (!condition() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     return condition();
 }
 } // namespace detail

@@ -19,6 +19,7 @@
 #include "core/network/providers/obs_wiring.h"
 #include "core/network/server/api_server.h"
 #include "core/storage/app_paths.h"
+#include "core/sync/sync_buffer_service.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_session_model.h"
 

@@ -35,6 +35,7 @@ namespace glimmerpad::device {
 class DevicePreferences;
 }
 namespace glimmerpad::network {
+class ApiClient;
 class ApiServerHost;
 class AuthorizationRecovery;
 class NetworkProviders;

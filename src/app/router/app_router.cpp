@@ -120,7 +120,7 @@ QCoro::Task<> AppRouter::pushLocation(QString location, QVariant value) {
 }
 
 QCoro::Task<> AppRouter::refreshNow() {
-    if (stack_.empty())
+    if (stack_.empty() || stopped_)
         co_return;
     const auto alive = alive_;
     // A refresh that lets the location stand does not cancel a navigation under way (the PIN
@@ -145,11 +145,20 @@ void AppRouter::back() {
     }
 }
 
+void AppRouter::stop() {
+    stopped_ = true;
+    ++generation_;
+    sessionWatch_.reset();
+    onboardingWatch_.reset();
+}
+
 void AppRouter::restore(std::vector<RouteMatch> stack) {
     commit(std::move(stack));
 }
 
 QCoro::Task<> AppRouter::navigate(QString location, QVariant value, bool push) {
+    if (stopped_)
+        co_return;
     const auto alive = alive_;
     const quint64 generation = ++generation_;
     QString target = std::move(location);
@@ -159,8 +168,8 @@ QCoro::Task<> AppRouter::navigate(QString location, QVariant value, bool push) {
         if (!matchLocation(target))
             target = QStringLiteral("/dashboard");
         const Outcome outcome = co_await redirect(target);
-        if (!*alive || generation != generation_)
-            co_return;   // a later navigation took over
+        if (!*alive || generation != generation_ || stopped_)
+            co_return;   // a later navigation took over, or the program is stopping
         if (outcome.verdict == Verdict::stay)
             co_return;
         if (outcome.verdict == Verdict::open)

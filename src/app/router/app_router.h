@@ -80,6 +80,9 @@ public:
 
     // Puts the stack back as it was (the redirect does this after a refused PIN).
     void restore(std::vector<RouteMatch> stack);
+    // The program is stopping: the router stops following the session and the onboarding state and
+    // navigates no more (a navigation under way ends where it is).
+    void stop();
 
 signals:
     void locationChanged();
@@ -101,6 +104,7 @@ private:
     std::vector<RouteMatch> stack_;
     std::optional<QFuture<bool>> pendingPrompt_;
     quint64 generation_ = 0;
+    bool stopped_ = false;
     device::Subscription sessionWatch_, onboardingWatch_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

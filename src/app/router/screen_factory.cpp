@@ -42,6 +42,10 @@ void ScreenFactory::settle(QObject* owner) {
     const QList<QObject*> holders = owner->findChildren<QObject*>(QLatin1String(kHolderName), Qt::FindDirectChildrenOnly);
     for (qsizetype i = 0; i + 1 < holders.size(); ++i)
         delete holders[i];
+    // The newest goes with its screen: a screen is torn down before what it was bound to.
+    if (!holders.isEmpty())
+        if (auto* screen = owner->property("item").value<QObject*>())
+            holders.last()->setParent(screen);
 }
 
 void ScreenFactory::release(QObject* owner) {

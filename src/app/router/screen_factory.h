@@ -35,9 +35,10 @@ public:
     ScreenFactory(const boot::AppContext& context, AppRouter& router, QObject* parent = nullptr);
 
     // The screen's initial properties for a page of AppRouter::pages(). What is made for it lives
-    // under a holder that `owner` keeps until settle() drops it for a newer page.
+    // under a holder of `owner` (the page host's loader) until settle().
     Q_INVOKABLE QVariantMap propertiesFor(const QVariantMap& page, QObject* owner);
-    // Drops what was made for the pages `owner` no longer shows: every holder but the newest.
+    // Once the screen exists: what was made for pages `owner` no longer shows goes, and the newest
+    // holder moves under the screen, so that it goes with the screen and after it.
     Q_INVOKABLE void settle(QObject* owner);
     // Drops everything made under `owner` (its page shows no screen any more).
     Q_INVOKABLE void release(QObject* owner);

@@ -152,9 +152,14 @@ void ShellModule::publish(AppContext& c) {
 
 void ShellModule::stop() {
     *alive_ = false;
+    // The screens' companions read the staff session first: they let it go before it may.
     signOutWatch_.reset();
     if (logoutGuard_)
         logoutGuard_->dispose();
+    if (elevationScope_)
+        elevationScope_->unbind();
+    if (router_)
+        router_->stop();
     if (network_) {
         network_->linkWatch().onChanged = {};
         network_->moneyFailures().onChanged = {};

@@ -29,6 +29,15 @@
 
 namespace glimmerpad::boot {
 
+namespace {
+
+// Outside the coroutines: GCC 12 mishandles braced initialisers in a coroutine frame.
+QVariantMap staffDialogProperties(QObject* vm) {
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}};
+}
+
+} // namespace
+
 void StaffModule::build(Inputs in, DeviceModule& device, NetworkModule& network, ObservabilityModule& obs,
                         SignInModule& signIn, SyncModule& sync, ShellModule& shell) {
     device_ = &device;
@@ -89,7 +98,7 @@ void StaffModule::fillPinScreenHooks(DeviceModule& device, NetworkModule& networ
         QPointer<staff::OwnerPinResetDialogViewModel> vm = new staff::OwnerPinResetDialogViewModel(*services_);
         const QVariant answer = co_await dialogs->showAt(
             QUrl(QStringLiteral("qrc:/Glimmerpad/features/staff/presentation/OwnerPinResetDialog.qml")),
-            {{QStringLiteral("vm"), QVariant::fromValue(vm.data())}});
+            staffDialogProperties(vm.data()));
         if (vm)
             vm->deleteLater();
         const QVariantMap verified = answer.toMap();
@@ -105,7 +114,7 @@ void StaffModule::fillPinScreenHooks(DeviceModule& device, NetworkModule& networ
         QPointer<staff::OwnerPinResetSuccessViewModel> vm = new staff::OwnerPinResetSuccessViewModel(services_->screen.timers);
         co_await dialogs->showAt(
             QUrl(QStringLiteral("qrc:/Glimmerpad/features/staff/presentation/OwnerPinResetSuccessDialog.qml")),
-            {{QStringLiteral("vm"), QVariant::fromValue(vm.data())}});
+            staffDialogProperties(vm.data()));
         if (vm)
             vm->deleteLater();
     };

@@ -106,12 +106,14 @@ Rectangle {
                     onEarlier: form.vm.dayEarlier()
                     onLater: form.vm.dayLater()
                 }
-                Row {
+                // Wraps rather than run past the card on a narrow window.
+                Flow {
+                    width: fields.width
                     spacing: Ui.w(8)
                     KitButton { objectName: "timeClockFormHourDown"; text: "−"; onClicked: form.vm.hourDown() }
                     Text {
                         objectName: "timeClockFormTime"
-                        anchors.verticalCenter: parent.verticalCenter
+                        height: Ui.h(52); verticalAlignment: Text.AlignVCenter
                         width: Ui.w(120); horizontalAlignment: Text.AlignHCenter
                         text: form.vm.pickerTimeText + " " + form.vm.pickerHalfText
                         color: Theme.text; font: Theme.font("bodyLarge", Ui.sx)

@@ -229,7 +229,7 @@ void OwnerPinResetDialogViewModel::sendFailed(std::exception_ptr failure) {
             draft.context["status"] = *status;
         if (kindName)
             draft.context["errorKind"] = kindName;
-        fileEvent(std::move(draft));
+        services_.screen.file(std::move(draft));
     }
     stopCooldown();
     sendState_ = SendState::Failed;

@@ -109,7 +109,7 @@ QString ShiftBadgeViewModel::todayText() const {
 }
 
 QColor ShiftBadgeViewModel::leaveColor() const {
-    return hasLeaveColor() ? utils::hexToColor(*leave_->color) : QColor();
+    return hasLeaveColor() ? QColor::fromRgb(utils::hexToColor(*leave_->color).argb()) : QColor();
 }
 
 QString ShiftBadgeViewModel::clockedInText() const {

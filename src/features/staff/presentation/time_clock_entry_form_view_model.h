@@ -52,7 +52,7 @@ public:
     QDate pickerDay() const { return pickDay_; }
     QString pickerDayText() const;
     // The first day the picker offers; the last is today.
-    static constexpr QDate firstDay() { return QDate(2024, 1, 1); }
+    static QDate firstDay() { return QDate(2024, 1, 1); }
     // "9:05": the picker's hour and minutes; "AM" or "PM".
     QString pickerTimeText() const;
     QString pickerHalfText() const;

@@ -40,7 +40,7 @@ class TimeClockManageViewModel : public QObject {
 
 public:
     // The first day the range picker offers.
-    static constexpr QDate firstSelectableDay() { return QDate(2024, 1, 1); }
+    static QDate firstSelectableDay() { return QDate(2024, 1, 1); }
 
     explicit TimeClockManageViewModel(ScreenServices services, QObject* parent = nullptr);
     ~TimeClockManageViewModel() override;

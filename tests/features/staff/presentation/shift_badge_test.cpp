@@ -285,7 +285,8 @@ TEST(ShiftBadge, WithoutShiftModeOnlyTheNameAndEndSession) {
 
     // Signing out elsewhere takes the badge and its open popover away.
     test::waitFor(d.session->logout());
-    EXPECT_TRUE(test::waitUntil([&] { return !s.popoverOpen("shiftPopover") && s.text().isEmpty(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !s.popoverOpen("shiftPopover") && s.text().isEmpty(); }))
+        << s.text().toStdString();
 }
 
 TEST(ShiftBadge, ATimeOffEndingNowShowsNoLeave_ReopeningShowsWhatIsKept) {

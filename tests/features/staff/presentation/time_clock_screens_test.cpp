@@ -18,6 +18,7 @@
 #include "shared/ui/screen_services.h"
 #include "wait.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
 
@@ -181,7 +182,7 @@ TEST(TimeClockDomains, AnEditOnOneScreenReloadsAnotherScreensQuery_ARefusedOneRe
     timeClockSettle(manager);
     QSignalSpy rosterLoads(roster.clocksQuery(), &Query::settled);
     roster.reload();
-    ASSERT_TRUE(rosterLoads.wait(5000));
+    ASSERT_TRUE(rosterLoads.size() > 0 || rosterLoads.wait(5000));
     EXPECT_EQ(roster.heading(), "On shift (0)");
 
     // An open record: Lena is clocked in from 9:00.
@@ -231,13 +232,16 @@ TEST(TimeClockManageScreen, ShotsInLightAndDarkInEnglishAndChinese) {
         for (const auto language : {AppLanguage::English, AppLanguage::SimplifiedChinese}) {
             AppLocalizations::instance().setLanguage(language);
             ThemeController::instance().setDark(dark);
-            test::QmlHarness harness;
-            KitDialogs kit([&harness] { return harness.root(); });
+            // The kit's dialogs open on the screen's window; the screen goes before its view-model.
+            QPointer<QQuickItem> overlay;
+            KitDialogs kit([&overlay] { return overlay.data(); });
             ScreenServices services = t.services();
             services.dialogs = &kit;
             TimeClockManageViewModel vm(services);
+            test::QmlHarness harness;
             ASSERT_TRUE(harness.load("features/staff/presentation/TimeClockManageScreen.qml",
                                      {{"vm", QVariant::fromValue(&vm)}}));
+            overlay = harness.root();
             timeClockSettle(vm);
             vm.select(t.lena);
             timeClockSettle(vm);
