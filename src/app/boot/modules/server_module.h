@@ -2,7 +2,7 @@
 
 #include "app/boot/root_module.h"
 #include "app/boot/root_objects.h"
-#include "core/network/client/accounts_client.h"
+#include "core/cloud/accounts_client.h"
 #include "core/network/server/local_server.h"
 #include "core/utils/timer.h"
 

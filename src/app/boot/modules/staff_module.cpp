@@ -57,7 +57,7 @@ void StaffModule::build(Inputs in, DeviceModule& device, NetworkModule& network,
         return router && !router->stackLocations().isEmpty() ? router->stackLocations().back() : QString();
     }));
     model_ = objects_.keep(std::make_unique<staff::StaffSessionModel>(signIn.session(), *privilegeDialog_));
-    fillPinScreenHooks(device, network, sync, shell, std::move(in.afterSignIn));
+    fillPinScreenHooks(device, sync, shell, std::move(in.afterSignIn));
     if (in.gate)
         gate_ = in.gate;
     else
@@ -83,7 +83,7 @@ void StaffModule::build(Inputs in, DeviceModule& device, NetworkModule& network,
     shiftBadge_ = objects_.keep(std::make_unique<staff::ShiftBadgeViewModel>(*services_));
 }
 
-void StaffModule::fillPinScreenHooks(DeviceModule& device, NetworkModule& network, SyncModule& sync, ShellModule& shell,
+void StaffModule::fillPinScreenHooks(DeviceModule& device, SyncModule& sync, ShellModule& shell,
                                      std::function<QCoro::Task<>()> afterSignIn) {
     staff::PinScreenHooks& h = model_->hooks();
     device::DeviceRoleNotifier* roles = &device.roles();

@@ -2,7 +2,7 @@
 
 #include "app/boot/root_module.h"
 #include "app/boot/root_objects.h"
-#include "core/network/client/accounts_client.h"
+#include "core/cloud/accounts_client.h"
 
 #include <QCoro/QCoroTask>
 
@@ -61,7 +61,7 @@ public:
     const std::shared_ptr<const staff::StaffScreenServices>& services() const { return services_; }
 
 private:
-    void fillPinScreenHooks(DeviceModule& device, NetworkModule& network, SyncModule& sync, ShellModule& shell,
+    void fillPinScreenHooks(DeviceModule& device, SyncModule& sync, ShellModule& shell,
                             std::function<QCoro::Task<>()> afterSignIn);
     // The owner PIN reset's cloud and primary calls, over the current primary.
     std::shared_ptr<staff::OwnerPinResetService> ownerPinResetService() const;
