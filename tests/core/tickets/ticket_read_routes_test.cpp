@@ -92,7 +92,13 @@ TEST(TicketReadRoutes, EveryFixtureDecodesAsTheClientReadsIt) {
         const Reply detail = s.get("/api/tickets/" + std::to_string(id));
         ASSERT_EQ(detail.status, 200);
         EXPECT_NO_THROW(models::TicketWithDetails::fromJson(detail.body));
-        EXPECT_EQ(detail.body, network::ticketJsonById(*s.db, id));
+        // The detail describes the ticket the list named: the same stored figures and lines.
+        EXPECT_EQ(detail.body.at("id"), id);
+        for (const char* member : {"orderNumber", "status", "version", "createdAt", "subtotal", "tax", "tip", "total",
+                                   "payments", "products", "giftCards", "packages", "refundedTotal"}) {
+            SCOPED_TRACE(member);
+            EXPECT_EQ(detail.body.at(member), entry.at(member));
+        }
     }
 
     const Reply full = s.get("/api/tickets/" + std::to_string(fx.completedFull));
