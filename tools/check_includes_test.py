@@ -24,6 +24,10 @@ PLANTS = [
      "core/pricing/ may not include the area file core/sales/ticket_json.h"),
     ("a cycle between two areas", "core/sales/ticket_totals.cpp", "core/reversals/refund_allocation.h",
      "cycle between components"),
+    ("a screen's data layer reaching the store", "features/staff/data/staff_availability.cpp",
+     "core/database/ops/extra_times.h", "features/staff/data/ may not include core/database/ops/extra_times.h"),
+    ("a view-model reaching the store", "features/staff/presentation/clock_roster_view_model.cpp",
+     "core/database/app_database.h", "features/staff/presentation/ may not include core/database/app_database.h"),
 ]
 
 
