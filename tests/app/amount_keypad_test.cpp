@@ -70,7 +70,7 @@ TEST(AmountEntry, FromValueAndCentsText) {
 }
 
 TEST(AmountNumpad, MaximumWarnsAndDisablesOkAboveHalfACent) {
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    setActiveLanguage(AppLanguage::English);
     AmountNumpadViewModel vm;
     vm.setMaxValue(50.0);
     vm.setInitial(50.0);
@@ -88,9 +88,9 @@ TEST(AmountNumpad, MaximumWarnsAndDisablesOkAboveHalfACent) {
     exact.setMaxValue(50.0);
     exact.setInitial(50.01);
     EXPECT_TRUE(exact.overMax());
-    AppLocalizations::instance().setLanguage(AppLanguage::TraditionalChinese);
+    setActiveLanguage(AppLanguage::TraditionalChinese);
     EXPECT_EQ(exact.maxWarning(), QString::fromUtf8("上限 $50.00"));
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    setActiveLanguage(AppLanguage::English);
 
     AmountNumpadViewModel whole;
     whole.setAllowDecimal(false);

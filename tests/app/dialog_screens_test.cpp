@@ -45,15 +45,8 @@ const char* const kDialogScreenNames[] = {
 
 class DialogScreens : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ThemeController::instance().setAnimateChanges(false);
-        ThemeController::instance().setDark(false);
-        AppLocalizations::instance().setLanguage(AppLanguage::English);
-    }
-    void TearDown() override {
-        ThemeController::instance().setDark(false);
-        AppLocalizations::instance().setLanguage(AppLanguage::English);
-    }
+    void SetUp() override { setActiveLanguage(AppLanguage::English); }
+    void TearDown() override { setActiveLanguage(AppLanguage::English); }
 
     QObject* open(QmlHarness& h, const char* name) {
         QVariant dialog;
@@ -80,9 +73,9 @@ TEST_F(DialogScreens, EveryDialogInBothThemesAndLanguages) {
                                 {true, AppLanguage::SimplifiedChinese, "dark-zh-hans"}};
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.tag);
-        ThemeController::instance().setDark(v.dark);
-        AppLocalizations::instance().setLanguage(v.language);
+        setActiveLanguage(v.language);
         QmlHarness h;
+        h.theme().setDark(v.dark);
         ASSERT_TRUE(h.load(QStringLiteral("shared/ui/DialogGallery.qml")));
         h.shot(QStringLiteral("dialog-gallery-%1").arg(QLatin1String(v.tag)));
         for (const char* name : kDialogScreenNames) {

@@ -1,4 +1,3 @@
-#include "app/theme/theme_controller.h"
 #include "core/network/client/api_client.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
@@ -25,16 +24,12 @@ class HoldDepositPackages : public ::testing::Test {
 protected:
     // The toast layer stands in for the root overlay, so toasts are shown and can be read.
     void SetUp() override {
-        AppLocalizations::instance().setLanguage(AppLanguage::English);
-        AppToast::instance().attachHost();
-        AppToast::instance().dismissImmediate();
+        setActiveLanguage(AppLanguage::English);
+        shown.attachHost();
     }
-    void TearDown() override {
-        AppLocalizations::instance().setLanguage(AppLanguage::English);
-        AppToast::instance().dismissImmediate();
-        AppToast::instance().detachHost();
-    }
-    static QString toast() { return AppToast::instance().showing() ? AppToast::instance().message() : QString(); }
+    void TearDown() override { setActiveLanguage(AppLanguage::English); }
+    QString toast() const { return shown.showing() ? shown.message() : QString(); }
+    AppToast shown{nullptr};
 };
 
 CardReversalHoldDto holdSample(bool stale, QString orderNo = {}) {
@@ -63,8 +58,9 @@ struct HoldClearScript {
     int elevations = 0, clears = 0, holdsChanged = 0;
     std::vector<obs::ObsEventDraft> events;
 
-    ClearHoldPorts ports() {
+    ClearHoldPorts ports(AppToast* toast) {
         ClearHoldPorts p;
+        p.toast = toast;
         p.confirm = [this](QString message, QString reference) -> QCoro::Task<bool> {
             confirmMessage = message;
             confirmReference = reference;
@@ -109,7 +105,7 @@ TEST_F(HoldDepositPackages, HoldMessageNamesDeviceStaffAndTime) {
               "A card refund for this sale was started on dev-2 by — at — and is not recorded yet. Nothing was "
               "refunded now.");
     hold = holdSample(false);
-    AppLocalizations::instance().setLanguage(AppLanguage::TraditionalChinese);
+    setActiveLanguage(AppLanguage::TraditionalChinese);
     EXPECT_EQ(cardReversalHoldMessage(hold, roster, true, sameDay.addDays(1)),
               QString::fromUtf8(
                   "這筆刷卡交易已有一筆刷卡退款於 Mar 2, 2026 10:15 AM 由 Mia 在 Front desk 2 開始，但還沒記帳。"));
@@ -202,13 +198,13 @@ TEST_F(HoldDepositPackages, ClearFlowAsksAttestsAndReports) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AppToast::instance().dismissImmediate();
+        shown.dismissImmediate();
         HoldClearScript s;
         s.attest = c.attest;
         s.canSettle = c.canSettle;
         s.grant = c.grant;
         s.refusal = c.refusal;
-        EXPECT_EQ(test::waitFor(clearCardReversalHold(s.ports(), holdSample(true))), c.result);
+        EXPECT_EQ(test::waitFor(clearCardReversalHold(s.ports(&shown), holdSample(true))), c.result);
         EXPECT_EQ(s.clears, c.clears);
         EXPECT_EQ(s.elevations, c.elevations);
         EXPECT_EQ(toast(), QString::fromUtf8(c.toast));
@@ -225,7 +221,7 @@ TEST_F(HoldDepositPackages, ClearFlowAsksAttestsAndReports) {
         }
     }
     HoldClearScript s;
-    test::waitFor(clearCardReversalHold(s.ports(), holdSample(true, QStringLiteral("M-8812"))));
+    test::waitFor(clearCardReversalHold(s.ports(&shown), holdSample(true, QStringLiteral("M-8812"))));
     EXPECT_EQ(s.confirmReference, "M-8812");
 }
 
@@ -239,8 +235,9 @@ struct DepositCheckScript {
     int calls = 0, refreshes = 0;
     std::vector<obs::ObsEventDraft> events;
 
-    DepositRefundCheckPorts ports() {
+    DepositRefundCheckPorts ports(AppToast* toast) {
         DepositRefundCheckPorts p;
+        p.toast = toast;
         p.canRefundOrder = [this] { return canRefund; };
         p.elevate = [this]() -> QCoro::Task<bool> { co_return grant; };
         p.mounted = [] { return true; };
@@ -348,13 +345,13 @@ TEST_F(HoldDepositPackages, DepositCheckTellsTheOutcome) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AppToast::instance().dismissImmediate();
+        shown.dismissImmediate();
         DepositCheckScript s;
         s.byBooking = c.byBooking;
         s.byTicket = c.byTicket;
-        EXPECT_EQ(test::waitFor(checkDepositRefund(s.ports(), QStringLiteral("bk-9"), c.ticket)), c.result);
+        EXPECT_EQ(test::waitFor(checkDepositRefund(s.ports(&shown), QStringLiteral("bk-9"), c.ticket)), c.result);
         EXPECT_EQ(toast(), QString::fromUtf8(c.toast));
-        EXPECT_EQ(AppToast::instance().kind(), c.kind);
+        EXPECT_EQ(shown.kind(), c.kind);
         EXPECT_EQ(s.refreshes, c.result ? 1 : 0);
         ASSERT_EQ(s.events.size(), c.reported ? 1u : 0u);
         if (c.reported) {
@@ -368,7 +365,7 @@ TEST_F(HoldDepositPackages, DepositCheckTellsTheOutcome) {
     DepositCheckScript refused;
     refused.canRefund = false;
     refused.grant = false;
-    EXPECT_FALSE(test::waitFor(checkDepositRefund(refused.ports(), QStringLiteral("bk-9"))));
+    EXPECT_FALSE(test::waitFor(checkDepositRefund(refused.ports(&shown), QStringLiteral("bk-9"))));
     EXPECT_EQ(refused.calls, 0) << "without the right to refund nothing is asked";
 }
 
@@ -382,7 +379,7 @@ TEST_F(HoldDepositPackages, DepositFailureTexts) {
     auto reversal = depositFailureOf(DepositBillRefundError::cardReversalInProgress);
     reversal.hold = holdSample(false);
     EXPECT_TRUE(billDepositErrorText(reversal).endsWith("is not recorded yet. Nothing was refunded now."));
-    AppLocalizations::instance().setLanguage(AppLanguage::SimplifiedChinese);
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
     EXPECT_EQ(billDepositErrorText(depositFailureOf(DepositBillRefundError::offline)),
               QString::fromUtf8("无法连上线上服务确认，请稍后再试。"));
 }
@@ -558,7 +555,7 @@ TEST_F(HoldDepositPackages, ControlsReadThroughTheApiClient) {
     HoldClearScript script;
     CardReversalHoldNoteModel note;
     note.setPorts(cardReversalHoldNotePorts(std::make_shared<card_transactions::CardReversalHoldRepository>(client), 57,
-                                            script.ports()));
+                                            script.ports(&shown)));
     ASSERT_TRUE(test::waitUntil([&] { return note.status() == CardReversalHoldNoteModel::Status::Stale; }));
     primary->replies["GET /api/card-reversal-holds"] = {200, {}, "[]", {}};
     note.clearHold();
@@ -572,7 +569,8 @@ TEST_F(HoldDepositPackages, ControlsReadThroughTheApiClient) {
     primary->replies["POST /api/online-deposits/by-booking/bk-9/resolve"] = {
         404, {}, R"({"error":"intent_not_found"})", {}};
     DepositCheckScript deposit;
-    const auto ports = withOnlineDeposits(deposit.ports(), std::make_shared<booking::OnlineDepositsRepository>(client));
+    const auto ports =
+        withOnlineDeposits(deposit.ports(&shown), std::make_shared<booking::OnlineDepositsRepository>(client));
     EXPECT_TRUE(test::waitFor(checkDepositRefund(ports, QStringLiteral("bk-9"))));
     EXPECT_EQ(toast(), "Nothing is pending.");
     EXPECT_EQ(deposit.calls, 0) << "the repository answered, not the script";

@@ -1,4 +1,3 @@
-#include "app/theme/theme_controller.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/kit_dialogs.h"
@@ -29,8 +28,7 @@ QQuickItem* kitDialogsFind(QQuickItem* from, const QString& name) {
 class KitDialogsScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        ThemeController::instance().setAnimateChanges(false);
-        AppLocalizations::instance().setLanguage(AppLanguage::English);
+        setActiveLanguage(AppLanguage::English);
         QFile file(dir.filePath(QStringLiteral("Blank.qml")));
         file.open(QIODevice::WriteOnly);
         file.write("import QtQuick\nItem { anchors.fill: parent }\n");

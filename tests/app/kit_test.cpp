@@ -21,7 +21,8 @@ namespace {
 // Loads a snippet of QML that uses the kit.
 class Snippet {
 public:
-    explicit Snippet(const QByteArray& body, QSize size = QSize(600, 400)) : harness(size) {
+    explicit Snippet(const QByteArray& body, QSize size = QSize(600, 400), bool dark = false) : harness(size) {
+        harness.theme().setDark(dark);
         QFile file(dir.filePath(QStringLiteral("Snippet.qml")));
         file.open(QIODevice::WriteOnly);
         file.write("import QtQuick\nimport Glimmerpad\n" + body);
@@ -54,15 +55,8 @@ QList<QQuickItem*> visibleCards(QQuickItem* host) {
 
 class Kit : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ThemeController::instance().setAnimateChanges(false);
-        ThemeController::instance().setDark(false);
-        AppLocalizations::instance().setLanguage(AppLanguage::English);
-    }
-    void TearDown() override {
-        AppToast::instance().dismissImmediate();
-        AppLocalizations::instance().setLanguage(AppLanguage::English);
-    }
+    void SetUp() override { setActiveLanguage(AppLanguage::English); }
+    void TearDown() override { setActiveLanguage(AppLanguage::English); }
 };
 
 } // namespace
@@ -74,8 +68,9 @@ TEST_F(Kit, OneToastCardAtATimeAndItLeavesOnce) {
     QQuickItem* host = harness.findItem(QStringLiteral("toastHost"));
     ASSERT_TRUE(host);
 
-    AppToast::instance().error(QStringLiteral("first"));
-    AppToast::instance().error(QStringLiteral("second"), true);
+    AppToast& toast = harness.toast();
+    toast.error(QStringLiteral("first"));
+    toast.error(QStringLiteral("second"), true);
     QList<QQuickItem*> cards = visibleCards(host);
     ASSERT_EQ(cards.size(), 1) << "the first card disappears at once";
     EXPECT_EQ(test::visibleText(cards.first()), QStringLiteral("second"));
@@ -87,21 +82,21 @@ TEST_F(Kit, OneToastCardAtATimeAndItLeavesOnce) {
     harness.shot(QStringLiteral("toast-error"));
 
     // Two quick taps: one exit, one removal.
-    QSignalSpy changed(&AppToast::instance(), &AppToast::currentChanged);
+    QSignalSpy changed(&toast, &AppToast::currentChanged);
     harness.click(cards.first());
     harness.click(cards.first());
     QTest::qWait(300);
-    EXPECT_FALSE(AppToast::instance().showing());
+    EXPECT_FALSE(toast.showing());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(visibleCards(host).isEmpty());
 
     // A short toast leaves by itself after its time and its exit.
-    AppToast::instance().success(QStringLiteral("done"), 100);
+    toast.success(QStringLiteral("done"), 100);
     ASSERT_EQ(visibleCards(host).size(), 1);
     EXPECT_FALSE(visibleCards(host).first()->findChild<QQuickItem*>(QStringLiteral("appToastClose"))->isVisible())
         << "success is never closable";
     QTest::qWait(280 + 100 + 220 + 80);
-    EXPECT_FALSE(AppToast::instance().showing());
+    EXPECT_FALSE(toast.showing());
     EXPECT_TRUE(visibleCards(host).isEmpty());
 }
 
@@ -122,7 +117,7 @@ TEST_F(Kit, NumpadKeysDriveTheShownAmount) {
     s.harness.click(s.item("numpadKey_C"));
     EXPECT_EQ(s.item("amountNumpadAmount")->property("text").toString(), QStringLiteral("$0"));
 
-    AppLocalizations::instance().setLanguage(AppLanguage::TraditionalChinese);
+    setActiveLanguage(AppLanguage::TraditionalChinese);
     EXPECT_EQ(test::visibleText(s.item("amountNumpadOk")), QString::fromUtf8("確認"));
     EXPECT_EQ(test::visibleText(s.item("amountNumpadCancel")), QString::fromUtf8("取消"));
 }
@@ -137,11 +132,10 @@ TEST_F(Kit, NumpadQuickAmountsInBothThemesAndLanguages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shot);
-        ThemeController::instance().setDark(c.dark);
-        AppLocalizations::instance().setLanguage(c.language);
+        setActiveLanguage(c.language);
         Snippet s("AmountNumpad { width: 380; height: 620; title: Loc.tr3('Enter Amount', '輸入金額', '输入金额')\n"
                   " quickAmounts: [20, 1234.5, 0.5]; showChange: true; Component.onCompleted: vm.changeDue = 7.5 }",
-                  QSize(400, 640));
+                  QSize(400, 640), c.dark);
         ASSERT_TRUE(s.loaded);
         QStringList labels;
         for (const char* quick : {"amountNumpadQuick_0", "amountNumpadQuick_1", "amountNumpadQuick_2"})
@@ -277,9 +271,9 @@ TEST_F(Kit, GalleryInBothThemesAndAllLanguages) {
     QImage previous;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shot);
-        ThemeController::instance().setDark(c.dark);
-        AppLocalizations::instance().setLanguage(c.language);
+        setActiveLanguage(c.language);
         QmlHarness harness;
+        harness.theme().setDark(c.dark);
         ASSERT_TRUE(harness.load(QStringLiteral("shared/ui/KitGallery.qml")));
         QTest::qWait(350);  // toast cards entered
         const QString text = test::visibleText(harness.root());

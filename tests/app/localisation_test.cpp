@@ -4,8 +4,9 @@
 
 #include <QFile>
 #include <QQmlEngine>
-#include <QTemporaryDir>
 #include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -25,8 +26,7 @@ const char* nameOf(AppLanguage l) {
 // Restores English after each test: the catalogue is process-wide.
 class Localisation : public ::testing::Test {
 protected:
-    void TearDown() override { AppLocalizations::instance().setLanguage(AppLanguage::English); }
-    static AppLocalizations& l10n() { return AppLocalizations::instance(); }
+    void TearDown() override { setActiveLanguage(AppLanguage::English); }
 };
 
 } // namespace
@@ -109,9 +109,9 @@ TEST_F(Localisation, CountMessagesUseZeroThenLanguagePluralForms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(nameOf(c.language)) + " " + std::to_string(c.n));
-        l10n().setLanguage(c.language);
-        EXPECT_EQ(l10n().depositCfgStaffCount(c.n), QString::fromUtf8(c.staff));
-        EXPECT_EQ(l10n().depositCfgServicesCount(c.n), QString::fromUtf8(c.services));
+        setActiveLanguage(c.language);
+        EXPECT_EQ(AppLocalizations::depositCfgStaffCount(c.n), QString::fromUtf8(c.staff));
+        EXPECT_EQ(AppLocalizations::depositCfgServicesCount(c.n), QString::fromUtf8(c.services));
     }
 }
 
@@ -135,16 +135,16 @@ TEST_F(Localisation, ParameterisedMessagesInAllThreeLanguages) {
     const QString ref = QStringLiteral("R-7%1");  // a "%1" inside an argument stays literal
     for (const Case& c : cases) {
         SCOPED_TRACE(nameOf(c.language));
-        l10n().setLanguage(c.language);
-        EXPECT_EQ(l10n().bookingGuestTab(3), QString::fromUtf8(c.guest));
-        EXPECT_EQ(l10n().dashboardStaffStatusBusyWith(QStringLiteral("Amy <b>")), QString::fromUtf8(c.busy));
-        EXPECT_EQ(l10n().pendingSaleRecoveryBody(1042, amount, ref), QString::fromUtf8(c.recovery));
-        EXPECT_EQ(l10n().pendingSaleAlreadyRecordedBody(1042, amount, ref), QString::fromUtf8(c.recorded));
+        setActiveLanguage(c.language);
+        EXPECT_EQ(AppLocalizations::bookingGuestTab(3), QString::fromUtf8(c.guest));
+        EXPECT_EQ(AppLocalizations::dashboardStaffStatusBusyWith(QStringLiteral("Amy <b>")), QString::fromUtf8(c.busy));
+        EXPECT_EQ(AppLocalizations::pendingSaleRecoveryBody(1042, amount, ref), QString::fromUtf8(c.recovery));
+        EXPECT_EQ(AppLocalizations::pendingSaleAlreadyRecordedBody(1042, amount, ref), QString::fromUtf8(c.recorded));
     }
 }
 
 TEST_F(Localisation, EveryPendingSaleNoticeIsTranslatedAndFilled) {
-    using Fn = QString (AppLocalizations::*)(qint64, const QString&, const QString&) const;
+    using Fn = QString (*)(qint64, const QString&, const QString&);
     const Fn notices[] = {
         &AppLocalizations::pendingSaleAlreadyRecordedBody, &AppLocalizations::pendingSaleOwnerResolvedBody,
         &AppLocalizations::pendingSaleOwnerRefundedBody, &AppLocalizations::pendingSaleEgiftAmountMismatchBody,
@@ -154,12 +154,12 @@ TEST_F(Localisation, EveryPendingSaleNoticeIsTranslatedAndFilled) {
         &AppLocalizations::pendingSaleRecoveryBody,
     };
     for (const Fn fn : notices) {
-        l10n().setLanguage(AppLanguage::English);
-        const QString en = (l10n().*fn)(77, QStringLiteral("$9.99"), QStringLiteral("ABC"));
-        l10n().setLanguage(AppLanguage::TraditionalChinese);
-        const QString hant = (l10n().*fn)(77, QStringLiteral("$9.99"), QStringLiteral("ABC"));
-        l10n().setLanguage(AppLanguage::SimplifiedChinese);
-        const QString hans = (l10n().*fn)(77, QStringLiteral("$9.99"), QStringLiteral("ABC"));
+        setActiveLanguage(AppLanguage::English);
+        const QString en = fn(77, QStringLiteral("$9.99"), QStringLiteral("ABC"));
+        setActiveLanguage(AppLanguage::TraditionalChinese);
+        const QString hant = fn(77, QStringLiteral("$9.99"), QStringLiteral("ABC"));
+        setActiveLanguage(AppLanguage::SimplifiedChinese);
+        const QString hans = fn(77, QStringLiteral("$9.99"), QStringLiteral("ABC"));
         SCOPED_TRACE(en.toStdString());
         for (const QString& text : {en, hant, hans}) {
             EXPECT_TRUE(text.contains(QStringLiteral("#77")));
@@ -174,19 +174,21 @@ TEST_F(Localisation, EveryPendingSaleNoticeIsTranslatedAndFilled) {
 
 TEST_F(Localisation, InlineTextsFollowTheActiveCatalogue) {
     const QString en = QStringLiteral("Save"), hant = QString::fromUtf8("儲存"), hans = QString::fromUtf8("保存");
-    l10n().setLanguageTag(QStringLiteral("zh"));
-    EXPECT_EQ(l10n().tr3(en, hant, hans), hant);
-    EXPECT_EQ(l10n().localeName(), QStringLiteral("zh"));
-    l10n().setLanguageTag(QStringLiteral("zh-Hans"));
-    EXPECT_EQ(l10n().tr3(en, hant, hans), hans);
-    EXPECT_EQ(l10n().ok(), QString::fromUtf8("确认"));
-    l10n().setLanguageTag(QStringLiteral("fr"));
-    EXPECT_EQ(l10n().tr3(en, hant, hans), en);
-    EXPECT_EQ(l10n().ok(), QStringLiteral("OK"));
+    setActiveLanguageTag(QStringLiteral("zh"));
+    EXPECT_EQ(AppLocalizations::tr3(en, hant, hans), hant);
+    EXPECT_EQ(AppLocalizations::localeName(), QStringLiteral("zh"));
+    setActiveLanguageTag(QStringLiteral("zh-Hans"));
+    EXPECT_EQ(AppLocalizations::tr3(en, hant, hans), hans);
+    EXPECT_EQ(AppLocalizations::ok(), QString::fromUtf8("确认"));
+    setActiveLanguageTag(QStringLiteral("fr"));
+    EXPECT_EQ(AppLocalizations::tr3(en, hant, hans), en);
+    EXPECT_EQ(AppLocalizations::ok(), QStringLiteral("OK"));
 }
 
-TEST_F(Localisation, SwitchingLanguageRetranslatesOpenScreens) {
-    test::QmlHarness harness(QSize(400, 200));
+TEST_F(Localisation, SwitchingLanguageRetranslatesTheScreensOfEveryEngine) {
+    // Two windows, each with an engine (and a catalogue object) of its own: one switch reaches both.
+    test::QmlHarness first(QSize(400, 200));
+    test::QmlHarness second(QSize(400, 200));
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("Probe.qml")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -196,19 +198,40 @@ TEST_F(Localisation, SwitchingLanguageRetranslatesOpenScreens) {
                " Text { objectName: 'plural'; text: Loc.depositCfgStaffCount(1) }\n"
                " Text { objectName: 'plain'; text: Loc.ok }\n}\n");
     file.close();
-    ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(file.fileName())));
-    const auto text = [&](const char* name) { return harness.find(QString::fromLatin1(name))->property("text").toString(); };
-    EXPECT_EQ(text("inline"), QStringLiteral("Save"));
-    EXPECT_EQ(text("catalogue"), QStringLiteral("Cancel"));
-    EXPECT_EQ(text("plural"), QStringLiteral("1 staff member marked"));
+    ASSERT_TRUE(first.loadUrl(QUrl::fromLocalFile(file.fileName())));
+    ASSERT_TRUE(second.loadUrl(QUrl::fromLocalFile(file.fileName())));
+    EXPECT_NE(AppLocalizations::of(*first.view().engine()), AppLocalizations::of(*second.view().engine()));
+    const auto text = [](test::QmlHarness& h, const char* name) {
+        return h.find(QString::fromLatin1(name))->property("text").toString();
+    };
+    EXPECT_EQ(text(first, "inline"), QStringLiteral("Save"));
+    EXPECT_EQ(text(first, "catalogue"), QStringLiteral("Cancel"));
+    EXPECT_EQ(text(first, "plural"), QStringLiteral("1 staff member marked"));
 
-    l10n().setLanguageTag(QStringLiteral("zh"));
-    EXPECT_EQ(text("inline"), QString::fromUtf8("儲存"));
-    EXPECT_EQ(text("catalogue"), QString::fromUtf8("取消"));
-    EXPECT_EQ(text("plural"), QString::fromUtf8("已標記 1 位員工"));
-    EXPECT_EQ(text("plain"), QString::fromUtf8("確認"));
+    setActiveLanguageTag(QStringLiteral("zh"));
+    for (test::QmlHarness* h : {&first, &second}) {
+        EXPECT_EQ(text(*h, "inline"), QString::fromUtf8("儲存"));
+        EXPECT_EQ(text(*h, "catalogue"), QString::fromUtf8("取消"));
+        EXPECT_EQ(text(*h, "plural"), QString::fromUtf8("已標記 1 位員工"));
+        EXPECT_EQ(text(*h, "plain"), QString::fromUtf8("確認"));
+    }
 
-    l10n().setLanguageTag(QStringLiteral("zh-Hans"));
-    EXPECT_EQ(text("inline"), QString::fromUtf8("保存"));
-    EXPECT_EQ(text("plain"), QString::fromUtf8("确认"));
+    setActiveLanguageTag(QStringLiteral("zh-Hans"));
+    EXPECT_EQ(text(second, "inline"), QString::fromUtf8("保存"));
+    EXPECT_EQ(text(second, "plain"), QString::fromUtf8("确认"));
+}
+
+TEST_F(Localisation, EachSwitchIsToldOnceAndOnlyAChangeIsTold) {
+    AppLocalizations heard(nullptr);
+    QSignalSpy told(&heard, &AppLocalizations::languageChanged);
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_EQ(told.count(), 1) << "a new catalogue replaces the old one: one notice, not one per step";
+    EXPECT_EQ(heard.language(), int(AppLanguage::TraditionalChinese));
+    EXPECT_EQ(tr3(QStringLiteral("Save"), QString::fromUtf8("儲存"), QString::fromUtf8("保存")),
+              QString::fromUtf8("儲存"));
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_EQ(told.count(), 1) << "the same language again changes nothing";
+    setActiveLanguageTag(QStringLiteral("en"));
+    EXPECT_EQ(told.count(), 2);
+    EXPECT_EQ(AppLocalizations::cancel(), QStringLiteral("Cancel"));
 }

@@ -104,7 +104,7 @@ TEST(MoneyCommit, TimeoutRetryThenAlreadyAppliedIsUnconfirmedButAppliedUnderOneK
     EXPECT_EQ(script.keysMade, 1);
     EXPECT_EQ(script.keys, (std::vector<std::string>{"key-1", "key-1"}));
     EXPECT_EQ(script.questions, 1);
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    setActiveLanguage(AppLanguage::English);
     EXPECT_FALSE(unconfirmedCommitMessage(*unconfirmed).contains(QStringLiteral("Nothing was changed")));
     EXPECT_TRUE(unconfirmedCommitMessage(*unconfirmed).contains(QStringLiteral("already recorded")));
 }
@@ -195,7 +195,7 @@ TEST(MoneyCommit, OutcomesOfTheTries) {
 }
 
 TEST(MoneyCommit, TextsSayTheResultIsBeingChecked) {
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    setActiveLanguage(AppLanguage::English);
     EXPECT_TRUE(MoneyCommitTexts::mayBeRecorded().contains(QStringLiteral("may already be recorded")));
     const UnconfirmedCommit cancelled(
         std::make_exception_ptr(ApiError(ApiErrorKind::receiveTimeout, {}, std::nullopt, "t")), false);
@@ -207,14 +207,14 @@ TEST(MoneyCommit, TextsSayTheResultIsBeingChecked) {
     EXPECT_EQ(MoneyCommitTexts::holdSaleReference(QString(), 57), QStringLiteral("#57"));
     EXPECT_TRUE(MoneyCommitTexts::clearHoldWarning(QStringLiteral("#57"))
                     .endsWith(QStringLiteral("Contact support with sale #57.")));
-    AppLocalizations::instance().setLanguage(AppLanguage::SimplifiedChinese);
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
     EXPECT_TRUE(
         MoneyCommitTexts::clearHoldWarning(QStringLiteral("#57")).endsWith(QString::fromUtf8("告知交易 #57。")));
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    setActiveLanguage(AppLanguage::English);
 }
 
 TEST(CardReversalHold, HeldBlockedAndTheLocalNote) {
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    setActiveLanguage(AppLanguage::English);
     CardReversalBlockValue loading;
     EXPECT_TRUE(cardReversalHeld(loading)) << "hidden while the state loads";
     EXPECT_TRUE(cardReversalBlocked({true, std::nullopt})) << "hidden after a failure";

@@ -75,7 +75,7 @@ std::vector<OpenPriceGateLine> threeManicures() {
 
 class OpenPriceGate : public ::testing::Test {
 protected:
-    void SetUp() override { AppLocalizations::instance().setLanguage(AppLanguage::English); }
+    void SetUp() override { setActiveLanguage(AppLanguage::English); }
 };
 
 TEST_F(OpenPriceGate, GroupWriteAsksOnceAndStopsAtTheFirstFailedLine) {

@@ -52,7 +52,7 @@ TEST(StaffPicker, Columns) {
 }
 
 TEST(StaffPicker, WithACategoryAndNobodyAvailableTheOthersOpenAndStayAsChosen) {
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    setActiveLanguage(AppLanguage::English);
     StaffPickerViewModel vm;
     vm.setCategory(4);
     EXPECT_EQ(vm.status(), StaffPickerViewModel::Loading);
@@ -87,7 +87,7 @@ TEST(StaffPicker, WithACategoryAndNobodyAvailableTheOthersOpenAndStayAsChosen) {
 }
 
 TEST(StaffPicker, CurrentStaffOnLeaveComesFirstSelectedAndTappable) {
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    setActiveLanguage(AppLanguage::English);
     StaffPickerViewModel vm;
     vm.setCurrentStaffId(9);
     vm.setAnyLabel("Any staff");
@@ -214,7 +214,7 @@ TEST(DateRanges, PresetsAndLabels) {
 }
 
 TEST(SaleMarks, TextsAndRules) {
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    setActiveLanguage(AppLanguage::English);
     EXPECT_EQ(SaleMarkTexts::riskText(2, 3), QString::fromUtf8("2× no-show in 30d"));
     EXPECT_EQ(SaleMarkTexts::riskText(0, 0), QString::fromUtf8("0× late cancel in 30d"));
     struct Case {

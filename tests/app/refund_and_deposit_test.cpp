@@ -1,4 +1,3 @@
-#include "app/theme/theme_controller.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/deposit_refund.h"
 #include "shared/ui/refund_payout.h"
@@ -22,7 +21,7 @@ QVariantMap payoutOption(const RefundPayoutChoiceModel& m, const QString& key) {
 
 class RefundAndDeposit : public ::testing::Test {
 protected:
-    void SetUp() override { AppLocalizations::instance().setLanguage(AppLanguage::English); }
+    void SetUp() override { setActiveLanguage(AppLanguage::English); }
 };
 
 TEST_F(RefundAndDeposit, PayoutPreviewIsReadLeniently) {
@@ -228,7 +227,7 @@ TEST_F(RefundAndDeposit, DepositStatusLabelsAndBadgeTexts) {
     EXPECT_EQ(DepositStatusTexts::shortLabelOf("refunded_externally"), "Refunded on terminal");
     EXPECT_EQ(DepositStatusTexts::roleColor("accent", false), QColor("#7066E0"));
     EXPECT_EQ(DepositStatusTexts::roleColor("accent", true), QColor("#C9A96E"));
-    AppLocalizations::instance().setLanguage(AppLanguage::SimplifiedChinese);
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
     EXPECT_EQ(DepositStatusTexts::shortLabelOf("refunded_externally"), QString::fromUtf8("已在刷卡机退款"));
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    setActiveLanguage(AppLanguage::English);
 }

@@ -16,11 +16,13 @@
 #include "wait.h"
 
 #include <QCoro/QCoroSignal>
+#include <QCoroTimer>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QTcpServer>
-#include <QCoroTimer>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace glimmerpad;
@@ -37,16 +39,16 @@ struct Shell : ::testing::Test {
     test::QmlHarness harness;
 
     void SetUp() override {
-        ThemeController::instance().setAnimateChanges(false);
-        AppLocalizations::instance().setLanguage(AppLanguage::English);
+        setActiveLanguage(AppLanguage::English);
+        // The window's engine is the shell's, as when the root component makes the shell.
+        QQmlEngine::setContextForObject(&shell, harness.view().engine()->rootContext());
         shell.setAutoStart(false);
         shell.setHostBridge(&env.bridge);
         shell.setEnvironment([this](HostBridge&) { return env.environment(); });
     }
     void TearDown() override {
         test::retire(shell.takeRoot());
-        AppLocalizations::instance().setLanguage(AppLanguage::English);
-        ThemeController::instance().setDark(false);
+        setActiveLanguage(AppLanguage::English);
     }
     void open() {
         ASSERT_TRUE(harness.load(QStringLiteral("app/AppRoot.qml"), {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&shell)}}));
@@ -80,11 +82,11 @@ TEST_F(Shell, ACorruptStoreShowsTheFailureScreenAndRetryStartsAgain) {
         {AppLanguage::SimplifiedChinese, "Glimmerpad 无法启动", "boot-failure-zh-hans"},
     };
     for (const Case& c : languages) {
-        AppLocalizations::instance().setLanguage(c.language);
+        setActiveLanguage(c.language);
         EXPECT_TRUE(showsText(QString::fromUtf8(c.title)));
         harness.shot(QString::fromLatin1(c.shot));
     }
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    setActiveLanguage(AppLanguage::English);
 
     // The store is mended (here: another one is given); Retry runs the whole start-up again.
     env.storeFile = false;
@@ -137,8 +139,8 @@ TEST_F(Shell, TheMainScaffoldInBothThemesAndAllLanguages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shot);
-        ThemeController::instance().setDark(c.dark);
-        AppLocalizations::instance().setLanguage(c.language);
+        harness.theme().setDark(c.dark);
+        setActiveLanguage(c.language);
         for (const QString& label : QString::fromUtf8(c.items).split(u'|'))
             EXPECT_TRUE(showsText(label)) << label.toStdString();
         EXPECT_TRUE(showsText(QString::fromUtf8(c.notAvailable)));
@@ -375,9 +377,9 @@ TEST_F(Shell, ASecondaryWithoutItsPrimaryIsHeldOnTheSetupScreen) {
     ASSERT_TRUE(at("/setup"));
     EXPECT_TRUE(showsText(QStringLiteral("Primary IP Not Set")));
     harness.shot(QStringLiteral("setup-en"));
-    AppLocalizations::instance().setLanguage(AppLanguage::TraditionalChinese);
+    setActiveLanguage(AppLanguage::TraditionalChinese);
     EXPECT_TRUE(showsText(QString::fromUtf8("未設定主機 IP")));
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    setActiveLanguage(AppLanguage::English);
 
     // The role page needs switchDeviceRole: the PIN is asked in place, and a refusal stays here.
     harness.click(harness.findItem(QStringLiteral("goToDeviceRole")));
@@ -458,7 +460,7 @@ TEST_F(Shell, PlannedSettingsPagesShowTheRoadmapInTheActiveLanguage) {
     EXPECT_TRUE(showsText(QStringLiteral("\u2022  Open-source licences and privacy policy")));
     EXPECT_FALSE(screenText().contains(QStringLiteral("not available yet"))) << "a planned page is not a missing screen";
     harness.shot(QStringLiteral("settings-about-en"));
-    AppLocalizations::instance().setLanguage(AppLanguage::SimplifiedChinese);
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
     EXPECT_TRUE(showsText(QString::fromUtf8("开源授权与隐私权政策")));
     EXPECT_TRUE(showsText(QString::fromUtf8("关于")));
 }

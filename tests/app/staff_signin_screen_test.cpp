@@ -2,7 +2,6 @@
 // the session dialogs (privilege PIN, idle warning, takeover notice, trouble and reconnect).
 
 #include "app/router/app_router.h"
-#include "app/theme/theme_controller.h"
 #include "core/network/client/action_token_interceptor.h"
 #include "core/network/client/api_client.h"
 #include "core/network/client/client_state.h"
@@ -98,13 +97,9 @@ struct SigninScreens : ::testing::Test {
                                                                                  network::resendThrough(client)));
         dialog = std::make_unique<staff::PrivilegeDialogViewModel>(*session);
         model = std::make_unique<staff::StaffSessionModel>(*session, *dialog);
-        AppLocalizations::instance().setLanguage(AppLanguage::English);
-        ThemeController::instance().setDark(false);
+        setActiveLanguage(AppLanguage::English);
     }
-    void TearDown() override {
-        AppLocalizations::instance().setLanguage(AppLanguage::English);
-        ThemeController::instance().setDark(false);
-    }
+    void TearDown() override { setActiveLanguage(AppLanguage::English); }
 
     QTemporaryDir wrappers;
     // Loads a popup of the module inside a plain full-window item; `staff` and `vm` are handed on.
@@ -144,7 +139,8 @@ struct SigninScreens : ::testing::Test {
     // leave through.
     std::unique_ptr<staff::PinScreenViewModel> pinViewModel;
     bool loadPinScreen(test::QmlHarness& harness) {
-        pinViewModel = std::make_unique<staff::PinScreenViewModel>(model.get());
+        pinViewModel =
+            std::make_unique<staff::PinScreenViewModel>(model.get(), AppLocalizations::of(*harness.view().engine()));
         return harness.load("features/staff/presentation/PinScreen.qml",
                             {{"vm", QVariant::fromValue(pinViewModel.get())},
                              {"router", QVariant::fromValue(static_cast<router::AppRouter*>(nullptr))}});
@@ -206,7 +202,7 @@ TEST_F(SigninScreens, TheAttemptLimiterShowsItsWait) {
     ASSERT_TRUE(test::waitUntil([&] { return text("pinMessage").contains("42"); }));
     EXPECT_EQ(text("pinMessage"), "Too many attempts. Please wait 42 seconds and try again.");
     EXPECT_EQ(pinVm()->wrongPinStreak(), 0);
-    AppLocalizations::instance().setLanguage(AppLanguage::SimplifiedChinese);
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
     EXPECT_EQ(text("pinMessage"), QString::fromUtf8("尝试次数过多，请等待 42 秒后再试。"));
 }
 

@@ -67,7 +67,7 @@ TEST(Palette, TextStylesUseTheDisplayFaceOnlyForDisplayAndTitles) {
 }
 
 TEST(Theme, BundledDisplayFaceAndInterAreAvailable) {
-    ThemeController::instance();
+    const ThemeController theme; // loads the bundled faces
     EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Fraunces")));
     EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Inter")));
     QFont display(QStringLiteral("Fraunces"));
@@ -76,7 +76,7 @@ TEST(Theme, BundledDisplayFaceAndInterAreAvailable) {
 }
 
 TEST(Theme, SwitchingVariantBlendsOver200MsAndEndsOnTheNewColours) {
-    ThemeController& theme = ThemeController::instance();
+    ThemeController theme;
     theme.setAnimateChanges(false);
     theme.setDark(true);
     EXPECT_EQ(theme.accent(), QColor(0xC9A96E));

@@ -17,31 +17,27 @@ struct RecordingHaptics : Haptics {
     void mediumImpact() override { taps << QStringLiteral("medium"); }
 };
 
-// A toast host is attached for the test and everything is reset afterwards.
+// A toast of the test's own, tapping through recording haptics, with a host attached.
 class Toasts : public ::testing::Test {
 protected:
-    void SetUp() override {
-        UiHaptics::instance().install(haptics);
-        toast().attachHost();
-    }
-    void TearDown() override {
-        toast().dismissImmediate();
-        toast().detachHost();
-        UiHaptics::instance().install(nullptr);
-    }
-    static AppToast& toast() { return AppToast::instance(); }
+    void SetUp() override { toast_.attachHost(); }
+    AppToast& toast() { return toast_; }
     std::shared_ptr<RecordingHaptics> haptics = std::make_shared<RecordingHaptics>();
+    UiHaptics uiHaptics{haptics};
+    AppToast toast_{&uiHaptics};
 };
 
 } // namespace
 
 TEST_F(Toasts, KindsHaveTheirDurationsAndHaptics) {
     struct Case { const char* name; std::function<void()> show; AppToast::Kind kind; int duration; const char* tap; };
+    AppToast& t = toast();
     const Case cases[] = {
-        {"success", [] { AppToast::instance().success(QStringLiteral("Saved")); }, AppToast::Kind::Success, 1800, "light"},
-        {"warning", [] { AppToast::instance().warning(QStringLiteral("Careful")); }, AppToast::Kind::Warning, 3000, "light"},
-        {"error", [] { AppToast::instance().error(QStringLiteral("Failed")); }, AppToast::Kind::Error, 4000, "medium"},
-        {"given duration", [] { AppToast::instance().error(QStringLiteral("Failed"), true, 6000); }, AppToast::Kind::Error, 6000, "medium"},
+        {"success", [&t] { t.success(QStringLiteral("Saved")); }, AppToast::Kind::Success, 1800, "light"},
+        {"warning", [&t] { t.warning(QStringLiteral("Careful")); }, AppToast::Kind::Warning, 3000, "light"},
+        {"error", [&t] { t.error(QStringLiteral("Failed")); }, AppToast::Kind::Error, 4000, "medium"},
+        {"given duration", [&t] { t.error(QStringLiteral("Failed"), true, 6000); }, AppToast::Kind::Error, 6000,
+         "medium"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,7 +86,6 @@ TEST_F(Toasts, WithoutAHostNothingIsShownButTheOldToastGoes) {
 
 TEST(MoneyFailureMessages, FamiliesByFlagsAndCause) {
     using C = MoneyFailure::Cause;
-    AppLocalizations& l10n = AppLocalizations::instance();
     struct Case { MoneyFailure f; const char* en; };
     const Case cases[] = {
         {{C::Rejected, "certificate_not_a_package", true, true}, "This ticket sells a Gift Certificate as a package. Remove that line from the ticket."},
@@ -107,20 +102,24 @@ TEST(MoneyFailureMessages, FamiliesByFlagsAndCause) {
         {{C::Rejected, "closed", false, false}, "The main device refused this change (closed). Nothing was changed."},
         {{C::Rejected, {}, false, false}, "Couldn't update the amount. Nothing was changed."},
     };
-    l10n.setLanguage(AppLanguage::English);
+    setActiveLanguage(AppLanguage::English);
     for (const Case& c : cases)
-        EXPECT_EQ(messageFor(l10n, c.f), QString::fromUtf8(c.en));
-    l10n.setLanguage(AppLanguage::SimplifiedChinese);
-    EXPECT_EQ(messageFor(l10n, {C::Rejected, "closed", false, false}), QString::fromUtf8("主机拒绝了这次变更（closed），这次操作没有生效。"));
-    l10n.setLanguage(AppLanguage::TraditionalChinese);
-    EXPECT_EQ(messageFor(l10n, {C::Timeout, {}, false, false}), QString::fromUtf8("主機回應逾時，這筆可能已經記錄，正在確認結果。"));
-    EXPECT_EQ(onlineDepositErrorText(l10n, OnlineDepositError::NotFound, true), QString::fromUtf8("找不到這筆定金，請查看線上交易。"));
-    l10n.setLanguage(AppLanguage::English);
-    EXPECT_EQ(onlineDepositErrorText(l10n, OnlineDepositError::NotFound), QStringLiteral("This deposit was not found. Refresh the list."));
+        EXPECT_EQ(messageFor(c.f), QString::fromUtf8(c.en));
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    EXPECT_EQ(messageFor({C::Rejected, "closed", false, false}),
+              QString::fromUtf8("主机拒绝了这次变更（closed），这次操作没有生效。"));
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_EQ(messageFor({C::Timeout, {}, false, false}),
+              QString::fromUtf8("主機回應逾時，這筆可能已經記錄，正在確認結果。"));
+    EXPECT_EQ(onlineDepositErrorText(OnlineDepositError::NotFound, true),
+              QString::fromUtf8("找不到這筆定金，請查看線上交易。"));
+    setActiveLanguage(AppLanguage::English);
+    EXPECT_EQ(onlineDepositErrorText(OnlineDepositError::NotFound),
+              QStringLiteral("This deposit was not found. Refresh the list."));
 }
 
 TEST_F(Toasts, MoneyFailureListenerShowsAnErrorToast) {
-    MoneyFailureListener listener;
+    MoneyFailureListener listener(&toast());
     listener.onFailure({MoneyFailure::Cause::PrimaryUnreachable, {}, false, false});
     EXPECT_TRUE(toast().showing());
     EXPECT_EQ(toast().kind(), AppToast::Kind::Error);

@@ -3,6 +3,7 @@
 #include "app/app_module.h"
 #include "app/theme/theme_controller.h"
 #include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -16,6 +17,18 @@ QmlHarness::QmlHarness(QSize size) : view_(std::make_unique<QQuickView>()) {
     prepareQmlEngine(*view_->engine());
     view_->setResizeMode(QQuickView::SizeRootObjectToView);
     view_->resize(size);
+    // Screens under test start light and switch looks at once; the program's first frames are dark
+    // until its setting is read.
+    theme().setAnimateChanges(false);
+    theme().setDark(false);
+}
+
+ThemeController& QmlHarness::theme() const {
+    return *ThemeController::of(*view_->engine());
+}
+
+AppToast& QmlHarness::toast() const {
+    return *AppToast::of(*view_->engine());
 }
 
 bool QmlHarness::load(const QString& modulePath, const QVariantMap& initialProperties) {
@@ -90,13 +103,13 @@ void QmlHarness::shotEveryLook(const QString& name) {
                                                              {AppLanguage::TraditionalChinese, "zh_Hant"}};
     for (const auto& [language, tag] : languages)
         for (bool dark : {false, true}) {
-            AppLocalizations::instance().setLanguage(language);
-            ThemeController::instance().setDark(dark);
+            setActiveLanguage(language);
+            theme().setDark(dark);
             QTest::qWait(260); // theme changes and dimmed barriers settle
             shot(name + "_" + tag + (dark ? "_dark" : "_light"));
         }
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
-    ThemeController::instance().setDark(false);
+    setActiveLanguage(AppLanguage::English);
+    theme().setDark(false);
 }
 
 QString visibleText(QQuickItem* item) {

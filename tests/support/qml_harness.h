@@ -8,6 +8,11 @@
 
 #include <memory>
 
+namespace glimmerpad {
+class AppToast;
+class ThemeController;
+} // namespace glimmerpad
+
 namespace glimmerpad::test {
 
 // Loads a QML component of the application module into a window of its own, the way a screen
@@ -22,6 +27,9 @@ public:
     bool loadUrl(const QUrl& url, const QVariantMap& initialProperties = {});
 
     QQuickView& view() { return *view_; }
+    // The theme and the toast of this window's engine: every engine has its own, as the program's has.
+    ThemeController& theme() const;
+    AppToast& toast() const;
     QQuickItem* root() const { return view_->rootObject(); }
 
     // The first object below the root whose objectName matches (the root itself included).

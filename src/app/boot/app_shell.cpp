@@ -3,11 +3,12 @@
 #include "app/boot/startup_clock.h"
 #include "app/router/staff_session_gate.h"
 #include "app/theme/theme_controller.h"
+#include "core/device/device_preferences.h"
 #include "core/observability/obs_event.h"
 #include "core/observability/obs_logger.h"
-#include "core/device/device_preferences.h"
 #include "core/storage/app_paths.h"
 #include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -183,6 +184,11 @@ QCoro::Task<> AppShell::start() {
                                            QDir(dir).filePath(QStringLiteral("device_prefs.ini")));
         }
         env.preferences = [prefs = prefs_](const QString&) { return prefs; };
+        // The screens' toasts and texts are this engine's.
+        if (QQmlEngine* engine = qmlEngine(this)) {
+            env.toast = AppToast::of(*engine);
+            env.localizations = AppLocalizations::of(*engine);
+        }
         root_ = std::make_unique<CompositionRoot>(std::move(env));
         const bool opened = co_await root_->start();
         if (!*alive)
@@ -191,8 +197,9 @@ QCoro::Task<> AppShell::start() {
             fail(root_->bootError(), true);
         } else {
             installGlobalErrorHooks(root_->logger(), qmlEngine(this));
-            AppLocalizations::instance().setLanguageTag(QString::fromStdString(root_->localeSetting().value_or("en")));
-            ThemeController::instance().setMode(ThemeMode::Light);
+            setActiveLanguageTag(QString::fromStdString(root_->localeSetting().value_or("en")));
+            if (QQmlEngine* engine = qmlEngine(this))
+                ThemeController::of(*engine)->setMode(ThemeMode::Light);
             QStringList steps;
             for (const auto& [step, ms] : root_->stepTimes())
                 steps << step + u' ' + QString::number(ms) + QStringLiteral(" ms");
@@ -225,9 +232,9 @@ void AppShell::fail(std::exception_ptr error, bool database) {
     errorText_ = QString::fromStdString(obs::failureText(error));
     // The language setting may be out of reach: the platform's languages decide.
     if (root_ && root_->localeSetting())
-        AppLocalizations::instance().setLanguageTag(QString::fromStdString(*root_->localeSetting()));
+        setActiveLanguageTag(QString::fromStdString(*root_->localeSetting()));
     else
-        AppLocalizations::instance().usePlatformLocales(QLocale::system().uiLanguages());
+        usePlatformLocales(QLocale::system().uiLanguages());
     setState(State::Failed);
 }
 

@@ -201,7 +201,8 @@ QCoro::Task<bool> CompositionRoot::start() {
     server_->buildExit(std::move(exit), *obs_);
 
     shell_ = &add<ShellModule>();
-    shell_->buildDialogs(*device_, *network_, *obs_, env_.timers);
+    shell_->buildDialogs(*device_, *network_, *obs_, env_.timers,
+                         ShellModule::EngineKit{env_.toast, env_.localizations});
     staff_ = &add<StaffModule>();
     StaffModule::Inputs staffIn;
     staffIn.gate = env_.staffSession;

@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,8 @@
 #include <vector>
 
 namespace glimmerpad {
+class AppLocalizations;
+class AppToast;
 class HostBridge;
 class KitDialogs;
 }
@@ -105,6 +108,10 @@ struct RootEnvironment {
     // Which cloud certificates the account calls accept besides the system's: a test's fake cloud
     // on 127.0.0.1. The program leaves it empty.
     network::CloudTlsTrust cloudTrust;
+    // The kit objects of the engine the program shows in: the shell gives its engine's toast and
+    // catalogue. None: no toast shows, and texts change language only when next read.
+    QPointer<AppToast> toast;
+    QPointer<AppLocalizations> localizations;
 
     // The port and bind address from GLIMMERPAD_API_PORT and GLIMMERPAD_API_BIND.
     static RootEnvironment fromProcess(HostBridge& bridge);

@@ -6,6 +6,7 @@
 #include "features/staff/presentation/pin_screen_view_model.h"
 #include "features/staff/presentation/staff_session_model.h"
 #include "features/staff/presentation/time_clock_manage_view_model.h"
+#include "shared/l10n/app_localizations.h"
 #include "shared/ui/screen_services.h"
 
 namespace glimmerpad::router::needs {
@@ -16,7 +17,8 @@ QVariantMap router(const ScreenScope& s) {
 
 QVariantMap pinScreen(const ScreenScope& s) {
     auto* model = s.context.read(boot::providers::staffSessionModel);
-    auto* vm = new staff::PinScreenViewModel(model, s.owner);
+    auto* vm =
+        new staff::PinScreenViewModel(model, s.context.read(boot::providers::screenServices)->localizations, s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};
 }
 

@@ -5,7 +5,9 @@
 #include "app/router/staff_session_gate.h"
 
 #include "core/network/client/money_failure.h"
+#include "shared/ui/app_toast.h"
 #include "shared/ui/money_failure_message.h"
+#include "shared/utils/app_language.h"
 
 #include <QLocale>
 
@@ -51,7 +53,7 @@ MainScaffoldModel::~MainScaffoldModel() {
 
 void MainScaffoldModel::showMoneyFailure(const network::MoneyFailure& failure) {
     if (!moneyFailures_)
-        moneyFailures_ = std::make_unique<MoneyFailureListener>();
+        moneyFailures_ = std::make_unique<MoneyFailureListener>(in_.toast);
     MoneyFailure shown;
     switch (failure.cause) {
     case network::MoneyFailureCause::primaryUnreachable: shown.cause = MoneyFailure::Cause::PrimaryUnreachable; break;
@@ -145,10 +147,12 @@ QCoro::Task<> MainScaffoldModel::chooseRoute(QString route) {
 }
 
 QString MainScaffoldModel::clockText(const QDateTime& at, int language) const {
-    // 0 English, 1 Traditional Chinese, 2 Simplified Chinese.
-    const QLocale locale = language == 1   ? QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan)
-                           : language == 2 ? QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China)
-                                           : QLocale(QLocale::English, QLocale::UnitedStates);
+    const AppLanguage shown = AppLanguage(language);
+    const QLocale locale = shown == AppLanguage::TraditionalChinese
+                               ? QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan)
+                           : shown == AppLanguage::SimplifiedChinese
+                               ? QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China)
+                               : QLocale(QLocale::English, QLocale::UnitedStates);
     return locale.toString(at, QStringLiteral("ddd, MMM d, yyyy")) + QStringLiteral(" \u2022 ")
            + locale.toString(at, QStringLiteral("h:mm AP"));
 }

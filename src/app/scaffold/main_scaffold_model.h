@@ -16,6 +16,7 @@ namespace glimmerpad::network {
 struct MoneyFailure;
 }
 namespace glimmerpad {
+class AppToast;
 class MoneyFailureListener;
 }
 namespace glimmerpad::router {
@@ -49,6 +50,7 @@ public:
         std::function<bool()> hasCardTerminal;
         std::function<QDateTime()> clock;                  // the local time; the system's when empty
         utils::TimerFactory timers;                        // the event loop's when empty
+        QPointer<AppToast> toast;                          // where money failures show; none: nowhere
     };
     static constexpr std::chrono::seconds kClockPeriod{30};
 
@@ -71,6 +73,7 @@ public:
     void refreshRail();
 
     // "Thu, Mar 7, 2024 • 9:05 AM": the date and the time of the top bar in the active language.
+    // `language` is an AppLanguage as QML reads it (Loc.language).
     Q_INVOKABLE QString clockText(const QDateTime& at, int language) const;
 
 signals:

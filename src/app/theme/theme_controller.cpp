@@ -1,6 +1,7 @@
 #include "app/theme/theme_controller.h"
 
 #include "shared/l10n/app_fonts.h"
+#include "shared/platform/engine_singletons.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -137,7 +138,8 @@ const Table& table(bool dark) {
 
 } // namespace
 
-ThemeController::ThemeController() {
+ThemeController::ThemeController(QObject* parent) : QObject(parent) {
+    AppFonts::ensureLoaded();
     animation_.setStartValue(0.0);
     animation_.setEndValue(1.0);
     animation_.setDuration(200);
@@ -148,18 +150,13 @@ ThemeController::ThemeController() {
     });
 }
 
-ThemeController& ThemeController::instance() {
-    static ThemeController* theme = [] {
-        AppFonts::ensureLoaded();
-        return new ThemeController();
-    }();
-    return *theme;
+ThemeController* ThemeController::create(QQmlEngine*, QJSEngine*) {
+    // The engine owns what its singleton's create() answers.
+    return new ThemeController();
 }
 
-ThemeController* ThemeController::create(QQmlEngine*, QJSEngine*) {
-    ThemeController* theme = &instance();
-    QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);
-    return theme;
+ThemeController* ThemeController::of(QQmlEngine& engine) {
+    return engineSingleton<ThemeController>(engine, "Theme");
 }
 
 void ThemeController::setDark(bool dark) {

@@ -18,7 +18,8 @@ namespace glimmerpad {
 
 // The active theme as QML sees it: every colour role of both variants, the text styles, and
 // the switch between light and dark (animated over 200 ms, linearly, by blending every role).
-// One instance serves every engine of the process.
+// Each QML engine has its own (its QML singleton, owned by the engine); the shell sets the mode of
+// the one its screens show in.
 class ThemeController : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Theme)
@@ -116,8 +117,10 @@ class ThemeController : public QObject {
 public:
     enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, Count };
 
-    static ThemeController& instance();
+    explicit ThemeController(QObject* parent = nullptr);
     static ThemeController* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
+    // The engine's own (made when first asked for).
+    static ThemeController* of(QQmlEngine& engine);
 
     bool dark() const { return dark_; }
     void setDark(bool dark);
@@ -234,8 +237,6 @@ signals:
     void colorsChanged();
 
 private:
-    ThemeController();
-
     bool dark_ = true;  // the first frames are dark until the setting has a value
     bool animate_ = true;
     double blend_ = 1.0;  // 0: the previous variant, 1: the current one

@@ -8,10 +8,7 @@ QtObject {
     readonly property int language: AppLocalizations.language
     readonly property string localeName: AppLocalizations.localeName
 
-    function tr3(en, hant, hans) {
-        return language === AppLocalizations.TraditionalChinese ? hant
-             : language === AppLocalizations.SimplifiedChinese ? hans : en
-    }
+    function tr3(en, hant, hans) { language; return AppLocalizations.tr3(en, hant, hans) }
 
     readonly property string changeDue: AppLocalizations.changeDue
     readonly property string maxPrefix: AppLocalizations.maxPrefix

@@ -106,7 +106,7 @@ KitDialog {
                         anchors.fill: parent
                         enabled: cell.isDay && !cell.modelData.disabled
                         hoverEnabled: enabled
-                        onClicked: dialog.vm.tap(cell.modelData.date)
+                        onClicked: if (dialog.vm.tap(cell.modelData.date)) AppHaptics.selectionClick()
                         onContainsMouseChanged: containsMouse ? dialog.vm.hoverEnter(cell.modelData.date) : dialog.vm.hoverLeave(cell.modelData.date)
                     }
                 }

@@ -18,7 +18,9 @@ std::optional<double> optionalNumber(const QVariant& v) {
 } // namespace
 
 AmountNumpadViewModel::AmountNumpadViewModel(QObject* parent) : QObject(parent) {
-    connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this, &AmountNumpadViewModel::entryChanged);
+    // The maximum's warning is worded in the active language: a catalogue of its own tells it of a switch.
+    auto* catalogue = new AppLocalizations(nullptr, this);
+    connect(catalogue, &AppLocalizations::languageChanged, this, &AmountNumpadViewModel::entryChanged);
 }
 
 const AmountEntry& AmountNumpadViewModel::entry() const {
@@ -106,7 +108,7 @@ QString AmountNumpadViewModel::maxWarning() const {
     const auto max = optionalNumber(maxValue_);
     if (!max)
         return {};
-    return AppLocalizations::instance().maxPrefix() + prefix_ + QString::number(*max, 'f', allowDecimal_ ? 2 : 0) + suffix_;
+    return AppLocalizations::maxPrefix() + prefix_ + QString::number(*max, 'f', allowDecimal_ ? 2 : 0) + suffix_;
 }
 
 QString AmountNumpadViewModel::changeDueText() const {

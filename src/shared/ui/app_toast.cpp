@@ -1,12 +1,13 @@
 #include "shared/ui/app_toast.h"
 
+#include "shared/platform/engine_singletons.h"
 #include "shared/ui/ui_haptics.h"
 
-#include <QJSEngine>
+#include <QQmlEngine>
 
 namespace glimmerpad {
 
-AppToast::AppToast() {
+AppToast::AppToast(UiHaptics* haptics, QObject* parent) : QObject(parent), haptics_(haptics) {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);  // a coarse timer may stretch 4 s by up to 5 %
     connect(&timer_, &QTimer::timeout, this, [this] {
@@ -15,29 +16,30 @@ AppToast::AppToast() {
     });
 }
 
-AppToast& AppToast::instance() {
-    static AppToast* toast = new AppToast();
-    return *toast;
+AppToast* AppToast::create(QQmlEngine* qmlEngine, QJSEngine*) {
+    // The engine owns what its singleton's create() answers; the taps are the engine's too.
+    return new AppToast(qmlEngine ? UiHaptics::of(*qmlEngine) : nullptr);
 }
 
-AppToast* AppToast::create(QQmlEngine*, QJSEngine*) {
-    AppToast* t = &instance();
-    QJSEngine::setObjectOwnership(t, QJSEngine::CppOwnership);
-    return t;
+AppToast* AppToast::of(QQmlEngine& engine) {
+    return engineSingleton<AppToast>(engine, "AppToast");
 }
 
 void AppToast::success(const QString& message, int durationMs) {
-    UiHaptics::instance().lightImpact();
+    if (haptics_)
+        haptics_->lightImpact();
     show(Kind::Success, message, false, durationMs);
 }
 
 void AppToast::warning(const QString& message, bool closable, int durationMs) {
-    UiHaptics::instance().lightImpact();
+    if (haptics_)
+        haptics_->lightImpact();
     show(Kind::Warning, message, closable, durationMs);
 }
 
 void AppToast::error(const QString& message, bool closable, int durationMs) {
-    UiHaptics::instance().mediumImpact();
+    if (haptics_)
+        haptics_->mediumImpact();
     show(Kind::Error, message, closable, durationMs);
 }
 

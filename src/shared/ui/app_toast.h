@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
@@ -10,7 +11,10 @@ class QQmlEngine;
 
 namespace glimmerpad {
 
-// Short feedback after an action. At most one toast exists in the whole process: a new one
+class UiHaptics;
+
+// Short feedback after an action. Each QML engine has one (its QML singleton, owned by the engine;
+// C++ that shows in the engine is handed it): at most one toast shows in a window, and a new one
 // replaces the one on screen at once. This object decides what is shown and for how long; the
 // ToastHost on the root overlay draws the card and plays its animations.
 class AppToast : public QObject {
@@ -37,8 +41,12 @@ public:
     static constexpr int enterMs = 280;
     static constexpr int leaveMs = 220;
 
-    static AppToast& instance();
-    static AppToast* create(QQmlEngine*, QJSEngine*);
+    // Taps through `haptics` (none: no taps). No default: the engine makes its singleton through
+    // create(), which hands it the engine's haptics.
+    explicit AppToast(UiHaptics* haptics, QObject* parent = nullptr);
+    static AppToast* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
+    // The engine's own (made when first asked for).
+    static AppToast* of(QQmlEngine& engine);
 
     // A light tap, then a success toast (never closable).
     Q_INVOKABLE void success(const QString& message, int durationMs = successDurationMs);
@@ -72,9 +80,9 @@ signals:
     void leaveRequested(int serial);
 
 private:
-    AppToast();
     void show(Kind kind, const QString& message, bool closable, int durationMs);
 
+    QPointer<UiHaptics> haptics_;
     QTimer timer_;
     int hosts_ = 0;
     int serial_ = 0;

@@ -6,7 +6,7 @@ namespace glimmerpad {
 
 namespace {
 QString holdNoteT(const char* en, const char* hant, const char* hans) {
-    return AppLocalizations::instance().tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
+    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
 }
 } // namespace
 

@@ -11,7 +11,7 @@ namespace glimmerpad {
 namespace {
 
 QString holdNoteText(const char* en, const char* hant, const char* hans) {
-    return AppLocalizations::instance().tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
+    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
 }
 
 const QString kHoldNoteDash = QStringLiteral("—");
@@ -62,7 +62,7 @@ QString cardReversalHoldMessage(const CardReversalHoldDto& hold, const DeviceNam
     const QString hans = QStringLiteral("这笔刷卡交易已有一笔刷卡退款于 ") + time + QStringLiteral(" 由 ") + staff +
                          QStringLiteral(" 在 ") + device + QStringLiteral(" 开始，但还没记账。") +
                          (note ? QString() : QStringLiteral("这次没有退款。"));
-    return AppLocalizations::instance().tr3(en, hant, hans);
+    return tr3(en, hant, hans);
 }
 
 std::optional<CardReversalHoldDto> cardReversalHoldForTicket(const std::vector<CardReversalHoldDto>& holds,
@@ -99,16 +99,17 @@ QCoro::Task<bool> clearCardReversalHold(ClearHoldPorts ports, CardReversalHoldDt
             co_return true;
         if (ports.holdsChanged)
             ports.holdsChanged();
-        AppToast::instance().success(holdNoteText("Hold cleared. Refund and Void are available again.",
-                                                  "已清除鎖定，可以再使用退款與作廢。",
-                                                  "已清除锁定，可以再使用退款与作废。"));
+        if (ports.toast)
+            ports.toast->success(holdNoteText("Hold cleared. Refund and Void are available again.",
+                                              "已清除鎖定，可以再使用退款與作廢。",
+                                              "已清除锁定，可以再使用退款与作废。"));
         co_return true;
     }
     const bool active = holdClearRefusedAsActive(failure);
     if (ports.report)
         ports.report(holdClearFailedEvent(active, hold.ticketId, failure));
-    if (mounted()) {
-        AppToast::instance().error(
+    if (mounted() && ports.toast) {
+        ports.toast->error(
             active ? holdNoteText("This card refund started less than 10 minutes ago and may still be running. Try "
                                   "again later.",
                                   "這筆刷卡退款開始還不到 10 分鐘，可能仍在進行中。請稍後再試。",

@@ -17,6 +17,8 @@
 
 namespace glimmerpad {
 
+class AppToast;
+
 using models::CardReversalHoldDto;
 
 // The device's name in the store roster, when it has one.
@@ -46,6 +48,8 @@ struct ClearHoldPorts {
     std::function<void()> holdsChanged;
     std::function<void(obs::ObsEventDraft)> report;
     DeviceNameLookup deviceName;
+    // Where the result is told; none: nowhere.
+    QPointer<AppToast> toast;
 };
 
 // True when the hold was cleared. Nothing reaches the primary unless the manager attested and

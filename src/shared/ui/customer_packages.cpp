@@ -18,8 +18,7 @@ const std::vector<CustomerPackageDto>& noCustomerPackages() {
 }
 
 QString customerPackagesUseLabel() {
-    return AppLocalizations::instance().tr3(QStringLiteral("Use package"), QStringLiteral("套票折抵"),
-                                            QStringLiteral("套票折抵"));
+    return tr3(QStringLiteral("Use package"), QStringLiteral("套票折抵"), QStringLiteral("套票折抵"));
 }
 
 PackageChipFacts customerPackageFacts(const CustomerPackageDto& p) {

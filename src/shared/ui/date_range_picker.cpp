@@ -2,7 +2,6 @@
 
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/kit_rules.h"
-#include "shared/ui/ui_haptics.h"
 
 #include <QLocale>
 #include <QVariantMap>
@@ -132,10 +131,9 @@ bool DateRangePickerModel::selectable(const QDate& day) const {
     return true;
 }
 
-void DateRangePickerModel::tap(const QDate& day) {
+bool DateRangePickerModel::tap(const QDate& day) {
     if (!day.isValid() || !selectable(day))
-        return;
-    UiHaptics::instance().selectionClick();
+        return false;
     if (!start_ || end_) {
         start_ = day;
         end_.reset();
@@ -147,6 +145,7 @@ void DateRangePickerModel::tap(const QDate& day) {
     }
     hover_.reset();
     emit changed();
+    return true;
 }
 
 void DateRangePickerModel::hoverEnter(const QDate& day) {
@@ -215,11 +214,11 @@ QVariantMap DateRangePickerModel::cellAt(int which, int index) const {
 }
 
 QString DateRangePickerModel::monthTitle(const QDate& month) const {
-    return QLocale(AppLocalizations::instance().localeName()).toString(month, QStringLiteral("MMMM yyyy"));
+    return QLocale(localeNameOf(activeLanguage())).toString(month, QStringLiteral("MMMM yyyy"));
 }
 
 QStringList DateRangePickerModel::weekdayInitials() const {
-    const QLocale locale(AppLocalizations::instance().localeName());
+    const QLocale locale(localeNameOf(activeLanguage()));
     QStringList out;
     for (int d : {7, 1, 2, 3, 4, 5, 6})
         out << locale.dayName(d, QLocale::NarrowFormat);

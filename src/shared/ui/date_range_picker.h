@@ -106,7 +106,8 @@ public:
     Q_INVOKABLE QVariantMap cellAt(int which, int index) const;
     Q_INVOKABLE void back();
     Q_INVOKABLE void forward();
-    Q_INVOKABLE void tap(const QDate& day);
+    // A tap on a day; true when the day can be picked (the picker then gives a selection click).
+    Q_INVOKABLE bool tap(const QDate& day);
     Q_INVOKABLE void hoverEnter(const QDate& day);
     Q_INVOKABLE void hoverLeave(const QDate& day);
     Q_INVOKABLE void apply();

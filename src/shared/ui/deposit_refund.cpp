@@ -10,15 +10,15 @@ namespace glimmerpad {
 namespace {
 
 QString depositT(const char* en, const char* hant, const char* hans) {
-    return AppLocalizations::instance().tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
+    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
 }
 
 // The same three texts around one inserted value.
 QString depositT(const char* en, const char* hant, const char* hans, const QString& value, const char* enTail = "",
                  const char* hantTail = "", const char* hansTail = "") {
-    return AppLocalizations::instance().tr3(QString::fromUtf8(en) + value + QString::fromUtf8(enTail),
-                                            QString::fromUtf8(hant) + value + QString::fromUtf8(hantTail),
-                                            QString::fromUtf8(hans) + value + QString::fromUtf8(hansTail));
+    return tr3(QString::fromUtf8(en) + value + QString::fromUtf8(enTail),
+               QString::fromUtf8(hant) + value + QString::fromUtf8(hantTail),
+               QString::fromUtf8(hans) + value + QString::fromUtf8(hansTail));
 }
 
 QString depositMoney(qint64 cents) {
@@ -98,13 +98,12 @@ QString DepositRefundDialogModel::creditedNote() const {
         return {};
     const QString credited = depositMoney(credited_);
     const QString remaining = depositMoney(remaining_);
-    return AppLocalizations::instance().tr3(
-        credited + QStringLiteral(" of this deposit was already used on another bill. Only the remaining ") +
-            remaining + QStringLiteral(" is decided here."),
-        QStringLiteral("這筆定金已有 ") + credited + QStringLiteral(" 折抵了同一次預約的其他帳單，這裡只決定剩下的 ") +
-            remaining + QStringLiteral("。"),
-        QStringLiteral("这笔定金已有 ") + credited + QStringLiteral(" 抵扣了同一次预约的其他账单，这里只决定剩下的 ") +
-            remaining + QStringLiteral("。"));
+    return tr3(credited + QStringLiteral(" of this deposit was already used on another bill. Only the remaining ") +
+                   remaining + QStringLiteral(" is decided here."),
+               QStringLiteral("這筆定金已有 ") + credited +
+                   QStringLiteral(" 折抵了同一次預約的其他帳單，這裡只決定剩下的 ") + remaining + QStringLiteral("。"),
+               QStringLiteral("这笔定金已有 ") + credited +
+                   QStringLiteral(" 抵扣了同一次预约的其他账单，这里只决定剩下的 ") + remaining + QStringLiteral("。"));
 }
 
 QString DepositRefundDialogModel::fullLabel() const {
@@ -262,17 +261,16 @@ QString OnlineDepositRefundDialogModel::keptNote() const {
     if (!cents || *cents >= refundable_)
         return {};
     const QString rest = depositMoney(refundable_ - *cents);
-    const auto& l = AppLocalizations::instance();
     if (refunded_ > 0)
-        return l.tr3(
+        return tr3(
             QStringLiteral("You still keep ") + rest +
                 QStringLiteral(". It stays booked as income and does NOT reduce this booking's bill."),
             QStringLiteral("店家仍保留 ") + rest + QStringLiteral("，這筆之前就已記為收入，不會折抵這筆預約的帳單。"),
             QStringLiteral("店家仍保留 ") + rest + QStringLiteral("，这笔之前就已记为收入，不会折抵这笔预约的账单。"));
-    return l.tr3(QStringLiteral("You keep ") + rest +
-                     QStringLiteral(". It is booked as income now and does NOT reduce this booking's bill."),
-                 QStringLiteral("店家保留 ") + rest + QStringLiteral("，會立即記為收入，不會折抵這筆預約的帳單。"),
-                 QStringLiteral("店家保留 ") + rest + QStringLiteral("，会立即记为收入，不会折抵这笔预约的账单。"));
+    return tr3(QStringLiteral("You keep ") + rest +
+                   QStringLiteral(". It is booked as income now and does NOT reduce this booking's bill."),
+               QStringLiteral("店家保留 ") + rest + QStringLiteral("，會立即記為收入，不會折抵這筆預約的帳單。"),
+               QStringLiteral("店家保留 ") + rest + QStringLiteral("，会立即记为收入，不会折抵这笔预约的账单。"));
 }
 
 QString OnlineDepositRefundDialogModel::confirmLabel() const {

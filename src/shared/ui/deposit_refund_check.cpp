@@ -14,7 +14,7 @@ using booking::DepositBillRefundException;
 namespace {
 
 QString depositCheckT(const QString& en, const QString& hant, const QString& hans) {
-    return AppLocalizations::instance().tr3(en, hant, hans);
+    return tr3(en, hant, hans);
 }
 
 QString depositCheckT(const char* en, const char* hant, const char* hans) {
@@ -157,8 +157,8 @@ QCoro::Task<bool> checkDepositRefund(DepositRefundCheckPorts ports, QString book
         failure = e;
     }
     if (!failure) {
-        if (mounted())
-            AppToast::instance().success(message);
+        if (mounted() && ports.toast)
+            ports.toast->success(message);
         co_return true;
     }
     if (ports.report)
@@ -166,13 +166,12 @@ QCoro::Task<bool> checkDepositRefund(DepositRefundCheckPorts ports, QString book
     if (failure->kind == DepositBillRefundError::intentNotFound ||
         failure->kind == DepositBillRefundError::proofNotFound) {
         refresh();
-        if (mounted())
-            AppToast::instance().success(
-                depositCheckT("Nothing is pending.", "沒有待處理的退款。", "没有待处理的退款。"));
+        if (mounted() && ports.toast)
+            ports.toast->success(depositCheckT("Nothing is pending.", "沒有待處理的退款。", "没有待处理的退款。"));
         co_return true;
     }
-    if (mounted())
-        AppToast::instance().error(billDepositErrorText(*failure, ports.deviceName));
+    if (mounted() && ports.toast)
+        ports.toast->error(billDepositErrorText(*failure, ports.deviceName));
     co_return false;
 }
 

@@ -5,6 +5,7 @@
 #include "shared/ui/card_reversal_hold_note.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <optional>
 
 namespace glimmerpad {
+
+class AppToast;
 
 // The text staff see for a failed deposit refund of a bill; deposit statuses by their long label.
 QString billDepositErrorText(const booking::DepositBillRefundException& failure,
@@ -28,6 +31,8 @@ struct DepositRefundCheckPorts {
     std::function<void()> refreshDepositViews;
     std::function<void(obs::ObsEventDraft)> report;
     DeviceNameLookup deviceName;
+    // Where the result is told; none: nowhere.
+    QPointer<AppToast> toast;
 };
 
 // Asks the primary to settle a deposit refund left open, for the booking or for the ticket refund

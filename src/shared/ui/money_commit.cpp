@@ -85,21 +85,19 @@ bool failureAsksRetryRecording(const std::exception_ptr& failure) {
 }
 
 QString unconfirmedCommitMessage(const UnconfirmedCommit& unconfirmed) {
-    const auto& l = AppLocalizations::instance();
     if (unconfirmed.alreadyApplied)
-        return l.tr3(QStringLiteral("The main device says this was already recorded, but its answer didn't arrive. "
-                                    "Check the record before trying again."),
-                     QStringLiteral("主機表示這筆已經記錄，但沒有收到回覆。再試之前請先查看記錄。"),
-                     QStringLiteral("主机表示这笔已经记录，但没有收到回复。再试之前请先查看记录。"));
-    return l.tr3(
-        QStringLiteral(
-            "This may already be recorded; the result is being checked. Check the record before trying again."),
-        QStringLiteral("這筆可能已經記錄，正在確認結果。再試之前請先查看記錄。"),
-        QStringLiteral("这笔可能已经记录，正在确认结果。再试之前请先查看记录。"));
+        return tr3(QStringLiteral("The main device says this was already recorded, but its answer didn't arrive. "
+                                  "Check the record before trying again."),
+                   QStringLiteral("主機表示這筆已經記錄，但沒有收到回覆。再試之前請先查看記錄。"),
+                   QStringLiteral("主机表示这笔已经记录，但没有收到回复。再试之前请先查看记录。"));
+    return tr3(QStringLiteral(
+                   "This may already be recorded; the result is being checked. Check the record before trying again."),
+               QStringLiteral("這筆可能已經記錄，正在確認結果。再試之前請先查看記錄。"),
+               QStringLiteral("这笔可能已经记录，正在确认结果。再试之前请先查看记录。"));
 }
 
 QString MoneyCommitTexts::mayBeRecorded() {
-    return AppLocalizations::instance().tr3(
+    return tr3(
         QStringLiteral("The main device didn't answer in time, so this may already be recorded. Retry recording to "
                        "check the result: it is sent under the same key and is never recorded twice."),
         QStringLiteral(
@@ -109,16 +107,14 @@ QString MoneyCommitTexts::mayBeRecorded() {
 }
 
 QString MoneyCommitTexts::exchangeMayBeRecorded() {
-    return AppLocalizations::instance().tr3(
-        QStringLiteral("The main device didn't answer in time, so this exchange may already be recorded. Retry "
-                       "recording to check the result: it is never recorded twice."),
-        QStringLiteral("主機沒有及時回應，這筆換貨可能已經記錄。按「重試記錄」確認結果，不會重複記錄。"),
-        QStringLiteral("主机没有及时响应，这笔换货可能已经记录。按“重试记录”确认结果，不会重复记录。"));
+    return tr3(QStringLiteral("The main device didn't answer in time, so this exchange may already be recorded. Retry "
+                              "recording to check the result: it is never recorded twice."),
+               QStringLiteral("主機沒有及時回應，這筆換貨可能已經記錄。按「重試記錄」確認結果，不會重複記錄。"),
+               QStringLiteral("主机没有及时响应，这笔换货可能已经记录。按“重试记录”确认结果，不会重复记录。"));
 }
 
 QString MoneyCommitTexts::clearHoldWarning(const QString& saleReference) {
-    const auto& l = AppLocalizations::instance();
-    return l.tr3(
+    return tr3(
         QStringLiteral(
             "Clear it only if the terminal batch shows no refund or void for this sale. If it shows one, the money is "
             "already back on the card: do not clear the hold and do not refund again. Contact support with sale ") +

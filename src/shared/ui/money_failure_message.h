@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 namespace glimmerpad {
 
-class AppLocalizations;
+class AppToast;
 
 // A failed money request as the API client classifies it.
 struct MoneyFailure {
@@ -17,7 +18,7 @@ struct MoneyFailure {
 };
 
 // The toast text that explains a failed money request in words a cashier can act on.
-QString messageFor(const AppLocalizations& l10n, const MoneyFailure& failure);
+QString messageFor(const MoneyFailure& failure);
 
 // Failures of the online deposit service.
 enum class OnlineDepositError {
@@ -25,16 +26,19 @@ enum class OnlineDepositError {
     InProgress, RefundInProgress, WrongState, BookingMismatch, NotFound, HandledExternally, Refused
 };
 
-QString onlineDepositErrorText(const AppLocalizations& l10n, OnlineDepositError error, bool inAppointment = false);
+QString onlineDepositErrorText(OnlineDepositError error, bool inAppointment = false);
 
-// Turns every money failure it is told about into an error toast (4 s, not closable). The
-// main scaffold connects one listener to the money failure notifier.
+// Turns every money failure it is told about into an error toast (4 s, not closable) on `toast`
+// (none: nothing shows). The main scaffold connects one listener to the money failure notifier.
 class MoneyFailureListener : public QObject {
     Q_OBJECT
 public:
-    explicit MoneyFailureListener(QObject* parent = nullptr) : QObject(parent) {}
+    explicit MoneyFailureListener(AppToast* toast, QObject* parent = nullptr) : QObject(parent), toast_(toast) {}
 public slots:
     void onFailure(const glimmerpad::MoneyFailure& failure);
+
+private:
+    QPointer<AppToast> toast_;
 };
 
 } // namespace glimmerpad

@@ -64,7 +64,6 @@ std::vector<int> OpenPriceGateViewModel::undecidedGroupOf(int index) const {
 }
 
 QVariantList OpenPriceGateViewModel::rows() const {
-    const auto& l = AppLocalizations::instance();
     QVariantList out;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         QVariantMap row;
@@ -85,14 +84,14 @@ QVariantList OpenPriceGateViewModel::rows() const {
                     kind = QStringLiteral("applyLast");
                     const QString amount = utils::formatMoney(last->second);
                     text =
-                        l.tr3(QStringLiteral("Apply ") + amount + QStringLiteral(" to the other ") + QString::number(n),
-                              QStringLiteral("其餘 ") + QString::number(n) + QStringLiteral(" 項也套用 ") + amount,
-                              QStringLiteral("其余 ") + QString::number(n) + QStringLiteral(" 项也套用 ") + amount);
+                        tr3(QStringLiteral("Apply ") + amount + QStringLiteral(" to the other ") + QString::number(n),
+                            QStringLiteral("其餘 ") + QString::number(n) + QStringLiteral(" 項也套用 ") + amount,
+                            QStringLiteral("其余 ") + QString::number(n) + QStringLiteral(" 项也套用 ") + amount);
                 } else if (n >= 2) {
                     kind = QStringLiteral("applyAll");
-                    text = l.tr3(QStringLiteral("Same amount for all ") + QString::number(n),
-                                 QStringLiteral("全部 ") + QString::number(n) + QStringLiteral(" 項同一金額"),
-                                 QStringLiteral("全部 ") + QString::number(n) + QStringLiteral(" 项同一金额"));
+                    text = tr3(QStringLiteral("Same amount for all ") + QString::number(n),
+                               QStringLiteral("全部 ") + QString::number(n) + QStringLiteral(" 項同一金額"),
+                               QStringLiteral("全部 ") + QString::number(n) + QStringLiteral(" 项同一金额"));
                 }
             }
         }

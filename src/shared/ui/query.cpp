@@ -1,20 +1,12 @@
 #include "shared/ui/query.h"
 
-#include "shared/l10n/app_localizations.h"
-
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcQuery, "glimmerpad.ui.query")
 
 namespace glimmerpad {
 
-Query::Query(QString name, QObject* parent) : QObject(parent), name_(std::move(name)) {
-    // The failure's words follow the language.
-    connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this, [this] {
-        if (failed())
-            emit changed();
-    });
-}
+Query::Query(QString name, QObject* parent) : QObject(parent), name_(std::move(name)) {}
 
 Query::~Query() {
     *alive_ = false;
@@ -32,7 +24,13 @@ void Query::forget() {
     ++generation_;
 }
 
-void Query::watch(data::DomainBus* bus, const data::DataDomainSet& domains) {
+void Query::watch(const ScreenServices& services, const data::DataDomainSet& domains) {
+    // The failure's words follow the language.
+    services.onLanguageChange(this, [this] {
+        if (failed())
+            emit changed();
+    });
+    data::DomainBus* bus = services.bus.data();
     if (!bus)
         return;
     // One key per query object: two screens showing the same read each reload once.

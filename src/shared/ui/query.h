@@ -2,6 +2,7 @@
 
 #include "core/data/domain_bus.h"
 #include "shared/ui/failure_text.h"
+#include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -50,9 +51,10 @@ public:
     std::exception_ptr failure() const { return failure_; }
 
     Q_INVOKABLE void reload();
-    // Reads again whenever a write announces one of `domains`, for as long as this query lives; a
-    // query that never loaded stays idle. Without a bus nothing is watched.
-    void watch(data::DomainBus* bus, const data::DataDomainSet& domains);
+    // Reads again whenever a write announces one of `domains` on the services' bus, for as long as
+    // this query lives (a query that never loaded stays idle), and words its failure anew when the
+    // language changes. Without a bus no write is watched.
+    void watch(const ScreenServices& services, const data::DataDomainSet& domains);
     // The feature's words for the refusals of this query's route.
     void setRefusalTexts(RefusalTexts texts) { refusals_ = std::move(texts); }
 

@@ -75,20 +75,19 @@ QString effectiveRefundPayoutMethod(const QString& chosen, RefundPayoutCardState
 }
 
 QStringList customGiveBackLines(const std::vector<std::pair<double, QString>>& customTotals) {
-    const auto& l = AppLocalizations::instance();
     QStringList out;
     for (const auto& [dollars, method] : customTotals) {
         if (!method.startsWith(kPayoutCustomPrefix))
             continue;
         const QString name = method.mid(kPayoutCustomPrefix.size());
         const QString amount = utils::formatMoney(dollars);
-        out << l.tr3(QStringLiteral("Give back ") + amount + QStringLiteral(" by ") + name +
-                         QStringLiteral(". Recorded only — the system will not send this refund automatically. Please "
-                                        "return this amount to the customer directly."),
-                     QStringLiteral("以 ") + name + QStringLiteral(" 退還 ") + amount +
-                         QStringLiteral("。僅作記錄——系統不會自動退款，請直接向客戶退還此金額。"),
-                     QStringLiteral("以 ") + name + QStringLiteral(" 退还 ") + amount +
-                         QStringLiteral("。仅作记录——系统不会自动退款，请直接向客户退还此金额。"));
+        out << tr3(QStringLiteral("Give back ") + amount + QStringLiteral(" by ") + name +
+                       QStringLiteral(". Recorded only — the system will not send this refund automatically. Please "
+                                      "return this amount to the customer directly."),
+                   QStringLiteral("以 ") + name + QStringLiteral(" 退還 ") + amount +
+                       QStringLiteral("。僅作記錄——系統不會自動退款，請直接向客戶退還此金額。"),
+                   QStringLiteral("以 ") + name + QStringLiteral(" 退还 ") + amount +
+                       QStringLiteral("。仅作记录——系统不会自动退款，请直接向客户退还此金额。"));
     }
     return out;
 }
@@ -99,38 +98,36 @@ QString RefundPayoutChoiceModel::effective() const {
 }
 
 QString RefundPayoutChoiceModel::heading() const {
-    return AppLocalizations::instance().tr3(QStringLiteral("Refund by"), QStringLiteral("退款方式"),
-                                            QStringLiteral("退款方式"));
+    return tr3(QStringLiteral("Refund by"), QStringLiteral("退款方式"), QStringLiteral("退款方式"));
 }
 
 QVariantList RefundPayoutChoiceModel::options() const {
-    const auto& l = AppLocalizations::instance();
     const QString eff = effective();
     const QString amount = utils::formatMoney(amount_);
     QString cardText;
     switch (state_) {
     case RefundPayoutCardState::available:
         cardText =
-            l.tr3(QStringLiteral("Guest taps, inserts or swipes a card on the terminal. The money goes to that card."),
-                  QStringLiteral("客人在終端機上感應、插入或刷卡，款項會退到該張卡。"),
-                  QStringLiteral("客人在终端机上感应、插入或刷卡，款项会退到该张卡。"));
+            tr3(QStringLiteral("Guest taps, inserts or swipes a card on the terminal. The money goes to that card."),
+                QStringLiteral("客人在終端機上感應、插入或刷卡，款項會退到該張卡。"),
+                QStringLiteral("客人在终端机上感应、插入或刷卡，款项会退到该张卡。"));
         break;
     case RefundPayoutCardState::recordOnly:
-        cardText = l.tr3(QStringLiteral("No terminal on this device: recorded only. Hand the refund over yourself."),
-                         QStringLiteral("此裝置沒有終端機：僅作記錄，請自行把退款交給客人。"),
-                         QStringLiteral("此装置没有终端机：仅作记录，请自行把退款交给客人。"));
+        cardText = tr3(QStringLiteral("No terminal on this device: recorded only. Hand the refund over yourself."),
+                       QStringLiteral("此裝置沒有終端機：僅作記錄，請自行把退款交給客人。"),
+                       QStringLiteral("此装置没有终端机：仅作记录，请自行把退款交给客人。"));
         break;
     case RefundPayoutCardState::needsUpdate:
         cardText =
-            l.tr3(QStringLiteral("Update the main device to refund to a card."),
-                  QStringLiteral("請先更新主機，才能退到信用卡。"), QStringLiteral("请先更新主机，才能退到信用卡。"));
+            tr3(QStringLiteral("Update the main device to refund to a card."),
+                QStringLiteral("請先更新主機，才能退到信用卡。"), QStringLiteral("请先更新主机，才能退到信用卡。"));
         break;
     case RefundPayoutCardState::pending:
-        cardText = l.tr3(QStringLiteral("Finish the pending refund first."), QStringLiteral("請先完成待處理的退款。"),
-                         QStringLiteral("请先完成待处理的退款。"));
+        cardText = tr3(QStringLiteral("Finish the pending refund first."), QStringLiteral("請先完成待處理的退款。"),
+                       QStringLiteral("请先完成待处理的退款。"));
         break;
     case RefundPayoutCardState::aboveCollected:
-        cardText = l.tr3(
+        cardText = tr3(
             QStringLiteral(
                 "This amount is more than the sale collected on the card, so it cannot go back to a card. Use cash."),
             QStringLiteral("此金額超過這筆交易刷卡收到的金額，無法退回信用卡，請改用現金。"),
@@ -149,25 +146,25 @@ QVariantList RefundPayoutChoiceModel::options() const {
     };
     QVariantList out;
     out << option(QStringLiteral("refundPayoutCard"), kPayoutCard,
-                  l.tr3(QStringLiteral("Card"), QStringLiteral("信用卡"), QStringLiteral("信用卡")), cardText,
+                  tr3(QStringLiteral("Card"), QStringLiteral("信用卡"), QStringLiteral("信用卡")), cardText,
                   eff == kPayoutCard, enabled_ && payoutCardUsable(state_));
     out << option(QStringLiteral("refundPayoutCash"), kPayoutCash,
-                  l.tr3(QStringLiteral("Cash"), QStringLiteral("現金"), QStringLiteral("现金")),
-                  l.tr3(QStringLiteral("Hand ") + amount + QStringLiteral(" to the guest."),
-                        QStringLiteral("請將 ") + amount + QStringLiteral(" 交給客人。"),
-                        QStringLiteral("请将 ") + amount + QStringLiteral(" 交给客人。")),
+                  tr3(QStringLiteral("Cash"), QStringLiteral("現金"), QStringLiteral("现金")),
+                  tr3(QStringLiteral("Hand ") + amount + QStringLiteral(" to the guest."),
+                      QStringLiteral("請將 ") + amount + QStringLiteral(" 交給客人。"),
+                      QStringLiteral("请将 ") + amount + QStringLiteral(" 交给客人。")),
                   eff == kPayoutCash, enabled_);
     for (const QString& entry : custom_) {
         if (!entry.startsWith(kPayoutCustomPrefix))
             continue;
         const QString name = entry.mid(kPayoutCustomPrefix.size());
         out << option(QStringLiteral("refundPayoutCustom-") + name, entry, name,
-                      l.tr3(QStringLiteral("Send ") + amount + QStringLiteral(" back by ") + name +
-                                QStringLiteral(" yourself. Recorded only."),
-                            QStringLiteral("請自行用 ") + name + QStringLiteral(" 退還 ") + amount +
-                                QStringLiteral("，這裡只做記錄。"),
-                            QStringLiteral("请自行用 ") + name + QStringLiteral(" 退还 ") + amount +
-                                QStringLiteral("，这里只做记录。")),
+                      tr3(QStringLiteral("Send ") + amount + QStringLiteral(" back by ") + name +
+                              QStringLiteral(" yourself. Recorded only."),
+                          QStringLiteral("請自行用 ") + name + QStringLiteral(" 退還 ") + amount +
+                              QStringLiteral("，這裡只做記錄。"),
+                          QStringLiteral("请自行用 ") + name + QStringLiteral(" 退还 ") + amount +
+                              QStringLiteral("，这里只做记录。")),
                       eff == entry, enabled_);
     }
     return out;

@@ -11,7 +11,7 @@ namespace glimmerpad {
 namespace {
 
 QString markT(const QString& en, const QString& hant, const QString& hans) {
-    return AppLocalizations::instance().tr3(en, hant, hans);
+    return tr3(en, hant, hans);
 }
 
 std::optional<QString> packagePeriodRemaining(const PackageChipFacts& p) {

@@ -2,6 +2,7 @@
 
 #include "core/network/client/api_client.h"
 #include "core/observability/obs_event.h"
+#include "shared/l10n/app_localizations.h"
 
 namespace glimmerpad {
 
@@ -14,6 +15,11 @@ std::shared_ptr<network::ApiClient> ScreenServices::requireClient() const {
 void ScreenServices::file(obs::ObsEventDraft draft) const {
     if (report)
         report(std::move(draft));
+}
+
+void ScreenServices::onLanguageChange(QObject* receiver, std::function<void()> fn) const {
+    if (localizations && receiver)
+        QObject::connect(localizations.data(), &AppLocalizations::languageChanged, receiver, std::move(fn));
 }
 
 } // namespace glimmerpad

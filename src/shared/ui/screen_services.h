@@ -18,6 +18,8 @@ struct ObsEventDraft;
 
 namespace glimmerpad {
 
+class AppLocalizations;
+class AppToast;
 class KitDialogs;
 
 // What every screen's view-model is given, whatever its feature: the composition root publishes one
@@ -39,6 +41,10 @@ struct ScreenServices {
     std::function<QDateTime()> clock;
     // The kit's dialogs on the root overlay; none for a screen shown alone.
     KitDialogs* dialogs = nullptr;
+    // The kit objects of the engine the screens show in: its toasts, and its catalogue, whose
+    // language switch re-words the screens' texts. None: no toast shows, texts change on the next read.
+    QPointer<AppToast> toast;
+    QPointer<AppLocalizations> localizations;
 
     // The client, or an ApiError of kind connectionError ("no primary") while there is none.
     std::shared_ptr<network::ApiClient> requireClient() const;
@@ -47,6 +53,8 @@ struct ScreenServices {
     // What a repository built for this screen announces its writes through.
     data::DomainAnnouncer announcer() const { return data::DomainAnnouncer(bus.data()); }
     void file(obs::ObsEventDraft draft) const;
+    // Calls `fn` whenever the language changes, for as long as `receiver` lives.
+    void onLanguageChange(QObject* receiver, std::function<void()> fn) const;
 };
 
 } // namespace glimmerpad

@@ -17,7 +17,7 @@ constexpr double kStaffPickerPad = 24;
 constexpr double kStaffPickerMinWidth = 380;
 
 QString staffT(const char* en, const char* hant, const char* hans) {
-    return AppLocalizations::instance().tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
+    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
 }
 
 double staffPanelWidth(int columns) {
@@ -131,9 +131,9 @@ QString StaffPickerViewModel::showMoreText() const {
     if (othersOpen())
         return staffT("Show less", "收合", "收合");
     const QString n = QString::number(list_->unavailable.size());
-    return AppLocalizations::instance().tr3(QStringLiteral("Show more (") + n + QStringLiteral(")"),
-                                            QStringLiteral("顯示更多（") + n + QStringLiteral("）"),
-                                            QStringLiteral("显示更多（") + n + QStringLiteral("）"));
+    return tr3(QStringLiteral("Show more (") + n + QStringLiteral(")"),
+               QStringLiteral("顯示更多（") + n + QStringLiteral("）"),
+               QStringLiteral("显示更多（") + n + QStringLiteral("）"));
 }
 
 bool StaffPickerViewModel::tappable(const StaffPickerEntry& e, bool isCurrent) const {

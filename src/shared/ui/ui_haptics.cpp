@@ -1,20 +1,22 @@
 #include "shared/ui/ui_haptics.h"
 
-#include <QJSEngine>
+#include "shared/platform/engine_singletons.h"
+
+#include <QQmlEngine>
 
 namespace glimmerpad {
 
-UiHaptics::UiHaptics() : haptics_(std::make_shared<Haptics>()) {}
-
-UiHaptics& UiHaptics::instance() {
-    static UiHaptics* haptics = new UiHaptics();
-    return *haptics;
+UiHaptics::UiHaptics(std::shared_ptr<Haptics> haptics, QObject* parent) : QObject(parent) {
+    install(std::move(haptics));
 }
 
 UiHaptics* UiHaptics::create(QQmlEngine*, QJSEngine*) {
-    UiHaptics* h = &instance();
-    QJSEngine::setObjectOwnership(h, QJSEngine::CppOwnership);
-    return h;
+    // The engine owns what its singleton's create() answers.
+    return new UiHaptics();
+}
+
+UiHaptics* UiHaptics::of(QQmlEngine& engine) {
+    return engineSingleton<UiHaptics>(engine, "AppHaptics");
 }
 
 void UiHaptics::install(std::shared_ptr<Haptics> haptics) {

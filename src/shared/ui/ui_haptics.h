@@ -12,16 +12,20 @@ class QQmlEngine;
 
 namespace glimmerpad {
 
-// Touch feedback for the kit. It forwards to the platform's Haptics; the desk PCs have none,
-// so unless the composition root installs another, the stand-in does nothing.
+// Touch feedback for the kit, one per QML engine (its QML singleton AppHaptics, owned by the
+// engine). It forwards to the platform's Haptics; the desk PCs have none, so unless another is
+// installed, the stand-in does nothing.
 class UiHaptics : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(AppHaptics)
     QML_SINGLETON
 
 public:
-    static UiHaptics& instance();
-    static UiHaptics* create(QQmlEngine*, QJSEngine*);
+    // `haptics` none: the stand-in.
+    explicit UiHaptics(std::shared_ptr<Haptics> haptics = nullptr, QObject* parent = nullptr);
+    static UiHaptics* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
+    // The engine's own (made when first asked for).
+    static UiHaptics* of(QQmlEngine& engine);
 
     // nullptr restores the stand-in.
     void install(std::shared_ptr<Haptics> haptics);
@@ -32,7 +36,6 @@ public:
     Q_INVOKABLE void heavyImpact() { haptics_->heavyImpact(); }
 
 private:
-    UiHaptics();
     std::shared_ptr<Haptics> haptics_;
 };
 

@@ -32,13 +32,14 @@
 namespace glimmerpad::boot {
 
 void ShellModule::buildDialogs(DeviceModule& device, NetworkModule& network, ObservabilityModule& obs,
-                               utils::TimerFactory timers) {
+                               utils::TimerFactory timers, EngineKit kit) {
+    kit_ = kit;
     dialogs_ = objects_.keep(std::make_unique<router::DialogHost>());
     router::DialogHost* host = dialogs_;
-    auto kit = std::make_unique<KitDialogs>([host] { return qobject_cast<QQuickItem*>(host->overlay()); });
-    kit->onOpened = [host](QObject* dialog) { host->opened(dialog); };
-    kit->onClosed = [host](QObject* dialog) { host->closed(dialog); };
-    kitDialogs_ = objects_.keep(std::move(kit));
+    auto dialogs = std::make_unique<KitDialogs>([host] { return qobject_cast<QQuickItem*>(host->overlay()); });
+    dialogs->onOpened = [host](QObject* dialog) { host->opened(dialog); };
+    dialogs->onClosed = [host](QObject* dialog) { host->closed(dialog); };
+    kitDialogs_ = objects_.keep(std::move(dialogs));
 
     auto screens = std::make_shared<ScreenServices>();
     NetworkModule* n = &network;
@@ -47,6 +48,8 @@ void ShellModule::buildDialogs(DeviceModule& device, NetworkModule& network, Obs
     screens->report = obs.reporter();
     screens->timers = std::move(timers);
     screens->dialogs = kitDialogs_;
+    screens->toast = kit_.toast;
+    screens->localizations = kit_.localizations;
     screens_ = std::move(screens);
 }
 
@@ -109,6 +112,7 @@ void ShellModule::buildNavigation(DeviceModule& device, NetworkModule& network, 
     s.session = gate_;
     s.prompt = prompt_;
     s.timers = timers;
+    s.toast = kit_.toast;
     scaffold_ = objects_.keep(std::make_unique<scaffold::MainScaffoldModel>(std::move(s)));
     scaffold::MainScaffoldModel* scaffold = scaffold_;
     network.linkWatch().onChanged = [scaffold](network::PrimaryLink link) {

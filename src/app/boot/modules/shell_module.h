@@ -7,12 +7,15 @@
 #include "shared/models/permission.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace glimmerpad {
+class AppLocalizations;
+class AppToast;
 class KitDialogs;
 struct ScreenServices;
 }
@@ -44,8 +47,15 @@ class ShellModule final : public RootModule {
 public:
     explicit ShellModule(RootObjects& objects) : objects_(objects) {}
 
+    // The kit objects of the engine the screens show in.
+    struct EngineKit {
+        QPointer<AppToast> toast;
+        QPointer<AppLocalizations> localizations;
+    };
+
     // The dialogs first: the staff module's sign-in hooks open them.
-    void buildDialogs(DeviceModule& device, NetworkModule& network, ObservabilityModule& obs, utils::TimerFactory timers);
+    void buildDialogs(DeviceModule& device, NetworkModule& network, ObservabilityModule& obs,
+                      utils::TimerFactory timers, EngineKit kit);
     void buildNavigation(DeviceModule& device, NetworkModule& network, ObservabilityModule& obs, SignInModule& signIn,
                          StaffModule& staff, utils::TimerFactory timers);
     // Once the container is filled: the page host's maker of screens reads it.
@@ -67,6 +77,7 @@ private:
     router::DialogHost* dialogs_ = nullptr;
     KitDialogs* kitDialogs_ = nullptr;
     std::shared_ptr<const ScreenServices> screens_;
+    EngineKit kit_;
     router::AppRouter* router_ = nullptr;
     router::RouteElevationBinding* elevationScope_ = nullptr;
     router::LogoutScreenGuard* logoutGuard_ = nullptr;

@@ -33,7 +33,7 @@ void reportClockToggleFailure(const ScreenServices& services, std::exception_ptr
 
 ClockPinDialogViewModel::ClockPinDialogViewModel(ScreenServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {
-    connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this, &ClockPinDialogViewModel::changed);
+    services_.onLanguageChange(this, [this] { emit changed(); });
 }
 
 ClockPinDialogViewModel::~ClockPinDialogViewModel() {

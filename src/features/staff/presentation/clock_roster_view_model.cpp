@@ -15,7 +15,7 @@ ClockRosterViewModel::ClockRosterViewModel(ScreenServices services, QObject* par
         TimeClockRepository repository(s.requireClient());
         co_return co_await repository.getActiveClocks();
     });
-    clocks_->watch(services_.bus.data(), {models::DataDomain::timeClock});
+    clocks_->watch(services_, {models::DataDomain::timeClock});
     clocks_->setRefusalTexts(staffRefusalText);
     connect(clocks_, &Query::settled, this, [this] {
         if (!clocks_->ready())
@@ -24,7 +24,7 @@ ClockRosterViewModel::ClockRosterViewModel(ScreenServices services, QObject* par
         emit changed();
     });
     connect(clocks_, &Query::changed, this, &ClockRosterViewModel::changed);
-    connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this, &ClockRosterViewModel::changed);
+    services_.onLanguageChange(this, [this] { emit changed(); });
 }
 
 // While it loads or after a failure the list counts as empty.

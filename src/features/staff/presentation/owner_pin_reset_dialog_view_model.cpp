@@ -33,8 +33,7 @@ OwnerPinResetDialogViewModel::OwnerPinResetDialogViewModel(StaffScreenServices s
             stopCooldown();
         emit changed();
     });
-    connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this,
-            &OwnerPinResetDialogViewModel::changed);
+    services_.screen.onLanguageChange(this, [this] { emit changed(); });
 }
 
 OwnerPinResetDialogViewModel::~OwnerPinResetDialogViewModel() {

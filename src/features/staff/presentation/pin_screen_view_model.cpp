@@ -8,10 +8,6 @@
 
 namespace glimmerpad::staff {
 
-namespace {
-
-} // namespace
-
 QString pinLoginFailureMessage(std::optional<PinLoginFailureKind> kind, std::optional<int> retryAfterSeconds) {
     switch (kind.value_or(PinLoginFailureKind::wrongPin)) {
     case PinLoginFailureKind::wrongPin:
@@ -28,19 +24,19 @@ QString pinLoginFailureMessage(std::optional<PinLoginFailureKind> kind, std::opt
                       "无法验证 PIN，请检查连线后重试。");
     case PinLoginFailureKind::tooManyAttempts: {
         const QString n = QString::number(retryAfterSeconds.value_or(1));
-        return AppLocalizations::instance().tr3(
-            QStringLiteral("Too many attempts. Please wait %1 seconds and try again.").arg(n),
-            QStringLiteral("嘗試次數過多，請等待 %1 秒後再試。").arg(n),
-            QStringLiteral("尝试次数过多，请等待 %1 秒后再试。").arg(n));
+        return tr3(QStringLiteral("Too many attempts. Please wait %1 seconds and try again.").arg(n),
+                   QStringLiteral("嘗試次數過多，請等待 %1 秒後再試。").arg(n),
+                   QStringLiteral("尝试次数过多，请等待 %1 秒后再试。").arg(n));
     }
     }
     return {};
 }
 
-PinScreenViewModel::PinScreenViewModel(StaffSessionModel* model, QObject* parent)
+PinScreenViewModel::PinScreenViewModel(StaffSessionModel* model, AppLocalizations* localizations, QObject* parent)
     : QObject(parent), reconnect_(new ReconnectPrimaryViewModel(this)) {
     setModel(model);
-    connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this, &PinScreenViewModel::changed);
+    if (localizations)
+        connect(localizations, &AppLocalizations::languageChanged, this, &PinScreenViewModel::changed);
 }
 
 PinScreenViewModel::~PinScreenViewModel() {

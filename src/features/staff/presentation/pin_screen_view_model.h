@@ -13,6 +13,10 @@
 #include <memory>
 #include <optional>
 
+namespace glimmerpad {
+class AppLocalizations;
+}
+
 namespace glimmerpad::staff {
 
 // The failure message of a sign-in in the active language; none counts as a wrong PIN. The
@@ -43,8 +47,9 @@ public:
     static constexpr int kTroubleStreak = 3;
 
     // Counts itself in the session model's PIN screens for as long as it lives (the sign-out guard
-    // makes sure one shows).
-    explicit PinScreenViewModel(StaffSessionModel* model = nullptr, QObject* parent = nullptr);
+    // makes sure one shows). Its texts follow the language switches of `localizations` (the engine's).
+    explicit PinScreenViewModel(StaffSessionModel* model = nullptr, AppLocalizations* localizations = nullptr,
+                                QObject* parent = nullptr);
     ~PinScreenViewModel() override;
 
     StaffSessionModel* model() const { return model_; }

@@ -7,9 +7,9 @@ namespace glimmerpad::staff {
 
 namespace {
 QString reconnectNothingFound() {
-    return AppLocalizations::instance().tr3(QStringLiteral("No Primary found on this network. Enter the IP manually."),
-                                            QStringLiteral("在此網路上找不到主機，請手動輸入 IP。"),
-                                            QStringLiteral("在此网路上找不到主机，请手动输入 IP。"));
+    return tr3(QStringLiteral("No Primary found on this network. Enter the IP manually."),
+               QStringLiteral("在此網路上找不到主機，請手動輸入 IP。"),
+               QStringLiteral("在此网路上找不到主机，请手动输入 IP。"));
 }
 } // namespace
 
@@ -49,9 +49,9 @@ void ReconnectPrimaryViewModel::confirm() {
         emit accepted(trimmed);
         return;
     }
-    error_ = AppLocalizations::instance().tr3(QStringLiteral("Enter a valid IP address, e.g. 192.168.1.10."),
-                                              QStringLiteral("請輸入正確的 IP 位址，例如 192.168.1.10。"),
-                                              QStringLiteral("请输入正确的 IP 位址，例如 192.168.1.10。"));
+    error_ = tr3(QStringLiteral("Enter a valid IP address, e.g. 192.168.1.10."),
+                 QStringLiteral("請輸入正確的 IP 位址，例如 192.168.1.10。"),
+                 QStringLiteral("请输入正确的 IP 位址，例如 192.168.1.10。"));
     emit changed();
 }
 

@@ -23,12 +23,13 @@ ShiftBadgeViewModel::ShiftBadgeViewModel(StaffScreenServices services, QObject* 
       openClocks_(new QueryOf<int>(QStringLiteral("activeClocks"), this)),
       roster_(new ClockRosterViewModel(services_.screen, this)),
       clockPin_(new ClockPinDialogViewModel(services_.screen, this)) {
-    connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this, &ShiftBadgeViewModel::changed);
-    connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this, &ShiftBadgeViewModel::staffChanged);
+    services_.screen.onLanguageChange(this, [this] {
+        emit changed();
+        emit staffChanged();
+    });
     if (services_.session)
         connect(services_.session, &StaffSessionService::sessionChanged, this, &ShiftBadgeViewModel::staffChanged);
 
-    data::DomainBus* bus = services_.screen.bus.data();
     const auto cashSession = services_.cashSession;
     cashSession_->setFetch([cashSession]() -> QCoro::Task<std::optional<bool>> {
         const std::shared_ptr<CashSessionPort> port = cashSession ? cashSession() : nullptr;
@@ -37,10 +38,10 @@ ShiftBadgeViewModel::ShiftBadgeViewModel(StaffScreenServices services, QObject* 
         co_return co_await port->currentSessionOpen();
     });
     // A write that changed the cash session has the pill read it again.
-    cashSession_->watch(bus, {models::DataDomain::sessions});
+    cashSession_->watch(services_.screen, {models::DataDomain::sessions});
     connect(cashSession_, &Query::changed, this, &ShiftBadgeViewModel::changed);
 
-    shiftDay_->watch(bus, {models::DataDomain::staffSchedule});
+    shiftDay_->watch(services_.screen, {models::DataDomain::staffSchedule});
     connect(shiftDay_, &Query::settled, this, [this] {
         if (shiftDay_->value())
             showDay(*shiftDay_->value());
@@ -52,7 +53,7 @@ ShiftBadgeViewModel::ShiftBadgeViewModel(StaffScreenServices services, QObject* 
         const auto clocks = co_await repository.getActiveClocks();
         co_return int(clocks.size());
     });
-    openClocks_->watch(bus, {models::DataDomain::timeClock});
+    openClocks_->watch(services_.screen, {models::DataDomain::timeClock});
     openClocks_->setRefusalTexts(staffRefusalText);
     connect(openClocks_, &Query::changed, this, &ShiftBadgeViewModel::changed);
 }

@@ -19,16 +19,15 @@ QString entryFormText(const QDateTime& at) {
 
 } // namespace
 
-TimeClockEntryFormViewModel::TimeClockEntryFormViewModel(Clock clock, QObject* parent)
-    : QObject(parent), clock_(std::move(clock)) {
+TimeClockEntryFormViewModel::TimeClockEntryFormViewModel(ScreenServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {
     startNew();
-    connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this,
-            &TimeClockEntryFormViewModel::changed);
+    services_.onLanguageChange(this, [this] { emit changed(); });
 }
 
 void TimeClockEntryFormViewModel::startNew(const QDateTime& now) {
     editing_ = false;
-    const QDateTime at = now.isValid() ? now : clock_ ? clock_() : QDateTime::currentDateTime();
+    const QDateTime at = now.isValid() ? now : services_.now();
     inAt_ = defaultClockIn(at);
     outAt_ = QDateTime();
     target_ = Target::none;
@@ -138,7 +137,7 @@ void TimeClockEntryFormViewModel::dayEarlier() {
 }
 
 void TimeClockEntryFormViewModel::dayLater() {
-    const QDate today = (clock_ ? clock_() : QDateTime::currentDateTime()).date();
+    const QDate today = services_.now().date();
     pickDay(std::clamp(pickDay_.addDays(1), firstDay(), std::max(today, firstDay())));
 }
 
@@ -170,7 +169,8 @@ void TimeClockEntryFormViewModel::toggleHalf() {
 
 bool TimeClockEntryFormViewModel::submit() {
     if (outAt_.isValid() && outAt_ <= inAt_) {
-        AppToast::instance().error(tr3(QStringLiteral("Clock-out must be after clock-in."),
+        if (services_.toast)
+            services_.toast->error(tr3(QStringLiteral("Clock-out must be after clock-in."),
                                        QStringLiteral("下班時間必須晚於上班時間。"),
                                        QStringLiteral("下班时间必须晚于上班时间。")));
         return false;

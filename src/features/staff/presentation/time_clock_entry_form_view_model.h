@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/ui/screen_services.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QVariant>
@@ -32,8 +34,8 @@ class TimeClockEntryFormViewModel : public QObject {
     Q_PROPERTY(QString pickerHalfText READ pickerHalfText NOTIFY changed)
 
 public:
-    using Clock = std::function<QDateTime()>;
-    explicit TimeClockEntryFormViewModel(Clock clock = {}, QObject* parent = nullptr);
+    // The services give the clock, and the toast a refused save shows on.
+    explicit TimeClockEntryFormViewModel(ScreenServices services = {}, QObject* parent = nullptr);
 
     // A new record starts at the last quarter hour before now (the form's clock when none is given),
     // without a clock-out.
@@ -86,7 +88,7 @@ private:
     void openPicker(Target target, const QDateTime& start);
     void applyPicker();
 
-    Clock clock_;
+    ScreenServices services_;
     bool editing_ = false;
     QDateTime inAt_;
     QDateTime outAt_;

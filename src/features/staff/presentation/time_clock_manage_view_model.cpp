@@ -34,12 +34,12 @@ TimeClockManageViewModel::TimeClockManageViewModel(ScreenServices services, QObj
     : QObject(parent), services_(std::move(services)),
       staffQuery_(new QueryOf<std::vector<StaffDto>>(QStringLiteral("activeStaff"), this)),
       entriesQuery_(new QueryOf<std::vector<TimeClockAdminEntry>>(QStringLiteral("timeClockEntries"), this)),
-      form_(new TimeClockEntryFormViewModel(services_.clock, this)) {
+      form_(new TimeClockEntryFormViewModel(services_, this)) {
     const ScreenServices s = services_;
     staffQuery_->setFetch([s]() -> QCoro::Task<std::vector<StaffDto>> { co_return co_await fetchActiveStaff(s.requireClient()); });
-    staffQuery_->watch(services_.bus.data(), {models::DataDomain::staff});
+    staffQuery_->watch(services_, {models::DataDomain::staff});
     staffQuery_->setRefusalTexts(staffRefusalText);
-    entriesQuery_->watch(services_.bus.data(), {models::DataDomain::timeClock});
+    entriesQuery_->watch(services_, {models::DataDomain::timeClock});
     entriesQuery_->setRefusalTexts(staffRefusalText);
     connect(staffQuery_, &Query::changed, this, &TimeClockManageViewModel::changed);
     connect(entriesQuery_, &Query::changed, this, &TimeClockManageViewModel::changed);
@@ -56,7 +56,7 @@ TimeClockManageViewModel::TimeClockManageViewModel(ScreenServices services, QObj
         else
             add(in, out);
     });
-    connect(&AppLocalizations::instance(), &AppLocalizations::languageChanged, this, &TimeClockManageViewModel::changed);
+    services_.onLanguageChange(this, [this] { emit changed(); });
 }
 
 TimeClockManageViewModel::~TimeClockManageViewModel() {
@@ -265,7 +265,11 @@ QCoro::Task<bool> TimeClockManageViewModel::write(WriteKind kind, qint64 id, QDa
                                  QStringLiteral("無法儲存打卡紀錄，請再試一次。"), QStringLiteral("无法储存打卡纪录，请再试一次。"));
     m.eventContext = kind == WriteKind::create ? manageWriteContext("staffId", staffId) : manageWriteContext("entryId", id);
     m.reason = kind == WriteKind::create ? "time_clock_create" : kind == WriteKind::update ? "time_clock_update" : "time_clock_delete";
-    m.show = [](const QString& text) { AppToast::instance().error(text); };
+    const QPointer<AppToast> toast = services_.toast;
+    m.show = [toast](const QString& text) {
+        if (toast)
+            toast->error(text);
+    };
     m.mounted = [alive] { return *alive; };
     m.report = [s](const std::string& message, const nlohmann::ordered_json& context, std::exception_ptr error) {
         obs::ObsEventDraft draft;
@@ -284,10 +288,10 @@ QCoro::Task<bool> TimeClockManageViewModel::write(WriteKind kind, qint64 id, QDa
                    QStringLiteral("主機沒有回應，變更可能已儲存。請先查看列表再重試。"),
                    QStringLiteral("主机没有回应，变更可能已保存。请先查看列表再重试。"));
     };
-    if (kind != WriteKind::remove)
-        m.messageFor = [](const std::optional<std::string>& code) -> std::optional<QString> {
-            return code ? clockWindowMessage(QString::fromStdString(*code), activeLanguage()) : std::nullopt;
-        };
+    // A refusal the staff feature knows reads as its words; any other as the write's failure text.
+    m.messageFor = [](const std::optional<std::string>& code) -> std::optional<QString> {
+        return code ? staffRefusalText(*code) : std::nullopt;
+    };
 
     // The write's failure, for the one case that reads again by itself.
     auto failure = std::make_shared<std::exception_ptr>();
@@ -300,9 +304,11 @@ QCoro::Task<bool> TimeClockManageViewModel::write(WriteKind kind, qint64 id, QDa
     if (!*alive)
         co_return ok;
     if (ok) {
-        AppToast::instance().success(kind == WriteKind::remove
-                                         ? tr3(QStringLiteral("Entry deleted"), QStringLiteral("已刪除紀錄"), QStringLiteral("已删除纪录"))
-                                         : tr3(QStringLiteral("Saved"), QStringLiteral("已儲存"), QStringLiteral("已储存")));
+        if (toast)
+            toast->success(
+                kind == WriteKind::remove
+                    ? tr3(QStringLiteral("Entry deleted"), QStringLiteral("已刪除紀錄"), QStringLiteral("已删除纪录"))
+                    : tr3(QStringLiteral("Saved"), QStringLiteral("已儲存"), QStringLiteral("已储存")));
     } else if (outcomeUnknown(*failure)) {
         // The primary may have written it: the list is read again rather than told unchanged.
         entriesQuery_->reload();

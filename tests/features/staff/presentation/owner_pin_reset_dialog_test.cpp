@@ -63,7 +63,7 @@ struct OwnerResetRig {
     QDateTime now = QDateTime(QDate(2025, 3, 5), QTime(10, 0));
     std::vector<obs::ObsEventDraft> filed;  // what the dialog filed with the event logger
     OwnerPinResetDialogViewModel vm{services()};
-    OwnerResetRig() { AppLocalizations::instance().setLanguage(AppLanguage::English); }
+    OwnerResetRig() { setActiveLanguage(AppLanguage::English); }
     staff::StaffScreenServices services() {
         staff::StaffScreenServices s;
         s.ownerPinReset = [p = port] { return p; };
@@ -243,9 +243,9 @@ TEST(OwnerPinResetDialog, TheAnswerOfARequestLeftByBackChangesNothing) {
 
 TEST(OwnerPinResetDialogScreen, StepsInLightAndDarkInEnglishAndChinese) {
     for (const auto language : {AppLanguage::English, AppLanguage::TraditionalChinese}) {
-        AppLocalizations::instance().setLanguage(language);
+        setActiveLanguage(language);
         OwnerResetRig rig;
-        AppLocalizations::instance().setLanguage(language);
+        setActiveLanguage(language);
         test::QmlHarness harness(QSize(1280, 800));
         ASSERT_TRUE(
             harness.load("features/staff/presentation/OwnerPinResetCard.qml", {{"vm", QVariant::fromValue(&rig.vm)}}));
@@ -262,7 +262,7 @@ TEST(OwnerPinResetDialogScreen, StepsInLightAndDarkInEnglishAndChinese) {
                                                                    : "驗證碼錯誤，請檢查後再試一次"));
         harness.shot("owner_pin_reset_code_" + lang);
     }
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    setActiveLanguage(AppLanguage::English);
 }
 
 } // namespace

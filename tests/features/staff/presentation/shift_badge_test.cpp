@@ -55,9 +55,7 @@ struct ShiftBadgeDevice {
     std::string manager;
 
     explicit ShiftBadgeDevice(bool shiftMode) {
-        AppLocalizations::instance().setLanguage(AppLanguage::English);
-        ThemeController::instance().setAnimateChanges(false);
-        ThemeController::instance().setDark(false);
+        setActiveLanguage(AppLanguage::English);
         mia = store.addStaff("Mia Lopez", "2468", "Manager");
         store.addStaff("Grace", "3141", "Manager");
         manager = store.tokenFor("3141");
@@ -92,6 +90,7 @@ struct ShiftBadgeDevice {
         s.session = session.get();
         s.scheduleCache = cache.get();
         s.cashSession = [c = cash] { return c; };
+        s.screen.localizations = &catalogue;
         return s;
     }
     void schedule(const json& shifts) {
@@ -103,6 +102,8 @@ struct ShiftBadgeDevice {
                                   json{{"startAt", from}, {"endAt", to}, {"type", type}}.dump(), manager);
         ASSERT_EQ(r.status, 200) << r.body;
     }
+    // The catalogue as the screens' engine hears it.
+    AppLocalizations catalogue{nullptr};
     std::int64_t openClocks() { return store.count("SELECT COUNT(*) FROM time_clocks WHERE clocked_out_at IS NULL"); }
 };
 
@@ -200,9 +201,9 @@ TEST(ShiftBadge, PillFollowsTheCashSessionAndKeepsItsLastAnswer) {
         ASSERT_TRUE(read());
         EXPECT_EQ(label(), step.label);
     }
-    AppLocalizations::instance().setLanguage(AppLanguage::TraditionalChinese);
+    setActiveLanguage(AppLanguage::TraditionalChinese);
     EXPECT_EQ(label(), "本班營業");
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    setActiveLanguage(AppLanguage::English);
 
     // Without any cash-session service nothing is ever read, so nothing is known.
     staff::StaffScreenServices none = d.services();
@@ -224,7 +225,7 @@ TEST(ShiftBadge, PillTapTogglesTheSessionPopoverAndColoursTheDot) {
     auto dotColor = [&] { return s.harness.findItem("shiftStatusPillDot")->property("color").value<QColor>(); };
     ASSERT_TRUE(test::waitUntil([&] { return vm.pillState() == ShiftBadgeViewModel::PillState::Open; }));
     const QColor closedDot = dotColor();
-    EXPECT_EQ(closedDot, ThemeController::instance().onShift()) << "the on-shift green while the session is open";
+    EXPECT_EQ(closedDot, s.harness.theme().onShift()) << "the on-shift green while the session is open";
 
     ASSERT_TRUE(s.toggle("shiftStatusPill", "sessionClockPopover", true));
     EXPECT_NE(dotColor(), closedDot) << "the primary colour while open";
@@ -317,10 +318,10 @@ TEST(ShiftBadge, ShotsInLightAndDarkInEnglishAndChinese) {
     d.cash->open = true;
     for (const bool dark : {false, true}) {
         for (const auto language : {AppLanguage::English, AppLanguage::TraditionalChinese}) {
-            ThemeController::instance().setDark(dark);
-            AppLocalizations::instance().setLanguage(language);
+            setActiveLanguage(language);
             ShiftBadgeViewModel vm(d.services());
             ShiftBadgeScreen s;
+            s.harness.theme().setDark(dark);
             ASSERT_TRUE(s.load(vm));
             const bool en = language == AppLanguage::English;
             QQuickItem* pill = s.harness.findItem("shiftStatusPillText");
@@ -336,8 +337,7 @@ TEST(ShiftBadge, ShotsInLightAndDarkInEnglishAndChinese) {
             s.harness.shot(name + "_session");
         }
     }
-    ThemeController::instance().setDark(false);
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    setActiveLanguage(AppLanguage::English);
 }
 
 } // namespace

@@ -33,12 +33,15 @@ struct TimeClockScreenStore {
     test::StaffStore store;
     std::shared_ptr<network::ApiClient> client;
     data::DomainBus bus;
+    // The kit objects of the screens' engine: toasts are decided only while a host can draw them.
+    AppToast toast{nullptr};
+    AppLocalizations catalogue{nullptr};
     std::vector<obs::ObsEventDraft> events;  // what the screens filed
     std::int64_t lena = 0;
     std::int64_t omar = 0;
     TimeClockScreenStore() {
-        AppLocalizations::instance().setLanguage(AppLanguage::English);
-        AppToast::instance().attachHost();   // toasts are decided only while a host can draw them
+        setActiveLanguage(AppLanguage::English);
+        toast.attachHost();
         store.addStaff("Mia", "2468", "Owner");
         lena = store.addStaff("Lena", "1357", "Stylist");
         omar = store.addStaff("Omar", "8642", "Stylist");
@@ -58,6 +61,8 @@ struct TimeClockScreenStore {
         s.bus = &bus;
         s.report = [this](obs::ObsEventDraft d) { events.push_back(std::move(d)); };
         s.clock = [] { return at(15, 18, 0); };
+        s.toast = &toast;
+        s.localizations = &catalogue;
         return s;
     }
 };
@@ -116,7 +121,7 @@ TEST(TimeClockManage, ListsRecordsOfTheChosenStaffAndRange_WritesReportInTheUser
     EXPECT_EQ(vm.paneKey(), QString::number(t.lena) + "|2025-03-02|2025-03-15");
 
     EXPECT_FALSE(timeClockWrite(vm, vm.add(TimeClockScreenStore::at(15, 19, 0), QDateTime())));
-    EXPECT_EQ(AppToast::instance().message(), "Clock times can't be in the future.");
+    EXPECT_EQ(t.toast.message(), "Clock times can't be in the future.");
     EXPECT_TRUE(vm.entries().isEmpty()) << "a refused write leaves the list";
     ASSERT_EQ(t.events.size(), 1u);
     EXPECT_EQ(t.events[0].severity, obs::ObsSeverity::warning);
@@ -124,7 +129,7 @@ TEST(TimeClockManage, ListsRecordsOfTheChosenStaffAndRange_WritesReportInTheUser
     EXPECT_EQ(t.events[0].context["staffId"], t.lena);
 
     EXPECT_TRUE(timeClockWrite(vm, vm.add(TimeClockScreenStore::at(14, 22, 50), TimeClockScreenStore::at(15, 0, 20))));
-    EXPECT_EQ(AppToast::instance().message(), "Saved");
+    EXPECT_EQ(t.toast.message(), "Saved");
     ASSERT_EQ(vm.entries().size(), 1) << "the write's announcement read the list again";
     QVariantMap card = vm.entries()[0].toMap();
     EXPECT_EQ(card["line"].toString(), "Mar 14, 10:50 PM  →  Mar 15, 12:20 AM");
@@ -137,7 +142,7 @@ TEST(TimeClockManage, ListsRecordsOfTheChosenStaffAndRange_WritesReportInTheUser
     EXPECT_TRUE(card["line"].toString().endsWith("Still clocked in")) << "a correction without a clock-out reopens it";
 
     EXPECT_FALSE(timeClockWrite(vm, vm.update(id, TimeClockScreenStore::at(14, 22, 50), TimeClockScreenStore::at(14, 22, 0))));
-    EXPECT_EQ(AppToast::instance().message(), "Clock-out must be after clock-in.");
+    EXPECT_EQ(t.toast.message(), "Clock-out must be after clock-in.");
     ASSERT_EQ(t.events.size(), 2u) << "the writes that went through filed nothing";
     EXPECT_EQ(t.events[1].context["reason"], "time_clock_update");
     EXPECT_EQ(t.events[1].context["entryId"], id);
@@ -150,7 +155,7 @@ TEST(TimeClockManage, ListsRecordsOfTheChosenStaffAndRange_WritesReportInTheUser
     ASSERT_EQ(vm.entries().size(), 1);
 
     EXPECT_TRUE(timeClockWrite(vm, vm.remove(id)));
-    EXPECT_EQ(AppToast::instance().message(), "Entry deleted");
+    EXPECT_EQ(t.toast.message(), "Entry deleted");
     EXPECT_TRUE(vm.entries().isEmpty());
 
     // A read the primary refuses reads to staff in their words, never as the route's code: a stylist
@@ -165,9 +170,9 @@ TEST(TimeClockManage, ListsRecordsOfTheChosenStaffAndRange_WritesReportInTheUser
     Query* failed = refused.staffQuery()->failed() ? refused.staffQuery() : refused.entriesQuery();
     ASSERT_TRUE(failed->failed());
     EXPECT_EQ(failed->errorText(), "You don't have permission to do this. Ask a manager.");
-    AppLocalizations::instance().setLanguage(AppLanguage::TraditionalChinese);
+    setActiveLanguage(AppLanguage::TraditionalChinese);
     EXPECT_EQ(failed->errorText(), QString::fromUtf8("您沒有執行此操作的權限，請洽詢經理。"));
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    setActiveLanguage(AppLanguage::English);
 }
 
 // A clock record written on the manager reaches the roster of the top bar through the data domain,
@@ -202,7 +207,7 @@ TEST(TimeClockDomains, AnEditOnOneScreenReloadsAnotherScreensQuery_ARefusedOneRe
 
 TEST(TimeClockManage, NoActiveStaffShowsTheHint) {
     test::StaffStore store;
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    setActiveLanguage(AppLanguage::English);
     store.addStaff("Mia", "2468", "Owner");
     network::Headers headers;
     headers.set("Authorization", "Bearer " + store.lanTokens.at(test::kSecondDevice));
@@ -230,8 +235,7 @@ TEST(TimeClockManageScreen, ShotsInLightAndDarkInEnglishAndChinese) {
         staff::TimeClockRepository(t.client).createEntry(t.lena, TimeClockScreenStore::at(15, 9, 30), std::nullopt));
     for (const bool dark : {false, true}) {
         for (const auto language : {AppLanguage::English, AppLanguage::SimplifiedChinese}) {
-            AppLocalizations::instance().setLanguage(language);
-            ThemeController::instance().setDark(dark);
+            setActiveLanguage(language);
             // The kit's dialogs open on the screen's window; the screen goes before its view-model.
             QPointer<QQuickItem> overlay;
             KitDialogs kit([&overlay] { return overlay.data(); });
@@ -239,6 +243,7 @@ TEST(TimeClockManageScreen, ShotsInLightAndDarkInEnglishAndChinese) {
             services.dialogs = &kit;
             TimeClockManageViewModel vm(services);
             test::QmlHarness harness;
+            harness.theme().setDark(dark);
             ASSERT_TRUE(harness.load("features/staff/presentation/TimeClockManageScreen.qml",
                                      {{"vm", QVariant::fromValue(&vm)}}));
             overlay = harness.root();
@@ -276,14 +281,16 @@ TEST(TimeClockManageScreen, ShotsInLightAndDarkInEnglishAndChinese) {
             harness.shot(name + "_form");
         }
     }
-    ThemeController::instance().setDark(false);
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    setActiveLanguage(AppLanguage::English);
 }
 
 TEST(TimeClockEntryForm, RefusesAClockOutAtOrBeforeTheClockIn) {
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
-    AppToast::instance().attachHost();
-    staff::TimeClockEntryFormViewModel form;
+    setActiveLanguage(AppLanguage::English);
+    AppToast toast(nullptr);
+    toast.attachHost();
+    ScreenServices services;
+    services.toast = &toast;
+    staff::TimeClockEntryFormViewModel form(services);
     form.startNew(QDateTime(QDate(2025, 3, 5), QTime(14, 7, 40)));
     EXPECT_EQ(form.inAt(), QDateTime(QDate(2025, 3, 5), QTime(14, 0)));
     EXPECT_FALSE(form.hasOut());
@@ -293,7 +300,7 @@ TEST(TimeClockEntryForm, RefusesAClockOutAtOrBeforeTheClockIn) {
     QSignalSpy submitted(&form, &staff::TimeClockEntryFormViewModel::submitted);
     form.setOut(QDate(2025, 3, 5), 14, 0);
     EXPECT_FALSE(form.submit()) << "equal to the clock-in";
-    EXPECT_EQ(AppToast::instance().message(), "Clock-out must be after clock-in.");
+    EXPECT_EQ(toast.message(), "Clock-out must be after clock-in.");
     form.setOut(QDate(2025, 3, 5), 13, 30);
     EXPECT_FALSE(form.submit());
     EXPECT_EQ(submitted.size(), 0);
@@ -312,7 +319,9 @@ TEST(TimeClockEntryForm, RefusesAClockOutAtOrBeforeTheClockIn) {
 // The picker under the fields: the hour turns on the 12-hour dial and keeps its half of the day,
 // minutes move by five, the day stays between 1 January 2024 and today.
 TEST(TimeClockEntryForm, ThePickerChangesOneTimeWithinItsBounds) {
-    staff::TimeClockEntryFormViewModel form([] { return QDateTime(QDate(2025, 3, 5), QTime(18, 0)); });
+    ScreenServices services;
+    services.clock = [] { return QDateTime(QDate(2025, 3, 5), QTime(18, 0)); };
+    staff::TimeClockEntryFormViewModel form(services);
     form.startEdit(QDateTime(QDate(2025, 3, 5), QTime(11, 55)), QDateTime());
     form.editOut();
     EXPECT_EQ(form.pickerTarget(), "out");
@@ -422,18 +431,18 @@ TEST(ClockRoster, ListsWhoIsClockedInWithTheirTimes) {
     EXPECT_EQ(row["name"].toString(), "Lena");
     EXPECT_EQ(row["detail"].toString(), "9:05 AM · 1h 45m");
     EXPECT_TRUE(row["isSelf"].toBool());
-    AppLocalizations::instance().setLanguage(AppLanguage::TraditionalChinese);
+    setActiveLanguage(AppLanguage::TraditionalChinese);
     EXPECT_EQ(roster.heading(), "當班中（1）");
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    setActiveLanguage(AppLanguage::English);
 }
 
 TEST(ClockPinDialogScreen, ShotsAndTheFeedbackToast) {
     for (const bool dark : {false, true}) {
         for (const auto language : {AppLanguage::English, AppLanguage::TraditionalChinese}) {
-            AppLocalizations::instance().setLanguage(language);
-            ThemeController::instance().setDark(dark);
+            setActiveLanguage(language);
             staff::ClockPinDialogViewModel vm{ScreenServices{}};
             test::QmlHarness harness(QSize(1280, 800));
+            harness.theme().setDark(dark);
             ASSERT_TRUE(
                 harness.load("features/staff/presentation/ClockPinCard.qml", {{"vm", QVariant::fromValue(&vm)}}));
             harness.click(harness.findItem("numpadKey_4"));
@@ -444,6 +453,7 @@ TEST(ClockPinDialogScreen, ShotsAndTheFeedbackToast) {
             harness.shot("clock_pin_dialog_" + suffix);
 
             test::QmlHarness toastHarness(QSize(1280, 300));
+            toastHarness.theme().setDark(dark);
             ASSERT_TRUE(toastHarness.load("features/staff/presentation/ClockFeedbackToast.qml",
                                           {{"clockIn", false},
                                            {"title", language == AppLanguage::English ? "Clocked Out" : "已打卡下班"},
@@ -454,8 +464,7 @@ TEST(ClockPinDialogScreen, ShotsAndTheFeedbackToast) {
             toastHarness.shot("clock_feedback_toast_" + suffix);
         }
     }
-    ThemeController::instance().setDark(false);
-    AppLocalizations::instance().setLanguage(AppLanguage::English);
+    setActiveLanguage(AppLanguage::English);
 }
 
 } // namespace
