@@ -14,6 +14,7 @@ Column {
     signal edited(string text)
     spacing: Ui.h(4)
     Text {
+        visible: field.label.length > 0
         text: field.label
         textFormat: Text.PlainText
         color: Theme.mutedText

@@ -20,7 +20,7 @@ KitDialog {
 
     Connections {
         target: dialog
-        function onOpened() { field.forceActiveFocus() }
+        function onOpened() { field.input.forceActiveFocus() }
         function onClosed() { dialog.vm.closed() }
     }
     Connections {
@@ -39,15 +39,14 @@ KitDialog {
         color: Theme.mutedText
         font: Theme.font("bodyCompact", Ui.sx)
     }
-    TextField {
+    DialogField {
         id: field
         objectName: "reconnectIpField"
         width: parent.width
         text: dialog.vm.address
-        onTextEdited: dialog.vm.address = text
+        onEdited: value => dialog.vm.address = value
         placeholderText: Loc.tr3("e.g. 192.168.1.100", "例：192.168.1.100", "例：192.168.1.100")
         inputMethodHints: Qt.ImhFormattedNumbersOnly
-        font: Theme.font("bodyLarge", Ui.sx)
     }
     Text {
         objectName: "reconnectIpError"

@@ -62,6 +62,7 @@ struct OwnerResetRig {
     std::shared_ptr<OwnerResetFakePort> port = std::make_shared<OwnerResetFakePort>();
     QDateTime now = QDateTime(QDate(2025, 3, 5), QTime(10, 0));
     std::vector<obs::ObsEventDraft> filed;  // what the dialog filed with the event logger
+    AppLocalizations catalogue{nullptr};   // the language switches, as the screens' engine hears them
     OwnerPinResetDialogViewModel vm{services()};
     OwnerResetRig() { setActiveLanguage(AppLanguage::English); }
     staff::StaffScreenServices services() {
@@ -69,6 +70,7 @@ struct OwnerResetRig {
         s.ownerPinReset = [p = port] { return p; };
         s.screen.clock = [this] { return now; };
         s.screen.report = [this](obs::ObsEventDraft d) { filed.push_back(std::move(d)); };
+        s.screen.localizations = &catalogue;
         return s;
     }
     void toCodeStep() {
@@ -249,18 +251,24 @@ TEST(OwnerPinResetDialogScreen, StepsInLightAndDarkInEnglishAndChinese) {
         test::QmlHarness harness(QSize(1280, 800));
         ASSERT_TRUE(
             harness.load("features/staff/presentation/OwnerPinResetCard.qml", {{"vm", QVariant::fromValue(&rig.vm)}}));
-        const QString lang = language == AppLanguage::English ? "en" : "zh";
         const QString text = test::visibleText(harness.root());
         EXPECT_TRUE(text.contains(language == AppLanguage::English ? "Continue as Owner" : "我是店主，繼續"))
             << text.toStdString();
-        harness.shot("owner_pin_reset_confirm_" + lang);
+        if (language == AppLanguage::English)
+            harness.shotEveryLook("owner_pin_reset_confirm");
         rig.toCodeStep();
         rig.typeCode("111111");
         QCoreApplication::processEvents();
         EXPECT_TRUE(test::visibleText(harness.root())
                         .contains(language == AppLanguage::English ? "Invalid code. Please check and try again"
                                                                    : "驗證碼錯誤，請檢查後再試一次"));
-        harness.shot("owner_pin_reset_code_" + lang);
+        if (language == AppLanguage::English) {
+            harness.shotEveryLook("owner_pin_reset_code");
+            setActiveLanguage(AppLanguage::TraditionalChinese);
+            EXPECT_TRUE(test::visibleText(harness.root()).contains("驗證碼錯誤，請檢查後再試一次"))
+                << "the open card words its error anew";
+            setActiveLanguage(AppLanguage::English);
+        }
     }
     setActiveLanguage(AppLanguage::English);
 }

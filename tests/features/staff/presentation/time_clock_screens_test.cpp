@@ -431,6 +431,9 @@ TEST(ClockRoster, ListsWhoIsClockedInWithTheirTimes) {
     EXPECT_EQ(row["name"].toString(), "Lena");
     EXPECT_EQ(row["detail"].toString(), "9:05 AM · 1h 45m");
     EXPECT_TRUE(row["isSelf"].toBool());
+    test::QmlHarness harness(QSize(1280, 800));
+    ASSERT_TRUE(harness.load("features/staff/presentation/ClockRoster.qml", {{"vm", QVariant::fromValue(&roster)}}));
+    harness.shotEveryLook("clock_roster");
     setActiveLanguage(AppLanguage::TraditionalChinese);
     EXPECT_EQ(roster.heading(), "當班中（1）");
     setActiveLanguage(AppLanguage::English);
@@ -454,6 +457,8 @@ TEST(ClockPinDialogScreen, ShotsAndTheFeedbackToast) {
 
             test::QmlHarness toastHarness(QSize(1280, 300));
             toastHarness.theme().setDark(dark);
+            // The card is translucent: it is shot over the page it floats on.
+            toastHarness.view().setColor(toastHarness.theme().pageBackground());
             ASSERT_TRUE(toastHarness.load("features/staff/presentation/ClockFeedbackToast.qml",
                                           {{"clockIn", false},
                                            {"title", language == AppLanguage::English ? "Clocked Out" : "已打卡下班"},
