@@ -29,18 +29,18 @@ QString catalogueFile(AppLanguage language) {
 }
 
 // The installed catalogue. Qt keeps the translators of the process; this keeps which one is ours.
-struct Catalogue {
+struct InstalledCatalogue {
     std::optional<AppLanguage> language;
     QPointer<QTranslator> translator;
 };
 
-Catalogue& catalogue() {
-    static Catalogue c;
+InstalledCatalogue& installedCatalogue() {
+    static InstalledCatalogue c;
     return c;
 }
 
-void install(AppLanguage language) {
-    Catalogue& c = catalogue();
+void installCatalogue(AppLanguage language) {
+    InstalledCatalogue& c = installedCatalogue();
     c.language = language;
     AppFonts::applyLanguage(language);
     QCoreApplication* app = QCoreApplication::instance();
@@ -66,18 +66,18 @@ void install(AppLanguage language) {
 } // namespace
 
 AppLanguage activeLanguage() {
-    Catalogue& c = catalogue();
+    InstalledCatalogue& c = installedCatalogue();
     // Until the language setting has been read, the platform's preferred locales decide.
     if (!c.language || (!c.translator && QCoreApplication::instance()))
-        install(c.language.value_or(languageForPlatformLocales(QLocale::system().uiLanguages())));
+        installCatalogue(c.language.value_or(languageForPlatformLocales(QLocale::system().uiLanguages())));
     return *c.language;
 }
 
 void setActiveLanguage(AppLanguage language) {
-    const Catalogue& c = catalogue();
+    const InstalledCatalogue& c = installedCatalogue();
     if (c.language == language && c.translator)
         return;
-    install(language);
+    installCatalogue(language);
 }
 
 void setActiveLanguageTag(const QString& tag) {
