@@ -67,31 +67,6 @@ bool cardSaleFullyReversed(const std::optional<std::string>& reversalKind, const
     return reversedAmount > 0 && cents(reversedAmount) >= cents(saleAmount);
 }
 
-CardRangeTotals cardRangeTotals(const std::vector<CardJournalRow>& rows, QDate from, QDate to) {
-    CardRangeTotals totals;
-    std::int64_t totalCents = 0;
-    for (const auto& row : rows) {
-        const QDate day = row.createdAt.toLocalTime().date();
-        if (day < from || day > to) {
-            continue;
-        }
-        ++totals.count;
-        if (row.transType == "sale") {
-            totalCents += cents(row.amount);
-            ++totals.salesCount;
-            continue;
-        }
-        totalCents -= cents(row.amount);
-        if (row.transType == "void") {
-            ++totals.voidsCount;
-        } else {
-            ++totals.refundsCount;
-        }
-    }
-    totals.total = dollars(totalCents);
-    return totals;
-}
-
 double cardRowBaseAmount(std::optional<double> effectiveTip, double rowAmount) {
     return round2(rowAmount - effectiveTip.value_or(0.0));
 }

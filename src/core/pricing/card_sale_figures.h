@@ -1,10 +1,7 @@
 #pragma once
 
-// What is left of each card sale of a ticket to reverse, when a card sale counts as fully reversed, and
-// the card journal's totals over a range of days.
-
-#include <QDate>
-#include <QDateTime>
+// What is left of each card sale of a ticket to reverse, and when a card sale counts as fully reversed
+// (the card journal's totals over a range of days are in card_range_totals.h).
 
 #include <cstdint>
 #include <map>
@@ -59,24 +56,6 @@ bool cardSaleHasOtherPaidLeg(const std::vector<PaymentLeg>& legs, std::optional<
 // to within half a cent (judged in whole cents).
 bool cardSaleFullyReversed(const std::optional<std::string>& reversalKind, const std::string& rowType,
                            double saleAmount, double reversedAmount);
-
-struct CardJournalRow {
-    double amount = 0;
-    QDateTime createdAt;
-    std::string transType; // "sale", "void", "refund", ...
-};
-
-struct CardRangeTotals {
-    std::int64_t count = 0;
-    std::int64_t refundsCount = 0;
-    std::int64_t salesCount = 0;
-    double total = 0;
-    std::int64_t voidsCount = 0;
-    bool operator==(const CardRangeTotals&) const = default;
-};
-
-// Rows made on the local days from `from` to `to`, both included: sales add, everything else subtracts.
-CardRangeTotals cardRangeTotals(const std::vector<CardJournalRow>& rows, QDate from, QDate to);
 
 // The row's amount without its tip, rounded to cents.
 double cardRowBaseAmount(std::optional<double> effectiveTip, double rowAmount);

@@ -3,7 +3,7 @@
 // The two roundings every money rule here shares. Dollars are doubles at the edges (the columns and
 // the JSON hold dollars); the figuring is done in integer cents.
 
-#include "core/utils/money_format.h"
+#include "core/utils/money_cents.h"
 
 #include <cmath>
 #include <cstdint>

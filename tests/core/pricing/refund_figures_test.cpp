@@ -1,3 +1,4 @@
+#include "core/pricing/card_range_totals.h"
 #include "core/pricing/card_sale_figures.h"
 #include "core/pricing/package_clawback.h"
 #include "core/pricing/refund_cap.h"
