@@ -6,6 +6,7 @@
 #include "app/router/app_router.h"
 #include "app/router/dialog_host.h"
 #include "boot_fixture.h"
+#include "core/database/app_database_run.h"
 #include "core/network/client/action_token_interceptor.h"
 #include "router_fakes.h"
 #include "core/network/server/api_server.h"

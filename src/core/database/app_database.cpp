@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/database/app_database_run.h"
 
 #include "core/database/schema_installation.h"
 #include "core/database/upgrade/schema_upgrade.h"

@@ -2,10 +2,7 @@
 
 #include "core/database/generated_database.h"
 
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTask>
-#include <QFuture>
-#include <QPromise>
+#include <QCoro/QCoroFwd>
 #include <QString>
 
 #include <functional>
@@ -69,32 +66,10 @@ public:
     void setUpgradeRoutine(UpgradeRoutine routine) { upgrade_ = std::move(routine); }
 
     // Runs fn(*this) on the store thread after the statements posted before it; the result (or the
-    // exception) arrives through the returned task.
+    // exception) arrives through the returned task. Defined in app_database_run.h, which the callers
+    // include: most users of the store never leave its thread and need no task header.
     template <class F>
-    auto run(F fn) -> QCoro::Task<std::invoke_result_t<F&, AppDatabase&>> {
-        using R = std::invoke_result_t<F&, AppDatabase&>;
-        auto promise = std::make_shared<QPromise<R>>();
-        QFuture<R> future = promise->future();
-        promise->start();
-        post([this, promise, fn = std::move(fn)]() mutable {
-            try {
-                if constexpr (std::is_void_v<R>) {
-                    connection();
-                    fn(*this);
-                } else {
-                    connection();
-                    promise->addResult(fn(*this));
-                }
-            } catch (...) {
-                promise->setException(std::current_exception());
-            }
-            promise->finish();
-        });
-        if constexpr (std::is_void_v<R>)
-            co_await future;
-        else
-            co_return co_await future;
-    }
+    auto run(F fn) -> QCoro::Task<std::invoke_result_t<F&, AppDatabase&>>;
 
     // The same, blocking the caller until fn has run; for short reads behind a synchronous
     // interface, off the UI thread (debug builds catch a call on it: setUiThreadWaitHandler).
@@ -116,8 +91,9 @@ public:
         return result.get();
     }
 
-    // Opens the store (when not yet open) from any thread; fails with the open's error.
-    QCoro::Task<> open();
+    // Opens the store (when not yet open) from any thread; fails with the open's error. Awaiting it
+    // needs <QCoro/QCoroTask>.
+    QCoro::Task<void> open();
     // The same, blocking the caller until the store thread has run the open sequence; off the UI
     // thread, like runAndWait (the program's own open at start-up is openStoreDatabase).
     void openAndWait();

@@ -1,5 +1,6 @@
 #include "core/sync/sync_buffer_service.h"
 
+#include "core/database/app_database_run.h"
 #include "shared/models/json_read.h"
 
 #include "core/database/app_database.h"

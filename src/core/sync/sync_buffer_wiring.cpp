@@ -1,6 +1,7 @@
 #include "core/sync/sync_buffer_wiring.h"
 
 #include "core/database/app_database.h"
+#include "core/database/app_database_run.h"
 #include "core/network/server/command_identity.h"
 
 namespace glimmerpad::sync {

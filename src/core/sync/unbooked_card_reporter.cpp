@@ -1,6 +1,7 @@
 #include "core/sync/unbooked_card_reporter.h"
 
 #include "core/database/app_database.h"
+#include "core/database/app_database_run.h"
 #include "core/network/server/command_identity.h"
 #include "core/observability/error_summary.h"
 #include "core/observability/obs_logger.h"

@@ -2,6 +2,7 @@
 // invariants, refusals.
 
 #include "core/database/app_database.h"
+#include "core/database/app_database_run.h"
 #include "core/database/schema_installation.h"
 #include "core/database/tables/app_settings_table.h"
 #include "core/database/tables/business_sessions_table.h"

@@ -1,6 +1,7 @@
 #include "core/database/demo/demo_store.h"
 
 #include "core/database/app_database.h"
+#include "core/database/app_database_run.h"
 #include "core/database/demo/demo_data.h"
 #include "core/database/demo/demo_random.h"
 #include "core/database/ops/app_settings_store.h"

@@ -1,6 +1,7 @@
 #include "core/network/client/emergency_buffer.h"
 
 #include "core/database/app_database.h"
+#include "core/database/app_database_run.h"
 #include "core/database/tables/sync_buffer_table.h"
 #include "core/device/device_role.h"
 

@@ -1,6 +1,7 @@
 #include "core/network/providers/obs_wiring.h"
 
 #include "core/database/app_database.h"
+#include "core/database/app_database_run.h"
 #include "core/device/device_preferences.h"
 #include "core/device/device_role.h"
 #include "core/network/providers/api_client_provider.h"

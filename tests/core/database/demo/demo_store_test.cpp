@@ -1,6 +1,7 @@
 // Loading the demonstration store: only a new store (no staff, onboarding not finished) becomes one,
 // and start-up does it only when asked.
 
+#include "core/database/app_database_run.h"
 #include "core/database/demo/demo_store.h"
 #include "core/database/ops/app_settings_store.h"
 #include "core/database/ops/first_run_config.h"

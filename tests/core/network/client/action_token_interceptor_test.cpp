@@ -1,5 +1,6 @@
 #include "core/network/client_stack_fixture.h"
 
+#include <QCoro/QCoroFuture>
 #include <QPromise>
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/database/app_database_run.h"
 #include "core/database/ops/mutation_epoch.h"
 #include "core/network/client/api_client.h"
 #include "core/network/server/api_server.h"
