@@ -1,5 +1,6 @@
 #include "core/admin/obs_handler.h"
 
+#include "core/network/http/async_route.h"
 #include "core/network/http/json_body.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/request_values.h"
@@ -49,7 +50,7 @@ ObsHandler::ObsHandler(const RouteDeps& deps, const ObsIntakeDeps& intake, Secon
     : intake_(intake), isSecondary_(std::move(isSecondary)), logger_(deps.obsLogger), clock_(deps.clock) {}
 
 void ObsHandler::mount(Router& r) {
-    r.post("/api/obs/events", [this](HttpRequest& q) -> QCoro::Task<HttpResponse> { return postEvents(q); });
+    postAsync(r, "/api/obs/events", [this](HttpRequest& q) { return postEvents(q); });
     r.get("/api/obs/log-requests", [this](HttpRequest& q) { return guarded(q, [&] { return logRequests(q); }); });
     r.post("/api/obs/log-upload", [this](HttpRequest& q) { return guarded(q, [&] { return logUpload(q); }); });
 }

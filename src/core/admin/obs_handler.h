@@ -3,6 +3,8 @@
 #include "core/network/http/router.h"
 #include "core/network/server/route_deps.h"
 
+#include <QCoro/QCoroFwd>
+
 #include <chrono>
 #include <functional>
 #include <memory>

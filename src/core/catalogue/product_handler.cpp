@@ -68,7 +68,7 @@ std::map<std::int64_t, std::int64_t> countByCategory(db::AppDatabase& db, const 
 }
 
 template <class Handler> auto routeOf(Handler* self, HttpResponse (Handler::*op)(HttpRequest&)) {
-    return Router::wrap([self, op](HttpRequest& q) { return guarded(q, [&] { return (self->*op)(q); }); });
+    return network::Handler([self, op](HttpRequest& q) { return guarded(q, [&] { return (self->*op)(q); }); });
 }
 
 } // namespace
@@ -228,9 +228,9 @@ void CategoryHandler::mount(Router& r) {
     r.post("/api/categories", routeOf(this, &CategoryHandler::create));
     r.patch("/api/categories/reorder", routeOf(this, &CategoryHandler::reorder));
     r.patch("/api/categories/<id>/deactivate",
-            Router::wrap([this](HttpRequest& q) { return guarded(q, [&] { return setActive(q, false); }); }));
+            [this](HttpRequest& q) { return guarded(q, [&] { return setActive(q, false); }); });
     r.patch("/api/categories/<id>/activate",
-            Router::wrap([this](HttpRequest& q) { return guarded(q, [&] { return setActive(q, true); }); }));
+            [this](HttpRequest& q) { return guarded(q, [&] { return setActive(q, true); }); });
     r.patch("/api/categories/<id>", routeOf(this, &CategoryHandler::update));
 }
 

@@ -60,7 +60,7 @@ ServiceHandler::ServiceHandler(const RouteDeps& deps)
 
 void ServiceHandler::mount(Router& r) {
     auto route = [this](HttpResponse (ServiceHandler::*op)(HttpRequest&)) {
-        return Router::wrap([this, op](HttpRequest& q) { return depositGuarded(q, [&] { return (this->*op)(q); }); });
+        return Handler([this, op](HttpRequest& q) { return depositGuarded(q, [&] { return (this->*op)(q); }); });
     };
     r.get("/api/services", route(&ServiceHandler::list));
     r.post("/api/services", synced(route(&ServiceHandler::create), syncNow_));

@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/ops/app_settings_store.h"
+#include "core/network/http/async_route.h"
 #include "core/network/http/json_body.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
@@ -143,7 +144,7 @@ StoreMediaHandler::StoreMediaHandler(const RouteDeps& deps, const CloudBridgeDep
       client_(std::make_unique<StoreMediaClient>(cloud.mediaIdleLimit)) {}
 
 void StoreMediaHandler::mount(Router& r) {
-    r.post("/api/store-settings/media", [this](HttpRequest& q) -> QCoro::Task<HttpResponse> {
+    postAsync(r, "/api/store-settings/media", [this](HttpRequest& q) {
         return guardedAsync(q, [this, &q] { return post(q); });
     });
     r.del("/api/store-settings/media", [this](HttpRequest& q) { return guarded(q, [&] { return remove(q); }); });
@@ -218,10 +219,10 @@ MenuScanHandler::MenuScanHandler(const RouteDeps&, const CloudBridgeDeps& cloud)
     : cloud_(cloud), client_(std::make_unique<MenuVisionClient>(cloud.menuScanLimit)) {}
 
 void MenuScanHandler::mount(Router& r) {
-    r.post("/api/menu-scan", [this](HttpRequest& q) -> QCoro::Task<HttpResponse> {
+    postAsync(r, "/api/menu-scan", [this](HttpRequest& q) {
         return guardedAsync(q, [this, &q] { return analyze(q); });
     });
-    r.get("/api/menu-scan/status", [this](HttpRequest& q) -> QCoro::Task<HttpResponse> {
+    getAsync(r, "/api/menu-scan/status", [this](HttpRequest& q) {
         return guardedAsync(q, [this, &q] { return status(q); });
     });
 }
@@ -267,7 +268,7 @@ void CloudReportsHandler::mount(Router& r) {
     r.get("/api/reports/cloud-mode", [this](HttpRequest& q) {
         return guarded(q, [&] { return reportReply(HttpResponse::json(200, {{"cloud", cloudMode()}})); });
     });
-    r.post("/api/reports/web-launch", [this](HttpRequest& q) -> QCoro::Task<HttpResponse> {
+    postAsync(r, "/api/reports/web-launch", [this](HttpRequest& q) -> QCoro::Task<HttpResponse> {
         HttpResponse r = co_await guardedAsync(q, [this, &q] { return launch(q); });
         co_return reportReply(std::move(r));
     });

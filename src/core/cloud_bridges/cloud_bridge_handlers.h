@@ -9,6 +9,8 @@
 #include "core/network/server/route_deps.h"
 #include "core/utils/cloud_report_links.h"
 
+#include <QCoro/QCoroFwd>
+
 #include <memory>
 #include <optional>
 #include <string>

@@ -5,6 +5,8 @@
 // the same for all tables (column and table definitions, validation and its messages, conversions
 // of stored values, text and JSON forms) lives here and in table_layer.cpp, over the column metadata.
 
+#include "core/database/invalid_data_exception.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -222,27 +224,7 @@ inline constexpr std::string_view kRequiredMessage = "This value was required, b
 inline constexpr std::string_view kNotNullableMessage =
     "This column is not nullable and doesn't have a default value. Null fields thus can't be inserted.";
 
-struct ValidationFailure {
-    std::string_view fieldName;
-    std::string message;
-};
-
-struct ValidationReport {
-    std::vector<ValidationFailure> failures;
-    bool valid() const { return failures.empty(); }
-};
-
 ValidationReport validateColumns(const TableInfo& table, const ColumnMap& map, bool isInsert);
-
-// A write refused by validation. Nothing was written.
-class InvalidDataException : public std::runtime_error {
-public:
-    InvalidDataException(const std::string& textForm, const ValidationReport& report);
-    const ValidationReport& report() const { return report_; }
-
-private:
-    ValidationReport report_;
-};
 
 // A stored value that cannot be read into its field: NULL or missing in a NOT NULL column, or a
 // value that does not convert (text that is no decimal integer in an integer column).

@@ -236,7 +236,7 @@ void StoreSettingsHandler::mount(Router& r) {
     r.get("/api/store-settings", [this](HttpRequest& q) { return guarded(q, [&] { return get(q); }); });
     r.patch(
         "/api/store-settings",
-        synced(Router::wrap([this](HttpRequest& q) { return depositGuarded(q, [&] { return patch(q); }); }), syncNow_));
+        synced([this](HttpRequest& q) { return depositGuarded(q, [&] { return patch(q); }); }, syncNow_));
 }
 
 ordered_json StoreSettingsHandler::toJson(const db::StoreSetting& row) {
@@ -338,7 +338,7 @@ HolidayHandler::HolidayHandler(const RouteDeps& deps)
 
 void HolidayHandler::mount(Router& r) {
     r.post("/api/holidays/batch",
-           synced(Router::wrap([this](HttpRequest& q) { return guarded(q, [&] { return batch(q); }); }), syncNow_));
+           synced([this](HttpRequest& q) { return guarded(q, [&] { return batch(q); }); }, syncNow_));
 }
 
 HttpResponse HolidayHandler::batch(HttpRequest& q) {

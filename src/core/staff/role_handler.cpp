@@ -64,7 +64,7 @@ RoleHandler::RoleHandler(const RouteDeps& deps)
 
 void RoleHandler::mount(Router& r) {
     auto route = [this](HttpResponse (RoleHandler::*fn)(HttpRequest&)) {
-        return Router::wrap([this, fn](HttpRequest& q) { return guarded(q, [&] { return (this->*fn)(q); }); });
+        return Handler([this, fn](HttpRequest& q) { return guarded(q, [&] { return (this->*fn)(q); }); });
     };
     r.get("/api/roles", route(&RoleHandler::list));
     r.post("/api/roles", synced(route(&RoleHandler::create), syncNow_));

@@ -6,6 +6,7 @@
 #include "core/database/tables/roles_table.h"
 #include "core/database/tables/staff_service_categories_table.h"
 #include "core/database/tables/time_clocks_table.h"
+#include "core/network/http/async_route.h"
 #include "core/network/http/json_body.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
@@ -74,7 +75,7 @@ StaffHandler::StaffHandler(const RouteDeps& deps, PinAttemptLimiter& pinAttempts
 
 void StaffHandler::mount(Router& r) {
     auto plain = [this](HttpResponse (StaffHandler::*fn)(HttpRequest&)) {
-        return Router::wrap([this, fn](HttpRequest& q) { return staffGuarded(q, [&] { return (this->*fn)(q); }); });
+        return Handler([this, fn](HttpRequest& q) { return staffGuarded(q, [&] { return (this->*fn)(q); }); });
     };
     auto withSync = [&](HttpResponse (StaffHandler::*fn)(HttpRequest&)) { return synced(plain(fn), syncNow_); };
 
@@ -82,8 +83,8 @@ void StaffHandler::mount(Router& r) {
     r.post("/api/staff", withSync(&StaffHandler::create));
     r.post("/api/staff/auth", plain(&StaffHandler::auth));
     r.post("/api/staff/session/renew", plain(&StaffHandler::renewSession));
-    r.post("/api/staff/owner-pin-reset",
-           synced([this](HttpRequest& q) { return guardedAsync(q, [this, &q] { return ownerPinReset(q); }); }, syncNow_));
+    postAsync(r, "/api/staff/owner-pin-reset",
+              synced([this](HttpRequest& q) { return guardedAsync(q, [this, &q] { return ownerPinReset(q); }); }, syncNow_));
     r.put("/api/staff/order", withSync(&StaffHandler::updateOrder));
     r.patch("/api/staff/<id>", withSync(&StaffHandler::update));
     r.del("/api/staff/<id>", withSync(&StaffHandler::deactivate));

@@ -5,6 +5,8 @@
 #include "core/cloud/owner_cloud_check.h"
 #include "core/staff/staff_records.h"
 
+#include <QCoro/QCoroFwd>
+
 #include <functional>
 
 namespace glimmerpad::db {

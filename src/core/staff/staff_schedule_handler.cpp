@@ -87,7 +87,7 @@ StaffScheduleHandler::StaffScheduleHandler(const RouteDeps& deps)
 
 void StaffScheduleHandler::mount(Router& r) {
     auto route = [this](HttpResponse (StaffScheduleHandler::*fn)(HttpRequest&)) {
-        return Router::wrap([this, fn](HttpRequest& q) { return guarded(q, [&] { return (this->*fn)(q); }); });
+        return Handler([this, fn](HttpRequest& q) { return guarded(q, [&] { return (this->*fn)(q); }); });
     };
     r.get("/api/staff/schedule-bulk", route(&StaffScheduleHandler::getBulk));
     r.get("/api/staff/<id>/schedule", route(&StaffScheduleHandler::getSchedule));

@@ -130,10 +130,10 @@ TimeClockHandler::TimeClockHandler(const RouteDeps& deps, PinAttemptLimiter& pin
 
 void TimeClockHandler::mount(Router& r) {
     auto route = [this](HttpResponse (TimeClockHandler::*fn)(HttpRequest&)) {
-        return Router::wrap([this, fn](HttpRequest& q) { return guarded(q, [&] { return (this->*fn)(q); }); });
+        return Handler([this, fn](HttpRequest& q) { return guarded(q, [&] { return (this->*fn)(q); }); });
     };
     auto clockRoute = [this](HttpResponse (TimeClockHandler::*fn)(HttpRequest&)) {
-        return Router::wrap([this, fn](HttpRequest& q) { return guarded(q, [&] { return idempotent(q, fn); }); });
+        return Handler([this, fn](HttpRequest& q) { return guarded(q, [&] { return idempotent(q, fn); }); });
     };
     r.post("/api/staff/clock-in", clockRoute(&TimeClockHandler::clockIn));
     r.post("/api/staff/clock-out", clockRoute(&TimeClockHandler::clockOut));

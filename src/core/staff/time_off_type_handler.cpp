@@ -40,7 +40,7 @@ TimeOffTypeHandler::TimeOffTypeHandler(const RouteDeps& deps) : db_(*deps.databa
 
 void TimeOffTypeHandler::mount(Router& r) {
     auto route = [this](HttpResponse (TimeOffTypeHandler::*fn)(HttpRequest&)) {
-        return Router::wrap([this, fn](HttpRequest& q) { return guarded(q, [&] { return (this->*fn)(q); }); });
+        return Handler([this, fn](HttpRequest& q) { return guarded(q, [&] { return (this->*fn)(q); }); });
     };
     r.get("/api/time-off-types", route(&TimeOffTypeHandler::list));
     r.post("/api/time-off-types", route(&TimeOffTypeHandler::create));

@@ -124,12 +124,12 @@ void TicketEditRoutes::mount(Router& r) {
     mountSplitMergeRoutes(r);
 }
 
-AsyncHandler TicketEditRoutes::direct(Route route) {
-    return Router::wrap([this, route](HttpRequest& q) { return guarded(q, [&] { return (this->*route)(q); }); });
+Handler TicketEditRoutes::direct(Route route) {
+    return Handler([this, route](HttpRequest& q) { return guarded(q, [&] { return (this->*route)(q); }); });
 }
 
-AsyncHandler TicketEditRoutes::idempotent(Route route, std::optional<Permission> permission, bool targetsTicket) {
-    return Router::wrap([this, route, permission, targetsTicket](HttpRequest& q) {
+Handler TicketEditRoutes::idempotent(Route route, std::optional<Permission> permission, bool targetsTicket) {
+    return Handler([this, route, permission, targetsTicket](HttpRequest& q) {
         return guarded(q, [&] {
             std::vector<std::string> targets;
             if (targetsTicket)

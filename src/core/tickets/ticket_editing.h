@@ -114,8 +114,8 @@ private:
 
     using Route = HttpResponse (TicketEditRoutes::*)(HttpRequest&);
     // Runs the route at most once per idempotency key; `targetsTicket`: the path's ticket is the target.
-    AsyncHandler idempotent(Route route, std::optional<Permission> permission, bool targetsTicket);
-    AsyncHandler direct(Route route);
+    Handler idempotent(Route route, std::optional<Permission> permission, bool targetsTicket);
+    Handler direct(Route route);
 
     // The ticket of the path, or the 404 / 409 "ticket_closed" refusal.
     db::Ticket editableTicket(std::int64_t ticketId);

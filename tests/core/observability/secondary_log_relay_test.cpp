@@ -2,6 +2,7 @@
 #include "core/observability/secondary_log_relay.h"
 
 #include "core/device/device_preferences.h"
+#include "core/network/http/async_route.h"
 #include "core/network/client/api_client.h"
 #include "core/network/http/pipeline.h"
 #include "core/observability/capture_switch.h"
@@ -49,7 +50,7 @@ struct FakePrimary {
 
     std::shared_ptr<const network::Pipeline> pipeline() {
         auto router = std::make_shared<network::Router>();
-        router->get("/api/obs/log-requests", [this](network::HttpRequest&) -> QCoro::Task<network::HttpResponse> {
+        network::getAsync(*router, "/api/obs/log-requests", [this](network::HttpRequest&) -> QCoro::Task<network::HttpResponse> {
             ++polls;
             if (gate)
                 co_await qCoro(gate).waitForTimeout();

@@ -5,6 +5,8 @@
 
 #include "core/network/http/http_types.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <cstdint>
 #include <exception>

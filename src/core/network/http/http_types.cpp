@@ -1,5 +1,7 @@
 #include "core/network/http/http_types.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cctype>
 

@@ -1,7 +1,9 @@
 #include "core/network/http/json_body.h"
 
 #include "core/network/http/server_errors.h"
-#include "core/utils/money_format.h"
+#include "core/utils/money_cents.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>
@@ -279,6 +281,10 @@ const Json& JsonList::at(std::size_t index, std::string_view code) const {
         refuse(index, code);
     return v;
 }
+
+std::size_t JsonList::size() const { return value_->size(); }
+
+bool JsonList::empty() const { return value_->empty(); }
 
 JsonBody JsonList::object(std::size_t index, std::string_view code) const {
     const Json& v = at(index, code);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -102,8 +102,8 @@ public:
     static JsonList parseArray(const std::string& text, std::string_view errorCode = kInvalidBody,
                                std::string_view notList = "invalid_json");
 
-    std::size_t size() const { return value_->size(); }
-    bool empty() const { return value_->empty(); }
+    std::size_t size() const;
+    bool empty() const;
 
     JsonBody object(std::size_t index, std::string_view code = {}) const;
     std::string text(std::size_t index, std::string_view code = {}) const;

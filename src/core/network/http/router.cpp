@@ -1,5 +1,6 @@
 #include "core/network/http/router.h"
 
+#include "core/network/http/async_route.h"
 #include "core/network/http/path_params.h"
 
 namespace glimmerpad::network {
@@ -22,10 +23,20 @@ bool isCapture(const std::string& s) { return s.size() >= 2 && s.front() == '<' 
 
 } // namespace
 
-void Router::add(std::string method, std::string pattern, AsyncHandler handler) {
-    routes_.push_back({method, splitPath(pattern), handler});
-    if (method == "GET")
-        routes_.push_back({"HEAD", splitPath(pattern), std::move(handler)});
+void Router::add(std::string method, std::string pattern, Handler handler) {
+    addRoute(std::move(method), pattern, std::move(handler), nullptr);
+}
+
+void Router::addAsync(std::string method, std::string pattern, std::shared_ptr<const AsyncRoute> route) {
+    addRoute(std::move(method), pattern, nullptr, std::move(route));
+}
+
+void Router::addRoute(std::string method, const std::string& pattern, Handler handler,
+                      std::shared_ptr<const AsyncRoute> async) {
+    const bool get = method == "GET";
+    routes_.push_back({std::move(method), splitPath(pattern), handler, async});
+    if (get)
+        routes_.push_back({"HEAD", splitPath(pattern), std::move(handler), std::move(async)});
 }
 
 bool Router::match(const Route& route, const std::string& path, std::vector<std::string>& params) {
@@ -64,7 +75,12 @@ QCoro::Task<HttpResponse> Router::handle(HttpRequest& request) const {
             if (isCapture(segment))
                 names.push_back(segment.substr(1, segment.size() - 2));
         request.context[kPathParamNames] = std::move(names);
-        HttpResponse response = co_await route.handler(request);
+        // Not a conditional expression: GCC 12 destroys the result of a co_await inside one twice.
+        HttpResponse response;
+        if (route.async)
+            response = co_await route.async->handler(request);
+        else
+            response = route.handler(request);
         if (response.routeNotFound)
             continue;
         if (request.method == "HEAD") {

@@ -2,35 +2,37 @@
 
 #include "core/network/http/http_types.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoro/QCoroFwd>
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace glimmerpad::network {
 
-using AsyncHandler = std::function<QCoro::Task<HttpResponse>(HttpRequest&)>;
+// A route's handler that answers at once, on the store thread.
+using Handler = std::function<HttpResponse(HttpRequest&)>;
+
+// A handler that is a coroutine (it waits on the cloud or a peer before it answers); async_route.h
+// defines it and registers such routes, so that only the files that have one pay for the task header.
+struct AsyncRoute;
 
 // Matches routes in registration order. A pattern segment "<x>" captures one path segment; the
 // captures land in HttpRequest::params. GET routes also answer HEAD. A handler that answers
 // HttpResponse::notFound() lets the search go on; when nothing answers: 404 "Route not found".
 class Router {
 public:
-    template <class F>
-    void get(std::string pattern, F&& f) { add("GET", std::move(pattern), wrap(std::forward<F>(f))); }
-    template <class F>
-    void post(std::string pattern, F&& f) { add("POST", std::move(pattern), wrap(std::forward<F>(f))); }
-    template <class F>
-    void put(std::string pattern, F&& f) { add("PUT", std::move(pattern), wrap(std::forward<F>(f))); }
-    template <class F>
-    void patch(std::string pattern, F&& f) { add("PATCH", std::move(pattern), wrap(std::forward<F>(f))); }
-    template <class F>
-    void del(std::string pattern, F&& f) { add("DELETE", std::move(pattern), wrap(std::forward<F>(f))); }
+    void get(std::string pattern, Handler handler) { add("GET", std::move(pattern), std::move(handler)); }
+    void post(std::string pattern, Handler handler) { add("POST", std::move(pattern), std::move(handler)); }
+    void put(std::string pattern, Handler handler) { add("PUT", std::move(pattern), std::move(handler)); }
+    void patch(std::string pattern, Handler handler) { add("PATCH", std::move(pattern), std::move(handler)); }
+    void del(std::string pattern, Handler handler) { add("DELETE", std::move(pattern), std::move(handler)); }
 
-    void add(std::string method, std::string pattern, AsyncHandler handler);
+    void add(std::string method, std::string pattern, Handler handler);
+    // A coroutine route, in the same order as the others (getAsync() and its kin in async_route.h).
+    void addAsync(std::string method, std::string pattern, std::shared_ptr<const AsyncRoute> route);
+
     // Handler objects whose routes capture them live as long as the router.
     template <class H>
     H& keep(std::shared_ptr<H> handler) {
@@ -45,27 +47,21 @@ public:
         h.mount(*this);
         return h;
     }
+
+    // Awaiting the answer needs <QCoro/QCoroTask>.
     QCoro::Task<HttpResponse> handle(HttpRequest& request) const;
 
     static HttpResponse routeNotFound();   // the final 404 answer
-
-    // Accepts handlers answering HttpResponse directly or a Task of one.
-    template <class F>
-    static AsyncHandler wrap(F&& f) {
-        using R = std::invoke_result_t<F&, HttpRequest&>;
-        if constexpr (std::is_same_v<R, HttpResponse>) {
-            return [f = std::forward<F>(f)](HttpRequest& r) mutable -> QCoro::Task<HttpResponse> { co_return f(r); };
-        } else {
-            return AsyncHandler(std::forward<F>(f));
-        }
-    }
 
 private:
     struct Route {
         std::string method;
         std::vector<std::string> segments;
-        AsyncHandler handler;
+        Handler handler;                          // empty for a coroutine route
+        std::shared_ptr<const AsyncRoute> async;  // the coroutine, for one
     };
+    void addRoute(std::string method, const std::string& pattern, Handler handler,
+                  std::shared_ptr<const AsyncRoute> async);
     static bool match(const Route& route, const std::string& path, std::vector<std::string>& params);
     std::vector<Route> routes_;
     std::vector<std::shared_ptr<void>> owned_;

@@ -3,19 +3,26 @@
 #include "core/network/http/json_body.h"
 #include "core/utils/redaction.h"
 
+#include <nlohmann/json.hpp>
+
 #include <regex>
 
 namespace glimmerpad::network {
 
+HttpError::HttpError(int status, std::string code)
+    : std::runtime_error(code), status_(status), code_(std::move(code)) {}
+
+HttpError::HttpError(int status, std::string code, nlohmann::ordered_json extra)
+    : std::runtime_error(code), status_(status), code_(std::move(code)),
+      extra_(std::make_shared<const nlohmann::ordered_json>(std::move(extra))) {}
+
 HttpResponse HttpError::toResponse() const {
     nlohmann::ordered_json body{{"error", code_}};
-    if (extra_.is_object())
-        for (auto it = extra_.begin(); it != extra_.end(); ++it)
+    if (extra_ && extra_->is_object())
+        for (auto it = extra_->begin(); it != extra_->end(); ++it)
             body[it.key()] = it.value();
     return HttpResponse::json(status_, body);
 }
-
-
 
 std::string safeErrorText(const std::string& text) {
     size_t cut = text.size();

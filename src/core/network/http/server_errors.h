@@ -1,13 +1,14 @@
 #pragma once
 
-#include "core/database/table_layer.h"
+#include "core/database/invalid_data_exception.h"
 #include "core/network/http/http_types.h"
 #include "core/network/http/permission.h"
 
-#include <QCoro/QCoroTask>
+#include <nlohmann/json_fwd.hpp>
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -16,8 +17,8 @@ namespace glimmerpad::network {
 // A domain refusal of a handler: answered as {"error": code} plus any extra members.
 class HttpError : public std::runtime_error {
 public:
-    HttpError(int status, std::string code, nlohmann::ordered_json extra = nlohmann::ordered_json::object())
-        : std::runtime_error(code), status_(status), code_(std::move(code)), extra_(std::move(extra)) {}
+    HttpError(int status, std::string code);
+    HttpError(int status, std::string code, nlohmann::ordered_json extra);
     int status() const { return status_; }
     const std::string& code() const { return code_; }
     HttpResponse toResponse() const;
@@ -25,7 +26,7 @@ public:
 private:
     int status_;
     std::string code_;
-    nlohmann::ordered_json extra_;
+    std::shared_ptr<const nlohmann::ordered_json> extra_;   // none: the code alone
 };
 
 // The error a handler answered with status 500, kept for the request's observation stage.
@@ -52,7 +53,7 @@ HttpResponse invalidDataResponse(const db::InvalidDataException& e);
 
 // The one place where a handler's refusals become answers: HttpError and PermissionDeniedException
 // by their own status and code, the table layer's validation refusal as invalid_data, anything else
-// a sanitised 500.
+// a sanitised 500. async_route.h has the same for a coroutine handler.
 template <class F>
 HttpResponse guarded(HttpRequest& request, F&& body) {
     try {
@@ -68,25 +69,6 @@ HttpResponse guarded(HttpRequest& request, F&& body) {
     } catch (...) {
         return serverError(request, "unknown error");
     }
-}
-
-template <class F>
-QCoro::Task<HttpResponse> guardedAsync(HttpRequest& request, F body) {
-    std::optional<HttpResponse> answer;
-    try {
-        answer = co_await body();
-    } catch (const HttpError& e) {
-        answer = e.toResponse();
-    } catch (const PermissionDeniedException& e) {
-        answer = e.toResponse();
-    } catch (const db::InvalidDataException& e) {
-        answer = invalidDataResponse(e);
-    } catch (const std::exception& e) {
-        answer = serverError(request, e.what());
-    } catch (...) {
-        answer = serverError(request, "unknown error");
-    }
-    co_return std::move(*answer);
 }
 
 // Reads a request body as a JSON object; anything else is HttpError 400 "invalid_json".

@@ -1,6 +1,7 @@
 #include "core/network/lan/lan_auth.h"
 
 #include "core/network/crypto/crypto.h"
+#include "core/network/http/async_route.h"
 #include "core/network/http/server_errors.h"
 
 #include <QCoroFuture>
@@ -225,7 +226,7 @@ void LanHandler::mount(Router& router) {
             return HttpResponse::json(200, {{"primaryNonce", primaryNonce}, {"primarySig", sig}});
         });
     });
-    router.post("/api/lan/auth", [this](HttpRequest& req) -> QCoro::Task<HttpResponse> {
+    postAsync(router, "/api/lan/auth", [this](HttpRequest& req) -> QCoro::Task<HttpResponse> {
         return guardedAsync(req, [this, &req]() -> QCoro::Task<HttpResponse> {
             const auto body = parseJsonObject(req.body);
             const auto deviceId = textMember(body, "deviceId");

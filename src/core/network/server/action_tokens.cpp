@@ -109,14 +109,4 @@ ActorPermissions requireAnyPermission(const HttpRequest& request, const Permissi
     return {record->staffId, record->permissions};
 }
 
-Middleware sessionTakeoverMiddleware(std::function<ActionTokenService&()> service) {
-    return [service](HttpRequest& request, Next next) -> QCoro::Task<HttpResponse> {
-        HttpResponse response = co_await next(request);
-        const std::string token = request.header("X-Action-Token");
-        if (!token.empty() && service().wasTakenOver(token))
-            response.headers.set("X-Session-Taken-Over", "true");
-        co_return response;
-    };
-}
-
 } // namespace glimmerpad::network

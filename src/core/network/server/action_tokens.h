@@ -2,7 +2,6 @@
 
 #include "core/network/http/clock.h"
 #include "core/network/http/permission.h"
-#include "core/network/http/pipeline.h"
 
 #include <chrono>
 #include <mutex>
@@ -65,8 +64,5 @@ private:
 // The permission guard: the acting staff id, or PermissionDeniedException (401/403).
 long long requirePermission(const HttpRequest& request, const Permission& permission, ActionTokenService& tokens);
 ActorPermissions requireAnyPermission(const HttpRequest& request, const PermissionSet& anyOf, ActionTokenService& tokens);
-
-// Marks answers to a revoked token with "X-Session-Taken-Over: true".
-Middleware sessionTakeoverMiddleware(std::function<ActionTokenService&()> service);
 
 } // namespace glimmerpad::network

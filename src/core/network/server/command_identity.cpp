@@ -5,6 +5,8 @@
 #include "core/network/crypto/crypto.h"
 #include "core/network/http/json_body.h"
 
+#include <nlohmann/json.hpp>
+
 namespace glimmerpad::network {
 
 std::string commandHash(const std::string& method, const std::string& path, const nlohmann::json& input) {
@@ -20,14 +22,14 @@ nlohmann::json commandInput(const std::string& body) {
     return parsed && parsed->is_object() ? std::move(*parsed) : nlohmann::json::object();
 }
 
-AsyncHandler synced(AsyncHandler handler, std::function<void()> syncNow) {
+Handler synced(Handler handler, std::function<void()> syncNow) {
     if (!syncNow)
         return handler;
-    return [handler = std::move(handler), syncNow = std::move(syncNow)](HttpRequest& req) -> QCoro::Task<HttpResponse> {
-        HttpResponse r = co_await handler(req);
+    return [handler = std::move(handler), syncNow = std::move(syncNow)](HttpRequest& req) {
+        HttpResponse r = handler(req);
         if (r.status < 400)
             syncNow();
-        co_return r;
+        return r;
     };
 }
 

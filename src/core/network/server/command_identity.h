@@ -3,6 +3,8 @@
 #include "core/network/http/permission.h"
 #include "core/network/http/router.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,8 +22,8 @@ std::string commandHash(const std::string& method, const std::string& path, cons
 // The input object of a request body: the object itself, or {} for anything else.
 nlohmann::json commandInput(const std::string& body);
 
-// Calls `syncNow` (without waiting) after an answer below 400.
-AsyncHandler synced(AsyncHandler handler, std::function<void()> syncNow);
+// Calls `syncNow` (without waiting) after an answer below 400 (async_route.h has the coroutine form).
+Handler synced(Handler handler, std::function<void()> syncNow);
 
 // What the idempotency guard knows about one mutating request.
 struct CommandIdentity {

@@ -2,6 +2,7 @@
 
 #include "core/network/lan/lan_auth.h"
 #include "core/network/server/obs_request_middleware.h"
+#include "core/network/server/session_takeover.h"
 
 #include <QCoroNetwork>
 #include <QCoroSignal>

@@ -1,3 +1,4 @@
+#include "core/network/http/async_route.h"
 #include "core/network/http/pipeline.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server_fixture.h"
@@ -60,6 +61,29 @@ TEST(Router, MatchesInRegistrationOrderWithCapturesHeadAndFallThrough) {
         EXPECT_EQ(r.status, 404);
         EXPECT_EQ(r.body, "Route not found");
     }
+}
+
+TEST(Router, CoroutineRoutesMatchInTheSameOrderAsTheOthers) {
+    Router router;
+    getAsync(router, "/api/items/<id>", [](HttpRequest& q) -> QCoro::Task<HttpResponse> {
+        if (q.params[0] == "skip")
+            co_return HttpResponse::notFound();
+        co_return HttpResponse::json(200, {{"later", q.params[0]}});
+    });
+    router.get("/api/items/<id>", [](HttpRequest& q) { return HttpResponse::json(200, {{"now", q.params[0]}}); });
+    postAsync(router, "/api/items", [](HttpRequest&) -> QCoro::Task<HttpResponse> {
+        throw std::runtime_error("store gone");
+        co_return HttpResponse::json(201, {});
+    });
+
+    EXPECT_EQ(call(router, "GET", "/api/items/4").body, R"({"later":"4"})");
+    EXPECT_EQ(call(router, "GET", "/api/items/skip").body, R"({"now":"skip"})") << "a coroutine's not-found lets the search go on";
+    const HttpResponse head = call(router, "HEAD", "/api/items/4");
+    EXPECT_EQ(head.status, 200);
+    EXPECT_TRUE(head.body.empty());
+    EXPECT_EQ(head.headers.value("Content-Length"), "13");
+    HttpRequest post = request("POST", "/api/items");
+    EXPECT_THROW(test::waitFor(router.handle(post)), std::runtime_error) << "the pipeline's error frame answers it";
 }
 
 TEST(Pipeline, CorsAnswersOptionsAndWrapsRefusals) {

@@ -1,5 +1,6 @@
 #include "core/network/providers/api_client_provider.h"
 #include "core/network/client_stack_fixture.h"
+#include "core/network/http/async_route.h"
 #include "temp_dir.h"
 #include "wait.h"
 
@@ -231,7 +232,7 @@ TEST(ApiClientProvider, TheServingDeviceReachesItsOwnServerAndDropsItOnARoleChan
     std::atomic<bool> slowReleased{false};
     std::atomic<bool> slowEnded{false};
     options.extraRoutes.push_back([&slowStarted, &slowReleased, &slowEnded](Router& r) {
-        r.get("/api/slow", [&slowStarted, &slowReleased, &slowEnded](HttpRequest&) -> QCoro::Task<HttpResponse> {
+        getAsync(r, "/api/slow", [&slowStarted, &slowReleased, &slowEnded](HttpRequest&) -> QCoro::Task<HttpResponse> {
             slowStarted = true;
             // Held until the test has seen the client give up: only a cancel can end the request.
             while (!slowReleased) {

@@ -1,4 +1,5 @@
 #include "core/network/server/command_identity.h"
+#include "core/network/http/async_route.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,15 @@ TEST(CommandIdentity, HashIgnoresKeyOrderButNotNumberForm) {
 TEST(CommandIdentity, SyncedCallsSyncNowOnlyAfterSuccess) {
     int syncs = 0;
     int status = 201;
-    AsyncHandler h = synced(Router::wrap([&](HttpRequest&) { return HttpResponse::error(status, "x"); }), [&] { ++syncs; });
+    const Handler now = synced([&](HttpRequest&) { return HttpResponse::error(status, "x"); }, [&] { ++syncs; });
+    const AsyncHandler later = synced(
+        [&](HttpRequest&) -> QCoro::Task<HttpResponse> { co_return HttpResponse::error(status, "x"); }, [&] { ++syncs; });
     HttpRequest req;
-    glimmerpad::test::waitFor(h(req));
+    EXPECT_EQ(now(req).status, 201);
+    EXPECT_EQ(glimmerpad::test::waitFor(later(req)).status, 201);
+    EXPECT_EQ(syncs, 2);
     status = 409;
-    glimmerpad::test::waitFor(h(req));
-    EXPECT_EQ(syncs, 1);
+    EXPECT_EQ(now(req).status, 409);
+    EXPECT_EQ(glimmerpad::test::waitFor(later(req)).status, 409);
+    EXPECT_EQ(syncs, 2) << "a refusal asks for no sync";
 }

@@ -3,6 +3,7 @@
 
 #include "core/database/ops/mutation_epoch.h"
 #include "core/database/tables/customers_table.h"
+#include "core/network/http/async_route.h"
 #include "core/network/http/json_body.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server_fixture.h"
@@ -52,7 +53,7 @@ TEST(HandlerKit, ATableRefusalAnswers400WithTheFieldAndNoRowText) {
             refusedRow();
             return HttpResponse::json(201, {});
         }); });
-        r.post("/api/kit/customers-later", [&](HttpRequest& q) -> QCoro::Task<HttpResponse> {
+        postAsync(r, "/api/kit/customers-later", [&](HttpRequest& q) -> QCoro::Task<HttpResponse> {
             return guardedAsync(q, [&]() -> QCoro::Task<HttpResponse> {
                 refusedRow();
                 co_return HttpResponse::json(201, {});

@@ -1,3 +1,4 @@
+#include "core/network/http/async_route.h"
 #include "core/network/server_fixture.h"
 #include "core/network/tls_client.h"
 #include "wait.h"
@@ -160,7 +161,7 @@ TEST(HttpsTransport, StopReleasesEveryConnection) {
     std::atomic<bool> slowStarted{false};
     std::atomic<bool> slowAnswered{false};
     fx.extraMounts.push_back([&](network::Router& r) {
-        r.get("/api/slow", [&](network::HttpRequest&) -> QCoro::Task<network::HttpResponse> {
+        network::getAsync(r, "/api/slow", [&](network::HttpRequest&) -> QCoro::Task<network::HttpResponse> {
             slowStarted = true;
             QTimer timer;
             timer.setSingleShot(true);
