@@ -1,5 +1,7 @@
 #include "core/reversals/refund_conflict.h"
 
+#include <nlohmann/json.hpp>
+
 #include <map>
 
 namespace glimmerpad::network {

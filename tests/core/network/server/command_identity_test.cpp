@@ -3,6 +3,7 @@
 #include "wait.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace glimmerpad::network;
 
