@@ -86,14 +86,14 @@ void AppointmentHandler::mount(Router& r) {
     r.del("/api/appointments/<id>", idempotent(&AppointmentHandler::remove, false));
 }
 
-AsyncHandler AppointmentHandler::plain(Route route) {
-    return Router::wrap([this, route](HttpRequest& q) {
+Handler AppointmentHandler::plain(Route route) {
+    return [this, route](HttpRequest& q) {
         return guarded(q, [&] { return answeringRefusals([&] { return (this->*route)(q); }); });
-    });
+    };
 }
 
-AsyncHandler AppointmentHandler::idempotent(Route route, bool reopenAsksPermission) {
-    return synced(Router::wrap([this, route, reopenAsksPermission](HttpRequest& q) {
+Handler AppointmentHandler::idempotent(Route route, bool reopenAsksPermission) {
+    return synced([this, route, reopenAsksPermission](HttpRequest& q) {
                       return guarded(q, [&] {
                           const CommandHandler run = [this, route](HttpRequest& request) {
                               return answeringRefusals([&] { return (this->*route)(request); });
@@ -105,7 +105,7 @@ AsyncHandler AppointmentHandler::idempotent(Route route, bool reopenAsksPermissi
                               options.permission = Permission::voidTicket;
                           return runIdempotentCommand(db_, *tokens_, q, run, options);
                       });
-                  }),
+                  },
                   syncNow_);
 }
 

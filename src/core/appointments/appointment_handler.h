@@ -159,8 +159,8 @@ public:
 
 private:
     using Route = HttpResponse (AppointmentHandler::*)(HttpRequest&);
-    AsyncHandler plain(Route route);
-    AsyncHandler idempotent(Route route, bool reopenAsksPermission);
+    Handler plain(Route route);
+    Handler idempotent(Route route, bool reopenAsksPermission);
 
     // Routes
     HttpResponse list(HttpRequest& request);

@@ -51,7 +51,7 @@ ReportHandler::ReportHandler(const RouteDeps& deps, OutsideFigures outside)
 
 void ReportHandler::mount(Router& r) {
     auto route = [this](HttpResponse (ReportHandler::*fn)(HttpRequest&)) {
-        return Router::wrap([this, fn](HttpRequest& q) { return guarded(q, [&] { return (this->*fn)(q); }); });
+        return Handler([this, fn](HttpRequest& q) { return guarded(q, [&] { return (this->*fn)(q); }); });
     };
     r.get("/api/reports/resource-utilization", route(&ReportHandler::resourceUtilization));
     r.get("/api/reports/revenue-summary", route(&ReportHandler::revenueSummary));

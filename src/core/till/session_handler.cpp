@@ -119,7 +119,7 @@ SessionHandler::SessionHandler(const RouteDeps& deps, till::SessionService& sess
 
 void SessionHandler::mount(Router& r) {
     auto route = [this](HttpResponse (SessionHandler::*fn)(HttpRequest&)) {
-        return Router::wrap([this, fn](HttpRequest& q) { return tillGuarded(q, [&] { return (this->*fn)(q); }); });
+        return Handler([this, fn](HttpRequest& q) { return tillGuarded(q, [&] { return (this->*fn)(q); }); });
     };
     auto write = [this, route](HttpResponse (SessionHandler::*fn)(HttpRequest&)) { return synced(route(fn), syncNow_); };
     r.get("/api/sessions/current", route(&SessionHandler::current));
