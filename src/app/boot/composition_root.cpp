@@ -12,7 +12,6 @@
 #include "app/boot/modules/sync_module.h"
 #include "app/boot/startup_clock.h"
 #include "core/database/app_database.h"
-#include "core/database/app_database_run.h"
 #include "core/database/demo/demo_store.h"
 #include "core/database/upgrade/schema_upgrade.h"
 #include "core/device/device_preferences.h"

@@ -4,6 +4,7 @@
 #include "app/router/onboarding_redirect.h"
 #include "core/data/domain_bus.h"
 #include "core/database/app_database.h"
+#include "core/database/app_database_run.h"
 #include "core/device/device_preferences.h"
 #include "core/device/device_role.h"
 

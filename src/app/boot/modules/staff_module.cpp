@@ -10,6 +10,7 @@
 #include "app/boot/staff_session_wiring.h"
 #include "app/router/app_router.h"
 #include "core/database/app_database.h"
+#include "core/database/app_database_run.h"
 #include "core/database/ops/app_settings_store.h"
 #include "core/device/device_role.h"
 #include "core/sync/primary_locator_provider.h"
