@@ -216,6 +216,7 @@ std::map<std::int64_t, CustomerAlerts> loadCustomerAlerts(db::AppDatabase& db,
         "ORDER BY is_pinned DESC, created_at DESC, id DESC");
     for (const auto& n : notes) {
         CustomerAlerts& a = out[n.customerId];
+        a.allAlertNotes.push_back(n.content);
         if (n.noteType == "allergy")
             a.allergyNotes.push_back(n.content);
         else if (n.noteType == "blacklist")

@@ -19,11 +19,13 @@
 
 namespace glimmerpad::network {
 
-// A customer's alert notes: allergies, blacklist notes and pinned notes of other types.
+// A customer's alert notes: allergies, blacklist notes and pinned notes of other types. The ticket
+// and appointment read models, the customer search and the customer directory all read them here.
 struct CustomerAlerts {
     std::vector<std::string> allergyNotes;
     std::int64_t blacklistCount = 0;
-    std::vector<std::string> alertNotes;
+    std::vector<std::string> alertNotes;    // pinned notes that are neither allergies nor blacklist entries
+    std::vector<std::string> allAlertNotes; // every alert note, blacklist entries included, in the same order
 
     std::int64_t count() const {
         return static_cast<std::int64_t>(allergyNotes.size()) + blacklistCount +
@@ -33,7 +35,8 @@ struct CustomerAlerts {
     nlohmann::ordered_json toJson() const;
 };
 
-// Customers with at least one live alert note; others are absent.
+// Customers with at least one live alert note, each list pinned notes first, then newest first;
+// others are absent. One read for any number of customers.
 std::map<std::int64_t, CustomerAlerts> loadCustomerAlerts(db::AppDatabase& db,
                                                           const std::vector<std::int64_t>& customerIds);
 

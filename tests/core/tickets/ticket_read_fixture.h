@@ -90,10 +90,8 @@ struct TicketRows {
         return insert("ticket_products", extra);
     }
     std::int64_t payment(std::int64_t ticketId, const std::string& method, double amount, Cols extra = {}) {
-        extra.insert(extra.begin(), {{"ticket_id", ticketId},
-                                     {"method", method},
-                                     {"amount", amount},
-                                     {"paid_at", ticketReadSecs(2025, 1, 15, 13)}});
+        withDefault(extra, "paid_at", ticketReadSecs(2025, 1, 15, 13));
+        extra.insert(extra.begin(), {{"ticket_id", ticketId}, {"method", method}, {"amount", amount}});
         return insert("payments", extra);
     }
 };

@@ -13,7 +13,11 @@
 #include "core/checkout/checkout_transaction.h"
 #include "core/checkout/tip_routes.h"
 #include "core/cloud_bridges/cloud_bridge_handlers.h"
+#include "core/customers/customer_activity_handler.h"
+#include "core/customers/customer_handler.h"
+#include "core/customers/customer_notes_handler.h"
 #include "core/customers/loyalty_handler.h"
+#include "core/customers/membership_handler.h"
 #include "core/network/lan/lan_auth.h"
 #include "core/network/lan/roster_store.h"
 #include "core/network/server/pin_attempt_limiter.h"
@@ -122,6 +126,10 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         set.timeClock = &router.mount<TimeClockHandler>(routes, *pins);
     }
     if (deps.database && deps.actionTokens) {
+        router.mount<CustomerHandler>(routes);
+        router.mount<MembershipHandler>(routes);
+        router.mount<CustomerNotesHandler>(routes);
+        router.mount<CustomerActivityHandler>(routes);
         router.mount<CheckoutApprovalHandler>(routes);
         TipRouteServices tips;
         tips.openSession = [sessionSource](db::AppDatabase& db, std::int64_t nowMs) {

@@ -41,6 +41,7 @@ struct MalformedStore : TicketEditStore {
     std::int64_t notification = 0, cancelReason = 0, voidReason = 0, paymentType = 0;
     std::int64_t productCategory = 0, trimId = 0;
     std::int64_t paidTicket = 0; // one cut, paid in cash
+    std::int64_t customerNote = 0, tier = 0;
     double ticketTotal = 0;
     std::int64_t appointment = 0, appointmentLine = 0, room = 0;
     std::int64_t cashMovement = 0;
@@ -94,6 +95,11 @@ struct MalformedStore : TicketEditStore {
                                  {appointment, cutId, anna});
         cashMovement = insert("INSERT INTO cash_movements (session_id, type, amount, created_at) VALUES (?, 'pay_in', 5, 0)",
                               {sessionId});
+        db->execute("UPDATE customers SET store_credit = 20 WHERE id = ?", {customerId});
+        customerNote = insert("INSERT INTO customer_notes (customer_id, content, created_at, updated_at) "
+                              "VALUES (?, 'Likes tea', 0, 0)",
+                              {customerId});
+        tier = insert("INSERT INTO membership_tiers (name, min_spend, discount_rate) VALUES ('Gold', 500, 0.1)");
     }
 
     std::string at(const std::string& tail) const { return "/api/tickets/" + std::to_string(ticket) + tail; }
@@ -229,6 +235,38 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
            {{"grossSales", 120}, {"discounts", 0}, {"netSales", 120}, {"tax", 0}, {"surcharge", 0}, {"tips", 10},
             {"totalCollected", 130}, {"giftCardSales", 0}, {"ticketCount", 3}, {"avgTicket", 40}}}},
          200},
+        // customers
+        {"POST", "/api/customers",
+         {{"name", "Dora"},
+          {"phone", "555-010-0100"},
+          {"email", "dora@example.com"},
+          {"notes", "Latex allergy"},
+          {"tags", {"vip"}},
+          {"birthday", "1990-04-02"},
+          {"referralSource", "Walk-in"}},
+         201},
+        {"PATCH", "/api/customers/" + id(s.customerId),
+         {{"name", "Chloe B"},
+          {"phone", "5550100200"},
+          {"email", "chloe@example.com"},
+          {"tags", {"regular"}},
+          {"birthday", "1991-05-03T00:00:00"},
+          {"referralSource", "Friend"}},
+         200},
+        {"DELETE", "/api/customers/" + id(s.customerId), kNoBody, 200},
+        {"POST", "/api/customers/" + id(s.customerId) + "/store-credit", {{"amount", 5}, {"reason", "goodwill"}}, 200},
+        {"POST", "/api/customers/" + id(s.customerId) + "/store-credit", {{"targetBalance", 12.5}}, 200},
+        {"POST", "/api/customers/" + id(s.customerId) + "/notes",
+         {{"content", "Prefers mornings"}, {"type", "preference"}, {"isPinned", true}}, 201},
+        {"PATCH", "/api/customers/" + id(s.customerId) + "/notes/" + id(s.customerNote),
+         {{"content", "Likes green tea"}, {"type", "general"}, {"isPinned", false}}, 200},
+        {"DELETE", "/api/customers/" + id(s.customerId) + "/notes/" + id(s.customerNote), kNoBody, 200},
+        {"POST", "/api/membership/tiers",
+         {{"name", "Silver"}, {"minSpend", 200}, {"discountRate", 0.05}, {"colorHex", "#A8B2C0"}, {"iconName", "star"}},
+         201},
+        {"PATCH", "/api/membership/tiers/" + id(s.tier),
+         {{"name", "Gold+"}, {"minSpend", 600}, {"discountRate", 0.12}, {"colorHex", "#C9A96E"}}, 200},
+        {"DELETE", "/api/membership/tiers/" + id(s.tier), kNoBody, 200},
         // settings, bells, administration
         {"PATCH", "/api/store-settings", {{"storeName", "Glow"}, {"taxRate", 0.05}, {"loyaltyEnabled", true}}, 200},
         {"PUT", "/api/settings/locale_code", {{"value", "en"}}, 200},

@@ -1,0 +1,297 @@
+#include "core/customers/membership_handler.h"
+
+#include "core/customers/customer_records.h"
+#include "core/database/app_database.h"
+#include "core/database/tables/customers_table.h"
+#include "core/database/tables/membership_tiers_table.h"
+#include "core/network/http/json_body.h"
+#include "core/network/http/server_errors.h"
+#include "core/network/server/action_tokens.h"
+#include "core/network/server/command_identity.h"
+#include "core/network/server/request_values.h"
+#include "core/network/server/route_deps.h"
+#include "core/pricing/checkout_pricing.h"
+#include "core/sales/idempotent_command.h"
+#include "core/sales/membership_tier_lookup.h"
+#include "core/sales/ticket_json.h"
+#include "core/settings/store_settings_repository.h"
+#include "core/utils/contact_normalize.h"
+
+#include <QString>
+
+#include <cmath>
+#include <map>
+
+namespace glimmerpad::network {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+// Two tiers whose minimum spends and rates both lie within a ten-thousandth of each other are the
+// same rung twice.
+constexpr double kTierClashTolerance = 0.0001;
+
+struct TierFigures {
+    Money minSpend;
+    double discountRate = 0;
+};
+
+// A minimum spend must be a finite, non-negative amount in the money range.
+Money tierMinSpendOf(const JsonBody& body) {
+    const auto money = Money::fromDollars(body.requiredNumber("minSpend", "invalid_min_spend"));
+    if (!money || money->isNegative())
+        body.refuse("minSpend", "invalid_min_spend");
+    return *money;
+}
+
+// A discount rate is a fraction from 0 to 1.
+double tierRateOf(const JsonBody& body) {
+    const double rate = body.requiredNumber("discountRate", "invalid_discount_rate");
+    if (rate < 0.0 || rate > 1.0)
+        body.refuse("discountRate", "invalid_discount_rate");
+    return rate;
+}
+
+bool tierConditionTaken(db::AppDatabase& db, const TierFigures& figures, std::optional<std::int64_t> exceptId) {
+    for (const auto& tier : db.membershipTiers().selectAll()) {
+        if (exceptId && tier.id == *exceptId)
+            continue;
+        if (std::fabs(tier.minSpend - figures.minSpend.dollars()) < kTierClashTolerance &&
+            std::fabs(tier.discountRate - figures.discountRate) < kTierClashTolerance)
+            return true;
+    }
+    return false;
+}
+
+HttpResponse duplicateTier() {
+    return HttpResponse::error(409, "duplicate_tier");
+}
+
+HttpResponse successReply() {
+    return HttpResponse::json(200, ordered_json{{"success", true}});
+}
+
+} // namespace
+
+MembershipHandler::MembershipHandler(const RouteDeps& deps)
+    : db_(*deps.database), tokens_(*deps.actionTokens), clock_(deps.clock ? deps.clock : systemClock()),
+      syncNow_(deps.syncNow) {}
+
+void MembershipHandler::mount(Router& r) {
+    using Route = HttpResponse (MembershipHandler::*)(HttpRequest&);
+    const auto read = [this](Route route) {
+        return Router::wrap([this, route](HttpRequest& q) { return guarded(q, [&] { return (this->*route)(q); }); });
+    };
+    const auto write = [this, read](Route route) { return synced(read(route), syncNow_); };
+    r.get("/api/customers/membership", read(&MembershipHandler::listWithMembership));
+    r.get("/api/customers/active-package-counts", read(&MembershipHandler::activePackageCounts));
+    r.get("/api/customers/<id>/spend-summary", read(&MembershipHandler::spendSummary));
+    r.get("/api/customers/<id>/visits", read(&MembershipHandler::visits));
+    r.get("/api/customers/<id>/tier", read(&MembershipHandler::customerTier));
+    r.post("/api/customers/<id>/store-credit", synced(Router::wrap([this](HttpRequest& q) {
+                                                          return guarded(q, [&] {
+                                                              IdempotentCommandOptions options;
+                                                              options.permission = Permission::manageGiftCards;
+                                                              options.targetIds = {"customer:" + q.params.at(0)};
+                                                              return runIdempotentCommand(
+                                                                  db_, tokens_, q,
+                                                                  [this](HttpRequest& c) { return adjustStoreCredit(c); },
+                                                                  options);
+                                                          });
+                                                      }),
+                                                      syncNow_));
+    r.get("/api/customers/<id>/store-credit-history", read(&MembershipHandler::storeCreditHistory));
+    r.patch("/api/customers/<id>", write(&MembershipHandler::updateCustomer));
+    r.del("/api/customers/<id>", write(&MembershipHandler::deleteCustomer));
+    r.get("/api/membership/tiers", read(&MembershipHandler::listTiers));
+    r.post("/api/membership/tiers", write(&MembershipHandler::createTier));
+    r.patch("/api/membership/tiers/<id>", write(&MembershipHandler::updateTier));
+    r.del("/api/membership/tiers/<id>", write(&MembershipHandler::deleteTier));
+}
+
+// ---- the directory ----
+
+HttpResponse MembershipHandler::listWithMembership(HttpRequest& request) {
+    const QString q = QString::fromStdString(queryValue(request, "q").value_or("")).trimmed();
+    db::Where where("deleted_at IS NULL AND is_guest = 0");
+    if (!q.isEmpty()) {
+        const std::string pattern = "%" + q.toStdString() + "%";
+        const auto phone = utils::normalizePhone(q);
+        where = where && (phone ? db::Where("name LIKE ? OR phone LIKE ?", {pattern, "%" + phone->toStdString() + "%"})
+                                : db::Where("name LIKE ?", {pattern}));
+    }
+    const auto customers = db_.customers().select(where, "ORDER BY updated_at DESC, id DESC");
+    const auto tiers = fetchMembershipTiers(db_);
+    const double redeemRate = StoreSettingsRepository(db_).read().loyaltyRedeemPointsPerDollar;
+    const std::int64_t now = instantOf(clock_).storedSeconds();
+
+    // The earliest upcoming appointment of each customer, as booker or as a live guest.
+    std::map<std::int64_t, std::int64_t> next;
+    std::map<std::int64_t, std::int64_t> upcoming; // appointment -> its time
+    for (const auto& row : db_.select("SELECT id, customer_id, scheduled_at FROM appointments WHERE status IN "
+                                      "('scheduled', 'checked_in') AND scheduled_at >= ? ORDER BY scheduled_at ASC",
+                                      {now})) {
+        const std::int64_t at = std::get<std::int64_t>(row[2]);
+        upcoming[std::get<std::int64_t>(row[0])] = at;
+        next.try_emplace(std::get<std::int64_t>(row[1]), at);
+    }
+    if (!upcoming.empty()) {
+        for (const auto& row : db_.select("SELECT g.appointment_id, g.customer_id FROM appointment_guests g JOIN "
+                                          "appointments a ON a.id = g.appointment_id WHERE g.removed_at IS NULL AND "
+                                          "a.status IN ('scheduled', 'checked_in') AND a.scheduled_at >= ?",
+                                          {now})) {
+            const auto appointment = upcoming.find(std::get<std::int64_t>(row[0]));
+            if (appointment == upcoming.end())
+                continue;
+            const auto [slot, added] = next.try_emplace(std::get<std::int64_t>(row[1]), appointment->second);
+            if (!added && appointment->second < slot->second)
+                slot->second = appointment->second;
+        }
+    }
+    std::vector<std::int64_t> ids;
+    ids.reserve(customers.size());
+    for (const auto& c : customers)
+        ids.push_back(c.id);
+    const auto alerts = loadCustomerAlerts(db_, ids);
+
+    // Each tier's JSON once, not once per customer.
+    std::map<std::int64_t, ordered_json> tierJson;
+    for (const auto& tier : tiers)
+        tierJson.emplace(tier.id, tier.toJson());
+    const CustomerTimeWriter times;
+
+    // The reply is written row by row into one buffer: a tree of twenty thousand rows costs more to
+    // build and to grow while it is written than the rows themselves.
+    std::string body;
+    body.reserve(64 + customers.size() * 512);
+    body += '[';
+    for (const auto& c : customers) {
+        const auto tier = pricing::resolveMembershipTier(tiers, c.totalSpend);
+        const auto nextAt = next.find(c.id);
+        const auto alert = alerts.find(c.id);
+        ordered_json row = ordered_json::object();
+        auto& members = row.get_ref<ordered_json::object_t&>();
+        members.reserve(17);
+        const auto put = [&members](const char* key, ordered_json value) { members.emplace_back(key, std::move(value)); };
+        put("customerId", c.id);
+        put("customerName", c.name);
+        put("phone", c.phone ? ordered_json(*c.phone) : ordered_json(nullptr));
+        put("email", c.email ? ordered_json(*c.email) : ordered_json(nullptr));
+        put("tags", decodeCustomerTags(c.tags));
+        put("birthday", times.json(c.birthday));
+        put("referralSource", c.referralSource ? ordered_json(*c.referralSource) : ordered_json(nullptr));
+        put("totalSpend", moneyOfColumn(c.totalSpend).dollars());
+        put("visitCount", c.visitCount);
+        put("lastVisitAt", times.json(c.lastVisitAt));
+        put("storeCredit", moneyOfColumn(c.storeCredit).dollars());
+        put("pointsBalance", c.pointsBalance);
+        put("pointsBalanceValue", pricing::pointsValue(c.pointsBalance, redeemRate));
+        put("createdAt", times.text(c.createdAt));
+        put("nextAppointmentAt", nextAt == next.end()
+                                     ? ordered_json(nullptr)
+                                     : ordered_json(times.text(db::DateTime::fromSecsSinceEpoch(nextAt->second))));
+        put("tier", tier ? tierJson.at(tier->id) : ordered_json(nullptr));
+        put("alertCount", alert == alerts.end() ? 0 : alert->second.count());
+        if (body.size() > 1)
+            body += ',';
+        body += row.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    }
+    body += ']';
+    HttpResponse reply;
+    reply.status = 200;
+    reply.headers.set("Content-Type", "application/json");
+    reply.body = std::move(body);
+    return reply;
+}
+
+HttpResponse MembershipHandler::activePackageCounts(HttpRequest&) {
+    const std::int64_t now = instantOf(clock_).storedSeconds();
+    ordered_json out = ordered_json::object();
+    for (const auto& row : db_.select("SELECT customer_id, COUNT(*) FROM customer_packages WHERE status = 'active' AND "
+                                      "(expires_at IS NULL OR expires_at > ?) GROUP BY customer_id ORDER BY customer_id",
+                                      {now}))
+        out[std::to_string(std::get<std::int64_t>(row[0]))] = std::get<std::int64_t>(row[1]);
+    return HttpResponse::json(200, out);
+}
+
+// ---- tiers ----
+
+HttpResponse MembershipHandler::customerTier(HttpRequest& request) {
+    const std::int64_t id = pathId(request);
+    const auto customer = db_.customers().selectOne(db::Where("id = ?", {id}));
+    if (!customer)
+        refuseUnknownCustomer();
+    const auto tier = pricing::resolveMembershipTier(fetchMembershipTiers(db_), customer->totalSpend);
+    return HttpResponse::json(200, ordered_json{{"tier", tier ? tier->toJson() : ordered_json(nullptr)}});
+}
+
+HttpResponse MembershipHandler::listTiers(HttpRequest&) {
+    ordered_json out = ordered_json::array();
+    for (const auto& tier : fetchMembershipTiers(db_))
+        out.push_back(tier.toJson());
+    return HttpResponse::json(200, out);
+}
+
+HttpResponse MembershipHandler::createTier(HttpRequest& request) {
+    requirePermission(request, Permission::accessSettings, tokens_);
+    const JsonBody body = JsonBody::parseObject(request.body);
+    const std::string name = body.requiredText("name");
+    const TierFigures figures{tierMinSpendOf(body), tierRateOf(body)};
+    const std::string color = body.requiredText("colorHex");
+    const std::string icon = body.requiredText("iconName");
+    return db_.transaction([&] {
+        if (tierConditionTaken(db_, figures, std::nullopt))
+            return duplicateTier();
+        auto row = db::MembershipTiersCompanion::insert(name);
+        row.minSpend = figures.minSpend.dollars();
+        row.discountRate = figures.discountRate;
+        row.colorHex = color;
+        row.iconName = icon;
+        const std::int64_t id = db_.membershipTiers().insert(row);
+        return HttpResponse::json(201, ordered_json{{"id", id}});
+    });
+}
+
+HttpResponse MembershipHandler::updateTier(HttpRequest& request) {
+    requirePermission(request, Permission::accessSettings, tokens_);
+    const std::int64_t id = pathId(request);
+    const JsonBody body = JsonBody::parseObject(request.body);
+    db::MembershipTiersCompanion change;
+    if (const auto name = body.optionalText("name"))
+        change.name = *name;
+    std::optional<Money> minSpend;
+    if (body.has("minSpend"))
+        minSpend = tierMinSpendOf(body);
+    std::optional<double> rate;
+    if (body.has("discountRate"))
+        rate = tierRateOf(body);
+    if (const auto color = body.optionalText("colorHex"))
+        change.colorHex = *color;
+    if (minSpend)
+        change.minSpend = minSpend->dollars();
+    if (rate)
+        change.discountRate = *rate;
+    if (!change.name.present() && !minSpend && !rate && !change.colorHex.present())
+        return successReply();
+    return db_.transaction([&] {
+        const auto current = db_.membershipTiers().selectOne(db::Where("id = ?", {id}));
+        if (!current)
+            return successReply();
+        const TierFigures figures{minSpend.value_or(moneyOfColumn(current->minSpend)),
+                                  rate.value_or(current->discountRate)};
+        if (tierConditionTaken(db_, figures, id))
+            return duplicateTier();
+        db_.membershipTiers().update(change, db::Where("id = ?", {id}));
+        return successReply();
+    });
+}
+
+HttpResponse MembershipHandler::deleteTier(HttpRequest& request) {
+    requirePermission(request, Permission::accessSettings, tokens_);
+    const std::int64_t id = pathId(request);
+    db_.membershipTiers().deleteWhere(db::Where("id = ?", {id}));
+    return successReply();
+}
+
+} // namespace glimmerpad::network

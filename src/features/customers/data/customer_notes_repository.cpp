@@ -1,0 +1,81 @@
+#include "features/customers/data/customer_notes_repository.h"
+
+#include "core/network/client/api_client.h"
+
+namespace glimmerpad::customers {
+
+bool noteRaisesAlert(const QString& type, bool isPinned) {
+    return type == QLatin1String("allergy") || type == QLatin1String("blacklist") || isPinned;
+}
+
+CustomerNoteDto CustomerNoteDto::fromJson(const models::Json& object) {
+    models::json::requireObject(object, "note");
+    CustomerNoteDto note;
+    note.id = models::json::integer(object, "id");
+    models::json::integer(object, "customerId");
+    note.content = models::json::text(object, "content");
+    note.type = models::json::text(object, "type");
+    note.isPinned = models::json::boolean(object, "isPinned");
+    note.staffName = models::json::optText(object, "staffName");
+    for (const char* key : {"createdAt", "updatedAt"})
+        if (!models::parseIsoDateTime(models::json::text(object, key).toStdString()))
+            models::json::fail(key, "not a date-time");
+    return note;
+}
+
+CustomerAlertSummary customerAlertsOf(const std::vector<CustomerNoteDto>& notes) {
+    CustomerAlertSummary out;
+    QStringList others;
+    int blacklist = 0;
+    for (const auto& note : notes) {
+        if (!note.isAlert())
+            continue;
+        if (note.type == QLatin1String("allergy"))
+            out.allergyNotes << note.content;
+        else if (note.type == QLatin1String("blacklist"))
+            ++blacklist;
+        else
+            others << note.content;
+    }
+    if (!others.isEmpty())
+        out.alertNotes = others.join(QLatin1Char('\n'));
+    out.count = blacklist + static_cast<int>(out.allergyNotes.size() + others.size());
+    out.isBlacklisted = blacklist > 0;
+    return out;
+}
+
+QCoro::Task<std::vector<CustomerNoteDto>> CustomerNotesRepository::list(std::int64_t customerId) {
+    const std::shared_ptr<network::ApiClient> client = client_;
+    const network::ApiReply reply = co_await client->get("/api/customers/" + std::to_string(customerId) + "/notes");
+    std::vector<CustomerNoteDto> notes;
+    if (reply.body.empty())
+        co_return notes;
+    const models::Json list = models::Json::parse(reply.body);
+    if (!list.is_array())
+        throw models::JsonDecodeError("notes", "not a list");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        try {
+            notes.push_back(CustomerNoteDto::fromJson(list[i]));
+        } catch (const models::JsonDecodeError& e) {
+            throw e.within("[" + std::to_string(i) + "]");
+        }
+    }
+    co_return notes;
+}
+
+QCoro::Task<std::int64_t> CustomerNotesRepository::create(std::int64_t customerId, QString content, QString type,
+                                                          bool isPinned, std::string idempotencyKey) {
+    models::Json body = models::Json::object();
+    body["content"] = content.toStdString();
+    body["type"] = type.toStdString();
+    body["isPinned"] = isPinned;
+    network::ApiRequest request =
+        network::ApiClient::make("POST", "/api/customers/" + std::to_string(customerId) + "/notes", std::move(body));
+    request.headers.set("Idempotency-Key", idempotencyKey);
+    request.setFlag("noEmergencyBuffer");
+    const std::shared_ptr<network::ApiClient> client = client_;
+    const network::ApiReply reply = co_await client->send(std::move(request));
+    co_return models::json::integer(models::Json::parse(reply.body), "id");
+}
+
+} // namespace glimmerpad::customers

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "shared/models/json_read.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimmerpad::network {
+class ApiClient;
+}
+
+namespace glimmerpad::customers {
+
+// Whether a note is one of the customer's alerts: every allergy and blacklist note, and any pinned note.
+bool noteRaisesAlert(const QString& type, bool isPinned);
+
+// One note of a customer as the primary serves it.
+struct CustomerNoteDto {
+    std::int64_t id = 0;
+    QString content;
+    QString type;
+    bool isPinned = false;
+    std::optional<QString> staffName;
+
+    // Also requires an integer "customerId" and date-time texts "createdAt" and "updatedAt".
+    static CustomerNoteDto fromJson(const models::Json& object);
+    bool isAlert() const { return noteRaisesAlert(type, isPinned); }
+};
+
+// A customer's alerts as the desk shows them, the same figures the primary gives for the same notes.
+struct CustomerAlertSummary {
+    std::optional<QString> alertNotes; // pinned notes that are neither allergies nor blacklist entries
+    QStringList allergyNotes;
+    int count = 0;
+    bool isBlacklisted = false;
+};
+// Over the notes in list order (the primary's: pinned first, then newest first).
+CustomerAlertSummary customerAlertsOf(const std::vector<CustomerNoteDto>& notes);
+
+// A customer's notes on the primary. Failures are the client's errors or a JsonDecodeError.
+class CustomerNotesRepository {
+public:
+    explicit CustomerNotesRepository(std::shared_ptr<network::ApiClient> client) : client_(std::move(client)) {}
+
+    // Pinned first, then newest first.
+    QCoro::Task<std::vector<CustomerNoteDto>> list(std::int64_t customerId);
+    // The new note's id. Sent under `idempotencyKey` and never kept by the emergency write buffer: a
+    // retry after a lost answer reuses the key and the note is written once.
+    QCoro::Task<std::int64_t> create(std::int64_t customerId, QString content, QString type, bool isPinned,
+                                     std::string idempotencyKey);
+
+private:
+    std::shared_ptr<network::ApiClient> client_;
+};
+
+} // namespace glimmerpad::customers

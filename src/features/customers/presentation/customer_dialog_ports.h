@@ -1,0 +1,50 @@
+#pragma once
+
+#include "shared/ui/customer_dialogs.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace glimmerpad {
+class KitDialogs;
+}
+
+namespace glimmerpad::customers {
+
+class CustomerDialogSource;
+
+// The shared customer dialogs over the primary: the alert chain's ports, the same-phone check and
+// the add-customer dialog's model, each reading and writing through the customer data source and
+// opening its dialogs on the kit's overlay.
+class CustomerDialogPorts {
+public:
+    using ReportFailure = AddCustomerDialogModel::ReportFailure;
+    CustomerDialogPorts(KitDialogs& dialogs, CustomerDialogSource& source, ReportFailure report = {})
+        : dialogs_(dialogs), source_(source), report_(std::move(report)) {}
+
+    // The blacklist warning, the allergies and the notes not shown before, for a customer by id.
+    CustomerAlertPorts alertPorts();
+
+    // Before a customer is saved with a phone: the other customers on that phone to pick from or
+    // to set aside. Without a match, or when the look-up fails, the save goes on (a different
+    // person); none when staff cancelled.
+    QCoro::Task<std::optional<SamePhoneChoice>> confirmSamePhone(std::optional<QString> phone,
+                                                                 bool canPickExisting = true,
+                                                                 std::optional<std::int64_t> excludeId = std::nullopt);
+
+    // A new add-customer dialog's model, owned by `parent`.
+    AddCustomerDialogModel* newAddCustomerDialog(QObject* parent = nullptr);
+
+private:
+    KitDialogs& dialogs_;
+    CustomerDialogSource& source_;
+    ReportFailure report_;
+};
+
+} // namespace glimmerpad::customers
