@@ -3,10 +3,8 @@
 #include "shared/ui/kit_dialogs.h"
 #include "wait.h"
 
-#include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -15,34 +13,20 @@ using glimmerpad::test::QmlHarness;
 
 namespace {
 
-QQuickItem* kitDialogsFind(QQuickItem* from, const QString& name) {
-    if (from->objectName() == name && from->isVisible())
-        return from;
-    for (QQuickItem* child : from->childItems())
-        if (QQuickItem* found = kitDialogsFind(child, name))
-            return found;
-    return nullptr;
-}
-
 // An empty screen whose overlay the dialogs open on.
 class KitDialogsScreen : public ::testing::Test {
 protected:
     void SetUp() override {
         setActiveLanguage(AppLanguage::English);
-        QFile file(dir.filePath(QStringLiteral("Blank.qml")));
-        file.open(QIODevice::WriteOnly);
-        file.write("import QtQuick\nItem { anchors.fill: parent }\n");
-        file.close();
-        ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(file.fileName())));
+        ASSERT_TRUE(harness.loadBlank());
         dialogs.emplace([this] { return harness.view().contentItem(); }, harness.view().engine());
     }
     QQuickItem* find(const char* name) {
         QTest::qWait(20);
-        return kitDialogsFind(harness.view().contentItem(), QString::fromLatin1(name));
+        return test::findVisibleItem(harness.view().contentItem(), QString::fromLatin1(name));
     }
     template <class T> T settle(QCoro::Task<T> task) { return test::waitFor(std::move(task), 5000); }
 
-    QTemporaryDir dir;
     QmlHarness harness;
     std::optional<KitDialogs> dialogs;
 };

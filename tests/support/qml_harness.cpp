@@ -6,6 +6,7 @@
 #include "shared/ui/app_toast.h"
 
 #include <QDir>
+#include <QFile>
 #include <QQmlEngine>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
@@ -45,6 +46,25 @@ bool QmlHarness::loadUrl(const QUrl& url, const QVariantMap& initialProperties) 
     }
     view_->show();
     return QTest::qWaitForWindowExposed(view_.get());
+}
+
+bool QmlHarness::loadBlank() {
+    blankDir_ = std::make_unique<QTemporaryDir>();
+    QFile file(blankDir_->filePath(QStringLiteral("Blank.qml")));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("import QtQuick\nItem { anchors.fill: parent }\n");
+    file.close();
+    return loadUrl(QUrl::fromLocalFile(file.fileName()));
+}
+
+QQuickItem* findVisibleItem(QQuickItem* from, const QString& objectName) {
+    if (from->objectName() == objectName && from->isVisible())
+        return from;
+    for (QQuickItem* child : from->childItems())
+        if (QQuickItem* found = findVisibleItem(child, objectName))
+            return found;
+    return nullptr;
 }
 
 QObject* QmlHarness::find(const QString& objectName) const {

@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -25,6 +26,8 @@ public:
     // errors reported to the test when it does not load.
     bool load(const QString& modulePath, const QVariantMap& initialProperties = {});
     bool loadUrl(const QUrl& url, const QVariantMap& initialProperties = {});
+    // An empty item filling the window: a screen for dialogs that open on the window's overlay.
+    bool loadBlank();
 
     QQuickView& view() { return *view_; }
     // The theme and the toast of this window's engine: every engine has its own, as the program's has.
@@ -48,7 +51,12 @@ public:
 
 private:
     std::unique_ptr<QQuickView> view_;
+    std::unique_ptr<QTemporaryDir> blankDir_;
 };
+
+// The first visible item below `from` (itself included) whose objectName matches, through visual
+// children: dialogs on the overlay are no QObject children of the screen.
+QQuickItem* findVisibleItem(QQuickItem* from, const QString& objectName);
 
 // Every visible text below an item, depth first, joined by new lines: what a person would read.
 QString visibleText(QQuickItem* item);

@@ -1,6 +1,6 @@
 #include "core/customers/customer_archive.h"
 
-#include "core/booking/deposit_refund_decision.h"
+#include "core/booking/deposit_refund_rules.h"
 #include "core/booking/pending_reschedule.h"
 #include "core/customers/customer_records.h"
 #include "core/database/app_database.h"
@@ -9,7 +9,6 @@
 #include "core/database/tables/appointments_table.h"
 #include "core/database/tables/customers_table.h"
 
-#include <variant>
 
 namespace glimmerpad::network {
 
@@ -38,9 +37,9 @@ bool archiveCustomer(db::AppDatabase& db, std::int64_t customerId, std::optional
         cancel.status = std::string("cancelled");
         cancel.cancelReason = std::string(kArchivedCustomerCancelReason);
         const auto refund = booking::depositRefundDecision(appointment.depositAmountCents, appointment.depositStatus,
-                                                           "cancelled", appointment.status);
-        if (const auto* write = std::get_if<booking::DepositRefundWrite>(&refund))
-            cancel.depositRefundCents = write->refundCents;
+                                                           "cancelled", appointment.status, nullptr);
+        if (refund.kind == booking::DepositRefundDecision::Kind::write)
+            cancel.depositRefundCents = refund.refundCents;
         db::writeBumpingVersion(db.appointments(), cancel, db::Where("id = ?", {appointment.id}));
         ids.push_back(appointment.id);
     }

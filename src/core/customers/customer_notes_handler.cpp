@@ -13,7 +13,6 @@
 
 #include <QString>
 
-#include <map>
 #include <set>
 
 namespace glimmerpad::network {
@@ -100,18 +99,10 @@ HttpResponse CustomerNotesHandler::list(HttpRequest& request) {
     for (const auto& note : notes)
         if (note.createdByStaffId)
             authors.insert(*note.createdByStaffId);
-    std::map<std::int64_t, std::string> names;
-    if (!authors.empty()) {
-        const std::vector<db::SqlValue> binds(authors.begin(), authors.end());
-        for (const auto& row :
-             db_.select("SELECT id, name FROM staff WHERE id IN (" + sqlPlaceholders(binds.size()) + ")", binds))
-            names[std::get<std::int64_t>(row[0])] = std::get<std::string>(row[1]);
-    }
+    const auto names = staffNamesOf(db_, authors);
     ordered_json out = ordered_json::array();
-    for (const auto& note : notes) {
-        const auto name = note.createdByStaffId ? names.find(*note.createdByStaffId) : names.end();
-        out.push_back(noteJson(note, name == names.end() ? std::nullopt : std::optional<std::string>(name->second)));
-    }
+    for (const auto& note : notes)
+        out.push_back(noteJson(note, staffNameIn(names, note.createdByStaffId)));
     return HttpResponse::json(200, out);
 }
 

@@ -103,6 +103,23 @@ std::string sqlPlaceholders(std::size_t n) {
     return out;
 }
 
+std::map<std::int64_t, std::string> staffNamesOf(db::AppDatabase& db, const std::set<std::int64_t>& staffIds) {
+    std::map<std::int64_t, std::string> names;
+    if (staffIds.empty())
+        return names;
+    const std::vector<db::SqlValue> binds(staffIds.begin(), staffIds.end());
+    for (const auto& row : db.select("SELECT id, name FROM staff WHERE id IN (" + sqlPlaceholders(binds.size()) + ")",
+                                     binds))
+        names[std::get<std::int64_t>(row[0])] = std::get<std::string>(row[1]);
+    return names;
+}
+
+std::optional<std::string> staffNameIn(const std::map<std::int64_t, std::string>& names,
+                                       const std::optional<std::int64_t>& staffId) {
+    const auto found = staffId ? names.find(*staffId) : names.end();
+    return found == names.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
 ordered_json customerToJson(const db::Customer& c, const std::vector<pricing::MembershipTierRow>* tiersByMinSpend) {
     ordered_json out = ordered_json::object();
     out["id"] = c.id;

@@ -13,7 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,12 @@ Money moneyOfColumn(double dollars);
 
 // "?, ?, ?" for n values.
 std::string sqlPlaceholders(std::size_t n);
+
+// The names of the staff rows with these ids (active or not), read at once; an empty set reads nothing.
+std::map<std::int64_t, std::string> staffNamesOf(db::AppDatabase& db, const std::set<std::int64_t>& staffIds);
+// The name under `staffId` in `names`; none without an id or a row.
+std::optional<std::string> staffNameIn(const std::map<std::int64_t, std::string>& names,
+                                       const std::optional<std::int64_t>& staffId);
 
 // The customer as search and creation answer it; "tier" is the tier its lifetime spend reaches among
 // `tiersByMinSpend`, null without tiers.

@@ -11,7 +11,6 @@
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/request_values.h"
 
-#include <map>
 #include <set>
 
 namespace glimmerpad::network {
@@ -86,23 +85,17 @@ HttpResponse MembershipHandler::storeCreditHistory(HttpRequest& request) {
     for (const auto& row : rows)
         if (row.staffId)
             staffIds.insert(*row.staffId);
-    std::map<std::int64_t, std::string> names;
-    if (!staffIds.empty()) {
-        std::vector<db::SqlValue> binds(staffIds.begin(), staffIds.end());
-        for (const auto& row :
-             db_.select("SELECT id, name FROM staff WHERE id IN (" + sqlPlaceholders(binds.size()) + ")", binds))
-            names[std::get<std::int64_t>(row[0])] = std::get<std::string>(row[1]);
-    }
+    const auto names = staffNamesOf(db_, staffIds);
     ordered_json out = ordered_json::array();
     for (const auto& row : rows) {
-        const auto name = row.staffId ? names.find(*row.staffId) : names.end();
+        const auto name = staffNameIn(names, row.staffId);
         ordered_json entry = ordered_json::object();
         entry["id"] = row.id;
         entry["type"] = row.type;
         entry["amount"] = moneyOfColumn(row.amount).dollars();
         entry["balanceAfter"] = moneyOfColumn(row.balanceAfter).dollars();
         entry["reason"] = row.reason ? ordered_json(*row.reason) : ordered_json(nullptr);
-        entry["staffName"] = name == names.end() ? ordered_json(nullptr) : ordered_json(name->second);
+        entry["staffName"] = name ? ordered_json(*name) : ordered_json(nullptr);
         entry["createdAt"] = customerTimeText(row.createdAt);
         out.push_back(std::move(entry));
     }

@@ -53,19 +53,7 @@ struct CustomerServer {
     CustomerReply call(const std::string& method, const std::string& target, const std::string& body = {},
                        std::optional<std::string> token = std::nullopt,
                        const std::map<std::string, std::string>& headers = {}) {
-        network::HttpRequest req;
-        req.method = method;
-        const auto q = target.find('?');
-        req.path = target.substr(0, q);
-        if (q != std::string::npos)
-            req.query = target.substr(q + 1);
-        req.body = body;
-        req.headers.set("Authorization", "Bearer " + lanToken);
-        const std::string action = token.value_or(deskToken);
-        if (!action.empty())
-            req.headers.set("X-Action-Token", action);
-        for (const auto& [k, v] : headers)
-            req.headers.set(k, v);
+        network::HttpRequest req = lanRequest(method, target, body, lanToken, token.value_or(deskToken), headers);
         network::HttpResponse r = test::waitFor(pipeline->handle(req));
         return {r.status, nlohmann::ordered_json::parse(r.body, nullptr, false), r.body, r.headers};
     }

@@ -15,7 +15,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace glimmerpad::test {
 
@@ -45,6 +47,26 @@ struct FakeClock {
     }
     void advance(std::chrono::seconds s) { *now += s; }
 };
+
+// A request as a paired secondary sends it: `target` may carry a query after "?"; an empty action
+// token sends none.
+inline network::HttpRequest lanRequest(const std::string& method, const std::string& target, const std::string& body,
+                                       const std::string& lanToken, const std::string& actionToken,
+                                       const std::map<std::string, std::string>& headers = {}) {
+    network::HttpRequest req;
+    req.method = method;
+    const auto q = target.find('?');
+    req.path = target.substr(0, q);
+    if (q != std::string::npos)
+        req.query = target.substr(q + 1);
+    req.body = body;
+    req.headers.set("Authorization", "Bearer " + lanToken);
+    if (!actionToken.empty())
+        req.headers.set("X-Action-Token", actionToken);
+    for (const auto& [k, v] : headers)
+        req.headers.set(k, v);
+    return req;
+}
 
 // A primary device with its roster (primary + one secondary), LAN auth, action tokens and
 // the server's dependencies; its handlers come from the one registry, plus two probe routes and any

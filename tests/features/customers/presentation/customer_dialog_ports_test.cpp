@@ -8,12 +8,10 @@
 #include "shared/ui/kit_dialogs.h"
 #include "wait.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -22,26 +20,13 @@ using glimmerpad::test::QmlHarness;
 
 namespace {
 
-QQuickItem* customerPortsFind(QQuickItem* from, const QString& name) {
-    if (from->objectName() == name && from->isVisible())
-        return from;
-    for (QQuickItem* child : from->childItems())
-        if (QQuickItem* found = customerPortsFind(child, name))
-            return found;
-    return nullptr;
-}
-
 // The shared customer dialogs on an empty screen, over a primary on an in-memory store.
 class CustomerDialogPortsScreen : public ::testing::Test {
 protected:
     void SetUp() override {
         ThemeController::instance().setAnimateChanges(false);
         AppLocalizations::instance().setLanguage(AppLanguage::English);
-        QFile file(dir.filePath(QStringLiteral("Blank.qml")));
-        file.open(QIODevice::WriteOnly);
-        file.write("import QtQuick\nItem { anchors.fill: parent }\n");
-        file.close();
-        ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(file.fileName())));
+        ASSERT_TRUE(harness.loadBlank());
         dialogs.emplace([this] { return harness.view().contentItem(); }, harness.view().engine());
         network::Headers headers;
         headers.set("Content-Type", "application/json");
@@ -55,7 +40,7 @@ protected:
         QQuickItem* found = nullptr;
         return QTest::qWaitFor([&] { return (found = findNow(name)) != nullptr; }, 5000) ? found : nullptr;
     }
-    QQuickItem* findNow(const QString& name) { return customerPortsFind(harness.view().contentItem(), name); }
+    QQuickItem* findNow(const QString& name) { return test::findVisibleItem(harness.view().contentItem(), name); }
     // Whether the control is shown once what is queued has run: for what must not appear.
     bool shownAfterAWhile(const QString& name) {
         QTest::qWait(100);
@@ -75,7 +60,6 @@ protected:
         return spy.isEmpty() ? QVariant() : spy.takeFirst().at(0);
     }
 
-    QTemporaryDir dir;
     QmlHarness harness;
     std::optional<KitDialogs> dialogs;
     test::StoreFixture primary;
