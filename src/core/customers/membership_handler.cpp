@@ -19,8 +19,13 @@
 
 #include <QString>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 namespace glimmerpad::network {
 
@@ -62,6 +67,29 @@ bool tierConditionTaken(db::AppDatabase& db, const TierFigures& figures, std::op
             return true;
     }
     return false;
+}
+
+// A JSON string as the tree's writer would write it: plain ASCII is escaped here; any other text
+// goes through the writer, which replaces bytes that are not UTF-8.
+void appendJsonText(std::string& out, std::string_view text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u < 0x80 && c != '"' && c != '\\';
+    });
+    if (!plain) {
+        out += ordered_json(std::string(text)).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+        return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+template <class Text> void appendJsonTextOrNull(std::string& out, const std::optional<Text>& text) {
+    if (text)
+        appendJsonText(out, *text);
+    else
+        out += "null";
 }
 
 HttpResponse duplicateTier() {
@@ -121,20 +149,20 @@ HttpResponse MembershipHandler::listWithMembership(HttpRequest& request) {
         where = where && (phone ? db::Where("name LIKE ? OR phone LIKE ?", {pattern, "%" + phone->toStdString() + "%"})
                                 : db::Where("name LIKE ?", {pattern}));
     }
-    const auto customers = db_.customers().select(where, "ORDER BY updated_at DESC, id DESC");
     const auto tiers = fetchMembershipTiers(db_);
     const double redeemRate = StoreSettingsRepository(db_).read().loyaltyRedeemPointsPerDollar;
     const std::int64_t now = instantOf(clock_).storedSeconds();
 
     // The earliest upcoming appointment of each customer, as booker or as a live guest.
-    std::map<std::int64_t, std::int64_t> next;
-    std::map<std::int64_t, std::int64_t> upcoming; // appointment -> its time
+    std::unordered_map<std::int64_t, std::int64_t> next;
+    std::unordered_map<std::int64_t, std::int64_t> upcoming; // appointment -> its time
     for (const auto& row : db_.select("SELECT id, customer_id, scheduled_at FROM appointments WHERE status IN "
                                       "('scheduled', 'checked_in') AND scheduled_at >= ? ORDER BY scheduled_at ASC",
                                       {now})) {
         const std::int64_t at = std::get<std::int64_t>(row[2]);
         upcoming[std::get<std::int64_t>(row[0])] = at;
-        next.try_emplace(std::get<std::int64_t>(row[1]), at);
+        if (std::holds_alternative<std::int64_t>(row[1]))
+            next.try_emplace(std::get<std::int64_t>(row[1]), at);
     }
     if (!upcoming.empty()) {
         for (const auto& row : db_.select("SELECT g.appointment_id, g.customer_id FROM appointment_guests g JOIN "
@@ -142,60 +170,106 @@ HttpResponse MembershipHandler::listWithMembership(HttpRequest& request) {
                                           "a.status IN ('scheduled', 'checked_in') AND a.scheduled_at >= ?",
                                           {now})) {
             const auto appointment = upcoming.find(std::get<std::int64_t>(row[0]));
-            if (appointment == upcoming.end())
+            if (appointment == upcoming.end() || !std::holds_alternative<std::int64_t>(row[1]))
                 continue;
             const auto [slot, added] = next.try_emplace(std::get<std::int64_t>(row[1]), appointment->second);
             if (!added && appointment->second < slot->second)
                 slot->second = appointment->second;
         }
     }
+    // Every live alert note is read once; customers outside the list are passed over.
     std::vector<std::int64_t> ids;
-    ids.reserve(customers.size());
-    for (const auto& c : customers)
-        ids.push_back(c.id);
+    for (const auto& row : db_.select("SELECT DISTINCT customer_id FROM customer_notes WHERE deleted_at IS NULL AND "
+                                      "(note_type IN ('allergy', 'blacklist') OR is_pinned = 1)"))
+        if (std::holds_alternative<std::int64_t>(row[0]))
+            ids.push_back(std::get<std::int64_t>(row[0]));
     const auto alerts = loadCustomerAlerts(db_, ids);
 
-    // Each tier's JSON once, not once per customer.
-    std::map<std::int64_t, ordered_json> tierJson;
+    // Each tier's JSON once, not once per customer; each stored tag text decoded once.
+    std::map<std::int64_t, std::string> tierText;
     for (const auto& tier : tiers)
-        tierJson.emplace(tier.id, tier.toJson());
+        tierText.emplace(tier.id, tier.toJson().dump());
+    std::unordered_map<std::string, std::string> tagText;
     const CustomerTimeWriter times;
 
-    // The reply is written row by row into one buffer: a tree of twenty thousand rows costs more to
-    // build and to grow while it is written than the rows themselves.
+    // Only the columns of a row, one row at a time, written straight into one buffer: twenty
+    // thousand customer rows and their JSON trees cost more to build than the reply itself.
+    auto statement = db_.connection().prepare(
+        "SELECT id, name, phone, email, tags, birthday, referral_source, total_spend, visit_count, points_balance, "
+        "last_visit_at, store_credit, created_at FROM customers WHERE " +
+        where.condition() + " ORDER BY updated_at DESC, id DESC");
+    statement->bindAll(where.binds());
+    sqlite3_stmt* row = statement->handle();
+    const auto isNull = [row](int column) { return sqlite3_column_type(row, column) == SQLITE_NULL; };
+    const auto text = [row](int column) {
+        const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+        return std::string_view(chars ? chars : "", static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
+    };
     std::string body;
-    body.reserve(64 + customers.size() * 512);
+    body.reserve(1 << 20);
     body += '[';
-    for (const auto& c : customers) {
-        const auto tier = pricing::resolveMembershipTier(tiers, c.totalSpend);
-        const auto nextAt = next.find(c.id);
-        const auto alert = alerts.find(c.id);
-        ordered_json row = ordered_json::object();
-        auto& members = row.get_ref<ordered_json::object_t&>();
-        members.reserve(17);
-        const auto put = [&members](const char* key, ordered_json value) { members.emplace_back(key, std::move(value)); };
-        put("customerId", c.id);
-        put("customerName", c.name);
-        put("phone", c.phone ? ordered_json(*c.phone) : ordered_json(nullptr));
-        put("email", c.email ? ordered_json(*c.email) : ordered_json(nullptr));
-        put("tags", decodeCustomerTags(c.tags));
-        put("birthday", times.json(c.birthday));
-        put("referralSource", c.referralSource ? ordered_json(*c.referralSource) : ordered_json(nullptr));
-        put("totalSpend", moneyOfColumn(c.totalSpend).dollars());
-        put("visitCount", c.visitCount);
-        put("lastVisitAt", times.json(c.lastVisitAt));
-        put("storeCredit", moneyOfColumn(c.storeCredit).dollars());
-        put("pointsBalance", c.pointsBalance);
-        put("pointsBalanceValue", pricing::pointsValue(c.pointsBalance, redeemRate));
-        put("createdAt", times.text(c.createdAt));
-        put("nextAppointmentAt", nextAt == next.end()
-                                     ? ordered_json(nullptr)
-                                     : ordered_json(times.text(db::DateTime::fromSecsSinceEpoch(nextAt->second))));
-        put("tier", tier ? tierJson.at(tier->id) : ordered_json(nullptr));
-        put("alertCount", alert == alerts.end() ? 0 : alert->second.count());
-        if (body.size() > 1)
-            body += ',';
-        body += row.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    bool first = true;
+    while (statement->step()) {
+        const std::int64_t id = sqlite3_column_int64(row, 0);
+        const double spend = sqlite3_column_double(row, 7);
+        const Money totalSpend = moneyOfColumn(spend);
+        const std::int64_t points = sqlite3_column_int64(row, 9);
+        const auto tier = pricing::resolveMembershipTier(tiers, spend);
+        const auto nextAt = next.find(id);
+        const auto alert = alerts.find(id);
+        const auto instant = [&](int column) {
+            return isNull(column) ? std::optional<db::DateTime>()
+                                  : std::optional<db::DateTime>(db::DateTime::fromSecsSinceEpoch(sqlite3_column_int64(row, column)));
+        };
+        body += first ? "{" : ",{";
+        first = false;
+        body += "\"customerId\":";
+        body += std::to_string(id);
+        body += ",\"customerName\":";
+        appendJsonText(body, text(1));
+        body += ",\"phone\":";
+        appendJsonTextOrNull(body, isNull(2) ? std::nullopt : std::optional<std::string_view>(text(2)));
+        body += ",\"email\":";
+        appendJsonTextOrNull(body, isNull(3) ? std::nullopt : std::optional<std::string_view>(text(3)));
+        body += ",\"tags\":";
+        {
+            const std::string stored(isNull(4) ? std::string_view() : text(4));
+            auto cached = tagText.find(stored);
+            if (cached == tagText.end())
+                cached = tagText
+                             .emplace(stored, ordered_json(decodeCustomerTags(isNull(4) ? std::nullopt
+                                                                                          : std::optional(stored)))
+                                                  .dump(-1, ' ', false, ordered_json::error_handler_t::replace))
+                             .first;
+            body += cached->second;
+        }
+        body += ",\"birthday\":";
+        appendJsonTextOrNull(body, instant(5) ? std::optional<std::string>(times.text(*instant(5))) : std::nullopt);
+        body += ",\"referralSource\":";
+        appendJsonTextOrNull(body, isNull(6) ? std::nullopt : std::optional<std::string_view>(text(6)));
+        body += ",\"totalSpend\":";
+        body += ordered_json(totalSpend.dollars()).dump();
+        body += ",\"visitCount\":";
+        body += std::to_string(sqlite3_column_int64(row, 8));
+        body += ",\"lastVisitAt\":";
+        appendJsonTextOrNull(body, instant(10) ? std::optional<std::string>(times.text(*instant(10))) : std::nullopt);
+        body += ",\"storeCredit\":";
+        body += ordered_json(moneyOfColumn(sqlite3_column_double(row, 11)).dollars()).dump();
+        body += ",\"pointsBalance\":";
+        body += std::to_string(points);
+        body += ",\"pointsBalanceValue\":";
+        body += ordered_json(pricing::pointsValue(points, redeemRate)).dump();
+        body += ",\"createdAt\":";
+        appendJsonText(body, times.text(db::DateTime::fromSecsSinceEpoch(sqlite3_column_int64(row, 12))));
+        body += ",\"nextAppointmentAt\":";
+        appendJsonTextOrNull(body, nextAt == next.end() ? std::nullopt
+                                                        : std::optional<std::string>(times.text(
+                                                              db::DateTime::fromSecsSinceEpoch(nextAt->second))));
+        body += ",\"tier\":";
+        body += tier ? tierText.at(tier->id) : std::string("null");
+        body += ",\"alertCount\":";
+        body += std::to_string(alert == alerts.end() ? 0 : alert->second.count());
+        body += '}';
     }
     body += ']';
     HttpResponse reply;
