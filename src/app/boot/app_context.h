@@ -15,6 +15,9 @@ namespace glimmerpad {
 class KitDialogs;
 struct ScreenServices;
 }
+namespace glimmerpad::customers {
+class CustomerDialogPorts;
+}
 namespace glimmerpad::data {
 class DomainBus;
 }
@@ -158,6 +161,8 @@ inline constexpr Provider<printing::ReceiptServiceProvider*> receiptService{"rec
 inline constexpr Provider<router::AppRouter*> appRouter{"appRouterProvider"};
 inline constexpr Provider<router::StaffSessionGate*> staffSession{"staffSessionProvider"};
 inline constexpr Provider<KitDialogs*> kitDialogs{"kitDialogsProvider"};
+// The shared customer dialogs (add customer, same phone, the alert chain).
+inline constexpr Provider<customers::CustomerDialogPorts*> customerDialogs{"customerDialogsProvider"};
 // What every screen's view-model is given, and what the staff screens are given besides.
 inline constexpr Provider<std::shared_ptr<const ScreenServices>> screenServices{"screenServicesProvider"};
 inline constexpr Provider<std::shared_ptr<const staff::StaffScreenServices>> staffScreenServices{"staffScreenServicesProvider"};

@@ -1,5 +1,6 @@
 #include "app/boot/composition_root.h"
 
+#include "app/boot/modules/customers_module.h"
 #include "app/boot/modules/device_module.h"
 #include "app/boot/modules/identity_module.h"
 #include "app/boot/modules/network_module.h"
@@ -203,6 +204,8 @@ QCoro::Task<bool> CompositionRoot::start() {
     shell_ = &add<ShellModule>();
     shell_->buildDialogs(*device_, *network_, *obs_, env_.timers,
                          ShellModule::EngineKit{env_.toast, env_.localizations});
+    customers_ = &add<CustomersModule>();
+    customers_->build(*network_, *obs_, *shell_);
     staff_ = &add<StaffModule>();
     StaffModule::Inputs staffIn;
     staffIn.gate = env_.staffSession;

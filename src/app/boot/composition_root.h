@@ -75,6 +75,7 @@ class IdentityModule;
 class NetworkModule;
 class ObservabilityModule;
 class PrintingModule;
+class CustomersModule;
 class ServerModule;
 class ShellModule;
 class SignInModule;
@@ -220,6 +221,7 @@ private:
     NetworkModule* network_ = nullptr;
     SyncModule* sync_ = nullptr;
     PrintingModule* printing_ = nullptr;
+    CustomersModule* customers_ = nullptr;
     ShellModule* shell_ = nullptr;
     StaffModule* staff_ = nullptr;
     bool shutDown_ = false;

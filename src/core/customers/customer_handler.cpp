@@ -41,7 +41,7 @@ CustomerHandler::CustomerHandler(const RouteDeps& deps)
 
 void CustomerHandler::mount(Router& router) {
     router.get("/api/customers", [this](HttpRequest& q) { return guarded(q, [&] { return search(q); }); });
-    router.post("/api/customers", synced(Router::wrap([this](HttpRequest& q) {
+    router.post("/api/customers", synced(Handler([this](HttpRequest& q) {
                                              return guarded(q, [&] {
                                                  // A stale token is refused before a stored answer is replayed.
                                                  customerWriteActor(q, tokens_);

@@ -72,10 +72,10 @@ CustomerNotesHandler::CustomerNotesHandler(const RouteDeps& deps)
 void CustomerNotesHandler::mount(Router& r) {
     using Route = HttpResponse (CustomerNotesHandler::*)(HttpRequest&);
     const auto route = [this](Route fn) {
-        return Router::wrap([this, fn](HttpRequest& q) { return guarded(q, [&] { return (this->*fn)(q); }); });
+        return Handler([this, fn](HttpRequest& q) { return guarded(q, [&] { return (this->*fn)(q); }); });
     };
     r.get("/api/customers/<id>/notes", route(&CustomerNotesHandler::list));
-    r.post("/api/customers/<id>/notes", synced(Router::wrap([this](HttpRequest& q) {
+    r.post("/api/customers/<id>/notes", synced(Handler([this](HttpRequest& q) {
                                                    return guarded(q, [&] {
                                                        // A stale token is refused before a stored answer is replayed.
                                                        customerWriteActor(q, tokens_);

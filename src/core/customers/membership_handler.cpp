@@ -109,7 +109,7 @@ MembershipHandler::MembershipHandler(const RouteDeps& deps)
 void MembershipHandler::mount(Router& r) {
     using Route = HttpResponse (MembershipHandler::*)(HttpRequest&);
     const auto read = [this](Route route) {
-        return Router::wrap([this, route](HttpRequest& q) { return guarded(q, [&] { return (this->*route)(q); }); });
+        return Handler([this, route](HttpRequest& q) { return guarded(q, [&] { return (this->*route)(q); }); });
     };
     const auto write = [this, read](Route route) { return synced(read(route), syncNow_); };
     r.get("/api/customers/membership", read(&MembershipHandler::listWithMembership));
@@ -117,7 +117,7 @@ void MembershipHandler::mount(Router& r) {
     r.get("/api/customers/<id>/spend-summary", read(&MembershipHandler::spendSummary));
     r.get("/api/customers/<id>/visits", read(&MembershipHandler::visits));
     r.get("/api/customers/<id>/tier", read(&MembershipHandler::customerTier));
-    r.post("/api/customers/<id>/store-credit", synced(Router::wrap([this](HttpRequest& q) {
+    r.post("/api/customers/<id>/store-credit", synced(Handler([this](HttpRequest& q) {
                                                           return guarded(q, [&] {
                                                               IdempotentCommandOptions options;
                                                               options.permission = Permission::manageGiftCards;

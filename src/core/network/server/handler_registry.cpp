@@ -4,6 +4,7 @@
 #include "core/admin/obs_handler.h"
 #include "core/appointments/appointment_handler.h"
 #include "core/bells/notifications_handler.h"
+#include "core/booking/pending_reschedule.h"
 #include "core/catalogue/product_handler.h"
 #include "core/catalogue/reference_type_handlers.h"
 #include "core/catalogue/service_add_on_handler.h"
@@ -108,6 +109,14 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         appointments.openSession = [sessions](db::AppDatabase&, const QDateTime&) -> std::optional<std::int64_t> {
             const auto open = sessions->currentOpenSession();
             return open ? std::optional<std::int64_t>(open->id) : std::nullopt;
+        };
+        // Customers' online reschedule requests wait on time changes and close with the appointment.
+        appointments.reschedulePending = [](db::AppDatabase& db, std::int64_t appointmentId) {
+            return booking::pendingRescheduleFor(db, appointmentId).has_value();
+        };
+        appointments.closePendingRescheduleOnStatus = [](db::AppDatabase& db, const std::vector<std::int64_t>& ids,
+                                                         const std::string& status, const QDateTime&) {
+            booking::closePendingRescheduleOnStatus(db, ids, status);
         };
         set.appointments = &router.mount<AppointmentHandler>(routes, std::move(appointments));
     }

@@ -15,7 +15,7 @@ namespace glimmerpad::customers {
 namespace {
 
 QString samePhoneText(const char* en, const char* hant, const char* hans) {
-    return AppLocalizations::instance().tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
+    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
 }
 
 // The dialog's texts in the active language.

@@ -1,4 +1,3 @@
-#include "app/theme/theme_controller.h"
 #include "core/network/client/api_client.h"
 #include "core/network/store_fixture.h"
 #include "features/customers/data/customer_dialog_source.h"
@@ -24,8 +23,7 @@ namespace {
 class CustomerDialogPortsScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        ThemeController::instance().setAnimateChanges(false);
-        AppLocalizations::instance().setLanguage(AppLanguage::English);
+        setActiveLanguage(AppLanguage::English);
         ASSERT_TRUE(harness.loadBlank());
         dialogs.emplace([this] { return harness.view().contentItem(); }, harness.view().engine());
         network::Headers headers;
@@ -131,7 +129,7 @@ TEST_F(CustomerDialogPortsScreen, AFailedLookUpSavesAnywayAndAFailedSaveIsReport
 }
 
 TEST_F(CustomerDialogPortsScreen, CancellingTheSamePhoneQuestionKeepsTheFormAndADifferentPersonIsAdded) {
-    AppLocalizations::instance().setLanguage(AppLanguage::TraditionalChinese);
+    setActiveLanguage(AppLanguage::TraditionalChinese);
     const std::int64_t ann = customer("Ann Lee", "5551234567");
     std::unique_ptr<AddCustomerDialogModel> vm(ports->newAddCustomerDialog());
     QSignalSpy finished(vm.get(), &AddCustomerDialogModel::finished);
