@@ -4,10 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QSaveFile>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <set>
 
 namespace glimmerpad::db {
 
@@ -65,6 +68,28 @@ std::array<std::string, kDefaultStaffCount> parseDefaultStaffPins(const std::str
                 refuse(source, "repeats a PIN: PINs " + std::to_string(i + 1) + " and " + std::to_string(j + 1) +
                                    " are the same.");
     return pins;
+}
+
+std::array<std::string, kDefaultStaffCount> makeDefaultStaffPins() {
+    std::array<std::string, kDefaultStaffCount> pins;
+    std::set<std::string> used;
+    for (auto& pin : pins) {
+        do
+            pin = QString::number(QRandomGenerator::system()->bounded(10000)).rightJustified(4, u'0').toStdString();
+        while (!used.insert(pin).second);
+    }
+    return pins;
+}
+
+void writeDefaultStaffPins(const QString& configPath, const std::array<std::string, kDefaultStaffCount>& pins) {
+    const std::string text = nlohmann::json{{"defaultStaffPins", pins}}.dump() + "\n";
+    QSaveFile file(configPath);
+    // The temporary file takes the owner-only mode before a PIN is written into it, and the rename
+    // keeps that mode, so no other user can read the PINs at any moment.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit())
+        throw FirstRunConfigError("The first-run configuration " + configPath.toStdString() +
+                                  " cannot be written: " + file.errorString().toStdString() + ".");
 }
 
 } // namespace glimmerpad::db

@@ -37,4 +37,12 @@ std::array<std::string, kDefaultStaffCount> loadDefaultStaffPins(const QString& 
 // The same checks over the JSON text of a configuration; `source` names it in messages.
 std::array<std::string, kDefaultStaffCount> parseDefaultStaffPins(const std::string& json, const QString& source);
 
+// Six different four-digit PINs drawn from the system's secure random source.
+std::array<std::string, kDefaultStaffCount> makeDefaultStaffPins();
+
+// Writes a configuration holding these PINs to configPath, in one step and readable by the owner
+// alone. Throws FirstRunConfigError when the file cannot be written; a file that was there before is
+// then as it was.
+void writeDefaultStaffPins(const QString& configPath, const std::array<std::string, kDefaultStaffCount>& pins);
+
 } // namespace glimmerpad::db

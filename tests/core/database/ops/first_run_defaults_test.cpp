@@ -14,7 +14,14 @@
 #include "support/temp_dir.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+
+#include <nlohmann/json.hpp>
+
+#include <set>
+
+#include <sys/stat.h>
 
 using namespace glimmerpad::db;
 using glimmerpad::test::StoreTest;
@@ -270,4 +277,36 @@ TEST(FirstRunConfig, LivesInTheApplicationDataDirectory) {
         qputenv("GLIMMERPAD_DATA_DIR", before);
     EXPECT_EQ(path, dir.file("first_run.json"));
     EXPECT_EQ(db->staff().countWhere(Where::all()), 6);
+}
+
+TEST(FirstRunConfig, MadePinsAreSixDifferentFourDigitTexts) {
+    std::set<std::string> seen;
+    bool leadingZero = false;
+    for (int draw = 0; draw < 200; ++draw) {
+        const auto pins = makeDefaultStaffPins();
+        // The file's own checks: six different texts of exactly four digits.
+        EXPECT_NO_THROW(parseDefaultStaffPins(nlohmann::json{{"defaultStaffPins", pins}}.dump(), "made"));
+        for (const auto& pin : pins) {
+            seen.insert(pin);
+            leadingZero = leadingZero || pin.front() == '0';
+        }
+    }
+    EXPECT_TRUE(leadingZero) << "PINs below 1000 keep their leading zeros";
+    EXPECT_GT(seen.size(), 900u) << "drawn, not repeated";
+}
+
+TEST(FirstRunConfig, WrittenPinsAreReadableByTheOwnerAloneWhateverTheUmask) {
+    TempDir dir;
+    const QString path = dir.file("first_run.json");
+    const mode_t umaskBefore = ::umask(0);
+    writeDefaultStaffPins(path, kPins);
+    ::umask(umaskBefore);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
+    EXPECT_EQ(loadDefaultStaffPins(path), kPins);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"first_run.json"})
+        << "no temporary file is left beside it";
+
+    EXPECT_THROW(writeDefaultStaffPins(dir.file("missing/first_run.json"), kPins), FirstRunConfigError);
 }
