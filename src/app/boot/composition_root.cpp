@@ -28,6 +28,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <cstdio>
+
 Q_LOGGING_CATEGORY(lcStartup, "glimmerpad.startup")
 
 namespace glimmerpad::boot {
@@ -36,9 +38,16 @@ RootEnvironment RootEnvironment::fromProcess(HostBridge& bridge) {
     RootEnvironment env;
     env.bridge = &bridge;
     // GLIMMERPAD_DEMO_STORE=1 (scripts/run.sh --demo): a store without staff that has not been
-    // onboarded becomes the demonstration store before anything reads it.
+    // onboarded becomes the demonstration store before anything reads it. PINs made for it are told
+    // to the person at the console, once, and never to the log.
     env.database.seedDemonstrationStore = [](db::AppDatabase& database) -> QCoro::Task<> {
-        co_await db::seedDemoStoreOnStartIfAsked(database);
+        const QString configPath = db::firstRunConfigPath();
+        const db::DemoStartOutcome outcome = co_await db::seedDemoStoreOnStartIfAsked(database, configPath);
+        if (outcome.newPins) {
+            const std::string notice = db::demoStaffPinsNotice(*outcome.newPins, configPath);
+            std::fwrite(notice.data(), 1, notice.size(), stdout);
+            std::fflush(stdout);
+        }
     };
     if (const QString bind = qEnvironmentVariable("GLIMMERPAD_API_BIND"); !bind.isEmpty())
         env.server.bindAddress = bind.toStdString();

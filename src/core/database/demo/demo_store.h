@@ -4,9 +4,15 @@
 // and behind the start-up option `GLIMMERPAD_DEMO_STORE=1` (scripts/run.sh --demo), so that the
 // program can be tried without the maker's cloud.
 
+#include "core/database/ops/first_run_config.h"
+
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QString>
+
+#include <array>
+#include <optional>
+#include <string>
 
 namespace glimmerpad::db {
 
@@ -23,9 +29,22 @@ void seedDemoStore(AppDatabase& db, DemoRandom& random, const QDateTime& now, co
 bool seedDemoStoreIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& now,
                           const QString& firstRunConfigPath = {});
 
+struct DemoStartOutcome {
+    bool seeded = false;
+    // The PINs this start made for the default staff, in their order, when there was no first-run
+    // configuration to take them from. Besides that file, only the console is shown them, once.
+    std::optional<std::array<std::string, kDefaultStaffCount>> newPins;
+};
+
 // Start-up: when GLIMMERPAD_DEMO_STORE is "1", posts seedDemoStoreIfEmpty (an unseeded generator, the
 // current time) to the store thread, ahead of every statement posted after it, and logs the outcome.
-// Completes with true when it seeded; never throws (a failure is logged and the store stays as it was).
-QCoro::Task<bool> seedDemoStoreOnStartIfAsked(AppDatabase& db);
+// A new store without a first-run configuration gets one of random PINs, readable by the owner alone;
+// a configuration that exists is used as it is. The path is read before the first suspension only;
+// empty means first_run.json of the application data directory. Never throws: a failure is logged,
+// the store stays as it was, and a configuration this start wrote is removed again.
+QCoro::Task<DemoStartOutcome> seedDemoStoreOnStartIfAsked(AppDatabase& db, const QString& firstRunConfigPath);
+
+// What the console shows of new PINs: one line per default staff member, "Admin (owner): 4821".
+std::string demoStaffPinsNotice(const std::array<std::string, kDefaultStaffCount>& pins, const QString& configPath);
 
 } // namespace glimmerpad::db

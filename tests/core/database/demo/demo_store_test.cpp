@@ -11,6 +11,9 @@
 #include "demo_fixture.h"
 #include "wait.h"
 
+#include <QCryptographicHash>
+#include <QFileInfo>
+
 #include <functional>
 
 using namespace glimmerpad::db;
@@ -96,18 +99,65 @@ TEST(DemoStoreAtStart, LoadsOnlyWhenAskedAndOnlyANewStore) {
     };
 
     qunsetenv(kDemoStoreVariable);
-    EXPECT_FALSE(glimmerpad::test::waitFor(seedDemoStoreOnStartIfAsked(store)));
+    EXPECT_FALSE(glimmerpad::test::waitFor(seedDemoStoreOnStartIfAsked(store, QString())).seeded);
     EXPECT_EQ(staff(), 0) << "without the variable the store stays new";
 
     qputenv(kDemoStoreVariable, "1");
-    EXPECT_TRUE(glimmerpad::test::waitFor(seedDemoStoreOnStartIfAsked(store), 30000));
+    const DemoStartOutcome loaded = glimmerpad::test::waitFor(seedDemoStoreOnStartIfAsked(store, QString()), 30000);
+    EXPECT_TRUE(loaded.seeded);
+    EXPECT_FALSE(loaded.newPins) << "the owner's configuration is used";
     EXPECT_EQ(staff(), 6);
     EXPECT_EQ(glimmerpad::test::waitFor(store.run([](AppDatabase& db) {
                   return AppSettingsStore(db).getOr(FlagSetting{"onboarding_complete"}, false);
               })),
               true);
-    EXPECT_FALSE(glimmerpad::test::waitFor(seedDemoStoreOnStartIfAsked(store), 30000)) << "the next start finds staff";
+    EXPECT_FALSE(glimmerpad::test::waitFor(seedDemoStoreOnStartIfAsked(store, QString()), 30000).seeded)
+        << "the next start finds staff";
 
     qunsetenv(kDemoStoreVariable);
     qunsetenv("GLIMMERPAD_DATA_DIR");
+}
+
+// Without a first-run configuration, start-up makes the PINs, but only for a store it then loads.
+TEST(DemoStoreAtStart, MakesAConfigurationOnlyForAStoreItLoads) {
+    struct Case {
+        const char* name;
+        std::function<void(AppDatabase&)> prepare;
+        bool seeded;
+    };
+    const Case cases[] = {
+        {"a new store", [](AppDatabase&) {}, true},
+        {"a store with staff", [](AppDatabase& db) { db.execute("INSERT INTO staff (name, pin) VALUES ('Own', 'x')"); },
+         false},
+        {"loading fails after the configuration was written",
+         // A late seed's table is gone: the whole load rolls back.
+         [](AppDatabase& db) { db.execute("DROP TABLE gift_card_transactions"); }, false},
+    };
+    qputenv(kDemoStoreVariable, "1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString config = dir.file(QStringLiteral("first_run.json"));
+        AppDatabase store(AppDatabase::Options{dir.file(QStringLiteral("glimmerpad.db"))});
+        glimmerpad::test::waitFor(store.run([&c](AppDatabase& db) { c.prepare(db); }));
+
+        const DemoStartOutcome outcome = glimmerpad::test::waitFor(seedDemoStoreOnStartIfAsked(store, config), 30000);
+        EXPECT_EQ(outcome.seeded, c.seeded);
+        EXPECT_EQ(outcome.newPins.has_value(), c.seeded) << "PINs are shown only for a store that holds them";
+        EXPECT_EQ(QFileInfo::exists(config), c.seeded) << "no configuration is left that no staff member holds";
+        if (!c.seeded)
+            continue;
+        EXPECT_EQ(loadDefaultStaffPins(config), *outcome.newPins);
+        const auto adminPin = glimmerpad::test::waitFor(store.run(
+            [](AppDatabase& db) { return db.staff().selectOne(Where("name = ?", {std::string("Admin")}))->pin; }));
+        EXPECT_EQ(adminPin, QCryptographicHash::hash(QByteArray::fromStdString(outcome.newPins->at(0)),
+                                                     QCryptographicHash::Sha256)
+                                .toHex()
+                                .toStdString());
+        const std::string notice = demoStaffPinsNotice(*outcome.newPins, config);
+        EXPECT_NE(notice.find("  Admin (owner): " + outcome.newPins->at(0) + "\n"), std::string::npos) << notice;
+        EXPECT_NE(notice.find("  Owen Lindqvist (receptionist): " + outcome.newPins->at(5) + "\n"), std::string::npos)
+            << notice;
+    }
+    qunsetenv(kDemoStoreVariable);
 }
