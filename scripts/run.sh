@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset dev
 cmake --build --preset dev -j "$(nproc)" --target glimmerpad
-# --demo: a new store (no staff, onboarding not finished) becomes the demonstration store.
+# --demo: a new store (no staff, onboarding not finished) becomes the demonstration store; without a
+# first_run.json the program makes the staff PINs and prints them once.
 args=()
 for arg in "$@"; do
   if [ "$arg" = "--demo" ]; then export GLIMMERPAD_DEMO_STORE=1; else args+=("$arg"); fi
