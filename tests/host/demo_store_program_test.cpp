@@ -78,14 +78,15 @@ std::vector<std::pair<std::string, std::string>> printedPins(const QByteArray& c
     return pins;
 }
 
-// Every file the program keeps in the data directory beside the store and the PIN file: its event
-// files, trails and preferences.
+// Every file the program keeps in the data directory beside the store, the PIN file and its key
+// material: its event files, trails and preferences.
 std::vector<QString> programFiles(const QString& dataDir) {
     std::vector<QString> files;
     for (QDirIterator it(dataDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
         const QString path = it.next();
         const QString name = QFileInfo(path).fileName();
-        if (name != QLatin1String("first_run.json") && !name.startsWith(QLatin1String("glimmerpad.db")))
+        if (name != QLatin1String("first_run.json") && name != QLatin1String("secure_store.json") &&
+            !name.startsWith(QLatin1String("glimmerpad.db")))
             files.push_back(path);
     }
     return files;
