@@ -14,13 +14,13 @@ namespace {
 CheckoutPricingInput thirtyLineCart() {
     CheckoutPricingInput in;
     for (int i = 0; i < 20; ++i) {
-        in.serviceLinePrices.push_back(25.00 + 3.37 * i);
+        in.serviceLinePrices.push_back(glimmerpad::Money::fromDollarsChecked(25.00 + 3.37 * i));
     }
     for (int i = 0; i < 10; ++i) {
-        in.productLinePrices.push_back((8.99 + 1.25 * i) * (1 + i % 3));
+        in.productLinePrices.push_back(glimmerpad::Money::fromDollarsChecked((8.99 + 1.25 * i) * (1 + i % 3)));
     }
     in.tierDiscountRate = 0.10;
-    in.manualDiscountAmount = 12.34;
+    in.manualDiscountAmount = glimmerpad::Money::fromCents(1234);
     in.serviceTaxRate = 0.0825;
     in.productTaxRate = 0.07;
     in.tipBaseIncludesTax = true;
@@ -46,11 +46,11 @@ void BM_EvaluateThreeTenderLegs(benchmark::State& state) {
     const std::vector<TenderLegInput> legs{
         {50.00, StoredValueCard{80.00, std::nullopt, 4, StoredValueTender::giftCard}, "gift_card", std::nullopt},
         {100.00, std::nullopt, "credit_card", std::nullopt},
-        {q.amountDue - 150.00, std::nullopt, "cash", 1000.00},
+        {q.amountDue.dollars() - 150.00, std::nullopt, "cash", 1000.00},
     };
     for (auto _ : state) {
-        TenderEvaluation e = evaluateTender(legs, PricingAdjustmentMode::surcharge, false, q.adjustableBase,
-                                            q.amountDue, 0.03, q.tipAmount, q.total);
+        TenderEvaluation e = evaluateTender(legs, PricingAdjustmentMode::surcharge, false, q.adjustableBase.dollars(),
+                                            q.amountDue.dollars(), 0.03, q.tipAmount.dollars(), q.total.dollars());
         benchmark::DoNotOptimize(e);
     }
 }

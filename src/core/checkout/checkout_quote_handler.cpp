@@ -43,7 +43,7 @@ bool quoteTaxExempt(const JsonBody& body) {
 }
 
 bool quoteSellsPrepaid(const pricing::CheckoutQuote& q) {
-    return q.giftCardSubtotal > 0 || q.packageSubtotal > 0 || q.taxablePackageSubtotal > 0;
+    return q.giftCardSubtotal.isPositive() || q.packageSubtotal.isPositive() || q.taxablePackageSubtotal.isPositive();
 }
 
 } // namespace
@@ -79,14 +79,16 @@ CheckoutQuoteHandler::sourceFromBody(const HttpRequest& request, const JsonBody&
         for (const auto& s : db_.ticketServices().select(db::Where("ticket_id = ?", {*ticketId}), "ORDER BY id")) {
             const bool redeemed = s.customerPackageId.has_value() || s.voucherId.has_value();
             source.serviceRedemptions.push_back({redeemed, s.price, s.serviceId});
-            source.redeemedPrices.push_back({redeemed, s.preRedeemPrice, s.price});
+            source.redeemedPrices.push_back(
+                {redeemed, s.preRedeemPrice ? std::optional(Money::fromDollarsChecked(*s.preRedeemPrice)) : std::nullopt,
+                 Money::fromDollarsChecked(s.price)});
         }
         source.collectedTicketId = collectedFrom && !keepTicket ? collectedFrom : ticketId;
         const bool sellsCertificate = !source.buckets.voucherLineIds.empty();
         if (sellsCertificate) {
             const bool services = !source.buckets.serviceLineIds.empty();
             const bool products = !source.buckets.productLineIds.empty();
-            const bool others = services || products || source.buckets.giftCards > 0 ||
+            const bool others = services || products || source.buckets.giftCards.isPositive() ||
                                 db_.ticketGiftCards().countWhere(db::Where("ticket_id = ?", {*ticketId})) > 0 ||
                                 db_.ticketPackages().countWhere(db::Where("ticket_id = ?", {*ticketId})) > 0;
             source.sellsCertificate = true;
@@ -135,7 +137,7 @@ CheckoutQuoteHandler::priceFromBody(const JsonBody& body, const Source& source) 
             totalSpend = customer->totalSpend;
         }
     }
-    double manualDiscount = 0;
+    Money manualDiscount;
     if (const auto discount = body.optionalObject("discount")) {
         const auto typeIt = discount->json().find("type");
         const auto type = typeIt != discount->json().end() && typeIt->is_string()
@@ -143,12 +145,14 @@ CheckoutQuoteHandler::priceFromBody(const JsonBody& body, const Source& source) 
                               : std::nullopt;
         if (!type)
             return HttpResponse::error(400, "invalid_discount_type");
-        double base = 0;
-        for (double p : source.buckets.serviceLinePrices)
+        Money base;
+        for (Money p : source.buckets.serviceLinePrices)
             base += p;
-        for (double p : source.buckets.productLinePrices)
+        for (Money p : source.buckets.productLinePrices)
             base += p;
-        manualDiscount = pricing::discountAmountFor(*type, base, optionalDollars(*discount, "value").value_or(0));
+        manualDiscount = *type == pricing::DiscountType::percent
+                             ? pricing::percentDiscountAmount(base, optionalDollars(*discount, "value").value_or(0))
+                             : pricing::fixedDiscountAmount(base, optionalMoney(*discount, "value").value_or(Money()));
     }
     const CheckoutCashierChoices choices = parseCheckoutCashierChoices(body, points, settings);
     const auto tierRate = verifiedTierDiscountRate(db_, choices.tierDiscountRate, totalSpend);
@@ -161,10 +165,10 @@ std::optional<HttpResponse> CheckoutQuoteHandler::certificateRefusal(const JsonB
                                                                      const pricing::CheckoutQuote& quote) {
     if (!source.certificateChecked)
         return std::nullopt;
-    bool discountAsked = quote.manualDiscountAmount > 0;
+    bool discountAsked = quote.manualDiscountAmount.isPositive();
     if (const auto discount = body.optionalObject("discount"))
         discountAsked = discountAsked || optionalDollars(*discount, "value").value_or(0) > 0;
-    if ((quote.tipAmount > 0 && source.certificateWithoutServices) ||
+    if ((quote.tipAmount.isPositive() && source.certificateWithoutServices) ||
         (discountAsked && source.certificateWithoutServicesOrProducts))
         return HttpResponse::error(409, "voucher_sale_locked");
     if (quoteTaxExempt(body) && source.mixesCertificate)
@@ -198,16 +202,16 @@ HttpResponse CheckoutQuoteHandler::quote(HttpRequest& request) {
     if (source.linePrices)
         reply["linePrices"] = *source.linePrices;
     if (source.commission)
-        reply["commissionPreview"] = commissionPreview(db_, *source.commission, q.effectiveDiscountAmount);
-    reply["netCollected"] = collected.netCollected;
-    reply["pointsAlreadyApplied"] = collected.pointsAlreadyApplied;
+        reply["commissionPreview"] = commissionPreview(db_, *source.commission, q.effectiveDiscountAmount.dollars());
+    reply["netCollected"] = collected.netCollected.dollars();
+    reply["pointsAlreadyApplied"] = collected.pointsAlreadyApplied.dollars();
     if (source.sellsCertificate)
         reply["sellsCertificate"] = true;
     if (source.mixesCertificate)
         reply["mixesCertificate"] = true;
-    const double packageCredit = pricing::packageCreditShown(source.redeemedPrices);
-    reply["packageCredit"] = packageCredit;
-    reply["displaySubtotal"] = round2(q.rawSubtotal + packageCredit);
+    const Money packageCredit = pricing::packageCreditShown(source.redeemedPrices);
+    reply["packageCredit"] = packageCredit.dollars();
+    reply["displaySubtotal"] = (q.rawSubtotal + packageCredit).dollars();
     const bool sellsPrepaid = quoteSellsPrepaid(q);
     if (const auto credit = customerStoreCredit(db_, source.customerId))
         reply["storeCredit"] = {{"balance", *credit},
@@ -291,7 +295,7 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
         anyValueCard = anyValueCard || leg.valueCardId.has_value();
         anyStoreCredit = anyStoreCredit || leg.storeCredit;
     }
-    const double amountDue = pricing::dollars(depositLeg ? pricing::cents(q.amountDue) : afterDeposit);
+    const double amountDue = depositLeg ? q.amountDue.dollars() : pricing::dollars(afterDeposit);
 
     std::map<std::int64_t, pricing::CheckoutValueCard> cards;
     if (anyValueCard)
@@ -349,8 +353,8 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
         inputs.push_back(std::move(in));
     }
 
-    const auto evaluation = pricing::evaluateTender(inputs, choice.mode, quoteSellsPrepaid(q), q.adjustableBase,
-                                                    amountDue, choice.rate, q.tipAmount, q.total);
+    const auto evaluation = pricing::evaluateTender(inputs, choice.mode, quoteSellsPrepaid(q), q.adjustableBase.dollars(),
+                                                    amountDue, choice.rate, q.tipAmount.dollars(), q.total.dollars());
     OJson reply;
     reply["mode"] = std::string(pricing::wireName(choice.mode));
     reply["rate"] = choice.rate;

@@ -8,6 +8,7 @@
 
 #include "core/network/http/json_body.h"
 #include "core/sales/checkout_pricing_sources.h"
+#include "core/utils/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,8 +19,8 @@ namespace glimmerpad::network {
 
 // A card terminal's result sent with a card leg.
 struct CheckoutCardResult {
-    std::optional<double> chargedAmount;
-    std::optional<double> tipAmount;
+    std::optional<Money> chargedAmount;
+    std::optional<Money> tipAmount;
     std::string merchantOrderNo; // empty when the terminal gave none
     std::string transType = "sale";
     // The terminal's own fields as text (a number as its JSON text); none when not sent.
@@ -29,13 +30,14 @@ struct CheckoutCardResult {
 
 struct CheckoutLeg {
     std::string method; // empty when not a text
-    double amount = 0;  // dollars as sent; 0 when missing
+    Money amount;       // 0 when missing
+    bool amountInWholeCents = true; // the amount as sent carried no fraction of a cent
     std::optional<std::string> code;
     std::optional<std::int64_t> customerPackageId;
     std::optional<std::int64_t> egiftDeductionId; // none when missing or no integer
     bool unbookedChargeSent = false;              // present and not null
     std::optional<std::int64_t> unbookedChargeId; // the integer sent, when it is one
-    std::optional<double> tendered;
+    std::optional<Money> tendered;
     std::optional<CheckoutCardResult> card; // "credit_card" legs only
 };
 
@@ -46,11 +48,11 @@ struct CheckoutTipShare {
 
 struct CheckoutRequest {
     std::vector<CheckoutLeg> legs;
-    double manualDiscount = 0;
+    Money manualDiscount;
     std::string discountSource;
     std::int64_t redeemPoints = 0;
     bool taxExempt = false;
-    std::optional<double> quotedTotal;
+    std::optional<Money> quotedTotal;
     std::optional<std::vector<CheckoutTipShare>> tipShares; // none: split by the rules
     std::optional<std::int64_t> checkoutStaffId;
     // The cashier's tip, points and tier choices; the points balance is set once the customer is read.

@@ -11,21 +11,6 @@ namespace glimmerpad::network {
 
 namespace {
 
-// Whole cents, half away from zero; never throws, unlike the shared rounding, for figures it rounds
-// after the amounts were checked.
-std::int64_t checkoutRuleCents(double dollars) {
-    return std::llround(dollars * 100.0);
-}
-
-double checkoutRuleRound2(double dollars) {
-    return static_cast<double>(checkoutRuleCents(dollars)) / 100.0;
-}
-
-bool checkoutRuleWholeCents(double value) {
-    const double scaled = value * 100.0;
-    return std::fabs(scaled - std::round(scaled)) < 0.000001;
-}
-
 // Shortest round-trip decimal form ("50", "50.1").
 std::string checkoutRuleDecimal(double value) {
     char buffer[64];
@@ -33,8 +18,8 @@ std::string checkoutRuleDecimal(double value) {
     return std::string(buffer, result.ptr);
 }
 
-db::Value<double> checkoutRulePositive(double value) {
-    return value > 0 ? db::Value<double>(value) : db::Value<double>::null();
+db::Value<double> checkoutRulePositive(Money value) {
+    return value.isPositive() ? db::Value<double>(value.dollars()) : db::Value<double>::null();
 }
 
 } // namespace
@@ -73,7 +58,7 @@ std::optional<CheckoutRefusal> checkoutRequestRefusal(const CheckoutRequest& req
             return leg.method == "gift_card" || leg.method == "egift_card";
         });
         bool invalid = giftLegs > 1 || std::any_of(request.legs.begin(), request.legs.end(), [](const CheckoutLeg& leg) {
-                           return leg.method == "egift_card" && !checkoutRuleWholeCents(leg.amount);
+                           return leg.method == "egift_card" && !leg.amountInWholeCents;
                        });
         if (preflight)
             invalid = invalid || egiftIds.size() != 1 || egiftIds.front().has_value();
@@ -88,7 +73,7 @@ std::optional<CheckoutRefusal> checkoutRequestRefusal(const CheckoutRequest& req
     for (const auto& leg : request.legs) {
         if (leg.method == "gift_card")
             continue;
-        if (leg.amount < 0 || (isStoredValueTender(leg.method) && leg.amount <= 0))
+        if (leg.amount.isNegative() || (isStoredValueTender(leg.method) && !leg.amount.isPositive()))
             return CheckoutRefusal{409, "payment_amount_invalid"};
     }
     return std::nullopt;
@@ -98,7 +83,7 @@ std::optional<CheckoutRefusal> depositLegRefusal(const DepositCredit& credit, co
     std::vector<std::int64_t> depositLegCents;
     for (const auto& leg : legs)
         if (leg.method == "online_deposit")
-            depositLegCents.push_back(checkoutRuleCents(leg.amount));
+            depositLegCents.push_back(leg.amount.cents());
     switch (credit.kind) {
     case DepositCreditKind::credit:
         if (credit.creditedCents > 0 ? depositLegCents.size() != 1 || depositLegCents.front() != credit.creditedCents
@@ -122,33 +107,34 @@ TenderPlan planTenders(const CheckoutRequest& request, const pricing::CheckoutQu
     std::vector<pricing::TenderLegAmount> amounts;
     for (const auto& leg : request.legs) {
         plan.totalPaid += leg.amount;
-        if (leg.method != "online_deposit" && leg.amount > 0)
+        if (leg.method != "online_deposit" && leg.amount.isPositive())
             paidLegs.push_back(&leg);
-        amounts.push_back({leg.amount, leg.method});
+        amounts.push_back({leg.amount.dollars(), leg.method});
     }
-    plan.adjusted =
-        pricing::adjustTenders(amounts, choice.mode, quote.adjustableBase, choice.rate, quote.tipAmount, quote.total);
+    plan.adjusted = pricing::adjustTenders(amounts, choice.mode, quote.adjustableBase.dollars(), choice.rate,
+                                           quote.tipAmount.dollars(), quote.total.dollars());
     // One paid leg carries the whole tip, up to its amount.
-    std::optional<double> singleLegTip;
+    std::optional<Money> singleLegTip;
     if (paidLegs.size() == 1)
-        singleLegTip = std::min(quote.tipAmount, paidLegs.front()->amount);
+        singleLegTip = min(quote.tipAmount, paidLegs.front()->amount);
 
     for (std::size_t i = 0; i < request.legs.size(); ++i) {
         const CheckoutLeg& leg = request.legs[i];
         PlannedTender out;
         out.method = leg.method;
-        out.amount = leg.method == "online_deposit" ? static_cast<double>(credit.creditedCents) / 100.0 : leg.amount;
-        out.adjustment = plan.adjusted.legs.at(i).adjustment;
+        out.amount = leg.method == "online_deposit" ? Money::fromCents(credit.creditedCents) : leg.amount;
+        out.adjustment = Money::fromDollarsChecked(plan.adjusted.legs.at(i).adjustment);
         if (leg.card && leg.card->chargedAmount) {
-            const double charged = *leg.card->chargedAmount;
-            const double charge = plan.adjusted.legs.at(i).charge;
-            if (std::fabs(charged - charge) > 0.005) {
-                const double corrected = checkoutRuleRound2(charged - out.amount);
-                const std::string note = "terminal charged " + checkoutRuleDecimal(charged) + " but server computed " +
-                                         checkoutRuleDecimal(charge) + " for this credit_card leg (bill-space amount=" +
-                                         checkoutRuleDecimal(out.amount) + ") — adjustment corrected from " +
-                                         checkoutRuleDecimal(out.adjustment) + " to " + checkoutRuleDecimal(corrected) +
-                                         " to record the real charge; needs manual review.";
+            const Money charged = *leg.card->chargedAmount;
+            const Money charge = Money::fromDollarsChecked(plan.adjusted.legs.at(i).charge);
+            if (charged != charge) {
+                const Money corrected = charged - out.amount;
+                const std::string note =
+                    "terminal charged " + checkoutRuleDecimal(charged.dollars()) + " but server computed " +
+                    checkoutRuleDecimal(charge.dollars()) + " for this credit_card leg (bill-space amount=" +
+                    checkoutRuleDecimal(out.amount.dollars()) + ") — adjustment corrected from " +
+                    checkoutRuleDecimal(out.adjustment.dollars()) + " to " + checkoutRuleDecimal(corrected.dollars()) +
+                    " to record the real charge; needs manual review.";
                 out.mismatchNote = note;
                 plan.mismatchNotes.push_back(note);
                 plan.terminalCorrections += corrected - out.adjustment;
@@ -156,7 +142,7 @@ TenderPlan planTenders(const CheckoutRequest& request, const pricing::CheckoutQu
             }
         }
         if (leg.card) {
-            out.cardAmount = checkoutRuleRound2(out.amount + out.adjustment);
+            out.cardAmount = out.amount + out.adjustment;
             out.cardTip = leg.card->tipAmount ? leg.card->tipAmount : singleLegTip;
         }
         plan.legs.push_back(std::move(out));
@@ -182,11 +168,15 @@ db::TicketsCompanion completedTicketValues(const TicketCompletionInput& in) {
     db::TicketsCompanion row;
     row.status = std::string("completed");
     row.updatedAt = in.now;
-    row.subtotal = quote.discountedServicesSubtotal;
-    row.tax = quote.tax;
-    row.packageTax = in.taxablePackageLines ? db::Value<double>(quote.packageTax) : db::Value<double>::null();
-    row.surcharge = checkoutRuleRound2(ticket.surcharge + tenders.adjusted.surcharge + tenders.terminalCorrections);
-    row.cashDiscount = checkoutRuleRound2(ticket.cashDiscount + tenders.adjusted.cashDiscount);
+    row.subtotal = quote.discountedServicesSubtotal.dollars();
+    row.tax = quote.tax.dollars();
+    row.packageTax = in.taxablePackageLines ? db::Value<double>(quote.packageTax.dollars()) : db::Value<double>::null();
+    row.surcharge = (Money::fromDollarsChecked(ticket.surcharge) + Money::fromDollarsChecked(tenders.adjusted.surcharge) +
+                     tenders.terminalCorrections)
+                        .dollars();
+    row.cashDiscount =
+        (Money::fromDollarsChecked(ticket.cashDiscount) + Money::fromDollarsChecked(tenders.adjusted.cashDiscount))
+            .dollars();
     row.taxRatePercent = settings.taxRate * 100;
     row.serviceTaxRatePercent = settings.serviceTaxRate * 100;
     row.productTaxRatePercent = settings.productTaxRate * 100;
@@ -197,8 +187,8 @@ db::TicketsCompanion completedTicketValues(const TicketCompletionInput& in) {
                                       ? db::Value<double>(in.choice.rate * 100)
                                       : db::Value<double>(ticket.cashDiscountRatePercent);
     row.paymentMismatchNote = db::Value<std::string>(note);
-    row.tip = quote.tipAmount;
-    row.total = quote.total;
+    row.tip = quote.tipAmount.dollars();
+    row.total = quote.total.dollars();
     row.productsSubtotal = checkoutRulePositive(quote.discountedProductsSubtotal);
     row.giftCardSubtotal = checkoutRulePositive(in.giftCardSaleTotal);
     row.packageSubtotal = checkoutRulePositive(in.packageSaleTotal);
@@ -210,9 +200,9 @@ db::TicketsCompanion completedTicketValues(const TicketCompletionInput& in) {
     return row;
 }
 
-std::optional<CheckoutRefusal> checkoutPointsRefusal(std::int64_t balance, std::int64_t redeemed, double value,
-                                                     double total) {
-    if (balance < redeemed || value > total + 1e-9)
+std::optional<CheckoutRefusal> checkoutPointsRefusal(std::int64_t balance, std::int64_t redeemed, Money value,
+                                                     Money total) {
+    if (balance < redeemed || value > total)
         return CheckoutRefusal{409, "insufficient_points"};
     return std::nullopt;
 }

@@ -50,23 +50,23 @@ std::optional<CheckoutRefusal> depositLegRefusal(const DepositCredit& credit, co
 // One leg as it is booked.
 struct PlannedTender {
     std::string method;
-    double amount = 0;     // the bill paid; a deposit leg pays the booking's credit
-    double adjustment = 0; // surcharge (+) or cash discount (−)
+    Money amount;     // the bill paid; a deposit leg pays the booking's credit
+    Money adjustment; // surcharge (+) or cash discount (−)
     std::optional<std::string> mismatchNote;
-    double cardAmount = 0;             // what the card was charged, with a terminal result
-    std::optional<double> cardTip;     // the tip its card row carries
+    Money cardAmount;             // what the card was charged, with a terminal result
+    std::optional<Money> cardTip; // the tip its card row carries
 };
 
 struct TenderPlan {
     std::vector<PlannedTender> legs; // in request order
     pricing::TenderAdjustment adjusted;
-    double totalPaid = 0;            // every leg's amount as sent, deposit legs included
-    double terminalCorrections = 0;  // what the terminals charged beyond the server's adjustments
+    Money totalPaid;           // every leg's amount as sent, deposit legs included
+    Money terminalCorrections; // what the terminals charged beyond the server's adjustments
     std::vector<std::string> mismatchNotes;
 };
 
-// The legs priced for the store's surcharge or cash discount. A card leg whose terminal charged more
-// than half a cent away from the server's figure keeps the terminal's charge and a note for review.
+// The legs priced for the store's surcharge or cash discount. A card leg whose terminal charged another
+// amount than the server's figure, to the cent, keeps the terminal's charge and a note for review.
 TenderPlan planTenders(const CheckoutRequest& request, const pricing::CheckoutQuote& quote,
                        const DepositCredit& credit, const pricing::AdjustmentChoice& choice);
 
@@ -80,8 +80,8 @@ struct TicketCompletionInput {
     pricing::AdjustmentChoice choice;
     const TenderPlan* tenders = nullptr;
     bool taxablePackageLines = false;
-    double giftCardSaleTotal = 0;
-    double packageSaleTotal = 0;
+    Money giftCardSaleTotal;
+    Money packageSaleTotal;
     db::DateTime now;
 };
 db::TicketsCompanion completedTicketValues(const TicketCompletionInput& in);
@@ -91,10 +91,10 @@ db::TicketsCompanion completedTicketValues(const TicketCompletionInput& in);
 struct CheckoutPoints {
     std::int64_t earned = 0;
     std::int64_t redeemed = 0;
-    double value = 0;
+    Money value;
 };
-std::optional<CheckoutRefusal> checkoutPointsRefusal(std::int64_t balance, std::int64_t redeemed, double value,
-                                                     double total);
+std::optional<CheckoutRefusal> checkoutPointsRefusal(std::int64_t balance, std::int64_t redeemed, Money value,
+                                                     Money total);
 CheckoutPoints checkoutPoints(double spendBase, double earnPointsPerDollar, std::int64_t redeemed,
                               double redeemPointsPerDollar);
 

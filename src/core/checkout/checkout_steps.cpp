@@ -51,10 +51,6 @@ namespace {
     throw HttpError(status, code);
 }
 
-double checkoutStepRound2(double dollars) {
-    return static_cast<double>(std::llround(dollars * 100.0)) / 100.0;
-}
-
 double checkoutStepReal(const std::optional<db::SqlValue>& value) {
     if (!value)
         return 0;
@@ -128,17 +124,22 @@ std::set<std::int64_t> checkoutStepDrawnPackageLines(db::AppDatabase& db, std::i
     return drawn;
 }
 
-void checkoutStepCreditGiftCard(db::AppDatabase& db, std::int64_t cardId, double balance, const db::DateTime& now) {
+// A money column as stored, in cents.
+Money checkoutStepMoney(const std::optional<db::SqlValue>& value) {
+    return Money::fromDollarsChecked(checkoutStepReal(value));
+}
+
+void checkoutStepCreditGiftCard(db::AppDatabase& db, std::int64_t cardId, Money balance, const db::DateTime& now) {
     db::GiftCardsCompanion change;
-    change.balance = balance;
+    change.balance = balance.dollars();
     change.updatedAt = now;
     change.syncedToCloud = false;
     db.giftCards().update(versionRaised(change), db::Where("id = ?", {cardId}));
 }
 
 void checkoutStepGiftLedger(db::AppDatabase& db, const CheckoutScope& at, std::int64_t cardId, const char* type,
-                            double amount, double balanceAfter, std::optional<std::int64_t> promoRuleId = {}) {
-    auto row = db::GiftCardTransactionsCompanion::insert(cardId, type, amount, balanceAfter, at.now);
+                            Money amount, Money balanceAfter, std::optional<std::int64_t> promoRuleId = {}) {
+    auto row = db::GiftCardTransactionsCompanion::insert(cardId, type, amount.dollars(), balanceAfter.dollars(), at.now);
     row.ticketId = at.ticketId;
     if (promoRuleId)
         row.promoRuleId = *promoRuleId;
@@ -149,51 +150,53 @@ void checkoutStepGiftLedger(db::AppDatabase& db, const CheckoutScope& at, std::i
 
 // ---- the legs ----
 
-void drawStoreCredit(db::AppDatabase& db, const CheckoutScope& at, std::int64_t customerId, double amount) {
-    const double balance =
-        checkoutStepReal(db.selectValue("SELECT store_credit FROM customers WHERE id = ?", {customerId}));
-    if (balance < amount - 1e-9)
+void drawStoreCredit(db::AppDatabase& db, const CheckoutScope& at, std::int64_t customerId, Money amount) {
+    const Money balance =
+        checkoutStepMoney(db.selectValue("SELECT store_credit FROM customers WHERE id = ?", {customerId}));
+    if (balance < amount)
         checkoutStepRefuse(409, "store_credit_insufficient");
-    const double after = checkoutStepRound2(balance - amount);
+    const Money after = balance - amount;
     db::CustomersCompanion change;
-    change.storeCredit = after;
+    change.storeCredit = after.dollars();
     change.syncedToCloud = false;
     db.customers().update(versionRaised(change), db::Where("id = ?", {customerId}));
-    auto entry = db::StoreCreditTransactionsCompanion::insert(customerId, "redeem", -amount, after, at.now);
+    auto entry =
+        db::StoreCreditTransactionsCompanion::insert(customerId, "redeem", (-amount).dollars(), after.dollars(), at.now);
     entry.ticketId = at.ticketId;
     db.storeCreditTransactions().insert(entry);
 }
 
-void drawGiftCard(db::AppDatabase& db, const CheckoutScope& at, const std::string& code, double amount) {
-    if (amount <= 0)
+void drawGiftCard(db::AppDatabase& db, const CheckoutScope& at, const std::string& code, Money amount) {
+    if (!amount.isPositive())
         checkoutStepRefuse(409, "gift_card_amount_invalid");
     const auto card = db.giftCards().selectOne(db::Where("code = ? AND active = 1", {code}));
     if (!card)
         checkoutStepRefuse(409, "gift_card_invalid");
-    if (card->balance < amount - 1e-9)
+    const Money balance = Money::fromDollarsChecked(card->balance);
+    if (balance < amount)
         checkoutStepRefuse(409, "gift_card_insufficient");
-    const double after = checkoutStepRound2(card->balance - amount);
+    const Money after = balance - amount;
     db::GiftCardsCompanion change;
-    change.balance = after;
+    change.balance = after.dollars();
     change.syncedToCloud = false;
     db.giftCards().update(versionRaised(change), db::Where("id = ?", {card->id}));
     checkoutStepGiftLedger(db, at, card->id, "redeem", -amount, after);
 }
 
-void consumeEgiftDeduction(db::AppDatabase& db, const CheckoutScope& at, std::int64_t deductionId, double amount) {
+void consumeEgiftDeduction(db::AppDatabase& db, const CheckoutScope& at, std::int64_t deductionId, Money amount) {
     db::EgiftDeductionsCompanion change;
     change.status = std::string("consumed");
     change.updatedAt = at.now;
     change.syncedToCloud = false;
     const int changed = db.egiftDeductions().update(
         versionRaised(change), db::Where("id = ? AND ticket_id = ? AND status = 'succeeded' AND amount_cents = ?",
-                                         {deductionId, at.ticketId, std::llround(amount * 100.0)}));
+                                         {deductionId, at.ticketId, amount.cents()}));
     if (changed != 1)
         checkoutStepRefuse(409, "egift_deduction_invalid");
 }
 
 void drawValuePackage(db::AppDatabase& db, const CheckoutScope& at, std::optional<std::int64_t> customerPackageId,
-                      double amount, std::optional<std::int64_t> customerId, const db::StoreSetting& settings,
+                      Money amount, std::optional<std::int64_t> customerId, const db::StoreSetting& settings,
                       bool taxExempt) {
     std::optional<db::CustomerPackage> card;
     if (customerPackageId)
@@ -204,8 +207,8 @@ void drawValuePackage(db::AppDatabase& db, const CheckoutScope& at, std::optiona
         checkoutStepRefuse(400, "package_expired");
     if (!customerId || *customerId != card->customerId)
         checkoutStepRefuse(400, "package_wrong_customer");
-    const double remaining = card->remainingValue.value_or(0);
-    if (remaining < amount - 1e-9)
+    const Money remaining = Money::fromDollarsChecked(card->remainingValue.value_or(0));
+    if (remaining < amount)
         checkoutStepRefuse(400, "package_insufficient");
 
     pricing::ValueCardScope scope;
@@ -231,17 +234,17 @@ void drawValuePackage(db::AppDatabase& db, const CheckoutScope& at, std::optiona
     const double productRate = taxExempt ? 0 : settings.productTaxRate;
     const double serviceRate = taxExempt ? 0 : settings.serviceTaxRate;
     if (const auto refusal =
-            pricing::valueCardScopeRefusal(scope, lines, productAmounts, productRate, serviceRate, amount))
+            pricing::valueCardScopeRefusal(scope, lines, productAmounts, productRate, serviceRate, amount.dollars()))
         checkoutStepRefuse(refusal->status, refusal->error);
 
-    const double after = checkoutStepRound2(remaining - amount);
+    const Money after = remaining - amount;
     auto change = checkoutStepPackageChange(at.now);
-    change.remainingValue = after;
-    change.status = std::string(after > 0 ? "active" : "depleted");
+    change.remainingValue = after.dollars();
+    change.status = std::string(after.isPositive() ? "active" : "depleted");
     db.customerPackages().update(versionRaised(change), db::Where("id = ?", {card->id}));
     auto entry = db::CustomerPackageTransactionsCompanion::insert(card->id, "redeem", at.now);
-    entry.valueDelta = -amount;
-    entry.valueAfter = after;
+    entry.valueDelta = (-amount).dollars();
+    entry.valueAfter = after.dollars();
     entry.ticketId = at.ticketId;
     entry.sessionId = at.sessionId;
     db.customerPackageTransactions().insert(entry);
@@ -249,25 +252,27 @@ void drawValuePackage(db::AppDatabase& db, const CheckoutScope& at, std::optiona
 
 void writeTenderPayment(db::AppDatabase& db, const CheckoutScope& at, const CheckoutLeg& leg,
                         const PlannedTender& planned, std::optional<std::int64_t> egiftDeductionId) {
-    auto payment = db::PaymentsCompanion::insert(at.ticketId, planned.method, planned.amount, at.now);
-    payment.adjustment = planned.adjustment;
+    auto payment = db::PaymentsCompanion::insert(at.ticketId, planned.method, planned.amount.dollars(), at.now);
+    payment.adjustment = planned.adjustment.dollars();
     payment.sessionId = at.sessionId;
     payment.customerPackageId =
         db::Value<std::int64_t>(planned.method == "package" ? leg.customerPackageId : std::nullopt);
-    payment.tenderedAmount = db::Value<double>(leg.tendered);
+    payment.tenderedAmount =
+        leg.tendered ? db::Value<double>(leg.tendered->dollars()) : db::Value<double>::null();
     payment.egiftDeductionId = db::Value<std::int64_t>(egiftDeductionId);
     const std::int64_t paymentId = db.payments().insert(payment);
     if (!leg.card)
         return;
     const CheckoutCardResult& card = *leg.card;
-    auto row = db::CardTransactionsCompanion::insert(card.merchantOrderNo, planned.cardAmount, at.now);
+    auto row = db::CardTransactionsCompanion::insert(card.merchantOrderNo, planned.cardAmount.dollars(), at.now);
     const auto text = [](const std::optional<std::string>& v) { return db::Value<std::string>(v); };
     row.ticketId = at.ticketId;
     row.paymentId = paymentId;
     row.transNo = text(card.transNo);
     row.transType = card.transType;
     row.transStatus = text(card.transStatus);
-    row.tipAmount = db::Value<double>(planned.cardTip);
+    row.tipAmount =
+        planned.cardTip ? db::Value<double>(planned.cardTip->dollars()) : db::Value<double>::null();
     row.authCode = text(card.authCode);
     row.refNo = text(card.refNo);
     row.cardLast4 = text(card.cardLast4);
@@ -299,30 +304,31 @@ void recordDepositLedger(db::AppDatabase& db, const CheckoutScope& at, std::int6
 
 // ---- the sales of stored value ----
 
-double issueSoldGiftCards(db::AppDatabase& db, const CheckoutScope& at) {
-    double total = 0;
+Money issueSoldGiftCards(db::AppDatabase& db, const CheckoutScope& at) {
+    Money total;
     const std::int64_t nowSecs = at.now.storedSeconds();
     for (const auto& line : db.ticketGiftCards().select(db::Where("ticket_id = ?", {at.ticketId}), "ORDER BY id")) {
-        total += line.amount;
+        const Money amount = Money::fromDollarsChecked(line.amount);
+        total += amount;
         const auto card = db.giftCards().selectOne(db::Where("code = ?", {line.code}));
         std::int64_t cardId = 0;
-        double balance = 0;
+        Money balance;
         if (!card) {
             auto issued = db::GiftCardsCompanion::insert(line.code);
-            issued.balance = line.amount;
+            issued.balance = amount.dollars();
             issued.active = true;
             issued.createdAt = at.now;
             issued.updatedAt = at.now;
             cardId = db.giftCards().insert(issued);
-            balance = line.amount;
-            checkoutStepGiftLedger(db, at, cardId, "issue", line.amount, line.amount);
+            balance = amount;
+            checkoutStepGiftLedger(db, at, cardId, "issue", amount, amount);
         } else {
             cardId = card->id;
             if (!card->active)
                 checkoutStepRefuse(409, "card_inactive");
-            balance = checkoutStepRound2(card->balance + line.amount);
+            balance = Money::fromDollarsChecked(card->balance) + amount;
             checkoutStepCreditGiftCard(db, cardId, balance, at.now);
-            checkoutStepGiftLedger(db, at, cardId, "topup", line.amount, balance);
+            checkoutStepGiftLedger(db, at, cardId, "topup", amount, balance);
         }
         if (!line.promoRuleId)
             continue;
@@ -330,20 +336,20 @@ double issueSoldGiftCards(db::AppDatabase& db, const CheckoutScope& at) {
         const auto rule = db.select("SELECT bonus, threshold FROM gift_card_promo_rules WHERE id = ? AND enabled = 1 "
                                     "AND (starts_at IS NULL OR starts_at <= ?) AND (ends_at IS NULL OR ends_at > ?)",
                                     {*line.promoRuleId, nowSecs, nowSecs});
-        if (rule.empty() || std::fabs(line.amount - checkoutStepReal(rule.front().at(1))) > 0.005)
+        if (rule.empty() || amount != checkoutStepMoney(rule.front().at(1)))
             continue;
-        const double bonus = checkoutStepReal(rule.front().at(0));
-        const double after = checkoutStepRound2(balance + bonus);
+        const Money bonus = checkoutStepMoney(rule.front().at(0));
+        const Money after = balance + bonus;
         checkoutStepCreditGiftCard(db, cardId, after, at.now);
         checkoutStepGiftLedger(db, at, cardId, "promo", bonus, after, line.promoRuleId);
     }
     return total;
 }
 
-double sellPackages(db::AppDatabase& db, const CheckoutScope& at) {
-    double total = 0;
+Money sellPackages(db::AppDatabase& db, const CheckoutScope& at) {
+    Money total;
     for (const auto& line : db.ticketPackages().select(db::Where("ticket_id = ?", {at.ticketId}), "ORDER BY id")) {
-        total += line.price;
+        total += Money::fromDollarsChecked(line.price);
         const auto definition = db.servicePackages().selectOne(db::Where("id = ?", {line.packageId}));
         if (!definition)
             throw std::runtime_error("a package sale line names no package definition");
@@ -478,8 +484,8 @@ std::map<std::int64_t, double> redeemPackageSessions(db::AppDatabase& db, const 
 namespace {
 
 // A priced figure of a line; a list the pricing left short reads as 0.
-double checkoutStepAt(const std::vector<double>& values, std::size_t i) {
-    return i < values.size() ? values[i] : 0.0;
+double checkoutStepAt(const std::vector<Money>& values, std::size_t i) {
+    return i < values.size() ? values[i].dollars() : 0.0;
 }
 
 } // namespace
@@ -579,7 +585,7 @@ void writeCompletedTicket(db::AppDatabase& db, std::int64_t ticketId, const db::
     db.tickets().update(values, db::Where("id = ?", {ticketId}));
 }
 
-void writeCheckoutTipSplit(db::AppDatabase& db, const CheckoutScope& at, const db::Ticket& ticket, double tipAmount,
+void writeCheckoutTipSplit(db::AppDatabase& db, const CheckoutScope& at, const db::Ticket& ticket, Money tipAmount,
                            const std::optional<std::vector<CheckoutTipShare>>& shares) {
     std::optional<std::vector<pricing::ManualTipShare>> manual;
     if (shares) {
@@ -593,7 +599,7 @@ void writeCheckoutTipSplit(db::AppDatabase& db, const CheckoutScope& at, const d
     for (const auto& line : db.ticketProducts().select(db::Where("ticket_id = ?", {at.ticketId}), "ORDER BY id"))
         productSellers.push_back(line.sellerStaffId);
     const auto fallback = pricing::tipFallbackStaffId(packageSellers, productSellers, ticket.checkoutStaffId);
-    const auto split = pricing::checkoutTipSplit(tipAmount, manual, tipWeightLinesOf(db, at.ticketId), fallback,
+    const auto split = pricing::checkoutTipSplit(tipAmount.dollars(), manual, tipWeightLinesOf(db, at.ticketId), fallback,
                                                  ticket.checkoutStaffId);
     if (const auto* refusal = pricing::refusalOf(split))
         checkoutStepRefuse(refusal->status, refusal->error);
@@ -668,7 +674,7 @@ void bookCheckoutPoints(db::AppDatabase& db, const CheckoutScope& at, std::int64
     figures.pointsEarned = points.earned >= 1 ? db::Value<std::int64_t>(points.earned) : db::Value<std::int64_t>::null();
     figures.pointsRedeemed =
         points.redeemed >= 1 ? db::Value<std::int64_t>(points.redeemed) : db::Value<std::int64_t>::null();
-    figures.pointsValue = points.value > 0 ? db::Value<double>(points.value) : db::Value<double>::null();
+    figures.pointsValue = points.value.isPositive() ? db::Value<double>(points.value.dollars()) : db::Value<double>::null();
     db.tickets().update(figures, db::Where("id = ?", {at.ticketId}));
 }
 

@@ -36,18 +36,18 @@ struct CheckoutScope {
 // ---- the legs ----
 
 // Lowers the customer's store credit by the leg: 409 "store_credit_insufficient" beyond the balance.
-void drawStoreCredit(db::AppDatabase& db, const CheckoutScope& at, std::int64_t customerId, double amount);
+void drawStoreCredit(db::AppDatabase& db, const CheckoutScope& at, std::int64_t customerId, Money amount);
 // Lowers the gift card of that code: 409 "gift_card_amount_invalid", "gift_card_invalid",
 // "gift_card_insufficient".
-void drawGiftCard(db::AppDatabase& db, const CheckoutScope& at, const std::string& code, double amount);
+void drawGiftCard(db::AppDatabase& db, const CheckoutScope& at, const std::string& code, Money amount);
 // Marks the ticket's reserved e-gift deduction of exactly that amount consumed; 409
 // "egift_deduction_invalid" for any other.
-void consumeEgiftDeduction(db::AppDatabase& db, const CheckoutScope& at, std::int64_t deductionId, double amount);
+void consumeEgiftDeduction(db::AppDatabase& db, const CheckoutScope& at, std::int64_t deductionId, Money amount);
 // Draws money from a value package of the ticket's customer within what it may pay on this ticket;
 // 400 "package_invalid", "package_expired", "package_wrong_customer", "package_insufficient" or the
 // scope's refusal.
 void drawValuePackage(db::AppDatabase& db, const CheckoutScope& at, std::optional<std::int64_t> customerPackageId,
-                      double amount, std::optional<std::int64_t> customerId, const db::StoreSetting& settings,
+                      Money amount, std::optional<std::int64_t> customerId, const db::StoreSetting& settings,
                       bool taxExempt);
 // The leg's payment row and, for a card leg with a terminal result, its card journal row.
 void writeTenderPayment(db::AppDatabase& db, const CheckoutScope& at, const CheckoutLeg& leg,
@@ -65,9 +65,9 @@ void recordDepositLedger(db::AppDatabase& db, const CheckoutScope& at, std::int6
 
 // Issues or tops up the gift cards sold on the ticket, with the bonus of a promotion the amount meets;
 // 409 "card_inactive" for a deactivated card. Returns the gift card sale total.
-double issueSoldGiftCards(db::AppDatabase& db, const CheckoutScope& at);
+Money issueSoldGiftCards(db::AppDatabase& db, const CheckoutScope& at);
 // The packages sold on the ticket become the customers' packages. Returns the package sale total.
-double sellPackages(db::AppDatabase& db, const CheckoutScope& at);
+Money sellPackages(db::AppDatabase& db, const CheckoutScope& at);
 // Service lines paid by package sessions draw them, every package checked before any is written.
 // Returns the commission base of each redeemed line.
 std::map<std::int64_t, double> redeemPackageSessions(db::AppDatabase& db, const CheckoutScope& at,
@@ -90,7 +90,7 @@ void writeCompletedTicket(db::AppDatabase& db, std::int64_t ticketId, const db::
 // Splits a tip over the staff as the cashier gave it or by the ticket's revenue; 409 refusals of the
 // split rules.
 void writeCheckoutTipSplit(db::AppDatabase& db, const CheckoutScope& at, const db::Ticket& ticket,
-                           double tipAmount, const std::optional<std::vector<CheckoutTipShare>>& shares);
+                           Money tipAmount, const std::optional<std::vector<CheckoutTipShare>>& shares);
 // The ticket's work is done, and its appointment with it once no other ticket of it is still at work.
 void completeTicketWork(db::AppDatabase& db, const CheckoutScope& at, const db::Ticket& ticket);
 // The first settlement counts a visit for every customer of the ticket and its party guests, and adds

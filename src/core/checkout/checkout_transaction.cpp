@@ -273,8 +273,8 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
             }
 
             // Stored value sold and drawn, then what each line carries.
-            const double giftCardSaleTotal = issueSoldGiftCards(db_, at);
-            const double packageSaleTotal = sellPackages(db_, at);
+            const Money giftCardSaleTotal = issueSoldGiftCards(db_, at);
+            const Money packageSaleTotal = sellPackages(db_, at);
             const auto redeemedBases = redeemPackageSessions(db_, at, *ticket, customerId);
             writeLinePricing(db_, buckets, quote);
             snapshotCommissions(db_, ticketId, settings, redeemedBases);
@@ -292,7 +292,7 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
             completion.packageSaleTotal = packageSaleTotal;
             completion.now = now;
             writeCompletedTicket(db_, ticketId, completedTicketValues(completion));
-            if (quote.tipAmount > 0)
+            if (quote.tipAmount.isPositive())
                 writeCheckoutTipSplit(db_, at, *ticket, quote.tipAmount, asked.tipShares);
             completeTicketWork(db_, at, *ticket);
 
@@ -301,7 +301,7 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
             const double spendBase = ticketSpendBase(db_, ticketId);
             if (firstCheckout)
                 countCheckoutVisits(db_, at, customer ? std::optional(customer->id) : std::nullopt, spendBase);
-            double pointsValue = firstCheckout ? 0 : ticket->pointsValue.value_or(0);
+            Money pointsValue = firstCheckout ? Money() : Money::fromDollarsChecked(ticket->pointsValue.value_or(0));
             const auto redemption = pricing::checkoutPointsRedemption(asked.redeemPoints, quote);
             if (const auto* refusal = pricing::refusalOf(redemption))
                 checkoutRefuse(refusal->status, refusal->error);

@@ -26,7 +26,8 @@ HttpResponse LoyaltyHandler::byCustomer(HttpRequest& request) {
     const db::StoreSetting settings = db::readStoreSettings(db_);
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
     body["pointsBalance"] = customer->pointsBalance;
-    body["pointsBalanceValue"] = pricing::pointsValue(customer->pointsBalance, settings.loyaltyRedeemPointsPerDollar);
+    body["pointsBalanceValue"] =
+        pricing::pointsValue(customer->pointsBalance, settings.loyaltyRedeemPointsPerDollar).dollars();
     return HttpResponse::json(200, body);
 }
 

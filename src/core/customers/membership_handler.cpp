@@ -258,7 +258,7 @@ HttpResponse MembershipHandler::listWithMembership(HttpRequest& request) {
         body += ",\"pointsBalance\":";
         body += std::to_string(points);
         body += ",\"pointsBalanceValue\":";
-        body += ordered_json(pricing::pointsValue(points, redeemRate)).dump();
+        body += ordered_json(pricing::pointsValue(points, redeemRate).dollars()).dump();
         body += ",\"createdAt\":";
         appendJsonText(body, times.text(db::DateTime::fromSecsSinceEpoch(sqlite3_column_int64(row, 12))));
         body += ",\"nextAppointmentAt\":";

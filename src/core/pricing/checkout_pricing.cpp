@@ -18,49 +18,49 @@ namespace {
 
 constexpr std::int64_t kPpmPerDollarOfPoints = 100'000'000; // 100 cents × 1,000,000 ppm
 
-double sumOf(const std::vector<double>& values) {
-    double sum = 0;
-    for (double v : values) {
+Money sumOf(const std::vector<Money>& values) {
+    Money sum;
+    for (Money v : values) {
         sum += v;
     }
     return sum;
 }
 
 // Each line's tax: the line net of its discount share at the rate; zeros when the sale is tax exempt.
-std::vector<double> perLineTax(const std::vector<double>& prices, const std::vector<double>& shares, double rate,
-                               bool taxExempt) {
-    std::vector<double> taxes(prices.size(), 0.0);
+std::vector<Money> perLineTax(const std::vector<Money>& prices, const std::vector<Money>& shares, double rate,
+                              bool taxExempt) {
+    std::vector<Money> taxes(prices.size());
     if (taxExempt) {
         return taxes;
     }
     for (std::size_t i = 0; i < prices.size(); ++i) {
-        taxes[i] = amountAtRate(prices[i] - (i < shares.size() ? shares[i] : 0.0), rate);
+        taxes[i] = amountAtRate(prices[i] - (i < shares.size() ? shares[i] : Money()), rate);
     }
     return taxes;
 }
 
 // Taxable packages and certificates are taxed at the service rate and never carry discount.
-std::vector<double> packageLineTax(const std::vector<double>& prices, double serviceRate, bool taxExempt) {
+std::vector<Money> packageLineTax(const std::vector<Money>& prices, double serviceRate, bool taxExempt) {
     return perLineTax(prices, {}, serviceRate, taxExempt);
 }
 
 // Points can't pay for prepaid value.
 bool sellsPrepaid(const CheckoutPricingInput& in) {
-    return in.giftCards > 0 || in.packages > 0 ||
+    return in.giftCards.isPositive() || in.packages.isPositive() ||
            std::any_of(in.taxablePackageLinePrices.begin(), in.taxablePackageLinePrices.end(),
-                       [](double p) { return p > 0; });
+                       [](Money p) { return p.isPositive(); });
 }
 
-void priceTaxSurchargeTotal(const CheckoutPricingInput& in, double taxablePackages, CheckoutQuote& q) {
-    q.serviceTax = round2(sumOf(q.serviceLineTaxes));
-    q.productTax = round2(sumOf(q.productLineTaxes));
-    q.packageTax = round2(sumOf(q.packageLineTaxes));
-    q.tax = round2(q.serviceTax + q.productTax);
-    const double discounted = q.discountedServicesSubtotal + q.discountedProductsSubtotal;
+void priceTaxSurchargeTotal(const CheckoutPricingInput& in, Money taxablePackages, CheckoutQuote& q) {
+    q.serviceTax = sumOf(q.serviceLineTaxes);
+    q.productTax = sumOf(q.productLineTaxes);
+    q.packageTax = sumOf(q.packageLineTaxes);
+    q.tax = q.serviceTax + q.productTax;
+    const Money discounted = q.discountedServicesSubtotal + q.discountedProductsSubtotal;
     // Gift cards, value packages and the tip stay outside the base a surcharge or cash discount applies to.
-    q.adjustableBase = round2(discounted + taxablePackages + q.tax + q.packageTax);
-    q.total = round2(discounted + in.giftCards + in.packages + taxablePackages + q.tax + q.packageTax + q.tipAmount);
-    q.surcharge = 0;
+    q.adjustableBase = discounted + taxablePackages + q.tax + q.packageTax;
+    q.total = discounted + in.giftCards + in.packages + taxablePackages + q.tax + q.packageTax + q.tipAmount;
+    q.surcharge = Money();
 }
 
 } // namespace
@@ -121,9 +121,9 @@ std::string_view diagnosticName(StoredValueTender kind) {
 
 CheckoutQuote priceCheckout(const CheckoutPricingInput& in) {
     CheckoutQuote q;
-    const double services = round2(sumOf(in.serviceLinePrices));
-    const double products = round2(sumOf(in.productLinePrices));
-    const double taxablePackages = round2(sumOf(in.taxablePackageLinePrices));
+    const Money services = sumOf(in.serviceLinePrices);
+    const Money products = sumOf(in.productLinePrices);
+    const Money taxablePackages = sumOf(in.taxablePackageLinePrices);
 
     q.rawSubtotal = services + products + in.giftCards + in.packages + taxablePackages;
     q.discountBase = services + products;
@@ -134,11 +134,10 @@ CheckoutQuote priceCheckout(const CheckoutPricingInput& in) {
     q.taxablePackageSubtotal = taxablePackages;
 
     // The tier discount and the manual one never add up: the larger applies.
-    q.tierDiscountAmount =
-        in.tierDiscountRate ? discountAmountFor(DiscountType::percent, services + products, *in.tierDiscountRate) : 0.0;
+    q.tierDiscountAmount = in.tierDiscountRate ? percentDiscountAmount(services + products, *in.tierDiscountRate)
+                                               : Money();
     q.manualDiscountAmount = in.manualDiscountAmount;
-    q.effectiveDiscountAmount =
-        in.manualDiscountAmount >= q.tierDiscountAmount ? in.manualDiscountAmount : q.tierDiscountAmount;
+    q.effectiveDiscountAmount = max(in.manualDiscountAmount, q.tierDiscountAmount);
 
     const DiscountedBuckets discounted = checkoutDiscountedBuckets(q.effectiveDiscountAmount, products, services);
     q.discountedProductsSubtotal = discounted.products;
@@ -154,7 +153,7 @@ CheckoutQuote priceCheckout(const CheckoutPricingInput& in) {
     // Products, packages, gift cards and certificates never enter the tip base.
     q.tipBase = q.discountedServicesSubtotal;
     if (in.tipBaseIncludesTax) {
-        q.tipBase += round2(sumOf(q.serviceLineTaxes));
+        q.tipBase += sumOf(q.serviceLineTaxes);
     }
     q.tipAmount = checkoutTipAmount(in.tipIsCustom, in.tipRate, in.customTipAmount, q.tipBase);
 
@@ -170,88 +169,87 @@ CheckoutQuote priceCheckout(const CheckoutPricingInput& in) {
                                 : std::min(in.redeemPoints, q.maxRedeemablePoints);
     q.pointsValue = pointsValue(q.appliedRedeemPoints, in.loyaltyRedeemPointsPerDollar);
 
-    const double due = round2(round2(q.total - q.pointsValue) - in.pointsAlreadyApplied - in.netCollected);
-    q.amountDue = due < 0 ? 0.0 : due;
+    q.amountDue = max(q.total - q.pointsValue - in.pointsAlreadyApplied - in.netCollected, Money());
     return q;
 }
 
 nlohmann::ordered_json checkoutQuoteJson(const CheckoutQuote& q) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["rawSubtotal"] = q.rawSubtotal;
-    out["discountBase"] = q.discountBase;
-    out["rawServicesSubtotal"] = q.rawServicesSubtotal;
-    out["rawProductsSubtotal"] = q.rawProductsSubtotal;
-    out["giftCardSubtotal"] = q.giftCardSubtotal;
-    out["packageSubtotal"] = q.packageSubtotal;
-    out["taxablePackageSubtotal"] = q.taxablePackageSubtotal;
-    out["packageTax"] = q.packageTax;
-    out["tierDiscountAmount"] = q.tierDiscountAmount;
-    out["manualDiscountAmount"] = q.manualDiscountAmount;
-    out["effectiveDiscountAmount"] = q.effectiveDiscountAmount;
-    out["discountedServicesSubtotal"] = q.discountedServicesSubtotal;
-    out["discountedProductsSubtotal"] = q.discountedProductsSubtotal;
-    out["tipBase"] = q.tipBase;
-    out["tipAmount"] = q.tipAmount;
-    out["serviceTax"] = q.serviceTax;
-    out["productTax"] = q.productTax;
-    out["tax"] = q.tax;
-    out["surcharge"] = q.surcharge;
-    out["adjustableBase"] = q.adjustableBase;
-    out["total"] = q.total;
+    out["rawSubtotal"] = q.rawSubtotal.dollars();
+    out["discountBase"] = q.discountBase.dollars();
+    out["rawServicesSubtotal"] = q.rawServicesSubtotal.dollars();
+    out["rawProductsSubtotal"] = q.rawProductsSubtotal.dollars();
+    out["giftCardSubtotal"] = q.giftCardSubtotal.dollars();
+    out["packageSubtotal"] = q.packageSubtotal.dollars();
+    out["taxablePackageSubtotal"] = q.taxablePackageSubtotal.dollars();
+    out["packageTax"] = q.packageTax.dollars();
+    out["tierDiscountAmount"] = q.tierDiscountAmount.dollars();
+    out["manualDiscountAmount"] = q.manualDiscountAmount.dollars();
+    out["effectiveDiscountAmount"] = q.effectiveDiscountAmount.dollars();
+    out["discountedServicesSubtotal"] = q.discountedServicesSubtotal.dollars();
+    out["discountedProductsSubtotal"] = q.discountedProductsSubtotal.dollars();
+    out["tipBase"] = q.tipBase.dollars();
+    out["tipAmount"] = q.tipAmount.dollars();
+    out["serviceTax"] = q.serviceTax.dollars();
+    out["productTax"] = q.productTax.dollars();
+    out["tax"] = q.tax.dollars();
+    out["surcharge"] = q.surcharge.dollars();
+    out["adjustableBase"] = q.adjustableBase.dollars();
+    out["total"] = q.total.dollars();
     out["maxRedeemablePoints"] = q.maxRedeemablePoints;
     out["appliedRedeemPoints"] = q.appliedRedeemPoints;
-    out["pointsValue"] = q.pointsValue;
-    out["amountDue"] = q.amountDue;
+    out["pointsValue"] = q.pointsValue.dollars();
+    out["amountDue"] = q.amountDue.dollars();
     return out;
 }
 
-bool quotedTotalAgrees(std::optional<double> quotedTotal, double serverTotal) {
-    return quotedTotal && cents(*quotedTotal) == cents(serverTotal);
+bool quotedTotalAgrees(std::optional<Money> quotedTotal, Money serverTotal) {
+    return quotedTotal && *quotedTotal == serverTotal;
 }
 
-bool paymentTotalMismatch(double prepaidSalesTotal, double totalPaid, double quoteTotal, double pointsValue,
-                          double netCollected) {
-    const std::int64_t total = cents(quoteTotal);
-    if (cents(prepaidSalesTotal) > total + 1) {
+bool paymentTotalMismatch(Money prepaidSalesTotal, Money totalPaid, Money quoteTotal, Money pointsValue,
+                          Money netCollected) {
+    if (prepaidSalesTotal > quoteTotal + Money::fromCents(1)) {
         return true;
     }
-    const std::int64_t due = total - cents(pointsValue) - cents(netCollected);
-    const std::int64_t paid = cents(totalPaid);
-    return paid > due + 1 || paid < due - 1;
+    return !withinOneCent(totalPaid, quoteTotal - pointsValue - netCollected);
 }
 
-double rawOrderSubtotal(const std::vector<double>& serviceLinePrices, const std::vector<double>& productLinePrices,
-                        const std::vector<double>& taxablePackageLinePrices, double giftCards, double packages) {
-    return round2(sumOf(serviceLinePrices)) + round2(sumOf(productLinePrices)) + giftCards + packages +
-           round2(sumOf(taxablePackageLinePrices));
+Money rawOrderSubtotal(const std::vector<Money>& serviceLinePrices, const std::vector<Money>& productLinePrices,
+                       const std::vector<Money>& taxablePackageLinePrices, Money giftCards, Money packages) {
+    return sumOf(serviceLinePrices) + sumOf(productLinePrices) + giftCards + packages +
+           sumOf(taxablePackageLinePrices);
 }
 
-double discountAmountFor(DiscountType type, double base, double value) {
-    if (!(base > 0)) {
-        return 0.0;
+Money percentDiscountAmount(Money base, double rate) {
+    if (!base.isPositive()) {
+        return Money();
     }
-    const double amount =
-        type == DiscountType::percent ? amountAtRate(base, std::clamp(value, 0.0, 1.0)) : std::clamp(value, 0.0, base);
-    return round2(amount);
+    return amountAtRate(base, std::clamp(rate, 0.0, 1.0));
 }
 
-DiscountedBuckets checkoutDiscountedBuckets(double effectiveDiscount, double productsSubtotal,
-                                            double servicesSubtotal) {
-    const std::int64_t productShare =
-        utils::discountBucketShareCents(cents(effectiveDiscount), cents(productsSubtotal), cents(servicesSubtotal))
-            .first;
-    const double productDiscount = dollars(productShare);
-    return {std::max(productsSubtotal - productDiscount, 0.0),
+Money fixedDiscountAmount(Money base, Money amount) {
+    if (!base.isPositive()) {
+        return Money();
+    }
+    return std::clamp(amount, Money(), base);
+}
+
+DiscountedBuckets checkoutDiscountedBuckets(Money effectiveDiscount, Money productsSubtotal, Money servicesSubtotal) {
+    const Money productDiscount = Money::fromCents(
+        utils::discountBucketShareCents(effectiveDiscount.cents(), productsSubtotal.cents(), servicesSubtotal.cents())
+            .first);
+    return {max(productsSubtotal - productDiscount, Money()),
             checkoutDiscountedSubtotal(effectiveDiscount - productDiscount, servicesSubtotal)};
 }
 
-double checkoutDiscountedSubtotal(double discountForServices, double servicesSubtotal) {
-    return std::max(servicesSubtotal - discountForServices, 0.0);
+Money checkoutDiscountedSubtotal(Money discountForServices, Money servicesSubtotal) {
+    return max(servicesSubtotal - discountForServices, Money());
 }
 
-double checkoutTipAmount(bool isCustom, std::optional<double> tipRate, double customAmount, double tipBase) {
+Money checkoutTipAmount(bool isCustom, std::optional<double> tipRate, Money customAmount, Money tipBase) {
     if (!tipRate) {
-        return 0.0;
+        return Money();
     }
     if (isCustom) {
         return customAmount;
@@ -259,9 +257,9 @@ double checkoutTipAmount(bool isCustom, std::optional<double> tipRate, double cu
     return amountAtRate(tipBase, *tipRate);
 }
 
-std::int64_t maxRedeemablePoints(std::int64_t balance, std::int64_t minimum, double total, double pointsPerDollar) {
+std::int64_t maxRedeemablePoints(std::int64_t balance, std::int64_t minimum, Money total, double pointsPerDollar) {
     const std::int64_t ppm = fractionToPpm(pointsPerDollar);
-    const std::int64_t totalCents = cents(total);
+    const std::int64_t totalCents = total.cents();
     if (ppm < 1 || balance < 1 || totalCents < 1) {
         return 0;
     }
@@ -270,54 +268,53 @@ std::int64_t maxRedeemablePoints(std::int64_t balance, std::int64_t minimum, dou
     return points < minimum ? 0 : points;
 }
 
-double pointsValue(std::int64_t points, double pointsPerDollar) {
+Money pointsValue(std::int64_t points, double pointsPerDollar) {
     const std::int64_t ppm = fractionToPpm(pointsPerDollar);
     if (points < 1 || ppm < 1) {
-        return 0.0;
+        return Money();
     }
-    return dollars(utils::mulDivCents(points, kPpmPerDollarOfPoints, ppm));
+    return Money::fromCents(utils::mulDivCents(points, kPpmPerDollarOfPoints, ppm));
 }
 
-bool discountExceedsThreshold(double discount, double base, double thresholdRate) {
-    if (!(base > 0)) {
+bool discountExceedsThreshold(Money discount, Money base, double thresholdRate) {
+    if (!base.isPositive()) {
         return false;
     }
-    return cents(discount) > cents(amountAtRate(base, std::clamp(thresholdRate, 0.0, 1.0)));
+    return discount > amountAtRate(base, std::clamp(thresholdRate, 0.0, 1.0));
 }
 
-bool discountNeedsApproval(bool approved, double discount, double base, double thresholdRate, double freeAmount) {
+bool discountNeedsApproval(bool approved, Money discount, Money base, double thresholdRate, Money freeAmount) {
     if (approved) {
         return false;
     }
-    // "More than half a cent above the free amount", judged in whole cents.
-    return cents(discount - freeAmount) > 0 && discountExceedsThreshold(discount, base, thresholdRate);
+    return discount > freeAmount && discountExceedsThreshold(discount, base, thresholdRate);
 }
 
-double preDiscountSubtotal(std::optional<double> productsSubtotal, double discount, double giftCardSubtotal,
-                           double packageSubtotal, double remainingGross, double subtotal) {
-    const double productDiscount =
-        std::max(0.0, std::min(remainingGross - productsSubtotal.value_or(remainingGross), discount));
+Money preDiscountSubtotal(std::optional<Money> productsSubtotal, Money discount, Money giftCardSubtotal,
+                          Money packageSubtotal, Money remainingGross, Money subtotal) {
+    const Money productDiscount =
+        max(Money(), min(remainingGross - productsSubtotal.value_or(remainingGross), discount));
     return subtotal + (discount - productDiscount) + remainingGross + giftCardSubtotal + packageSubtotal;
 }
 
-double remainingProductsGross(const std::vector<std::pair<double, std::int64_t>>& priceAndQuantity) {
-    double sum = 0;
+Money remainingProductsGross(const std::vector<std::pair<double, std::int64_t>>& priceAndQuantity) {
+    Money sum;
     for (const auto& [price, quantity] : priceAndQuantity) {
         if (quantity > 0) {
-            sum += round2(price * static_cast<double>(quantity));
+            sum += Money::fromDollarsChecked(price * static_cast<double>(quantity));
         }
     }
     return sum;
 }
 
-double packageCreditShown(const std::vector<RedeemedPrice>& lines) {
-    double sum = 0;
+Money packageCreditShown(const std::vector<RedeemedPrice>& lines) {
+    Money sum;
     for (const auto& line : lines) {
         if (line.redeemed) {
             sum += line.preRedeemPrice.value_or(line.price) - line.price;
         }
     }
-    return round2(sum);
+    return sum;
 }
 
 } // namespace glimmerpad::pricing

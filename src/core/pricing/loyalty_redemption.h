@@ -9,7 +9,7 @@ namespace glimmerpad::pricing {
 
 struct PointsRedemption {
     std::int64_t points = 0;
-    double value = 0; // dollars
+    Money value;
     bool operator==(const PointsRedemption&) const = default;
 };
 

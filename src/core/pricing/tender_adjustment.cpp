@@ -89,8 +89,8 @@ AdjustmentChoice storeAdjustmentChoice(std::string_view pricingAdjustmentMode, d
 
 TenderPrices tenderPricesFor(const AdjustmentChoice& choice, const CheckoutQuote& quote, double amount) {
     const auto chargeBy = [&](const char* method) {
-        return adjustTenders({{amount, method}}, choice.mode, quote.adjustableBase, choice.rate, quote.tipAmount,
-                             quote.total)
+        return adjustTenders({{amount, method}}, choice.mode, quote.adjustableBase.dollars(), choice.rate,
+                             quote.tipAmount.dollars(), quote.total.dollars())
             .totalCharge;
     };
     return {choice.mode, choice.rate, chargeBy("credit_card"), chargeBy("cash")};

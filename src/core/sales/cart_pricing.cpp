@@ -205,10 +205,12 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
                 price = *priced;
             }
         }
-        out.buckets.serviceLinePrices.push_back(price);
+        out.buckets.serviceLinePrices.push_back(Money::fromDollarsChecked(price));
         servicePrices.push_back(price);
         out.serviceRedemptions.push_back({redeemed, price, serviceId});
-        out.redeemedPrices.push_back({redeemed, preRedeem, price});
+        out.redeemedPrices.push_back(
+            {redeemed, preRedeem ? std::optional(Money::fromDollarsChecked(*preRedeem)) : std::nullopt,
+             Money::fromDollarsChecked(price)});
         out.commission.services.push_back(
             {line.optionalInt("customerPackageId"), price, serviceId, line.optionalInt("staffId"), ticketLineId,
              std::nullopt});
@@ -240,9 +242,9 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
         packagePrices.push_back(price);
         out.commission.packages.push_back({definitionId, price});
         if (type == "value")
-            out.buckets.packages += price;
+            out.buckets.packages += Money::fromDollarsChecked(price);
         else
-            out.buckets.taxablePackageLinePrices.push_back(price);
+            out.buckets.taxablePackageLinePrices.push_back(Money::fromDollarsChecked(price));
     }
 
     std::vector<CartProductLine> productLines;
@@ -284,12 +286,12 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
         productPrices.push_back(s != stored.end() ? s->price : p.price);
     }
     for (const auto& row : cartFoldProductRows(productLines, stored)) {
-        out.buckets.productLinePrices.push_back(row.price * static_cast<double>(row.quantity));
+        out.buckets.productLinePrices.push_back(Money::fromDollarsChecked(row.price * static_cast<double>(row.quantity)));
         out.commission.productRows.push_back({row.entries, row.storedId, row.price, row.quantity, row.sellerStaffId});
     }
 
     for (const auto& line : giftCards)
-        out.buckets.giftCards += requiredDollars(line, "amount");
+        out.buckets.giftCards += requiredMoney(line, "amount");
 
     out.linePrices = {{"services", servicePrices}, {"products", productPrices}, {"packages", packagePrices}};
     return out;

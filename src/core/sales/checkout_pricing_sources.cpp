@@ -29,26 +29,26 @@ PricingBuckets bucketsFromRows(const std::vector<double>& giftCardAmounts,
                                const std::vector<BucketLine>& certificates) {
     PricingBuckets b;
     for (double amount : giftCardAmounts)
-        b.giftCards += amount;
+        b.giftCards += Money::fromDollarsChecked(amount);
     for (const auto& p : packages) {
         if (p.type == "value") {
-            b.packages += p.price;
+            b.packages += Money::fromDollarsChecked(p.price);
         } else {
             b.taxablePackageLineIds.push_back(p.id);
-            b.taxablePackageLinePrices.push_back(p.price);
+            b.taxablePackageLinePrices.push_back(Money::fromDollarsChecked(p.price));
         }
     }
     for (const auto& c : certificates) {
-        b.taxablePackageLinePrices.push_back(c.price);
+        b.taxablePackageLinePrices.push_back(Money::fromDollarsChecked(c.price));
         b.voucherLineIds.push_back(c.id);
     }
     for (const auto& s : services) {
         b.serviceLineIds.push_back(s.id);
-        b.serviceLinePrices.push_back(s.price);
+        b.serviceLinePrices.push_back(Money::fromDollarsChecked(s.price));
     }
     for (const auto& p : products) {
         b.productLineIds.push_back(p.id);
-        b.productLinePrices.push_back(p.price * static_cast<double>(p.quantity));
+        b.productLinePrices.push_back(Money::fromDollarsChecked(p.price * static_cast<double>(p.quantity)));
     }
     return b;
 }
@@ -83,7 +83,7 @@ CheckoutCashierChoices parseCheckoutCashierChoices(const JsonBody& body, std::in
     if (const auto tip = body.optionalObject("tip")) {
         c.tipRate = optionalRate(*tip, "rate");
         c.tipIsCustom = tip->optionalBool("isCustom").value_or(false);
-        c.customTipAmount = optionalDollars(*tip, "customAmount").value_or(0);
+        c.customTipAmount = optionalMoney(*tip, "customAmount").value_or(Money());
     }
     c.redeemPointsRequested = optionalTruncated(body, "redeemPointsRequested").value_or(0);
     c.tierDiscountRate = optionalRate(body, "tierDiscountRate");
@@ -96,9 +96,9 @@ CollectedAmounts alreadyCollected(db::AppDatabase& db, std::optional<std::int64_
     if (!ticketId)
         return out;
     for (const auto& p : db.payments().select(db::Where("ticket_id = ?", {*ticketId})))
-        out.netCollected += p.amount;
+        out.netCollected += Money::fromDollarsChecked(p.amount);
     if (const auto ticket = db.tickets().selectOne(db::Where("id = ?", {*ticketId})))
-        out.pointsAlreadyApplied = ticket->pointsValue.value_or(0);
+        out.pointsAlreadyApplied = Money::fromDollarsChecked(ticket->pointsValue.value_or(0));
     return out;
 }
 
@@ -136,7 +136,7 @@ DepositCredit depositCredit(std::int64_t creditedCents, std::int64_t amountDueCe
     return c;
 }
 
-DepositCreditRead readDepositCredit(db::AppDatabase& db, std::optional<std::int64_t> ticketId, double amountDue) {
+DepositCreditRead readDepositCredit(db::AppDatabase& db, std::optional<std::int64_t> ticketId, Money amountDue) {
     DepositCreditRead out;
     if (!ticketId)
         return out;
@@ -165,16 +165,16 @@ DepositCreditRead readDepositCredit(db::AppDatabase& db, std::optional<std::int6
     };
     out.appointmentId = appointment->id;
     out.cloudBookingId = appointment->cloudBookingId;
-    out.credit = depositCredit(integerOf(credited), pricing::cents(amountDue), *appointment->depositAmountCents,
+    out.credit = depositCredit(integerOf(credited), amountDue.cents(), *appointment->depositAmountCents,
                                appointment->depositStatus, integerOf(ahead) > 0, integerOf(others) == 0);
     return out;
 }
 
-std::int64_t amountDueAfterDepositCents(const DepositCredit& credit, double amountDue) {
-    return pricing::cents(amountDue) - credit.creditedCents;
+std::int64_t amountDueAfterDepositCents(const DepositCredit& credit, Money amountDue) {
+    return amountDue.cents() - credit.creditedCents;
 }
 
-nlohmann::ordered_json depositQuoteFields(const DepositCredit& credit, double amountDue) {
+nlohmann::ordered_json depositQuoteFields(const DepositCredit& credit, Money amountDue) {
     const char* kind = credit.kind == DepositCreditKind::credit        ? "credit"
                        : credit.kind == DepositCreditKind::notCaptured ? "not_captured"
                                                                        : "none";
@@ -190,7 +190,7 @@ nlohmann::ordered_json depositQuoteFields(const DepositCredit& credit, double am
 
 pricing::CheckoutPricingInput pricingInputFrom(const PricingBuckets& buckets, const db::StoreSetting& settings,
                                                const CheckoutCashierChoices& choices, const CollectedAmounts& collected,
-                                               double manualDiscount, std::optional<double> tierRate, bool taxExempt) {
+                                               Money manualDiscount, std::optional<double> tierRate, bool taxExempt) {
     pricing::CheckoutPricingInput in;
     in.serviceLinePrices = buckets.serviceLinePrices;
     in.productLinePrices = buckets.productLinePrices;

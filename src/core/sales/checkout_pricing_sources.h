@@ -22,14 +22,14 @@ struct StoreSetting;
 namespace glimmerpad::network {
 
 struct PricingBuckets {
-    double giftCards = 0;
-    double packages = 0; // "value" packages
+    Money giftCards;
+    Money packages; // "value" packages
     std::vector<std::int64_t> productLineIds;
-    std::vector<double> productLinePrices; // price × quantity
+    std::vector<Money> productLinePrices; // price × quantity
     std::vector<std::int64_t> serviceLineIds;
-    std::vector<double> serviceLinePrices;
+    std::vector<Money> serviceLinePrices;
     std::vector<std::int64_t> taxablePackageLineIds;
-    std::vector<double> taxablePackageLinePrices; // package lines, then certificate lines
+    std::vector<Money> taxablePackageLinePrices; // package lines, then certificate lines
     std::vector<std::int64_t> voucherLineIds;
 };
 
@@ -48,6 +48,7 @@ struct BucketLine {
     double price = 0;
 };
 
+// The rows' dollars become cents here (a product line's price × quantity as one amount).
 PricingBuckets bucketsFromRows(const std::vector<double>& giftCardAmounts,
                                const std::vector<BucketPackageLine>& packages,
                                const std::vector<BucketProductLine>& products, const std::vector<BucketLine>& services,
@@ -59,7 +60,7 @@ PricingBuckets bucketsFromTicket(db::AppDatabase& db, std::int64_t ticketId);
 struct CheckoutCashierChoices {
     std::optional<double> tipRate;
     bool tipIsCustom = false;
-    double customTipAmount = 0;
+    Money customTipAmount;
     std::int64_t redeemPointsRequested = 0;
     std::optional<double> tierDiscountRate;
     std::int64_t pointsBalance = 0;
@@ -71,8 +72,8 @@ CheckoutCashierChoices parseCheckoutCashierChoices(const JsonBody& body, std::in
                                                    const db::StoreSetting& settings);
 
 struct CollectedAmounts {
-    double netCollected = 0;
-    double pointsAlreadyApplied = 0;
+    Money netCollected;
+    Money pointsAlreadyApplied;
 };
 CollectedAmounts alreadyCollected(db::AppDatabase& db, std::optional<std::int64_t> ticketId);
 
@@ -101,13 +102,13 @@ struct DepositCreditRead {
 // How much of an appointment's online deposit this checkout may credit.
 DepositCredit depositCredit(std::int64_t creditedCents, std::int64_t amountDueCents, std::int64_t depositCents,
                             const std::optional<std::string>& status, bool anotherTicketAhead, bool lastOpenTicket);
-DepositCreditRead readDepositCredit(db::AppDatabase& db, std::optional<std::int64_t> ticketId, double amountDue);
-std::int64_t amountDueAfterDepositCents(const DepositCredit& credit, double amountDue);
-nlohmann::ordered_json depositQuoteFields(const DepositCredit& credit, double amountDue);
+DepositCreditRead readDepositCredit(db::AppDatabase& db, std::optional<std::int64_t> ticketId, Money amountDue);
+std::int64_t amountDueAfterDepositCents(const DepositCredit& credit, Money amountDue);
+nlohmann::ordered_json depositQuoteFields(const DepositCredit& credit, Money amountDue);
 
 // The input of priceCheckout from the sources.
 pricing::CheckoutPricingInput pricingInputFrom(const PricingBuckets& buckets, const db::StoreSetting& settings,
                                                const CheckoutCashierChoices& choices, const CollectedAmounts& collected,
-                                               double manualDiscount, std::optional<double> tierRate, bool taxExempt);
+                                               Money manualDiscount, std::optional<double> tierRate, bool taxExempt);
 
 } // namespace glimmerpad::network

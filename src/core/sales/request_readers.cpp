@@ -54,6 +54,23 @@ double requiredDollars(const JsonBody& body, const std::string& key, std::string
     return value;
 }
 
+std::optional<Money> optionalMoney(const JsonBody& body, const std::string& key, std::string_view code) {
+    const auto value = body.optionalNumber(key, code);
+    if (!value)
+        return std::nullopt;
+    const auto money = Money::fromDollars(*value);
+    if (!money)
+        body.refuse(key, code);
+    return money;
+}
+
+Money requiredMoney(const JsonBody& body, const std::string& key, std::string_view code) {
+    const auto money = Money::fromDollars(body.requiredNumber(key, code));
+    if (!money)
+        body.refuse(key, code);
+    return *money;
+}
+
 std::optional<double> optionalRate(const JsonBody& body, const std::string& key, std::string_view code) {
     const auto value = body.optionalNumber(key, code);
     if (value) {

@@ -7,6 +7,7 @@
 
 #include "core/network/http/http_types.h"
 #include "core/network/http/json_body.h"
+#include "core/utils/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +28,9 @@ std::int64_t ticketPathId(const HttpRequest& request);
 // Dollars as sent (not rounded); none when missing or null.
 std::optional<double> optionalDollars(const JsonBody& body, const std::string& key, std::string_view code = {});
 double requiredDollars(const JsonBody& body, const std::string& key, std::string_view code = {});
+// The same amount in whole cents, through the one checked conversion.
+std::optional<Money> optionalMoney(const JsonBody& body, const std::string& key, std::string_view code = {});
+Money requiredMoney(const JsonBody& body, const std::string& key, std::string_view code = {});
 
 // A rate (0.08 for 8 %) as sent; refused beyond what a rate in millionths can hold.
 std::optional<double> optionalRate(const JsonBody& body, const std::string& key, std::string_view code = {});

@@ -158,14 +158,19 @@ std::vector<std::pair<double, std::int64_t>> remainingProductLines(const Hydrate
 }
 
 double remainingProductsGross(const HydratedTicket& h) {
-    return pricing::remainingProductsGross(remainingProductLines(h));
+    return pricing::remainingProductsGross(remainingProductLines(h)).dollars();
 }
 
 double finishedOrderSubtotal(const HydratedTicket& h) {
     const db::Ticket& t = h.ticket;
-    const double discount = t.discountAmount && *t.discountAmount > 0 ? *t.discountAmount : 0;
-    return pricing::preDiscountSubtotal(t.productsSubtotal, discount, t.giftCardSubtotal.value_or(0),
-                                        t.packageSubtotal.value_or(0), remainingProductsGross(h), t.subtotal);
+    const auto money = [](double dollars) { return Money::fromDollarsChecked(dollars); };
+    const Money discount = max(money(t.discountAmount.value_or(0)), Money());
+    const std::optional<Money> products =
+        t.productsSubtotal ? std::optional(money(*t.productsSubtotal)) : std::nullopt;
+    return pricing::preDiscountSubtotal(products, discount, money(t.giftCardSubtotal.value_or(0)),
+                                        money(t.packageSubtotal.value_or(0)),
+                                        pricing::remainingProductsGross(remainingProductLines(h)), money(t.subtotal))
+        .dollars();
 }
 
 DisplayFigures displayFigures(const HydratedTicket& h, const EffectiveTotals* current) {
@@ -184,34 +189,36 @@ DisplayFigures displayFigures(const HydratedTicket& h, const EffectiveTotals* cu
         return out;
     }
     // An open ticket: what its lines add up to now.
-    std::vector<double> servicePrices, productPrices, taxablePackagePrices;
-    double giftCards = 0, valuePackages = 0;
+    const auto money = [](double dollars) { return Money::fromDollarsChecked(dollars); };
+    std::vector<Money> servicePrices, productPrices, taxablePackagePrices;
+    Money giftCards, valuePackages;
     for (const auto& g : h.giftCards)
-        giftCards += g.amount;
+        giftCards += money(g.amount);
     for (const auto& p : h.packages) {
         const std::string type = p.catalog ? p.catalog->type : std::string("value");
         if (type == "value")
-            valuePackages += p.line.price;
+            valuePackages += money(p.line.price);
         else
-            taxablePackagePrices.push_back(p.line.price);
+            taxablePackagePrices.push_back(money(p.line.price));
     }
     for (const auto& v : h.vouchers)
-        taxablePackagePrices.push_back(v.line.price);
+        taxablePackagePrices.push_back(money(v.line.price));
     for (const auto& p : h.products)
-        productPrices.push_back(p.price * static_cast<double>(p.quantity));
+        productPrices.push_back(money(p.price * static_cast<double>(p.quantity)));
     std::vector<pricing::RedeemedPrice> redeemed;
     for (const auto& s : h.services) {
         const auto& line = s.ticketService;
-        servicePrices.push_back(line.price);
-        redeemed.push_back(
-            {line.customerPackageId.has_value() || line.voucherId.has_value(), line.preRedeemPrice, line.price});
+        servicePrices.push_back(money(line.price));
+        redeemed.push_back({line.customerPackageId.has_value() || line.voucherId.has_value(),
+                            line.preRedeemPrice ? std::optional(money(*line.preRedeemPrice)) : std::nullopt,
+                            money(line.price)});
     }
-    const double amount =
+    const Money amount =
         pricing::rawOrderSubtotal(servicePrices, productPrices, taxablePackagePrices, giftCards, valuePackages);
-    const double credit = pricing::packageCreditShown(redeemed);
-    out.amount = amount;
-    out.packageCredit = credit;
-    out.subtotal = round2(amount + credit);
+    const Money credit = pricing::packageCreditShown(redeemed);
+    out.amount = amount.dollars();
+    out.packageCredit = credit.dollars();
+    out.subtotal = (amount + credit).dollars();
     return out;
 }
 

@@ -40,7 +40,7 @@ pricing::ValueCardScope scopeOf(const db::CustomerPackage& card) {
 } // namespace
 
 std::vector<pricing::CheckoutValueCard> customerValueCards(db::AppDatabase& db, std::optional<std::int64_t> customerId,
-                                                           const std::vector<double>& productAmounts,
+                                                           const std::vector<Money>& productAmounts,
                                                            const std::vector<SaleServiceRedemption>& serviceLines,
                                                            std::int64_t nowSeconds) {
     if (!customerId) {
@@ -73,7 +73,10 @@ std::vector<pricing::CheckoutValueCard> customerValueCards(db::AppDatabase& db, 
         lines.push_back({category == categories.end() ? -1 : category->second, line.isRedeemed, line.price,
                          line.serviceId.value_or(-1)});
     }
-    return pricing::buildValueCards(candidates, productAmounts, lines, settings.productTaxRate,
+    std::vector<double> productDollars;
+    for (Money m : productAmounts)
+        productDollars.push_back(m.dollars());
+    return pricing::buildValueCards(candidates, productDollars, lines, settings.productTaxRate,
                                     settings.serviceTaxRate);
 }
 

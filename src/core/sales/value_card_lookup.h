@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/money.h"
+
 // The rows behind the value-card rules of core/pricing: a customer's value cards for a quote or tender
 // preview, and the checkout's scope check of a value-card draw. Reading only; the judging is pricing's.
 
@@ -27,7 +29,7 @@ struct SaleServiceRedemption {
 // The customer's value cards that can pay on this sale, soonest expiry first; empty without a customer.
 // `nowSeconds` is the instant a card's expiry is judged against, read once by the caller.
 std::vector<pricing::CheckoutValueCard> customerValueCards(db::AppDatabase& db, std::optional<std::int64_t> customerId,
-                                                           const std::vector<double>& productAmounts,
+                                                           const std::vector<Money>& productAmounts,
                                                            const std::vector<SaleServiceRedemption>& serviceLines,
                                                            std::int64_t nowSeconds);
 

@@ -103,4 +103,26 @@ allocateDiscountShares(const std::vector<double>& first, const std::vector<doubl
     return {toDollars(a), toDollars(b)};
 }
 
+std::pair<std::vector<Money>, std::vector<Money>>
+allocateDiscountShares(const std::vector<Money>& first, const std::vector<Money>& second, Money discount) {
+    auto toCents = [](const std::vector<Money>& amounts) {
+        std::vector<std::int64_t> cents;
+        cents.reserve(amounts.size());
+        for (Money m : amounts) {
+            cents.push_back(m.cents());
+        }
+        return cents;
+    };
+    auto toMoney = [](const std::vector<std::int64_t>& cents) {
+        std::vector<Money> amounts;
+        amounts.reserve(cents.size());
+        for (auto c : cents) {
+            amounts.push_back(Money::fromCents(c));
+        }
+        return amounts;
+    };
+    const auto [a, b] = allocateDiscountShareCents(discount.cents(), toCents(first), toCents(second));
+    return {toMoney(a), toMoney(b)};
+}
+
 } // namespace glimmerpad::utils

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/money.h"
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -23,5 +25,8 @@ allocateDiscountShareCents(std::int64_t discount, const std::vector<std::int64_t
 // The same in dollars (each amount converted to cents and back).
 std::pair<std::vector<double>, std::vector<double>>
 allocateDiscountShares(const std::vector<double>& first, const std::vector<double>& second, double discount);
+
+std::pair<std::vector<Money>, std::vector<Money>>
+allocateDiscountShares(const std::vector<Money>& first, const std::vector<Money>& second, Money discount);
 
 } // namespace glimmerpad::utils

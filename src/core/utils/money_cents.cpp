@@ -20,7 +20,11 @@ std::int64_t dollarsToCents(double dollars) {
 }
 
 double amountAtRate(double amount, double rate) {
-    const std::int64_t a = dollarsToCents(amount);
+    return amountAtRate(Money::fromCents(dollarsToCents(amount)), rate).dollars();
+}
+
+Money amountAtRate(Money amount, double rate) {
+    const std::int64_t a = amount.cents();
     if (!std::isfinite(rate)) {
         throw std::invalid_argument("amountAtRate: rate is not a finite number");
     }
@@ -34,7 +38,7 @@ double amountAtRate(double amount, double rate) {
     if (p < 0) {
         q = -q;
     }
-    return static_cast<double>(narrowCents(q)) / 100.0;
+    return Money::fromCents(narrowCents(q));
 }
 
 } // namespace glimmerpad::utils

@@ -2,6 +2,8 @@
 
 // Dollars to cents and a rate applied to money: the arithmetic the rules share, free of any text.
 
+#include "core/utils/money.h"
+
 #include <cstdint>
 
 namespace glimmerpad::utils {
@@ -12,5 +14,6 @@ std::int64_t dollarsToCents(double dollars);
 
 // The one way a rate is applied to money: exact to the cent, rate fixed to six decimals.
 double amountAtRate(double amount, double rate);
+Money amountAtRate(Money amount, double rate);
 
 } // namespace glimmerpad::utils

@@ -1,5 +1,6 @@
 #include "core/sales/checkout_pricing_sources.h"
 #include "core/checkout/tip_fixture.h"
+#include "support/money_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -114,11 +115,11 @@ TEST(CheckoutQuote, StoredTicketBucketsAndCollectedAmounts) {
         s.exec("INSERT INTO ticket_vouchers (ticket_id, package_id, code, price) VALUES (?, 1, 'C', 30)", {t});
 
     const auto b = network::bucketsFromTicket(*s.db, t);
-    EXPECT_EQ(b.serviceLinePrices, std::vector<double>{40});
-    EXPECT_EQ(b.productLinePrices, std::vector<double>{25});
-    EXPECT_EQ(b.giftCards, 50);
-    EXPECT_EQ(b.packages, 100);
-    EXPECT_EQ(b.taxablePackageLinePrices, (std::vector<double>{80, 30}));
+    EXPECT_EQ(b.serviceLinePrices, usd({40}));
+    EXPECT_EQ(b.productLinePrices, usd({25}));
+    EXPECT_EQ(b.giftCards, usd(50));
+    EXPECT_EQ(b.packages, usd(100));
+    EXPECT_EQ(b.taxablePackageLinePrices, usd({80, 30}));
     EXPECT_EQ(b.taxablePackageLineIds, std::vector<std::int64_t>{sessionLine});
     EXPECT_EQ(b.voucherLineIds, std::vector<std::int64_t>{voucherLine});
 
@@ -154,7 +155,7 @@ TEST(DepositCredit, CreditsWhatTheAppointmentsDepositCovers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto credit = network::depositCredit(0, 1500, 2000, std::string(c.status), c.ahead, c.last);
-        const auto fields = network::depositQuoteFields(credit, 15.0);
+        const auto fields = network::depositQuoteFields(credit, usd(15.0));
         EXPECT_EQ(fields["depositCredit"]["kind"], c.kind);
         EXPECT_EQ(credit.creditedCents, c.credited);
         EXPECT_EQ(credit.surplusCents, c.surplus);

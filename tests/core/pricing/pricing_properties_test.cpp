@@ -19,15 +19,21 @@ namespace {
 
 constexpr int kCarts = 400;
 
-std::int64_t centsSum(const std::vector<double>& values) {
+using glimmerpad::Money;
+
+std::int64_t cents(Money m) {
+    return m.cents();
+}
+
+std::int64_t centsSum(const std::vector<Money>& values) {
     std::int64_t sum = 0;
-    for (double v : values) {
-        sum += cents(v);
+    for (Money v : values) {
+        sum += v.cents();
     }
     return sum;
 }
 
-std::vector<double> sorted(std::vector<double> v) {
+std::vector<Money> sorted(std::vector<Money> v) {
     std::sort(v.begin(), v.end());
     return v;
 }
@@ -77,7 +83,7 @@ TEST(PricingProperties, QuoteAddsUpToTheCent) {
         EXPECT_EQ(products - centsSum(q.productDiscountShares), cents(q.discountedProductsSubtotal));
         for (std::size_t k = 0; k < in.serviceLinePrices.size(); ++k) {
             EXPECT_LE(cents(q.serviceDiscountShares[k]), cents(in.serviceLinePrices[k]));
-            EXPECT_GE(q.serviceDiscountShares[k], 0.0);
+            EXPECT_GE(q.serviceDiscountShares[k].cents(), 0);
         }
 
         EXPECT_EQ(cents(q.serviceTax), centsSum(q.serviceLineTaxes));
@@ -132,8 +138,9 @@ TEST(PricingProperties, AnyTenderSplitOfTheAmountDueIsExact) {
             left -= part;
         }
         SCOPED_TRACE(i);
-        const TenderEvaluation none = evaluateTender(legs, PricingAdjustmentMode::none, false, q.adjustableBase,
-                                                     q.amountDue, 0, q.tipAmount, q.total);
+        const TenderEvaluation none =
+            evaluateTender(legs, PricingAdjustmentMode::none, false, q.adjustableBase.dollars(), q.amountDue.dollars(),
+                           0, q.tipAmount.dollars(), q.total.dollars());
         EXPECT_EQ(none.status, PaymentStatus::exact);
         EXPECT_EQ(none.remaining, 0.0);
         EXPECT_EQ(cents(none.adjustment.totalCharge), cents(q.amountDue));
@@ -151,7 +158,8 @@ TEST(PricingProperties, AnyTenderSplitOfTheAmountDueIsExact) {
         }
         const auto surcharge = [&](const std::vector<TenderLegAmount>& l) {
             return cents(
-                adjustTenders(l, PricingAdjustmentMode::surcharge, q.adjustableBase, 0.03, q.tipAmount, q.total)
+                adjustTenders(l, PricingAdjustmentMode::surcharge, q.adjustableBase.dollars(), 0.03,
+                              q.tipAmount.dollars(), q.total.dollars())
                     .surcharge);
         };
         const std::int64_t whole = surcharge({{dollars(cardCents), "credit_card"}});

@@ -5,6 +5,7 @@
 // machine: the engine is a fixed-width Mersenne twister and every draw maps its output by hand.
 
 #include "core/pricing/checkout_pricing.h"
+#include "support/money_testing.h"
 
 #include <cstdint>
 #include <optional>
@@ -110,18 +111,18 @@ private:
 // dollar and a minimum of 50 points.
 inline pricing::CheckoutPricingInput pricingInputOf(const RandomCart& cart, const RandomChoices& ch = {}) {
     pricing::CheckoutPricingInput in;
-    in.serviceLinePrices = cart.services;
+    in.serviceLinePrices = usd(cart.services);
     for (const auto& [unit, qty] : cart.products) {
-        in.productLinePrices.push_back(unit * static_cast<double>(qty));
+        in.productLinePrices.push_back(usd(unit * static_cast<double>(qty)));
     }
     for (double g : cart.giftCards) {
-        in.giftCards += g;
+        in.giftCards += usd(g);
     }
     for (double p : cart.valuePackages) {
-        in.packages += p;
+        in.packages += usd(p);
     }
-    in.taxablePackageLinePrices = cart.taxablePackages;
-    in.manualDiscountAmount = ch.manualDiscount;
+    in.taxablePackageLinePrices = usd(cart.taxablePackages);
+    in.manualDiscountAmount = usd(ch.manualDiscount);
     in.tierDiscountRate = ch.tierRate;
     in.serviceTaxRate = 0.0825;
     in.productTaxRate = 0.07;

@@ -97,9 +97,9 @@ TEST(TenderAdjustment, StoreChoiceAndTenderPrices) {
     EXPECT_EQ(storeAdjustmentChoice("Surcharge", 0.03, 0.04).rate, 0.0);
 
     CheckoutQuote quote;
-    quote.adjustableBase = 100.00;
-    quote.tipAmount = 3.00;
-    quote.total = 103.00;
+    quote.adjustableBase = glimmerpad::Money::fromCents(10000);
+    quote.tipAmount = glimmerpad::Money::fromCents(300);
+    quote.total = glimmerpad::Money::fromCents(10300);
     const auto json = tenderPricesJson(tenderPricesFor(storeAdjustmentChoice("surcharge", 0.03, 0), quote, 103.00));
     EXPECT_EQ(json.dump(), R"({"mode":"surcharge","rate":0.03,"card":106.0,"cash":103.0})");
 }

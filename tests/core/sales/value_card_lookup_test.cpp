@@ -2,6 +2,7 @@
 #include "core/database/ops/row_operations.h"
 #include "core/database/tables/customer_packages_table.h"
 #include "core/sales/value_card_lookup.h"
+#include "support/money_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -56,13 +57,13 @@ TEST_F(ValueCardStore, CustomerCardsUsableOnTheSale) {
     card("Used up", "value", std::nullopt, true, std::nullopt, "depleted");
 
     const auto cards =
-        network::customerValueCards(*db, customer, {20.00}, {{false, 50.00, gel}, {false, 30.00, cut}}, kStoreNow);
+        network::customerValueCards(*db, customer, test::usd({20.00}), {{false, 50.00, gel}, {false, 30.00, cut}}, kStoreNow);
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0], (pricing::CheckoutValueCard{anyCard, "Any", 80.00, std::nullopt, kStoreNow + 1000}));
     EXPECT_EQ(cards[1], (pricing::CheckoutValueCard{nailsCard, "Nails card", 80.00, 54.00, std::nullopt}))
         << "only the nails service, with its tax";
 
-    EXPECT_TRUE(network::customerValueCards(*db, std::nullopt, {20.00}, {}, kStoreNow).empty());
+    EXPECT_TRUE(network::customerValueCards(*db, std::nullopt, test::usd({20.00}), {}, kStoreNow).empty());
     EXPECT_TRUE(network::customerValueCards(*db, customer, {}, {{true, 50.00, gel}}, kStoreNow).size() == 1)
         << "a redeemed line leaves only the card that may pay anything";
 }
