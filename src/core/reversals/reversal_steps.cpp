@@ -183,12 +183,13 @@ void insertCardReversalRow(db::AppDatabase& db, const TerminalReversal& result, 
 }
 
 void recordCardRefund(db::AppDatabase& db, ReversalPlanner& planner, const std::optional<TerminalReversal>& result,
-                      const db::DateTime& time, std::int64_t ticketId, double bookedAmount, double tolerance) {
+                      const db::DateTime& time, std::int64_t ticketId, double bookedAmount,
+                      CardRefundMatch match) {
     if (!result)
         return;
-    // Judged in whole cents: a difference of exactly the tolerance passes.
-    if (std::llabs(pricing::cents(result->amount.value_or(0.0)) - pricing::cents(bookedAmount)) >
-        pricing::cents(tolerance))
+    const Money card = Money::fromDollarsChecked(result->amount.value_or(0.0));
+    const Money booked = Money::fromDollarsChecked(bookedAmount);
+    if (!cardRefundMatches(card, booked, match))
         throw RefundConflictException("card_reversal_amount_mismatch");
     if (const auto refusal = planner.cardReversalTarget(ticketId, bookedAmount, result->namedSale()).refusal)
         throw RefundConflictException(*refusal);

@@ -6,6 +6,7 @@
 
 #include "core/database/table_layer.h"
 #include "core/network/http/json_body.h"
+#include "core/reversals/card_refund_match.h"
 
 #include <cstdint>
 #include <optional>
@@ -56,9 +57,10 @@ void insertCardReversalRow(db::AppDatabase& db, const TerminalReversal& result, 
                            std::int64_t ticketId, const std::string& kind);
 
 // Books the terminal's card refund against the amount the route gives back to the card: refuses
-// "card_reversal_amount_mismatch" beyond the tolerance and the card-sale refusals of the target.
-// Nothing without a result.
+// "card_reversal_amount_mismatch" when they differ by more than the match allows, and the card-sale
+// refusals of the target. Nothing without a result.
 void recordCardRefund(db::AppDatabase& db, ReversalPlanner& planner, const std::optional<TerminalReversal>& result,
-                      const db::DateTime& time, std::int64_t ticketId, double bookedAmount, double tolerance = 0.01);
+                      const db::DateTime& time, std::int64_t ticketId, double bookedAmount,
+                      CardRefundMatch match = CardRefundMatch::withinOneCent);
 
 } // namespace glimmerpad::network

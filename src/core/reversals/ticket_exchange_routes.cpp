@@ -249,8 +249,8 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
                 if (tookOnlineDeposit && leg.method == payout.method)
                     payoutPaymentId = id;
             }
-            // A difference of a fraction of a cent is no difference: the amounts are compared in cents.
-            recordCardRefund(db_, planner_, asked.cardReversal, now, ticketId, cardSlice, 0.0);
+            // A difference of a fraction of a cent is no difference; a whole cent is.
+            recordCardRefund(db_, planner_, asked.cardReversal, now, ticketId, cardSlice, CardRefundMatch::sameCents);
             if (tookOnlineDeposit && asked.netTarget != "store_credit") {
                 insertPayoutCardRow(db_, payout, now, payoutPaymentId, ticketId, payoutTotal);
                 auditCardPayout(db_, payout, actor, ticketId, "ticket", now, "exchange", ticketId);
