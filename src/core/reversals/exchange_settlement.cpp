@@ -205,15 +205,15 @@ ExchangeSettlement resolveExchangeSettlement(const std::optional<std::string>& c
             known.insert(c.key());
     const std::vector<GrossUpLeg> grossed =
         grossUpBillSpaceReversal(tenders.cashLike, tenders.residualHasNoAdjustment, tenders.residualMethod,
-                                 tenders.storedValue, dollars(-x));
+                                 tenders.storedValue, Money::fromCents(-x));
     std::int64_t totalCents = 0;
     for (const GrossUpLeg& g : grossed) {
-        double adjustment = g.adjustment;
+        double adjustment = g.adjustment.dollars();
         if (g.residual && tenders.residualHasNoAdjustment)
             adjustment = 0;
         else if (!known.contains(TenderCapacity{g.method, g.cardId}.key()))
-            adjustment = singleTenderAdjustment(settings, g.method, g.billSpaceAmount);
-        SettlementLeg leg{g.method, g.cardId, g.billSpaceAmount, adjustment};
+            adjustment = singleTenderAdjustment(settings, g.method, g.billSpaceAmount.dollars());
+        SettlementLeg leg{g.method, g.cardId, g.billSpaceAmount.dollars(), adjustment};
         totalCents += cents(leg.amount) + cents(leg.adjustment);
         out.legs.push_back(std::move(leg));
     }
@@ -330,7 +330,7 @@ ojson exchangePreviewFigures(const ExchangePricing& pricing, const ExchangeSettl
                                  {"amount", leg.amount},
                                  {"adjustment", leg.adjustment},
                                  {"total", leg.total()}});
-            amounts.push_back({leg.total(), leg.method});
+            amounts.push_back({Money::fromDollarsChecked(leg.total()), leg.method});
             if (exchangeIsStoredValueLeg(leg.method))
                 storedValueTotal += leg.total();
             else if (leg.method != "credit_card" && !exchangeIsCustom(leg.method))
@@ -338,7 +338,7 @@ ojson exchangePreviewFigures(const ExchangePricing& pricing, const ExchangeSettl
         }
         ojson custom = ojson::array();
         for (const CustomTenderTotal& t : customTenderTotals(amounts))
-            custom.push_back(ojson{{"method", t.method}, {"total", t.total}});
+            custom.push_back(ojson{{"method", t.method}, {"total", t.total.dollars()}});
         out["giveBack"] = ojson{{"legs", legs},
                                 {"cardTotal", exchangeCardSlice(giveBackLegs)},
                                 {"cashTotal", cashTotal},

@@ -5,6 +5,8 @@
 // the store's pricing adjustment (surcharge or cash discount) it carried. Pure figuring in whole cents;
 // the readers of the tenders live in refund_tender_capacities.
 
+#include "core/utils/money.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,12 +21,12 @@ bool isNonCashLikeMethod(const std::string& method);
 struct TenderCapacity {
     std::string method;
     std::optional<std::int64_t> cardId; // package, gift card, e-gift deduction, or cash slot number
-    double tendered = 0;                // adjustments included
-    double billSpace = 0;               // adjustments excluded
-    double refunded = 0;                // adjustments included
+    Money tendered{};  // adjustments included
+    Money billSpace{}; // adjustments excluded
+    Money refunded{};  // adjustments included
 
-    // max(0, tendered − refunded) in whole cents.
-    double remaining() const;
+    // max(0, tendered − refunded).
+    Money remaining() const;
     // method "#" cardId, e.g. "gift_card#12" or "cash#".
     std::string key() const;
     bool operator==(const TenderCapacity&) const = default;
@@ -33,7 +35,7 @@ struct TenderCapacity {
 // One share of a give-back.
 struct RefundAllocation {
     std::string method;
-    double amount = 0; // whole cents
+    Money amount{};
     std::optional<std::int64_t> cardId;
     bool residual = false; // the share no capacity could take
     bool operator==(const RefundAllocation&) const = default;
@@ -43,22 +45,22 @@ struct TicketReversalPlan {
     std::vector<RefundAllocation> allocations;
     bool tookOnlineDeposit = false;
 
-    // The "credit_card" shares added up (not rounded).
-    double creditCardAmount() const;
+    // The "credit_card" shares added up.
+    Money creditCardAmount() const;
     // On a deposit ticket the money that goes back through the one payout; 0 otherwise.
-    double payoutMoneyTotal() const;
+    Money payoutMoneyTotal() const;
 };
 
 // An amount on one tender, divided into the bill's part and the adjustment's part.
 struct ReversalSplit {
-    double adjustment = 0;
-    double amount = 0;
+    Money adjustment{};
+    Money amount{};
     bool operator==(const ReversalSplit&) const = default;
 };
 
 struct GrossUpLeg {
-    double adjustment = 0;
-    double billSpaceAmount = 0;
+    Money adjustment{};
+    Money billSpaceAmount{};
     std::optional<std::int64_t> cardId;
     std::string method;
     bool residual = false;
@@ -67,8 +69,8 @@ struct GrossUpLeg {
 
 // A give-back payment row, in positive money; the route books it negated.
 struct ReversalPaymentRow {
-    double adjustment = 0;
-    double amount = 0;
+    Money adjustment{};
+    Money amount{};
     std::optional<std::int64_t> cardId;
     std::string method;
     bool operator==(const ReversalPaymentRow&) const = default;
@@ -76,7 +78,7 @@ struct ReversalPaymentRow {
 
 struct CustomTenderTotal {
     std::string method;
-    double total = 0;
+    Money total{};
     bool operator==(const CustomTenderTotal&) const = default;
 };
 
@@ -84,18 +86,18 @@ struct CustomTenderTotal {
 // first (stable); what none can take goes to `residualMethod` as the one residual share.
 std::vector<RefundAllocation> allocateRefund(const std::vector<TenderCapacity>& cashLike,
                                              const std::string& residualMethod,
-                                             const std::vector<TenderCapacity>& storedValue, double amount);
+                                             const std::vector<TenderCapacity>& storedValue, Money amount);
 
-// The "cash" shares added up, rounded to cents.
-double moneyPayoutTotal(const std::vector<RefundAllocation>& allocations);
+// The "cash" shares added up.
+Money moneyPayoutTotal(const std::vector<RefundAllocation>& allocations);
 
 // x on one tender: the bill's part is x × billSpace / tendered; the two parts add up to x in cents.
-ReversalSplit splitReversal(const TenderCapacity& capacity, double amount);
+ReversalSplit splitReversal(const TenderCapacity& capacity, Money amount);
 
 // A bill-space amount spread over the tenders, each share with the adjustment its tender carried.
 std::vector<GrossUpLeg> grossUpBillSpaceReversal(const std::vector<TenderCapacity>& cashLike,
                                                  bool residualHasNoAdjustment, const std::string& residualMethod,
-                                                 const std::vector<TenderCapacity>& storedValue, double billSpaceAmount);
+                                                 const std::vector<TenderCapacity>& storedValue, Money billSpaceAmount);
 
 // The payment rows of a reversal; with `moneyPayout` every "cash" share is merged into one last row
 // of `payoutMethod`.
@@ -106,7 +108,7 @@ std::vector<ReversalPaymentRow> reversalPaymentRows(const std::vector<RefundAllo
 ReversalSplit mergePayoutSplits(const std::vector<ReversalSplit>& splits);
 
 struct TenderAmount {
-    double amount = 0;
+    Money amount{};
     std::string method;
 };
 // The "custom:" tenders' amounts per method, in order of first appearance.

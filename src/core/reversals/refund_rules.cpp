@@ -65,11 +65,11 @@ std::string refundRecordedMethod(const std::vector<RefundAllocation>& allocation
 double refundStoreCredit(const std::string& target, double amount, const std::vector<RefundAllocation>& allocations) {
     if (target == "store_credit")
         return amount;
-    double credit = 0;
+    Money credit;
     for (const auto& a : allocations)
         if (a.method == "store_credit")
             credit += a.amount;
-    return credit;
+    return credit.dollars();
 }
 
 RefundCustomerFigures refundCustomerFigures(const RefundCustomerInput& in) {
@@ -121,7 +121,7 @@ nlohmann::ordered_json refundAuditAfter(const RefundAuditInput& in) {
     ojson allocations = ojson::array();
     for (const auto& a : *in.allocations)
         allocations.push_back(
-            ojson{{"method", in.payoutMethod && a.method == "cash" ? *in.payoutMethod : a.method}, {"amount", a.amount}});
+            ojson{{"method", in.payoutMethod && a.method == "cash" ? *in.payoutMethod : a.method}, {"amount", a.amount.dollars()}});
     after["allocations"] = allocations;
     after["pointsClawedBack"] = in.clawedBack;
     after["pointsReturned"] = in.returned;

@@ -93,8 +93,8 @@ std::optional<std::int64_t> writeRefundPayments(db::AppDatabase& db, const Refun
                                                 std::optional<std::string> payoutMethod) {
     std::optional<std::int64_t> payoutPaymentId;
     for (const auto& row : rows) {
-        auto p = db::PaymentsCompanion::insert(at.ticketId, row.method, -row.amount, at.now);
-        p.adjustment = -row.adjustment;
+        auto p = db::PaymentsCompanion::insert(at.ticketId, row.method, (-row.amount).dollars(), at.now);
+        p.adjustment = (-row.adjustment).dollars();
         p.sessionId = at.sessionId;
         if (row.method == "package" && row.cardId)
             p.customerPackageId = *row.cardId;

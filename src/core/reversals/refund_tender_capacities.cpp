@@ -3,7 +3,6 @@
 #include "core/database/app_database.h"
 #include "core/database/tables/gift_card_transactions_table.h"
 #include "core/database/tables/payments_table.h"
-#include "core/pricing/money_rounding.h"
 
 #include <algorithm>
 #include <map>
@@ -12,9 +11,10 @@ namespace glimmerpad::network {
 
 namespace {
 
-using pricing::round2;
-
-constexpr double kDepositNothing = 0.004;
+// A money column as stored, in cents.
+Money columnMoney(double dollars) {
+    return Money::fromDollarsChecked(dollars);
+}
 
 // Rows in storage order: the first-appearance orders and tie-breaks below follow it.
 std::vector<db::Payment> ticketPaymentsInOrder(db::AppDatabase& db, std::int64_t ticketId) {
@@ -47,18 +47,20 @@ bool ticketTookOnlineDeposit(db::AppDatabase& db, std::int64_t ticketId) {
 std::vector<TenderCapacity> cashLikeCapacitiesFor(db::AppDatabase& db, std::int64_t ticketId) {
     std::vector<std::string> order;
     std::map<std::string, TenderCapacity> byMethod;
-    std::map<std::string, double> returned;
+    std::map<std::string, Money> returned;
     for (const db::Payment& p : ticketPaymentsInOrder(db, ticketId)) {
         if (isNonCashLikeMethod(p.method))
             continue;
-        if (p.amount > 0) {
+        const Money amount = columnMoney(p.amount);
+        const Money adjustment = columnMoney(p.adjustment);
+        if (amount.isPositive()) {
             auto [it, fresh] = byMethod.try_emplace(p.method, TenderCapacity{p.method, std::nullopt});
             if (fresh)
                 order.push_back(p.method);
-            it->second.tendered += p.amount + p.adjustment;
-            it->second.billSpace += p.amount;
+            it->second.tendered += amount + adjustment;
+            it->second.billSpace += amount;
         } else {
-            returned[p.method] += -(p.amount + p.adjustment);
+            returned[p.method] -= amount + adjustment;
         }
     }
     std::vector<TenderCapacity> out;
@@ -77,20 +79,22 @@ std::vector<TenderCapacity> reversalCashLikeCapacitiesFor(db::AppDatabase& db, s
     if (!ticketTookOnlineDeposit(db, ticketId))
         return cashLike;
 
-    double depositTotal = 0;
-    double alreadyReturned = 0;
+    Money depositTotal;
+    Money alreadyReturned;
     for (const db::Payment& p : ticketPaymentsInOrder(db, ticketId)) {
-        if (p.method == "online_deposit" && p.amount > 0)
-            depositTotal += p.amount + p.adjustment;
-        else if (p.amount <= 0 && p.method != "store_credit" &&
+        const Money amount = columnMoney(p.amount);
+        const Money adjustment = columnMoney(p.adjustment);
+        if (p.method == "online_deposit" && amount.isPositive())
+            depositTotal += amount + adjustment;
+        else if (!amount.isPositive() && p.method != "store_credit" &&
                  (p.method == "online_deposit" || !isNonCashLikeMethod(p.method)))
-            alreadyReturned += -(p.amount + p.adjustment);
+            alreadyReturned -= amount + adjustment;
     }
 
     struct SlotEntry {
-        double billSpace;
+        Money billSpace;
         std::string key;
-        double tendered;
+        Money tendered;
     };
     std::vector<SlotEntry> entries;
     std::optional<TenderCapacity> storeCredit;
@@ -105,17 +109,17 @@ std::vector<TenderCapacity> reversalCashLikeCapacitiesFor(db::AppDatabase& db, s
             return a.tendered > b.tendered;
         return a.key < b.key;
     });
-    if (depositTotal > kDepositNothing)
+    if (depositTotal.isPositive())
         entries.push_back(SlotEntry{depositTotal, "online_deposit", depositTotal});
 
     // Earlier returns fill the largest tenders first and the deposit last.
     std::vector<TenderCapacity> out;
-    double unassigned = alreadyReturned;
+    Money unassigned = alreadyReturned;
     std::int64_t slot = 0;
     for (const SlotEntry& e : entries) {
-        const double refunded = std::min(unassigned, e.tendered);
+        const Money refunded = min(unassigned, e.tendered);
         out.push_back(TenderCapacity{"cash", ++slot, e.tendered, e.billSpace, refunded});
-        unassigned = round2(unassigned - refunded);
+        unassigned -= refunded;
     }
     if (storeCredit)
         out.push_back(*storeCredit);
@@ -135,16 +139,17 @@ std::vector<TenderCapacity> storedValueCapacitiesFor(db::AppDatabase& db, std::i
 
     // Packages: the paid rows set the order; the others are what went back.
     OrderedTally<std::int64_t> packages;
-    std::map<std::int64_t, double> packageReturned;
+    std::map<std::int64_t, Money> packageReturned;
     for (const db::Payment& p : payments) {
         if (p.method != "package" || !p.customerPackageId)
             continue;
-        if (p.amount > 0) {
+        const Money amount = columnMoney(p.amount);
+        if (amount.isPositive()) {
             TenderCapacity& c = packages.at(*p.customerPackageId, "package", *p.customerPackageId);
-            c.tendered += p.amount;
-            c.billSpace += p.amount;
+            c.tendered += amount;
+            c.billSpace += amount;
         } else {
-            packageReturned[*p.customerPackageId] += -p.amount;
+            packageReturned[*p.customerPackageId] -= amount;
         }
     }
     for (std::int64_t id : packages.order) {
@@ -155,15 +160,16 @@ std::vector<TenderCapacity> storedValueCapacitiesFor(db::AppDatabase& db, std::i
 
     // Gift cards come from their own ledger: redeem rows hold negative amounts.
     OrderedTally<std::int64_t> cards;
-    std::map<std::int64_t, double> cardReturned;
+    std::map<std::int64_t, Money> cardReturned;
     for (const db::GiftCardTransaction& t : db.giftCardTransactions().select(
              db::Where("ticket_id = ? AND type IN ('redeem', 'refund')", {ticketId}), "ORDER BY id")) {
+        const Money amount = columnMoney(t.amount);
         if (t.type == "redeem") {
             TenderCapacity& c = cards.at(t.giftCardId, "gift_card", t.giftCardId);
-            c.tendered += -t.amount;
-            c.billSpace += -t.amount;
+            c.tendered -= amount;
+            c.billSpace -= amount;
         } else {
-            cardReturned[t.giftCardId] += t.amount;
+            cardReturned[t.giftCardId] += amount;
         }
     }
     for (std::int64_t id : cards.order) {
@@ -174,15 +180,16 @@ std::vector<TenderCapacity> storedValueCapacitiesFor(db::AppDatabase& db, std::i
 
     OrderedTally<std::int64_t> egift;
     for (const db::Payment& p : payments) {
-        if (p.method != "egift_card" || !p.egiftDeductionId || p.amount <= 0)
+        const Money amount = columnMoney(p.amount);
+        if (p.method != "egift_card" || !p.egiftDeductionId || !amount.isPositive())
             continue;
         TenderCapacity& c = egift.at(*p.egiftDeductionId, "egift_card", *p.egiftDeductionId);
-        c.tendered += p.amount;
-        c.billSpace += p.amount;
+        c.tendered += amount;
+        c.billSpace += amount;
     }
     for (std::int64_t id : egift.order) {
         TenderCapacity c = egift.byKey[id];
-        c.refunded = pricing::dollars(egiftNonReleaseReturnedCents(db, id));
+        c.refunded = Money::fromCents(egiftNonReleaseReturnedCents(db, id));
         out.push_back(c);
     }
     return out;
@@ -204,7 +211,7 @@ std::string residualRefundMethodFor(db::AppDatabase& db, std::int64_t ticketId) 
 }
 
 TicketReversalPlan planTicketReversal(db::AppDatabase& db, std::int64_t ticketId, const std::string& residualMethod,
-                                      double amount, const std::optional<std::vector<TenderCapacity>>& cashLikeTenders,
+                                      Money amount, const std::optional<std::vector<TenderCapacity>>& cashLikeTenders,
                                       const std::optional<std::vector<TenderCapacity>>& storedValueTenders) {
     const bool tookDeposit = ticketTookOnlineDeposit(db, ticketId);
     const auto storedValue = storedValueTenders ? *storedValueTenders : storedValueCapacitiesFor(db, ticketId);

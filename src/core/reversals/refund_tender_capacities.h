@@ -32,7 +32,7 @@ std::vector<TenderCapacity> storedValueCapacitiesFor(db::AppDatabase& db, std::i
 std::string residualRefundMethodFor(db::AppDatabase& db, std::int64_t ticketId);
 
 TicketReversalPlan planTicketReversal(db::AppDatabase& db, std::int64_t ticketId, const std::string& residualMethod,
-                                      double amount,
+                                      Money amount,
                                       const std::optional<std::vector<TenderCapacity>>& cashLikeTenders = std::nullopt,
                                       const std::optional<std::vector<TenderCapacity>>& storedValueTenders = std::nullopt);
 

@@ -28,9 +28,12 @@ namespace {
 using pricing::cents;
 using pricing::round2;
 
-constexpr double kCapSlack = 0.001;
-constexpr double kCardNothing = 0.005;
-constexpr double kPromoteSlack = 0.01;
+// A figure the store keeps in a dollars column, in cents.
+Money revplanMoney(double dollars) {
+    return Money::fromDollarsChecked(dollars);
+}
+
+constexpr Money kOneCent = Money::fromCents(1);
 
 double revplanReal(db::AppDatabase& db, const std::string& sql, const std::vector<db::SqlValue>& binds) {
     const auto v = db.selectValue(sql, binds);
@@ -177,7 +180,7 @@ CardReversalTarget ReversalPlanner::cardReversalTarget(std::int64_t ticketId, do
             return {sales.left, std::nullopt, std::nullopt};
         return {sales.left, std::string("card_ref_mismatch"), std::nullopt};
     }
-    const auto sale = amount > kCardNothing ? pricing::cardReversalSaleFor(sales.left, named, amount) : std::nullopt;
+    const auto sale = revplanMoney(amount).isPositive() ? pricing::cardReversalSaleFor(sales.left, named, amount) : std::nullopt;
     if (!sale && (named || !sales.left.empty()))
         return {sales.left, std::string("card_reversal_not_one_sale"), std::nullopt};
     return {sales.left, std::nullopt, sale};
@@ -196,16 +199,16 @@ ReopenCardCapacity ReversalPlanner::reopenCardCapacity(std::int64_t ticketId) {
     for (const auto& c : cashLikeCapacitiesFor(db_, ticketId))
         if (c.method == "credit_card")
             tender = c;
-    const double capacity = tender ? tender->tendered - tender->refunded : 0.0;
-    if (capacity > kCapSlack && ticketTookOnlineDeposit(db_, ticketId)) {
-        double slotRoom = 0;
+    const Money capacity = tender ? tender->tendered - tender->refunded : Money();
+    if (capacity.isPositive() && ticketTookOnlineDeposit(db_, ticketId)) {
+        Money slotRoom;
         for (const auto& c : reversalCashLikeCapacitiesFor(db_, ticketId))
             if (c.method == "cash")
                 slotRoom += c.remaining();
-        if (tender->refunded > kCapSlack || cents(slotRoom) < cents(capacity) - cents(kPromoteSlack))
+        if (tender->refunded.isPositive() || slotRoom < capacity - kOneCent)
             return {0, true, tender};
     }
-    return {capacity, false, tender};
+    return {capacity.dollars(), false, tender};
 }
 
 ReopenGuards ReversalPlanner::reopenGuards(std::int64_t ticketId, const db::Ticket& ticket) {
@@ -224,7 +227,7 @@ ReopenGuards ReversalPlanner::reopenGuards(std::int64_t ticketId, const db::Tick
     const ReopenCardCapacity card = reopenCardCapacity(ticketId);
     if (card.paidOut)
         return {0, std::string("reopen_card_paid_out"), std::nullopt};
-    if (card.capacity > kCapSlack)
+    if (revplanMoney(card.capacity).isPositive())
         return {card.capacity, std::nullopt, card.tender};
     return {0, std::string("no_card_payment"), std::nullopt};
 }
@@ -252,7 +255,8 @@ ReopenCardTarget ReversalPlanner::reopenCardTarget(std::int64_t ticketId, double
     std::optional<TenderCapacity> chosen = tender;
     if (sales.all.size() > 1 && sale->paymentId) {
         if (const auto p = db_.payments().selectOne(db::Where("id = ?", {*sale->paymentId})))
-            chosen = TenderCapacity{"credit_card", std::nullopt, p->amount + p->adjustment, p->amount, 0};
+            chosen = TenderCapacity{"credit_card", std::nullopt, revplanMoney(p->amount) + revplanMoney(p->adjustment),
+                                    revplanMoney(p->amount), Money()};
     }
     return {amount, sales.left, std::nullopt, sale, chosen};
 }
@@ -290,7 +294,7 @@ VoidCap ReversalPlanner::voidCap(const db::Ticket& ticket, const PackageSaleVoid
 
 double ReversalPlanner::remainingTenderCapacity(std::int64_t ticketId) {
     const auto cashLike = reversalCashLikeCapacitiesFor(db_, ticketId);
-    double total = 0;
+    Money total;
     std::set<std::string> methods;
     for (const auto& c : cashLike) {
         total += c.remaining();
@@ -299,15 +303,15 @@ double ReversalPlanner::remainingTenderCapacity(std::int64_t ticketId) {
     for (const auto& c : storedValueCapacitiesFor(db_, ticketId))
         total += c.remaining();
     const bool deposit = ticketTookOnlineDeposit(db_, ticketId);
-    double unmatched = 0;
+    Money unmatched;
     for (const auto& p : db_.payments().select(db::Where("ticket_id = ? AND amount < 0", {ticketId}))) {
         if (isNonCashLikeMethod(p.method) || methods.count(p.method))
             continue;
         if (deposit && p.method != "store_credit")
             continue;
-        unmatched += -(p.amount + p.adjustment);
+        unmatched -= revplanMoney(p.amount) + revplanMoney(p.adjustment);
     }
-    return std::max(0.0, round2(total - unmatched));
+    return max(Money(), total - unmatched).dollars();
 }
 
 bool ReversalPlanner::isLateVoid(std::int64_t ticketId) {
@@ -429,7 +433,7 @@ std::optional<double> ReversalPlanner::promotedAmountRefundTotal(std::int64_t ti
     if (lines.empty())
         return std::nullopt;
     const auto total = lineRefundTotal(ticketId, ticket, lines);
-    if (total && cents(amount) >= cents(*total) - cents(kPromoteSlack))
+    if (total && revplanMoney(amount) >= revplanMoney(*total) - kOneCent)
         return total;
     return std::nullopt;
 }
@@ -484,7 +488,8 @@ ReversalPlanResult ReversalPlanner::reversalPlanFor(std::int64_t ticketId, const
             return revplanRefused(refundConflictResponse(*target.refusal));
         if (cardSale.row)
             assertOrigCardSaleUnsettled(cardSale.row->merchantOrderNo);
-        TicketReversalPlan plan{{RefundAllocation{"credit_card", target.capacity, std::nullopt, false}}, false};
+        TicketReversalPlan plan{
+            {RefundAllocation{"credit_card", revplanMoney(target.capacity), std::nullopt, false}}, false};
         return {ReversalCard{target.left, target.sale}, plan, std::nullopt, std::nullopt};
     }
 
@@ -513,12 +518,12 @@ ReversalPlanResult ReversalPlanner::reversalPlanFor(std::int64_t ticketId, const
                 r.refund = f;
             return r;
         }
-        if (!lines && refunded + requested > cap + kCapSlack)
+        if (!lines && revplanMoney(refunded) + revplanMoney(requested) > revplanMoney(cap))
             return revplanRefused(refundConflictResponse(overCap));
         figure = refundFigure(ticketId, ticket, lines, requested, cap - refunded);
         if (figure->refusal)
             return revplanRefused(refundConflictResponse(*figure->refusal));
-        if (refunded + figure->amount > cap + kCapSlack)
+        if (revplanMoney(refunded) + revplanMoney(figure->amount) > revplanMoney(cap))
             return revplanRefused(refundConflictResponse(overCap));
         amount = figure->amount;
     } else {
@@ -526,13 +531,13 @@ ReversalPlanResult ReversalPlanner::reversalPlanFor(std::int64_t ticketId, const
     }
 
     const TicketReversalPlan plan =
-        planTicketReversal(db_, ticketId, residualRefundMethodFor(db_, ticketId), amount);
+        planTicketReversal(db_, ticketId, residualRefundMethodFor(db_, ticketId), revplanMoney(amount));
     if (cardSale.refusal)
         return revplanRefused(*cardSale.refusal);
-    const double cardAmount = plan.creditCardAmount();
-    const auto named = cardAmount > kCardNothing ? namedNumber() : std::nullopt;
-    const CardReversalTarget target = cardReversalTarget(ticketId, cardAmount, named);
-    if (cardAmount > kCardNothing && cardSale.row && target.refusal)
+    const Money cardAmount = plan.creditCardAmount();
+    const auto named = cardAmount.isPositive() ? namedNumber() : std::nullopt;
+    const CardReversalTarget target = cardReversalTarget(ticketId, cardAmount.dollars(), named);
+    if (cardAmount.isPositive() && cardSale.row && target.refusal)
         return revplanRefused(refundConflictResponse(*target.refusal));
     return {ReversalCard{target.left, target.sale}, plan, figure, std::nullopt};
 }

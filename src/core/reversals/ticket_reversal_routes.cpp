@@ -36,6 +36,11 @@ namespace {
 using ojson = nlohmann::ordered_json;
 using pricing::round2;
 
+// A figure the store keeps in a dollars column, in cents.
+Money revRoutesMoney(double dollars) {
+    return Money::fromDollarsChecked(dollars);
+}
+
 ojson revRoutesSaleJson(const pricing::CardSaleLeft& s) {
     return ojson{{"merchantOrderNo", s.merchantOrderNo},
                  {"remaining", s.amount},
@@ -162,10 +167,10 @@ HttpResponse TicketReversalRoutes::reversalPreview(HttpRequest& request) {
             amounts.push_back({a.amount, a.method});
         ojson custom = ojson::array();
         for (const auto& t : customTenderTotals(amounts))
-            custom.push_back(ojson{{"method", t.method}, {"total", t.total}});
+            custom.push_back(ojson{{"method", t.method}, {"total", t.total.dollars()}});
         reply["customTotals"] = custom;
     }
-    reply["creditCardAmount"] = plan.creditCardAmount();
+    reply["creditCardAmount"] = plan.creditCardAmount().dollars();
     if (result.card) {
         reply["cardReversalSale"] = result.card->sale ? revRoutesSaleJson(*result.card->sale) : ojson();
         ojson left = ojson::array();
@@ -177,14 +182,14 @@ HttpResponse TicketReversalRoutes::reversalPreview(HttpRequest& request) {
         const bool offerCustom = kind != "void" || planner_.isLateVoid(ticketId);
         reply["payout"] = payoutPreviewBlock(offerCustom ? activeCustomPayoutMethods(db_)
                                                            : std::vector<std::string>{},
-                                               plan.payoutMoneyTotal());
+                                               plan.payoutMoneyTotal().dollars());
     }
     ojson allocations = ojson::array();
     for (const auto& a : plan.allocations)
         if (!plan.tookOnlineDeposit || a.method != "cash")
-            allocations.push_back(ojson{{"method", a.method}, {"amount", a.amount}});
-    if (plan.tookOnlineDeposit && plan.payoutMoneyTotal() > 0)
-        allocations.push_back(ojson{{"method", "cash"}, {"amount", plan.payoutMoneyTotal()}});
+            allocations.push_back(ojson{{"method", a.method}, {"amount", a.amount.dollars()}});
+    if (plan.tookOnlineDeposit && plan.payoutMoneyTotal().isPositive())
+        allocations.push_back(ojson{{"method", "cash"}, {"amount", plan.payoutMoneyTotal().dollars()}});
     reply["allocations"] = allocations;
     return HttpResponse::json(200, reply);
 }
@@ -235,14 +240,16 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
 
     const double amount = figure.amount;
     const std::string overCap = planner_.overCapRefusal(*ticket);
-    if (amount + refundedBefore > cap + 0.001)
+    if (revRoutesMoney(amount) + revRoutesMoney(refundedBefore) > revRoutesMoney(cap))
         return refundConflictResponse(overCap);
     const std::optional<std::int64_t> customerId = primaryCustomerId(db_, ticketId);
     if (asked.target == "store_credit" && !customerId)
         return refundConflictResponse("store_credit_no_customer");
     const std::string residualMethod = residualRefundMethodFor(db_, ticketId);
     const bool terminalPayout = payoutCarriesTerminalResult(refundPayoutMember(asked.body.json()));
-    const bool fullyRefunded = cap > 0 && (refundedBefore + amount >= cap - 0.001 || figure.coversAllLines);
+    const bool fullyRefunded =
+        revRoutesMoney(cap).isPositive() &&
+        (revRoutesMoney(refundedBefore) + revRoutesMoney(amount) >= revRoutesMoney(cap) || figure.coversAllLines);
     const QDateTime nowLocal = QDateTime::currentDateTime();
     const db::DateTime now = db::DateTime::fromQDateTime(nowLocal);
     bool egiftQueued = false;
@@ -258,7 +265,7 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
         if (!current || current->status != "completed")
             throw RefundConflictException("ticket_not_completed");
         const double refundedNow = refundedTotal(db_, ticketId);
-        if (amount + refundedNow > cap + 0.001)
+        if (revRoutesMoney(amount) + revRoutesMoney(refundedNow) > revRoutesMoney(cap))
             throw RefundConflictException(overCap);
         std::vector<RefundRequestLine> keyLines;
         for (const auto& l : refundLines)
@@ -271,12 +278,12 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
         std::vector<RefundAllocation> allocations;
         bool payoutAllowed = false;
         if (asked.target == "store_credit") {
-            allocations.push_back({"store_credit", amount, std::nullopt, false});
+            allocations.push_back({"store_credit", revRoutesMoney(amount), std::nullopt, false});
         } else {
-            allocations = planTicketReversal(db_, ticketId, residualMethod, amount, tenders).allocations;
+            allocations = planTicketReversal(db_, ticketId, residualMethod, revRoutesMoney(amount), tenders).allocations;
             payoutAllowed = ticketTookOnlineDeposit(db_, ticketId);
         }
-        const double moneyTotal = payoutAllowed ? moneyPayoutTotal(allocations) : 0.0;
+        const double moneyTotal = payoutAllowed ? moneyPayoutTotal(allocations).dollars() : 0.0;
         const ResolvedRefundPayout resolved = resolveRefundPayout(db_, asked.body.json(), asked.cardReversal.has_value(),
                                                                   payoutAllowed, moneyTotal);
         if (resolved.refusal)
@@ -351,7 +358,7 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
 
         if (asked.target == "original")
             for (const auto& a : allocations)
-                egiftQueued |= creditTenderBack(db_, services_, a.method, a.cardId, a.amount, now, at.sessionId,
+                egiftQueued |= creditTenderBack(db_, services_, a.method, a.cardId, a.amount.dollars(), now, at.sessionId,
                                                 ticketId, asked.reason.value_or(""), newRefundId, "refund");
 
         RefundAuditInput audit;
@@ -377,11 +384,11 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
                     refundAuditAfter(audit));
         stampRefundedTicket(db_, at, std::max<std::int64_t>(0, pointsEarned - figures.clawedBack));
 
-        double cardTotal = 0;
+        Money cardTotal;
         for (const auto& a : allocations)
             if (a.method == "credit_card")
                 cardTotal += a.amount;
-        recordCardRefund(db_, planner_, asked.cardReversal, now, ticketId, cardTotal);
+        recordCardRefund(db_, planner_, asked.cardReversal, now, ticketId, cardTotal.dollars());
         CardReversalHolds::releaseOnCommit(db_, cardReversalHoldKeyOf(request), ticketId);
         return newRefundId;
     });

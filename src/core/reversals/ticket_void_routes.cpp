@@ -271,7 +271,8 @@ HttpResponse TicketVoidRoutes::reopen(HttpRequest& request) {
         reopen.actor = actor;
         reopen.sessionId = services_.ensureOpenSession(db_, now);
         reopen.cardAmount = cardAmount;
-        reopen.split = tender.tendered > 0 ? splitReversal(tender, cardAmount) : ReversalSplit{0, cardAmount};
+        const Money card = Money::fromDollarsChecked(cardAmount);
+        reopen.split = tender.tendered.isPositive() ? splitReversal(tender, card) : ReversalSplit{Money(), card};
         reopen.reason = asked.reason.empty() ? db::SqlValue(nullptr) : db::SqlValue(asked.reason);
         reopen.now = now;
         writeReopen(db_, reopen);

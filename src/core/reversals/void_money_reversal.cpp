@@ -24,7 +24,10 @@ namespace {
 using pricing::cents;
 using pricing::round2;
 
-constexpr double kVoidMoneySlack = 0.001;
+// A figure the store keeps in a dollars column, in cents.
+Money voidMoney(double dollars) {
+    return Money::fromDollarsChecked(dollars);
+}
 
 double voidMoneyReal(const std::optional<db::SqlValue>& v) {
     if (!v)
@@ -53,7 +56,7 @@ void voidMoneyCustomerFigures(db::AppDatabase& db, std::int64_t ticketId, const 
     const double base = ticketSpendBase(db, ticketId);
     const VoucherSpendLines lines = voucherSpendLines(db, ticketId);
     const std::int64_t spendCents = cents(spendShare(r, refunded, lines.cashBase(base), c)) + cents(lines.liveTotal());
-    if (!customer || !(amount > kVoidMoneySlack || spendCents > 0 || storeCreditBack > kVoidMoneySlack))
+    if (!customer || !(voidMoney(amount).isPositive() || spendCents > 0 || voidMoney(storeCreditBack).isPositive()))
         return;
     const auto rows = db.select("SELECT points_balance, total_spend, store_credit FROM customers WHERE id = ?",
                                 {*customer});
@@ -70,7 +73,7 @@ void voidMoneyCustomerFigures(db::AppDatabase& db, std::int64_t ticketId, const 
     if (taken > 0)
         balance -= static_cast<double>(taken);
     std::int64_t givenBack = 0;
-    if (r >= c - kVoidMoneySlack && ticket.pointsRedeemed.value_or(0) >= 1)
+    if (voidMoney(r) >= voidMoney(c) && ticket.pointsRedeemed.value_or(0) >= 1)
         givenBack = *ticket.pointsRedeemed;
     balance += static_cast<double>(givenBack);
     const double newSpend = std::max(0.0, round2(oldSpend - pricing::dollars(spendCents)));
@@ -111,7 +114,7 @@ double reopenReversedTotal(db::AppDatabase& db, std::int64_t ticketId) {
 bool voidReversesMoney(db::AppDatabase& db, const db::Ticket& ticket) {
     if (ticket.status == "completed")
         return true;
-    return ticket.status == "ready" && reopenReversedTotal(db, ticket.id) > kVoidMoneySlack;
+    return ticket.status == "ready" && voidMoney(reopenReversedTotal(db, ticket.id)).isPositive();
 }
 
 VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, const VoidMoneyInput& in) {
@@ -133,12 +136,12 @@ VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, 
     };
 
     double storeCreditBack = 0;
-    if (amount > kVoidMoneySlack) {
+    if (voidMoney(amount).isPositive()) {
         const auto cashLike = reversalCashLikeCapacitiesFor(db, ticketId);
         const auto stored = storedValueCapacitiesFor(db, ticketId);
-        const TicketReversalPlan plan =
-            planTicketReversal(db, ticketId, residualRefundMethodFor(db, ticketId), amount, cashLike, stored);
-        const double payoutMoney = plan.tookOnlineDeposit ? moneyPayoutTotal(plan.allocations) : 0.0;
+        const TicketReversalPlan plan = planTicketReversal(db, ticketId, residualRefundMethodFor(db, ticketId),
+                                                           voidMoney(amount), cashLike, stored);
+        const double payoutMoney = plan.tookOnlineDeposit ? moneyPayoutTotal(plan.allocations).dollars() : 0.0;
         const ResolvedRefundPayout resolved =
             resolveRefundPayout(db, *in.body, in.cardResultSent, plan.tookOnlineDeposit, payoutMoney);
         if (resolved.refusal)
@@ -147,26 +150,29 @@ VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, 
         if (payout.isCustom() && !late)
             throw RefundConflictException("payout_not_available");
         result.payoutResolved = true;
+        Money cardPart, creditBack;
         for (const auto& a : plan.allocations) {
             if (a.method == "credit_card")
-                result.cardPart += a.amount;
+                cardPart += a.amount;
             else if (a.method == "store_credit")
-                storeCreditBack += a.amount;
+                creditBack += a.amount;
         }
-        storeCreditBack = round2(storeCreditBack);
+        result.cardPart = cardPart.dollars();
+        storeCreditBack = creditBack.dollars();
 
         const std::int64_t sid = session();
         for (const auto& a : plan.allocations) {
             if (!a.cardId)
                 continue;
             if (a.method == "package") {
-                creditPackageCardBack(db, *a.cardId, db::DateTime::fromQDateTime(in.now), sid, ticketId, a.amount);
+                creditPackageCardBack(db, *a.cardId, db::DateTime::fromQDateTime(in.now), sid, ticketId,
+                                      a.amount.dollars());
             } else if (a.method == "gift_card") {
-                creditGiftCardBack(db, *a.cardId, db::DateTime::fromQDateTime(in.now), ticketId, a.amount);
+                creditGiftCardBack(db, *a.cardId, db::DateTime::fromQDateTime(in.now), ticketId, a.amount.dollars());
             } else if (a.method == "egift_card") {
                 if (!in.queueEgiftReturn)
                     throw RefundConflictException("egift_return_unavailable");
-                in.queueEgiftReturn(db, cents(a.amount), *a.cardId, in.now, in.reason, std::nullopt, "void");
+                in.queueEgiftReturn(db, a.amount.cents(), *a.cardId, in.now, in.reason, std::nullopt, "void");
                 result.egiftQueued = true;
             }
         }
@@ -177,8 +183,9 @@ VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, 
                 if (row.method == "package" || row.method == "gift_card" || row.method == "egift_card")
                     continue;
                 auto payment =
-                    db::PaymentsCompanion::insert(ticketId, row.method, -row.amount, db::DateTime::fromQDateTime(in.now));
-                payment.adjustment = -row.adjustment;
+                    db::PaymentsCompanion::insert(ticketId, row.method, (-row.amount).dollars(),
+                                                  db::DateTime::fromQDateTime(in.now));
+                payment.adjustment = (-row.adjustment).dollars();
                 payment.sessionId = sid;
                 const std::int64_t paymentId = db.payments().insert(payment);
                 if (plan.tookOnlineDeposit && row.method == payout.method)
@@ -187,7 +194,7 @@ VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, 
         }
         if (plan.tookOnlineDeposit) {
             const auto time = db::DateTime::fromQDateTime(in.now);
-            insertPayoutCardRow(db, payout, time, payoutPaymentId, ticketId, moneyPayoutTotal(plan.allocations));
+            insertPayoutCardRow(db, payout, time, payoutPaymentId, ticketId, moneyPayoutTotal(plan.allocations).dollars());
             auditCardPayout(db, payout, in.actorStaffId, ticketId, "ticket", time, "void");
         }
     }

@@ -435,8 +435,9 @@ void writeReopen(db::AppDatabase& db, const ReopenBooking& reopen) {
     refund.sessionId = reopen.sessionId;
     db.refunds().insert(refund);
 
-    auto payment = db::PaymentsCompanion::insert(reopen.ticketId, "credit_card", -reopen.split.amount, now);
-    payment.adjustment = -reopen.split.adjustment;
+    auto payment =
+        db::PaymentsCompanion::insert(reopen.ticketId, "credit_card", (-reopen.split.amount).dollars(), now);
+    payment.adjustment = (-reopen.split.adjustment).dollars();
     payment.sessionId = reopen.sessionId;
     db.payments().insert(payment);
 
@@ -451,7 +452,7 @@ void writeReopen(db::AppDatabase& db, const ReopenBooking& reopen) {
     ready.status = std::string("ready");
     ready.updatedAt = now;
     ready.syncedToCloud = false;
-    ready.surcharge = round2(reopen.surcharge - reopen.split.adjustment);
+    ready.surcharge = (Money::fromDollarsChecked(reopen.surcharge) - reopen.split.adjustment).dollars();
     ready.tip = 0.0;
     // Another device may have changed the ticket since it was read.
     if (db.tickets().update(versionRaised(ready), db::Where("id = ? AND status = 'completed' AND version = ?",

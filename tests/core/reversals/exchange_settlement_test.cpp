@@ -3,6 +3,8 @@
 
 #include "core/reversals/exchange_settlement.h"
 
+#include "support/money_testing.h"
+
 #include <gtest/gtest.h>
 
 namespace glimmerpad::test {
@@ -51,10 +53,10 @@ TEST(ExchangeSettlement, CollectingPutsTheStoresAdjustmentOnTheChosenTender) {
 
 TEST(ExchangeSettlement, GivingBackDrainsStoredValueThenTheLargestTenderAndGrossesUpItsAdjustment) {
     GiveBackTenders tenders;
-    tenders.storedValue = {TenderCapacity{"gift_card", 7, 5.00, 5.00, 0}};
+    tenders.storedValue = {TenderCapacity{"gift_card", 7, usd(5.00), usd(5.00), usd(0)}};
     // 20.60 on the card, of which 0.60 was surcharge; 10.00 in cash.
-    tenders.cashLike = {TenderCapacity{"credit_card", std::nullopt, 20.60, 20.00, 0},
-                        TenderCapacity{"cash", std::nullopt, 10.00, 10.00, 0}};
+    tenders.cashLike = {TenderCapacity{"credit_card", std::nullopt, usd(20.60), usd(20.00), usd(0)},
+                        TenderCapacity{"cash", std::nullopt, usd(10.00), usd(10.00), usd(0)}};
     const ExchangeSettlement s = network::resolveExchangeSettlement(std::nullopt, storeWith("surcharge"), -30.00, tenders);
     EXPECT_TRUE(s.adjustmentKnown);
     EXPECT_EQ(s.legs, (std::vector<SettlementLeg>{{"gift_card", 7, 5.00, 0},
@@ -67,7 +69,7 @@ TEST(ExchangeSettlement, GivingBackDrainsStoredValueThenTheLargestTenderAndGross
 
 TEST(ExchangeSettlement, WhatNoTenderCanTakeGoesToTheResidualAtTheCurrentRate) {
     GiveBackTenders tenders;
-    tenders.cashLike = {TenderCapacity{"credit_card", std::nullopt, 10.30, 10.00, 0}};
+    tenders.cashLike = {TenderCapacity{"credit_card", std::nullopt, usd(10.30), usd(10.00), usd(0)}};
     tenders.residualMethod = "cash";
     const auto store = storeWith("cash_discount");
     // The card gives back its own surcharge share; the residual cash leg takes today's cash discount.

@@ -1,6 +1,5 @@
 #include "core/reversals/refund_allocation.h"
 #include "core/reversals/refund_tender_capacities.h"
-#include "core/pricing/money_rounding.h"
 
 #include "core/tickets/ticket_read_fixture.h"
 
@@ -11,17 +10,53 @@
 namespace glimmerpad::network {
 namespace {
 
+Money revallocUsd(double dollars) {
+    return Money::fromDollarsChecked(dollars);
+}
+
 TenderCapacity revallocCap(const std::string& method, double tendered, double refunded = 0,
                            std::optional<std::int64_t> cardId = std::nullopt, std::optional<double> billSpace = {}) {
-    return TenderCapacity{method, cardId, tendered, billSpace.value_or(tendered), refunded};
+    return TenderCapacity{method, cardId, revallocUsd(tendered), revallocUsd(billSpace.value_or(tendered)),
+                          revallocUsd(refunded)};
+}
+
+// The figures of the cases below, written in dollars as the worked examples give them.
+struct Alloc {
+    std::string method;
+    double amount = 0;
+    std::optional<std::int64_t> cardId;
+    bool residual = false;
+};
+std::vector<RefundAllocation> revallocAllocs(const std::vector<Alloc>& list) {
+    std::vector<RefundAllocation> out;
+    for (const Alloc& a : list)
+        out.push_back({a.method, revallocUsd(a.amount), a.cardId, a.residual});
+    return out;
+}
+ReversalSplit revallocSplit(double adjustment, double amount) {
+    return {revallocUsd(adjustment), revallocUsd(amount)};
+}
+GrossUpLeg revallocLeg(double adjustment, double bill, std::optional<std::int64_t> cardId, const std::string& method,
+                       bool residual) {
+    return {revallocUsd(adjustment), revallocUsd(bill), cardId, method, residual};
+}
+ReversalPaymentRow revallocRow(double adjustment, double amount, std::optional<std::int64_t> cardId,
+                               const std::string& method) {
+    return {revallocUsd(adjustment), revallocUsd(amount), cardId, method};
+}
+std::vector<TenderAmount> revallocAmounts(const std::vector<std::pair<double, std::string>>& list) {
+    std::vector<TenderAmount> out;
+    for (const auto& [amount, method] : list)
+        out.push_back({revallocUsd(amount), method});
+    return out;
 }
 
 // Capacities as whole cents, so sums of doubles compare as the money they are.
 std::vector<std::string> revallocCents(const std::vector<TenderCapacity>& list) {
     std::vector<std::string> out;
     for (const auto& c : list)
-        out.push_back(c.key() + " " + std::to_string(pricing::cents(c.tendered)) + "/" +
-                      std::to_string(pricing::cents(c.billSpace)) + "/" + std::to_string(pricing::cents(c.refunded)));
+        out.push_back(c.key() + " " + std::to_string(c.tendered.cents()) + "/" + std::to_string(c.billSpace.cents()) +
+                      "/" + std::to_string(c.refunded.cents()));
     return out;
 }
 
@@ -31,7 +66,7 @@ TEST(RefundAllocation, DrainsStoredValueThenCashLikeLargestFirstThenResidual) {
         std::vector<TenderCapacity> cashLike;
         std::vector<TenderCapacity> storedValue;
         double amount;
-        std::vector<RefundAllocation> expected;
+        std::vector<Alloc> expected;
     };
     const Case cases[] = {
         {"gift card first, then card and cash in list order on equal capacity",
@@ -61,7 +96,8 @@ TEST(RefundAllocation, DrainsStoredValueThenCashLikeLargestFirstThenResidual) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(allocateRefund(c.cashLike, "credit_card", c.storedValue, c.amount), c.expected);
+        EXPECT_EQ(allocateRefund(c.cashLike, "credit_card", c.storedValue, revallocUsd(c.amount)),
+                  revallocAllocs(c.expected));
     }
 }
 
@@ -70,7 +106,7 @@ TEST(RefundAllocation, SplitDividesAnAmountBetweenBillAndAdjustment) {
         const char* name;
         TenderCapacity capacity;
         double amount;
-        ReversalSplit expected;
+        std::pair<double, double> expected; // adjustment, bill
     };
     const Case cases[] = {
         {"card surcharge 3 on a 100 bill", revallocCap("credit_card", 103, 0, {}, 100), 10.00, {0.29, 9.71}},
@@ -82,7 +118,8 @@ TEST(RefundAllocation, SplitDividesAnAmountBetweenBillAndAdjustment) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(splitReversal(c.capacity, c.amount), c.expected);
+        EXPECT_EQ(splitReversal(c.capacity, revallocUsd(c.amount)),
+                  revallocSplit(c.expected.first, c.expected.second));
     }
 }
 
@@ -95,8 +132,8 @@ TEST(RefundAllocation, SplitPartsAlwaysAddUpToTheAmountInCents) {
         const std::int64_t tendered = std::max<std::int64_t>(1, bill + bill * adjustDist(rng) / 10000);
         const std::int64_t x = std::uniform_int_distribution<std::int64_t>(1, tendered)(rng);
         const ReversalSplit s = splitReversal(revallocCap("credit_card", tendered / 100.0, 0, {}, bill / 100.0),
-                                              x / 100.0);
-        ASSERT_EQ(pricing::cents(s.amount) + pricing::cents(s.adjustment), x)
+                                              Money::fromCents(x));
+        ASSERT_EQ(s.amount.cents() + s.adjustment.cents(), x)
             << "bill " << bill << " tendered " << tendered << " x " << x;
     }
 }
@@ -104,48 +141,50 @@ TEST(RefundAllocation, SplitPartsAlwaysAddUpToTheAmountInCents) {
 TEST(RefundAllocation, GrossUpAddsEachTendersAdjustmentToItsBillShare) {
     const auto card = revallocCap("credit_card", 103, 0, {}, 100);
     // 9.71 of bill on the card carries 9.71 × 3 / 100 = 0.2913 → 0.29.
-    EXPECT_EQ(grossUpBillSpaceReversal({card}, false, "cash", {}, 9.71),
-              (std::vector<GrossUpLeg>{{0.29, 9.71, std::nullopt, "credit_card", false}}));
+    EXPECT_EQ(grossUpBillSpaceReversal({card}, false, "cash", {}, revallocUsd(9.71)),
+              (std::vector<GrossUpLeg>{revallocLeg(0.29, 9.71, std::nullopt, "credit_card", false)}));
 
     // The card's bill space (100) is used up first; the residual carries the residual tender's
     // adjustment unless told otherwise, and none when that tender is not among the capacities.
     const auto cash = revallocCap("cash", 19.40, 0, {}, 20); // 3 % cash discount
-    const auto legs = grossUpBillSpaceReversal({card, cash}, false, "credit_card", {}, 130);
+    const auto legs = grossUpBillSpaceReversal({card, cash}, false, "credit_card", {}, revallocUsd(130));
     ASSERT_EQ(legs.size(), 3u);
-    EXPECT_EQ(legs[0], (GrossUpLeg{3.00, 100.00, std::nullopt, "credit_card", false}));
-    EXPECT_EQ(legs[1], (GrossUpLeg{-0.60, 20.00, std::nullopt, "cash", false}));
-    EXPECT_EQ(legs[2], (GrossUpLeg{0.30, 10.00, std::nullopt, "credit_card", true}));
-    EXPECT_EQ(grossUpBillSpaceReversal({card, cash}, true, "credit_card", {}, 130)[2].adjustment, 0.0);
-    EXPECT_EQ(grossUpBillSpaceReversal({card}, false, "custom:Check", {}, 110)[1].adjustment, 0.0);
+    EXPECT_EQ(legs[0], revallocLeg(3.00, 100.00, std::nullopt, "credit_card", false));
+    EXPECT_EQ(legs[1], revallocLeg(-0.60, 20.00, std::nullopt, "cash", false));
+    EXPECT_EQ(legs[2], revallocLeg(0.30, 10.00, std::nullopt, "credit_card", true));
+    EXPECT_EQ(grossUpBillSpaceReversal({card, cash}, true, "credit_card", {}, revallocUsd(130))[2].adjustment, Money());
+    EXPECT_EQ(grossUpBillSpaceReversal({card}, false, "custom:Check", {}, revallocUsd(110))[1].adjustment, Money());
 }
 
 TEST(RefundAllocation, PaymentRowsSplitCashLikeSharesAndMergeThePayout) {
     const std::vector<TenderCapacity> tenders = {revallocCap("cash", 50, 0, 1), revallocCap("cash", 30, 0, 2),
                                                  revallocCap("credit_card", 103, 0, {}, 100)};
-    const std::vector<RefundAllocation> allocations = {{"gift_card", 4.00, 9, false},
-                                                       {"cash", 5.00, 1, false},
-                                                       {"credit_card", 10.00, std::nullopt, false},
-                                                       {"cash", 7.00, 2, false},
-                                                       {"custom:Check", 1.00, std::nullopt, true}};
+    const std::vector<RefundAllocation> allocations = revallocAllocs({{"gift_card", 4.00, 9, false},
+                                                                      {"cash", 5.00, 1, false},
+                                                                      {"credit_card", 10.00, std::nullopt, false},
+                                                                      {"cash", 7.00, 2, false},
+                                                                      {"custom:Check", 1.00, std::nullopt, true}});
     EXPECT_EQ(reversalPaymentRows(allocations, tenders, true, "credit_card"),
-              (std::vector<ReversalPaymentRow>{{0, 4.00, 9, "gift_card"},
-                                               {0.29, 9.71, std::nullopt, "credit_card"},
-                                               {0, 1.00, std::nullopt, "custom:Check"},
-                                               {0, 12.00, std::nullopt, "credit_card"}}));
+              (std::vector<ReversalPaymentRow>{revallocRow(0, 4.00, 9, "gift_card"),
+                                               revallocRow(0.29, 9.71, std::nullopt, "credit_card"),
+                                               revallocRow(0, 1.00, std::nullopt, "custom:Check"),
+                                               revallocRow(0, 12.00, std::nullopt, "credit_card")}));
     // Without the payout flag every share is its own row; cash slot numbers are not card ids.
     const auto plain = reversalPaymentRows(allocations, tenders, false, "credit_card");
     ASSERT_EQ(plain.size(), 5u);
-    EXPECT_EQ(plain[1], (ReversalPaymentRow{0, 5.00, std::nullopt, "cash"}));
+    EXPECT_EQ(plain[1], revallocRow(0, 5.00, std::nullopt, "cash"));
 }
 
 TEST(RefundAllocation, CustomTotalsPerMethodInFirstAppearanceOrder) {
-    EXPECT_EQ(customTenderTotals({{12.34, "custom:Check"}, {1.00, "cash"}, {0.66, "custom:Check"}, {5.00, "custom:Book"}}),
-              (std::vector<CustomTenderTotal>{{"custom:Check", 13.0}, {"custom:Book", 5.0}}));
-    EXPECT_TRUE(customTenderTotals({{3, "cash"}}).empty());
-    EXPECT_EQ(TicketReversalPlan({{{"cash", 5, 1, false}, {"credit_card", 2.5, {}, false}, {"cash", 7, 2, false}}, true})
+    EXPECT_EQ(customTenderTotals(revallocAmounts(
+                  {{12.34, "custom:Check"}, {1.00, "cash"}, {0.66, "custom:Check"}, {5.00, "custom:Book"}})),
+              (std::vector<CustomTenderTotal>{{"custom:Check", revallocUsd(13.0)}, {"custom:Book", revallocUsd(5.0)}}));
+    EXPECT_TRUE(customTenderTotals(revallocAmounts({{3, "cash"}})).empty());
+    EXPECT_EQ(TicketReversalPlan(
+                  {revallocAllocs({{"cash", 5, 1, false}, {"credit_card", 2.5, {}, false}, {"cash", 7, 2, false}}), true})
                   .payoutMoneyTotal(),
-              12.0);
-    EXPECT_EQ(TicketReversalPlan({{{"cash", 5, 1, false}}, false}).payoutMoneyTotal(), 0.0);
+              revallocUsd(12.0));
+    EXPECT_EQ(TicketReversalPlan({revallocAllocs({{"cash", 5, 1, false}}), false}).payoutMoneyTotal(), Money());
 }
 
 struct RevAllocStore {
