@@ -109,7 +109,7 @@ ExchangePricing exchangeMoney(db::AppDatabase& db, const db::Ticket& ticket, con
         double tax = 0;
         if (row->tax) {
             tax = pricing::returnedUnitsShare(row->quantity, earlier + gone, units, *row->tax);
-        } else if (lineBase > 0.001 && amount > 0) {
+        } else if (Money::fromDollarsChecked(lineBase).isPositive() && amount > 0) {
             // Lines sold before each line kept its tax carry the ticket's tax in proportion.
             tax = ticket.tax * std::clamp(amount / lineBase, 0.0, 1.0);
         }

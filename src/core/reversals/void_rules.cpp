@@ -108,7 +108,7 @@ std::optional<std::int64_t> voidedAppointmentRefundCents(std::int64_t depositCen
 
 bool reopenCardResultMatches(const std::optional<TerminalReversal>& result, double cardAmount) {
     return result && result->amount &&
-           std::abs(pricing::cents(*result->amount) - pricing::cents(cardAmount)) <= 1;
+           withinOneCent(Money::fromDollarsChecked(*result->amount), Money::fromDollarsChecked(cardAmount));
 }
 
 pricing::TipAllocations reopenTipReversal(const std::map<std::int64_t, double>& heldByStaff) {

@@ -34,7 +34,6 @@ namespace {
 
 using pricing::round2;
 
-constexpr double kVoidStepSlack = 0.001;
 
 double voidStepReal(const db::SqlValue& v) {
     if (std::holds_alternative<double>(v))
@@ -141,7 +140,7 @@ VoidDepositFact readVoidDepositFact(db::AppDatabase& db, std::int64_t ticketId) 
     if (deposit <= 0 || booking.empty())
         return none;
     const auto paid = db.selectValue("SELECT COALESCE(SUM(amount), 0.0) FROM payments WHERE ticket_id = ?", {ticketId});
-    if (paid && std::abs(voidStepReal(*paid)) > 0.005)
+    if (paid && !Money::fromDollarsChecked(voidStepReal(*paid)).isZero())
         return none;
     if (voidStepCount(db, "SELECT COUNT(*) FROM tickets WHERE appointment_id = ? AND id <> ? AND status IN "
                           "('waiting', 'in_service', 'ready')",
@@ -198,7 +197,8 @@ void requireGiftSaleReversible(db::AppDatabase& db, const VoidGiftSale& sale, st
         return;
     }
     const auto promo = voidStepFirstPromo(db, sale.cardId, ticketId);
-    if (card->balance + kVoidStepSlack < sale.amount + (promo ? promo->amount : 0.0))
+    const auto money = [](double dollars) { return Money::fromDollarsChecked(dollars); };
+    if (money(card->balance) < money(sale.amount) + money(promo ? promo->amount : 0.0))
         throw RefundConflictException("gift_card_used");
 }
 
@@ -347,7 +347,7 @@ void auditWithReason(db::AppDatabase& db, const std::string& action, std::option
 
 void recordCardVoid(db::AppDatabase& db, ReversalPlanner& planner, const TerminalReversal& result, double cardPart,
                     std::int64_t ticketId, const QDateTime& now) {
-    if (std::abs(pricing::cents(result.amount.value_or(0.0)) - pricing::cents(cardPart)) > 1)
+    if (!withinOneCent(Money::fromDollarsChecked(result.amount.value_or(0.0)), Money::fromDollarsChecked(cardPart)))
         throw RefundConflictException("card_reversal_amount_mismatch");
     const CardReversalTarget target = planner.cardReversalTarget(ticketId, cardPart, result.namedSale());
     if (target.refusal)

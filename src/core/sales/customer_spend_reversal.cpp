@@ -148,7 +148,7 @@ double reverseCustomerSpend(db::AppDatabase& db, std::optional<std::int64_t> cus
     if (!customerId || !(amount > 0))
         return 0.0;
     const double x = std::min(amount, ticketSpendBase(db, ticketId));
-    if (x <= 0.001)
+    if (!Money::fromDollarsChecked(x).isPositive())
         return 0.0;
     const auto customer = db.customers().selectOne(db::Where("id = ?", {*customerId}));
     if (!customer)

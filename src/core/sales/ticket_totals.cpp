@@ -46,7 +46,7 @@ EffectiveTotals currentEffectiveTotals(const HydratedTicket& h) {
     const double start = round2(T + S - C);
     const double prepaid = taxablePrepaidSubtotal(h);
     const double base = t.subtotal + t.productsSubtotal.value_or(0);
-    const bool shareable = base > 0.001;
+    const bool shareable = Money::fromDollarsChecked(base).isPositive();
 
     double running = 0;
     for (const auto& s : h.services) {
@@ -125,7 +125,7 @@ EffectiveTotals currentEffectiveTotals(const HydratedTicket& h) {
 
     bool adjustedAtExchange = false;
     for (const auto& pay : h.payments)
-        if (std::abs(pay.adjustment) >= 0.005 && exchangeTimes.count(pay.paidAt))
+        if (!Money::fromDollarsChecked(pay.adjustment).isZero() && exchangeTimes.count(pay.paidAt))
             adjustedAtExchange = true;
     // A rounding residue of a couple of cents is tax, unless the ticket carries a surcharge or a cash
     // discount that the residue may rightly belong to.
