@@ -599,7 +599,7 @@ void writeCheckoutTipSplit(db::AppDatabase& db, const CheckoutScope& at, const d
     for (const auto& line : db.ticketProducts().select(db::Where("ticket_id = ?", {at.ticketId}), "ORDER BY id"))
         productSellers.push_back(line.sellerStaffId);
     const auto fallback = pricing::tipFallbackStaffId(packageSellers, productSellers, ticket.checkoutStaffId);
-    const auto split = pricing::checkoutTipSplit(tipAmount.dollars(), manual, tipWeightLinesOf(db, at.ticketId), fallback,
+    const auto split = pricing::checkoutTipSplit(tipAmount, manual, tipWeightLinesOf(db, at.ticketId), fallback,
                                                  ticket.checkoutStaffId);
     if (const auto* refusal = pricing::refusalOf(split))
         checkoutStepRefuse(refusal->status, refusal->error);

@@ -95,14 +95,15 @@ void tipRequireNoEgiftLock(db::AppDatabase& db, std::int64_t ticketId) {
 }
 
 // Staff id → cents held, in the order of their first row.
-std::vector<std::pair<std::int64_t, double>> tipCurrentSplit(db::AppDatabase& db, std::int64_t ticketId) {
-    std::vector<std::pair<std::int64_t, double>> out;
+pricing::TipAllocations tipCurrentSplit(db::AppDatabase& db, std::int64_t ticketId) {
+    pricing::TipAllocations out;
     for (const auto& row : db.tipAllocations().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id")) {
+        const Money amount = Money::fromDollarsChecked(row.amount);
         auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == row.staffId; });
         if (it == out.end())
-            out.emplace_back(row.staffId, row.amount);
+            out.emplace_back(row.staffId, amount);
         else
-            it->second += row.amount;
+            it->second += amount;
     }
     return out;
 }
@@ -188,7 +189,7 @@ HttpResponse TipRoutes::currentTipSplit(HttpRequest& request) {
         return tipNotFound("not_found");
     OJson allocations = OJson::array();
     for (const auto& [staffId, amount] : tipCurrentSplit(db_, id)) {
-        const std::int64_t amountCents = cents(amount);
+        const std::int64_t amountCents = amount.cents();
         if (amountCents == 0)
             continue;
         const auto staff = db_.staff().selectOne(db::Where("id = ?", {staffId}));
@@ -255,7 +256,7 @@ HttpResponse TipRoutes::resplitTip(HttpRequest& request) {
                 return tipConflict("tip_allocation_invalid");
         }
         if (db_.tipAllocations().countWhere(db::Where("ticket_id = ?", {id})) == 0 && ticket->tip > 0) {
-            const auto first = pricing::splitTipRevenueWeighted(lines, ticket->tip);
+            const auto first = pricing::splitTipRevenueWeighted(lines, Money::fromDollarsChecked(ticket->tip));
             if (!first.empty()) {
                 const auto payments = db_.payments().select(db::Where("ticket_id = ?", {id}));
                 const db::Payment* earliest = earliestPaymentOf(payments);
@@ -269,7 +270,7 @@ HttpResponse TipRoutes::resplitTip(HttpRequest& request) {
         pricing::TipAllocations changes;
         const auto heldCents = [&](std::int64_t staffId) -> std::int64_t {
             auto it = std::find_if(current.begin(), current.end(), [&](const auto& e) { return e.first == staffId; });
-            return it == current.end() ? 0 : cents(it->second);
+            return it == current.end() ? 0 : it->second.cents();
         };
         const auto wantedCents = [&](std::int64_t staffId) -> std::int64_t {
             auto it = std::find_if(wanted.begin(), wanted.end(), [&](const auto& e) { return e.first == staffId; });
@@ -284,7 +285,7 @@ HttpResponse TipRoutes::resplitTip(HttpRequest& request) {
         for (std::int64_t staffId : staffOrder) {
             const std::int64_t change = wantedCents(staffId) - heldCents(staffId);
             if (change != 0)
-                changes.emplace_back(staffId, dollars(change));
+                changes.emplace_back(staffId, Money::fromCents(change));
         }
         if (!changes.empty())
             writeTipAllocations(db_, changes, now, services_.openSession(db_, now), "manual", id);
@@ -459,14 +460,14 @@ HttpResponse TipRoutes::adjustTip(HttpRequest& request) {
             const auto current = tipCurrentSplit(db_, id);
             std::int64_t heldCents = 0;
             for (const auto& e : current)
-                heldCents += cents(e.second);
+                heldCents += e.second.cents();
             if (heldCents != 0) {
-                writeTipAllocations(db_, pricing::rescaleAllocations(current, plan.tipDelta), now, theOpenSession(),
+                writeTipAllocations(db_, pricing::rescaleAllocations(current, Money::fromDollarsChecked(plan.tipDelta)), now, theOpenSession(),
                                     "rescale", id);
             } else {
                 const auto lines = tipWeightLinesOf(db_, id);
                 if (before->tip > 0 && current.empty()) {
-                    const auto first = pricing::splitTipRevenueWeighted(lines, before->tip);
+                    const auto first = pricing::splitTipRevenueWeighted(lines, Money::fromDollarsChecked(before->tip));
                     if (!first.empty()) {
                         const db::Payment* earliest = earliestPaymentOf(payments);
                         const std::int64_t at =
@@ -475,7 +476,7 @@ HttpResponse TipRoutes::adjustTip(HttpRequest& request) {
                         writeTipAllocations(db_, first, at, sale ? *sale : theOpenSession(), "auto", id);
                     }
                 }
-                writeTipAllocations(db_, pricing::splitTipRevenueWeighted(lines, plan.tipDelta), now, theOpenSession(),
+                writeTipAllocations(db_, pricing::splitTipRevenueWeighted(lines, Money::fromDollarsChecked(plan.tipDelta)), now, theOpenSession(),
                                     "rescale", id);
             }
         }

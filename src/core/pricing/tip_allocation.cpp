@@ -25,16 +25,16 @@ template <class V> V& entryOf(std::vector<std::pair<std::int64_t, V>>& entries, 
 
 } // namespace
 
-TipAllocations distributeTip(const OrderedCents<std::int64_t>& weights, double amount) {
+TipAllocations distributeTip(const OrderedCents<std::int64_t>& weights, Money amount) {
     TipAllocations out;
-    for (const auto& [staffId, shareCents] : utils::splitCentsByWeight(weights, cents(amount))) {
-        out.emplace_back(staffId, dollars(shareCents));
+    for (const auto& [staffId, shareCents] : utils::splitCentsByWeight(weights, amount.cents())) {
+        out.emplace_back(staffId, Money::fromCents(shareCents));
     }
     return out;
 }
 
-TipAllocations splitTipRevenueWeighted(const std::vector<TipWeightLine>& lines, double tip) {
-    if (lines.empty() || tip == 0) {
+TipAllocations splitTipRevenueWeighted(const std::vector<TipWeightLine>& lines, Money tip) {
+    if (lines.empty() || tip.isZero()) {
         return {};
     }
     std::vector<std::pair<std::int64_t, Int128>> weights;
@@ -42,7 +42,7 @@ TipAllocations splitTipRevenueWeighted(const std::vector<TipWeightLine>& lines, 
     Int128 weightSum = 0;
     for (const auto& line : lines) {
         const std::int64_t shareUnits = fractionToPpm(line.share);
-        const Int128 weight = static_cast<Int128>(shareUnits) * cents(line.revenue);
+        const Int128 weight = static_cast<Int128>(shareUnits) * line.revenue.cents();
         entryOf(weights, line.staffId) += weight;
         entryOf(shares, line.staffId) += shareUnits;
         weightSum += weight;
@@ -56,13 +56,13 @@ TipAllocations splitTipRevenueWeighted(const std::vector<TipWeightLine>& lines, 
     return distributeTip(integerWeights, tip);
 }
 
-TipAllocations rescaleAllocations(const TipAllocations& current, double amount) {
-    if (current.empty() || amount == 0) {
+TipAllocations rescaleAllocations(const TipAllocations& current, Money amount) {
+    if (current.empty() || amount.isZero()) {
         return {};
     }
     OrderedCents<std::int64_t> weights;
     for (const auto& [staffId, held] : current) {
-        weights.emplace_back(staffId, cents(held));
+        weights.emplace_back(staffId, held.cents());
     }
     return distributeTip(weights, amount);
 }
@@ -80,18 +80,18 @@ std::optional<std::int64_t> tipFallbackStaffId(const std::vector<std::optional<s
     return fallback;
 }
 
-PricingResult<CheckoutTipSplit> checkoutTipSplit(double tip, const std::optional<std::vector<ManualTipShare>>& manual,
+PricingResult<CheckoutTipSplit> checkoutTipSplit(Money tip, const std::optional<std::vector<ManualTipShare>>& manual,
                                                  const std::vector<TipWeightLine>& weightLines,
                                                  std::optional<std::int64_t> fallbackStaffId,
                                                  std::optional<std::int64_t> storedCheckoutStaffId) {
-    const std::int64_t tipCents = cents(tip);
+    const std::int64_t tipCents = tip.cents();
     if (tipCents <= 0) {
         return CheckoutTipSplit{{}, "auto"};
     }
     if (!manual) {
         TipAllocations split = splitTipRevenueWeighted(weightLines, tip);
         if (split.empty() && fallbackStaffId) {
-            split.emplace_back(*fallbackStaffId, dollars(tipCents));
+            split.emplace_back(*fallbackStaffId, tip);
         }
         return CheckoutTipSplit{std::move(split), "auto"};
     }
@@ -114,7 +114,7 @@ PricingResult<CheckoutTipSplit> checkoutTipSplit(double tip, const std::optional
     }
     TipAllocations split;
     for (const auto& [staffId, shareCents] : perStaff) {
-        split.emplace_back(staffId, dollars(utils::narrowCents(shareCents)));
+        split.emplace_back(staffId, Money::fromCents(utils::narrowCents(shareCents)));
     }
     return CheckoutTipSplit{std::move(split), "manual"};
 }

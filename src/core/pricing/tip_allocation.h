@@ -4,6 +4,7 @@
 // and the tip routes; these rules only say who gets how much, to the cent.
 
 #include "core/pricing/pricing_refusal.h"
+#include "core/utils/money.h"
 #include "core/utils/tip_split_cents.h"
 
 #include <cstdint>
@@ -17,22 +18,22 @@ namespace glimmerpad::pricing {
 // One line of revenue a staff member earned on a ticket, with their share of it (1 for a whole line).
 struct TipWeightLine {
     std::int64_t staffId = 0;
-    double revenue = 0; // dollars
+    Money revenue{};
     double share = 0;   // fraction
 };
 
 // Staff id → dollars, in the order each staff id first appears. The amounts add up to the amount split.
-using TipAllocations = std::vector<std::pair<std::int64_t, double>>;
+using TipAllocations = std::vector<std::pair<std::int64_t, Money>>;
 
 // The tip over the staff in proportion to share × revenue; by shares alone when no line has revenue.
 // Empty without lines or for a tip of exactly 0. A negative tip (a reduction) is split the same way.
-TipAllocations splitTipRevenueWeighted(const std::vector<TipWeightLine>& lines, double tip);
+TipAllocations splitTipRevenueWeighted(const std::vector<TipWeightLine>& lines, Money tip);
 
 // An amount over integer weights, through the shared cent split. Empty when the weights sum to 0.
-TipAllocations distributeTip(const utils::OrderedCents<std::int64_t>& weights, double amount);
+TipAllocations distributeTip(const utils::OrderedCents<std::int64_t>& weights, Money amount);
 
 // An amount (typically a change of the tip) over the staff in proportion to what they already hold.
-TipAllocations rescaleAllocations(const TipAllocations& current, double amount);
+TipAllocations rescaleAllocations(const TipAllocations& current, Money amount);
 
 // Who takes a tip that nobody can be weighted for: the seller of the ticket's first package sale line
 // that has one, else of its first product line that has one, else the fallback. Sellers in line id order.
@@ -58,7 +59,7 @@ struct CheckoutTipSplit {
 // that is one of the weight lines' staff or the ticket's stored checkout staff member, else 409
 // "tip_allocation_invalid"; the shares, added up per staff member in list order, must make the tip to
 // the cent, else 409 "tip_allocation_mismatch" (an empty list included).
-PricingResult<CheckoutTipSplit> checkoutTipSplit(double tip, const std::optional<std::vector<ManualTipShare>>& manual,
+PricingResult<CheckoutTipSplit> checkoutTipSplit(Money tip, const std::optional<std::vector<ManualTipShare>>& manual,
                                                  const std::vector<TipWeightLine>& weightLines,
                                                  std::optional<std::int64_t> fallbackStaffId,
                                                  std::optional<std::int64_t> storedCheckoutStaffId);

@@ -114,8 +114,8 @@ bool reopenCardResultMatches(const std::optional<TerminalReversal>& result, doub
 pricing::TipAllocations reopenTipReversal(const std::map<std::int64_t, double>& heldByStaff) {
     pricing::TipAllocations out;
     for (const auto& [staffId, sum] : heldByStaff)
-        if (pricing::cents(sum) != 0)
-            out.emplace_back(staffId, -round2(sum));
+        if (const Money held = Money::fromDollarsChecked(sum); !held.isZero())
+            out.emplace_back(staffId, -held);
     return out;
 }
 

@@ -47,31 +47,32 @@ std::vector<pricing::TipWeightLine> tipWeightLinesOf(db::AppDatabase& db, std::i
             vouchers.emplace(v.id, std::move(v));
     }
     for (const auto& s : services) {
-        double revenue = s.price;
+        const auto money = [](double dollars) { return Money::fromDollarsChecked(dollars); };
+        Money revenue = money(s.price);
         if (s.voucherId) {
             if (auto it = vouchers.find(*s.voucherId); it != vouchers.end())
-                revenue = round2(it->second.redemptionBase.value_or(it->second.price));
+                revenue = money(it->second.redemptionBase.value_or(it->second.price));
             else
-                revenue = s.preRedeemPrice.value_or(s.price);
+                revenue = money(s.preRedeemPrice.value_or(s.price));
         }
         for (const auto& a : db.staffAssignments().select(db::Where("ticket_service_id = ?", {s.id}), "ORDER BY id"))
             lines.push_back({a.staffId, revenue, a.ratio});
     }
     for (const auto& p : db.ticketProducts().select(
              db::Where("ticket_id = ? AND seller_staff_id IS NOT NULL", {ticketId}), "ORDER BY id"))
-        lines.push_back({*p.sellerStaffId, p.price * static_cast<double>(p.quantity), 1.0});
+        lines.push_back({*p.sellerStaffId, Money::fromDollarsChecked(p.price * static_cast<double>(p.quantity)), 1.0});
     for (const auto& p : db.ticketPackages().select(
              db::Where("ticket_id = ? AND seller_staff_id IS NOT NULL", {ticketId}), "ORDER BY id"))
-        lines.push_back({*p.sellerStaffId, p.price, 1.0});
+        lines.push_back({*p.sellerStaffId, Money::fromDollarsChecked(p.price), 1.0});
     return lines;
 }
 
 void writeTipAllocations(db::AppDatabase& db, const pricing::TipAllocations& allocations, std::int64_t createdAtMs,
                          std::int64_t sessionId, const std::string& source, std::int64_t ticketId) {
     for (const auto& [staffId, amount] : allocations) {
-        if (amount == 0)
+        if (amount.isZero())
             continue;
-        db.tipAllocations().insert(db::TipAllocationsCompanion::insert(ticketId, staffId, amount, source, sessionId,
+        db.tipAllocations().insert(db::TipAllocationsCompanion::insert(ticketId, staffId, amount.dollars(), source, sessionId,
                                                                        db::DateTime::fromMsSinceEpoch(createdAtMs)));
     }
 }

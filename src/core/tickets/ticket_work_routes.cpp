@@ -527,7 +527,8 @@ void TicketEditRoutes::settleTipAfterReassign(const db::Ticket& ticket, const QD
          db_.select("SELECT a.staff_id, s.price, a.ratio FROM staff_assignments a JOIN ticket_services "
                     "s ON s.id = a.ticket_service_id WHERE s.ticket_id = ? ORDER BY s.id, a.id",
                     {ticket.id}))
-        weights.push_back({std::get<std::int64_t>(row[0]), ticketWorkRealOf(row[1]).value_or(0),
+        weights.push_back({std::get<std::int64_t>(row[0]),
+                           Money::fromDollarsChecked(ticketWorkRealOf(row[1]).value_or(0)),
                            ticketWorkRealOf(row[2]).value_or(0)});
     for (const char* sql :
          {"SELECT seller_staff_id, price * quantity FROM ticket_products WHERE ticket_id = ? AND "
@@ -537,22 +538,23 @@ void TicketEditRoutes::settleTipAfterReassign(const db::Ticket& ticket, const QD
           "SELECT seller_staff_id, price FROM ticket_vouchers WHERE ticket_id = ? AND seller_staff_id "
           "IS NOT NULL ORDER BY id"})
         for (const auto& row : db_.select(sql, {ticket.id}))
-            weights.push_back({std::get<std::int64_t>(row[0]), ticketWorkRealOf(row[1]).value_or(0), 1.0});
+            weights.push_back({std::get<std::int64_t>(row[0]),
+                               Money::fromDollarsChecked(ticketWorkRealOf(row[1]).value_or(0)), 1.0});
 
-    std::map<std::int64_t, double> deltas;
-    for (const auto& [staff, amount] : pricing::splitTipRevenueWeighted(weights, ticket.tip))
+    std::map<std::int64_t, Money> deltas;
+    for (const auto& [staff, amount] :
+         pricing::splitTipRevenueWeighted(weights, Money::fromDollarsChecked(ticket.tip)))
         deltas[staff] += amount;
     for (const auto& [staff, amount] : current)
-        deltas[staff] -= amount;
-    if (std::none_of(deltas.begin(), deltas.end(), [](const auto& d) { return std::fabs(d.second) >= 0.005; }))
+        deltas[staff] -= Money::fromDollarsChecked(amount);
+    if (std::all_of(deltas.begin(), deltas.end(), [](const auto& d) { return d.second.isZero(); }))
         return;
     const std::int64_t sessionId = services_.ensureOpenSession(db_, at);
     for (const auto& [staff, delta] : deltas) {
-        const double rounded = pricing::round2(delta);
-        if (rounded == 0)
+        if (delta.isZero())
             continue;
         db_.tipAllocations().insert(db::TipAllocationsCompanion::insert(
-            ticket.id, staff, rounded, std::string("reassign"), sessionId, toDbTime(at)));
+            ticket.id, staff, delta.dollars(), std::string("reassign"), sessionId, toDbTime(at)));
     }
 }
 
