@@ -9,8 +9,11 @@ namespace {
 
 // The ids of the window's completed tickets: paid tickets whose earliest payment lies in it, and
 // tickets without any payment last updated in it. Binds from, to, from, to, from, to.
+// CROSS JOIN keeps the payments outside: read for the window's ticket ids through their ticket id
+// index, they come grouped by ticket, and a short window reads its own tickets only. Led by the
+// tickets, the database walked every completed ticket of the store and sorted their payments.
 const char* const kWindowSalesSql =
-    "SELECT p.ticket_id FROM payments p JOIN tickets t ON t.id = p.ticket_id "
+    "SELECT p.ticket_id FROM payments p CROSS JOIN tickets t ON t.id = p.ticket_id "
     "WHERE t.status = 'completed' AND p.ticket_id IN "
     "(SELECT ticket_id FROM payments WHERE paid_at >= ? AND paid_at < ?) "
     "GROUP BY p.ticket_id HAVING MIN(p.paid_at) >= ? AND MIN(p.paid_at) < ? "
@@ -49,7 +52,7 @@ db::Where EventScope::where(const std::string& timeColumn, const std::string& se
 
 std::vector<SaleInstant> windowSales(db::AppDatabase& db, const ReportWindow& window) {
     const std::string sql =
-        "SELECT p.ticket_id, MIN(p.paid_at) FROM payments p JOIN tickets t ON t.id = p.ticket_id "
+        "SELECT p.ticket_id, MIN(p.paid_at) FROM payments p CROSS JOIN tickets t ON t.id = p.ticket_id "
         "WHERE t.status = 'completed' AND p.ticket_id IN "
         "(SELECT ticket_id FROM payments WHERE paid_at >= ? AND paid_at < ?) "
         "GROUP BY p.ticket_id HAVING MIN(p.paid_at) >= ? AND MIN(p.paid_at) < ? "

@@ -66,6 +66,24 @@ template <class T> void appendUnique(std::vector<T>& order, std::set<T>& seen, c
         order.push_back(value);
 }
 
+// The entries (lines or reversals) of each staff member, in the order given: a year of lines is
+// walked once, not once per staff member.
+template <class Entry> class EntriesOfStaff {
+public:
+    explicit EntriesOfStaff(const std::vector<Entry>& entries) {
+        for (const auto& e : entries)
+            byStaff_[e.staffId].push_back(&e);
+    }
+    const std::vector<const Entry*>& of(std::int64_t staffId) const {
+        static const std::vector<const Entry*> none;
+        const auto it = byStaff_.find(staffId);
+        return it == byStaff_.end() ? none : it->second;
+    }
+
+private:
+    std::map<std::int64_t, std::vector<const Entry*>> byStaff_;
+};
+
 } // namespace
 
 void TipAllocations::add(std::int64_t ticketId, std::int64_t staffId, FineMoney amount) {
@@ -161,6 +179,13 @@ std::vector<StaffEarningsRow> computeStaffEarnings(const StaffEarningsInputs& in
         for (const auto& [staff, amount] : t.shares)
             appendUnique(order, seen, staff);
 
+    const EntriesOfStaff<StaffServiceLine> linesOf(in.lines);
+    const EntriesOfStaff<StaffCommissionReversal> reversalsOf(in.reversals);
+    const EntriesOfStaff<StaffProductLine> productLinesOf(in.productLines);
+    const EntriesOfStaff<StaffProductCommissionReversal> productReversalsOf(in.productReversals);
+    const EntriesOfStaff<StaffPackageLine> packageLinesOf(in.packageLines);
+    const EntriesOfStaff<StaffPackageCommissionReversal> packageReversalsOf(in.packageReversals);
+
     std::vector<StaffEarningsRow> rows;
     for (const std::int64_t staffId : order) {
         FineMoney sales, revenue, refunded, productRevenue, productSales, productRefunded, packageRevenue,
@@ -170,64 +195,44 @@ std::vector<StaffEarningsRow> computeStaffEarnings(const StaffEarningsInputs& in
         std::vector<std::int64_t> ticketsOfStaff;
         std::set<std::int64_t> ticketSeen;
         std::map<std::int64_t, TicketWeights> own;
-        for (const auto& l : in.lines) {
-            if (l.staffId != staffId)
-                continue;
+        for (const auto* l : linesOf.of(staffId)) {
             ++services;
-            sales += serviceLineCommission(l);
-            revenue += creditedRevenue(l);
-            own[l.ticketId].revenue += creditedRevenue(l);
-            own[l.ticketId].ratioPpm += earningsPpm(l.ratio);
-            appendUnique(ticketsOfStaff, ticketSeen, l.ticketId);
+            sales += serviceLineCommission(*l);
+            revenue += creditedRevenue(*l);
+            own[l->ticketId].revenue += creditedRevenue(*l);
+            own[l->ticketId].ratioPpm += earningsPpm(l->ratio);
+            appendUnique(ticketsOfStaff, ticketSeen, l->ticketId);
             if (!name)
-                name = l.staffName;
+                name = l->staffName;
         }
         std::optional<std::string> reversalName, productName, packageName;
-        for (const auto& r : in.reversals) {
-            if (r.staffId != staffId)
-                continue;
-            refunded += r.reversedCommission;
+        for (const auto* r : reversalsOf.of(staffId)) {
+            refunded += r->reversedCommission;
             if (!reversalName)
-                reversalName = r.staffName;
+                reversalName = r->staffName;
         }
-        for (const auto& r : in.productReversals) {
-            if (r.staffId != staffId)
-                continue;
-            productRefunded += r.reversedCommission;
+        for (const auto* r : productReversalsOf.of(staffId)) {
+            productRefunded += r->reversedCommission;
             if (!productName)
-                productName = r.staffName;
+                productName = r->staffName;
         }
-        for (const auto& l : in.productLines) {
-            if (l.staffId != staffId)
-                continue;
-            productRevenue += l.amount;
-            productSales += productLineCommission(l);
+        for (const auto* l : productLinesOf.of(staffId)) {
+            productRevenue += l->amount;
+            productSales += productLineCommission(*l);
         }
-        if (!productName)
-            for (const auto& l : in.productLines)
-                if (l.staffId == staffId) {
-                    productName = l.staffName;
-                    break;
-                }
-        for (const auto& r : in.packageReversals) {
-            if (r.staffId != staffId)
-                continue;
-            packageRefunded += r.reversedCommission;
+        if (!productName && !productLinesOf.of(staffId).empty())
+            productName = productLinesOf.of(staffId).front()->staffName;
+        for (const auto* r : packageReversalsOf.of(staffId)) {
+            packageRefunded += r->reversedCommission;
             if (!packageName)
-                packageName = r.staffName;
+                packageName = r->staffName;
         }
-        for (const auto& l : in.packageLines) {
-            if (l.staffId != staffId)
-                continue;
-            packageRevenue += l.amount;
-            packageSales += packageLineCommission(l);
+        for (const auto* l : packageLinesOf.of(staffId)) {
+            packageRevenue += l->amount;
+            packageSales += packageLineCommission(*l);
         }
-        if (!packageName)
-            for (const auto& l : in.packageLines)
-                if (l.staffId == staffId) {
-                    packageName = l.staffName;
-                    break;
-                }
+        if (!packageName && !packageLinesOf.of(staffId).empty())
+            packageName = packageLinesOf.of(staffId).front()->staffName;
 
         for (const std::int64_t ticketId : ticketsOfStaff) {
             if (in.storedTipAllocations.find(ticketId)) {

@@ -36,8 +36,9 @@ const char* const kCompletedTicketOfAllocation =
 
 namespace {
 
-// Puts the lines in the order of their row ids, as one statement over all the tickets reads them.
-// Batches by ticket id mostly read them in that order already.
+// Puts the lines in the order of their row ids. The statements leave them in the order of their
+// ticket id index, which mostly is that order already: sorting a year of lines in the database took
+// longer than everything else the staff report does with them.
 template <class Line> void sortByRowId(std::vector<Line>& lines, std::vector<std::int64_t>& rowIds) {
     if (std::is_sorted(rowIds.begin(), rowIds.end()))
         return;
@@ -79,7 +80,7 @@ std::vector<StaffServiceLine> staffServiceLines(db::AppDatabase& db, const LineT
                                    "sa.ratio, sa.commission_rate, ts.commission_discount, sa.commission_type, "
                                    "sa.commission_flat, sa.commission_base, sa.commission_amount "
                                    "FROM staff_assignments sa JOIN ticket_services ts ON ts.id = sa.ticket_service_id" +
-                                       batch.clause() + " ORDER BY sa.id",
+                                       batch.clause(),
                    batch.binds(), [&](std::vector<db::SqlValue>& row) {
             assignmentIds.push_back(std::get<std::int64_t>(row[0]));
             StaffServiceLine& l = out.emplace_back();
@@ -133,7 +134,7 @@ std::vector<StaffProductLine> staffProductLines(db::AppDatabase& db, const LineT
         selectEach(db, "SELECT id, ticket_id, seller_staff_id, product_name, price, quantity, commission_rate, "
                                    "commission_discount, commission_type, commission_flat, commission_amount "
                                    "FROM ticket_products" +
-                                       sold.clause() + " ORDER BY id",
+                                       sold.clause(),
                    sold.binds(), [&](std::vector<db::SqlValue>& row) {
             lineIds.push_back(std::get<std::int64_t>(row[0]));
             StaffProductLine& l = out.emplace_back();
