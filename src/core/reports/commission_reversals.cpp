@@ -425,55 +425,14 @@ std::vector<StaffCommissionReversal> loadStaffCommissionReversalsFromVoids(db::A
     return reportable(db, std::move(out));
 }
 
-std::vector<StaffProductCommissionReversal> loadStaffProductCommissionReversals(db::AppDatabase& db,
-                                                                                const EventScope& scope) {
-    const auto refunds =
-        db.refunds().select(db::Where("kind = 'line'") && scope.where("created_at", "session_id"), "ORDER BY id");
-    if (refunds.empty())
-        return {};
-    std::vector<std::int64_t> refundIds;
-    std::map<std::int64_t, InstantMs> refundedAt;
-    for (const auto& r : refunds) {
-        refundIds.push_back(r.id);
-        refundedAt[r.id] = r.createdAt.msSinceEpoch();
-    }
-    const auto refundLines = selectByIds(db.refundLines(), "refund_id", refundIds, db::Where("source_type = 'product'"));
-    if (refundLines.empty())
-        return {};
-    std::vector<std::int64_t> productLineIds;
-    for (const auto& rl : refundLines)
-        productLineIds.push_back(rl.sourceId);
-    const auto productLines = selectByIds(db.ticketProducts(), "id", productLineIds);
-    std::map<std::int64_t, const db::TicketProduct*> byId;
-    for (const auto& p : productLines)
-        byId[p.id] = &p;
-    const auto sellers = Sellers::of(db, productLines);
-    std::vector<StaffProductCommissionReversal> out;
-    for (const auto& rl : refundLines) {
-        const auto it = byId.find(rl.sourceId);
-        if (it == byId.end() || !it->second->sellerStaffId)
-            continue;
-        const auto reversed = returnedUnitsCommission(rl.commissionReversedAmount, rl.quantity, fine(rl.amount), *it->second);
-        if (!reversed)
-            continue;
-        out.push_back(productRecord(*it->second, sellers, rl.name, fine(rl.amount), *reversed, refundedAt[rl.refundId]));
-    }
-    return reportable(db, std::move(out));
-}
+namespace {
 
-std::vector<StaffProductCommissionReversal> loadStaffProductCommissionReversalsFromExchanges(db::AppDatabase& db,
-                                                                                             const EventScope& scope) {
-    const auto exchanges = db.exchanges().select(scope.where("created_at", "session_id"), "ORDER BY id");
-    if (exchanges.empty())
-        return {};
-    std::vector<std::int64_t> exchangeIds;
-    std::map<std::int64_t, InstantMs> exchangedAt;
-    for (const auto& e : exchanges) {
-        exchangeIds.push_back(e.id);
-        exchangedAt[e.id] = e.createdAt.msSinceEpoch();
-    }
-    const auto returned = selectByIds(db.exchangeLines(), "exchange_id", exchangeIds,
-                                      db::Where("direction = 'return' AND source_type = 'product'"));
+// The commission taken back on product lines given back by refund or exchange lines: `when` gives
+// the instant each giving-back line counts at.
+template <class ReturnLine, class When>
+std::vector<StaffProductCommissionReversal> productReversalsOfReturnLines(db::AppDatabase& db,
+                                                                          const std::vector<ReturnLine>& returned,
+                                                                          When when) {
     if (returned.empty())
         return {};
     std::vector<std::int64_t> productLineIds;
@@ -492,9 +451,43 @@ std::vector<StaffProductCommissionReversal> loadStaffProductCommissionReversalsF
         const auto reversed = returnedUnitsCommission(l.commissionReversedAmount, l.quantity, fine(l.amount), *it->second);
         if (!reversed)
             continue;
-        out.push_back(productRecord(*it->second, sellers, l.name, fine(l.amount), *reversed, exchangedAt[l.exchangeId]));
+        out.push_back(productRecord(*it->second, sellers, l.name, fine(l.amount), *reversed, when(l)));
     }
     return reportable(db, std::move(out));
+}
+
+} // namespace
+
+std::vector<StaffProductCommissionReversal> loadStaffProductCommissionReversals(db::AppDatabase& db,
+                                                                                const EventScope& scope) {
+    const auto refunds =
+        db.refunds().select(db::Where("kind = 'line'") && scope.where("created_at", "session_id"), "ORDER BY id");
+    if (refunds.empty())
+        return {};
+    std::vector<std::int64_t> refundIds;
+    std::map<std::int64_t, InstantMs> refundedAt;
+    for (const auto& r : refunds) {
+        refundIds.push_back(r.id);
+        refundedAt[r.id] = r.createdAt.msSinceEpoch();
+    }
+    const auto refundLines = selectByIds(db.refundLines(), "refund_id", refundIds, db::Where("source_type = 'product'"));
+    return productReversalsOfReturnLines(db, refundLines, [&](const auto& l) { return refundedAt[l.refundId]; });
+}
+
+std::vector<StaffProductCommissionReversal> loadStaffProductCommissionReversalsFromExchanges(db::AppDatabase& db,
+                                                                                             const EventScope& scope) {
+    const auto exchanges = db.exchanges().select(scope.where("created_at", "session_id"), "ORDER BY id");
+    if (exchanges.empty())
+        return {};
+    std::vector<std::int64_t> exchangeIds;
+    std::map<std::int64_t, InstantMs> exchangedAt;
+    for (const auto& e : exchanges) {
+        exchangeIds.push_back(e.id);
+        exchangedAt[e.id] = e.createdAt.msSinceEpoch();
+    }
+    const auto returned = selectByIds(db.exchangeLines(), "exchange_id", exchangeIds,
+                                      db::Where("direction = 'return' AND source_type = 'product'"));
+    return productReversalsOfReturnLines(db, returned, [&](const auto& l) { return exchangedAt[l.exchangeId]; });
 }
 
 std::vector<StaffProductCommissionReversal> loadStaffProductCommissionReversalsFromVoids(db::AppDatabase& db,
