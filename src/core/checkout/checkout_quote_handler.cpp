@@ -198,7 +198,8 @@ HttpResponse CheckoutQuoteHandler::quote(HttpRequest& request) {
     const double due = depositFields["amountDueAfterDeposit"].get<double>();
     const auto choice = pricing::storeAdjustmentChoice(settings.pricingAdjustmentMode, settings.surchargeRate,
                                                        settings.cashDiscountRate);
-    reply["tenderPrices"] = pricing::tenderPricesJson(pricing::tenderPricesFor(choice, q, due));
+    reply["tenderPrices"] =
+        pricing::tenderPricesJson(pricing::tenderPricesFor(choice, q, Money::fromDollarsChecked(due)));
     if (source.linePrices)
         reply["linePrices"] = *source.linePrices;
     if (source.commission)
@@ -258,8 +259,8 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
     // The legs as sent; each is read whole before any is priced.
     struct PreviewLeg {
         std::string method;
-        double amount = 0;
-        std::optional<double> tendered;
+        Money amount;
+        std::optional<Money> tendered;
         std::optional<std::int64_t> giftCardId;
         std::optional<std::int64_t> valueCardId;
         std::optional<std::int64_t> egiftDeductionId;
@@ -272,8 +273,8 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
             const JsonBody leg = list->object(i);
             PreviewLeg in;
             in.method = leg.requiredText("method");
-            in.amount = requiredDollars(leg, "amount");
-            in.tendered = optionalDollars(leg, "tendered");
+            in.amount = requiredMoney(leg, "amount");
+            in.tendered = optionalMoney(leg, "tendered");
             in.giftCardId = leg.optionalInt("giftCardId");
             in.valueCardId = leg.optionalInt("valueCardId");
             in.egiftDeductionId = leg.optionalInt("egiftDeductionId");
@@ -295,7 +296,7 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
         anyValueCard = anyValueCard || leg.valueCardId.has_value();
         anyStoreCredit = anyStoreCredit || leg.storeCredit;
     }
-    const double amountDue = depositLeg ? q.amountDue.dollars() : pricing::dollars(afterDeposit);
+    const Money amountDue = depositLeg ? q.amountDue : Money::fromCents(afterDeposit);
 
     std::map<std::int64_t, pricing::CheckoutValueCard> cards;
     if (anyValueCard)
@@ -322,7 +323,7 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
                 if (owner) {
                     const auto row = db_.egiftDeductions().selectOne(db::Where("id = ?", {*leg.egiftDeductionId}));
                     if (row && row->ticketId == *owner && (row->status == "pending" || row->status == "succeeded"))
-                        card.balance = pricing::dollars(row->amountCents);
+                        card.balance = Money::fromCents(row->amountCents);
                 }
             }
             in.card = card;
@@ -331,13 +332,14 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
             card.kind = pricing::StoredValueTender::giftCard;
             card.id = leg.giftCardId;
             if (const auto row = db_.giftCards().selectOne(db::Where("id = ? AND active = 1", {*leg.giftCardId})))
-                card.balance = row->balance;
+                card.balance = Money::fromDollarsChecked(row->balance);
             in.card = card;
         } else if (!leg.valueCardId) {
             if (leg.storeCredit) {
                 pricing::StoredValueCard card;
                 card.kind = pricing::StoredValueTender::storeCredit;
-                card.balance = storeCredit;
+                if (storeCredit)
+                    card.balance = Money::fromDollarsChecked(*storeCredit);
                 in.card = card;
             }
         } else {
@@ -345,16 +347,17 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
             card.kind = pricing::StoredValueTender::valueCard;
             card.id = leg.valueCardId;
             if (auto it = cards.find(*leg.valueCardId); it != cards.end()) {
-                card.balance = it->second.remainingValue;
-                card.eligibleAmount = it->second.eligibleAmount;
+                card.balance = Money::fromDollarsChecked(it->second.remainingValue);
+                if (it->second.eligibleAmount)
+                    card.eligibleAmount = Money::fromDollarsChecked(*it->second.eligibleAmount);
             }
             in.card = card;
         }
         inputs.push_back(std::move(in));
     }
 
-    const auto evaluation = pricing::evaluateTender(inputs, choice.mode, quoteSellsPrepaid(q), q.adjustableBase.dollars(),
-                                                    amountDue, choice.rate, q.tipAmount.dollars(), q.total.dollars());
+    const auto evaluation = pricing::evaluateTender(inputs, choice.mode, quoteSellsPrepaid(q), q.adjustableBase,
+                                                    amountDue, choice.rate, q.tipAmount, q.total);
     OJson reply;
     reply["mode"] = std::string(pricing::wireName(choice.mode));
     reply["rate"] = choice.rate;
@@ -363,26 +366,29 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
         const auto& e = evaluation.legs[i];
         OJson leg;
         leg["method"] = e.adjusted.method;
-        leg["applied"] = e.adjusted.applied;
-        leg["adjustment"] = e.adjusted.adjustment;
-        leg["charge"] = e.adjusted.charge;
-        leg["recorded"] = e.recorded;
-        leg["tendered"] = e.tendered ? OJson(*e.tendered) : OJson();
+        leg["applied"] = e.adjusted.applied.dollars();
+        leg["adjustment"] = e.adjusted.adjustment.dollars();
+        leg["charge"] = e.adjusted.charge.dollars();
+        leg["recorded"] = e.recorded.dollars();
+        leg["tendered"] = e.tendered ? OJson(e.tendered->dollars()) : OJson();
         if (inputs[i].card) {
             leg["capped"] = e.capped.value_or(false);
-            leg["balanceAfter"] = e.balanceAfter ? OJson(*e.balanceAfter) : OJson();
+            leg["balanceAfter"] = e.balanceAfter ? OJson(e.balanceAfter->dollars()) : OJson();
         }
         legsOut.push_back(leg);
     }
     reply["legs"] = legsOut;
-    reply["surcharge"] = evaluation.adjustment.surcharge;
-    reply["cashDiscount"] = evaluation.adjustment.cashDiscount;
-    reply["totalCharge"] = evaluation.adjustment.totalCharge;
-    reply["amountDue"] = evaluation.amountDue;
-    reply["remaining"] = evaluation.remaining;
+    reply["surcharge"] = evaluation.adjustment.surcharge.dollars();
+    reply["cashDiscount"] = evaluation.adjustment.cashDiscount.dollars();
+    reply["totalCharge"] = evaluation.adjustment.totalCharge.dollars();
+    reply["amountDue"] = evaluation.amountDue.dollars();
+    reply["remaining"] = evaluation.remaining.dollars();
     reply["status"] = std::string(pricing::wireName(evaluation.status));
-    reply["changeDue"] = evaluation.changeDue;
-    reply["quickAmounts"] = evaluation.quickAmounts;
+    reply["changeDue"] = evaluation.changeDue.dollars();
+    OJson quickAmounts = OJson::array();
+    for (const Money quick : evaluation.quickAmounts)
+        quickAmounts.push_back(quick.dollars());
+    reply["quickAmounts"] = quickAmounts;
     return HttpResponse::json(200, reply);
 }
 

@@ -109,10 +109,10 @@ TenderPlan planTenders(const CheckoutRequest& request, const pricing::CheckoutQu
         plan.totalPaid += leg.amount;
         if (leg.method != "online_deposit" && leg.amount.isPositive())
             paidLegs.push_back(&leg);
-        amounts.push_back({leg.amount.dollars(), leg.method});
+        amounts.push_back({leg.amount, leg.method});
     }
-    plan.adjusted = pricing::adjustTenders(amounts, choice.mode, quote.adjustableBase.dollars(), choice.rate,
-                                           quote.tipAmount.dollars(), quote.total.dollars());
+    plan.adjusted =
+        pricing::adjustTenders(amounts, choice.mode, quote.adjustableBase, choice.rate, quote.tipAmount, quote.total);
     // One paid leg carries the whole tip, up to its amount.
     std::optional<Money> singleLegTip;
     if (paidLegs.size() == 1)
@@ -123,10 +123,10 @@ TenderPlan planTenders(const CheckoutRequest& request, const pricing::CheckoutQu
         PlannedTender out;
         out.method = leg.method;
         out.amount = leg.method == "online_deposit" ? Money::fromCents(credit.creditedCents) : leg.amount;
-        out.adjustment = Money::fromDollarsChecked(plan.adjusted.legs.at(i).adjustment);
+        out.adjustment = plan.adjusted.legs.at(i).adjustment;
         if (leg.card && leg.card->chargedAmount) {
             const Money charged = *leg.card->chargedAmount;
-            const Money charge = Money::fromDollarsChecked(plan.adjusted.legs.at(i).charge);
+            const Money charge = plan.adjusted.legs.at(i).charge;
             if (charged != charge) {
                 const Money corrected = charged - out.amount;
                 const std::string note =
@@ -171,12 +171,10 @@ db::TicketsCompanion completedTicketValues(const TicketCompletionInput& in) {
     row.subtotal = quote.discountedServicesSubtotal.dollars();
     row.tax = quote.tax.dollars();
     row.packageTax = in.taxablePackageLines ? db::Value<double>(quote.packageTax.dollars()) : db::Value<double>::null();
-    row.surcharge = (Money::fromDollarsChecked(ticket.surcharge) + Money::fromDollarsChecked(tenders.adjusted.surcharge) +
-                     tenders.terminalCorrections)
-                        .dollars();
-    row.cashDiscount =
-        (Money::fromDollarsChecked(ticket.cashDiscount) + Money::fromDollarsChecked(tenders.adjusted.cashDiscount))
+    row.surcharge =
+        (Money::fromDollarsChecked(ticket.surcharge) + tenders.adjusted.surcharge + tenders.terminalCorrections)
             .dollars();
+    row.cashDiscount = (Money::fromDollarsChecked(ticket.cashDiscount) + tenders.adjusted.cashDiscount).dollars();
     row.taxRatePercent = settings.taxRate * 100;
     row.serviceTaxRatePercent = settings.serviceTaxRate * 100;
     row.productTaxRatePercent = settings.productTaxRate * 100;

@@ -40,6 +40,27 @@ std::vector<std::int64_t> afterChangeCents(std::vector<std::int64_t> amounts, co
     return amounts;
 }
 
+// Ceiling of a ÷ b for b > 0.
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return q * b < a ? q + 1 : q;
+}
+
+std::vector<std::int64_t> quickAmountsCents(std::int64_t amount) {
+    std::set<std::int64_t> larger;
+    for (const std::int64_t denomination : {500, 1000, 2000, 5000}) {
+        const std::int64_t up = ceilDiv(amount, denomination) * denomination;
+        if (up > amount) {
+            larger.insert(up);
+        }
+    }
+    std::vector<std::int64_t> out{amount};
+    for (auto it = larger.begin(); it != larger.end() && out.size() < 4; ++it) {
+        out.push_back(*it);
+    }
+    return out;
+}
+
 } // namespace
 
 std::string_view wireName(PaymentStatus status) {
@@ -101,9 +122,9 @@ std::vector<double> amountsAfterChange(const std::vector<LegValue>& amounts, dou
 }
 
 TenderEvaluation evaluateTender(const std::vector<TenderLegInput>& legs, PricingAdjustmentMode mode,
-                                bool sellsPrepaidValue, double adjustableBase, double amountDue, double rate,
-                                double tipAmount, double total) {
-    const std::int64_t due = cents(amountDue);
+                                bool sellsPrepaidValue, Money adjustableBase, Money amountDue, double rate,
+                                Money tipAmount, Money total) {
+    const std::int64_t due = amountDue.cents();
     const std::size_t n = legs.size();
 
     // 1. Stored-value capping: each card pays at most its balance (less what earlier legs took from the
@@ -111,31 +132,31 @@ TenderEvaluation evaluateTender(const std::vector<TenderLegInput>& legs, Pricing
     std::map<std::pair<StoredValueTender, std::optional<std::int64_t>>, std::int64_t> takenByCard;
     std::int64_t open = due;
     std::vector<std::int64_t> values(n, 0);
-    std::vector<std::optional<double>> balanceAfter(n);
+    std::vector<std::optional<Money>> balanceAfter(n);
     for (std::size_t i = 0; i < n; ++i) {
         const TenderLegInput& leg = legs[i];
         if (!leg.card) {
-            values[i] = cents(leg.amount);
+            values[i] = leg.amount.cents();
             open = std::max<std::int64_t>(open - values[i], 0);
             continue;
         }
         const StoredValueCard& card = *leg.card;
         std::int64_t& taken = takenByCard[{card.kind, card.id}];
-        std::int64_t available = cents(card.balance.value_or(0.0)) - taken;
+        std::int64_t available = card.balance.value_or(Money::zero()).cents() - taken;
         std::int64_t payable = 0;
         if (card.kind == StoredValueTender::giftCard) {
             payable = sellsPrepaidValue || open <= 0 || available <= 0 ? 0 : std::min(available, open);
         } else {
             if (card.eligibleAmount) {
-                available = std::min(available, cents(*card.eligibleAmount) - taken);
+                available = std::min(available, card.eligibleAmount->cents() - taken);
             }
             payable = sellsPrepaidValue ? 0 : std::max<std::int64_t>(std::min(available, open), 0);
         }
-        const std::int64_t asked = std::max<std::int64_t>(cents(leg.amount), 0);
+        const std::int64_t asked = std::max<std::int64_t>(leg.amount.cents(), 0);
         values[i] = std::min(payable, asked);
         taken += values[i];
         if (card.balance) {
-            balanceAfter[i] = dollars(cents(*card.balance) - taken);
+            balanceAfter[i] = *card.balance - Money::fromCents(taken);
         }
         open = std::max<std::int64_t>(open - values[i], 0);
     }
@@ -156,7 +177,7 @@ TenderEvaluation evaluateTender(const std::vector<TenderLegInput>& legs, Pricing
     const std::vector<std::int64_t> recorded = afterChangeCents(values, isCash, cents(evaluation.change));
     std::vector<TenderLegAmount> recordedLegs;
     for (std::size_t i = 0; i < n; ++i) {
-        recordedLegs.push_back({dollars(recorded[i]), legs[i].method});
+        recordedLegs.push_back({Money::fromCents(recorded[i]), legs[i].method});
     }
 
     TenderEvaluation out;
@@ -170,14 +191,14 @@ TenderEvaluation evaluateTender(const std::vector<TenderLegInput>& legs, Pricing
         std::int64_t charged = 0;
         for (std::size_t i = 0; i < n; ++i) {
             if (legs[i].method == "cash") {
-                handed += cents(legs[i].tendered.value_or(legs[i].amount));
-                charged += cents(out.adjustment.legs[i].charge);
+                handed += legs[i].tendered.value_or(legs[i].amount).cents();
+                charged += out.adjustment.legs[i].charge.cents();
             }
         }
         if (handed - charged < 0) {
             out.status = PaymentStatus::underpaid;
         } else {
-            out.changeDue = dollars(handed - charged);
+            out.changeDue = Money::fromCents(handed - charged);
         }
     }
 
@@ -186,12 +207,16 @@ TenderEvaluation evaluateTender(const std::vector<TenderLegInput>& legs, Pricing
     for (std::int64_t r : recorded) {
         recordedSum += r;
     }
-    out.remaining = dollars(std::max<std::int64_t>(due - recordedSum, 0));
+    out.remaining = Money::fromCents(std::max<std::int64_t>(due - recordedSum, 0));
 
     // 8. Quick amounts: the cash price of what the non-cash legs leave (a cash discount lowers it).
     const std::int64_t cashNeeded = std::max<std::int64_t>(due - nonCashTotal, 0);
-    out.quickAmounts = cashQuickAmounts(
-        adjustTenders({{dollars(cashNeeded), "cash"}}, mode, adjustableBase, rate, tipAmount, total).totalCharge);
+    const Money cashPrice =
+        adjustTenders({{Money::fromCents(cashNeeded), "cash"}}, mode, adjustableBase, rate, tipAmount, total)
+            .totalCharge;
+    for (const std::int64_t quick : quickAmountsCents(cashPrice.cents())) {
+        out.quickAmounts.push_back(Money::fromCents(quick));
+    }
 
     // 9. Per leg.
     for (std::size_t i = 0; i < n; ++i) {
@@ -199,9 +224,9 @@ TenderEvaluation evaluateTender(const std::vector<TenderLegInput>& legs, Pricing
         leg.adjusted = out.adjustment.legs[i];
         leg.balanceAfter = balanceAfter[i];
         if (legs[i].card) {
-            leg.capped = recorded[i] < cents(legs[i].amount);
+            leg.capped = recorded[i] < legs[i].amount.cents();
         }
-        leg.recorded = dollars(recorded[i]);
+        leg.recorded = Money::fromCents(recorded[i]);
         if (legs[i].method == "cash") {
             leg.tendered = legs[i].tendered.value_or(legs[i].amount);
         }

@@ -6,6 +6,7 @@
 
 #include "core/pricing/checkout_pricing.h"
 #include "core/pricing/tender_adjustment.h"
+#include "core/utils/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,35 +28,35 @@ struct PaymentEvaluation {
 
 // A stored-value reference of a leg: the card's balance and eligible amount as known (none: unknown).
 struct StoredValueCard {
-    std::optional<double> balance;
-    std::optional<double> eligibleAmount;
+    std::optional<Money> balance;
+    std::optional<Money> eligibleAmount;
     std::optional<std::int64_t> id; // legs without an id share one card per kind
     StoredValueTender kind = StoredValueTender::giftCard;
 };
 
 struct TenderLegInput {
-    double amount = 0; // dollars asked of this leg
+    Money amount; // asked of this leg
     std::optional<StoredValueCard> card;
     std::string method;
-    std::optional<double> tendered; // cash handed over
+    std::optional<Money> tendered; // cash handed over
 };
 
 struct EvaluatedLeg {
     AdjustedLeg adjusted;
-    std::optional<double> balanceAfter;
+    std::optional<Money> balanceAfter;
     std::optional<bool> capped; // none for a leg without a stored-value reference
-    double recorded = 0;
-    std::optional<double> tendered; // "cash" legs only
+    Money recorded;
+    std::optional<Money> tendered; // "cash" legs only
     bool operator==(const EvaluatedLeg&) const = default;
 };
 
 struct TenderEvaluation {
     TenderAdjustment adjustment;
-    double amountDue = 0;
-    double changeDue = 0;
+    Money amountDue;
+    Money changeDue;
     std::vector<EvaluatedLeg> legs;
-    std::vector<double> quickAmounts;
-    double remaining = 0;
+    std::vector<Money> quickAmounts;
+    Money remaining;
     PaymentStatus status = PaymentStatus::underpaid;
 };
 
@@ -77,7 +78,7 @@ struct LegValue {
 std::vector<double> amountsAfterChange(const std::vector<LegValue>& amounts, double change);
 
 TenderEvaluation evaluateTender(const std::vector<TenderLegInput>& legs, PricingAdjustmentMode mode,
-                                bool sellsPrepaidValue, double adjustableBase, double amountDue, double rate,
-                                double tipAmount, double total);
+                                bool sellsPrepaidValue, Money adjustableBase, Money amountDue, double rate,
+                                Money tipAmount, Money total);
 
 } // namespace glimmerpad::pricing

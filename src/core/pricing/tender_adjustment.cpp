@@ -22,25 +22,25 @@ std::int64_t legAdjustmentCents(std::int64_t baseCents, std::int64_t legCents, s
 }
 
 TenderAdjustment adjustTenders(const std::vector<TenderLegAmount>& legs, PricingAdjustmentMode mode,
-                               double adjustableBase, double rate, double tipAmount, double total) {
+                               Money adjustableBase, double rate, Money tipAmount, Money total) {
     const char* target = mode == PricingAdjustmentMode::cashDiscount ? "cash"
                          : mode == PricingAdjustmentMode::surcharge  ? "credit_card"
                                                                      : nullptr;
-    std::int64_t chargeTotal = cents(total);
+    std::int64_t chargeTotal = total.cents();
     std::int64_t tip = 0;
     if (mode == PricingAdjustmentMode::surcharge) {
-        tip = std::clamp<std::int64_t>(cents(tipAmount), 0, std::max<std::int64_t>(chargeTotal, 0));
+        tip = std::clamp<std::int64_t>(tipAmount.cents(), 0, std::max<std::int64_t>(chargeTotal, 0));
     }
     chargeTotal -= tip;
     const std::int64_t base =
-        std::clamp<std::int64_t>(cents(adjustableBase), 0, std::max<std::int64_t>(chargeTotal, 0));
+        std::clamp<std::int64_t>(adjustableBase.cents(), 0, std::max<std::int64_t>(chargeTotal, 0));
     const bool active = target && rate > 0 && chargeTotal > 0 && base > 0;
 
     std::int64_t tipLeft = 0;
     if (active && tip > 0) {
         std::int64_t otherLegs = 0;
         for (const auto& leg : legs) {
-            const std::int64_t c = cents(leg.amount);
+            const std::int64_t c = leg.amount.cents();
             if (leg.method != target && c > 0) {
                 otherLegs += c;
             }
@@ -50,11 +50,10 @@ TenderAdjustment adjustTenders(const std::vector<TenderLegAmount>& legs, Pricing
 
     TenderAdjustment out;
     std::int64_t adjustmentSum = 0;
-    std::int64_t chargeSum = 0;
     for (const auto& leg : legs) {
         std::int64_t adjustment = 0;
         if (active && leg.method == target) {
-            std::int64_t c = cents(leg.amount);
+            std::int64_t c = leg.amount.cents();
             if (c > 0 && tipLeft > 0) {
                 const std::int64_t stripped = std::min(c, tipLeft);
                 c -= stripped;
@@ -65,14 +64,16 @@ TenderAdjustment adjustTenders(const std::vector<TenderLegAmount>& legs, Pricing
                 adjustment = -adjustment;
             }
         }
-        const std::int64_t charge = cents(leg.amount + dollars(adjustment));
+        const Money legAdjustment = Money::fromCents(adjustment);
+        const Money charge = leg.amount + legAdjustment;
         adjustmentSum += adjustment;
-        chargeSum += charge;
-        out.legs.push_back({dollars(adjustment), leg.amount, dollars(charge), leg.method});
+        out.totalCharge += charge;
+        out.legs.push_back({legAdjustment, leg.amount, charge, leg.method});
     }
-    out.surcharge = mode == PricingAdjustmentMode::surcharge ? dollars(adjustmentSum) : 0.0;
-    out.cashDiscount = mode == PricingAdjustmentMode::cashDiscount ? dollars(-adjustmentSum) : 0.0;
-    out.totalCharge = dollars(chargeSum);
+    if (mode == PricingAdjustmentMode::surcharge)
+        out.surcharge = Money::fromCents(adjustmentSum);
+    if (mode == PricingAdjustmentMode::cashDiscount)
+        out.cashDiscount = -Money::fromCents(adjustmentSum);
     return out;
 }
 
@@ -87,10 +88,10 @@ AdjustmentChoice storeAdjustmentChoice(std::string_view pricingAdjustmentMode, d
     return {};
 }
 
-TenderPrices tenderPricesFor(const AdjustmentChoice& choice, const CheckoutQuote& quote, double amount) {
+TenderPrices tenderPricesFor(const AdjustmentChoice& choice, const CheckoutQuote& quote, Money amount) {
     const auto chargeBy = [&](const char* method) {
-        return adjustTenders({{amount, method}}, choice.mode, quote.adjustableBase.dollars(), choice.rate,
-                             quote.tipAmount.dollars(), quote.total.dollars())
+        return adjustTenders({{amount, method}}, choice.mode, quote.adjustableBase, choice.rate, quote.tipAmount,
+                             quote.total)
             .totalCharge;
     };
     return {choice.mode, choice.rate, chargeBy("credit_card"), chargeBy("cash")};
@@ -100,8 +101,8 @@ nlohmann::ordered_json tenderPricesJson(const TenderPrices& prices) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     out["mode"] = std::string(wireName(prices.mode));
     out["rate"] = prices.rate;
-    out["card"] = prices.card;
-    out["cash"] = prices.cash;
+    out["card"] = prices.card.dollars();
+    out["cash"] = prices.cash.dollars();
     return out;
 }
 

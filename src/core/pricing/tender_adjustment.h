@@ -5,6 +5,7 @@
 // quote tender prices, tender preview, card reversals, exchange settlement).
 
 #include "core/pricing/checkout_pricing.h"
+#include "core/utils/money.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,23 +17,23 @@
 namespace glimmerpad::pricing {
 
 struct TenderLegAmount {
-    double amount = 0; // dollars of the bill this leg pays, before adjustment
+    Money amount; // of the bill this leg pays, before adjustment
     std::string method;
 };
 
 struct AdjustedLeg {
-    double adjustment = 0; // + surcharge, − cash discount
-    double applied = 0;    // the leg amount the adjustment was figured on
-    double charge = 0;     // applied + adjustment, rounded to cents
+    Money adjustment; // + surcharge, − cash discount
+    Money applied;    // the leg amount the adjustment was figured on
+    Money charge;     // applied + adjustment
     std::string method;
     bool operator==(const AdjustedLeg&) const = default;
 };
 
 struct TenderAdjustment {
-    double cashDiscount = 0; // total, positive
+    Money cashDiscount; // total, positive
     std::vector<AdjustedLeg> legs;
-    double surcharge = 0;   // total
-    double totalCharge = 0; // sum of the legs' charges
+    Money surcharge;   // total
+    Money totalCharge; // sum of the legs' charges
     bool operator==(const TenderAdjustment&) const = default;
 };
 
@@ -40,7 +41,7 @@ struct TenderAdjustment {
 // The tip carries no surcharge: it is taken to be paid by the other legs first, and what they leave
 // is stripped from the card legs before their surcharge is figured.
 TenderAdjustment adjustTenders(const std::vector<TenderLegAmount>& legs, PricingAdjustmentMode mode,
-                               double adjustableBase, double rate, double tipAmount, double total);
+                               Money adjustableBase, double rate, Money tipAmount, Money total);
 
 // One leg's share legCents / totalCents of the base at the rate, rounded half away from zero, in cents.
 std::int64_t legAdjustmentCents(std::int64_t baseCents, std::int64_t legCents, std::int64_t totalCents, double rate);
@@ -58,10 +59,10 @@ AdjustmentChoice storeAdjustmentChoice(std::string_view pricingAdjustmentMode, d
 struct TenderPrices {
     PricingAdjustmentMode mode = PricingAdjustmentMode::none;
     double rate = 0;
-    double card = 0;
-    double cash = 0;
+    Money card;
+    Money cash;
 };
-TenderPrices tenderPricesFor(const AdjustmentChoice& choice, const CheckoutQuote& quote, double amount);
+TenderPrices tenderPricesFor(const AdjustmentChoice& choice, const CheckoutQuote& quote, Money amount);
 // {"mode": "none" | "surcharge" | "cash_discount", "rate", "card", "cash"}.
 nlohmann::ordered_json tenderPricesJson(const TenderPrices& prices);
 

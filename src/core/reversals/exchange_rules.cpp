@@ -31,7 +31,7 @@ std::string exchangeNetMethod(const std::vector<SettlementLeg>& legs, const std:
         return residualMethod;
     const SettlementLeg* largest = &legs.front();
     for (const SettlementLeg& leg : legs)
-        if (cents(leg.amount) > cents(largest->amount))
+        if (leg.amount > largest->amount)
             largest = &leg;
     return largest->method;
 }
@@ -57,11 +57,11 @@ ExchangeCustomerFigures exchangeCustomerFigures(const ExchangeCustomerInput& in)
 double exchangeStoreCredit(const std::string& netTarget, double netAmount, const std::vector<SettlementLeg>& legs) {
     if (netTarget == "store_credit")
         return -netAmount;
-    std::int64_t sum = 0;
+    Money sum;
     for (const SettlementLeg& leg : legs)
         if (leg.method == "store_credit")
-            sum += cents(leg.amount) + cents(leg.adjustment);
-    return dollars(sum);
+            sum += leg.total();
+    return sum.dollars();
 }
 
 nlohmann::ordered_json exchangeAuditAfter(std::int64_t exchangeId, const ExchangePricing& pricing, double netAmount,

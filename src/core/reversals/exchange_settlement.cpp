@@ -172,11 +172,11 @@ ExchangePricing exchangeMoney(db::AppDatabase& db, const db::Ticket& ticket, con
     return out;
 }
 
-double singleTenderAdjustment(const db::StoreSetting& settings, const std::string& method, double amount) {
+Money singleTenderAdjustment(const db::StoreSetting& settings, const std::string& method, Money amount) {
     const pricing::AdjustmentChoice choice = pricing::storeAdjustmentChoice(
         settings.pricingAdjustmentMode, settings.surchargeRate, settings.cashDiscountRate);
     const pricing::TenderAdjustment adjusted =
-        pricing::adjustTenders({{amount, method}}, choice.mode, amount, choice.rate, 0, amount);
+        pricing::adjustTenders({{amount, method}}, choice.mode, amount, choice.rate, Money::zero(), amount);
     return adjusted.legs.front().adjustment;
 }
 
@@ -191,9 +191,10 @@ ExchangeSettlement resolveExchangeSettlement(const std::optional<std::string>& c
             out.netAmount = dollars(x);
             return out;
         }
-        const double adjustment = singleTenderAdjustment(settings, *collectMethod, dollars(x));
-        out.legs.push_back({*collectMethod, std::nullopt, dollars(x), adjustment});
-        out.netAmount = dollars(x + cents(adjustment));
+        const Money collected = Money::fromCents(x);
+        const Money adjustment = singleTenderAdjustment(settings, *collectMethod, collected);
+        out.legs.push_back({*collectMethod, std::nullopt, collected, adjustment});
+        out.netAmount = (collected + adjustment).dollars();
         return out;
     }
     if (x == 0)
@@ -206,18 +207,18 @@ ExchangeSettlement resolveExchangeSettlement(const std::optional<std::string>& c
     const std::vector<GrossUpLeg> grossed =
         grossUpBillSpaceReversal(tenders.cashLike, tenders.residualHasNoAdjustment, tenders.residualMethod,
                                  tenders.storedValue, Money::fromCents(-x));
-    std::int64_t totalCents = 0;
+    Money total;
     for (const GrossUpLeg& g : grossed) {
-        double adjustment = g.adjustment.dollars();
+        Money adjustment = g.adjustment;
         if (g.residual && tenders.residualHasNoAdjustment)
-            adjustment = 0;
+            adjustment = Money::zero();
         else if (!known.contains(TenderCapacity{g.method, g.cardId}.key()))
-            adjustment = singleTenderAdjustment(settings, g.method, g.billSpaceAmount.dollars());
-        SettlementLeg leg{g.method, g.cardId, g.billSpaceAmount.dollars(), adjustment};
-        totalCents += cents(leg.amount) + cents(leg.adjustment);
+            adjustment = singleTenderAdjustment(settings, g.method, g.billSpaceAmount);
+        SettlementLeg leg{g.method, g.cardId, g.billSpaceAmount, adjustment};
+        total += leg.total();
         out.legs.push_back(std::move(leg));
     }
-    out.netAmount = dollars(-totalCents);
+    out.netAmount = (-total).dollars();
     return out;
 }
 
@@ -236,37 +237,41 @@ ExchangeSettlement settleExchange(db::AppDatabase& db, std::int64_t ticketId, co
 
 namespace {
 
-double exchangeTotalOf(const std::vector<SettlementLeg>& legs, const char* method) {
-    std::int64_t sum = 0;
+Money exchangeTotalOf(const std::vector<SettlementLeg>& legs, const char* method) {
+    Money sum;
     for (const SettlementLeg& leg : legs)
         if (leg.method == method)
-            sum += cents(leg.amount) + cents(leg.adjustment);
-    return dollars(sum);
+            sum += leg.total();
+    return sum;
 }
 
 } // namespace
 
-double exchangeMoneyTotal(const std::vector<SettlementLeg>& legs) { return exchangeTotalOf(legs, "cash"); }
+Money exchangeMoneyTotal(const std::vector<SettlementLeg>& legs) {
+    return exchangeTotalOf(legs, "cash");
+}
 
-double exchangeCardSlice(const std::vector<SettlementLeg>& legs) { return exchangeTotalOf(legs, "credit_card"); }
+Money exchangeCardSlice(const std::vector<SettlementLeg>& legs) {
+    return exchangeTotalOf(legs, "credit_card");
+}
 
 std::vector<SettlementLeg> mergePayoutLegs(const std::vector<SettlementLeg>& legs, const std::string& method) {
-    std::int64_t amount = 0;
-    std::int64_t adjustment = 0;
+    Money amount;
+    Money adjustment;
     bool anyCash = false;
     std::vector<SettlementLeg> rest;
     for (const SettlementLeg& leg : legs) {
         if (leg.method == "cash") {
             anyCash = true;
-            amount += cents(leg.amount);
-            adjustment += cents(leg.adjustment);
+            amount += leg.amount;
+            adjustment += leg.adjustment;
         } else {
             rest.push_back(leg);
         }
     }
     if (!anyCash)
         return legs;
-    std::vector<SettlementLeg> out{{method, std::nullopt, dollars(amount), dollars(adjustment)}};
+    std::vector<SettlementLeg> out{{method, std::nullopt, amount, adjustment}};
     out.insert(out.end(), rest.begin(), rest.end());
     return out;
 }
@@ -316,21 +321,21 @@ ojson exchangePreviewFigures(const ExchangePricing& pricing, const ExchangeSettl
         for (const char* method : {"cash", "credit_card"}) {
             const ExchangeSettlement s = resolveExchangeSettlement(std::string(method), pricing.settings,
                                                                    pricing.billSpaceAmount);
-            options[method] = ojson{{"adjustment", s.legs.front().adjustment}, {"charge", s.netAmount}};
+            options[method] = ojson{{"adjustment", s.legs.front().adjustment.dollars()}, {"charge", s.netAmount}};
         }
         out["collectOptions"] = options;
     } else if (x < 0) {
         ojson legs = ojson::array();
-        double cashTotal = 0;
-        double storedValueTotal = 0;
+        Money cashTotal;
+        Money storedValueTotal;
         std::vector<TenderAmount> amounts;
         for (const SettlementLeg& leg : giveBackLegs) {
             legs.push_back(ojson{{"method", leg.method},
                                  {"cardId", leg.cardId ? ojson(*leg.cardId) : ojson()},
-                                 {"amount", leg.amount},
-                                 {"adjustment", leg.adjustment},
-                                 {"total", leg.total()}});
-            amounts.push_back({Money::fromDollarsChecked(leg.total()), leg.method});
+                                 {"amount", leg.amount.dollars()},
+                                 {"adjustment", leg.adjustment.dollars()},
+                                 {"total", leg.total().dollars()}});
+            amounts.push_back({leg.total(), leg.method});
             if (exchangeIsStoredValueLeg(leg.method))
                 storedValueTotal += leg.total();
             else if (leg.method != "credit_card" && !exchangeIsCustom(leg.method))
@@ -340,10 +345,10 @@ ojson exchangePreviewFigures(const ExchangePricing& pricing, const ExchangeSettl
         for (const CustomTenderTotal& t : customTenderTotals(amounts))
             custom.push_back(ojson{{"method", t.method}, {"total", t.total.dollars()}});
         out["giveBack"] = ojson{{"legs", legs},
-                                {"cardTotal", exchangeCardSlice(giveBackLegs)},
-                                {"cashTotal", cashTotal},
+                                {"cardTotal", exchangeCardSlice(giveBackLegs).dollars()},
+                                {"cashTotal", cashTotal.dollars()},
                                 {"customTotals", custom},
-                                {"storedValueTotal", storedValueTotal},
+                                {"storedValueTotal", storedValueTotal.dollars()},
                                 {"cardRefundSale", cardRefundSale ? ojson(*cardRefundSale) : ojson()}};
     }
     out["canSubmit"] = true;

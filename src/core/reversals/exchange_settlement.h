@@ -92,9 +92,9 @@ ExchangePricing exchangeMoney(db::AppDatabase& db, const db::Ticket& ticket, con
 struct SettlementLeg {
     std::string method;
     std::optional<std::int64_t> cardId; // package, e-gift deduction or gift card
-    double amount = 0;                  // bill space
-    double adjustment = 0;              // surcharge (+) or cash discount (−) carried by this leg
-    double total() const { return amount + adjustment; }
+    Money amount;                       // bill space
+    Money adjustment;                   // surcharge (+) or cash discount (−) carried by this leg
+    Money total() const { return amount + adjustment; }
     bool operator==(const SettlementLeg&) const = default;
 };
 
@@ -122,17 +122,17 @@ ExchangeSettlement resolveExchangeSettlement(const std::optional<std::string>& c
 ExchangeSettlement settleExchange(db::AppDatabase& db, std::int64_t ticketId, const ExchangePricing& pricing,
                                   const std::optional<std::string>& collectMethod);
 
-// The totals of the "cash" legs, rounded to cents.
-double exchangeMoneyTotal(const std::vector<SettlementLeg>& legs);
-// The totals of the "credit_card" legs, rounded to cents.
-double exchangeCardSlice(const std::vector<SettlementLeg>& legs);
+// The totals of the "cash" legs.
+Money exchangeMoneyTotal(const std::vector<SettlementLeg>& legs);
+// The totals of the "credit_card" legs.
+Money exchangeCardSlice(const std::vector<SettlementLeg>& legs);
 // The "cash" legs become one leg of `method`, placed first; without cash legs nothing changes.
 std::vector<SettlementLeg> mergePayoutLegs(const std::vector<SettlementLeg>& legs, const std::string& method);
 std::vector<SettlementLeg> exchangeGiveBackLegs(const std::vector<SettlementLeg>& legs, bool tookOnlineDeposit,
                                                 const std::string& method);
 
 // The adjustment the store's current mode and rate put on a whole amount paid by one tender.
-double singleTenderAdjustment(const db::StoreSetting& settings, const std::string& method, double amount);
+Money singleTenderAdjustment(const db::StoreSetting& settings, const std::string& method, Money amount);
 
 // Whether a collect method names a tender the exchange can book: cash, card, or one of the store's
 // own payment types ("custom:<name>").

@@ -68,8 +68,8 @@ std::int64_t writeExchangeRows(db::AppDatabase& db, const ExchangeScope& at, con
 
 std::int64_t writeExchangePayment(db::AppDatabase& db, const ExchangeScope& at, const SettlementLeg& leg, double sign) {
     // "+ 0.0" keeps a zero given back from being stored as −0.
-    auto payment = db::PaymentsCompanion::insert(at.ticketId, leg.method, sign * leg.amount + 0.0, at.now);
-    payment.adjustment = sign * leg.adjustment + 0.0;
+    auto payment = db::PaymentsCompanion::insert(at.ticketId, leg.method, sign * leg.amount.dollars() + 0.0, at.now);
+    payment.adjustment = sign * leg.adjustment.dollars() + 0.0;
     payment.sessionId = at.sessionId;
     payment.customerPackageId =
         leg.method == "package" ? db::Value<std::int64_t>(leg.cardId) : db::Value<std::int64_t>::null();

@@ -119,15 +119,16 @@ HttpResponse TicketExchangeRoutes::exchangePreview(HttpRequest& request) {
         giveBack = exchangeGiveBackLegs(settlement.legs, tookOnlineDeposit, "cash");
     }
     std::optional<std::string> cardRefundSale;
-    if (!tookOnlineDeposit && cents(exchangeCardSlice(giveBack)) >= 1) {
-        const CardReversalTarget target = planner_.cardReversalTarget(ticketId, exchangeCardSlice(giveBack), std::nullopt);
+    if (const Money cardSlice = exchangeCardSlice(giveBack); !tookOnlineDeposit && cardSlice.isPositive()) {
+        const CardReversalTarget target = planner_.cardReversalTarget(ticketId, cardSlice.dollars(), std::nullopt);
         if (target.sale)
             cardRefundSale = target.sale->merchantOrderNo;
     }
 
     ojson reply = ojson::object();
     if (tookOnlineDeposit)
-        reply["payout"] = payoutPreviewBlock(activeCustomPayoutMethods(db_), exchangeMoneyTotal(settlement.legs));
+        reply["payout"] =
+            payoutPreviewBlock(activeCustomPayoutMethods(db_), exchangeMoneyTotal(settlement.legs).dollars());
     reply.update(exchangePreviewFigures(pricing, settlement, giveBack, cardRefundSale));
     return HttpResponse::json(200, reply);
 }
@@ -177,14 +178,14 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
         tookOnlineDeposit = ticketTookOnlineDeposit(db_, ticketId);
         settlement = settleExchange(db_, ticketId, pricing, std::nullopt);
         payoutAllowed = tookOnlineDeposit && asked.netTarget != "store_credit";
-        payoutTotal = payoutAllowed ? exchangeMoneyTotal(settlement.legs) : 0.0;
+        payoutTotal = payoutAllowed ? exchangeMoneyTotal(settlement.legs).dollars() : 0.0;
         const ResolvedRefundPayout resolved = resolveRefundPayout(
             db_, asked.body.json(), asked.card || asked.cardReversal, payoutAllowed, payoutTotal);
         if (resolved.refusal)
             return refundConflictResponse(*resolved.refusal);
         payout = resolved.payout;
         if (asked.netTarget == "store_credit")
-            legs = {SettlementLeg{"store_credit", std::nullopt, dollars(-cents(settlement.netAmount)), 0}};
+            legs = {SettlementLeg{"store_credit", std::nullopt, -Money::fromDollarsChecked(settlement.netAmount), {}}};
         else
             legs = exchangeGiveBackLegs(settlement.legs, tookOnlineDeposit, payout.method);
         netMethod = exchangeNetMethod(legs, residualMethod);
@@ -197,7 +198,7 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
 
     const double pointsRate = pricing.settings.loyaltyEarnPointsPerDollar;
     const bool carriesTerminalResult = asked.card || asked.cardReversal || payout.carriesTerminalResult();
-    const double cardSliceBefore = exchangeCardSlice(settlement.legs);
+    const Money cardSliceBefore = exchangeCardSlice(settlement.legs);
     const QDateTime nowLocal = QDateTime::currentDateTime();
     const db::DateTime now = db::DateTime::fromQDateTime(nowLocal);
     const std::optional<std::string> holdKey = cardReversalHoldKeyOf(request);
@@ -215,21 +216,21 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
 
         if (payout.isCard()) {
             const ExchangeSettlement again = settleExchange(db_, ticketId, pricing, std::nullopt);
-            if (const auto refusal = refundPayoutRefusal(db_, payout, exchangeMoneyTotal(again.legs)))
+            if (const auto refusal = refundPayoutRefusal(db_, payout, exchangeMoneyTotal(again.legs).dollars()))
                 throw RefundConflictException(*refusal);
         }
         // The card part goes back against the one card sale the terminal refunded.
-        double cardSlice = 0;
+        Money cardSlice;
         if (asked.cardReversal) {
             cardSlice = exchangeCardSlice(settleExchange(db_, ticketId, pricing, std::nullopt).legs);
-            if (cents(cardSlice) < 1 || cents(cardSlice) != cents(cardSliceBefore))
+            if (!cardSlice.isPositive() || cardSlice != cardSliceBefore)
                 throw RefundConflictException("card_reversal_amount_mismatch");
             const auto order = asked.cardReversal->namedSale();
             if (!order)
                 throw RefundConflictException("no_card_ref");
             if (!planner_.isCardSaleOf(*order, ticketId))
                 throw RefundConflictException("card_ref_mismatch");
-            if (const auto refusal = planner_.cardReversalTarget(ticketId, cardSlice, order).refusal)
+            if (const auto refusal = planner_.cardReversalTarget(ticketId, cardSlice.dollars(), order).refusal)
                 throw RefundConflictException(*refusal);
         }
         exchangeRecheckUnits(db_, ticketId, pricing);
@@ -250,7 +251,8 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
                     payoutPaymentId = id;
             }
             // A difference of a fraction of a cent is no difference; a whole cent is.
-            recordCardRefund(db_, planner_, asked.cardReversal, now, ticketId, cardSlice, CardRefundMatch::sameCents);
+            recordCardRefund(db_, planner_, asked.cardReversal, now, ticketId, cardSlice.dollars(),
+                             CardRefundMatch::sameCents);
             if (tookOnlineDeposit && asked.netTarget != "store_credit") {
                 insertPayoutCardRow(db_, payout, now, payoutPaymentId, ticketId, payoutTotal);
                 auditCardPayout(db_, payout, actor, ticketId, "ticket", now, "exchange", ticketId);
@@ -279,8 +281,9 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
         // The cards take back the bill's part; the adjustment was never theirs.
         if (givesBack && asked.netTarget == "original")
             for (const SettlementLeg& leg : legs)
-                egiftQueued |= creditTenderBack(db_, services_, leg.method, leg.cardId, leg.amount, now, at.sessionId,
-                                                ticketId, asked.reason.value_or(""), std::nullopt, "exchange");
+                egiftQueued |=
+                    creditTenderBack(db_, services_, leg.method, leg.cardId, leg.amount.dollars(), now, at.sessionId,
+                                     ticketId, asked.reason.value_or(""), std::nullopt, "exchange");
 
         auditExchange(db_, at, asked.reason, ojson{{"total", current->total}},
                       exchangeAuditAfter(newExchangeId, pricing, netAmount, netMethod, netTarget, pointsDelta));

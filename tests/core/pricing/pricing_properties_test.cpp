@@ -134,17 +134,17 @@ TEST(PricingProperties, AnyTenderSplitOfTheAmountDueIsExact) {
         const char* methods[] = {"cash", "credit_card", "custom:Venmo"};
         while (left > 0) {
             const std::int64_t part = gen.chance(30) ? left : gen.between(1, left);
-            legs.push_back({dollars(part), std::nullopt, methods[gen.between(0, 2)], std::nullopt});
+            legs.push_back(
+                {glimmerpad::Money::fromCents(part), std::nullopt, methods[gen.between(0, 2)], std::nullopt});
             left -= part;
         }
         SCOPED_TRACE(i);
-        const TenderEvaluation none =
-            evaluateTender(legs, PricingAdjustmentMode::none, false, q.adjustableBase.dollars(), q.amountDue.dollars(),
-                           0, q.tipAmount.dollars(), q.total.dollars());
+        const TenderEvaluation none = evaluateTender(legs, PricingAdjustmentMode::none, false, q.adjustableBase,
+                                                     q.amountDue, 0, q.tipAmount, q.total);
         EXPECT_EQ(none.status, PaymentStatus::exact);
-        EXPECT_EQ(none.remaining, 0.0);
-        EXPECT_EQ(cents(none.adjustment.totalCharge), cents(q.amountDue));
-        EXPECT_EQ(none.changeDue, 0.0);
+        EXPECT_EQ(none.remaining, glimmerpad::Money());
+        EXPECT_EQ(none.adjustment.totalCharge, q.amountDue);
+        EXPECT_EQ(none.changeDue, glimmerpad::Money());
 
         // With a 3 % surcharge each card leg rounds its own share: the split costs within a cent per leg
         // of what one card leg for the whole would.
@@ -153,16 +153,14 @@ TEST(PricingProperties, AnyTenderSplitOfTheAmountDueIsExact) {
         for (const auto& leg : legs) {
             if (leg.method == std::string("credit_card")) {
                 split.push_back({leg.amount, leg.method});
-                cardCents += cents(leg.amount);
+                cardCents += leg.amount.cents();
             }
         }
         const auto surcharge = [&](const std::vector<TenderLegAmount>& l) {
-            return cents(
-                adjustTenders(l, PricingAdjustmentMode::surcharge, q.adjustableBase.dollars(), 0.03,
-                              q.tipAmount.dollars(), q.total.dollars())
-                    .surcharge);
+            return adjustTenders(l, PricingAdjustmentMode::surcharge, q.adjustableBase, 0.03, q.tipAmount, q.total)
+                .surcharge.cents();
         };
-        const std::int64_t whole = surcharge({{dollars(cardCents), "credit_card"}});
+        const std::int64_t whole = surcharge({{glimmerpad::Money::fromCents(cardCents), "credit_card"}});
         EXPECT_LE(std::abs(surcharge(split) - whole), static_cast<std::int64_t>(split.size()));
     }
 }

@@ -40,15 +40,15 @@ PaidTenders payRandomly(RandomCartGenerator& gen, const pricing::CheckoutQuote& 
     std::int64_t left = q.amountDue.cents();
     while (left > 0) {
         const std::int64_t part = gen.chance(35) ? left : gen.between(1, left);
-        legs.push_back({Money::fromCents(part).dollars(), methods[gen.between(0, 3)]});
+        legs.push_back({Money::fromCents(part), methods[gen.between(0, 3)]});
         left -= part;
     }
-    const pricing::TenderAdjustment adjusted = pricing::adjustTenders(
-        legs, mode, q.adjustableBase.dollars(), rate, q.tipAmount.dollars(), q.total.dollars());
+    const pricing::TenderAdjustment adjusted =
+        pricing::adjustTenders(legs, mode, q.adjustableBase, rate, q.tipAmount, q.total);
     PaidTenders out;
     for (std::size_t i = 0; i < legs.size(); ++i) {
-        const Money bill = usd(legs[i].amount);
-        const Money tendered = bill + usd(adjusted.legs[i].adjustment);
+        const Money bill = legs[i].amount;
+        const Money tendered = bill + adjusted.legs[i].adjustment;
         out.total += tendered;
         if (legs[i].method == "gift_card")
             out.storedValue.push_back(TenderCapacity{"gift_card", static_cast<std::int64_t>(i + 1), tendered, bill, {}});
@@ -120,8 +120,8 @@ TEST(MoneyParts, SalesRefundsAndGiveBacksAddUpToTheWholeInCents) {
             const auto settled = network::resolveExchangeSettlement(std::nullopt, store, -bill.dollars(), tenders);
             Money legBill, legTotal;
             for (const auto& leg : settled.legs) {
-                legBill += usd(leg.amount);
-                legTotal += usd(leg.amount) + usd(leg.adjustment);
+                legBill += leg.amount;
+                legTotal += leg.total();
             }
             EXPECT_EQ(legBill, bill);
             EXPECT_EQ(usd(settled.netAmount), -legTotal);
