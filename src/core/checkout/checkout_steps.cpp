@@ -389,9 +389,11 @@ Money sellPackages(db::AppDatabase& db, const CheckoutScope& at) {
         commission.saleCommissionRate = db::Value<double>(definition->saleCommissionRate);
         commission.saleCommissionType = definition->saleCommissionType;
         commission.saleCommissionFlat = db::Value<double>(definition->saleCommissionFlat);
-        commission.saleCommissionAmount = pricing::earnedPackageSaleCommission(
-            definition->saleCommissionType, definition->saleCommissionFlat.value_or(0), line.price,
-            definition->saleCommissionRate.value_or(0));
+        commission.saleCommissionAmount =
+            pricing::earnedPackageSaleCommission(
+                definition->saleCommissionType, Money::fromDollarsChecked(definition->saleCommissionFlat.value_or(0)),
+                Money::fromDollarsChecked(line.price), definition->saleCommissionRate.value_or(0))
+                .dollars();
         db.ticketPackages().update(commission, db::Where("id = ?", {line.id}));
     }
     return total;
@@ -550,9 +552,12 @@ void snapshotCommissions(db::AppDatabase& db, std::int64_t ticketId, const db::S
             snapshot.commissionType = type;
             snapshot.commissionFlat = flat ? db::Value<double>(resolved.flat) : db::Value<double>::null();
             snapshot.commissionBase = db::Value<double>(base);
-            snapshot.commissionAmount = db::Value<double>(pricing::earnedServiceCommission(
-                base, type, line.commissionDiscount.value_or(0), flat ? resolved.flat : 0.0, line.price,
-                resolved.rate, assignment.ratio));
+            const auto earned = pricing::earnedServiceCommission(
+                base ? std::optional(Money::fromDollarsChecked(*base)) : std::nullopt, type,
+                Money::fromDollarsChecked(line.commissionDiscount.value_or(0)),
+                Money::fromDollarsChecked(flat ? resolved.flat : 0.0), Money::fromDollarsChecked(line.price),
+                resolved.rate, assignment.ratio);
+            snapshot.commissionAmount = db::Value<double>(earned ? std::optional(earned->dollars()) : std::nullopt);
             snapshot.commissionReversedAt = db::Value<db::DateTime>::null();
             snapshot.commissionReversedSessionId = db::Value<std::int64_t>::null();
             snapshot.commissionReversedAmount = db::Value<double>::null();

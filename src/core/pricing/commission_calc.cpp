@@ -51,8 +51,8 @@ std::int64_t percentCommissionCents(std::int64_t baseCents, std::int64_t ratePpm
     return narrowCents(divHalfAwayFromZero(product, kPpmSquared));
 }
 
-double percentCommission(double base, double rate) {
-    return dollars(percentCommissionCents(cents(base), fractionToPpm(rate)));
+Money percentCommission(Money base, double rate) {
+    return Money::fromCents(percentCommissionCents(base.cents(), fractionToPpm(rate)));
 }
 
 std::int64_t flatCommissionCents(std::int64_t flatCents, std::int64_t quantity, std::int64_t ratioPpm) {
@@ -67,26 +67,25 @@ std::int64_t tensCommissionCents(std::int64_t baseCents) {
     return baseCents < 1 ? 0 : (baseCents / 1000) * 100;
 }
 
-std::optional<double> earnedServiceCommission(std::optional<double> commissionBase, std::string_view type,
-                                              double discount, double flatAmount, double price, double rate,
-                                              double ratio) {
+std::optional<Money> earnedServiceCommission(std::optional<Money> commissionBase, std::string_view type, Money discount,
+                                             Money flatAmount, Money price, double rate, double ratio) {
     if (!isPpmExactRatio(ratio)) {
         return std::nullopt;
     }
-    const std::int64_t baseCents = commissionBase ? cents(*commissionBase) : cents(price) - cents(discount);
+    const std::int64_t baseCents = commissionBase ? commissionBase->cents() : (price - discount).cents();
     const std::int64_t ratioPpm = fractionToPpm(ratio);
     if (type == "flat") {
-        return dollars(flatCommissionCents(cents(flatAmount), 1, ratioPpm));
+        return Money::fromCents(flatCommissionCents(flatAmount.cents(), 1, ratioPpm));
     }
     if (type == "tens") {
-        return dollars(flatCommissionCents(tensCommissionCents(baseCents), 1, ratioPpm));
+        return Money::fromCents(flatCommissionCents(tensCommissionCents(baseCents), 1, ratioPpm));
     }
-    return dollars(percentCommissionCents(baseCents, fractionToPpm(rate), ratioPpm));
+    return Money::fromCents(percentCommissionCents(baseCents, fractionToPpm(rate), ratioPpm));
 }
 
-double earnedPackageSaleCommission(std::string_view type, double flatAmount, double base, double rate) {
+Money earnedPackageSaleCommission(std::string_view type, Money flatAmount, Money base, double rate) {
     if (type == "flat") {
-        return round2(flatAmount);
+        return flatAmount;
     }
     return percentCommission(base, rate);
 }
@@ -101,12 +100,12 @@ std::int64_t reversalStepCents(std::int64_t alreadyCents, std::int64_t totalCent
     return step;
 }
 
-double reversedProductCommissionStep(std::int64_t quantity, std::int64_t returned, double alreadyReversed,
-                                     double lineCommission) {
-    const std::int64_t c = cents(lineCommission);
+Money reversedProductCommissionStep(std::int64_t quantity, std::int64_t returned, Money alreadyReversed,
+                                    Money lineCommission) {
+    const std::int64_t c = lineCommission.cents();
     const std::int64_t target =
         quantity > 0 ? mulDivCents(c, std::clamp<std::int64_t>(returned, 0, quantity), quantity) : c;
-    return dollars(reversalStepCents(cents(alreadyReversed), c, target));
+    return Money::fromCents(reversalStepCents(alreadyReversed.cents(), c, target));
 }
 
 std::int64_t telescopedReversalCents(std::int64_t amountCents, std::int64_t after, std::int64_t before,

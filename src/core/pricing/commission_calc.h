@@ -4,6 +4,8 @@
 // reports. Rates and staff shares are fractions turned into parts per million (ppm) where they are
 // used; products of cents and ppm are formed in 128 bits before dividing, rounding half away from zero.
 
+#include "core/utils/money.h"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -22,8 +24,8 @@ bool isPpmExactRatio(double ratio);
 // base × ratio × rate / 10^12.
 std::int64_t percentCommissionCents(std::int64_t baseCents, std::int64_t ratePpm, std::int64_t ratioPpm = kWholeShare);
 
-// Dollars at a rate, through cents and ppm.
-double percentCommission(double base, double rate);
+// An amount at a rate, through ppm.
+Money percentCommission(Money base, double rate);
 
 // flat × quantity × ratio / 10^6.
 std::int64_t flatCommissionCents(std::int64_t flatCents, std::int64_t quantity = 1,
@@ -32,16 +34,15 @@ std::int64_t flatCommissionCents(std::int64_t flatCents, std::int64_t quantity =
 // One dollar per whole ten dollars of the base, in cents (0 below one cent).
 std::int64_t tensCommissionCents(std::int64_t baseCents);
 
-// What one staff member earns on a service line, in dollars. The base is the override when given
+// What one staff member earns on a service line. The base is the override when given
 // (a redeemed line's value), else price − discount. "flat" and "tens" are scaled by the share, any
 // other type is a percent at `rate`. None when the share is not exact in ppm.
-std::optional<double> earnedServiceCommission(std::optional<double> commissionBase, std::string_view type,
-                                              double discount, double flatAmount, double price, double rate,
-                                              double ratio);
+std::optional<Money> earnedServiceCommission(std::optional<Money> commissionBase, std::string_view type, Money discount,
+                                             Money flatAmount, Money price, double rate, double ratio);
 
 // The sale commission of a package or certificate line: "flat" pays the flat amount, anything else a
 // percent of the base. There is no "tens" here.
-double earnedPackageSaleCommission(std::string_view type, double flatAmount, double base, double rate);
+Money earnedPackageSaleCommission(std::string_view type, Money flatAmount, Money base, double rate);
 
 // The cents to reverse now so that the reversed amount reaches `target` (clamped to the line's total)
 // without passing the total and without giving back an earlier step.
@@ -49,8 +50,8 @@ std::int64_t reversalStepCents(std::int64_t alreadyCents, std::int64_t totalCent
 
 // The commission to reverse now for a product line of `quantity` units once `returned` units (this
 // return included) have gone back.
-double reversedProductCommissionStep(std::int64_t quantity, std::int64_t returned, double alreadyReversed,
-                                     double lineCommission);
+Money reversedProductCommissionStep(std::int64_t quantity, std::int64_t returned, Money alreadyReversed,
+                                    Money lineCommission);
 
 // The step between two cumulative shares of an amount (after − before, each clamped to 0..d); the steps
 // of a sequence add up to the share of its last value. 0 for a denominator below 1.

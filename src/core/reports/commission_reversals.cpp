@@ -550,8 +550,8 @@ std::vector<StaffProductCommissionReversal> loadStaffProductCommissionReversalsF
             if (it == byId.end() || !it->second->sellerStaffId)
                 continue;
             out.push_back(productRecord(*it->second, sellers, it->second->productName,
-                                        fine(ledger.amountShareLineMoney(r.id, *it->second)), centsToFine(cents),
-                                        r.createdAt.msSinceEpoch()));
+                                        fine(ledger.amountShareLineMoney(r.id, *it->second).dollars()),
+                                        centsToFine(cents), r.createdAt.msSinceEpoch()));
         }
     return reportable(db, std::move(out));
 }

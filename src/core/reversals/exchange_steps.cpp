@@ -34,13 +34,13 @@ std::int64_t writeExchangeRows(db::AppDatabase& db, const ExchangeScope& at, con
     const std::int64_t exchangeId = db.exchanges().insert(exchange);
 
     for (const ExchangeReturnedLine& r : pricing.returnSnaps) {
-        std::optional<double> reversed;
+        std::optional<Money> reversed;
         if (const auto row = db.ticketProducts().selectOne(db::Where("id = ?", {r.sourceId})))
             reversed = productReturnReversal(db, *row, r.quantity);
         auto line = db::ExchangeLinesCompanion::insert(exchangeId, "return", "product", r.sourceId, r.productId, r.name,
                                                        r.quantity, r.price, r.amount);
         if (reversed)
-            line.commissionReversedAmount = *reversed;
+            line.commissionReversedAmount = reversed->dollars();
         db.exchangeLines().insert(line);
     }
 

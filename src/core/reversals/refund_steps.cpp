@@ -74,7 +74,7 @@ std::int64_t writeRefundRows(db::AppDatabase& db, const RefundScope& at, const s
     refund.sessionId = at.sessionId;
     const std::int64_t refundId = db.refunds().insert(refund);
     for (const auto& l : lines) {
-        std::optional<double> reversed;
+        std::optional<Money> reversed;
         if (l.sourceType == "service") {
             reversed = serviceLineRefundReversal(db, at.ticketId, l.sourceId);
         } else if (const auto row = db.ticketProducts().selectOne(db::Where("id = ?", {l.sourceId}))) {
@@ -82,7 +82,7 @@ std::int64_t writeRefundRows(db::AppDatabase& db, const RefundScope& at, const s
         }
         auto line = db::RefundLinesCompanion::insert(refundId, l.sourceType, l.sourceId, l.name, l.quantity, l.amount);
         if (reversed)
-            line.commissionReversedAmount = *reversed;
+            line.commissionReversedAmount = reversed->dollars();
         db.refundLines().insert(line);
     }
     return refundId;

@@ -130,9 +130,12 @@ nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionIn
                 base = voucherRedemptionCommissionBase(*voucher);
         }
         const std::string type = resolved.type.toStdString();
-        const auto earned = pricing::earnedServiceCommission(
-            base, type, serviceShares[i], type == "flat" ? resolved.flat : 0.0, row.price, resolved.rate, 1.0);
-        services.push_back(earned ? nlohmann::ordered_json(*earned) : nlohmann::ordered_json());
+        const auto earned =
+            pricing::earnedServiceCommission(base ? std::optional(Money::fromDollarsChecked(*base)) : std::nullopt,
+                                             type, Money::fromDollarsChecked(serviceShares[i]),
+                                             Money::fromDollarsChecked(type == "flat" ? resolved.flat : 0.0),
+                                             Money::fromDollarsChecked(row.price), resolved.rate, 1.0);
+        services.push_back(earned ? nlohmann::ordered_json(earned->dollars()) : nlohmann::ordered_json());
     }
 
     nlohmann::ordered_json products = nlohmann::ordered_json::array();
@@ -179,7 +182,9 @@ nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionIn
         if (definition->saleCommissionType == "flat")
             packages.push_back(pricing::dollars(cents(definition->saleCommissionFlat.value_or(0))));
         else
-            packages.push_back(pricing::percentCommission(line.price, definition->saleCommissionRate.value_or(0)));
+            packages.push_back(pricing::percentCommission(Money::fromDollarsChecked(line.price),
+                                                          definition->saleCommissionRate.value_or(0))
+                                   .dollars());
     }
 
     nlohmann::ordered_json out;
@@ -190,7 +195,9 @@ nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionIn
         nlohmann::ordered_json certificates = nlohmann::ordered_json::array();
         for (const auto& line : inputs.certificates)
             certificates.push_back(pricing::earnedPackageSaleCommission(
-                line.type.value_or("percent"), line.flat.value_or(0), line.price, line.rate.value_or(0)));
+                                       line.type.value_or("percent"), Money::fromDollarsChecked(line.flat.value_or(0)),
+                                       Money::fromDollarsChecked(line.price), line.rate.value_or(0))
+                                       .dollars());
         out["certificates"] = certificates;
     }
     return out;

@@ -231,18 +231,18 @@ CentsMap ProductReversalLedger::amountShares(std::int64_t refundId) const {
     return it == shares.end() ? CentsMap{} : it->second;
 }
 
-double ProductReversalLedger::amountShareLineMoney(std::int64_t refundId, const db::TicketProduct& row) const {
+Money ProductReversalLedger::amountShareLineMoney(std::int64_t refundId, const db::TicketProduct& row) const {
     std::int64_t earned = 0;
     if (const auto f = frozen.find(refundId); f != frozen.end())
         if (const auto e = f->second.find(row.id); e != f->second.end())
             earned = e->second.earnedCents;
     if (earned < 1)
-        return 0.0;
+        return Money::zero();
     std::int64_t share = 0;
     if (const auto s = shares.find(refundId); s != shares.end())
         if (const auto e = s->second.find(row.id); e != s->second.end())
             share = e->second;
-    return pricing::dollars(utils::mulDivCents(pricing::cents(row.price) * row.quantity, share, earned));
+    return Money::fromDollarsChecked(row.price).times(row.quantity).mulDiv(share, earned);
 }
 
 std::int64_t ProductReversalLedger::totalCents(std::int64_t ticketProductId) const {
@@ -555,8 +555,8 @@ void stampCommissionReversal(db::AppDatabase& db, const db::DateTime& time, std:
     }
 }
 
-std::optional<double> serviceLineRefundReversal(db::AppDatabase& db, std::int64_t ticketId,
-                                                std::int64_t ticketServiceId) {
+std::optional<Money> serviceLineRefundReversal(db::AppDatabase& db, std::int64_t ticketId,
+                                               std::int64_t ticketServiceId) {
     const auto assignments = commissionAssignmentsOf(db, {ticketServiceId});
     if (assignments.empty())
         return std::nullopt;
@@ -569,18 +569,18 @@ std::optional<double> serviceLineRefundReversal(db::AppDatabase& db, std::int64_
         const auto it = ledger.totals.find(a.id);
         sum += pricing::reversalStepCents(it == ledger.totals.end() ? 0 : it->second, e, e);
     }
-    return pricing::dollars(sum);
+    return Money::fromCents(sum);
 }
 
-std::optional<double> productReturnReversal(db::AppDatabase& db, const db::TicketProduct& row, std::int64_t unitsNow,
-                                            bool closesLine) {
+std::optional<Money> productReturnReversal(db::AppDatabase& db, const db::TicketProduct& row, std::int64_t unitsNow,
+                                           bool closesLine) {
     if (!row.sellerStaffId || !row.commissionAmount)
         return std::nullopt;
     const auto soFar = commissionReturnsOf(db, {row}).at(row.id);
     const auto ledger = loadProductReversalLedger(db, {row.ticketId});
     const std::int64_t cumulative = closesLine ? row.quantity : unitsNow + soFar.qty;
-    return pricing::reversedProductCommissionStep(row.quantity, cumulative, pricing::dollars(ledger.totalCents(row.id)),
-                                                  *row.commissionAmount);
+    return pricing::reversedProductCommissionStep(row.quantity, cumulative, Money::fromCents(ledger.totalCents(row.id)),
+                                                  Money::fromDollarsChecked(*row.commissionAmount));
 }
 
 bool keepsOldFormulaOnReassign(db::AppDatabase& db, const std::vector<db::StaffAssignment>& assignmentsBefore,

@@ -9,6 +9,7 @@
 #include "core/database/table_layer.h"
 #include "core/database/tables/staff_assignments_table.h"
 #include "core/database/tables/ticket_products_table.h"
+#include "core/utils/money.h"
 
 #include <nlohmann/json.hpp>
 
@@ -60,7 +61,7 @@ struct ProductReversalLedger {
 
     CentsMap amountShares(std::int64_t refundId) const;
     // The part of the line's money (unit price × quantity) that the refund's share stands for.
-    double amountShareLineMoney(std::int64_t refundId, const db::TicketProduct& row) const;
+    Money amountShareLineMoney(std::int64_t refundId, const db::TicketProduct& row) const;
     std::int64_t totalCents(std::int64_t ticketProductId) const;
 
     static const ProductReversalLedger& empty();
@@ -98,12 +99,12 @@ void stampCommissionReversal(db::AppDatabase& db, const db::DateTime& time, std:
                              std::int64_t ticketId);
 // The commission a line refund of one service line takes back; none when the line has no assignment
 // or one of them has no stored commission.
-std::optional<double> serviceLineRefundReversal(db::AppDatabase& db, std::int64_t ticketId,
-                                                std::int64_t ticketServiceId);
+std::optional<Money> serviceLineRefundReversal(db::AppDatabase& db, std::int64_t ticketId,
+                                               std::int64_t ticketServiceId);
 // The commission returning `unitsNow` units of a product line takes back (a refund line or an exchange
 // return); none for a line without a seller or a stored commission. `closesLine` takes everything left.
-std::optional<double> productReturnReversal(db::AppDatabase& db, const db::TicketProduct& row, std::int64_t unitsNow,
-                                            bool closesLine = false);
+std::optional<Money> productReturnReversal(db::AppDatabase& db, const db::TicketProduct& row, std::int64_t unitsNow,
+                                           bool closesLine = false);
 // Whether a staff reassignment keeps the line on the report-time formula.
 bool keepsOldFormulaOnReassign(db::AppDatabase& db, const std::vector<db::StaffAssignment>& assignmentsBefore,
                                std::int64_t ticketId, std::int64_t ticketServiceId);

@@ -501,9 +501,15 @@ void TicketEditRoutes::insertSettledAssignment(const db::TicketService& line, co
     std::optional<double> amount;
     if (refunded)
         amount = 0.0;
-    else if (!keepOldFormula)
-        amount = pricing::earnedServiceCommission(base, type, line.commissionDiscount.value_or(0),
-                                                  type == "flat" ? resolved.flat : 0.0, line.price, resolved.rate, 1.0);
+    else if (!keepOldFormula) {
+        const auto earned =
+            pricing::earnedServiceCommission(base ? std::optional(Money::fromDollarsChecked(*base)) : std::nullopt,
+                                             type, Money::fromDollarsChecked(line.commissionDiscount.value_or(0)),
+                                             Money::fromDollarsChecked(type == "flat" ? resolved.flat : 0.0),
+                                             Money::fromDollarsChecked(line.price), resolved.rate, 1.0);
+        if (earned)
+            amount = earned->dollars();
+    }
     auto row = db::StaffAssignmentsCompanion::insert(line.id, staffRow.id, 1.0);
     row.commissionRate = resolved.rate;
     row.commissionType = type;

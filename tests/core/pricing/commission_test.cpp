@@ -1,11 +1,14 @@
 #include "core/pricing/commission_calc.h"
 #include "core/pricing/commission_discount.h"
+#include "support/money_testing.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 using namespace glimmerpad::pricing;
+using glimmerpad::Money;
+using glimmerpad::test::usd;
 
 TEST(Commission, ServiceLineCommission) {
     const struct {
@@ -25,11 +28,15 @@ TEST(Commission, ServiceLineCommission) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(earnedServiceCommission(c.base, c.type, c.discount, c.flat, c.price, c.rate, c.ratio), c.earned);
+        const auto base = c.base ? std::optional(usd(*c.base)) : std::nullopt;
+        const auto earned = c.earned ? std::optional(usd(*c.earned)) : std::nullopt;
+        EXPECT_EQ(earnedServiceCommission(base, c.type, usd(c.discount), usd(c.flat), usd(c.price), c.rate, c.ratio),
+                  earned);
     }
-    EXPECT_DOUBLE_EQ(percentCommission(12.35, 0.1), 1.24);
-    EXPECT_DOUBLE_EQ(earnedPackageSaleCommission("flat", 12.50, 200.00, 0.1), 12.50);
-    EXPECT_DOUBLE_EQ(earnedPackageSaleCommission("tens", 5.00, 200.00, 0.1), 20.00) << "no tens for package sales";
+    EXPECT_EQ(percentCommission(usd(12.35), 0.1), usd(1.24));
+    EXPECT_EQ(earnedPackageSaleCommission("flat", usd(12.50), usd(200.00), 0.1), usd(12.50));
+    EXPECT_EQ(earnedPackageSaleCommission("tens", usd(5.00), usd(200.00), 0.1), usd(20.00))
+        << "no tens for package sales";
     EXPECT_TRUE(isPpmExactRatio(0.25));
     EXPECT_FALSE(isPpmExactRatio(std::numeric_limits<double>::infinity()));
     EXPECT_EQ(fractionToPpm(0.0825), 82'500);
@@ -37,14 +44,14 @@ TEST(Commission, ServiceLineCommission) {
 
 TEST(Commission, ReversalsAddUpToTheWhole) {
     // Three returns of one unit each of a 3-unit line with commission 10.00.
-    double reversed = 0;
-    std::vector<double> steps;
+    Money reversed;
+    std::vector<Money> steps;
     for (int returned = 1; returned <= 4; ++returned) {
-        const double step = reversedProductCommissionStep(3, std::min(returned, 3), reversed, 10.00);
+        const Money step = reversedProductCommissionStep(3, std::min(returned, 3), reversed, usd(10.00));
         steps.push_back(step);
         reversed += step;
     }
-    EXPECT_EQ(steps, (std::vector<double>{3.33, 3.34, 3.33, 0}));
+    EXPECT_EQ(steps, usd({3.33, 3.34, 3.33, 0}));
 
     EXPECT_EQ(reversalStepCents(500, 1000, 400), 0) << "a later step never gives back an earlier one";
     EXPECT_EQ(reversalStepCents(500, 1000, 1500), 500) << "never past the total";

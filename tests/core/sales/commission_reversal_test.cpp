@@ -1,6 +1,7 @@
 #include "core/database/tables/staff_assignments_table.h"
 #include "core/database/tables/ticket_products_table.h"
 #include "core/reversals/reversal_lib_fixture.h"
+#include "support/money_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -177,8 +178,8 @@ TEST(CommissionReversal, ProductLedgerCountsReturnsFirstAndClampsFrozenShares) {
     auto ledger = t.productLedger();
     EXPECT_EQ(ledger.amountShares(refund), (CentsMap{{row, 100}}));
     EXPECT_EQ(ledger.rowsUpTo.at(refund), row);
-    EXPECT_DOUBLE_EQ(ledger.amountShareLineMoney(refund, t.product(row)), 10.0);
-    EXPECT_DOUBLE_EQ(ledger.amountShareLineMoney(refund + 1, t.product(row)), 0.0);
+    EXPECT_EQ(ledger.amountShareLineMoney(refund, t.product(row)), usd(10.0));
+    EXPECT_EQ(ledger.amountShareLineMoney(refund + 1, t.product(row)), Money());
 
     // Legacy returns of three units of a two-unit line: counted at the line's rate, the clamp holds.
     const auto legacy = t.s.refund(t.ticket, "line", 0.0);
@@ -253,7 +254,7 @@ TEST(CommissionStamping, ServiceLineRefundTakesTheRestOfTheLine) {
     s.assignment(line, 4.0, 0.4);
     const auto booked = s.amountRefund(t, 10000, 2500, 0);
     ASSERT_EQ(booked.services.size(), 2u);
-    EXPECT_EQ(network::serviceLineRefundReversal(*s.db, t, line), 7.5);
+    EXPECT_EQ(network::serviceLineRefundReversal(*s.db, t, line), usd(7.5));
 
     const auto bare = s.serviceLine(t, 10.0);
     EXPECT_EQ(network::serviceLineRefundReversal(*s.db, t, bare), std::nullopt) << "no assignment";
@@ -266,19 +267,20 @@ TEST(CommissionStamping, ReturningUnitsOneByOneTakesBackTheWholeCommission) {
     const auto t = s.ticket();
     const auto id = s.sellerLine(t, 10.0, 3, 10.0);
     const auto row = *s.db->ticketProducts().selectOne(db::Where("id = ?", {id}));
-    std::vector<double> steps;
+    std::vector<Money> steps;
     for (int unit = 0; unit < 3; ++unit) {
         const auto step = network::productReturnReversal(*s.db, row, 1);
         ASSERT_TRUE(step);
         steps.push_back(*step);
-        s.refundLine(s.refund(t, "line", 10.0), "product", id, 1, *step);
+        s.refundLine(s.refund(t, "line", 10.0), "product", id, 1, step->dollars());
     }
-    EXPECT_EQ(steps, (std::vector<double>{3.33, 3.34, 3.33}));
+    EXPECT_EQ(steps, usd({3.33, 3.34, 3.33}));
 
     const auto other = s.sellerLine(t, 10.0, 3, 10.0);
     const auto otherRow = *s.db->ticketProducts().selectOne(db::Where("id = ?", {other}));
     s.refundLine(s.refund(t, "line", 10.0), "product", other, 1, 3.33);
-    EXPECT_EQ(network::productReturnReversal(*s.db, otherRow, 1, true), 6.67) << "closing the line takes what is left";
+    EXPECT_EQ(network::productReturnReversal(*s.db, otherRow, 1, true), usd(6.67))
+        << "closing the line takes what is left";
 
     auto noSeller = otherRow;
     noSeller.sellerStaffId.reset();
