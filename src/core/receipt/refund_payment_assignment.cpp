@@ -3,14 +3,9 @@
 #include "core/receipt/receipt_method_labels.h"
 
 #include <algorithm>
-#include <cmath>
 #include <set>
 
 namespace glimmerpad::receipt {
-
-namespace {
-constexpr double kCentTolerance = 0.005;
-}
 
 std::map<std::int64_t, std::vector<std::int64_t>> assignRefundPayments(const std::vector<AssignmentPayout>& payouts,
                                                                        const std::vector<AssignmentRefund>& refunds) {
@@ -42,14 +37,14 @@ std::map<std::int64_t, std::vector<std::int64_t>> assignRefundPayments(const std
         size_t position = 0;
         bool matched = true;
         for (const AssignmentRefund& r : group) {
-            double sum = 0;
+            Money sum;
             std::vector<std::int64_t>& mine = taken[r.id];
-            while (position < candidates.size() && sum < r.amount - kCentTolerance) {
+            while (position < candidates.size() && sum < r.amount) {
                 sum += candidates[position].real;
                 mine.push_back(candidates[position].id);
                 ++position;
             }
-            if (std::fabs(sum - r.amount) > kCentTolerance)
+            if (sum != r.amount)
                 matched = false;
         }
         if (!matched || position != candidates.size())
@@ -71,7 +66,7 @@ std::vector<ReceiptMethodAmount> refundMethodBreakdown(const std::vector<Breakdo
                                                        std::int64_t refundId, ReceiptLanguage language) {
     std::vector<AssignmentPayout> payouts;
     for (const BreakdownPayment& p : payments)
-        if (p.amount < 0)
+        if (p.amount.isNegative())
             payouts.push_back(AssignmentPayout{p.id, p.paidAt, -(p.amount + p.adjustment)});
     const auto assigned = assignRefundPayments(payouts, refunds);
     const auto it = assigned.find(refundId);
@@ -79,14 +74,14 @@ std::vector<ReceiptMethodAmount> refundMethodBreakdown(const std::vector<Breakdo
         return {};
     const std::set<std::int64_t> ids(it->second.begin(), it->second.end());
 
-    std::vector<std::pair<QString, double>> sums;
+    std::vector<std::pair<QString, Money>> sums;
     for (const BreakdownPayment& p : payments) {
-        if (p.amount >= 0 || !ids.count(p.id))
+        if (!p.amount.isNegative() || !ids.count(p.id))
             continue;
         const QString key = receiptMethodKey(p.method, p.customerPackageType);
         auto sum = std::find_if(sums.begin(), sums.end(), [&](auto& s) { return s.first == key; });
         if (sum == sums.end()) {
-            sums.emplace_back(key, 0.0);
+            sums.emplace_back(key, Money::zero());
             sum = std::prev(sums.end());
         }
         sum->second += -(p.amount + p.adjustment);
@@ -94,7 +89,7 @@ std::vector<ReceiptMethodAmount> refundMethodBreakdown(const std::vector<Breakdo
     std::vector<ReceiptMethodAmount> out;
     for (const auto& [key, amount] : sums) {
         const TextPair label = receiptPaymentLabel(key, language);
-        out.push_back(ReceiptMethodAmount{amount, label.first, label.second});
+        out.push_back(ReceiptMethodAmount{amount.dollars(), label.first, label.second});
     }
     return out;
 }

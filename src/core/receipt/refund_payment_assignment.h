@@ -2,6 +2,7 @@
 
 #include "core/receipt/receipt_data.h"
 #include "core/receipt/receipt_language.h"
+#include "core/utils/money.h"
 
 #include <QString>
 
@@ -14,7 +15,7 @@ namespace glimmerpad::receipt {
 
 // A refund of a ticket, as the assignment sees it; createdAt is the instant its payouts carry.
 struct AssignmentRefund {
-    double amount = 0;
+    Money amount;
     std::int64_t createdAt = 0;
     std::int64_t id = 0;
 };
@@ -23,12 +24,12 @@ struct AssignmentRefund {
 struct AssignmentPayout {
     std::int64_t id = 0;
     std::int64_t paidAt = 0;
-    double real = 0;
+    Money real;
 };
 
 // Refund id → ids of its payout payments. Payouts belong to the refunds written at the same
 // instant; several refunds of one instant share them out greedily by amount, or get none when the
-// amounts do not match exactly. Every refund id is a key.
+// amounts do not match to the cent. Every refund id is a key.
 std::map<std::int64_t, std::vector<std::int64_t>> assignRefundPayments(const std::vector<AssignmentPayout>& payouts,
                                                                        const std::vector<AssignmentRefund>& refunds);
 
@@ -36,8 +37,8 @@ std::map<std::int64_t, std::vector<std::int64_t>> assignRefundPayments(const std
 struct BreakdownPayment {
     std::int64_t id = 0;
     std::int64_t paidAt = 0;
-    double amount = 0;
-    double adjustment = 0;
+    Money amount;
+    Money adjustment;
     QString method;
     std::optional<QString> customerPackageType;   // the `type` of the customer package paid with
 };

@@ -377,11 +377,13 @@ void rcptAdjustments(const HydratedTicket& h, ReceiptLanguage language, receipt:
         if (p.customerPackageId)
             if (const auto it = h.packageTypeByCardId.find(*p.customerPackageId); it != h.packageTypeByCardId.end())
                 packageType = rcptQ(it->second);
-        payments.push_back({p.id, p.paidAt.storedSeconds(), p.amount, p.adjustment, rcptQ(p.method), packageType});
+        payments.push_back({p.id, p.paidAt.storedSeconds(), Money::fromDollarsChecked(p.amount),
+                            Money::fromDollarsChecked(p.adjustment), rcptQ(p.method), packageType});
     }
     std::vector<receipt::AssignmentRefund> refunds;
     for (const auto& r : h.refunds)
-        refunds.push_back({r.refund.amount, r.refund.createdAt.storedSeconds(), r.refund.id});
+        refunds.push_back(
+            {Money::fromDollarsChecked(r.refund.amount), r.refund.createdAt.storedSeconds(), r.refund.id});
 
     for (const auto& r : h.refunds) {
         if (r.refund.kind == "reopen")

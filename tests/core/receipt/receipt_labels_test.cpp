@@ -1,11 +1,14 @@
 #include "core/receipt/escpos_text_fixture.h"
 #include "core/receipt/receipt_method_labels.h"
 #include "core/receipt/refund_payment_assignment.h"
+#include "support/money_testing.h"
 
 #include <gtest/gtest.h>
 
 namespace glimmerpad::receipt {
 namespace {
+
+using test::usd;
 
 constexpr auto en = ReceiptLanguage::en;
 constexpr auto zh = ReceiptLanguage::zh;
@@ -69,32 +72,34 @@ TEST(ReceiptLabels, CertificateDetailsWrapAt46Columns) {
 }
 
 TEST(RefundPaymentAssignment, MatchesPayoutsToRefundsOfTheSameInstant) {
-    const std::vector<AssignmentRefund> twoAtOnce{{5.00, 100, 8}, {10.00, 100, 7}};
+    const std::vector<AssignmentRefund> twoAtOnce{{usd(5.00), 100, 8}, {usd(10.00), 100, 7}};
     using Map = std::map<std::int64_t, std::vector<std::int64_t>>;
-    EXPECT_EQ(assignRefundPayments({{21, 100, 10.00}, {22, 100, 5.00}}, twoAtOnce), (Map{{7, {21}}, {8, {22}}}));
-    EXPECT_EQ(assignRefundPayments({{21, 100, 7.00}, {22, 100, 8.00}}, twoAtOnce), (Map{{7, {}}, {8, {}}}))
+    EXPECT_EQ(assignRefundPayments({{21, 100, usd(10.00)}, {22, 100, usd(5.00)}}, twoAtOnce),
+              (Map{{7, {21}}, {8, {22}}}));
+    EXPECT_EQ(assignRefundPayments({{21, 100, usd(7.00)}, {22, 100, usd(8.00)}}, twoAtOnce), (Map{{7, {}}, {8, {}}}))
         << "amounts that do not match give nothing to either";
-    EXPECT_EQ(assignRefundPayments({{21, 100, 10.00}, {22, 100, 5.00}, {23, 100, 1.00}}, twoAtOnce),
+    EXPECT_EQ(assignRefundPayments({{21, 100, usd(10.00)}, {22, 100, usd(5.00)}, {23, 100, usd(1.00)}}, twoAtOnce),
               (Map{{7, {}}, {8, {}}}))
         << "a payout left over gives nothing to either";
-    EXPECT_EQ(assignRefundPayments({{31, 200, 15.00}, {30, 200, 5.00}, {32, 300, 9.00}}, {{20.00, 200, 1}, {3.00, 400, 2}}),
+    EXPECT_EQ(assignRefundPayments({{31, 200, usd(15.00)}, {30, 200, usd(5.00)}, {32, 300, usd(9.00)}},
+                                   {{usd(20.00), 200, 1}, {usd(3.00), 400, 2}}),
               (Map{{1, {30, 31}}, {2, {}}}))
         << "a lone refund takes every payout of its instant, whatever the amounts";
 }
 
 TEST(RefundPaymentAssignment, BreakdownListsMethodsInPaymentOrder) {
     const std::vector<BreakdownPayment> payments{
-        {1, 50, 40.00, 0, "cash", std::nullopt},
-        {2, 100, -15.00, 0, "cash", std::nullopt},
-        {3, 100, -5.00, 0, "credit_card", std::nullopt},
-        {4, 100, -2.00, 0, "package", QStringLiteral("value")},
-        {5, 100, -1.00, 0, "cash", std::nullopt},
+        {1, 50, usd(40.00), usd(0), "cash", std::nullopt},
+        {2, 100, usd(-15.00), usd(0), "cash", std::nullopt},
+        {3, 100, usd(-5.00), usd(0), "credit_card", std::nullopt},
+        {4, 100, usd(-2.00), usd(0), "package", QStringLiteral("value")},
+        {5, 100, usd(-1.00), usd(0), "cash", std::nullopt},
     };
-    const auto methods = refundMethodBreakdown(payments, {{23.00, 100, 9}, {4.00, 300, 10}}, 9, both);
+    const auto methods = refundMethodBreakdown(payments, {{usd(23.00), 100, 9}, {usd(4.00), 300, 10}}, 9, both);
     EXPECT_EQ(methods, (std::vector<ReceiptMethodAmount>{{16.00, "現金", QStringLiteral("Cash")},
                                                          {5.00, "信用卡", QStringLiteral("Card")},
                                                          {2.00, "儲值金額", QStringLiteral("Stored Value")}}));
-    EXPECT_TRUE(refundMethodBreakdown(payments, {{23.00, 100, 9}, {4.00, 300, 10}}, 10, both).empty())
+    EXPECT_TRUE(refundMethodBreakdown(payments, {{usd(23.00), 100, 9}, {usd(4.00), 300, 10}}, 10, both).empty())
         << "no payout at the refund's instant";
 }
 
