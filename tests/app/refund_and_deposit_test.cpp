@@ -30,7 +30,7 @@ TEST_F(RefundAndDeposit, PayoutPreviewIsReadLeniently) {
     const auto p = RefundPayoutPreview::fromJson(ordered_json::parse(
         R"({"moneyTotal":20,"methods":["cash",5,"credit_card"],"cardAvailable":"true","customMethods":["custom:Check","Cheque",3]})"));
     ASSERT_TRUE(p);
-    EXPECT_DOUBLE_EQ(p->moneyTotal, 20.0);
+    EXPECT_EQ(p->moneyTotal, Money::fromCents(2000));
     EXPECT_EQ(p->methods, (QStringList{"cash", "credit_card"}));
     EXPECT_FALSE(p->cardAvailable) << "only the value true counts";
     EXPECT_EQ(p->customMethods, QStringList{"custom:Check"});

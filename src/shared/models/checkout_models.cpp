@@ -111,7 +111,7 @@ std::optional<RefundPayoutPreview> RefundPayoutPreview::fromJson(const Json& val
         return std::nullopt;
     }
     RefundPayoutPreview p;
-    p.moneyTotal = json::optDecimal(value, "moneyTotal").value_or(0.0);
+    p.moneyTotal = Money::fromDollarsChecked(json::optDecimal(value, "moneyTotal").value_or(0.0));
     auto readTexts = [&](const char* key, bool customOnly) {
         std::vector<QString> out;
         const Json* list = json::member(value, key);
@@ -139,7 +139,7 @@ std::optional<RefundPayoutPreview> RefundPayoutPreview::fromJson(const Json& val
 }
 
 std::optional<RefundPayoutPreview> RefundPayoutPreview::offered(const std::optional<RefundPayoutPreview>& preview) {
-    if (preview && preview->moneyTotal > 0.004) {
+    if (preview && preview->moneyTotal.isPositive()) {
         return preview;
     }
     return std::nullopt;

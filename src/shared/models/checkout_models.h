@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/money.h"
 #include "shared/models/json_read.h"
 
 #include <QString>
@@ -134,14 +135,14 @@ struct PaymentEntry {
 
 // What a refund could pay out, as the reversal preview answers it.
 struct RefundPayoutPreview {
-    double moneyTotal = 0;
+    Money moneyTotal;
     std::vector<QString> methods;
     bool cardAvailable = false;
     std::vector<QString> customMethods;
 
     // None when the value is not an object; a mistyped list or total raises JsonDecodeError.
     static std::optional<RefundPayoutPreview> fromJson(const Json& value);
-    // The preview when it moves more than 0.004 dollars, otherwise none.
+    // The preview when it moves at least a cent, otherwise none.
     static std::optional<RefundPayoutPreview> offered(const std::optional<RefundPayoutPreview>& preview);
 };
 

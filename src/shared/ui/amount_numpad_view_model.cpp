@@ -1,5 +1,6 @@
 #include "shared/ui/amount_numpad_view_model.h"
 
+#include "core/utils/money.h"
 #include "core/utils/money_format.h"
 #include "shared/l10n/app_localizations.h"
 
@@ -100,8 +101,12 @@ QString AmountNumpadViewModel::amountText() const {
 
 bool AmountNumpadViewModel::overMax() const {
     const auto max = optionalNumber(maxValue_);
-    // Half a cent of tolerance: the maximum itself may be confirmed.
-    return max && entry().value() > *max + 0.005;
+    if (!max)
+        return false;
+    // Compared in cents: the maximum itself may be confirmed.
+    const auto entered = Money::fromDollars(entry().value());
+    const auto limit = Money::fromDollars(*max);
+    return entered && limit && *entered > *limit;
 }
 
 QString AmountNumpadViewModel::maxWarning() const {

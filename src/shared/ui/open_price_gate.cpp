@@ -1,5 +1,6 @@
 #include "shared/ui/open_price_gate.h"
 
+#include "core/utils/money.h"
 #include "core/utils/money_format.h"
 #include "shared/l10n/app_localizations.h"
 
@@ -17,7 +18,8 @@ bool isOpenPriceType(const QString& priceType) {
 bool needsOpenPriceDecision(const QString& priceType, double price, bool explicitlyPriced, bool redeemed) {
     if (!isOpenPriceType(priceType) || redeemed || explicitlyPriced || std::isnan(price))
         return false;
-    return std::abs(price) < 0.005;
+    const auto cents = Money::fromDollars(price);
+    return cents && cents->isZero();
 }
 
 bool allOpenPriceLinesDecided(const std::vector<OpenPriceGateLine>& lines) {

@@ -46,7 +46,7 @@ std::optional<RefundPayoutPreview> RefundPayoutPreview::fromJson(const nlohmann:
     if (const auto it = value.find("moneyTotal"); it != value.end() && !it->is_null()) {
         if (!it->is_number())
             throw std::invalid_argument("moneyTotal is not a number");
-        p.moneyTotal = it->get<double>();
+        p.moneyTotal = Money::fromDollarsChecked(it->get<double>());
     }
     p.methods = payoutTextList(value, "methods", false);
     const auto card = value.find("cardAvailable");

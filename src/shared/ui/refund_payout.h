@@ -6,6 +6,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include "core/utils/money.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -16,15 +18,15 @@ namespace glimmerpad {
 
 // The payout block of a reversal preview: how much money leaves the store and by which methods.
 struct RefundPayoutPreview {
-    double moneyTotal = 0;
+    Money moneyTotal;
     QStringList methods;
     bool cardAvailable = false;
     QStringList customMethods;
 
     // None when the value is not an object; a moneyTotal, methods or customMethods of the wrong
-    // type throws std::invalid_argument.
+    // type, or a moneyTotal no amount of cents can hold, throws std::invalid_argument.
     static std::optional<RefundPayoutPreview> fromJson(const nlohmann::ordered_json& value);
-    bool offered() const { return moneyTotal > 0.004; }
+    bool offered() const { return moneyTotal.isPositive(); }
 };
 
 enum class RefundPayoutCardState { available, recordOnly, needsUpdate, pending, aboveCollected };
