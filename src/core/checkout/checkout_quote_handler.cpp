@@ -36,7 +36,6 @@ namespace {
 
 using Json = nlohmann::json;
 using OJson = nlohmann::ordered_json;
-using pricing::round2;
 
 bool quoteTaxExempt(const JsonBody& body) {
     return body.optionalBool("taxExempt").value_or(false);
@@ -78,7 +77,7 @@ CheckoutQuoteHandler::sourceFromBody(const HttpRequest& request, const JsonBody&
         source.customerId = primaryCustomerOf(db_, *ticketId);
         for (const auto& s : db_.ticketServices().select(db::Where("ticket_id = ?", {*ticketId}), "ORDER BY id")) {
             const bool redeemed = s.customerPackageId.has_value() || s.voucherId.has_value();
-            source.serviceRedemptions.push_back({redeemed, s.price, s.serviceId});
+            source.serviceRedemptions.push_back({redeemed, Money::fromDollarsChecked(s.price), s.serviceId});
             source.redeemedPrices.push_back(
                 {redeemed, s.preRedeemPrice ? std::optional(Money::fromDollarsChecked(*s.preRedeemPrice)) : std::nullopt,
                  Money::fromDollarsChecked(s.price)});
@@ -195,15 +194,15 @@ HttpResponse CheckoutQuoteHandler::quote(HttpRequest& request) {
     const OJson depositFields = depositQuoteFields(deposit.credit, q.amountDue);
     for (auto it = depositFields.begin(); it != depositFields.end(); ++it)
         reply[it.key()] = it.value();
-    const double due = depositFields["amountDueAfterDeposit"].get<double>();
+    const Money due = Money::fromDollarsChecked(depositFields["amountDueAfterDeposit"].get<double>());
     const auto choice = pricing::storeAdjustmentChoice(settings.pricingAdjustmentMode, settings.surchargeRate,
                                                        settings.cashDiscountRate);
     reply["tenderPrices"] =
-        pricing::tenderPricesJson(pricing::tenderPricesFor(choice, q, Money::fromDollarsChecked(due)));
+        pricing::tenderPricesJson(pricing::tenderPricesFor(choice, q, due));
     if (source.linePrices)
         reply["linePrices"] = *source.linePrices;
     if (source.commission)
-        reply["commissionPreview"] = commissionPreview(db_, *source.commission, q.effectiveDiscountAmount.dollars());
+        reply["commissionPreview"] = commissionPreview(db_, *source.commission, q.effectiveDiscountAmount);
     reply["netCollected"] = collected.netCollected.dollars();
     reply["pointsAlreadyApplied"] = collected.pointsAlreadyApplied.dollars();
     if (source.sellsCertificate)
@@ -215,23 +214,23 @@ HttpResponse CheckoutQuoteHandler::quote(HttpRequest& request) {
     reply["displaySubtotal"] = (q.rawSubtotal + packageCredit).dollars();
     const bool sellsPrepaid = quoteSellsPrepaid(q);
     if (const auto credit = customerStoreCredit(db_, source.customerId))
-        reply["storeCredit"] = {{"balance", *credit},
-                                {"payableNow", pricing::storedValuePayable(sellsPrepaid, *credit, due)}};
+        reply["storeCredit"] = {{"balance", credit->dollars()},
+                                {"payableNow", pricing::storedValuePayable(sellsPrepaid, *credit, due).dollars()}};
     else
         reply["storeCredit"] = nullptr;
     OJson cards = OJson::array();
     for (const auto& card : customerValueCards(db_, source.customerId, source.buckets.productLinePrices,
                                                source.serviceRedemptions, nowSeconds())) {
-        const double usable =
-            card.eligibleAmount ? std::min(card.remainingValue, *card.eligibleAmount) : card.remainingValue;
-        const double payable = pricing::storedValuePayable(sellsPrepaid, usable, due);
+        const Money usable =
+            card.eligibleAmount ? min(card.remainingValue, *card.eligibleAmount) : card.remainingValue;
+        const Money payable = pricing::storedValuePayable(sellsPrepaid, usable, due);
         cards.push_back(
             {{"id", card.id},
              {"name", card.name},
-             {"remainingValue", card.remainingValue},
-             {"eligibleAmount", card.eligibleAmount ? OJson(*card.eligibleAmount) : OJson()},
-             {"payableNow", payable},
-             {"balanceAfter", round2(card.remainingValue - payable)},
+             {"remainingValue", card.remainingValue.dollars()},
+             {"eligibleAmount", card.eligibleAmount ? OJson(card.eligibleAmount->dollars()) : OJson()},
+             {"payableNow", payable.dollars()},
+             {"balanceAfter", (card.remainingValue - payable).dollars()},
              {"expiresAt",
               card.expiresAt ? OJson(QDateTime::fromSecsSinceEpoch(*card.expiresAt).toString(Qt::ISODate).toStdString())
                              : OJson()}});
@@ -303,7 +302,7 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
         for (const auto& card : customerValueCards(db_, source.customerId, source.buckets.productLinePrices,
                                                    source.serviceRedemptions, nowSeconds()))
             cards.emplace(card.id, card);
-    const std::optional<double> storeCredit =
+    const std::optional<Money> storeCredit =
         anyStoreCredit ? customerStoreCredit(db_, source.customerId) : std::nullopt;
 
     std::vector<pricing::TenderLegInput> inputs;
@@ -339,7 +338,7 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
                 pricing::StoredValueCard card;
                 card.kind = pricing::StoredValueTender::storeCredit;
                 if (storeCredit)
-                    card.balance = Money::fromDollarsChecked(*storeCredit);
+                    card.balance = *storeCredit;
                 in.card = card;
             }
         } else {
@@ -347,9 +346,8 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
             card.kind = pricing::StoredValueTender::valueCard;
             card.id = leg.valueCardId;
             if (auto it = cards.find(*leg.valueCardId); it != cards.end()) {
-                card.balance = Money::fromDollarsChecked(it->second.remainingValue);
-                if (it->second.eligibleAmount)
-                    card.eligibleAmount = Money::fromDollarsChecked(*it->second.eligibleAmount);
+                card.balance = it->second.remainingValue;
+                card.eligibleAmount = it->second.eligibleAmount;
             }
             in.card = card;
         }

@@ -221,20 +221,21 @@ void drawValuePackage(db::AppDatabase& db, const CheckoutScope& at, std::optiona
                                      "v.id = s.service_id WHERE s.ticket_id = ? ORDER BY s.id",
                                      {at.ticketId})) {
         pricing::ScopedServiceLine line;
-        line.price = checkoutStepReal(row.at(0));
+        line.price = Money::fromDollarsChecked(checkoutStepReal(row.at(0)));
         line.serviceId = checkoutStepOptionalInt(row.at(1)).value_or(-1);
         line.categoryId = checkoutStepOptionalInt(row.at(2));
         line.paidByPackageOrCertificate = checkoutStepOptionalInt(row.at(3)).value_or(0) != 0;
         lines.push_back(line);
     }
-    std::vector<double> productAmounts;
-    for (const auto& row : db.select("SELECT price * quantity FROM ticket_products WHERE ticket_id = ? ORDER BY id",
+    std::vector<Money> productAmounts;
+    for (const auto& row : db.select("SELECT price, quantity FROM ticket_products WHERE ticket_id = ? ORDER BY id",
                                      {at.ticketId}))
-        productAmounts.push_back(checkoutStepReal(row.at(0)));
+        productAmounts.push_back(
+            Money::fromDollarsChecked(checkoutStepReal(row.at(0))).times(checkoutStepOptionalInt(row.at(1)).value_or(0)));
     const double productRate = taxExempt ? 0 : settings.productTaxRate;
     const double serviceRate = taxExempt ? 0 : settings.serviceTaxRate;
     if (const auto refusal =
-            pricing::valueCardScopeRefusal(scope, lines, productAmounts, productRate, serviceRate, amount.dollars()))
+            pricing::valueCardScopeRefusal(scope, lines, productAmounts, productRate, serviceRate, amount))
         checkoutStepRefuse(refusal->status, refusal->error);
 
     const Money after = remaining - amount;
@@ -399,10 +400,10 @@ Money sellPackages(db::AppDatabase& db, const CheckoutScope& at) {
     return total;
 }
 
-std::map<std::int64_t, double> redeemPackageSessions(db::AppDatabase& db, const CheckoutScope& at,
+std::map<std::int64_t, Money> redeemPackageSessions(db::AppDatabase& db, const CheckoutScope& at,
                                                      const db::Ticket& ticket,
                                                      std::optional<std::int64_t> customerId) {
-    std::map<std::int64_t, double> bases;
+    std::map<std::int64_t, Money> bases;
     const auto lines =
         db.ticketServices().select(db::Where("ticket_id = ? AND customer_package_id IS NOT NULL", {ticket.id}),
                                    "ORDER BY id");
@@ -516,7 +517,7 @@ void writePackageLineTaxes(db::AppDatabase& db, const PricingBuckets& buckets, c
 }
 
 void snapshotCommissions(db::AppDatabase& db, std::int64_t ticketId, const db::StoreSetting& settings,
-                         const std::map<std::int64_t, double>& redeemedBases) {
+                         const std::map<std::int64_t, Money>& redeemedBases) {
     const bool onDiscounted = settings.commissionOnDiscounted;
     // The commission's discount is the line's share of the sale's discount, when the store pays on it.
     auto discount = withExpressions(db::TicketServicesCompanion{});
@@ -529,7 +530,7 @@ void snapshotCommissions(db::AppDatabase& db, std::int64_t ticketId, const db::S
     const QString mode = QString::fromStdString(settings.commissionMode);
     for (const auto& line : db.ticketServices().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id")) {
         const auto service = db.services().selectOne(db::Where("id = ?", {line.serviceId}));
-        std::optional<double> base;
+        std::optional<Money> base;
         if (auto it = redeemedBases.find(line.id); it != redeemedBases.end())
             base = it->second;
         for (const auto& assignment :
@@ -551,9 +552,9 @@ void snapshotCommissions(db::AppDatabase& db, std::int64_t ticketId, const db::S
             snapshot.commissionRate = resolved.rate;
             snapshot.commissionType = type;
             snapshot.commissionFlat = flat ? db::Value<double>(resolved.flat) : db::Value<double>::null();
-            snapshot.commissionBase = db::Value<double>(base);
+            snapshot.commissionBase = db::Value<double>(base ? std::optional(base->dollars()) : std::nullopt);
             const auto earned = pricing::earnedServiceCommission(
-                base ? std::optional(Money::fromDollarsChecked(*base)) : std::nullopt, type,
+                base, type,
                 Money::fromDollarsChecked(line.commissionDiscount.value_or(0)),
                 Money::fromDollarsChecked(flat ? resolved.flat : 0.0), Money::fromDollarsChecked(line.price),
                 resolved.rate, assignment.ratio);

@@ -70,7 +70,7 @@ Money issueSoldGiftCards(db::AppDatabase& db, const CheckoutScope& at);
 Money sellPackages(db::AppDatabase& db, const CheckoutScope& at);
 // Service lines paid by package sessions draw them, every package checked before any is written.
 // Returns the commission base of each redeemed line.
-std::map<std::int64_t, double> redeemPackageSessions(db::AppDatabase& db, const CheckoutScope& at,
+std::map<std::int64_t, Money> redeemPackageSessions(db::AppDatabase& db, const CheckoutScope& at,
                                                      const db::Ticket& ticket,
                                                      std::optional<std::int64_t> customerId);
 
@@ -82,7 +82,7 @@ void writePackageLineTaxes(db::AppDatabase& db, const PricingBuckets& buckets, c
 // Freezes what each line earns: the discount the commission is figured on, each staff member's share
 // of every service line, and the product sellers' commission.
 void snapshotCommissions(db::AppDatabase& db, std::int64_t ticketId, const db::StoreSetting& settings,
-                         const std::map<std::int64_t, double>& redeemedBases);
+                         const std::map<std::int64_t, Money>& redeemedBases);
 
 // ---- the ticket and the customer ----
 

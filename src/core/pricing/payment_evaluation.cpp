@@ -17,15 +17,15 @@ constexpr std::int64_t kOneCent = 1;
 PaymentEvaluation evaluatePaymentCents(std::int64_t cash, std::int64_t nonCash, std::int64_t due) {
     const std::int64_t paid = cash + nonCash;
     if (nonCash > due + kOneCent) {
-        return {PaymentStatus::overpaidBlocked, 0.0};
+        return {PaymentStatus::overpaidBlocked, {}};
     }
     if (paid < due - kOneCent) {
-        return {PaymentStatus::underpaid, 0.0};
+        return {PaymentStatus::underpaid, {}};
     }
     if (paid <= due + kOneCent) {
-        return {PaymentStatus::exact, 0.0};
+        return {PaymentStatus::exact, {}};
     }
-    return {PaymentStatus::overpaidCash, dollars(paid - due)};
+    return {PaymentStatus::overpaidCash, Money::fromCents(paid - due)};
 }
 
 std::vector<std::int64_t> afterChangeCents(std::vector<std::int64_t> amounts, const std::vector<bool>& isCash,
@@ -77,46 +77,35 @@ std::string_view wireName(PaymentStatus status) {
     return "underpaid";
 }
 
-PaymentEvaluation evaluatePayment(double cashTotal, double nonCashTotal, double amountDue) {
-    const std::int64_t paid = cents(cashTotal + nonCashTotal);
-    const std::int64_t nonCash = cents(nonCashTotal);
-    return evaluatePaymentCents(paid - nonCash, nonCash, cents(amountDue));
+PaymentEvaluation evaluatePayment(Money cashTotal, Money nonCashTotal, Money amountDue) {
+    return evaluatePaymentCents(cashTotal.cents(), nonCashTotal.cents(), amountDue.cents());
 }
 
-double storedValuePayable(bool sellsPrepaidValue, double available, double amountDue) {
+Money storedValuePayable(bool sellsPrepaidValue, Money available, Money amountDue) {
     if (sellsPrepaidValue) {
-        return 0.0;
+        return {};
     }
-    const std::int64_t payable = cents(std::min(available, amountDue));
-    return payable > 0 ? dollars(payable) : 0.0;
+    return max(min(available, amountDue), Money());
 }
 
-std::vector<double> cashQuickAmounts(double amount) {
-    const double rounded = round2(amount);
-    std::set<double> larger;
-    for (const double denomination : {5.0, 10.0, 20.0, 50.0}) {
-        const double up = std::ceil(amount / denomination) * denomination;
-        if (up > rounded) {
-            larger.insert(up);
-        }
-    }
-    std::vector<double> out{rounded};
-    for (auto it = larger.begin(); it != larger.end() && out.size() < 4; ++it) {
-        out.push_back(*it);
+std::vector<Money> cashQuickAmounts(Money amount) {
+    std::vector<Money> out;
+    for (std::int64_t c : quickAmountsCents(amount.cents())) {
+        out.push_back(Money::fromCents(c));
     }
     return out;
 }
 
-std::vector<double> amountsAfterChange(const std::vector<LegValue>& amounts, double change) {
+std::vector<Money> amountsAfterChange(const std::vector<LegValue>& amounts, Money change) {
     std::vector<std::int64_t> values;
     std::vector<bool> isCash;
     for (const auto& a : amounts) {
-        values.push_back(cents(a.amount));
+        values.push_back(a.amount.cents());
         isCash.push_back(a.isCash);
     }
-    std::vector<double> out;
-    for (std::int64_t v : afterChangeCents(std::move(values), isCash, cents(change))) {
-        out.push_back(dollars(v));
+    std::vector<Money> out;
+    for (std::int64_t v : afterChangeCents(std::move(values), isCash, change.cents())) {
+        out.push_back(Money::fromCents(v));
     }
     return out;
 }
@@ -174,7 +163,7 @@ TenderEvaluation evaluateTender(const std::vector<TenderLegInput>& legs, Pricing
     const PaymentEvaluation evaluation = evaluatePaymentCents(cashTotal, nonCashTotal, due);
 
     // 4.–5. The change comes off the cash legs; the rest is what each leg records and is adjusted on.
-    const std::vector<std::int64_t> recorded = afterChangeCents(values, isCash, cents(evaluation.change));
+    const std::vector<std::int64_t> recorded = afterChangeCents(values, isCash, evaluation.change.cents());
     std::vector<TenderLegAmount> recordedLegs;
     for (std::size_t i = 0; i < n; ++i) {
         recordedLegs.push_back({Money::fromCents(recorded[i]), legs[i].method});

@@ -2,7 +2,7 @@
 
 // Judges a proposed set of tender legs against the amount due: what each stored-value leg may take,
 // whether the legs pay short, exactly or too much, the change owed and the cash amounts to offer.
-// Tolerances (one cent) are judged on whole cents.
+// A cent either way counts as exact.
 
 #include "core/pricing/checkout_pricing.h"
 #include "core/pricing/tender_adjustment.h"
@@ -22,7 +22,7 @@ std::string_view wireName(PaymentStatus status);
 
 struct PaymentEvaluation {
     PaymentStatus status = PaymentStatus::underpaid;
-    double change = 0; // 0 unless overpaidCash
+    Money change; // zero unless overpaidCash
     bool operator==(const PaymentEvaluation&) const = default;
 };
 
@@ -62,20 +62,20 @@ struct TenderEvaluation {
 
 // Non-cash more than a cent over the due is blocked; paid more than a cent short is underpaid; within
 // a cent is exact; more is overpaid in cash with the change.
-PaymentEvaluation evaluatePayment(double cashTotal, double nonCashTotal, double amountDue);
+PaymentEvaluation evaluatePayment(Money cashTotal, Money nonCashTotal, Money amountDue);
 
 // What a stored-value balance may pay now: nothing on a sale of prepaid value, else up to the due.
-double storedValuePayable(bool sellsPrepaidValue, double available, double amountDue);
+Money storedValuePayable(bool sellsPrepaidValue, Money available, Money amountDue);
 
-// The amount rounded to cents, then up to three larger round amounts (next multiples of 5, 10, 20, 50).
-std::vector<double> cashQuickAmounts(double amount);
+// The amount, then up to three larger round amounts (next multiples of 5, 10, 20, 50).
+std::vector<Money> cashQuickAmounts(Money amount);
 
 struct LegValue {
-    double amount = 0;
+    Money amount;
     bool isCash = false;
 };
 // Takes the change off the cash amounts, in order, until it is used up.
-std::vector<double> amountsAfterChange(const std::vector<LegValue>& amounts, double change);
+std::vector<Money> amountsAfterChange(const std::vector<LegValue>& amounts, Money change);
 
 TenderEvaluation evaluateTender(const std::vector<TenderLegInput>& legs, PricingAdjustmentMode mode,
                                 bool sellsPrepaidValue, Money adjustableBase, Money amountDue, double rate,

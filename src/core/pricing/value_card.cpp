@@ -1,7 +1,6 @@
 #include "core/pricing/value_card.h"
 
-#include "core/pricing/money_rounding.h"
-#include "core/utils/money_format.h"
+#include "core/utils/money_cents.h"
 
 #include <nlohmann/json.hpp>
 
@@ -43,20 +42,20 @@ bool isUsableValueCard(const std::string& status, std::optional<std::int64_t> ex
     return status == "active" && (!expiresAt || *expiresAt > now);
 }
 
-double valueCardScopeCap(const std::vector<double>& productAmounts, const std::vector<double>& servicePrices,
-                         double productTaxRate, double serviceTaxRate) {
-    double sum = 0;
-    for (double price : servicePrices) {
+Money valueCardScopeCap(const std::vector<Money>& productAmounts, const std::vector<Money>& servicePrices,
+                        double productTaxRate, double serviceTaxRate) {
+    Money sum;
+    for (Money price : servicePrices) {
         sum += price + utils::amountAtRate(price, serviceTaxRate);
     }
-    for (double amount : productAmounts) {
+    for (Money amount : productAmounts) {
         sum += amount + utils::amountAtRate(amount, productTaxRate);
     }
-    return round2(sum);
+    return sum;
 }
 
 std::vector<CheckoutValueCard> buildValueCards(const std::vector<ValueCardCandidate>& candidates,
-                                               const std::vector<double>& productAmounts,
+                                               const std::vector<Money>& productAmounts,
                                                const std::vector<SaleServiceLine>& serviceLines, double productTaxRate,
                                                double serviceTaxRate) {
     std::vector<CheckoutValueCard> cards;
@@ -64,22 +63,22 @@ std::vector<CheckoutValueCard> buildValueCards(const std::vector<ValueCardCandid
         if (candidate.type != "value" || !candidate.usable) {
             continue;
         }
-        const double remaining = candidate.remainingValue.value_or(0.0);
-        if (!(remaining > 0)) {
+        const Money remaining = candidate.remainingValue.value_or(Money());
+        if (!remaining.isPositive()) {
             continue;
         }
-        std::optional<double> eligible;
+        std::optional<Money> eligible;
         if (!(candidate.scope.unrestricted() && candidate.scope.allowProducts)) {
-            std::vector<double> servicePrices;
+            std::vector<Money> servicePrices;
             for (const auto& line : serviceLines) {
                 if (!line.isRedeemed && candidate.scope.coversService(line.serviceId, line.categoryId)) {
                     servicePrices.push_back(line.price);
                 }
             }
-            const std::vector<double> noProducts;
+            const std::vector<Money> noProducts;
             eligible = valueCardScopeCap(candidate.scope.allowProducts ? productAmounts : noProducts, servicePrices,
                                          productTaxRate, serviceTaxRate);
-            if (!(*eligible > 0)) {
+            if (!eligible->isPositive()) {
                 continue;
             }
         }
@@ -96,12 +95,12 @@ std::vector<CheckoutValueCard> buildValueCards(const std::vector<ValueCardCandid
 
 std::optional<PricingRefusal> valueCardScopeRefusal(const ValueCardScope& card,
                                                     const std::vector<ScopedServiceLine>& serviceLines,
-                                                    const std::vector<double>& productAmounts, double productTaxRate,
-                                                    double serviceTaxRate, double amount) {
+                                                    const std::vector<Money>& productAmounts, double productTaxRate,
+                                                    double serviceTaxRate, Money amount) {
     if (card.unrestricted() && card.allowProducts) {
         return std::nullopt;
     }
-    std::vector<double> servicePrices;
+    std::vector<Money> servicePrices;
     for (const auto& line : serviceLines) {
         if (line.paidByPackageOrCertificate) {
             continue;
@@ -110,10 +109,10 @@ std::optional<PricingRefusal> valueCardScopeRefusal(const ValueCardScope& card,
             servicePrices.push_back(line.price);
         }
     }
-    const std::vector<double> noProducts;
-    const double cap = valueCardScopeCap(card.allowProducts ? productAmounts : noProducts, servicePrices,
-                                         productTaxRate, serviceTaxRate);
-    if (cents(amount) > cents(cap)) {
+    const std::vector<Money> noProducts;
+    const Money cap = valueCardScopeCap(card.allowProducts ? productAmounts : noProducts, servicePrices,
+                                        productTaxRate, serviceTaxRate);
+    if (amount > cap) {
         return PricingRefusal{400, "package_scope"};
     }
     return std::nullopt;

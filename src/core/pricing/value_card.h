@@ -5,6 +5,7 @@
 // here only judge them.
 
 #include "core/pricing/pricing_refusal.h"
+#include "core/utils/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -36,7 +37,7 @@ struct ValueCardCandidate {
     std::optional<std::int64_t> expiresAt; // epoch seconds
     std::int64_t id = 0;
     std::string name;
-    std::optional<double> remainingValue;
+    std::optional<Money> remainingValue;
     std::string type;
     bool usable = false; // see isUsableValueCard
 };
@@ -48,33 +49,33 @@ bool isUsableValueCard(const std::string& status, std::optional<std::int64_t> ex
 struct SaleServiceLine {
     std::int64_t categoryId = -1; // the line's service's category; −1 when unknown
     bool isRedeemed = false;      // already paid by a package session or a gift certificate
-    double price = 0;
+    Money price;
     std::int64_t serviceId = -1;
 };
 
 struct CheckoutValueCard {
     std::int64_t id = 0;
     std::string name;
-    double remainingValue = 0;
-    std::optional<double> eligibleAmount; // none: may pay for anything on the sale
+    Money remainingValue;
+    std::optional<Money> eligibleAmount; // none: may pay for anything on the sale
     std::optional<std::int64_t> expiresAt;
     bool operator==(const CheckoutValueCard&) const = default;
 };
 
-// Sum of each service price and each product amount plus its own tax, rounded to cents.
-double valueCardScopeCap(const std::vector<double>& productAmounts, const std::vector<double>& servicePrices,
-                         double productTaxRate, double serviceTaxRate);
+// Sum of each service price and each product amount plus its own tax.
+Money valueCardScopeCap(const std::vector<Money>& productAmounts, const std::vector<Money>& servicePrices,
+                        double productTaxRate, double serviceTaxRate);
 
 // The usable cards with something left and something to pay on this sale, soonest expiry first (cards
 // without expiry last).
 std::vector<CheckoutValueCard> buildValueCards(const std::vector<ValueCardCandidate>& candidates,
-                                               const std::vector<double>& productAmounts,
+                                               const std::vector<Money>& productAmounts,
                                                const std::vector<SaleServiceLine>& serviceLines, double productTaxRate,
                                                double serviceTaxRate);
 
 // A stored service line of the ticket, for the checkout's scope check of a value card draw.
 struct ScopedServiceLine {
-    double price = 0;
+    Money price;
     std::int64_t serviceId = -1;
     std::optional<std::int64_t> categoryId;  // none when the service is unknown
     bool paidByPackageOrCertificate = false; // `customer_package_id` or `voucher_id` set
@@ -82,11 +83,11 @@ struct ScopedServiceLine {
 
 // The checkout's check before it draws `amount` from a value card: a draw above what the card may pay
 // on this ticket (its covered lines and, when allowed, products, each with tax) is refused 400
-// "package_scope". An unrestricted card that allows products is never refused. The cap is compared in
-// whole cents: a draw of exactly the cap passes, one cent more does not.
+// "package_scope". An unrestricted card that allows products is never refused. A draw of exactly the
+// cap passes, one cent more does not.
 std::optional<PricingRefusal> valueCardScopeRefusal(const ValueCardScope& card,
                                                     const std::vector<ScopedServiceLine>& serviceLines,
-                                                    const std::vector<double>& productAmounts, double productTaxRate,
-                                                    double serviceTaxRate, double amount);
+                                                    const std::vector<Money>& productAmounts, double productTaxRate,
+                                                    double serviceTaxRate, Money amount);
 
 } // namespace glimmerpad::pricing

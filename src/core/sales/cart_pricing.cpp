@@ -32,7 +32,7 @@ bool cartFlag(const JsonBody& line, const char* name) {
 }
 
 struct CartProductLine {
-    double price = 0;
+    Money price;
     std::optional<std::int64_t> productId;
     std::int64_t quantity = 1;
     std::optional<std::int64_t> staffId;
@@ -42,7 +42,7 @@ struct CartProductLine {
 struct CartStoredProduct {
     std::int64_t id = 0;
     bool mergeable = false;
-    double price = 0;
+    Money price;
     std::int64_t productId = 0;
     std::optional<std::int64_t> sellerStaffId;
 };
@@ -52,13 +52,9 @@ struct CartProductRow {
     std::optional<std::int64_t> storedId;
     std::optional<std::int64_t> productId;
     std::optional<std::int64_t> sellerStaffId;
-    double price = 0;
+    Money price;
     std::int64_t quantity = 0;
 };
-
-bool cartSamePrice(double a, double b) {
-    return std::fabs(a - b) < 0.005;
-}
 
 // The product rows the ticket would hold once the cart is written.
 std::vector<CartProductRow> cartFoldProductRows(const std::vector<CartProductLine>& lines,
@@ -86,7 +82,7 @@ std::vector<CartProductRow> cartFoldProductRows(const std::vector<CartProductLin
         } else {
             auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) {
                 return g.productId == line.productId && g.sellerStaffId == line.staffId &&
-                       cartSamePrice(g.price, line.price);
+                       g.price == line.price;
             });
             if (it == groups.end()) {
                 groups.push_back({{index}, std::nullopt, line.productId, line.staffId, line.price, line.quantity});
@@ -104,7 +100,7 @@ std::vector<CartProductRow> cartFoldProductRows(const std::vector<CartProductLin
             const auto s =
                 std::find_if(stored.begin(), stored.end(), [&](const auto& x) { return x.id == row.storedId; });
             if (s == stored.end() || !s->mergeable || s->productId != g.productId ||
-                s->sellerStaffId != g.sellerStaffId || !cartSamePrice(s->price, g.price))
+                s->sellerStaffId != g.sellerStaffId || s->price != g.price)
                 continue;
             if (!target || s->id < bestId) {
                 target = &row;
@@ -207,12 +203,13 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
         }
         out.buckets.serviceLinePrices.push_back(Money::fromDollarsChecked(price));
         servicePrices.push_back(price);
-        out.serviceRedemptions.push_back({redeemed, price, serviceId});
+        out.serviceRedemptions.push_back({redeemed, Money::fromDollarsChecked(price), serviceId});
         out.redeemedPrices.push_back(
             {redeemed, preRedeem ? std::optional(Money::fromDollarsChecked(*preRedeem)) : std::nullopt,
              Money::fromDollarsChecked(price)});
         out.commission.services.push_back(
-            {line.optionalInt("customerPackageId"), price, serviceId, line.optionalInt("staffId"), ticketLineId,
+            {line.optionalInt("customerPackageId"), Money::fromDollarsChecked(price), serviceId,
+             line.optionalInt("staffId"), ticketLineId,
              std::nullopt});
     }
 
@@ -240,7 +237,7 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
             definitionId = definition->id;
         }
         packagePrices.push_back(price);
-        out.commission.packages.push_back({definitionId, price});
+        out.commission.packages.push_back({definitionId, Money::fromDollarsChecked(price)});
         if (type == "value")
             out.buckets.packages += Money::fromDollarsChecked(price);
         else
@@ -252,7 +249,7 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
     std::vector<db::SqlValue> storedIds;
     for (const auto& line : products) {
         CartProductLine p;
-        p.price = requiredDollars(line, "price");
+        p.price = requiredMoney(line, "price");
         p.productId = line.optionalInt("productId");
         p.staffId = line.optionalInt("staffId");
         p.ticketLineId = line.optionalInt("ticketLineId");
@@ -267,7 +264,7 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
                                              optionalDollars(line, "price"), product->price);
             if (!priced)
                 throw CartLineRefusal(409, "invalid_line");
-            p.price = *priced;
+            p.price = Money::fromDollarsChecked(*priced);
         }
         if (p.ticketLineId)
             storedIds.emplace_back(*p.ticketLineId);
@@ -277,16 +274,17 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
     std::vector<CartStoredProduct> stored;
     for (const auto& id : storedIds) {
         if (const auto row = db.ticketProducts().selectOne(db::Where("id = ?", {id})))
-            stored.push_back({row->id, !row->tax && !row->commissionRate && !row->commissionReversedAt, row->price,
+            stored.push_back({row->id, !row->tax && !row->commissionRate && !row->commissionReversedAt,
+                              Money::fromDollarsChecked(row->price),
                               row->productId, row->sellerStaffId});
     }
     for (const auto& p : productLines) {
         const auto s =
             std::find_if(stored.begin(), stored.end(), [&](const auto& x) { return x.id == p.ticketLineId; });
-        productPrices.push_back(s != stored.end() ? s->price : p.price);
+        productPrices.push_back((s != stored.end() ? s->price : p.price).dollars());
     }
     for (const auto& row : cartFoldProductRows(productLines, stored)) {
-        out.buckets.productLinePrices.push_back(Money::fromDollarsChecked(row.price * static_cast<double>(row.quantity)));
+        out.buckets.productLinePrices.push_back(row.price.times(row.quantity));
         out.commission.productRows.push_back({row.entries, row.storedId, row.price, row.quantity, row.sellerStaffId});
     }
 

@@ -102,11 +102,11 @@ CollectedAmounts alreadyCollected(db::AppDatabase& db, std::optional<std::int64_
     return out;
 }
 
-std::optional<double> customerStoreCredit(db::AppDatabase& db, std::optional<std::int64_t> customerId) {
+std::optional<Money> customerStoreCredit(db::AppDatabase& db, std::optional<std::int64_t> customerId) {
     if (!customerId)
         return std::nullopt;
     const auto customer = db.customers().selectOne(db::Where("id = ?", {*customerId}));
-    return customer ? std::optional<double>(customer->storeCredit) : std::nullopt;
+    return customer ? std::optional(Money::fromDollarsChecked(customer->storeCredit)) : std::nullopt;
 }
 
 std::optional<std::int64_t> primaryCustomerOf(db::AppDatabase& db, std::int64_t ticketId) {

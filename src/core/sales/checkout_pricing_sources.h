@@ -77,7 +77,7 @@ struct CollectedAmounts {
 };
 CollectedAmounts alreadyCollected(db::AppDatabase& db, std::optional<std::int64_t> ticketId);
 
-std::optional<double> customerStoreCredit(db::AppDatabase& db, std::optional<std::int64_t> customerId);
+std::optional<Money> customerStoreCredit(db::AppDatabase& db, std::optional<std::int64_t> customerId);
 
 // The customer of the ticket's first customer row.
 std::optional<std::int64_t> primaryCustomerOf(db::AppDatabase& db, std::int64_t ticketId);

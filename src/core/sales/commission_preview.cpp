@@ -43,39 +43,39 @@ std::optional<QString> commissionText(const std::optional<std::string>& v) {
 
 } // namespace
 
-double packageRedemptionCommissionBase(const db::CustomerPackage& card) {
+Money packageRedemptionCommissionBase(const db::CustomerPackage& card) {
     if (card.redemptionBase)
-        return round2(*card.redemptionBase);
+        return Money::fromDollarsChecked(*card.redemptionBase);
     const std::int64_t sessions = card.totalSessions.value_or(1);
     if (card.type == "period" || sessions < 1)
-        return 0;
-    return round2(card.paidAmount / static_cast<double>(sessions));
+        return {};
+    return Money::fromDollarsChecked(card.paidAmount).mulDiv(1, sessions);
 }
 
-double voucherRedemptionCommissionBase(const db::Voucher& voucher) {
-    return round2(voucher.redemptionBase.value_or(voucher.price));
+Money voucherRedemptionCommissionBase(const db::Voucher& voucher) {
+    return Money::fromDollarsChecked(voucher.redemptionBase.value_or(voucher.price));
 }
 
-std::optional<double> redeemedLineCommissionBase(db::AppDatabase& db, const db::TicketService& line) {
+std::optional<Money> redeemedLineCommissionBase(db::AppDatabase& db, const db::TicketService& line) {
     if (line.customerPackageId) {
         const auto card = db.customerPackages().selectOne(db::Where("id = ?", {*line.customerPackageId}));
-        return card ? std::optional<double>(packageRedemptionCommissionBase(*card)) : std::nullopt;
+        return card ? std::optional(packageRedemptionCommissionBase(*card)) : std::nullopt;
     }
     if (line.voucherId) {
         const auto voucher = db.vouchers().selectOne(db::Where("id = ?", {*line.voucherId}));
-        return voucher ? std::optional<double>(voucherRedemptionCommissionBase(*voucher)) : std::nullopt;
+        return voucher ? std::optional(voucherRedemptionCommissionBase(*voucher)) : std::nullopt;
     }
     return std::nullopt;
 }
 
 nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionInputs& inputs,
-                                         double effectiveDiscount) {
+                                         Money effectiveDiscount) {
     const db::StoreSetting settings = db::readStoreSettings(db);
 
     // The discount share of each line, split in the order the checkout writes the lines.
-    std::vector<double> productShares(inputs.productRows.size(), 0.0);
-    std::vector<double> serviceShares(inputs.services.size(), 0.0);
-    if (settings.commissionOnDiscounted && effectiveDiscount > 0) {
+    std::vector<Money> productShares(inputs.productRows.size());
+    std::vector<Money> serviceShares(inputs.services.size());
+    if (settings.commissionOnDiscounted && effectiveDiscount.isPositive()) {
         std::vector<std::optional<std::int64_t>> productIds, serviceIds;
         for (const auto& row : inputs.productRows)
             productIds.push_back(row.id);
@@ -83,9 +83,9 @@ nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionIn
             serviceIds.push_back(row.ticketLineId);
         const auto productOrder = commissionWriteOrder(productIds);
         const auto serviceOrder = commissionWriteOrder(serviceIds);
-        std::vector<double> productAmounts, servicePrices;
+        std::vector<Money> productAmounts, servicePrices;
         for (std::size_t i : productOrder)
-            productAmounts.push_back(inputs.productRows[i].price * static_cast<double>(inputs.productRows[i].quantity));
+            productAmounts.push_back(inputs.productRows[i].price.times(inputs.productRows[i].quantity));
         for (std::size_t i : serviceOrder)
             servicePrices.push_back(inputs.services[i].price);
         const auto [products, services] =
@@ -121,7 +121,7 @@ nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionIn
                     : std::optional<QString>(QStringLiteral("percent")),
             staff->commissionFlat, commissionText(std::optional<std::string>(staff->commissionType)),
             service ? service->defaultCommissionRate : 0.0, staff->defaultCommissionRate);
-        std::optional<double> base;
+        std::optional<Money> base;
         if (packageCard) {
             if (const auto card = db.customerPackages().selectOne(db::Where("id = ?", {*packageCard})))
                 base = packageRedemptionCommissionBase(*card);
@@ -131,10 +131,9 @@ nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionIn
         }
         const std::string type = resolved.type.toStdString();
         const auto earned =
-            pricing::earnedServiceCommission(base ? std::optional(Money::fromDollarsChecked(*base)) : std::nullopt,
-                                             type, Money::fromDollarsChecked(serviceShares[i]),
+            pricing::earnedServiceCommission(base, type, serviceShares[i],
                                              Money::fromDollarsChecked(type == "flat" ? resolved.flat : 0.0),
-                                             Money::fromDollarsChecked(row.price), resolved.rate, 1.0);
+                                             row.price, resolved.rate, 1.0);
         services.push_back(earned ? nlohmann::ordered_json(earned->dollars()) : nlohmann::ordered_json());
     }
 
@@ -154,7 +153,7 @@ nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionIn
         }
         const std::int64_t commission =
             flatProducts ? pricing::flatCommissionCents(cents(settings.productCommissionFlat), row.quantity)
-                         : pricing::percentCommissionCents(row.quantity * cents(row.price) - cents(productShares[r]),
+                         : pricing::percentCommissionCents((row.price.times(row.quantity) - productShares[r]).cents(),
                                                            pricing::fractionToPpm(settings.productCommissionRate));
         std::int64_t before = 0;
         for (std::size_t e : row.entries) {
@@ -182,7 +181,7 @@ nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionIn
         if (definition->saleCommissionType == "flat")
             packages.push_back(pricing::dollars(cents(definition->saleCommissionFlat.value_or(0))));
         else
-            packages.push_back(pricing::percentCommission(Money::fromDollarsChecked(line.price),
+            packages.push_back(pricing::percentCommission(line.price,
                                                           definition->saleCommissionRate.value_or(0))
                                    .dollars());
     }
@@ -195,8 +194,8 @@ nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionIn
         nlohmann::ordered_json certificates = nlohmann::ordered_json::array();
         for (const auto& line : inputs.certificates)
             certificates.push_back(pricing::earnedPackageSaleCommission(
-                                       line.type.value_or("percent"), Money::fromDollarsChecked(line.flat.value_or(0)),
-                                       Money::fromDollarsChecked(line.price), line.rate.value_or(0))
+                                       line.type.value_or("percent"), line.flat.value_or(Money()), line.price,
+                                       line.rate.value_or(0))
                                        .dollars());
         out["certificates"] = certificates;
     }

@@ -4,6 +4,8 @@
 // rounding of the checkout's commission snapshot, and the commission bases of redeemed lines that
 // the checkout and the preview share.
 
+#include "core/utils/money.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -22,7 +24,7 @@ namespace glimmerpad::network {
 
 struct CommissionServiceRow {
     std::optional<std::int64_t> customerPackageId;
-    double price = 0;
+    Money price;
     std::optional<std::int64_t> serviceId;
     std::optional<std::int64_t> staffId;
     std::optional<std::int64_t> ticketLineId;
@@ -32,19 +34,19 @@ struct CommissionServiceRow {
 struct CommissionProductRow {
     std::vector<std::size_t> entries; // indices of the request's product lines folded into this row
     std::optional<std::int64_t> id;   // the stored line it stands for
-    double price = 0;
+    Money price;
     std::int64_t quantity = 0;
     std::optional<std::int64_t> sellerStaffId;
 };
 
 struct CommissionPackageLine {
     std::optional<std::int64_t> definitionId;
-    double price = 0;
+    Money price;
 };
 
 struct CommissionCertificateLine {
-    std::optional<double> flat;
-    double price = 0;
+    std::optional<Money> flat;
+    Money price;
     std::optional<double> rate;
     std::optional<std::string> type;
 };
@@ -58,14 +60,14 @@ struct CommissionInputs {
 };
 
 // {"services", "products", "packages"[, "certificates"]}. Store thread only.
-nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionInputs& inputs, double effectiveDiscount);
+nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionInputs& inputs, Money effectiveDiscount);
 
 // A redeemed package session is worth its recorded base, else the price paid per session (0 for a
-// period package or one without sessions); rounded to cents.
-double packageRedemptionCommissionBase(const db::CustomerPackage& card);
-// A redeemed certificate is worth its recorded base, else its price; rounded to cents.
-double voucherRedemptionCommissionBase(const db::Voucher& voucher);
+// period package or one without sessions).
+Money packageRedemptionCommissionBase(const db::CustomerPackage& card);
+// A redeemed certificate is worth its recorded base, else its price.
+Money voucherRedemptionCommissionBase(const db::Voucher& voucher);
 // The base of a stored line paid by a package session or a certificate; none for any other line.
-std::optional<double> redeemedLineCommissionBase(db::AppDatabase& db, const db::TicketService& line);
+std::optional<Money> redeemedLineCommissionBase(db::AppDatabase& db, const db::TicketService& line);
 
 } // namespace glimmerpad::network

@@ -64,7 +64,9 @@ std::vector<pricing::CheckoutValueCard> customerValueCards(db::AppDatabase& db, 
     for (const auto& row : rows) {
         const std::optional<std::int64_t> expiresAt =
             row.expiresAt ? std::optional<std::int64_t>(row.expiresAt->storedSeconds()) : std::nullopt;
-        candidates.push_back({scopeOf(row), expiresAt, row.id, row.name, row.remainingValue, row.type,
+        const auto remaining =
+            row.remainingValue ? std::optional(Money::fromDollarsChecked(*row.remainingValue)) : std::nullopt;
+        candidates.push_back({scopeOf(row), expiresAt, row.id, row.name, remaining, row.type,
                               pricing::isUsableValueCard(row.status, expiresAt, nowSeconds)});
     }
     std::vector<pricing::SaleServiceLine> lines;
@@ -73,15 +75,12 @@ std::vector<pricing::CheckoutValueCard> customerValueCards(db::AppDatabase& db, 
         lines.push_back({category == categories.end() ? -1 : category->second, line.isRedeemed, line.price,
                          line.serviceId.value_or(-1)});
     }
-    std::vector<double> productDollars;
-    for (Money m : productAmounts)
-        productDollars.push_back(m.dollars());
-    return pricing::buildValueCards(candidates, productDollars, lines, settings.productTaxRate,
+    return pricing::buildValueCards(candidates, productAmounts, lines, settings.productTaxRate,
                                     settings.serviceTaxRate);
 }
 
 std::optional<pricing::PricingRefusal> valueCardScopeRefusal(db::AppDatabase& db, const db::CustomerPackage& card,
-                                                             std::int64_t ticketId, double amount) {
+                                                             std::int64_t ticketId, Money amount) {
     const pricing::ValueCardScope scope = scopeOf(card);
     if (scope.unrestricted() && scope.allowProducts) {
         return std::nullopt;
@@ -96,14 +95,14 @@ std::optional<pricing::PricingRefusal> valueCardScopeRefusal(db::AppDatabase& db
     std::vector<pricing::ScopedServiceLine> lines;
     for (const auto& row : serviceRows) {
         const auto category = categories.find(row.serviceId);
-        lines.push_back({row.price, row.serviceId,
+        lines.push_back({Money::fromDollarsChecked(row.price), row.serviceId,
                          category == categories.end() ? std::nullopt : std::optional<std::int64_t>(category->second),
                          row.customerPackageId.has_value() || row.voucherId.has_value()});
     }
-    std::vector<double> productAmounts;
+    std::vector<Money> productAmounts;
     if (scope.allowProducts) {
         for (const auto& row : db.ticketProducts().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id")) {
-            productAmounts.push_back(row.price * static_cast<double>(row.quantity));
+            productAmounts.push_back(Money::fromDollarsChecked(row.price).times(row.quantity));
         }
     }
     return pricing::valueCardScopeRefusal(scope, lines, productAmounts, settings.productTaxRate,

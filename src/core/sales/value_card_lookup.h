@@ -22,7 +22,7 @@ namespace glimmerpad::network {
 // One service line of a sale as the quote knows it (its `serviceRedemptions`).
 struct SaleServiceRedemption {
     bool isRedeemed = false;
-    double price = 0;
+    Money price;
     std::optional<std::int64_t> serviceId;
 };
 
@@ -36,6 +36,6 @@ std::vector<pricing::CheckoutValueCard> customerValueCards(db::AppDatabase& db, 
 // Before the checkout draws `amount` from `card` for the ticket: 400 "package_scope" when the card may
 // not pay that much on the ticket's lines.
 std::optional<pricing::PricingRefusal> valueCardScopeRefusal(db::AppDatabase& db, const db::CustomerPackage& card,
-                                                             std::int64_t ticketId, double amount);
+                                                             std::int64_t ticketId, Money amount);
 
 } // namespace glimmerpad::network

@@ -135,22 +135,22 @@ TEST(PaymentEvaluation, OneCentToleranceInWholeCents) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cash << " + " << c.nonCash << " for " << c.due);
-        EXPECT_EQ(evaluatePayment(c.cash, c.nonCash, c.due), (PaymentEvaluation{c.status, c.change}));
+        EXPECT_EQ(evaluatePayment(usd(c.cash), usd(c.nonCash), usd(c.due)), (PaymentEvaluation{c.status, usd(c.change)}));
     }
 }
 
 TEST(PaymentEvaluation, QuickAmountsAndPayable) {
-    EXPECT_EQ(cashQuickAmounts(20), (V{20, 50}));
-    EXPECT_EQ(cashQuickAmounts(23.5), (V{23.5, 25, 30, 40}));
-    EXPECT_EQ(cashQuickAmounts(0), (V{0}));
-    EXPECT_EQ(cashQuickAmounts(61.237), (V{61.24, 65, 70, 80}));
+    EXPECT_EQ(cashQuickAmounts(usd(20)), usd({20, 50}));
+    EXPECT_EQ(cashQuickAmounts(usd(23.5)), usd({23.5, 25, 30, 40}));
+    EXPECT_EQ(cashQuickAmounts(usd(0)), usd({0}));
+    EXPECT_EQ(cashQuickAmounts(usd(61.24)), usd({61.24, 65, 70, 80}));
 
-    EXPECT_DOUBLE_EQ(storedValuePayable(false, 20.00, 50.00), 20.00);
-    EXPECT_DOUBLE_EQ(storedValuePayable(false, 80.00, 50.00), 50.00);
-    EXPECT_EQ(storedValuePayable(true, 80.00, 50.00), 0.0) << "no stored value pays for prepaid value";
-    EXPECT_EQ(storedValuePayable(false, -5.00, 50.00), 0.0);
+    EXPECT_EQ(storedValuePayable(false, usd(20.00), usd(50.00)), usd(20.00));
+    EXPECT_EQ(storedValuePayable(false, usd(80.00), usd(50.00)), usd(50.00));
+    EXPECT_EQ(storedValuePayable(true, usd(80.00), usd(50.00)), usd(0)) << "no stored value pays for prepaid value";
+    EXPECT_EQ(storedValuePayable(false, usd(-5.00), usd(50.00)), usd(0));
 
-    EXPECT_EQ(amountsAfterChange({{30, false}, {20, true}, {15, true}}, 25), (V{30, 0, 10}));
+    EXPECT_EQ(amountsAfterChange({{usd(30), false}, {usd(20), true}, {usd(15), true}}, usd(25)), usd({30, 0, 10}));
 }
 
 TEST(TenderEvaluation, GiftCardCappedAtItsBalanceWithCashChange) {

@@ -1,8 +1,10 @@
 #include "core/pricing/value_card.h"
+#include "support/money_testing.h"
 
 #include <gtest/gtest.h>
 
 using namespace glimmerpad::pricing;
+using glimmerpad::test::usd;
 
 namespace {
 
@@ -16,14 +18,14 @@ ValueCardCandidate candidate(std::int64_t id, ValueCardScope scope, double remai
             expiresAt,
             id,
             "Card " + std::to_string(id),
-            remaining,
+            usd(remaining),
             "value",
             isUsableValueCard(status, expiresAt, kCardsNow)};
 }
 
 // One 50.00 service (service 7 in category 3) and a 20.00 product; service tax 8 %, product tax 7 %.
-const std::vector<SaleServiceLine> kLines{{3, false, 50.00, 7}};
-const std::vector<double> kProducts{20.00};
+const std::vector<SaleServiceLine> kLines{{3, false, usd(50.00), 7}};
+const std::vector<glimmerpad::Money> kProducts{usd(20.00)};
 
 std::vector<CheckoutValueCard> buildCards(const std::vector<ValueCardCandidate>& candidates,
                                           const std::vector<SaleServiceLine>& lines = kLines) {
@@ -51,11 +53,11 @@ TEST(ValueCards, EligibleAmountFollowsTheCardsScope) {
         const auto cards = buildCards({candidate(1, c.scope)});
         ASSERT_EQ(cards.size(), c.listed ? 1u : 0u);
         if (c.listed) {
-            EXPECT_EQ(cards[0].eligibleAmount, c.eligible);
-            EXPECT_EQ(cards[0].remainingValue, 100.00);
+            EXPECT_EQ(cards[0].eligibleAmount, c.eligible ? std::optional(usd(*c.eligible)) : std::nullopt);
+            EXPECT_EQ(cards[0].remainingValue, usd(100.00));
         }
     }
-    const std::vector<SaleServiceLine> redeemed{{3, true, 50.00, 7}};
+    const std::vector<SaleServiceLine> redeemed{{3, true, usd(50.00), 7}};
     EXPECT_TRUE(buildCards({candidate(1, {7, {}, false})}, redeemed).empty()) << "a redeemed line never counts";
 }
 
@@ -82,10 +84,10 @@ TEST(ValueCards, OnlyUsableCardsWithValueSoonestExpiryFirst) {
 
 TEST(ValueCards, CheckoutScopeCheck) {
     const std::vector<ScopedServiceLine> lines{
-        {50.00, 7, 3, false}, {30.00, 9, std::nullopt, false}, {40.00, 7, 3, true}};
+        {usd(50.00), 7, 3, false}, {usd(30.00), 9, std::nullopt, false}, {usd(40.00), 7, 3, true}};
     const ValueCardScope categoryCard{std::nullopt, {3}, false};
     const auto refusal = [&](const ValueCardScope& scope, double amount) {
-        return valueCardScopeRefusal(scope, lines, kProducts, 0.07, 0.08, amount);
+        return valueCardScopeRefusal(scope, lines, kProducts, 0.07, 0.08, usd(amount));
     };
     EXPECT_EQ(refusal(categoryCard, 54.00), std::nullopt) << "exactly the cap";
     EXPECT_EQ(refusal(categoryCard, 54.01), (PricingRefusal{400, "package_scope"}));

@@ -57,14 +57,15 @@ TEST_F(ValueCardStore, CustomerCardsUsableOnTheSale) {
     card("Used up", "value", std::nullopt, true, std::nullopt, "depleted");
 
     const auto cards =
-        network::customerValueCards(*db, customer, test::usd({20.00}), {{false, 50.00, gel}, {false, 30.00, cut}}, kStoreNow);
+        network::customerValueCards(*db, customer, test::usd({20.00}),
+                                    {{false, test::usd(50.00), gel}, {false, test::usd(30.00), cut}}, kStoreNow);
     ASSERT_EQ(cards.size(), 2u);
-    EXPECT_EQ(cards[0], (pricing::CheckoutValueCard{anyCard, "Any", 80.00, std::nullopt, kStoreNow + 1000}));
-    EXPECT_EQ(cards[1], (pricing::CheckoutValueCard{nailsCard, "Nails card", 80.00, 54.00, std::nullopt}))
+    EXPECT_EQ(cards[0], (pricing::CheckoutValueCard{anyCard, "Any", test::usd(80.00), std::nullopt, kStoreNow + 1000}));
+    EXPECT_EQ(cards[1], (pricing::CheckoutValueCard{nailsCard, "Nails card", test::usd(80.00), test::usd(54.00), std::nullopt}))
         << "only the nails service, with its tax";
 
     EXPECT_TRUE(network::customerValueCards(*db, std::nullopt, test::usd({20.00}), {}, kStoreNow).empty());
-    EXPECT_TRUE(network::customerValueCards(*db, customer, {}, {{true, 50.00, gel}}, kStoreNow).size() == 1)
+    EXPECT_TRUE(network::customerValueCards(*db, customer, {}, {{true, test::usd(50.00), gel}}, kStoreNow).size() == 1)
         << "a redeemed line leaves only the card that may pay anything";
 }
 
@@ -73,15 +74,15 @@ TEST_F(ValueCardStore, CheckoutScopeOfADraw) {
     const std::int64_t servicesCard = card("Services", "value", "[]", false, std::nullopt);
     const auto row = [&](std::int64_t id) { return *db->customerPackages().selectOne(db::Where("id = ?", {id})); };
 
-    EXPECT_EQ(network::valueCardScopeRefusal(*db, row(nailsCard), ticket, 54.00), std::nullopt);
-    EXPECT_EQ(network::valueCardScopeRefusal(*db, row(nailsCard), ticket, 54.01),
+    EXPECT_EQ(network::valueCardScopeRefusal(*db, row(nailsCard), ticket, test::usd(54.00)), std::nullopt);
+    EXPECT_EQ(network::valueCardScopeRefusal(*db, row(nailsCard), ticket, test::usd(54.01)),
               (pricing::PricingRefusal{400, "package_scope"}));
-    EXPECT_EQ(network::valueCardScopeRefusal(*db, row(servicesCard), ticket, 86.40), std::nullopt);
-    EXPECT_EQ(network::valueCardScopeRefusal(*db, row(servicesCard), ticket, 86.41),
+    EXPECT_EQ(network::valueCardScopeRefusal(*db, row(servicesCard), ticket, test::usd(86.40)), std::nullopt);
+    EXPECT_EQ(network::valueCardScopeRefusal(*db, row(servicesCard), ticket, test::usd(86.41)),
               (pricing::PricingRefusal{400, "package_scope"}));
 
     db->execute("UPDATE ticket_services SET customer_package_id = ? WHERE service_id = ?", {servicesCard, cut});
-    EXPECT_EQ(network::valueCardScopeRefusal(*db, row(servicesCard), ticket, 54.01),
+    EXPECT_EQ(network::valueCardScopeRefusal(*db, row(servicesCard), ticket, test::usd(54.01)),
               (pricing::PricingRefusal{400, "package_scope"}))
         << "a line paid by a package session no longer counts";
 }
