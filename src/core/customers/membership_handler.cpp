@@ -33,9 +33,9 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// Two tiers whose minimum spends and rates both lie within a ten-thousandth of each other are the
-// same rung twice.
-constexpr double kTierClashTolerance = 0.0001;
+// Two tiers with the same minimum spend and rates within a ten-thousandth of each other are the same
+// rung twice.
+constexpr double kRateClashTolerance = 0.0001;
 
 struct TierFigures {
     Money minSpend;
@@ -62,8 +62,8 @@ bool tierConditionTaken(db::AppDatabase& db, const TierFigures& figures, std::op
     for (const auto& tier : db.membershipTiers().selectAll()) {
         if (exceptId && tier.id == *exceptId)
             continue;
-        if (std::fabs(tier.minSpend - figures.minSpend.dollars()) < kTierClashTolerance &&
-            std::fabs(tier.discountRate - figures.discountRate) < kTierClashTolerance)
+        if (Money::fromDollars(tier.minSpend) == figures.minSpend &&
+            std::fabs(tier.discountRate - figures.discountRate) < kRateClashTolerance)
             return true;
     }
     return false;

@@ -21,7 +21,7 @@ std::optional<std::string> exchangeRequestRefusal(const ExchangeRequest& request
             return "card_reversal_amount_mismatch";
     }
     // The terminal already took the money: a cent either way is rounding, more is another sale.
-    if (request.card && std::llabs(cents(request.card->amount) - cents(shape.netAmount)) > 1)
+    if (request.card && !withinOneCent(Money::fromDollarsChecked(request.card->amount), shape.netAmount))
         return "exchange_amount_mismatch";
     return std::nullopt;
 }
@@ -54,17 +54,17 @@ ExchangeCustomerFigures exchangeCustomerFigures(const ExchangeCustomerInput& in)
     return out;
 }
 
-double exchangeStoreCredit(const std::string& netTarget, double netAmount, const std::vector<SettlementLeg>& legs) {
+Money exchangeStoreCredit(const std::string& netTarget, Money netAmount, const std::vector<SettlementLeg>& legs) {
     if (netTarget == "store_credit")
         return -netAmount;
     Money sum;
     for (const SettlementLeg& leg : legs)
         if (leg.method == "store_credit")
             sum += leg.total();
-    return sum.dollars();
+    return sum;
 }
 
-nlohmann::ordered_json exchangeAuditAfter(std::int64_t exchangeId, const ExchangePricing& pricing, double netAmount,
+nlohmann::ordered_json exchangeAuditAfter(std::int64_t exchangeId, const ExchangePricing& pricing, Money netAmount,
                                           const std::string& netMethod, const std::optional<std::string>& netTarget,
                                           std::int64_t pointsDelta) {
     using ojson = nlohmann::ordered_json;
@@ -80,7 +80,7 @@ nlohmann::ordered_json exchangeAuditAfter(std::int64_t exchangeId, const Exchang
     after["adds"] = adds;
     after["returnedValue"] = pricing.returnedValue;
     after["addedValue"] = pricing.addedValue;
-    after["netAmount"] = netAmount;
+    after["netAmount"] = netAmount.dollars();
     after["netMethod"] = netMethod;
     after["netTarget"] = netTarget ? ojson(*netTarget) : ojson();
     after["pointsDelta"] = pointsDelta;

@@ -25,7 +25,7 @@ struct ExchangeShape {
     bool givesBack = false;
     bool tookOnlineDeposit = false;
     bool asksForNonCashPayout = false;
-    double netAmount = 0;
+    Money netAmount;
 };
 std::optional<std::string> exchangeRequestRefusal(const ExchangeRequest& request, const ExchangeShape& shape);
 
@@ -55,10 +55,10 @@ ExchangeCustomerFigures exchangeCustomerFigures(const ExchangeCustomerInput& in)
 
 // The store credit a give-back adds: all of it for a store-credit target, else its store-credit legs
 // with their adjustments.
-double exchangeStoreCredit(const std::string& netTarget, double netAmount, const std::vector<SettlementLeg>& legs);
+Money exchangeStoreCredit(const std::string& netTarget, Money netAmount, const std::vector<SettlementLeg>& legs);
 
 // The "after" image of the exchange's audit row.
-nlohmann::ordered_json exchangeAuditAfter(std::int64_t exchangeId, const ExchangePricing& pricing, double netAmount,
+nlohmann::ordered_json exchangeAuditAfter(std::int64_t exchangeId, const ExchangePricing& pricing, Money netAmount,
                                           const std::string& netMethod, const std::optional<std::string>& netTarget,
                                           std::int64_t pointsDelta);
 

@@ -188,13 +188,13 @@ ExchangeSettlement resolveExchangeSettlement(const std::optional<std::string>& c
     if (x > 0) {
         if (!collectMethod) {
             out.adjustmentKnown = false;
-            out.netAmount = dollars(x);
+            out.netAmount = Money::fromCents(x);
             return out;
         }
         const Money collected = Money::fromCents(x);
         const Money adjustment = singleTenderAdjustment(settings, *collectMethod, collected);
         out.legs.push_back({*collectMethod, std::nullopt, collected, adjustment});
-        out.netAmount = (collected + adjustment).dollars();
+        out.netAmount = collected + adjustment;
         return out;
     }
     if (x == 0)
@@ -218,7 +218,7 @@ ExchangeSettlement resolveExchangeSettlement(const std::optional<std::string>& c
         total += leg.total();
         out.legs.push_back(std::move(leg));
     }
-    out.netAmount = (-total).dollars();
+    out.netAmount = -total;
     return out;
 }
 
@@ -321,7 +321,7 @@ ojson exchangePreviewFigures(const ExchangePricing& pricing, const ExchangeSettl
         for (const char* method : {"cash", "credit_card"}) {
             const ExchangeSettlement s = resolveExchangeSettlement(std::string(method), pricing.settings,
                                                                    pricing.billSpaceAmount);
-            options[method] = ojson{{"adjustment", s.legs.front().adjustment.dollars()}, {"charge", s.netAmount}};
+            options[method] = ojson{{"adjustment", s.legs.front().adjustment.dollars()}, {"charge", s.netAmount.dollars()}};
         }
         out["collectOptions"] = options;
     } else if (x < 0) {
@@ -354,8 +354,8 @@ ojson exchangePreviewFigures(const ExchangePricing& pricing, const ExchangeSettl
     out["canSubmit"] = true;
     out["productNetAmount"] = pricing.productNetAmount;
     out["exchangeTax"] = pricing.exchangeTax;
-    out["exchangeSurcharge"] = dollars(cents(settlement.netAmount) - x);
-    out["netAmount"] = settlement.netAmount;
+    out["exchangeSurcharge"] = dollars(settlement.netAmount.cents() - x);
+    out["netAmount"] = settlement.netAmount.dollars();
     out["adjustmentKnown"] = settlement.adjustmentKnown;
     return out;
 }

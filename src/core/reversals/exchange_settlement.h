@@ -101,7 +101,7 @@ struct SettlementLeg {
 struct ExchangeSettlement {
     bool adjustmentKnown = true; // false only for a collection with no tender chosen yet
     std::vector<SettlementLeg> legs;
-    double netAmount = 0; // tender space: positive to collect, negative to give back
+    Money netAmount; // tender space: positive to collect, negative to give back
 };
 
 // What a give-back may be spread over.

@@ -22,9 +22,9 @@
 namespace glimmerpad::network {
 
 std::int64_t writeExchangeRows(db::AppDatabase& db, const ExchangeScope& at, const ExchangePricing& pricing,
-                               double netAmount, const std::string& netMethod,
+                               Money netAmount, const std::string& netMethod,
                                const std::optional<std::string>& netTarget, const std::optional<std::string>& reason) {
-    auto exchange = db::ExchangesCompanion::insert(at.ticketId, pricing.returnedValue, pricing.addedValue, netAmount,
+    auto exchange = db::ExchangesCompanion::insert(at.ticketId, pricing.returnedValue, pricing.addedValue, netAmount.dollars(),
                                                    netMethod, at.now);
     if (netTarget)
         exchange.netTarget = *netTarget;
@@ -79,9 +79,9 @@ std::int64_t writeExchangePayment(db::AppDatabase& db, const ExchangeScope& at, 
 }
 
 void writeExchangeCardSale(db::AppDatabase& db, const ExchangeScope& at, std::int64_t paymentId,
-                           const ExchangeCardSale& card, double netAmount) {
+                           const ExchangeCardSale& card, Money netAmount) {
     const auto text = [](const std::optional<std::string>& v) { return db::Value<std::string>(v); };
-    auto row = db::CardTransactionsCompanion::insert(card.merchantOrderNo.value_or(""), netAmount, at.now);
+    auto row = db::CardTransactionsCompanion::insert(card.merchantOrderNo.value_or(""), netAmount.dollars(), at.now);
     row.ticketId = at.ticketId;
     row.paymentId = paymentId;
     row.transType = card.transType.value_or("sale");

@@ -35,14 +35,14 @@ struct ExchangeScope {
 // The exchange row, its returned lines (each with the commission it takes back) and its added lines,
 // which become product lines of the ticket on the first returned line's seller terms.
 std::int64_t writeExchangeRows(db::AppDatabase& db, const ExchangeScope& at, const ExchangePricing& pricing,
-                               double netAmount, const std::string& netMethod,
+                               Money netAmount, const std::string& netMethod,
                                const std::optional<std::string>& netTarget, const std::optional<std::string>& reason);
 
 // One payment of the difference: collected (sign 1) or given back (sign −1).
 std::int64_t writeExchangePayment(db::AppDatabase& db, const ExchangeScope& at, const SettlementLeg& leg, double sign);
 // The card journal row of the card sale that collected the difference.
 void writeExchangeCardSale(db::AppDatabase& db, const ExchangeScope& at, std::int64_t paymentId,
-                           const ExchangeCardSale& card, double netAmount);
+                           const ExchangeCardSale& card, Money netAmount);
 
 // Returned products go back on the shelf, added ones come off it.
 void moveExchangeStock(db::AppDatabase& db, const ExchangeScope& at, const ExchangePricing& pricing);

@@ -65,10 +65,10 @@ std::vector<RefundLine> refundLinesOf(db::AppDatabase& db, const db::Ticket& tic
 }
 
 std::int64_t writeRefundRows(db::AppDatabase& db, const RefundScope& at, const std::string& kind,
-                             const std::string& target, const std::string& method, double amount,
+                             const std::string& target, const std::string& method, Money amount,
                              const std::optional<std::string>& reason, const std::vector<RefundLine>& lines,
                              bool empties) {
-    auto refund = db::RefundsCompanion::insert(at.ticketId, kind, target, method, amount, at.now);
+    auto refund = db::RefundsCompanion::insert(at.ticketId, kind, target, method, amount.dollars(), at.now);
     refund.reason = db::Value<std::string>(reason);
     refund.actorStaffId = at.actor;
     refund.sessionId = at.sessionId;

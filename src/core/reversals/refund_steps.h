@@ -41,7 +41,7 @@ struct RefundScope {
 // The refund row and its lines, each with the commission it takes back; `empties`: the refund brings
 // the ticket to its cap, so the product lines give back what is left of their commission.
 std::int64_t writeRefundRows(db::AppDatabase& db, const RefundScope& at, const std::string& kind,
-                             const std::string& target, const std::string& method, double amount,
+                             const std::string& target, const std::string& method, Money amount,
                              const std::optional<std::string>& reason, const std::vector<RefundLine>& lines,
                              bool empties);
 

@@ -185,12 +185,12 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
             return refundConflictResponse(*resolved.refusal);
         payout = resolved.payout;
         if (asked.netTarget == "store_credit")
-            legs = {SettlementLeg{"store_credit", std::nullopt, -Money::fromDollarsChecked(settlement.netAmount), {}}};
+            legs = {SettlementLeg{"store_credit", std::nullopt, -settlement.netAmount, {}}};
         else
             legs = exchangeGiveBackLegs(settlement.legs, tookOnlineDeposit, payout.method);
         netMethod = exchangeNetMethod(legs, residualMethod);
     }
-    const double netAmount = settlement.netAmount;
+    const Money netAmount = settlement.netAmount;
     if (const auto refusal = exchangeRequestRefusal(
             asked, {givesBack, tookOnlineDeposit, asksForNonCashPayout(refundPayoutMember(asked.body.json())),
                     netAmount}))
@@ -272,7 +272,7 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
             in.storeCredit = exchangeReal(rows[0][2]);
             in.earnPointsPerDollar = pointsRate;
             in.productNetAmount = pricing.productNetAmount;
-            in.creditAdded = givesBack ? exchangeStoreCredit(asked.netTarget, netAmount, legs) : 0.0;
+            in.creditAdded = givesBack ? exchangeStoreCredit(asked.netTarget, netAmount, legs).dollars() : 0.0;
             const ExchangeCustomerFigures figures = exchangeCustomerFigures(in);
             applyExchangeToCustomer(db_, at, *customerId, figures, in.creditAdded);
             pointsDelta = figures.pointsDelta;

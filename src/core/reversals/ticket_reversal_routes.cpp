@@ -226,10 +226,10 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
         return *refusal;
 
     // What goes back, figured on the ticket as it stands.
-    const double cap = refundCap(db_, ticketId, *ticket);
-    const double refundedBefore = refundedTotal(db_, ticketId);
+    const Money cap = revRoutesMoney(refundCap(db_, ticketId, *ticket));
+    const Money refundedBefore = revRoutesMoney(refundedTotal(db_, ticketId));
     const RefundFigure figure = planner_.refundFigure(ticketId, *ticket, asked.kind == "line" ? asked.lines : std::nullopt,
-                                                      asked.amount, cap - refundedBefore);
+                                                      asked.amount, (cap - refundedBefore).dollars());
     if (figure.refusal)
         return refundConflictResponse(*figure.refusal);
     const std::string effectiveKind = figure.lines ? "line" : asked.kind;
@@ -238,9 +238,9 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
     const std::vector<RefundLine> refundLines =
         figure.lines ? refundLinesOf(db_, *ticket, *figure.lines) : std::vector<RefundLine>{};
 
-    const double amount = figure.amount;
+    const Money amount = revRoutesMoney(figure.amount);
     const std::string overCap = planner_.overCapRefusal(*ticket);
-    if (revRoutesMoney(amount) + revRoutesMoney(refundedBefore) > revRoutesMoney(cap))
+    if (amount + refundedBefore > cap)
         return refundConflictResponse(overCap);
     const std::optional<std::int64_t> customerId = primaryCustomerId(db_, ticketId);
     if (asked.target == "store_credit" && !customerId)
@@ -248,8 +248,7 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
     const std::string residualMethod = residualRefundMethodFor(db_, ticketId);
     const bool terminalPayout = payoutCarriesTerminalResult(refundPayoutMember(asked.body.json()));
     const bool fullyRefunded =
-        revRoutesMoney(cap).isPositive() &&
-        (revRoutesMoney(refundedBefore) + revRoutesMoney(amount) >= revRoutesMoney(cap) || figure.coversAllLines);
+        cap.isPositive() && (refundedBefore + amount >= cap || figure.coversAllLines);
     const QDateTime nowLocal = QDateTime::currentDateTime();
     const db::DateTime now = db::DateTime::fromQDateTime(nowLocal);
     bool egiftQueued = false;
@@ -264,8 +263,8 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
         const auto current = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
         if (!current || current->status != "completed")
             throw RefundConflictException("ticket_not_completed");
-        const double refundedNow = refundedTotal(db_, ticketId);
-        if (revRoutesMoney(amount) + revRoutesMoney(refundedNow) > revRoutesMoney(cap))
+        const Money refundedNow = revRoutesMoney(refundedTotal(db_, ticketId));
+        if (amount + refundedNow > cap)
             throw RefundConflictException(overCap);
         std::vector<RefundRequestLine> keyLines;
         for (const auto& l : refundLines)
@@ -278,9 +277,9 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
         std::vector<RefundAllocation> allocations;
         bool payoutAllowed = false;
         if (asked.target == "store_credit") {
-            allocations.push_back({"store_credit", revRoutesMoney(amount), std::nullopt, false});
+            allocations.push_back({"store_credit", amount, std::nullopt, false});
         } else {
-            allocations = planTicketReversal(db_, ticketId, residualMethod, revRoutesMoney(amount), tenders).allocations;
+            allocations = planTicketReversal(db_, ticketId, residualMethod, amount, tenders).allocations;
             payoutAllowed = ticketTookOnlineDeposit(db_, ticketId);
         }
         const double moneyTotal = payoutAllowed ? moneyPayoutTotal(allocations).dollars() : 0.0;
@@ -299,10 +298,9 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
         std::optional<ProductShareMap> productShares;
         std::int64_t rowsUpTo = 0;
         if (effectiveKind == "amount") {
-            serviceShares = amountRefundShares(db_, pricing::cents(cap), pricing::cents(amount),
-                                               pricing::cents(refundedNow), ticketId);
-            productShares = amountRefundProductShares(db_, pricing::cents(cap), pricing::cents(amount),
-                                                      pricing::cents(refundedNow), ticketId);
+            serviceShares = amountRefundShares(db_, cap.cents(), amount.cents(), refundedNow.cents(), ticketId);
+            productShares =
+                amountRefundProductShares(db_, cap.cents(), amount.cents(), refundedNow.cents(), ticketId);
             rowsUpTo = productRowsUpTo(db_, ticketId);
         } else if (empties) {
             std::set<std::int64_t> named;
@@ -346,12 +344,13 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
             in.voucherLiveTotal = voucherLines.liveTotal();
             in.refundedVoucherValue = refundedVoucherValue;
             in.fullyRefunded = fullyRefunded;
-            in.ratio = cap > 0 ? amount / cap : 0.0;
+            in.ratio = cap.isPositive() ? amount.dollars() / cap.dollars() : 0.0;
             in.pointsBalance = revRoutesReal(rows.front()[0]);
             in.totalSpend = revRoutesReal(rows.front()[1]);
             in.storeCredit = revRoutesReal(rows.front()[2]);
-            in.spendShare = spendShare(amount, refundedNow, voucherLines.cashBase(ticketSpendBase(db_, ticketId)), cap);
-            in.creditBack = refundStoreCredit(asked.target, amount, allocations);
+            in.spendShare = spendShare(amount.dollars(), refundedNow.dollars(),
+                                       voucherLines.cashBase(ticketSpendBase(db_, ticketId)), cap.dollars());
+            in.creditBack = refundStoreCredit(asked.target, amount.dollars(), allocations);
             figures = refundCustomerFigures(in);
             applyRefundToCustomer(db_, at, *customerId, figures, in.creditBack);
         }
@@ -372,15 +371,15 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
             audit.productShares = productSharesJson(*productShares);
         audit.target = asked.target;
         audit.method = method;
-        audit.amount = amount;
+        audit.amount = amount.dollars();
         audit.lines = &refundLines;
         audit.allocations = &allocations;
         if (payoutAllowed)
             audit.payoutMethod = payout.method;
         audit.clawedBack = figures.clawedBack;
         audit.returned = figures.returned;
-        audit.refundedTotalAfter = refundedBefore + amount;
-        auditRefund(db_, at, asked.reason, ojson{{"refundedTotal", refundedBefore}, {"total", current->total}},
+        audit.refundedTotalAfter = (refundedBefore + amount).dollars();
+        auditRefund(db_, at, asked.reason, ojson{{"refundedTotal", refundedBefore.dollars()}, {"total", current->total}},
                     refundAuditAfter(audit));
         stampRefundedTicket(db_, at, std::max<std::int64_t>(0, pointsEarned - figures.clawedBack));
 

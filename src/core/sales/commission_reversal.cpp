@@ -496,8 +496,8 @@ std::int64_t productRowsUpTo(db::AppDatabase& db, std::int64_t ticketId) {
     return id ? *id : 0;
 }
 
-bool refundEmptiesTicket(double cap, double amount, double refundedBefore) {
-    return amount > 0 && cap > 0 && refundedBefore + amount >= cap - 0.001;
+bool refundEmptiesTicket(Money cap, Money amount, Money refundedBefore) {
+    return amount.isPositive() && cap.isPositive() && refundedBefore + amount >= cap;
 }
 
 ordered_json serviceSharesJson(const ServiceShareMap& shares) {

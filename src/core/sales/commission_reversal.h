@@ -85,8 +85,8 @@ std::optional<ProductShareMap> exhaustingRefundProductShares(db::AppDatabase& db
                                                              std::int64_t ticketId);
 // The highest ticket_products id of the ticket, 0 when none.
 std::int64_t productRowsUpTo(db::AppDatabase& db, std::int64_t ticketId);
-// The refund brings what was refunded to the cap (to a tenth of a cent).
-bool refundEmptiesTicket(double cap, double amount, double refundedBefore);
+// The refund brings what was refunded to the cap.
+bool refundEmptiesTicket(Money cap, Money amount, Money refundedBefore);
 
 // The audit row members that carry frozen shares: "commissionReversedCents" and
 // "commissionReversedProductCents" (row ids as decimal text).

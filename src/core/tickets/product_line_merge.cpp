@@ -1,6 +1,5 @@
 #include "core/tickets/product_line_merge.h"
 
-#include <cmath>
 #include <map>
 
 namespace glimmerpad::network {
@@ -11,7 +10,7 @@ struct ProductFoldLine {
     std::optional<std::int64_t> id;
     std::optional<std::int64_t> productId;
     std::optional<std::int64_t> seller;
-    double price = 0;
+    Money price;
     std::int64_t quantity = 0;
     bool mergeable = true;
     std::vector<std::size_t> entries;
@@ -24,19 +23,18 @@ FoldedProductLine productFoldedOf(const ProductFoldLine& line) {
 } // namespace
 
 ProductLineCandidate productLineCandidate(const db::TicketProduct& line) {
-    return {line.id, !line.tax && !line.commissionRate && !line.commissionReversedAt, line.price, line.productId,
-            line.sellerStaffId};
+    return {line.id, !line.tax && !line.commissionRate && !line.commissionReversedAt,
+            Money::fromDollarsChecked(line.price), line.productId, line.sellerStaffId};
 }
 
-bool sameProductLineKey(std::int64_t productA, std::optional<std::int64_t> sellerA, double priceA,
-                        std::int64_t productB, std::optional<std::int64_t> sellerB, double priceB) {
-    return productA == productB && sellerA == sellerB && std::isfinite(priceA) && std::isfinite(priceB) &&
-           std::fabs(priceA - priceB) < 0.005;
+bool sameProductLineKey(std::int64_t productA, std::optional<std::int64_t> sellerA, Money priceA,
+                        std::int64_t productB, std::optional<std::int64_t> sellerB, Money priceB) {
+    return productA == productB && sellerA == sellerB && priceA == priceB;
 }
 
 std::optional<ProductLineCandidate> pickMergeTarget(const std::vector<ProductLineCandidate>& candidates,
                                                     std::int64_t productId, std::optional<std::int64_t> seller,
-                                                    double price) {
+                                                    Money price) {
     std::optional<ProductLineCandidate> best;
     for (const auto& c : candidates) {
         if (!c.mergeable || !sameProductLineKey(c.productId, c.sellerStaffId, c.price, productId, seller, price))

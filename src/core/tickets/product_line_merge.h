@@ -5,6 +5,7 @@
 // its cart rows the same way, so that it prices products exactly as the ticket will store them.
 
 #include "core/database/tables/ticket_products_table.h"
+#include "core/utils/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,25 +16,25 @@ namespace glimmerpad::network {
 struct ProductLineCandidate {
     std::int64_t id = 0;
     bool mergeable = true; // checkout has stamped neither tax nor commission on it yet
-    double price = 0;
+    Money price;
     std::int64_t productId = 0;
     std::optional<std::int64_t> sellerStaffId;
 };
 
 ProductLineCandidate productLineCandidate(const db::TicketProduct& line);
 
-// Same product, same seller (both none, or the same id) and prices less than half a cent apart.
-bool sameProductLineKey(std::int64_t productA, std::optional<std::int64_t> sellerA, double priceA,
-                        std::int64_t productB, std::optional<std::int64_t> sellerB, double priceB);
+// Same product, same seller (both none, or the same id) and the same price.
+bool sameProductLineKey(std::int64_t productA, std::optional<std::int64_t> sellerA, Money priceA,
+                        std::int64_t productB, std::optional<std::int64_t> sellerB, Money priceB);
 
 // The mergeable candidate of the same key with the lowest line id, or none.
 std::optional<ProductLineCandidate> pickMergeTarget(const std::vector<ProductLineCandidate>& candidates,
                                                     std::int64_t productId, std::optional<std::int64_t> seller,
-                                                    double price);
+                                                    Money price);
 
 // One product row of a checkout quote request.
 struct QuoteProductRow {
-    double price = 0;
+    Money price;
     std::optional<std::int64_t> productId;
     std::int64_t quantity = 0;
     std::optional<std::int64_t> staffId;
@@ -43,7 +44,7 @@ struct QuoteProductRow {
 struct FoldedProductLine {
     std::vector<std::size_t> entries; // positions of the rows folded into this line
     std::optional<std::int64_t> id;   // the stored line, none for a new one
-    double price = 0;
+    Money price;
     std::int64_t quantity = 0;
     std::optional<std::int64_t> sellerStaffId;
 };

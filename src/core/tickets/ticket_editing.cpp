@@ -513,7 +513,7 @@ HttpResponse TicketEditRoutes::addProduct(HttpRequest& q) {
         for (const auto& stored :
              db_.ticketProducts().select(db::Where("ticket_id = ? AND product_id = ?", {ticketId, product->id})))
             candidates.push_back(productLineCandidate(stored));
-        if (const auto target = pickMergeTarget(candidates, product->id, seller, price->price)) {
+        if (const auto target = pickMergeTarget(candidates, product->id, seller, Money::fromDollarsChecked(price->price))) {
             db_.execute("UPDATE ticket_products SET quantity = quantity + ? WHERE id = ?", {*quantity, target->id});
             lineId = target->id;
             folded = true;

@@ -75,7 +75,7 @@ TEST(ExchangeSettlement, CollectingPutsTheStoresAdjustmentOnTheChosenTender) {
         const ExchangeSettlement s = network::resolveExchangeSettlement(c.method, storeWith(c.mode), c.amount);
         EXPECT_EQ(s.adjustmentKnown, c.known);
         EXPECT_EQ(s.legs, c.legs);
-        EXPECT_DOUBLE_EQ(s.netAmount, c.net);
+        EXPECT_EQ(s.netAmount, usd(c.net));
     }
 }
 
@@ -90,7 +90,7 @@ TEST(ExchangeSettlement, GivingBackDrainsStoredValueThenTheLargestTenderAndGross
     EXPECT_EQ(s.legs,
               (std::vector<SettlementLeg>{leg("gift_card", 7, 5.00, 0), leg("credit_card", std::nullopt, 20.00, 0.60),
                                           leg("cash", std::nullopt, 5.00, 0)}));
-    EXPECT_DOUBLE_EQ(s.netAmount, -30.60);
+    EXPECT_EQ(s.netAmount, usd(-30.60));
     EXPECT_EQ(network::exchangeCardSlice(s.legs), usd(20.60));
     EXPECT_EQ(network::exchangeMoneyTotal(s.legs), usd(5.00));
 }
@@ -104,13 +104,13 @@ TEST(ExchangeSettlement, WhatNoTenderCanTakeGoesToTheResidualAtTheCurrentRate) {
     const ExchangeSettlement s = network::resolveExchangeSettlement(std::nullopt, store, -15.00, tenders);
     EXPECT_EQ(s.legs, (std::vector<SettlementLeg>{leg("credit_card", std::nullopt, 10.00, 0.30),
                                                   leg("cash", std::nullopt, 5.00, -0.20)}));
-    EXPECT_DOUBLE_EQ(s.netAmount, -15.10);
+    EXPECT_EQ(s.netAmount, usd(-15.10));
 
     // Through a deposit ticket's payout the residual carries nothing.
     tenders.residualHasNoAdjustment = true;
     const ExchangeSettlement payout = network::resolveExchangeSettlement(std::nullopt, store, -15.00, tenders);
     EXPECT_EQ(payout.legs.back(), (leg("cash", std::nullopt, 5.00, 0)));
-    EXPECT_DOUBLE_EQ(payout.netAmount, -15.30);
+    EXPECT_EQ(payout.netAmount, usd(-15.30));
 }
 
 TEST(ExchangeSettlement, PayoutMergesTheCashLegsIntoOneFirstLeg) {

@@ -124,7 +124,7 @@ TEST(MoneyParts, SalesRefundsAndGiveBacksAddUpToTheWholeInCents) {
                 legTotal += leg.total();
             }
             EXPECT_EQ(legBill, bill);
-            EXPECT_EQ(usd(settled.netAmount), -legTotal);
+            EXPECT_EQ(settled.netAmount, -legTotal);
         }
     }
 }

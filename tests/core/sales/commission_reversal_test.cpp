@@ -190,14 +190,15 @@ TEST(CommissionReversal, ProductLedgerCountsReturnsFirstAndClampsFrozenShares) {
     EXPECT_TRUE(ledger.amountShares(refund).empty()) << "a line its returns emptied books no frozen share";
 }
 
-TEST(CommissionReversal, RefundEmptiesTicketWithinATenthOfACent) {
+TEST(CommissionReversal, RefundEmptiesTicketWhenItReachesTheCapToTheCent) {
     const struct {
         double cap, amount, before;
         bool empties;
-    } cases[] = {{100, 60, 39.9995, true}, {100, 60, 39.998, false}, {0, 60, 40, false}, {100, 0, 100, false},
-                 {100, 100, 0, true}};
+    } cases[] = {{100, 60, 40, true}, {100, 60, 39.99, false}, {0, 60, 40, false}, {100, 0, 100, false},
+                 {100, 100, 0, true}, {100, 60, 45, true}};
     for (const auto& c : cases)
-        EXPECT_EQ(network::refundEmptiesTicket(c.cap, c.amount, c.before), c.empties) << c.before;
+        EXPECT_EQ(network::refundEmptiesTicket(test::usd(c.cap), test::usd(c.amount), test::usd(c.before)), c.empties)
+            << c.before;
 }
 
 TEST(CommissionReversal, NoStoredCommissionTakesNoPart) {

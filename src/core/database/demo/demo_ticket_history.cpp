@@ -266,7 +266,7 @@ void seedDemoVoidedTicketsIfEmpty(AppDatabase& db, const QDateTime& now, DemoRan
     const double whole = std::floor(expected);
     const int count = static_cast<int>(whole) + (random.chance(expected - whole) ? 1 : 0);
     const bool haveCashDiscount =
-        db.tickets().countWhere(Where("status = ? AND cash_discount > 0.001", {std::string("voided")})) > 0;
+        db.tickets().countWhere(Where("status = ? AND ROUND(cash_discount, 2) > 0", {std::string("voided")})) > 0;
 
     for (int i = 0; i < count; ++i)
         insertDemoVoidedTicket(db, n, customers, services, staff, today, random, false);
@@ -287,7 +287,7 @@ void seedDemoRefundsIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom&
     chosen.resize(std::min<std::size_t>(chosen.size(), static_cast<std::size_t>(k)));
     // A surcharged ticket is refunded whenever one exists, so the surcharge share shows in the data.
     for (const auto& ticket : candidates) {
-        if (ticket.surcharge <= 0.001)
+        if (!Money::fromDollarsChecked(ticket.surcharge).isPositive())
             continue;
         if (std::none_of(chosen.begin(), chosen.end(), [&](const Ticket& t) { return t.id == ticket.id; }))
             chosen.push_back(ticket);
@@ -310,12 +310,14 @@ void seedDemoRefundsIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom&
         if (lines.empty())
             continue;
         const TicketService& line = random.pick(lines);
-        double amount = round2(line.price / 2);
-        if (amount <= 0)
-            amount = round2(line.price);
-        if (amount > ticket.total)
-            amount = round2(ticket.total);
-        if (amount <= 0)
+        const Money price = Money::fromDollarsChecked(line.price);
+        const Money total = Money::fromDollarsChecked(ticket.total);
+        Money amount = price.mulDiv(1, 2);
+        if (!amount.isPositive())
+            amount = price;
+        if (amount > total)
+            amount = total;
+        if (!amount.isPositive())
             continue;
 
         std::string method = "cash";
@@ -329,23 +331,24 @@ void seedDemoRefundsIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom&
         QDateTime at = utils::addCalendarDays(localTime(ticket.createdAt), days).addSecs(3600LL * hours);
         if (at > now)
             at = now;
-        const double surchargeShare = method == "credit_card" && ticket.surcharge > 0.001 && ticket.total > 0.001
-                                          ? round2(ticket.surcharge * amount / ticket.total)
-                                          : 0.0;
+        const Money surcharge = Money::fromDollarsChecked(ticket.surcharge);
+        const Money surchargeShare = method == "credit_card" && surcharge.isPositive() && total.isPositive()
+                                         ? surcharge.mulDiv(amount.cents(), total.cents())
+                                         : Money();
 
-        auto refund = RefundsCompanion::insert(ticket.id, "line", "original", method, round2(amount + surchargeShare),
-                                               stored(at));
+        auto refund = RefundsCompanion::insert(ticket.id, "line", "original", method,
+                                               (amount + surchargeShare).dollars(), stored(at));
         refund.reason = random.pick(kReasons);
         if (!staff.empty())
             refund.actorStaffId = random.pick(staff).id;
         refund.sessionId = ticket.sessionId;
         const std::int64_t refundId = db.refunds().insert(refund);
         db.refundLines().insert(
-            RefundLinesCompanion::insert(refundId, "service", line.id, line.serviceName, 1, amount));
+            RefundLinesCompanion::insert(refundId, "service", line.id, line.serviceName, 1, amount.dollars()));
 
-        auto payment = PaymentsCompanion::insert(ticket.id, method, -amount, stored(at));
+        auto payment = PaymentsCompanion::insert(ticket.id, method, (-amount).dollars(), stored(at));
         payment.sessionId = ticket.sessionId;
-        payment.adjustment = 0.0 - surchargeShare;
+        payment.adjustment = (-surchargeShare).dollars();
         db.payments().insert(payment);
     }
 }

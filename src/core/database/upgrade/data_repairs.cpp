@@ -50,8 +50,6 @@ std::optional<std::string> normalPhone(const std::optional<std::string>& phone) 
 
 } // namespace
 
-double roundCents(double dollars) { return std::round(dollars * 100) / 100; }
-
 void normalizeExistingCustomerPhones(AppDatabase& db) {
     for (auto& row : db.select("SELECT id, phone FROM customers")) {
         std::optional<std::string> stored;
@@ -93,32 +91,32 @@ int convertLegacyCustomerNotes(AppDatabase& db) {
     return created;
 }
 
-std::optional<std::vector<LegSplit>> backfillTicketSurchargeAcrossLegs(const std::vector<double>& legs,
-                                                                        double surcharge) {
+std::optional<std::vector<LegSplit>> backfillTicketSurchargeAcrossLegs(const std::vector<Money>& legs,
+                                                                        Money surcharge) {
     if (legs.empty())
         return std::nullopt;
-    double total = 0;
-    for (double l : legs)
+    Money total;
+    for (Money l : legs)
         total += l;
-    if (!(total > 0))
+    if (!total.isPositive())
         return std::nullopt;
     std::size_t largest = 0;
     for (std::size_t i = 1; i < legs.size(); ++i)
         if (legs[i] > legs[largest])
             largest = i;
-    std::vector<double> share(legs.size(), 0.0);
-    double spread = 0;
+    std::vector<Money> share(legs.size());
+    Money spread;
     for (std::size_t i = 0; i < legs.size(); ++i) {
         if (i == largest)
             continue;
-        share[i] = std::round(legs[i] / total * surcharge * 100) / 100;
+        share[i] = surcharge.mulDiv(legs[i].cents(), total.cents());
         spread += share[i];
     }
-    share[largest] = std::round((surcharge - spread) * 100) / 100;
+    share[largest] = surcharge - spread;
     std::vector<LegSplit> out;
     out.reserve(legs.size());
     for (std::size_t i = 0; i < legs.size(); ++i)
-        out.push_back({share[i], std::round((legs[i] - share[i]) * 100) / 100});
+        out.push_back({share[i], legs[i] - share[i]});
     return out;
 }
 
@@ -133,23 +131,23 @@ void spreadTicketSurcharges(AppDatabase& db) {
                     db.select("SELECT id, amount, adjustment FROM payments WHERE ticket_id = ?", {ticket[0]});
                 if (payments.empty())
                     return;
-                const double surcharge = real(ticket[1]);
-                double adjusted = 0;
+                const Money surcharge = Money::fromDollarsChecked(real(ticket[1]));
+                Money adjusted;
                 for (const auto& p : payments)
-                    adjusted += real(p[2]);
-                if (std::abs(adjusted - surcharge) <= 0.005)
+                    adjusted += Money::fromDollarsChecked(real(p[2]));
+                if (adjusted == surcharge)
                     return;
-                std::vector<double> legs;
+                std::vector<Money> legs;
                 for (const auto& p : payments)
-                    legs.push_back(real(p[1]));
+                    legs.push_back(Money::fromDollarsChecked(real(p[1])));
                 const auto split = backfillTicketSurchargeAcrossLegs(legs, surcharge);
                 if (!split)
                     return;
                 for (std::size_t i = 0; i < payments.size(); ++i)
                     db.execute("UPDATE payments SET adjustment = ?, amount = ? WHERE id = ?",
-                               {(*split)[i].adjustment, (*split)[i].amount, payments[i][0]});
+                               {(*split)[i].adjustment.dollars(), (*split)[i].amount.dollars(), payments[i][0]});
                 db.execute("UPDATE tickets SET total = ? WHERE id = ?",
-                           {roundCents(real(ticket[2]) - surcharge), ticket[0]});
+                           {(Money::fromDollarsChecked(real(ticket[2])) - surcharge).dollars(), ticket[0]});
             });
         } catch (const std::exception& e) {
             qCDebug(lcUpgrade) << "[SchemaUpgrade] surcharge spread skipped ticket" << integer(ticket[0]) << "-"

@@ -4,6 +4,8 @@
 // and the surcharge split, by the cloud restore). Each tests for the repaired state first, so running
 // it again changes nothing.
 
+#include "core/utils/money.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,13 +25,13 @@ void normalizeExistingCustomerPhones(AppDatabase& db);
 int convertLegacyCustomerNotes(AppDatabase& db);
 
 struct LegSplit {
-    double adjustment;
-    double amount;
+    Money adjustment;
+    Money amount;
 };
 // Splits a ticket's surcharge over its payment legs in proportion to their amounts; the largest leg
 // takes the rounding rest. Nothing when there are no legs or they do not sum above 0.
-std::optional<std::vector<LegSplit>> backfillTicketSurchargeAcrossLegs(const std::vector<double>& legs,
-                                                                        double surcharge);
+std::optional<std::vector<LegSplit>> backfillTicketSurchargeAcrossLegs(const std::vector<Money>& legs,
+                                                                        Money surcharge);
 // Spreads the surcharge of every ticket that has one over its payments, unless the payments'
 // adjustments already add up to it. A ticket that fails is left as it was; the others go on.
 void spreadTicketSurcharges(AppDatabase& db);

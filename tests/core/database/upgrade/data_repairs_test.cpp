@@ -4,6 +4,7 @@
 
 #include "core/database/app_database.h"
 #include "old_store_fixture.h"
+#include "support/money_testing.h"
 
 using glimmerpad::test::rows;
 
@@ -26,13 +27,13 @@ void expectRepeatable(AppDatabase& db, const std::function<void()>& repair, cons
 }
 
 std::string splitText(const std::vector<double>& legs, double surcharge) {
-    auto split = backfillTicketSurchargeAcrossLegs(legs, surcharge);
+    auto split = backfillTicketSurchargeAcrossLegs(glimmerpad::test::usd(legs), glimmerpad::test::usd(surcharge));
     if (!split)
         return "none";
     std::string s;
     char buf[32];
     for (auto& l : *split) {
-        std::snprintf(buf, sizeof buf, "(%.2f, %.2f)", l.adjustment, l.amount);
+        std::snprintf(buf, sizeof buf, "(%.2f, %.2f)", l.adjustment.dollars(), l.amount.dollars());
         s += buf;
     }
     return s;
