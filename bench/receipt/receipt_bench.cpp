@@ -76,18 +76,18 @@ ReceiptData fiftyLineTicket() {
         const TextPair covered = receiptCoveredByPackageLabel(ReceiptLanguage::both, "Glow 5", "$45.00");
         d.items.push_back(ReceiptItem{.name = "凝膠美甲",
                                       .quantity = 1 + i % 3,
-                                      .amount = 35.0 * (1 + i % 3),
+                                      .amount = Money::fromCents(3500).times(1 + i % 3),
                                       .detail = i % 4 == 0 ? std::optional(covered.first) : std::nullopt,
                                       .nameSecondary = QStringLiteral("Gel Manicure %1").arg(i),
                                       .detailSecondary = i % 4 == 0 ? covered.second : std::nullopt});
     }
-    d.subtotal = 3500;
-    d.tax = 310.63;
-    d.total = 3810.63;
-    d.tipBase = 3500;
+    d.subtotal = Money::fromCents(350000);
+    d.tax = Money::fromCents(31063);
+    d.total = Money::fromCents(381063);
+    d.tipBase = Money::fromCents(350000);
     d.suggestedTipPercents = {0.15, 0.18, 0.2, 0.25};
-    d.payments = {ReceiptPayment{.label = "信用卡", .amount = 3810.63, .labelSecondary = QStringLiteral("Card")}};
-    d.cardSlips = {ReceiptCardSlip{"VISA", "4242", "A1B2C3", 3810.63, std::nullopt, true}};
+    d.payments = {ReceiptPayment{.label = "信用卡", .amount = Money::fromCents(381063), .labelSecondary = QStringLiteral("Card")}};
+    d.cardSlips = {ReceiptCardSlip{"VISA", "4242", "A1B2C3", Money::fromCents(381063), std::nullopt, true}};
     return d;
 }
 

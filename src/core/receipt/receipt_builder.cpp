@@ -11,8 +11,11 @@ namespace glimmerpad::receipt {
 
 namespace {
 
-using utils::formatMoney;
 using Label = std::function<QString(const ReceiptStrings&)>;
+
+QString moneyText(Money amount) {
+    return utils::formatCents(amount.cents());
+}
 
 Label field(QString ReceiptStrings::*member) {
     return [member](const ReceiptStrings& s) { return s.*member; };
@@ -26,14 +29,16 @@ Label withRate(QString ReceiptStrings::*member, std::optional<double> rate) {
     };
 }
 
-// The tip label names the suggested percentage the tip matches, if any.
-Label tipLabel(double tip, double tipBase) {
+// The tip label names the suggested percentage the tip matches, if any: tip ÷ base within a tenth of
+// a percent of the rate, that is |1000 × tip − rate in permille × base| < base, worked in whole cents.
+Label tipLabel(Money tip, Money tipBase) {
     QString suffix;
-    if (tipBase > 0) {
-        const double ratio = tip / tipBase;
-        const std::pair<double, const char*> rates[] = {{0.15, "15"}, {0.18, "18"}, {0.20, "20"}, {0.25, "25"}};
-        for (const auto& [rate, text] : rates) {
-            if (std::fabs(ratio - rate) < 0.001) {
+    if (tipBase.isPositive()) {
+        const std::pair<int, const char*> rates[] = {{150, "15"}, {180, "18"}, {200, "20"}, {250, "25"}};
+        const utils::Int128 base = tipBase.cents();
+        for (const auto& [permille, text] : rates) {
+            const utils::Int128 gap = utils::Int128(tip.cents()) * 1000 - base * permille;
+            if ((gap < 0 ? -gap : gap) < base) {
                 suffix = QStringLiteral(" (") + QLatin1String(text) + QStringLiteral("%)");
                 break;
             }
@@ -72,7 +77,7 @@ QString withQuantity(const QString& name, int quantity) {
 
 void addItems(TicketLayout& l, const ReceiptData& d) {
     for (const ReceiptItem& item : d.items) {
-        l.plainRow(withQuantity(item.name, item.quantity), formatMoney(item.amount));
+        l.plainRow(withQuantity(item.name, item.quantity), moneyText(item.amount));
         if (item.nameSecondary)
             l.plain(withQuantity(*item.nameSecondary, item.quantity));
         if (item.ownerLabel)
@@ -87,56 +92,56 @@ void addItems(TicketLayout& l, const ReceiptData& d) {
         }
     }
     for (const ReceiptGiftCardBonus& bonus : d.giftCardBonusLines) {
-        l.plainRow(bonus.label, QStringLiteral("+") + formatMoney(bonus.amount));
+        l.plainRow(bonus.label, QStringLiteral("+") + moneyText(bonus.amount));
         if (bonus.labelSecondary)
             l.plain(*bonus.labelSecondary);
-        l.plainRow(bonus.valueLabel, formatMoney(bonus.cardValue));
+        l.plainRow(bonus.valueLabel, moneyText(bonus.cardValue));
         if (bonus.valueLabelSecondary)
             l.plain(*bonus.valueLabelSecondary);
     }
 }
 
 void addTotals(TicketLayout& l, const ReceiptData& d) {
-    l.row(field(&ReceiptStrings::subtotal), formatMoney(d.subtotal));
+    l.row(field(&ReceiptStrings::subtotal), moneyText(d.subtotal));
     if (d.discount)
-        l.row(field(&ReceiptStrings::discount), QStringLiteral("-") + formatMoney(*d.discount));
+        l.row(field(&ReceiptStrings::discount), QStringLiteral("-") + moneyText(*d.discount));
     if (d.taxExempt)
         l.text(field(&ReceiptStrings::taxExempt), ReceiptAlign::left, true);
     if (!d.serviceTax || !d.productTax) {
-        if (d.tax != 0)
-            l.row(withRate(&ReceiptStrings::tax, d.taxRatePercent), formatMoney(d.tax));
+        if (!d.tax.isZero())
+            l.row(withRate(&ReceiptStrings::tax, d.taxRatePercent), moneyText(d.tax));
     } else {
-        if (*d.serviceTax != 0)
-            l.row(withRate(&ReceiptStrings::serviceTax, d.serviceTaxRatePercent), formatMoney(*d.serviceTax));
-        if (*d.productTax != 0)
-            l.row(withRate(&ReceiptStrings::productTax, d.productTaxRatePercent), formatMoney(*d.productTax));
-        if (d.packageTax != 0)
-            l.row(withRate(&ReceiptStrings::packageTax, d.serviceTaxRatePercent), formatMoney(d.packageTax));
+        if (!d.serviceTax->isZero())
+            l.row(withRate(&ReceiptStrings::serviceTax, d.serviceTaxRatePercent), moneyText(*d.serviceTax));
+        if (!d.productTax->isZero())
+            l.row(withRate(&ReceiptStrings::productTax, d.productTaxRatePercent), moneyText(*d.productTax));
+        if (!d.packageTax.isZero())
+            l.row(withRate(&ReceiptStrings::packageTax, d.serviceTaxRatePercent), moneyText(d.packageTax));
     }
     if (d.surcharge)
-        l.row(withRate(&ReceiptStrings::surcharge, d.surchargeRatePercent), formatMoney(*d.surcharge));
+        l.row(withRate(&ReceiptStrings::surcharge, d.surchargeRatePercent), moneyText(*d.surcharge));
     if (d.cashDiscount)
         l.row(withRate(&ReceiptStrings::cashDiscount, d.cashDiscountRatePercent),
-              QStringLiteral("-") + formatMoney(*d.cashDiscount));
-    if (d.tip != 0)
-        l.row(tipLabel(d.tip, d.tipBase), formatMoney(d.tip));
+              QStringLiteral("-") + moneyText(*d.cashDiscount));
+    if (!d.tip.isZero())
+        l.row(tipLabel(d.tip, d.tipBase), moneyText(d.tip));
     l.rule();
-    l.row(field(&ReceiptStrings::total), formatMoney(d.total), true);
+    l.row(field(&ReceiptStrings::total), moneyText(d.total), true);
 }
 
 void addPayments(TicketLayout& l, const ReceiptData& d) {
     for (const ReceiptPayment& p : d.payments) {
         if (!p.appliedAmount) {
-            l.plainRow(p.label, formatMoney(p.amount));
+            l.plainRow(p.label, moneyText(p.amount));
             if (p.labelSecondary)
                 l.plain(*p.labelSecondary);
         } else {
-            l.row(field(&ReceiptStrings::cashApplied), formatMoney(*p.appliedAmount));
-            l.row(field(&ReceiptStrings::cashTendered), formatMoney(p.amount));
+            l.row(field(&ReceiptStrings::cashApplied), moneyText(*p.appliedAmount));
+            l.row(field(&ReceiptStrings::cashTendered), moneyText(p.amount));
         }
     }
-    if (d.change != 0)
-        l.row(field(&ReceiptStrings::change), formatMoney(d.change));
+    if (!d.change.isZero())
+        l.row(field(&ReceiptStrings::change), moneyText(d.change));
     for (const auto* lines : {&d.balanceLines, &d.egiftReturnLines}) {
         for (const ReceiptBalanceLine& b : *lines) {
             l.plainRow(b.label, b.value);
@@ -148,7 +153,7 @@ void addPayments(TicketLayout& l, const ReceiptData& d) {
         }
     }
     if (d.depositKept) {
-        l.plainRow(d.depositKept->label, formatMoney(d.depositKept->amount));
+        l.plainRow(d.depositKept->label, moneyText(d.depositKept->amount));
         if (d.depositKept->labelSecondary)
             l.plain(*d.depositKept->labelSecondary);
     }
@@ -162,7 +167,7 @@ void addAdjustments(TicketLayout& l, const ReceiptData& d) {
         const bool exchange = a.kind == ReceiptAdjustmentKind::exchange;
         const QString date = a.dateText;
         l.row([exchange, date](const ReceiptStrings& s) { return (exchange ? s.exchange : s.refund) + QLatin1Char(' ') + date; },
-              formatMoney(a.amount));
+              moneyText(a.amount));
         if (exchange) {
             if (!a.returnedItems.empty() || !a.addedItems.empty()) {
                 for (const QString& name : a.returnedItems)
@@ -180,17 +185,17 @@ void addAdjustments(TicketLayout& l, const ReceiptData& d) {
             l.indented(l.s.amountRefund);
         }
         for (const ReceiptMethodAmount& m : a.methods) {
-            l.plainRow(QStringLiteral("  ") + m.label, formatMoney(m.amount));
+            l.plainRow(QStringLiteral("  ") + m.label, moneyText(m.amount));
             if (m.labelSecondary)
                 l.indented(*m.labelSecondary);
         }
     }
     if (d.remainingRefundable) {
-        l.row(field(&ReceiptStrings::totalRefunded), formatMoney(d.totalRefunded));
-        l.row(field(&ReceiptStrings::remainingRefundable), formatMoney(*d.remainingRefundable));
+        l.row(field(&ReceiptStrings::totalRefunded), moneyText(d.totalRefunded));
+        l.row(field(&ReceiptStrings::remainingRefundable), moneyText(*d.remainingRefundable));
     }
     if (d.netTotal)
-        l.row(field(&ReceiptStrings::netTotal), formatMoney(*d.netTotal), true);
+        l.row(field(&ReceiptStrings::netTotal), moneyText(*d.netTotal), true);
     l.rule();
 }
 
@@ -224,16 +229,14 @@ void addTipSection(TicketLayout& l, const ReceiptData& d, const ReceiptCardSlip&
     const ReceiptStrings& s = l.s;
     l.plain(QString());
     l.text([](const ReceiptStrings& x) { return x.suggestedTip + QLatin1Char(':'); }, ReceiptAlign::center);
-    if (d.tipBase > 0.005) {
-        const std::int64_t baseCents = utils::dollarsToCents(d.tipBase);
+    if (d.tipBase.isPositive()) {
         for (double p : d.suggestedTipPercents) {
-            const utils::Int128 product = utils::Int128(baseCents) * std::llround(p * 1000000.0);
-            const utils::Int128 magnitude = ((product < 0 ? -product : product) + 500000) / 1000000;
-            const double tip = double(product < 0 ? -magnitude : magnitude) / 100.0;
+            // The rate fixed to six decimals, the tip rounded half away from zero to the cent.
+            const Money tip = d.tipBase.mulDiv(std::llround(p * 1000000.0), 1000000);
             const QStringList parts{QStringLiteral("[ ] ") + ReceiptBuilder::formatTaxRatePercent(p * 100) +
                                         QStringLiteral("%   "),
-                                    s.tip, QLatin1Char(' ') + formatMoney(tip) + QStringLiteral("   "), s.total,
-                                    QLatin1Char(' ') + formatMoney(slip.amount + tip)};
+                                    s.tip, QLatin1Char(' ') + moneyText(tip) + QStringLiteral("   "), s.total,
+                                    QLatin1Char(' ') + moneyText(slip.amount + tip)};
             l.plain(parts.join(QString()), ReceiptAlign::center);
             if (s.secondary)
                 l.plain(alignedEnglishLine(parts, {{1, s.secondary->tip}, {3, s.secondary->total}}), ReceiptAlign::center);

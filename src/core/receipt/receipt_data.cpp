@@ -2,7 +2,7 @@
 
 namespace glimmerpad::receipt {
 
-ReceiptCardSlip ReceiptCardSlip::copyWith(std::optional<std::optional<double>> tip, std::optional<bool> showTip) const {
+ReceiptCardSlip ReceiptCardSlip::copyWith(std::optional<std::optional<Money>> tip, std::optional<bool> showTip) const {
     ReceiptCardSlip copy = *this;
     if (tip)
         copy.tipAmount = *tip;

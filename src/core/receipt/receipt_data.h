@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/money.h"
+
 #include <QString>
 
 #include <optional>
@@ -8,12 +10,13 @@
 namespace glimmerpad::receipt {
 
 // Everything one ticket receipt prints. Texts in pairs follow the receipt language: the first in
-// the receipt's language, the second (bilingual receipts only) in English. Money in dollars.
+// the receipt's language, the second (bilingual receipts only) in English. Money in whole cents;
+// rates are percents or fractions as their names say.
 
 struct ReceiptItem {
     QString name{};
     int quantity = 1;
-    double amount = 0;
+    Money amount{};
     std::optional<QString> ownerLabel{};
     std::optional<QString> ownerLabelSecondary{};
     std::optional<QString> detail{};            // may hold line breaks
@@ -24,8 +27,8 @@ struct ReceiptItem {
 
 struct ReceiptPayment {
     QString label{};
-    double amount = 0;                          // tendered in this method, net of reopen refunds
-    std::optional<double> appliedAmount{};        // cash only: the part applied when more was tendered
+    Money amount{};                             // tendered in this method, net of reopen refunds
+    std::optional<Money> appliedAmount{};         // cash only: the part applied when more was tendered
     std::optional<QString> labelSecondary{};
     bool operator==(const ReceiptPayment&) const = default;
 };
@@ -34,19 +37,19 @@ struct ReceiptCardSlip {
     QString cardBrand = QStringLiteral("Card");
     QString cardLast4{};
     QString authCode{};
-    double amount = 0;
-    std::optional<double> tipAmount{};   // the tip already on the sale
+    Money amount{};
+    std::optional<Money> tipAmount{};   // the tip already on the sale
     bool showTipSection = true;
 
     // An omitted tipAmount keeps the old one, an explicit none clears it; an omitted
     // showTipSection keeps the old one.
-    ReceiptCardSlip copyWith(std::optional<std::optional<double>> tipAmount,
+    ReceiptCardSlip copyWith(std::optional<std::optional<Money>> tipAmount,
                              std::optional<bool> showTipSection = std::nullopt) const;
     bool operator==(const ReceiptCardSlip&) const = default;
 };
 
 struct ReceiptMethodAmount {
-    double amount = 0;
+    Money amount{};
     QString label{};
     std::optional<QString> labelSecondary{};
     bool operator==(const ReceiptMethodAmount&) const = default;
@@ -60,15 +63,15 @@ struct ReceiptAdjustment {
     ReceiptAdjustmentKind kind = ReceiptAdjustmentKind::refund;
     QString dateText{};                          // MM/dd/yyyy
     std::vector<QString> items{};
-    double amount = 0;                         // refund: negative; exchange: its net amount
+    Money amount{};                            // refund: negative; exchange: its net amount
     std::vector<ReceiptMethodAmount> methods{};  // refund: per payout method
     bool amountOnly = false;
     bool operator==(const ReceiptAdjustment&) const = default;
 };
 
 struct ReceiptGiftCardBonus {
-    double amount = 0;      // the promo bonus
-    double cardValue = 0;   // line amount plus bonus
+    Money amount{};      // the promo bonus
+    Money cardValue{};   // line amount plus bonus
     QString label{};
     std::optional<QString> labelSecondary{};
     QString valueLabel{};
@@ -86,7 +89,7 @@ struct ReceiptBalanceLine {
 };
 
 struct ReceiptDepositKept {
-    double amount = 0;
+    Money amount{};
     QString label{};
     std::optional<QString> labelSecondary{};
     bool operator==(const ReceiptDepositKept&) const = default;
@@ -102,28 +105,28 @@ struct ReceiptData {
     QString cashierName{};
     QString customerName{};
     std::vector<ReceiptItem> items{};
-    double subtotal = 0;
-    std::optional<double> discount{};
+    Money subtotal{};
+    std::optional<Money> discount{};
     std::optional<double> taxRatePercent{};
-    double tax = 0;
+    Money tax{};
     std::optional<double> serviceTaxRatePercent{};
     std::optional<double> productTaxRatePercent{};
-    std::optional<double> serviceTax{};   // none when a line has no stored tax
-    std::optional<double> productTax{};
-    double packageTax = 0;
-    std::optional<double> surcharge{};
-    std::optional<double> cashDiscount{};
+    std::optional<Money> serviceTax{};   // none when a line has no stored tax
+    std::optional<Money> productTax{};
+    Money packageTax{};
+    std::optional<Money> surcharge{};
+    std::optional<Money> cashDiscount{};
     std::optional<double> surchargeRatePercent{};
     std::optional<double> cashDiscountRatePercent{};
-    double tip = 0;
-    double tipBase = 0;
-    double total = 0;
+    Money tip{};
+    Money tipBase{};
+    Money total{};
     std::vector<ReceiptPayment> payments{};
-    double change = 0;
+    Money change{};
     std::vector<ReceiptAdjustment> adjustments{};   // refunds, then exchanges
-    std::optional<double> netTotal{};
-    double totalRefunded = 0;
-    std::optional<double> remainingRefundable{};
+    std::optional<Money> netTotal{};
+    Money totalRefunded{};
+    std::optional<Money> remainingRefundable{};
     std::optional<int> pointsEarned{};
     std::optional<int> pointsRedeemed{};
     std::vector<ReceiptCardSlip> cardSlips{};

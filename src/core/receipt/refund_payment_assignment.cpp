@@ -89,7 +89,7 @@ std::vector<ReceiptMethodAmount> refundMethodBreakdown(const std::vector<Breakdo
     std::vector<ReceiptMethodAmount> out;
     for (const auto& [key, amount] : sums) {
         const TextPair label = receiptPaymentLabel(key, language);
-        out.push_back(ReceiptMethodAmount{amount.dollars(), label.first, label.second});
+        out.push_back(ReceiptMethodAmount{amount, label.first, label.second});
     }
     return out;
 }

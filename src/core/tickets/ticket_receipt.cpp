@@ -5,7 +5,6 @@
 #include "core/settings/store_settings_repository.h"
 #include "core/sales/ticket_json.h"
 #include "core/sales/ticket_totals.h"
-#include "core/pricing/money_rounding.h"
 #include "core/receipt/receipt_encoder.h"
 #include "core/receipt/receipt_method_labels.h"
 #include "core/receipt/receipt_strings.h"
@@ -28,6 +27,15 @@ namespace {
 
 QString rcptQ(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// A dollar column or figure in whole cents: the one place the receipt reads dollars.
+Money rcptMoney(double dollars) {
+    return Money::fromDollarsChecked(dollars);
+}
+
+QString rcptMoneyText(Money amount) {
+    return utils::formatCents(amount.cents());
 }
 
 std::optional<std::string> rcptSetting(const ReceiptSettingsMap& settings, const std::string& key) {
@@ -106,12 +114,12 @@ TextPair rcptGiftCardNumberDetail(const QString& code, ReceiptLanguage language)
     return out;
 }
 
-receipt::ReceiptItem rcptItem(const TextPair& name, int quantity, double amount) {
+receipt::ReceiptItem rcptItem(const TextPair& name, int quantity, Money amount) {
     receipt::ReceiptItem item;
     item.name = name.first;
     item.nameSecondary = name.second;
     item.quantity = quantity;
-    item.amount = pricing::round2(amount);
+    item.amount = amount;
     return item;
 }
 
@@ -140,27 +148,29 @@ std::vector<receipt::ReceiptItem> rcptServiceItems(const HydratedTicket& h, Rece
     while (i < lines.size()) {
         const auto& first = lines[i];
         const auto& fts = first.ticketService;
+        const Money firstPrice = rcptMoney(fts.price);
         int count = 0;
-        double price = 0;
-        double preRedeem = 0;
+        Money price;
+        Money preRedeem;
         std::size_t j = i;
         for (; j < lines.size(); ++j) {
             const auto& ts = lines[j].ticketService;
+            const Money linePrice = rcptMoney(ts.price);
             const bool same = ts.serviceName == fts.serviceName &&
                               rcptFirstStaffId(lines[j]) == rcptFirstStaffId(first) &&
-                              rcptCoverage(lines[j]) == rcptCoverage(first) && ts.price == fts.price &&
+                              rcptCoverage(lines[j]) == rcptCoverage(first) && linePrice == firstPrice &&
                               (!owners || ts.customerId == fts.customerId);
             if (!same)
                 break;
             ++count;
-            price += ts.price;
-            preRedeem += ts.preRedeemPrice.value_or(0);
+            price += linePrice;
+            preRedeem += rcptMoney(ts.preRedeemPrice.value_or(0));
         }
         i = j;
 
         auto item = rcptItem(rcptItemName(language, rcptQ(fts.serviceName), first.serviceNameAlt), count, price);
         if (fts.voucherId || fts.customerPackageId) {
-            const QString was = preRedeem > 0.004 ? utils::formatMoney(preRedeem) : QString();
+            const QString was = preRedeem.isPositive() ? rcptMoneyText(preRedeem) : QString();
             const QString fallback = rcptServicePackage(language).first;
             TextPair detail;
             if (fts.voucherId) {
@@ -202,7 +212,7 @@ std::vector<receipt::ReceiptItem> rcptProductItems(const HydratedTicket& h, Rece
         if (const auto it = h.productNameAltByProductId.find(line.productId); it != h.productNameAltByProductId.end())
             alt = it->second;
         out.push_back(rcptItem(rcptItemName(language, rcptQ(line.productName), alt), static_cast<int>(units),
-                               price * static_cast<double>(units)));
+                               rcptMoney(price * static_cast<double>(units))));
     }
     return out;
 }
@@ -214,7 +224,7 @@ std::vector<receipt::ReceiptItem> rcptGiftCardItems(const HydratedTicket& h, Rec
         const bool topup = it != h.giftCardTypeByCode.end() && it->second == "topup";
         auto item = rcptItem(topup ? rcptPair(language, "Gift Card Top-up", "禮品卡儲值")
                                    : rcptPair(language, "Gift Card Purchase", "禮品卡購買"),
-                             1, line.amount);
+                             1, rcptMoney(line.amount));
         const TextPair detail = rcptGiftCardNumberDetail(rcptQ(line.code), language);
         item.detail = detail.first;
         item.detailSecondary = detail.second;
@@ -231,7 +241,8 @@ std::vector<receipt::ReceiptItem> rcptPackageItems(const HydratedTicket& h, Rece
     std::vector<Group> groups;
     for (const auto& line : h.packages) {
         auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
-            return g.first->line.packageId == line.line.packageId && g.first->line.price == line.line.price;
+            return g.first->line.packageId == line.line.packageId &&
+                   rcptMoney(g.first->line.price) == rcptMoney(line.line.price);
         });
         if (it == groups.end())
             groups.push_back({&line, 1});
@@ -243,7 +254,7 @@ std::vector<receipt::ReceiptItem> rcptPackageItems(const HydratedTicket& h, Rece
         const auto& catalog = g.first->catalog;
         const TextPair name =
             catalog ? rcptItemName(language, rcptQ(catalog->name), catalog->nameAlt) : rcptServicePackage(language);
-        auto item = rcptItem(name, g.count, g.first->line.price * g.count);
+        auto item = rcptItem(name, g.count, rcptMoney(g.first->line.price * g.count));
         const TextPair detail = rcptServicePackage(language);
         item.detail = detail.first;
         item.detailSecondary = detail.second;
@@ -264,7 +275,8 @@ std::vector<receipt::ReceiptItem> rcptVoucherItems(const HydratedTicket& h, Rece
             base = v.catalog->name;
         const TextPair pair =
             rcptItemName(language, rcptQ(base), v.catalog ? v.catalog->nameAlt : std::optional<std::string>());
-        auto item = rcptItem({pair.first + QStringLiteral(" #") + rcptQ(v.line.code), pair.second}, 1, v.line.price);
+        auto item = rcptItem({pair.first + QStringLiteral(" #") + rcptQ(v.line.code), pair.second}, 1,
+                             rcptMoney(v.line.price));
         out.push_back(std::move(item));
     }
     return out;
@@ -304,13 +316,14 @@ std::optional<double> rcptCashDiscountRatePercent(const HydratedTicket& h) {
     if (t.cashDiscountRatePercent)
         return t.cashDiscountRatePercent;
     // A surcharge and a cash discount exclude each other; a surcharged ticket has no discount rate.
-    if (t.surcharge > 0)
+    if (rcptMoney(t.surcharge).isPositive())
         return std::nullopt;
-    if (t.cashDiscount > 0) {
-        const double base = pricing::round2(t.subtotal + t.productsSubtotal.value_or(0) + t.tax +
-                                            taxablePrepaidSubtotal(h) + t.packageTax.value_or(0));
-        const double rate = base > 0.001 ? t.cashDiscount / base : 0.0;
-        return rate * 100;
+    if (const Money cashDiscount = rcptMoney(t.cashDiscount); cashDiscount.isPositive()) {
+        const Money base = rcptMoney(t.subtotal) + rcptMoney(t.productsSubtotal.value_or(0)) + rcptMoney(t.tax) +
+                           rcptMoney(taxablePrepaidSubtotal(h)) + rcptMoney(t.packageTax.value_or(0));
+        if (!base.isPositive())
+            return 0.0;
+        return static_cast<double>(cashDiscount.cents()) / static_cast<double>(base.cents()) * 100;
     }
     return std::nullopt;
 }
@@ -318,13 +331,14 @@ std::optional<double> rcptCashDiscountRatePercent(const HydratedTicket& h) {
 void rcptPayments(const HydratedTicket& h, ReceiptLanguage language, receipt::ReceiptData& data) {
     struct Sums {
         std::string key;
-        double tendered = 0;
-        double applied = 0;
+        Money tendered{};
+        Money applied{};
     };
     std::vector<Sums> sums;
     std::vector<std::int64_t> egiftDeductionIds;
     for (const auto& p : h.payments) {
-        if (p.amount <= 0)
+        const Money amount = rcptMoney(p.amount);
+        if (!amount.isPositive())
             continue;
         std::optional<QString> packageType;
         if (p.customerPackageId)
@@ -334,8 +348,9 @@ void rcptPayments(const HydratedTicket& h, ReceiptLanguage language, receipt::Re
         auto it = std::find_if(sums.begin(), sums.end(), [&](const Sums& s) { return s.key == key; });
         if (it == sums.end())
             it = sums.insert(sums.end(), Sums{key});
-        it->tendered += p.tenderedAmount.value_or(p.amount + p.adjustment);
-        it->applied += p.amount + p.adjustment;
+        const Money applied = amount + rcptMoney(p.adjustment);
+        it->tendered += p.tenderedAmount ? rcptMoney(*p.tenderedAmount) : applied;
+        it->applied += applied;
         if (p.method == "egift_card" && p.egiftDeductionId)
             egiftDeductionIds.push_back(*p.egiftDeductionId);
     }
@@ -345,15 +360,15 @@ void rcptPayments(const HydratedTicket& h, ReceiptLanguage language, receipt::Re
             !egiftRefs.contains(rcptQ(leg.maskedRef)))
             egiftRefs.push_back(rcptQ(leg.maskedRef));
 
-    double net = 0;
+    Money net;
     for (const auto& s : sums) {
-        double reopened = 0;
+        Money reopened;
         for (const auto& r : h.refunds)
             if (r.refund.kind == "reopen" && r.refund.method == s.key)
-                reopened += r.refund.amount;
-        const double left = s.tendered - reopened;
+                reopened += rcptMoney(r.refund.amount);
+        const Money left = s.tendered - reopened;
         net += left;
-        if (left <= 0.005)
+        if (!left.isPositive())
             continue;
         TextPair label = receipt::receiptPaymentLabel(rcptQ(s.key), language);
         if (s.key == "egift_card" && !egiftRefs.isEmpty())
@@ -361,13 +376,12 @@ void rcptPayments(const HydratedTicket& h, ReceiptLanguage language, receipt::Re
         receipt::ReceiptPayment payment;
         payment.label = label.first;
         payment.labelSecondary = label.second;
-        payment.amount = pricing::round2(left);
-        if (s.key == "cash" && payment.amount - s.applied > 0.005)
-            payment.appliedAmount = pricing::round2(s.applied);
+        payment.amount = left;
+        if (s.key == "cash" && left > s.applied)
+            payment.appliedAmount = s.applied;
         data.payments.push_back(std::move(payment));
     }
-    const double change = net - data.total;
-    data.change = change > 0 ? pricing::round2(change) : 0.0;
+    data.change = max(net - data.total, Money::zero());
 }
 
 void rcptAdjustments(const HydratedTicket& h, ReceiptLanguage language, receipt::ReceiptData& data) {
@@ -377,21 +391,22 @@ void rcptAdjustments(const HydratedTicket& h, ReceiptLanguage language, receipt:
         if (p.customerPackageId)
             if (const auto it = h.packageTypeByCardId.find(*p.customerPackageId); it != h.packageTypeByCardId.end())
                 packageType = rcptQ(it->second);
-        payments.push_back({p.id, p.paidAt.storedSeconds(), Money::fromDollarsChecked(p.amount),
-                            Money::fromDollarsChecked(p.adjustment), rcptQ(p.method), packageType});
+        payments.push_back({p.id, p.paidAt.storedSeconds(), rcptMoney(p.amount), rcptMoney(p.adjustment),
+                            rcptQ(p.method), packageType});
     }
     std::vector<receipt::AssignmentRefund> refunds;
     for (const auto& r : h.refunds)
-        refunds.push_back(
-            {Money::fromDollarsChecked(r.refund.amount), r.refund.createdAt.storedSeconds(), r.refund.id});
+        refunds.push_back({rcptMoney(r.refund.amount), r.refund.createdAt.storedSeconds(), r.refund.id});
 
-    for (const auto& r : h.refunds) {
+    for (std::size_t i = 0; i < h.refunds.size(); ++i) {
+        const auto& r = h.refunds[i];
+        const Money refunded = refunds[i].amount;
         if (r.refund.kind == "reopen")
             continue;
         receipt::ReceiptAdjustment adj;
         adj.kind = receipt::ReceiptAdjustmentKind::refund;
         adj.dateText = rcptDate(r.refund.createdAt);
-        adj.amount = -r.refund.amount;
+        adj.amount = -refunded;
         if (r.refund.kind == "gift_card")
             adj.items = {QStringLiteral("Gift card")};
         else if (r.refund.kind == "voucher")
@@ -402,13 +417,13 @@ void rcptAdjustments(const HydratedTicket& h, ReceiptLanguage language, receipt:
         adj.methods = receipt::refundMethodBreakdown(payments, refunds, r.refund.id, language);
         adj.amountOnly = r.refund.kind == "amount" && r.lines.empty();
         data.adjustments.push_back(std::move(adj));
-        data.totalRefunded += r.refund.amount;
+        data.totalRefunded += refunded;
     }
     for (const auto& e : h.exchanges) {
         receipt::ReceiptAdjustment adj;
         adj.kind = receipt::ReceiptAdjustmentKind::exchange;
         adj.dateText = rcptDate(e.exchange.createdAt);
-        adj.amount = e.exchange.netAmount;
+        adj.amount = rcptMoney(e.exchange.netAmount);
         for (const auto& line : e.lines) {
             adj.items.push_back(rcptQ(line.name));
             if (line.direction == "return")
@@ -418,9 +433,8 @@ void rcptAdjustments(const HydratedTicket& h, ReceiptLanguage language, receipt:
         }
         data.adjustments.push_back(std::move(adj));
     }
-    data.totalRefunded = pricing::round2(data.totalRefunded);
     if (!data.adjustments.empty())
-        data.netTotal = pricing::round2(data.total - data.totalRefunded);
+        data.netTotal = data.total - data.totalRefunded;
 }
 
 receipt::ReceiptBalanceLine rcptBalanceLine(const TextPair& label, const TextPair& detail, const QString& value) {
@@ -438,7 +452,7 @@ receipt::ReceiptBalanceLine rcptCardBalanceLine(const CardBalanceLine& b, Receip
     case CardBalanceKind::giftCard:
         return rcptBalanceLine(rcptPair(language, "Gift Card Balance", "禮品卡餘額"),
                                rcptGiftCardNumberDetail(rcptQ(b.code.value_or(std::string())), language),
-                               utils::formatMoney(b.value.value_or(0)));
+                               rcptMoneyText(rcptMoney(b.value.value_or(0))));
     case CardBalanceKind::sessions:
         return rcptBalanceLine(rcptPair(language, "Sessions Left", "剩餘次數"),
                                {rcptQ(b.packageName.value_or(std::string())), std::nullopt},
@@ -449,7 +463,7 @@ receipt::ReceiptBalanceLine rcptCardBalanceLine(const CardBalanceLine& b, Receip
     }
     return rcptBalanceLine(rcptPair(language, "Package Balance", "套餐餘額"),
                            {rcptQ(b.packageName.value_or(std::string())), std::nullopt},
-                           utils::formatMoney(b.value.value_or(0)));
+                           rcptMoneyText(rcptMoney(b.value.value_or(0))));
 }
 
 receipt::ReceiptBalanceLine rcptEgiftBalanceLine(const TicketEgiftLeg& leg, ReceiptLanguage language) {
@@ -459,7 +473,7 @@ receipt::ReceiptBalanceLine rcptEgiftBalanceLine(const TicketEgiftLeg& leg, Rece
     if (number.second)
         detail.second = *number.second + QStringLiteral(": ") + ref;
     return rcptBalanceLine(rcptPair(language, "E-Gift Balance", "電子禮品卡餘額"), detail,
-                           utils::formatMoney(static_cast<double>(leg.balanceAfterCents.value_or(0)) / 100.0));
+                           utils::formatCents(leg.balanceAfterCents.value_or(0)));
 }
 
 receipt::ReceiptBalanceLine rcptEgiftReturnLine(const TicketEgiftLeg& leg, const TicketEgiftReturn& ret,
@@ -470,7 +484,7 @@ receipt::ReceiptBalanceLine rcptEgiftReturnLine(const TicketEgiftLeg& leg, const
     if (status.second)
         detail.second = *status.second + ref;
     return rcptBalanceLine(rcptPair(language, "E-Gift Return", "電子禮品卡退回"), detail,
-                           utils::formatMoney(static_cast<double>(ret.amountCents) / 100.0));
+                           utils::formatCents(ret.amountCents));
 }
 
 std::optional<std::string> rcptStaffName(db::AppDatabase& db, std::optional<std::int64_t> staffId) {
@@ -514,9 +528,9 @@ std::map<std::string, SaleReversal> reversalsBySale(db::AppDatabase& db, const s
             db::Where("trans_type <> 'sale' AND orig_merchant_order_no = ?", {order}), "ORDER BY id");
         if (rows.empty())
             continue;
-        SaleReversal reversal{0, "refund"};
+        SaleReversal reversal{Money::zero(), "refund"};
         for (const auto& r : rows) {
-            reversal.amount += r.amount;
+            reversal.amount += rcptMoney(r.amount);
             if (r.transType == "void")
                 reversal.kind = "void";
         }
@@ -540,7 +554,7 @@ ReceiptCardSlipList receiptCardSlipsForTicket(db::AppDatabase& db, std::int64_t 
     for (const auto& s : sales) {
         if (const auto it = reversals.find(s.merchantOrderNo); it != reversals.end() && !s.merchantOrderNo.empty()) {
             const auto& r = it->second;
-            if (r.amount > 0 && (r.kind == "void" || r.amount >= s.amount - 0.005))
+            if (r.amount.isPositive() && (r.kind == "void" || r.amount >= rcptMoney(s.amount)))
                 continue;
         }
         ++out.totalQualifyingCount;
@@ -550,7 +564,7 @@ ReceiptCardSlipList receiptCardSlipsForTicket(db::AppDatabase& db, std::int64_t 
         slip.cardBrand = s.cardBrand ? rcptQ(*s.cardBrand) : QStringLiteral("Card");
         slip.cardLast4 = rcptQ(s.cardLast4.value_or(std::string()));
         slip.authCode = rcptQ(s.authCode.value_or(std::string()));
-        slip.amount = s.amount;
+        slip.amount = rcptMoney(s.amount);
         slip.tipAmount = std::nullopt;
         slip.showTipSection = true;
         out.slips.push_back(std::move(slip));
@@ -580,38 +594,37 @@ receipt::ReceiptData toReceiptData(const HydratedTicket& h, const ReceiptGathere
             data.items.push_back(std::move(item));
 
     const EffectiveTotals effective = currentEffectiveTotals(h);
-    data.subtotal = pricing::round2(finishedOrderSubtotal(h));
-    if (t.discountAmount && *t.discountAmount > 0)
-        data.discount = t.discountAmount;
+    data.subtotal = rcptMoney(finishedOrderSubtotal(h));
+    if (const Money discount = rcptMoney(t.discountAmount.value_or(0)); discount.isPositive())
+        data.discount = discount;
     data.taxRatePercent = rcptRatePercent(t.taxRatePercent, s, "tax_rate");
     data.serviceTaxRatePercent = rcptRatePercent(t.serviceTaxRatePercent, s, "service_tax_rate");
     data.productTaxRatePercent = rcptRatePercent(t.productTaxRatePercent, s, "product_tax_rate");
     data.surchargeRatePercent = rcptRatePercent(t.surchargeRatePercent, s, "surcharge_rate");
     data.cashDiscountRatePercent = rcptCashDiscountRatePercent(h);
-    data.tax = effective.tax;
+    data.tax = rcptMoney(effective.tax);
     const bool everyLineTaxed =
         std::all_of(h.services.begin(), h.services.end(),
                     [](const auto& l) { return l.ticketService.tax.has_value(); }) &&
         std::all_of(h.products.begin(), h.products.end(), [](const auto& l) { return l.tax.has_value(); });
     if (everyLineTaxed) {
-        data.serviceTax = effective.serviceTax;
-        data.productTax = effective.productTax;
+        data.serviceTax = rcptMoney(effective.serviceTax);
+        data.productTax = rcptMoney(effective.productTax);
     }
-    data.packageTax = t.packageTax.value_or(0);
-    if (effective.surcharge > 0)
-        data.surcharge = effective.surcharge;
-    if (effective.cashDiscount > 0)
-        data.cashDiscount = effective.cashDiscount;
-    data.tip = t.tip;
-    double tipBase = t.subtotal;
+    data.packageTax = rcptMoney(t.packageTax.value_or(0));
+    if (const Money surcharge = rcptMoney(effective.surcharge); surcharge.isPositive())
+        data.surcharge = surcharge;
+    if (const Money cashDiscount = rcptMoney(effective.cashDiscount); cashDiscount.isPositive())
+        data.cashDiscount = cashDiscount;
+    data.tip = rcptMoney(t.tip);
+    data.tipBase = rcptMoney(t.subtotal);
     if (rcptSetting(s, "tip_base_includes_tax") == std::optional<std::string>("true")) {
         if (data.serviceTax)
-            tipBase += *data.serviceTax;
+            data.tipBase += *data.serviceTax;
         else if (!h.services.empty())
-            tipBase += t.tax;
+            data.tipBase += rcptMoney(t.tax);
     }
-    data.tipBase = pricing::round2(tipBase);
-    data.total = effective.total;
+    data.total = rcptMoney(effective.total);
 
     rcptPayments(h, language, data);
     rcptAdjustments(h, language, data);
@@ -624,7 +637,7 @@ receipt::ReceiptData toReceiptData(const HydratedTicket& h, const ReceiptGathere
     const auto& slips = g.cardSlips.slips;
     if (g.cardSlips.totalQualifyingCount == 1 && slips.size() == 1) {
         data.cardSlips.push_back(
-            slips.front().copyWith(t.tip > 0 ? std::optional<double>(t.tip) : std::optional<double>()));
+            slips.front().copyWith(data.tip.isPositive() ? std::optional<Money>(data.tip) : std::optional<Money>()));
     } else {
         for (const auto& slip : slips)
             data.cardSlips.push_back(slip.copyWith(std::nullopt, false));
@@ -637,13 +650,13 @@ receipt::ReceiptData toReceiptData(const HydratedTicket& h, const ReceiptGathere
 
     for (const auto& line : h.giftCards) {
         const auto it = h.giftCardPromoByCode.find(line.code);
-        const double bonus = it == h.giftCardPromoByCode.end() ? 0.0 : it->second;
-        if (bonus <= 0.001)
+        const Money bonus = it == h.giftCardPromoByCode.end() ? Money::zero() : rcptMoney(it->second);
+        if (!bonus.isPositive())
             continue;
         const TextPair label = rcptPair(language, "Promo Bonus", "促銷贈送");
         const TextPair value = rcptPair(language, "Card Value", "卡面金額");
         data.giftCardBonusLines.push_back(
-            {bonus, pricing::round2(line.amount + bonus), label.first, label.second, value.first, value.second});
+            {bonus, rcptMoney(line.amount) + bonus, label.first, label.second, value.first, value.second});
     }
 
     for (const auto& b : h.cardBalances)
@@ -662,7 +675,7 @@ receipt::ReceiptData toReceiptData(const HydratedTicket& h, const ReceiptGathere
     if (g.keptDepositCents) {
         const TextPair label = rcptPair(language, "Deposit kept", "保留定金");
         data.depositKept =
-            receipt::ReceiptDepositKept{static_cast<double>(*g.keptDepositCents) / 100.0, label.first, label.second};
+            receipt::ReceiptDepositKept{Money::fromCents(*g.keptDepositCents), label.first, label.second};
     }
     return data;
 }
@@ -687,7 +700,7 @@ ReceiptGathered gatherReceiptInputs(db::AppDatabase& db, const HydratedTicket& h
         return k != "reopen" && k != "package" && k != "gift_card" && k != "voucher";
     });
     if (lineRefund)
-        g.remainingRefundable = refundRemainderOf(h);
+        g.remainingRefundable = rcptMoney(refundRemainderOf(h));
     std::vector<std::optional<std::int64_t>> owners;
     for (const auto& line : h.services)
         owners.push_back(line.ticketService.customerId);

@@ -7,6 +7,7 @@
 #include "core/receipt/receipt_builder.h"
 #include "core/receipt/receipt_data.h"
 #include "core/receipt/receipt_language.h"
+#include "core/utils/money.h"
 
 #include <QByteArray>
 
@@ -25,7 +26,7 @@ ReceiptSettingsMap receiptSettingsMap(db::AppDatabase& db);
 // Per sale order number: what was reversed of it so far and "void" when any reversal is a void, else
 // "refund". Order numbers without reversal are absent.
 struct SaleReversal {
-    double amount = 0;
+    Money amount{};
     std::string kind;
 };
 std::map<std::string, SaleReversal> reversalsBySale(db::AppDatabase& db, const std::vector<std::string>& orderNumbers);
@@ -48,7 +49,7 @@ struct ReceiptGathered {
     std::optional<std::int64_t> keptDepositCents;
     std::optional<std::map<std::int64_t, std::int64_t>> ownerGuestIndexes;
     std::optional<std::string> productSellerName;
-    std::optional<double> remainingRefundable;
+    std::optional<Money> remainingRefundable;
 };
 
 // The receipt record of a hydrated ticket. Reads no database.

@@ -3,6 +3,7 @@
 #include "core/receipt/receipt_builder.h"
 #include "core/receipt/receipt_encoder.h"
 #include "core/receipt/receipt_method_labels.h"
+#include "support/money_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,18 @@
 namespace glimmerpad::receipt {
 namespace {
 
+using test::usd;
+
 ReceiptData basicTicket() {
     ReceiptData d;
     d.storeName = "Lotus Nails";
     d.orderLabel = "#42";
     d.dateText = "03/05/2026 02:15 PM";
     d.cashierName = "Mia";
-    d.items = {ReceiptItem{"Gel Manicure", 1, 35.00}};
-    d.subtotal = 35.00;
-    d.total = 35.00;
-    d.payments = {ReceiptPayment{"Cash", 35.00}};
+    d.items = {ReceiptItem{"Gel Manicure", 1, usd(35.00)}};
+    d.subtotal = usd(35.00);
+    d.total = usd(35.00);
+    d.payments = {ReceiptPayment{"Cash", usd(35.00)}};
     return d;
 }
 
@@ -52,17 +55,20 @@ TEST(ReceiptBuilder, TaxAndTipLabelsCarryTheirRates) {
     ReceiptData d = basicTicket();
     d.serviceTaxRatePercent = 8.875;
     d.productTaxRatePercent = 6;
-    d.serviceTax = 1.00;
-    d.productTax = 0;
-    d.packageTax = 0.50;
-    d.tax = 1.50;
-    d.tipBase = 20.00;
+    d.serviceTax = usd(1.00);
+    d.productTax = usd(0);
+    d.packageTax = usd(0.50);
+    d.tax = usd(1.50);
+    d.tipBase = usd(20.00);
     struct Case {
         double tip;
         QString label;
     };
-    for (const Case& c : {Case{3.60, "Tip (18%)"}, Case{3.61, "Tip (18%)"}, Case{3.70, "Tip"}, Case{5.00, "Tip (25%)"}}) {
-        d.tip = c.tip;
+    // A tip under a tenth of a percent of the base away from a rate names it; 3.58 and 3.62 on 20.00
+    // are exactly that far away and do not.
+    for (const Case& c : {Case{3.60, "Tip (18%)"}, Case{3.61, "Tip (18%)"}, Case{3.59, "Tip (18%)"}, Case{3.58, "Tip"},
+                          Case{3.62, "Tip"}, Case{3.70, "Tip"}, Case{5.00, "Tip (25%)"}}) {
+        d.tip = usd(c.tip);
         const QStringList rows = test::rowTexts(ReceiptBuilder::build(d, ReceiptStrings::forLanguage("en"), ReceiptCopyKind::customer));
         EXPECT_TRUE(rows.contains(c.label + " = $" + QString::number(c.tip, 'f', 2))) << rows.join("; ").toStdString();
         EXPECT_TRUE(rows.contains("Service Tax (8.875%) = $1.00"));
@@ -74,7 +80,7 @@ TEST(ReceiptBuilder, TaxAndTipLabelsCarryTheirRates) {
     d.taxRatePercent = 7.125;
     EXPECT_TRUE(test::rowTexts(ReceiptBuilder::build(d, ReceiptStrings::forLanguage("en"), ReceiptCopyKind::customer))
                     .contains("Tax (7.125%) = $1.50"));
-    d.tax = 0;
+    d.tax = usd(0);
     EXPECT_FALSE(test::rowTexts(ReceiptBuilder::build(d, ReceiptStrings::forLanguage("en"), ReceiptCopyKind::customer))
                      .join(";")
                      .contains("Tax"));
@@ -86,14 +92,14 @@ TEST(ReceiptBuilder, TaxAndTipLabelsCarryTheirRates) {
 
 ReceiptData cardTicket() {
     ReceiptData d = basicTicket();
-    d.items = {ReceiptItem{"Gel Manicure", 1, 33.33}};
-    d.subtotal = 33.33;
-    d.total = 36.00;
-    d.tax = 2.67;
-    d.tipBase = 33.33;
+    d.items = {ReceiptItem{"Gel Manicure", 1, usd(33.33)}};
+    d.subtotal = usd(33.33);
+    d.total = usd(36.00);
+    d.tax = usd(2.67);
+    d.tipBase = usd(33.33);
     d.suggestedTipPercents = {0.15, 0.2};
-    d.payments = {ReceiptPayment{"Card", 36.00}};
-    d.cardSlips = {ReceiptCardSlip{"VISA", "4242", "A1B2C3", 36.00, std::nullopt, true}};
+    d.payments = {ReceiptPayment{"Card", usd(36.00)}};
+    d.cardSlips = {ReceiptCardSlip{"VISA", "4242", "A1B2C3", usd(36.00), std::nullopt, true}};
     return d;
 }
 
@@ -113,13 +119,13 @@ TEST(ReceiptBuilder, OnlyTheMerchantCopyOfASingleUntippedSlipAsksForATip) {
     EXPECT_TRUE(customer.contains("Auth Code: A1B2C3"));
 
     ReceiptData tipped = cardTicket();
-    tipped.cardSlips[0] = tipped.cardSlips[0].copyWith(5.00);
+    tipped.cardSlips[0] = tipped.cardSlips[0].copyWith(usd(5.00));
     const QStringList alreadyTipped = test::lineTexts(ReceiptBuilder::build(tipped, en, ReceiptCopyKind::merchant));
     EXPECT_TRUE(alreadyTipped.filter("[ ]").isEmpty());
     EXPECT_TRUE(alreadyTipped.contains("Cardholder Signature"));
 
     ReceiptData noBase = cardTicket();
-    noBase.tipBase = 0;
+    noBase.tipBase = usd(0);
     const QStringList heading = test::lineTexts(ReceiptBuilder::build(noBase, en, ReceiptCopyKind::merchant));
     const qsizetype at = heading.indexOf("Suggested Tip:");
     ASSERT_GE(at, 0);
@@ -128,9 +134,9 @@ TEST(ReceiptBuilder, OnlyTheMerchantCopyOfASingleUntippedSlipAsksForATip) {
 
 TEST(ReceiptBuilder, QuantitiesAndAdjustmentsReadAsTheyShould) {
     ReceiptData d = basicTicket();
-    d.items = {ReceiptItem{"Pedicure", 3, 90.00, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("修腳")},
-               ReceiptItem{"Polish", 1, 8.00}};
-    d.adjustments = {ReceiptAdjustment{{}, {}, ReceiptAdjustmentKind::refund, "03/05/2026", {}, -20.00, {}, true}};
+    d.items = {ReceiptItem{"Pedicure", 3, usd(90.00), std::nullopt, std::nullopt, std::nullopt, QStringLiteral("修腳")},
+               ReceiptItem{"Polish", 1, usd(8.00)}};
+    d.adjustments = {ReceiptAdjustment{{}, {}, ReceiptAdjustmentKind::refund, "03/05/2026", {}, usd(-20.00), {}, true}};
     const ReceiptOps ops = ReceiptBuilder::build(d, ReceiptStrings::forLanguage("en"), ReceiptCopyKind::customer);
     const QStringList rows = test::rowTexts(ops);
     EXPECT_TRUE(rows.contains("Pedicure  x3 = $90.00"));
@@ -173,52 +179,52 @@ ReceiptData fullTicket(ReceiptLanguage language) {
         language == ReceiptLanguage::both ? TextPair{"凝膠美甲", QStringLiteral("Gel Manicure")} : TextPair{"Gel Manicure", {}};
     const TextPair covered = receiptCoveredByPackageLabel(language, "Glow 5", "$45.00");
     d.items = {
-        ReceiptItem{manicure.first, 2, 70.00, std::nullopt, std::nullopt, std::nullopt, manicure.second},
-        ReceiptItem{"Spa Pedicure", 1, 0.00, std::nullopt, std::nullopt, covered.first, std::nullopt, covered.second},
-        ReceiptItem{"Cuticle Oil", 1, 12.00},
+        ReceiptItem{manicure.first, 2, usd(70.00), std::nullopt, std::nullopt, std::nullopt, manicure.second},
+        ReceiptItem{"Spa Pedicure", 1, usd(0.00), std::nullopt, std::nullopt, covered.first, std::nullopt, covered.second},
+        ReceiptItem{"Cuticle Oil", 1, usd(12.00)},
     };
     const TextPair topUp = pair("Gift Card Top-up", "禮品卡儲值");
     const TextPair number = pair("Card Number", "卡號");
-    d.items.push_back(ReceiptItem{topUp.first, 1, 50.00, std::nullopt, std::nullopt, number.first + ": ****9876",
+    d.items.push_back(ReceiptItem{topUp.first, 1, usd(50.00), std::nullopt, std::nullopt, number.first + ": ****9876",
                                   topUp.second,
                                   number.second ? std::optional<QString>(*number.second + ": ****9876") : std::nullopt});
     const TextPair bonus = pair("Promo Bonus", "促銷贈送");
     const TextPair value = pair("Card Value", "卡面金額");
-    d.giftCardBonusLines = {ReceiptGiftCardBonus{5.00, 55.00, bonus.first, bonus.second, value.first, value.second}};
-    d.subtotal = 132.00;
-    d.discount = 10.00;
+    d.giftCardBonusLines = {ReceiptGiftCardBonus{usd(5.00), usd(55.00), bonus.first, bonus.second, value.first, value.second}};
+    d.subtotal = usd(132.00);
+    d.discount = usd(10.00);
     d.serviceTaxRatePercent = 8.875;
     d.productTaxRatePercent = 8.875;
-    d.serviceTax = 6.21;
-    d.productTax = 1.07;
-    d.tax = 7.28;
-    d.tip = 12.60;
-    d.tipBase = 70.00;
-    d.total = 141.88;
+    d.serviceTax = usd(6.21);
+    d.productTax = usd(1.07);
+    d.tax = usd(7.28);
+    d.tip = usd(12.60);
+    d.tipBase = usd(70.00);
+    d.total = usd(141.88);
     const TextPair cash = receiptPaymentLabel("cash", language);
     const TextPair card = receiptPaymentLabel("credit_card", language);
-    d.payments = {ReceiptPayment{cash.first, 100.00, 60.00, cash.second}, ReceiptPayment{card.first, 81.88, std::nullopt, card.second}};
-    d.change = 40.00;
+    d.payments = {ReceiptPayment{cash.first, usd(100.00), usd(60.00), cash.second}, ReceiptPayment{card.first, usd(81.88), std::nullopt, card.second}};
+    d.change = usd(40.00);
     const TextPair giftBalance = pair("Gift Card Balance", "禮品卡餘額");
     d.balanceLines = {ReceiptBalanceLine{number.first + ": ****9876",
                                          number.second ? std::optional<QString>(*number.second + ": ****9876") : std::nullopt,
                                          giftBalance.first, giftBalance.second, "$155.00"}};
     const TextPair kept = pair("Deposit kept", "保留定金");
-    d.depositKept = ReceiptDepositKept{20.00, kept.first, kept.second};
+    d.depositKept = ReceiptDepositKept{usd(20.00), kept.first, kept.second};
     const TextPair refundCash = receiptPaymentLabel("cash", language);
     d.adjustments = {
-        ReceiptAdjustment{{}, {}, ReceiptAdjustmentKind::refund, "03/06/2026", {"Cuticle Oil"}, -12.00,
-                          {ReceiptMethodAmount{12.00, refundCash.first, refundCash.second}}, false},
+        ReceiptAdjustment{{}, {}, ReceiptAdjustmentKind::refund, "03/06/2026", {"Cuticle Oil"}, usd(-12.00),
+                          {ReceiptMethodAmount{usd(12.00), refundCash.first, refundCash.second}}, false},
         ReceiptAdjustment{{"Polish Red"}, {"Polish Blue"}, ReceiptAdjustmentKind::exchange, "03/07/2026",
-                          {"Polish Red", "Polish Blue"}, 2.00, {}, false},
+                          {"Polish Red", "Polish Blue"}, usd(2.00), {}, false},
     };
-    d.totalRefunded = 12.00;
-    d.remainingRefundable = 117.28;
-    d.netTotal = 129.88;
+    d.totalRefunded = usd(12.00);
+    d.remainingRefundable = usd(117.28);
+    d.netTotal = usd(129.88);
     d.pointsEarned = 141;
     d.pointsRedeemed = 0;
     d.suggestedTipPercents = {0.18, 0.2};
-    d.cardSlips = {ReceiptCardSlip{"VISA", "4242", "A1B2C3", 81.88, std::nullopt, true}};
+    d.cardSlips = {ReceiptCardSlip{"VISA", "4242", "A1B2C3", usd(81.88), std::nullopt, true}};
     return d;
 }
 
@@ -234,8 +240,8 @@ TEST(ReceiptBuilder, GoldenTicketReceipts) {
     test::expectGoldenReceipt("ticket_both_merchant_tip_section",
                               printed(fullTicket(ReceiptLanguage::both), ReceiptLanguage::both, ReceiptCopyKind::merchant));
     ReceiptData split = fullTicket(ReceiptLanguage::both);
-    split.cardSlips = {ReceiptCardSlip{"VISA", "4242", "A1B2C3", 40.00, std::nullopt, false},
-                       ReceiptCardSlip{"MASTERCARD", "5100", "", 41.88, std::nullopt, false}};
+    split.cardSlips = {ReceiptCardSlip{"VISA", "4242", "A1B2C3", usd(40.00), std::nullopt, false},
+                       ReceiptCardSlip{"MASTERCARD", "5100", "", usd(41.88), std::nullopt, false}};
     test::expectGoldenReceipt("ticket_both_merchant_two_slips", printed(split, ReceiptLanguage::both, ReceiptCopyKind::merchant));
     test::expectGoldenReceipt("ticket_zh_customer",
                               printed(fullTicket(ReceiptLanguage::zh), ReceiptLanguage::zh, ReceiptCopyKind::customer));

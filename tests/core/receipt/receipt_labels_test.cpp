@@ -96,9 +96,9 @@ TEST(RefundPaymentAssignment, BreakdownListsMethodsInPaymentOrder) {
         {5, 100, usd(-1.00), usd(0), "cash", std::nullopt},
     };
     const auto methods = refundMethodBreakdown(payments, {{usd(23.00), 100, 9}, {usd(4.00), 300, 10}}, 9, both);
-    EXPECT_EQ(methods, (std::vector<ReceiptMethodAmount>{{16.00, "現金", QStringLiteral("Cash")},
-                                                         {5.00, "信用卡", QStringLiteral("Card")},
-                                                         {2.00, "儲值金額", QStringLiteral("Stored Value")}}));
+    EXPECT_EQ(methods, (std::vector<ReceiptMethodAmount>{{usd(16.00), "現金", QStringLiteral("Cash")},
+                                                         {usd(5.00), "信用卡", QStringLiteral("Card")},
+                                                         {usd(2.00), "儲值金額", QStringLiteral("Stored Value")}}));
     EXPECT_TRUE(refundMethodBreakdown(payments, {{usd(23.00), 100, 9}, {usd(4.00), 300, 10}}, 10, both).empty())
         << "no payout at the refund's instant";
 }

@@ -4,6 +4,7 @@
 #include "core/settings/store_settings_repository.h"
 #include "core/tickets/ticket_receipt.h"
 #include "core/receipt/escpos_text_fixture.h"
+#include "support/money_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ TEST(TicketReceiptData, MergesOnlyNeighbouringEqualServiceLines) {
     ASSERT_EQ(data.items.size(), 3u);
     EXPECT_EQ(data.items[0].name, QStringLiteral("Cut"));
     EXPECT_EQ(data.items[0].quantity, 2);
-    EXPECT_DOUBLE_EQ(data.items[0].amount, 60.0);
+    EXPECT_EQ(data.items[0].amount, usd(60.0));
     EXPECT_EQ(data.items[1].name, QStringLiteral("Wash"));
     EXPECT_EQ(data.items[2].quantity, 1);
     // Nobody checked out: the first assigned stylist is the cashier.
@@ -133,9 +134,9 @@ TEST(TicketReceiptData, ProductsKeepOnlyUnitsNotExchangedAway) {
     // by exchange; the refund of the service does not reduce the service either.
     ASSERT_EQ(data.items.size(), 3u);
     EXPECT_EQ(data.items[0].quantity, 1);
-    EXPECT_DOUBLE_EQ(data.items[0].amount, 40.0);
+    EXPECT_EQ(data.items[0].amount, usd(40.0));
     EXPECT_EQ(data.items[1].quantity, 1);
-    EXPECT_DOUBLE_EQ(data.items[1].amount, 15.0);
+    EXPECT_EQ(data.items[1].amount, usd(15.0));
     EXPECT_EQ(data.items[2].name, QStringLiteral("Gift Card Purchase"));
 
     // Returning the other unit too leaves no product item at all.
@@ -199,14 +200,30 @@ TEST(TicketReceiptData, PaymentsNetOfReopenWithCashChange) {
     const auto data = s.dataOf(id);
     ASSERT_EQ(data.payments.size(), 2u);
     EXPECT_EQ(data.payments[0].label, QStringLiteral("Cash"));
-    EXPECT_DOUBLE_EQ(data.payments[0].amount, 100.0);
-    EXPECT_EQ(data.payments[0].appliedAmount, 80.0);
+    EXPECT_EQ(data.payments[0].amount, usd(100.0));
+    EXPECT_EQ(data.payments[0].appliedAmount, usd(80.0));
     EXPECT_EQ(data.payments[1].label, QStringLiteral("Stored Value"));
     // 100 + 10 tendered on 80 due; the reopened card money is neither paid nor refunded.
-    EXPECT_DOUBLE_EQ(data.change, 30.0);
+    EXPECT_EQ(data.change, usd(30.0));
     EXPECT_TRUE(data.adjustments.empty());
-    EXPECT_DOUBLE_EQ(data.totalRefunded, 0.0);
+    EXPECT_EQ(data.totalRefunded, usd(0.0));
     EXPECT_EQ(data.remainingRefundable, std::nullopt);
+}
+
+TEST(TicketReceiptData, OneCentOverTheCashAppliedIsTenderedAndChange) {
+    TicketReceiptStore s;
+    const std::int64_t id = s.rows.ticket("completed", {{"total", 19.99}, {"subtotal", 19.99}});
+    s.rows.payment(id, "cash", 19.99, {{"tendered_amount", 20.00}});
+    const auto data = s.dataOf(id);
+    ASSERT_EQ(data.payments.size(), 1u);
+    EXPECT_EQ(data.payments[0].amount, usd(20.00));
+    EXPECT_EQ(data.payments[0].appliedAmount, usd(19.99));
+    EXPECT_EQ(data.change, usd(0.01));
+
+    const std::int64_t exact = s.rows.ticket("completed", {{"total", 19.99}, {"subtotal", 19.99}});
+    s.rows.payment(exact, "cash", 19.99, {{"tendered_amount", 19.99}});
+    EXPECT_EQ(s.dataOf(exact).payments.at(0).appliedAmount, std::nullopt);
+    EXPECT_EQ(s.dataOf(exact).change, usd(0));
 }
 
 TEST(TicketReceiptData, RefundAdjustmentsAndRemainder) {
@@ -220,13 +237,13 @@ TEST(TicketReceiptData, RefundAdjustmentsAndRemainder) {
     ASSERT_EQ(data.adjustments.size(), 2u);
     EXPECT_TRUE(data.adjustments[0].items.empty());
     EXPECT_TRUE(data.adjustments[0].amountOnly);
-    EXPECT_DOUBLE_EQ(data.adjustments[0].amount, -20.0);
+    EXPECT_EQ(data.adjustments[0].amount, usd(-20.0));
     EXPECT_EQ(data.adjustments[0].dateText, QStringLiteral("01/16/2025"));
     EXPECT_EQ(data.adjustments[1].items, std::vector<QString>{QStringLiteral("Gift card")});
     EXPECT_FALSE(data.adjustments[1].amountOnly);
-    EXPECT_DOUBLE_EQ(data.totalRefunded, 25.0);
-    EXPECT_EQ(data.netTotal, 25.0);
-    EXPECT_EQ(data.remainingRefundable, 30.0);
+    EXPECT_EQ(data.totalRefunded, usd(25.0));
+    EXPECT_EQ(data.netTotal, usd(25.0));
+    EXPECT_EQ(data.remainingRefundable, usd(30.0));
 
     const std::int64_t packageOnly = s.rows.ticket("completed", {{"total", 50.0}});
     s.refund(packageOnly, "package", "cash", 10.0);
@@ -239,7 +256,7 @@ TEST(TicketReceiptData, CardSlipsAndTheTipSection) {
     s.cardSale(single, "SP-A", 45.0);
     auto slips = s.dataOf(single).cardSlips;
     ASSERT_EQ(slips.size(), 1u);
-    EXPECT_EQ(slips[0].tipAmount, 5.0);
+    EXPECT_EQ(slips[0].tipAmount, usd(5.0));
     EXPECT_TRUE(slips[0].showTipSection);
     EXPECT_EQ(slips[0].cardBrand, QStringLiteral("VISA"));
 
@@ -272,8 +289,8 @@ TEST(TicketReceiptData, CardSlipsAndTheTipSection) {
     s.cardSale(reversed, "RV-D3", 10.0, "refund", "SP-D3");
     slips = s.dataOf(reversed).cardSlips;
     ASSERT_EQ(slips.size(), 1u);
-    EXPECT_DOUBLE_EQ(slips[0].amount, 30.0);
-    EXPECT_EQ(slips[0].tipAmount, 5.0);
+    EXPECT_EQ(slips[0].amount, usd(30.0));
+    EXPECT_EQ(slips[0].tipAmount, usd(5.0));
 }
 
 TEST(TicketReceiptData, CashDiscountRateFromAZeroBaseIsZero) {
