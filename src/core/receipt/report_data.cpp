@@ -1,21 +1,13 @@
 #include "core/receipt/report_data.h"
 
-#include "core/utils/money_format.h"
-
 namespace glimmerpad::receipt {
 
-namespace {
-double roundedToCents(double dollars) {
-    return double(utils::dollarsToCents(dollars)) / 100.0;
-}
-} // namespace
-
-double StaffEarningsRow::totalSales() const {
-    return roundedToCents(revenue + productRevenue + packageRevenue);
+Money StaffEarningsRow::totalSales() const {
+    return revenue + productRevenue + packageRevenue;
 }
 
-double StaffEarningsRow::totalCommission() const {
-    return roundedToCents(commission + productCommission + packageCommission);
+Money StaffEarningsRow::totalCommission() const {
+    return commission + productCommission + packageCommission;
 }
 
 std::optional<EgiftReportSummary> GiftCardSummary::shownEgift() const {

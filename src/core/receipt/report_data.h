@@ -1,7 +1,10 @@
 #pragma once
 
-// The report figures that session and report receipts print. Dollars as doubles unless a name
-// says cents; absent optional figures are none.
+// The report figures that session and report receipts print. Money in whole cents (a name ending
+// in Cents holds them as a plain integer); rates and shares are fractions; absent optional figures
+// are none.
+
+#include "core/utils/money.h"
 
 #include <QDateTime>
 #include <QString>
@@ -13,65 +16,65 @@
 namespace glimmerpad::receipt {
 
 struct RevenueSummary {
-    double grossSales = 0;
-    double discounts = 0;   // non-negative
-    double netSales = 0;
-    double tax = 0;
-    double surcharge = 0;
-    double cashDiscount = 0;   // non-negative
-    double tips = 0;
-    double totalCollected = 0;
-    double giftCardSales = 0;
+    Money grossSales{};
+    Money discounts{};   // non-negative
+    Money netSales{};
+    Money tax{};
+    Money surcharge{};
+    Money cashDiscount{};   // non-negative
+    Money tips{};
+    Money totalCollected{};
+    Money giftCardSales{};
     int ticketCount = 0;
-    double avgTicket = 0;
-    double refundsInPeriod = 0;       // non-negative
-    double exchangeNetInPeriod = 0;   // signed
-    double netRevenue = 0;
-    double packageSales = 0;
-    double packageRedeemedRevenue = 0;
-    double voucherRedeemedRevenue = 0;
-    double pointsRedeemedValue = 0;
-    double forfeitedDepositIncome = 0;
+    Money avgTicket{};
+    Money refundsInPeriod{};       // non-negative
+    Money exchangeNetInPeriod{};   // signed
+    Money netRevenue{};
+    Money packageSales{};
+    Money packageRedeemedRevenue{};
+    Money voucherRedeemedRevenue{};
+    Money pointsRedeemedValue{};
+    Money forfeitedDepositIncome{};
     int vouchersSoldCount = 0;
-    double vouchersSoldAmount = 0;
+    Money vouchersSoldAmount{};
     int vouchersRedeemedCount = 0;
     int vouchersRefundedCount = 0;
-    double vouchersRefundedAmount = 0;
+    Money vouchersRefundedAmount{};
 };
 
 // One payment method key ("cash", "credit_card", ..., or "custom:" + a payment type name).
 struct PaymentMethodRow {
     QString method{};
     int count = 0;
-    double amount = 0;
+    Money amount{};
     double fraction = 0;   // share of the total, 0 to 1
-    double refundsAmount = 0;
+    Money refundsAmount{};
     int refundsCount = 0;
-    double netAmount = 0;   // after refunds
+    Money netAmount{};   // after refunds
 };
 
 struct StaffEarningsRow {
     std::int64_t staffId = 0;
     QString staffName{};
     int services = 0;
-    double revenue = 0;
-    double commission = 0;
-    double tips = 0;
-    double total = 0;
-    double salesCommission = 0;
-    double refundedCommission = 0;
-    double productRevenue = 0;
-    double productCommission = 0;
-    double productSalesCommission = 0;
-    double productRefundedCommission = 0;
-    double packageRevenue = 0;
-    double packageCommission = 0;
-    double packageSalesCommission = 0;
-    double packageRefundedCommission = 0;
+    Money revenue{};
+    Money commission{};
+    Money tips{};
+    Money total{};
+    Money salesCommission{};
+    Money refundedCommission{};
+    Money productRevenue{};
+    Money productCommission{};
+    Money productSalesCommission{};
+    Money productRefundedCommission{};
+    Money packageRevenue{};
+    Money packageCommission{};
+    Money packageSalesCommission{};
+    Money packageRefundedCommission{};
 
-    // Services, products and packages together, each rounded to cents.
-    double totalSales() const;
-    double totalCommission() const;
+    // Services, products and packages together.
+    Money totalSales() const;
+    Money totalCommission() const;
 };
 
 // Card charges made on a terminal but not booked to a ticket, and other unconfirmed card operations.
@@ -88,14 +91,14 @@ struct SessionZReport {
     RevenueSummary revenue{};
     std::vector<PaymentMethodRow> paymentMethods{};
     std::vector<StaffEarningsRow> staffEarnings{};
-    std::optional<double> startingFloat{};
-    double expectedCash = 0;
-    std::optional<double> countedCash{};    // none while nothing was counted
-    std::optional<double> cashVariance{};
-    double cashPaidIn = 0;
-    double cashPaidOut = 0;
+    std::optional<Money> startingFloat{};
+    Money expectedCash{};
+    std::optional<Money> countedCash{};    // none while nothing was counted
+    std::optional<Money> cashVariance{};
+    Money cashPaidIn{};
+    Money cashPaidOut{};
     int vouchersSoldCount = 0;
-    double vouchersSoldAmount = 0;
+    Money vouchersSoldAmount{};
     int vouchersRedeemedCount = 0;
     UnbookedCardTotals unbooked{};
 };
@@ -104,7 +107,7 @@ struct ServiceSalesRow {
     std::int64_t serviceId = 0;
     QString name{};
     int count = 0;
-    double revenue = 0;
+    Money revenue{};
     double fraction = 0;
     bool inclAdjustments = false;
 };
@@ -113,9 +116,9 @@ struct ProductSalesRow {
     std::int64_t productId = 0;
     QString name{};
     int qtySold = 0;
-    double revenue = 0;
-    std::optional<double> cost{};
-    std::optional<double> margin{};
+    Money revenue{};
+    std::optional<Money> cost{};
+    std::optional<Money> margin{};
     std::optional<double> marginRate{};
     bool inclAdjustments = false;
 };
@@ -125,7 +128,7 @@ struct CategorySalesRow {
     QString name{};
     QString type{};
     int itemCount = 0;
-    double revenue = 0;
+    Money revenue{};
     double fraction = 0;
     bool inclAdjustments = false;
 };
@@ -138,10 +141,10 @@ struct SalesDetail {
 };
 
 struct DiscountSummary {
-    double totalDiscount = 0;
-    double manualDiscount = 0;
-    double couponDiscount = 0;
-    double cashDiscount = 0;
+    Money totalDiscount{};
+    Money manualDiscount{};
+    Money couponDiscount{};
+    Money cashDiscount{};
     int ticketsWithDiscount = 0;
 };
 
@@ -149,32 +152,32 @@ struct VoidedTicketRow {
     std::int64_t id = 0;
     std::optional<int> orderNumber{};
     QDateTime voidedAt{};
-    double amount = 0;
+    Money amount{};
     std::optional<QString> reason{};
     std::optional<QString> customerName{};
 };
 
 struct VoidedTicketsSummary {
     int count = 0;
-    double totalAmount = 0;
+    Money totalAmount{};
     std::vector<VoidedTicketRow> tickets{};
 };
 
 struct StaffEarningsLine {
     QString serviceName{};
-    double price = 0;
+    Money price{};
     double ratio = 0;
     double commissionRate = 0;   // a fraction
-    double commission = 0;
-    double commissionDiscount = 0;
+    Money commission{};
+    Money commissionDiscount{};
 };
 
 struct StaffEarningsRefundLine {
     QString serviceName{};
-    double refundedAmount = 0;
+    Money refundedAmount{};
     double commissionRate = 0;
     double ratio = 0;
-    double reversedCommission = 0;
+    Money reversedCommission{};
     QDateTime refundedAt{};
 };
 
@@ -183,8 +186,8 @@ struct StaffEarningsTicketGroup {
     std::optional<int> orderNumber{};
     QDateTime saleDate{};
     std::vector<StaffEarningsLine> lines{};
-    double tipShare = 0;
-    double subtotal = 0;
+    Money tipShare{};
+    Money subtotal{};
     std::vector<StaffEarningsRefundLine> refundLines{};
 };
 
@@ -192,9 +195,9 @@ struct StaffEarningsDetail {
     std::int64_t staffId = 0;
     QString staffName{};
     std::vector<StaffEarningsTicketGroup> groups{};
-    double totalCommission = 0;
-    double totalTips = 0;
-    double total = 0;
+    Money totalCommission{};
+    Money totalTips{};
+    Money total{};
 };
 
 struct AttendanceRow {
@@ -208,12 +211,12 @@ struct LaborCostRow {
     std::int64_t staffId = 0;
     QString staffName{};
     int minutes = 0;
-    double hourlyRate = 0;
-    double timeCost = 0;
-    double commission = 0;
-    double totalCost = 0;
-    double revenue = 0;
-    double margin = 0;
+    Money hourlyRate{};
+    Money timeCost{};
+    Money commission{};
+    Money totalCost{};
+    Money revenue{};
+    Money margin{};
 };
 
 struct AppointmentStats {
@@ -242,7 +245,7 @@ struct CustomerTopRow {
     std::int64_t id = 0;
     QString name{};
     int visitCount = 0;
-    double spend = 0;
+    Money spend{};
     std::optional<QDateTime> lastVisitAt{};
 };
 
@@ -258,9 +261,9 @@ struct CustomerAnalytics {
 struct GiftCardTopRow {
     std::int64_t id = 0;
     QString code{};
-    double currentBalance = 0;
+    Money currentBalance{};
     int periodTxnCount = 0;
-    double periodNetChange = 0;
+    Money periodNetChange{};
     bool isActive = true;
 };
 
@@ -273,15 +276,15 @@ struct EgiftReportSummary {
 };
 
 struct GiftCardSummary {
-    double issuedAmount = 0;
-    double redeemedAmount = 0;
-    double adjustAmount = 0;   // signed
+    Money issuedAmount{};
+    Money redeemedAmount{};
+    Money adjustAmount{};   // signed
     int txnCount = 0;
-    double outstandingBalance = 0;
+    Money outstandingBalance{};
     int activeCardCount = 0;
     std::vector<GiftCardTopRow> topCards{};
-    double purchaseRefundedAmount = 0;
-    double promoBonusClawbackAmount = 0;
+    Money purchaseRefundedAmount{};
+    Money promoBonusClawbackAmount{};
     std::optional<EgiftReportSummary> egift{};
 
     // The e-gift summary when one of its amounts is not 0.
@@ -291,7 +294,7 @@ struct GiftCardSummary {
 struct LoyaltySummary {
     int earnedPoints = 0;
     int redeemedPoints = 0;
-    double redeemedValue = 0;
+    Money redeemedValue{};
     int activeMembers = 0;
 };
 

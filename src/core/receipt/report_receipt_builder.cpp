@@ -141,7 +141,7 @@ ReceiptOps ReportReceiptBuilder::payments(const std::vector<PaymentMethodRow>& r
     }
     l.headerTable({33, 42, 76});
     l.rule();
-    double total = 0;
+    Money total;
     for (const PaymentMethodRow& row : rows) {
         l.feed(1);
         const int number = methodLabelNumber(row.method);
@@ -227,7 +227,7 @@ ReceiptOps ReportReceiptBuilder::staffEarnings(const std::vector<StaffEarningsRo
     }
     l.headerTable({29, 28, 13, 24});
     l.rule();
-    double total = 0;
+    Money total;
     for (const StaffEarningsRow& r : rows) {
         l.feed(1);
         l.ops.push_back(TextOp{r.staffName, ReceiptAlign::left, true});
@@ -239,7 +239,7 @@ ReceiptOps ReportReceiptBuilder::staffEarnings(const std::vector<StaffEarningsRo
         }
         l.table({money(r.revenue), money(r.commission + r.productCommission + r.packageCommission), money(r.tips),
                  money(r.total)});
-        const auto extra = [&l](int kind, double revenue, double commission) {
+        const auto extra = [&l](int kind, Money revenue, Money commission) {
             if (!nonZero(revenue) && !nonZero(commission))
                 return;
             l.line([kind, revenue, commission](const ReportReceiptStrings& s) {
@@ -315,7 +315,7 @@ ReceiptOps ReportReceiptBuilder::laborCost(const std::vector<LaborCostRow>& rows
     }
     l.headerTable({77, 28, 24});
     l.rule();
-    double total = 0;
+    Money total;
     for (const LaborCostRow& r : rows) {
         l.feed(1);
         l.ops.push_back(TextOp{r.staffName, ReceiptAlign::left, true});
@@ -380,8 +380,8 @@ ReceiptOps ReportReceiptBuilder::giftCards(const GiftCardSummary& g, const Repor
     Layout l = header(storeName, storeAddress, storePhone, labels, 49, rangeLabel);
     l.row(64, money(g.issuedAmount));
     l.row(65, money(g.redeemedAmount));
-    l.row(66, g.adjustAmount >= 0 ? QStringLiteral("+") + money(g.adjustAmount)
-                                  : QStringLiteral("-") + money(-g.adjustAmount));
+    l.row(66, g.adjustAmount.isNegative() ? QStringLiteral("-") + money(-g.adjustAmount)
+                                          : QStringLiteral("+") + money(g.adjustAmount));
     l.row(67, count(g.txnCount));
     l.rule();
     l.row(68, money(g.outstandingBalance), true);
@@ -389,11 +389,11 @@ ReceiptOps ReportReceiptBuilder::giftCards(const GiftCardSummary& g, const Repor
     if (const auto e = g.shownEgift()) {
         l.rule();
         l.title(79);
-        l.row(80, money(double(e->redeemedCents) / 100.0));
-        l.row(81, money(double(e->returnedCents) / 100.0));
-        l.row(82, money(double(e->pendingCents) / 100.0));
-        l.row(83, money(double(e->failedCents) / 100.0));
-        l.row(84, money(double(e->paidOutCashCents) / 100.0));
+        l.row(80, money(Money::fromCents(e->redeemedCents)));
+        l.row(81, money(Money::fromCents(e->returnedCents)));
+        l.row(82, money(Money::fromCents(e->pendingCents)));
+        l.row(83, money(Money::fromCents(e->failedCents)));
+        l.row(84, money(Money::fromCents(e->paidOutCashCents)));
     }
     if (!g.topCards.empty()) {
         l.rule();

@@ -6,32 +6,32 @@
 
 namespace glimmerpad::receipt::report_format {
 
-QString money(double dollars) {
-    return utils::formatMoney(dollars);
+QString money(Money amount) {
+    return utils::formatCents(amount.cents());
 }
 
-QString minus(double dollars) {
-    return QStringLiteral("-") + money(dollars);
+QString minus(Money amount) {
+    return QStringLiteral("-") + money(amount);
 }
 
-QString signedMoney(double dollars) {
-    if (dollars > 0)
-        return QStringLiteral("+") + money(dollars);
-    if (dollars < 0)
-        return QStringLiteral("-") + money(-dollars);
-    return money(dollars);
+QString signedMoney(Money amount) {
+    if (amount.isPositive())
+        return QStringLiteral("+") + money(amount);
+    if (amount.isNegative())
+        return QStringLiteral("-") + money(-amount);
+    return money(amount);
 }
 
 QString count(long long n) {
     return QString::number(n);
 }
 
-QString countAndMoney(long long n, double dollars) {
-    return count(n) + QStringLiteral(" \u00B7 ") + money(dollars);
+QString countAndMoney(long long n, Money amount) {
+    return count(n) + QStringLiteral(" \u00B7 ") + money(amount);
 }
 
-bool nonZero(double value) {
-    return !(value == 0);
+bool nonZero(Money amount) {
+    return !amount.isZero();
 }
 
 QString pct0(double fraction) {

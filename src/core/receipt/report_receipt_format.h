@@ -4,6 +4,7 @@
 // and rows and titles by label number in the receipt language.
 
 #include "core/receipt/receipt_op.h"
+#include "core/utils/money.h"
 
 #include <QDateTime>
 #include <QString>
@@ -13,12 +14,12 @@
 
 namespace glimmerpad::receipt::report_format {
 
-QString money(double dollars);
-QString minus(double dollars);         // "-" + money: the amount is a magnitude
-QString signedMoney(double dollars);   // "+$3.00" above zero, "-$12.50" below
+QString money(Money amount);
+QString minus(Money amount);         // "-" + money: the amount is a magnitude
+QString signedMoney(Money amount);   // "+$3.00" above zero, "-$12.50" below
 QString count(long long n);
-QString countAndMoney(long long n, double dollars);   // "3 · $150.00"
-bool nonZero(double value);                         // NaN counts as non-zero
+QString countAndMoney(long long n, Money amount);   // "3 · $150.00"
+bool nonZero(Money amount);
 QString pct0(double fraction);                      // 0.4 → "40%"
 QString pct1(double fraction);                      // 0.425 → "42.5%"
 QString hours(long long minutes);                   // 135 → "2.25 h"

@@ -101,18 +101,18 @@ ReceiptOps SessionReceiptBuilder::build(const SessionZReport& report, const ZRep
     }
     if (report.unbooked.unbookedCardSalesCount != 0)
         l.row(22, countAndMoney(report.unbooked.unbookedCardSalesCount,
-                                double(report.unbooked.unbookedCardSalesCents) / 100.0));
+                                Money::fromCents(report.unbooked.unbookedCardSalesCents)));
     if (report.unbooked.unbookedCardOtherCount != 0)
         l.row(23, count(report.unbooked.unbookedCardOtherCount));
     l.rule();
     l.feed(1);
 
     l.title(24);
-    l.row(25, money(report.startingFloat.value_or(0)));
+    l.row(25, money(report.startingFloat.value_or(Money::zero())));
     l.row(26, money(report.expectedCash), true);
     if (report.countedCash) {
         l.row(27, money(*report.countedCash));
-        l.row(28, money(report.cashVariance.value_or(0)), true);
+        l.row(28, money(report.cashVariance.value_or(Money::zero())), true);
     }
     if (nonZero(report.cashPaidIn))
         l.row(29, money(report.cashPaidIn));

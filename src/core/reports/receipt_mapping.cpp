@@ -10,9 +10,6 @@ QString rmText(const std::string& text) {
 std::optional<QString> rmText(const std::optional<std::string>& text) {
     return text ? std::optional<QString>(rmText(*text)) : std::nullopt;
 }
-std::optional<double> rmDollars(const std::optional<Money>& m) {
-    return m ? std::optional<double>(m->dollars()) : std::nullopt;
-}
 QDateTime rmInstant(InstantMs at) {
     return QDateTime::fromMSecsSinceEpoch(at, Qt::LocalTime);
 }
@@ -27,36 +24,36 @@ std::optional<int> rmInt(const std::optional<std::int64_t>& v) {
 
 receipt::RevenueSummary toReceipt(const RevenueSummary& v) {
     receipt::RevenueSummary r;
-    r.grossSales = v.grossSales.dollars();
-    r.discounts = v.discounts.dollars();
-    r.netSales = v.netSales.dollars();
-    r.tax = v.tax.dollars();
-    r.surcharge = v.surcharge.dollars();
-    r.cashDiscount = v.cashDiscount.dollars();
-    r.tips = v.tips.dollars();
-    r.totalCollected = v.totalCollected.dollars();
-    r.giftCardSales = v.giftCardSales.dollars();
+    r.grossSales = v.grossSales;
+    r.discounts = v.discounts;
+    r.netSales = v.netSales;
+    r.tax = v.tax;
+    r.surcharge = v.surcharge;
+    r.cashDiscount = v.cashDiscount;
+    r.tips = v.tips;
+    r.totalCollected = v.totalCollected;
+    r.giftCardSales = v.giftCardSales;
     r.ticketCount = rmInt(v.ticketCount);
-    r.avgTicket = v.avgTicket.dollars();
-    r.refundsInPeriod = v.refundsInPeriod.dollars();
-    r.exchangeNetInPeriod = v.exchangeNetInPeriod.dollars();
-    r.netRevenue = v.netRevenue.dollars();
-    r.packageSales = v.packageSales.dollars();
-    r.packageRedeemedRevenue = v.packageRedeemedRevenue.dollars();
-    r.voucherRedeemedRevenue = v.voucherRedeemedRevenue.dollars();
-    r.pointsRedeemedValue = v.pointsRedeemedValue.dollars();
-    r.forfeitedDepositIncome = v.forfeitedDepositIncome.dollars();
+    r.avgTicket = v.avgTicket;
+    r.refundsInPeriod = v.refundsInPeriod;
+    r.exchangeNetInPeriod = v.exchangeNetInPeriod;
+    r.netRevenue = v.netRevenue;
+    r.packageSales = v.packageSales;
+    r.packageRedeemedRevenue = v.packageRedeemedRevenue;
+    r.voucherRedeemedRevenue = v.voucherRedeemedRevenue;
+    r.pointsRedeemedValue = v.pointsRedeemedValue;
+    r.forfeitedDepositIncome = v.forfeitedDepositIncome;
     r.vouchersSoldCount = rmInt(v.vouchersSoldCount);
-    r.vouchersSoldAmount = v.vouchersSoldAmount.dollars();
+    r.vouchersSoldAmount = v.vouchersSoldAmount;
     r.vouchersRedeemedCount = rmInt(v.vouchersRedeemedCount);
     r.vouchersRefundedCount = rmInt(v.vouchersRefundedCount);
-    r.vouchersRefundedAmount = v.vouchersRefundedAmount.dollars();
+    r.vouchersRefundedAmount = v.vouchersRefundedAmount;
     return r;
 }
 
 receipt::PaymentMethodRow toReceipt(const PaymentMethodRow& v) {
-    return {rmText(v.method),         rmInt(v.count),        v.amount.dollars(), v.fraction,
-            v.refundsAmount.dollars(), rmInt(v.refundsCount), v.netAmount.dollars()};
+    return {rmText(v.method), rmInt(v.count),        v.amount,   v.fraction,
+            v.refundsAmount,  rmInt(v.refundsCount), v.netAmount};
 }
 
 receipt::StaffEarningsRow toReceipt(const StaffEarningsRow& v) {
@@ -64,20 +61,20 @@ receipt::StaffEarningsRow toReceipt(const StaffEarningsRow& v) {
     r.staffId = v.staffId;
     r.staffName = rmText(v.staffName);
     r.services = rmInt(v.services);
-    r.revenue = v.revenue.dollars();
-    r.commission = v.commission.dollars();
-    r.tips = v.tips.dollars();
-    r.total = v.total.dollars();
-    r.salesCommission = v.salesCommission.dollars();
-    r.refundedCommission = v.refundedCommission.dollars();
-    r.productRevenue = v.productRevenue.dollars();
-    r.productCommission = v.productCommission.dollars();
-    r.productSalesCommission = v.productSalesCommission.dollars();
-    r.productRefundedCommission = v.productRefundedCommission.dollars();
-    r.packageRevenue = v.packageRevenue.dollars();
-    r.packageCommission = v.packageCommission.dollars();
-    r.packageSalesCommission = v.packageSalesCommission.dollars();
-    r.packageRefundedCommission = v.packageRefundedCommission.dollars();
+    r.revenue = v.revenue;
+    r.commission = v.commission;
+    r.tips = v.tips;
+    r.total = v.total;
+    r.salesCommission = v.salesCommission;
+    r.refundedCommission = v.refundedCommission;
+    r.productRevenue = v.productRevenue;
+    r.productCommission = v.productCommission;
+    r.productSalesCommission = v.productSalesCommission;
+    r.productRefundedCommission = v.productRefundedCommission;
+    r.packageRevenue = v.packageRevenue;
+    r.packageCommission = v.packageCommission;
+    r.packageSalesCommission = v.packageSalesCommission;
+    r.packageRefundedCommission = v.packageRefundedCommission;
     return r;
 }
 
@@ -91,18 +88,18 @@ receipt::StaffEarningsDetail toReceipt(const StaffEarningsDetail& v) {
         group.orderNumber = rmInt(g.orderNumber);
         group.saleDate = rmInstant(g.saleDate);
         for (const auto& l : g.lines)
-            group.lines.push_back({rmText(l.serviceName), l.price.dollars(), l.ratio, l.commissionRate,
-                                   l.commission.dollars(), l.commissionDiscount.dollars()});
-        group.tipShare = g.tipShare.dollars();
-        group.subtotal = g.subtotal.dollars();
+            group.lines.push_back(
+                {rmText(l.serviceName), l.price, l.ratio, l.commissionRate, l.commission, l.commissionDiscount});
+        group.tipShare = g.tipShare;
+        group.subtotal = g.subtotal;
         for (const auto& l : g.refundLines)
-            group.refundLines.push_back({rmText(l.serviceName), l.refundedAmount.dollars(), l.commissionRate, l.ratio,
-                                         l.reversedCommission.dollars(), rmInstant(l.refundedAt)});
+            group.refundLines.push_back({rmText(l.serviceName), l.refundedAmount, l.commissionRate, l.ratio,
+                                         l.reversedCommission, rmInstant(l.refundedAt)});
         r.groups.push_back(std::move(group));
     }
-    r.totalCommission = v.totalCommission.dollars();
-    r.totalTips = v.totalTips.dollars();
-    r.total = v.total.dollars();
+    r.totalCommission = v.totalCommission;
+    r.totalTips = v.totalTips;
+    r.total = v.total;
     return r;
 }
 
@@ -111,50 +108,41 @@ receipt::AttendanceRow toReceipt(const AttendanceRow& v) {
 }
 
 receipt::LaborCostRow toReceipt(const LaborCostRow& v) {
-    return {v.staffId,
-            rmText(v.staffName),
-            rmInt(v.minutes),
-            v.hourlyRate.dollars(),
-            v.timeCost.dollars(),
-            v.commission.dollars(),
-            v.totalCost.dollars(),
-            v.revenue.dollars(),
-            v.margin.dollars()};
+    return {v.staffId,    rmText(v.staffName), rmInt(v.minutes), v.hourlyRate, v.timeCost,
+            v.commission, v.totalCost,         v.revenue,        v.margin};
 }
 
 receipt::SalesDetail toReceipt(const SalesDetail& v) {
     receipt::SalesDetail r;
     for (const auto& s : v.services)
-        r.services.push_back({s.serviceId, rmText(s.name), rmInt(s.count), s.revenue.dollars(), s.fraction,
-                              s.inclAdjustments});
+        r.services.push_back({s.serviceId, rmText(s.name), rmInt(s.count), s.revenue, s.fraction, s.inclAdjustments});
     for (const auto& p : v.products)
-        r.products.push_back({p.productId, rmText(p.name), rmInt(p.qtySold), p.revenue.dollars(), rmDollars(p.cost),
-                              rmDollars(p.margin), p.marginRate, p.inclAdjustments});
+        r.products.push_back({p.productId, rmText(p.name), rmInt(p.qtySold), p.revenue, p.cost, p.margin, p.marginRate,
+                              p.inclAdjustments});
     for (const auto& c : v.categories)
-        r.categories.push_back({c.categoryId, rmText(c.name), rmText(c.type), rmInt(c.itemCount), c.revenue.dollars(),
-                                c.fraction, c.inclAdjustments});
+        r.categories.push_back({c.categoryId, rmText(c.name), rmText(c.type), rmInt(c.itemCount), c.revenue, c.fraction,
+                                c.inclAdjustments});
     r.productsMissingCost = rmInt(v.productsMissingCost);
     return r;
 }
 
 receipt::DiscountSummary toReceipt(const DiscountSummary& v) {
-    return {v.totalDiscount.dollars(), v.manualDiscount.dollars(), v.couponDiscount.dollars(), v.cashDiscount.dollars(),
-            rmInt(v.ticketsWithDiscount)};
+    return {v.totalDiscount, v.manualDiscount, v.couponDiscount, v.cashDiscount, rmInt(v.ticketsWithDiscount)};
 }
 
 receipt::GiftCardSummary toReceipt(const GiftCardSummary& v) {
     receipt::GiftCardSummary r;
-    r.issuedAmount = v.issuedAmount.dollars();
-    r.redeemedAmount = v.redeemedAmount.dollars();
-    r.adjustAmount = v.adjustAmount.dollars();
+    r.issuedAmount = v.issuedAmount;
+    r.redeemedAmount = v.redeemedAmount;
+    r.adjustAmount = v.adjustAmount;
     r.txnCount = rmInt(v.txnCount);
-    r.outstandingBalance = v.outstandingBalance.dollars();
+    r.outstandingBalance = v.outstandingBalance;
     r.activeCardCount = rmInt(v.activeCardCount);
     for (const auto& t : v.topCards)
-        r.topCards.push_back({t.id, rmText(t.code), t.currentBalance.dollars(), rmInt(t.periodTxnCount),
-                              t.periodNetChange.dollars(), t.isActive});
-    r.purchaseRefundedAmount = v.purchaseRefundedAmount.dollars();
-    r.promoBonusClawbackAmount = v.promoBonusClawbackAmount.dollars();
+        r.topCards.push_back(
+            {t.id, rmText(t.code), t.currentBalance, rmInt(t.periodTxnCount), t.periodNetChange, t.isActive});
+    r.purchaseRefundedAmount = v.purchaseRefundedAmount;
+    r.promoBonusClawbackAmount = v.promoBonusClawbackAmount;
     if (v.egift)
         r.egift = receipt::EgiftReportSummary{v.egift->redeemedCents, v.egift->returnedCents, v.egift->pendingCents,
                                               v.egift->failedCents, v.egift->paidOutCashCents};
@@ -162,14 +150,14 @@ receipt::GiftCardSummary toReceipt(const GiftCardSummary& v) {
 }
 
 receipt::LoyaltySummary toReceipt(const LoyaltySummary& v) {
-    return {rmInt(v.earnedPoints), rmInt(v.redeemedPoints), v.redeemedValue.dollars(), rmInt(v.activeMembers)};
+    return {rmInt(v.earnedPoints), rmInt(v.redeemedPoints), v.redeemedValue, rmInt(v.activeMembers)};
 }
 
 receipt::CustomerAnalytics toReceipt(const CustomerAnalytics& v) {
     auto rows = [](const std::vector<CustomerTopRow>& list) {
         std::vector<receipt::CustomerTopRow> out;
         for (const auto& r : list)
-            out.push_back({r.id, rmText(r.name), rmInt(r.visitCount), r.spend.dollars(),
+            out.push_back({r.id, rmText(r.name), rmInt(r.visitCount), r.spend,
                            r.lastVisitAt ? std::optional<QDateTime>(rmInstant(*r.lastVisitAt)) : std::nullopt});
         return out;
     };
@@ -195,10 +183,10 @@ receipt::ResourceUtilizationRow toReceipt(const ResourceUtilizationRow& v) {
 receipt::VoidedTicketsSummary toReceipt(const VoidedTicketsSummary& v) {
     receipt::VoidedTicketsSummary r;
     r.count = rmInt(v.count);
-    r.totalAmount = v.totalAmount.dollars();
+    r.totalAmount = v.totalAmount;
     for (const auto& t : v.tickets)
-        r.tickets.push_back({t.id, rmInt(t.orderNumber), rmInstant(t.voidedAt), t.amount.dollars(), rmText(t.reason),
-                             rmText(t.customerName)});
+        r.tickets.push_back(
+            {t.id, rmInt(t.orderNumber), rmInstant(t.voidedAt), t.amount, rmText(t.reason), rmText(t.customerName)});
     return r;
 }
 
@@ -210,14 +198,14 @@ receipt::SessionZReport toReceipt(const SessionZReport& v) {
     r.revenue = toReceipt(v.revenue);
     r.paymentMethods = toReceiptRows(v.paymentMethods);
     r.staffEarnings = toReceiptRows(v.staffEarnings);
-    r.startingFloat = rmDollars(v.startingFloat);
-    r.expectedCash = v.expectedCash.dollars();
-    r.countedCash = rmDollars(v.countedCash);
-    r.cashVariance = rmDollars(v.cashVariance);
-    r.cashPaidIn = v.cashPaidIn.dollars();
-    r.cashPaidOut = v.cashPaidOut.dollars();
+    r.startingFloat = v.startingFloat;
+    r.expectedCash = v.expectedCash;
+    r.countedCash = v.countedCash;
+    r.cashVariance = v.cashVariance;
+    r.cashPaidIn = v.cashPaidIn;
+    r.cashPaidOut = v.cashPaidOut;
     r.vouchersSoldCount = rmInt(v.vouchersSoldCount);
-    r.vouchersSoldAmount = v.vouchersSoldAmount.dollars();
+    r.vouchersSoldAmount = v.vouchersSoldAmount;
     r.vouchersRedeemedCount = rmInt(v.vouchersRedeemedCount);
     r.unbooked = {rmInt(v.unbooked.unbookedCardSalesCount), v.unbooked.unbookedCardSalesCents,
                   rmInt(v.unbooked.unbookedCardOtherCount)};

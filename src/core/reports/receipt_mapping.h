@@ -1,6 +1,6 @@
 #pragma once
 
-// The report figures as the receipt layouts take them (dollars and Qt text).
+// The report figures as the receipt layouts take them (Qt text and times; money stays in cents).
 
 #include "core/receipt/report_data.h"
 #include "core/reports/report_types.h"

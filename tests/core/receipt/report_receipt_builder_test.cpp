@@ -1,12 +1,15 @@
 #include "core/receipt/escpos_text_fixture.h"
-#include "core/receipt/receipt_ops_fixture.h"
 #include "core/receipt/receipt_encoder.h"
+#include "core/receipt/receipt_ops_fixture.h"
 #include "core/receipt/report_receipt_builder.h"
+#include "support/money_testing.h"
 
 #include <gtest/gtest.h>
 
 namespace glimmerpad::receipt {
 namespace {
+
+using test::usd;
 
 const QString kStore = "Lotus Nails";
 const QString kAddress = "12 Main St, Springfield, IL 62704";
@@ -25,23 +28,28 @@ ReceiptOps bodyOf(const ReceiptOps& ops, const QString& language = "en") {
 }
 
 TEST(ReportReceipt, QuietDayRevenueHasOnlyTheAlwaysPrintedRows) {
-    const RevenueSummary r{.grossSales = 480, .netSales = 480, .totalCollected = 480, .ticketCount = 9, .netRevenue = 480};
+    const RevenueSummary r{.grossSales = usd(480),
+                           .netSales = usd(480),
+                           .totalCollected = usd(480),
+                           .ticketCount = 9,
+                           .netRevenue = usd(480)};
     EXPECT_EQ(bodyOf(ReportReceiptBuilder::revenue(r, labels("en"), "03/05/2026", kStore, kAddress, kPhone)),
               (ReceiptOps{RowOp{"Gross sales", "$480.00"}, RowOp{"Net sales", "$480.00"}, RuleOp{},
                           RowOp{"Total collected", "$480.00", true}, RowOp{"NET REVENUE", "$480.00", true},
                           RowOp{"Tickets", "9"}}));
     RevenueSummary exchanged = r;
-    exchanged.exchangeNetInPeriod = -4;
+    exchanged.exchangeNetInPeriod = usd(-4);
     EXPECT_TRUE(test::describedOps(ReportReceiptBuilder::revenue(exchanged, labels("en"), "", kStore, kAddress, kPhone))
                     .contains(R"x(Row() "Exchange (net)" | "-$4.00")x"));
-    exchanged.exchangeNetInPeriod = 4;
+    exchanged.exchangeNetInPeriod = usd(4);
     EXPECT_TRUE(test::describedOps(ReportReceiptBuilder::revenue(exchanged, labels("en"), "", kStore, kAddress, kPhone))
                     .contains(R"x(Row() "Exchange (net)" | "+$4.00")x"));
 }
 
 TEST(ReportReceipt, PaymentsNameCustomTendersAndTotalTheNetAmounts) {
-    const std::vector<PaymentMethodRow> rows{{.method = "cash", .count = 4, .fraction = 0.6644, .netAmount = 100},
-                                             {.method = "custom:Venmo", .count = 1, .fraction = 0.3356, .netAmount = 50.5}};
+    const std::vector<PaymentMethodRow> rows{
+        {.method = "cash", .count = 4, .fraction = 0.6644, .netAmount = usd(100)},
+        {.method = "custom:Venmo", .count = 1, .fraction = 0.3356, .netAmount = usd(50.5)}};
     EXPECT_EQ(bodyOf(ReportReceiptBuilder::payments(rows, labels("en"), "03/05/2026", kStore, kAddress, kPhone)),
               (ReceiptOps{TableRowOp{{"Count", "Share", "Amount"}, true}, RuleOp{}, FeedOp{1},
                           TextOp{"Cash", ReceiptAlign::left, true}, TableRowOp{{"4", "66.4%", "$100.00"}}, FeedOp{1},
@@ -62,18 +70,24 @@ TEST(ReportReceipt, EmptySectionsSayNoData) {
 }
 
 TEST(ReportReceipt, SectionRowsReadAsTheyShould) {
-    const VoidedTicketsSummary voids{.count = 2,
-                                     .totalAmount = 65,
-                                     .tickets = {{.id = 17, .amount = 20},
-                                                 {.id = 18, .orderNumber = 1042, .amount = 45, .reason = "Duplicate",
-                                                  .customerName = "Ann Lee"}}};
+    const VoidedTicketsSummary voids{
+        .count = 2,
+        .totalAmount = usd(65),
+        .tickets = {
+            {.id = 17, .amount = usd(20)},
+            {.id = 18, .orderNumber = 1042, .amount = usd(45), .reason = "Duplicate", .customerName = "Ann Lee"}}};
     EXPECT_EQ(bodyOf(ReportReceiptBuilder::voids(voids, labels("en"), "", kStore, kAddress, kPhone)),
               (ReceiptOps{RowOp{"Ticket #17", "$20.00"}, RowOp{"Ticket #1042 Ann Lee", "$45.00"},
                           TextOp{"  Void Reason: Duplicate"}, RuleOp{}, RowOp{"Count", "2"}, RowOp{"TOTAL", "$65.00", true}}));
 
-    const std::vector<StaffEarningsRow> staff{
-        {.staffName = "Mia", .services = 3, .revenue = 200, .commission = 80, .tips = 30, .total = 112,
-         .productRevenue = 20, .productCommission = 2}};
+    const std::vector<StaffEarningsRow> staff{{.staffName = "Mia",
+                                               .services = 3,
+                                               .revenue = usd(200),
+                                               .commission = usd(80),
+                                               .tips = usd(30),
+                                               .total = usd(112),
+                                               .productRevenue = usd(20),
+                                               .productCommission = usd(2)}};
     EXPECT_EQ(bodyOf(ReportReceiptBuilder::staffEarnings(staff, labels("en"), "", kStore, kAddress, kPhone)),
               (ReceiptOps{TableRowOp{{"Revenue", "comm", "Tips", "TOTAL"}, true}, RuleOp{}, FeedOp{1},
                           TextOp{"Mia", ReceiptAlign::left, true}, TextOp{"  3 SERVICES"},
@@ -83,9 +97,10 @@ TEST(ReportReceipt, SectionRowsReadAsTheyShould) {
     EXPECT_EQ(bodyOf(ReportReceiptBuilder::attendance({{.staffName = "Mia", .totalMinutes = 135}, {.staffName = "Bo"}},
                                                       labels("en"), "", kStore, kAddress, kPhone)),
               (ReceiptOps{RowOp{"Mia", "2.25 h"}, RowOp{"Bo", "0.00 h"}, RuleOp{}, RowOp{"TOTAL", "2.25 h", true}}));
-    EXPECT_TRUE(test::describedOps(ReportReceiptBuilder::laborCost({{.staffName = "Mia", .minutes = 60, .totalCost = 15}}, labels("en"),
-                                                      "", kStore, kAddress, kPhone))
-                    .contains(R"(Table(right) "1h 0m" | "$0.00" | "$15.00")"));
+    EXPECT_TRUE(
+        test::describedOps(ReportReceiptBuilder::laborCost({{.staffName = "Mia", .minutes = 60, .totalCost = usd(15)}},
+                                                           labels("en"), "", kStore, kAddress, kPhone))
+            .contains(R"(Table(right) "1h 0m" | "$0.00" | "$15.00")"));
     EXPECT_EQ(bodyOf(ReportReceiptBuilder::appointments({.cancelRate = 0.125}, labels("en"), "", kStore, kAddress, kPhone)),
               (ReceiptOps{RowOp{"Scheduled", "0"}, RowOp{"Checked-in", "0"}, RowOp{"Completed", "0"},
                           RowOp{"Cancelled", "0"}, RowOp{"No-show", "0"}, RuleOp{}, RowOp{"TOTAL", "0", true},
@@ -93,8 +108,10 @@ TEST(ReportReceipt, SectionRowsReadAsTheyShould) {
 }
 
 TEST(ReportReceipt, CustomersAndGiftCardsChooseWhatToList) {
-    const CustomerAnalytics c{.newCount = 4, .returningCount = 9, .periodTop = {{.name = "Ann", .spend = 300}},
-                              .ltvTop = {{.name = "Bea", .spend = 4200}}};
+    const CustomerAnalytics c{.newCount = 4,
+                              .returningCount = 9,
+                              .periodTop = {{.name = "Ann", .spend = usd(300)}},
+                              .ltvTop = {{.name = "Bea", .spend = usd(4200)}}};
     for (const QString& tab : {QString("period"), QString()}) {
         const QStringList out = test::describedOps(ReportReceiptBuilder::customers(c, tab, labels("en"), "", kStore, kAddress, kPhone));
         EXPECT_TRUE(out.contains(R"(Text(left,bold) "TOP SPENDERS")"));
@@ -104,9 +121,9 @@ TEST(ReportReceipt, CustomersAndGiftCardsChooseWhatToList) {
     EXPECT_TRUE(ltv.contains(R"(Text(left,bold) "TOP LIFETIME VALUE")"));
     EXPECT_TRUE(ltv.contains(R"(Row() "Bea" | "$4,200.00")"));
 
-    GiftCardSummary g{.adjustAmount = 0, .egift = EgiftReportSummary{}};
+    GiftCardSummary g{.adjustAmount = usd(0), .egift = EgiftReportSummary{}};
     for (int i = 0; i < 10; ++i)
-        g.topCards.push_back({.code = QString("GC%1").arg(i), .currentBalance = 10.0 * i});
+        g.topCards.push_back({.code = QString("GC%1").arg(i), .currentBalance = usd(10.0 * i)});
     QStringList out = test::describedOps(ReportReceiptBuilder::giftCards(g, labels("en"), "", kStore, kAddress, kPhone));
     EXPECT_TRUE(out.contains(R"(Row() "Adjust" | "+$0.00")"));
     EXPECT_EQ(out.filter("GC").size(), 5);
@@ -124,31 +141,44 @@ QString printed(const ReceiptOps& ops) {
 }
 
 TEST(ReportReceipt, GoldenReportReceipts) {
-    const SalesDetail sales{.services = {{.name = "Gel Manicure", .count = 12, .revenue = 420},
-                                         {.name = "凝膠卸甲", .count = 5, .revenue = 75}},
-                            .products = {{.name = "Cuticle Oil", .qtySold = 3, .revenue = 36}}};
+    const SalesDetail sales{.services = {{.name = "Gel Manicure", .count = 12, .revenue = usd(420)},
+                                         {.name = "凝膠卸甲", .count = 5, .revenue = usd(75)}},
+                            .products = {{.name = "Cuticle Oil", .qtySold = 3, .revenue = usd(36)}}};
     test::expectGoldenReceipt("report_sales_detail_both",
                               printed(ReportReceiptBuilder::salesDetail(sales, labels("both"), "03/01/2026 - 03/05/2026",
                                                                         kStore, kAddress, kPhone)));
     const StaffEarningsDetail detail{
         .staffName = "Mia Chen",
-        .groups = {{.ticketId = 77, .saleDate = QDateTime(QDate(2026, 3, 5), QTime(14, 0)),
-                    .lines = {{.serviceName = "Gel Manicure", .commissionRate = 0.4, .commission = 14}},
-                    .tipShare = 6,
-                    .subtotal = 20,
-                    .refundLines = {{.serviceName = "Gel Manicure", .commissionRate = 0.4, .reversedCommission = 14}}},
-                   {.ticketId = 78, .orderNumber = 1043, .saleDate = QDateTime(QDate(2026, 3, 5), QTime(16, 0)),
-                    .lines = {{.serviceName = "Spa Pedicure", .commissionRate = 0.45, .commission = 20.25}},
-                    .subtotal = 20.25}},
-        .totalCommission = 20.25,
-        .totalTips = 6,
-        .total = 26.25};
+        .groups =
+            {{.ticketId = 77,
+              .saleDate = QDateTime(QDate(2026, 3, 5), QTime(14, 0)),
+              .lines = {{.serviceName = "Gel Manicure", .commissionRate = 0.4, .commission = usd(14)}},
+              .tipShare = usd(6),
+              .subtotal = usd(20),
+              .refundLines = {{.serviceName = "Gel Manicure", .commissionRate = 0.4, .reversedCommission = usd(14)}}},
+             {.ticketId = 78,
+              .orderNumber = 1043,
+              .saleDate = QDateTime(QDate(2026, 3, 5), QTime(16, 0)),
+              .lines = {{.serviceName = "Spa Pedicure", .commissionRate = 0.45, .commission = usd(20.25)}},
+              .subtotal = usd(20.25)}},
+        .totalCommission = usd(20.25),
+        .totalTips = usd(6),
+        .total = usd(26.25)};
     test::expectGoldenReceipt("report_staff_earnings_detail_en",
                               printed(ReportReceiptBuilder::staffEarningsDetail(detail, labels("en"), "03/05/2026", kStore,
                                                                                 kAddress, kPhone)));
-    const RevenueSummary revenue{.grossSales = 1250, .discounts = 35, .netSales = 1215, .tax = 96.42, .tips = 180,
-                                 .totalCollected = 1489.92, .ticketCount = 31, .refundsInPeriod = 20, .netRevenue = 1469.92,
-                                 .forfeitedDepositIncome = 25, .vouchersSoldCount = 3, .vouchersSoldAmount = 150};
+    const RevenueSummary revenue{.grossSales = usd(1250),
+                                 .discounts = usd(35),
+                                 .netSales = usd(1215),
+                                 .tax = usd(96.42),
+                                 .tips = usd(180),
+                                 .totalCollected = usd(1489.92),
+                                 .ticketCount = 31,
+                                 .refundsInPeriod = usd(20),
+                                 .netRevenue = usd(1469.92),
+                                 .forfeitedDepositIncome = usd(25),
+                                 .vouchersSoldCount = 3,
+                                 .vouchersSoldAmount = usd(150)};
     test::expectGoldenReceipt("report_revenue_zh",
                               printed(ReportReceiptBuilder::revenue(revenue, labels("zh"), "03/05/2026", kStore, kAddress, kPhone)));
 }

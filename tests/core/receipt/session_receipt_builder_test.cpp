@@ -1,49 +1,61 @@
 #include "core/receipt/escpos_text_fixture.h"
-#include "core/receipt/receipt_ops_fixture.h"
 #include "core/receipt/receipt_encoder.h"
 #include "core/receipt/receipt_method_labels.h"
+#include "core/receipt/receipt_ops_fixture.h"
 #include "core/receipt/session_receipt_builder.h"
+#include "support/money_testing.h"
 
 #include <gtest/gtest.h>
 
 namespace glimmerpad::receipt {
 namespace {
 
+using test::usd;
+
 // A closed session of a busy day, as the cash session routes will hand it over.
 SessionZReport closedDay() {
     SessionZReport z;
     z.openedAt = QDateTime(QDate(2026, 3, 5), QTime(9, 0));
     z.closedAt = QDateTime(QDate(2026, 3, 5), QTime(19, 30));
-    z.revenue = RevenueSummary{.grossSales = 1250.00,
-                               .discounts = 35.00,
-                               .netSales = 1215.00,
-                               .tax = 96.42,
-                               .surcharge = 4.50,
-                               .cashDiscount = 6.00,
-                               .tips = 180.00,
-                               .totalCollected = 1489.92,
-                               .giftCardSales = 100.00,
-                               .refundsInPeriod = 20.00,
-                               .exchangeNetInPeriod = -12.50,
-                               .netRevenue = 1457.42,
-                               .packageSales = 300.00,
-                               .packageRedeemedRevenue = 90.00,
-                               .voucherRedeemedRevenue = 45.00};
-    z.paymentMethods = {PaymentMethodRow{.method = "credit_card", .count = 21, .amount = 1010.00, .netAmount = 990.00},
-                        PaymentMethodRow{.method = "cash", .count = 9, .amount = 420.42, .netAmount = 420.42},
-                        PaymentMethodRow{.method = "custom:Venmo", .count = 2, .amount = 79.50, .netAmount = 79.50}};
-    z.staffEarnings = {StaffEarningsRow{.staffName = "Mia Chen", .revenue = 640.00, .commission = 256.00, .tips = 95.00,
-                                        .total = 351.00, .productRevenue = 40.00, .productCommission = 4.00},
-                       StaffEarningsRow{.staffName = "陳美玲", .revenue = 575.00, .commission = 230.00, .tips = 85.00,
-                                        .total = 315.00}};
-    z.startingFloat = 200.00;
-    z.expectedCash = 598.92;
-    z.countedCash = 595.00;
-    z.cashVariance = -3.92;
-    z.cashPaidIn = 50.00;
-    z.cashPaidOut = 30.00;
+    z.revenue = RevenueSummary{.grossSales = usd(1250.00),
+                               .discounts = usd(35.00),
+                               .netSales = usd(1215.00),
+                               .tax = usd(96.42),
+                               .surcharge = usd(4.50),
+                               .cashDiscount = usd(6.00),
+                               .tips = usd(180.00),
+                               .totalCollected = usd(1489.92),
+                               .giftCardSales = usd(100.00),
+                               .refundsInPeriod = usd(20.00),
+                               .exchangeNetInPeriod = usd(-12.50),
+                               .netRevenue = usd(1457.42),
+                               .packageSales = usd(300.00),
+                               .packageRedeemedRevenue = usd(90.00),
+                               .voucherRedeemedRevenue = usd(45.00)};
+    z.paymentMethods = {
+        PaymentMethodRow{.method = "credit_card", .count = 21, .amount = usd(1010.00), .netAmount = usd(990.00)},
+        PaymentMethodRow{.method = "cash", .count = 9, .amount = usd(420.42), .netAmount = usd(420.42)},
+        PaymentMethodRow{.method = "custom:Venmo", .count = 2, .amount = usd(79.50), .netAmount = usd(79.50)}};
+    z.staffEarnings = {StaffEarningsRow{.staffName = "Mia Chen",
+                                        .revenue = usd(640.00),
+                                        .commission = usd(256.00),
+                                        .tips = usd(95.00),
+                                        .total = usd(351.00),
+                                        .productRevenue = usd(40.00),
+                                        .productCommission = usd(4.00)},
+                       StaffEarningsRow{.staffName = "陳美玲",
+                                        .revenue = usd(575.00),
+                                        .commission = usd(230.00),
+                                        .tips = usd(85.00),
+                                        .total = usd(315.00)}};
+    z.startingFloat = usd(200.00);
+    z.expectedCash = usd(598.92);
+    z.countedCash = usd(595.00);
+    z.cashVariance = usd(-3.92);
+    z.cashPaidIn = usd(50.00);
+    z.cashPaidOut = usd(30.00);
     z.vouchersSoldCount = 3;
-    z.vouchersSoldAmount = 150.00;
+    z.vouchersSoldAmount = usd(150.00);
     z.vouchersRedeemedCount = 1;
     z.unbooked = UnbookedCardTotals{2, 4500, 1};
     return z;
@@ -75,9 +87,9 @@ TEST(SessionReceipt, OpenSessionWithoutCountShowsNoCloseCountOrVariance) {
 
 TEST(SessionReceipt, FiguresPrintWithTheirSigns) {
     SessionZReport z = closedDay();
-    z.revenue.discounts = 0;
-    z.revenue.cashDiscount = 0;
-    z.revenue.tax = 0;
+    z.revenue.discounts = usd(0);
+    z.revenue.cashDiscount = usd(0);
+    z.revenue.tax = usd(0);
     const QStringList r = test::rowTexts(build(z, "en", false));
     for (const char* expected : {"Discounts = -$0.00", "Cash Discount = -$0.00", "Tax = $0.00",
                                  "Exchange Net (period) = -$12.50", "Refunds (period) = -$20.00",
@@ -87,13 +99,13 @@ TEST(SessionReceipt, FiguresPrintWithTheirSigns) {
                                  "Total Sales = $1,399.50", "Total Collected = $1,489.92"})
         EXPECT_TRUE(r.contains(QString::fromUtf8(expected))) << expected << "\n" << r.join("\n").toStdString();
 
-    z.revenue.exchangeNetInPeriod = 3;
+    z.revenue.exchangeNetInPeriod = usd(3);
     EXPECT_TRUE(test::rowTexts(build(z, "en", false)).contains("Exchange Net (period) = +$3.00"));
-    z.revenue.exchangeNetInPeriod = 0;
+    z.revenue.exchangeNetInPeriod = usd(0);
     const QStringList refundsOnly = test::rowTexts(build(z, "en", false));
     EXPECT_TRUE(refundsOnly.filter("Exchange").isEmpty());
     EXPECT_TRUE(refundsOnly.contains("Net Revenue = $1,457.42"));
-    z.revenue.refundsInPeriod = 0;
+    z.revenue.refundsInPeriod = usd(0);
     EXPECT_TRUE(test::rowTexts(build(z, "en", false)).filter("Net Revenue").isEmpty());
 }
 
