@@ -18,7 +18,7 @@ QString money(Money amount);
 QString minus(Money amount);         // "-" + money: the amount is a magnitude
 QString signedMoney(Money amount);   // "+$3.00" above zero, "-$12.50" below
 QString count(long long n);
-QString countAndMoney(long long n, Money amount);   // "3 · $150.00"
+QString countAndMoney(long long n, Money amount);     // "3 · $150.00"
 bool nonZero(Money amount);
 QString pct0(double fraction);                      // 0.4 → "40%"
 QString pct1(double fraction);                      // 0.425 → "42.5%"
