@@ -16,6 +16,7 @@
 
 using namespace glimmerpad::models;
 using namespace glimmerpad::utils;
+using glimmerpad::Money;
 
 TEST(Contact, PhonesWithOddInput) {
     const struct {
@@ -120,7 +121,7 @@ TEST(Customer, ReadsWritesAndDisplays) {
                  bare.guestIndex);
     EXPECT_TRUE(bare.allergyNotes.isEmpty());
     EXPECT_FALSE(bare.isBlacklisted || bare.isGuest);
-    EXPECT_EQ(bare.storeCredit, 0);
+    EXPECT_EQ(bare.storeCredit, Money::zero());
     EXPECT_EQ(bare.toJson().dump(), R"({"id":3,"name":"ann lee","phone":null,"email":null,"alertNotes":null,)"
                                      R"("allergyNotes":[],"isBlacklisted":false,"birthday":null,"storeCredit":0.0})");
 
@@ -131,6 +132,9 @@ TEST(Customer, ReadsWritesAndDisplays) {
         "birthday": "1990-05-17T00:00:00.000Z", "storeCredit": 12.5, "isGuest": true, "guestIndex": 2})");
     const CustomerDto c = CustomerDto::fromJson(full);
     EXPECT_EQ(CustomerDto::fromJson(c.toJson()), c) << "what toJson writes reads back the same";
+    EXPECT_EQ(c.storeCredit, Money::fromCents(1250));
+    EXPECT_EQ(c.toJson()["storeCredit"].dump(), "12.5");
+    EXPECT_EQ(c.toJson()["tier"]["minSpend"].dump(), "500.0");
     EXPECT_EQ(c.toJson()["birthday"], "1990-05-17T00:00:00.000Z");
     const CustomerUiModel ui = CustomerUiModel::fromDto(c);
     EXPECT_TRUE(ui.isVip);
@@ -156,6 +160,7 @@ TEST(Customer, ReadsWritesAndDisplays) {
                             R"({"id": 4, "name": "Bo", "allergyNotes": [1]})",
                             R"({"id": 4, "name": "Bo", "birthday": "17/05/1990"})",
                             R"({"id": 4, "name": "Bo", "isBlacklisted": "false"})",
+                            R"({"id": 4, "name": "Bo", "storeCredit": -1e300})",
                             R"({"id": 4.0, "name": "Bo"})", R"({"id": 4})"}) {
         EXPECT_THROW(CustomerDto::fromJson(Json::parse(bad)), JsonDecodeError) << bad;
     }
@@ -201,20 +206,20 @@ TEST(Checkout, TenderMethodsAndPaymentEntries) {
 
     PaymentEntry cash;
     cash.method = "cash";
-    cash.amount = 15.50;
-    cash.tendered = 20.0;
+    cash.amount = Money::fromCents(1550);
+    cash.tendered = Money::fromCents(2000);
     cash.egiftLookupId = QString("kept-on-device");
     EXPECT_EQ(cash.toJson().dump(), R"({"method":"cash","amount":15.5,"tendered":20.0})");
     PaymentEntry card;
     card.method = "credit_card";
-    card.amount = 30.0;
+    card.amount = Money::fromCents(3000);
     card.unbookedChargeId = 88;
     EXPECT_EQ(card.toJson().dump(), R"({"method":"credit_card","amount":30.0,"unbookedChargeId":88})");
     PaymentEntry all;
     all.method = "gift_card";
-    all.amount = 5;
+    all.amount = Money::fromCents(500);
     all.code = QString("GC1");
-    all.tendered = 6.0;
+    all.tendered = Money::fromCents(600);
     all.card = Json{{"last4", "4242"}};
     all.customerPackageId = 3;
     all.egiftDeductionId = 4;
@@ -224,11 +229,11 @@ TEST(Checkout, TenderMethodsAndPaymentEntries) {
     CheckoutServiceLine line;
     line.key = "ts:4";
     line.name = "Cut";
-    line.price = 30;
+    line.price = Money::fromCents(3000);
     line.staffId = 2;
     line.serviceId = 9;
-    const CheckoutServiceLine quoted = line.withPrice(27.5);
-    EXPECT_EQ(quoted.price, 27.5);
+    const CheckoutServiceLine quoted = line.withPrice(Money::fromCents(2750));
+    EXPECT_EQ(quoted.price, Money::fromCents(2750));
     EXPECT_EQ(quoted.key, "ts:4");
     EXPECT_EQ(quoted.staffId, 2);
 }
@@ -244,6 +249,7 @@ TEST(Checkout, RefundPayoutPreview) {
     EXPECT_EQ(p->customMethods, (std::vector<QString>{"custom:Venmo"}));
     EXPECT_THROW(preview(R"({"methods": "cash"})"), JsonDecodeError);
     EXPECT_THROW(preview(R"({"moneyTotal": "12"})"), JsonDecodeError);
+    EXPECT_THROW(preview(R"({"moneyTotal": 1e300})"), JsonDecodeError);
     EXPECT_FALSE(RefundPayoutPreview::offered(preview(R"({"moneyTotal": 0.004})")).has_value());
     EXPECT_TRUE(RefundPayoutPreview::offered(preview(R"({"moneyTotal": 0.005})")).has_value());
     EXPECT_FALSE(RefundPayoutPreview::offered(preview(R"({})")).has_value());

@@ -43,7 +43,7 @@ TEST(TicketDecode, MinimalTicketHasEmptyOptionalLists) {
     EXPECT_EQ(t.ticket.createdAt, QDateTime(QDate(2025, 3, 5), QTime(10, 0), Qt::LocalTime));
     EXPECT_TRUE(t.products.empty() && t.giftCards.empty() && t.packages.empty() && t.vouchers.empty() &&
                 t.refunds.empty() && t.exchanges.empty() && t.egift.empty());
-    EXPECT_EQ(t.refundedTotal, 0);
+    EXPECT_EQ(t.refundedTotal, glimmerpad::Money::zero());
     EXPECT_FALSE(t.ticket.taxExempt);
     EXPECT_FALSE(t.showLineOwners);
     EXPECT_FALSE(t.ticket.sessionId.has_value());
@@ -56,6 +56,9 @@ TEST(TicketDecode, RefusesMalformedTickets) {
     Json badService = base;
     badService["services"] = Json::array({serviceLineJson(1, "in_service")});
     badService["services"][0]["price"] = "45.00";
+    Json overpricedService = base;
+    overpricedService["services"] = Json::array({serviceLineJson(1, "in_service")});
+    overpricedService["services"][0]["price"] = -9.3e16;
     Json badAssignment = base;
     badAssignment["services"] = Json::array({serviceLineJson(1, "in_service")});
     badAssignment["services"][0]["assignments"][0].erase("ratio");
@@ -93,11 +96,13 @@ TEST(TicketDecode, RefusesMalformedTickets) {
         {"voidReason as number", with(base, "voidReason", 3), "voidReason"},
         {"subtotal as text", with(base, "subtotal", "45"), "subtotal"},
         {"tip as text", with(base, "tip", "5"), "tip"},
+        {"tip beyond any amount of cents", with(base, "tip", 1e300), "tip"},
         {"pointsEarned beyond range", with(base, "pointsEarned", 1e300), "pointsEarned"},
         {"customers not a list", with(base, "customers", Json::object()), "customers"},
         {"customer element not an object", with(base, "customers", Json::array({1})), "customers[0]"},
         {"customer tier lacks members", badCustomerTier, "customers[0].tier.minSpend"},
         {"service price as text", badService, "services[0].price"},
+        {"service price beyond any amount of cents", overpricedService, "services[0].price"},
         {"assignment without ratio", badAssignment, "services[0].assignments[0].ratio"},
         {"payment without paidAt", unpaidPayment, "payments[0].paidAt"},
         {"payment paidAt not a date", badPaidAt, "payments[0].paidAt"},
@@ -133,13 +138,13 @@ TEST(TicketDecode, CoercesAsTheReadingRulesSay) {
     EXPECT_EQ(t.ticket.pointsEarned, -7);
     EXPECT_EQ(t.ticket.depositKeptCents, 1500);
     EXPECT_EQ(t.packages.at(0).type, "sessions");
-    EXPECT_EQ(t.packages.at(0).price, 0);
+    EXPECT_EQ(t.packages.at(0).price, glimmerpad::Money::zero());
     EXPECT_EQ(t.packages.at(0).name, "");
     EXPECT_EQ(t.giftCards.at(0).type, "issue");
     const auto& a = t.services.at(0).assignments.at(0);
     EXPECT_EQ(a.commissionType, "percent");
     EXPECT_EQ(a.commissionRate, 0);
-    EXPECT_EQ(a.commissionFlat, 0);
+    EXPECT_EQ(a.commissionFlat, glimmerpad::Money::zero());
     EXPECT_EQ(t.egift.at(0).maskedRef, "");
     EXPECT_EQ(t.egift.at(0).amountCents, 2500);
     EXPECT_FALSE(t.egift.at(0).cardStarted);
@@ -247,8 +252,9 @@ TEST(TicketQueries, RefundStates) {
         Json remaining;
         bool full, partial;
     } cases[] = {
-        {"completed", 0, 10.0, false, false},     {"completed", 5, 0.0009, true, false},
-        {"completed", 5, 0.002, false, true},     {"completed", 5, nullptr, false, false},
+        {"completed", 0, 10.0, false, false},     {"completed", 5, 0.0, true, false},
+        {"completed", 5, 0.0009, true, false},    {"completed", 5, 0.01, false, true},
+        {"completed", 5, nullptr, false, false},
         {"voided", 5, 0.0, false, false},         {"voided", 5, 3.0, false, true},
         {"completed", 5, -1.0, true, false},
     };
@@ -375,16 +381,20 @@ TEST(TicketQueries, PackageGroupsAndReplyReaders) {
 
     EXPECT_TRUE(parseCustomTotals(Json::object()).empty());
     const auto totals = parseCustomTotals(Json::parse(R"([{"method": "custom:Venmo", "total": 12.5},
-                                                          {"method": 3, "total": 1}, 7, {"method": "custom:X"}])"));
-    EXPECT_EQ(totals, (std::vector<CustomTotal>{{12.5, "custom:Venmo"}}));
+                                                          {"method": 3, "total": 1}, 7, {"method": "custom:X"},
+                                                          {"method": "custom:Y", "total": 1e300}])"));
+    EXPECT_EQ(totals, (std::vector<CustomTotal>{{glimmerpad::Money::fromCents(1250), "custom:Venmo"}}));
 
     EXPECT_FALSE(ReversalCardSale::fromJson(Json::array()).has_value());
     const auto sale = ReversalCardSale::fromJson(Json::parse(R"({"merchantOrderNo": "M1", "remaining": 20})"));
     ASSERT_TRUE(sale.has_value());
-    EXPECT_EQ(sale->remaining, 20);
+    EXPECT_EQ(sale->remaining, glimmerpad::Money::fromCents(2000));
     EXPECT_FALSE(sale->last4.has_value());
     EXPECT_THROW(ReversalCardSale::fromJson(Json::parse(R"({"remaining": 20})")), JsonDecodeError);
     EXPECT_THROW(RefundAllocationPreviewEntry::fromJson(Json::parse(R"({"method": "cash", "amount": "5"})")),
                  JsonDecodeError);
-    EXPECT_EQ(RefundAllocationPreviewEntry::fromJson(Json::parse(R"({"method": "cash", "amount": 5})")).amount, 5);
+    EXPECT_EQ(RefundAllocationPreviewEntry::fromJson(Json::parse(R"({"method": "cash", "amount": 5})")).amount,
+              glimmerpad::Money::fromCents(500));
+    EXPECT_THROW(RefundAllocationPreviewEntry::fromJson(Json::parse(R"({"method": "cash", "amount": 1e300})")),
+                 JsonDecodeError);
 }

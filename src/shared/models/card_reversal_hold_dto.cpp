@@ -14,7 +14,7 @@ CardReversalHoldDto CardReversalHoldDto::fromJson(const Json& object) {
     if (const Json* at = json::member(object, "acquiredAt"); at && at->is_string())
         h.acquiredAt = parseIsoDateTime(at->get<std::string>());
     h.origMerchantOrderNo = json::optText(object, "origMerchantOrderNo").value_or(QString());
-    h.amount = json::optDecimal(object, "amount").value_or(0);
+    h.amount = json::optMoney(object, "amount").value_or(Money::zero());
     h.stale = json::flag(object, "stale");
     return h;
 }

@@ -20,7 +20,7 @@ struct CardReversalHoldDto {
     QString deviceId;
     std::optional<QDateTime> acquiredAt; // none when absent or unreadable
     QString origMerchantOrderNo;
-    double amount = 0;  // dollars
+    Money amount;
     bool stale = false; // old enough for a manager to clear
 
     static CardReversalHoldDto fromJson(const Json& object);

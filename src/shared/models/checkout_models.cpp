@@ -63,19 +63,19 @@ bool isCustomTender(const QString& method) { return method.startsWith(kCustomPre
 
 QString customTenderMethod(const QString& name) { return kCustomPrefix + name; }
 
-CheckoutServiceLine CheckoutServiceLine::withPrice(double newPrice) const {
+CheckoutServiceLine CheckoutServiceLine::withPrice(Money newPrice) const {
     CheckoutServiceLine copy = *this;
     copy.price = newPrice;
     return copy;
 }
 
-CheckoutProductLine CheckoutProductLine::withPrice(double newPrice) const {
+CheckoutProductLine CheckoutProductLine::withPrice(Money newPrice) const {
     CheckoutProductLine copy = *this;
     copy.price = newPrice;
     return copy;
 }
 
-CheckoutPackageLine CheckoutPackageLine::withPrice(double newPrice) const {
+CheckoutPackageLine CheckoutPackageLine::withPrice(Money newPrice) const {
     CheckoutPackageLine copy = *this;
     copy.price = newPrice;
     return copy;
@@ -84,7 +84,7 @@ CheckoutPackageLine CheckoutPackageLine::withPrice(double newPrice) const {
 Json PaymentEntry::toJson() const {
     Json out = Json::object();
     out["method"] = method.toStdString();
-    out["amount"] = amount;
+    out["amount"] = amount.dollars();
     if (code) {
         out["code"] = code->toStdString();
     }
@@ -95,7 +95,7 @@ Json PaymentEntry::toJson() const {
         out["customerPackageId"] = *customerPackageId;
     }
     if (tendered) {
-        out["tendered"] = *tendered;
+        out["tendered"] = tendered->dollars();
     }
     if (egiftDeductionId) {
         out["egiftDeductionId"] = *egiftDeductionId;
@@ -111,7 +111,7 @@ std::optional<RefundPayoutPreview> RefundPayoutPreview::fromJson(const Json& val
         return std::nullopt;
     }
     RefundPayoutPreview p;
-    p.moneyTotal = Money::fromDollarsChecked(json::optDecimal(value, "moneyTotal").value_or(0.0));
+    p.moneyTotal = json::optMoney(value, "moneyTotal").value_or(Money::zero());
     auto readTexts = [&](const char* key, bool customOnly) {
         std::vector<QString> out;
         const Json* list = json::member(value, key);

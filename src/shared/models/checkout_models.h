@@ -31,76 +31,76 @@ struct CheckoutServiceLine {
     QString name;
     QString staffName;
     QString staffInitials;
-    double price = 0;
+    Money price;
     std::optional<std::int64_t> staffId;
     double commissionRate = 0;
     QString commissionType = QStringLiteral("percent");
-    double commissionFlat = 0;
-    std::optional<double> redemptionBase;
+    Money commissionFlat;
+    std::optional<Money> redemptionBase;
     std::optional<std::int64_t> customerPackageId;
-    std::optional<double> preRedeemPrice;
+    std::optional<Money> preRedeemPrice;
     std::optional<QString> packageName;
     std::optional<std::int64_t> voucherId;
     std::optional<QString> voucherCode;
     std::optional<QString> voucherName;
-    std::optional<double> voucherRedemptionValue;
+    std::optional<Money> voucherRedemptionValue;
     std::int64_t serviceId = 0;
     QString origin; // "svc" from the cart, "ts" from a stored ticket
     std::optional<std::int64_t> ticketLineId;
     bool isNew = false;
-    std::optional<double> customPrice;
+    std::optional<Money> customPrice;
     bool hasUnansweredWrite = false;
 
-    CheckoutServiceLine withPrice(double newPrice) const;
+    CheckoutServiceLine withPrice(Money newPrice) const;
 };
 
 struct CheckoutProductLine {
     QString key;
     QString name;
-    double price = 0;
+    Money price;
     std::int64_t quantity = 0;
     std::optional<std::int64_t> staffId;
     std::optional<QString> staffName;
     std::optional<QString> staffInitials;
     double commissionRate = 0;
     QString commissionType = QStringLiteral("percent");
-    double commissionFlat = 0;
+    Money commissionFlat;
     std::optional<std::int64_t> productId;
     std::optional<std::int64_t> ticketLineId;
     bool isNew = false;
-    std::optional<double> customPrice;
+    std::optional<Money> customPrice;
 
-    CheckoutProductLine withPrice(double newPrice) const;
+    CheckoutProductLine withPrice(Money newPrice) const;
 };
 
 struct CheckoutPackageLine {
     QString key;
     QString name;
-    double price = 0;
+    Money price;
     QString packageType;
     std::optional<std::int64_t> staffId;
     std::optional<QString> staffName;
     std::optional<QString> staffInitials;
     QString commissionType = QStringLiteral("percent");
     double commissionRate = 0;
-    double commissionFlat = 0;
+    Money commissionFlat;
     std::optional<std::int64_t> newPackageId;
     std::optional<std::int64_t> ticketLineId;
     std::int64_t packageId = 0;
 
-    CheckoutPackageLine withPrice(double newPrice) const;
+    CheckoutPackageLine withPrice(Money newPrice) const;
 };
 
 struct CheckoutGiftCardLine {
     QString key;
     QString code;
-    double amount = 0;
+    Money amount;
 };
 
 struct CheckoutVoucherLine {
     QString code;
     QString name;
-    double price = 0;
+    Money price;
     std::optional<std::int64_t> ticketLineId;
     std::optional<std::int64_t> newPackageId;
 };
@@ -117,9 +117,9 @@ struct CheckoutLines {
 // One tender of a checkout.
 struct PaymentEntry {
     QString method;
-    double amount = 0;
+    Money amount;
     std::optional<QString> code;
-    std::optional<double> tendered;
+    std::optional<Money> tendered;
     std::optional<Json> card;
     std::optional<std::int64_t> customerPackageId;
     std::optional<std::int64_t> egiftDeductionId;
@@ -140,7 +140,8 @@ struct RefundPayoutPreview {
     bool cardAvailable = false;
     std::vector<QString> customMethods;
 
-    // None when the value is not an object; a mistyped list or total raises JsonDecodeError.
+    // None when the value is not an object; a mistyped list or total, or a total no amount of cents
+    // holds, raises JsonDecodeError.
     static std::optional<RefundPayoutPreview> fromJson(const Json& value);
     // The preview when it moves at least a cent, otherwise none.
     static std::optional<RefundPayoutPreview> offered(const std::optional<RefundPayoutPreview>& preview);

@@ -23,7 +23,7 @@ MembershipTierDto MembershipTierDto::fromJson(const Json& object) {
     MembershipTierDto t;
     t.id = json::integer(object, "id");
     t.name = json::text(object, "name");
-    t.minSpend = json::decimal(object, "minSpend");
+    t.minSpend = json::money(object, "minSpend");
     t.discountRate = json::decimal(object, "discountRate");
     t.colorHex = json::text(object, "colorHex");
     t.iconName = json::text(object, "iconName");
@@ -34,7 +34,7 @@ Json MembershipTierDto::toJson() const {
     Json out = Json::object();
     out["id"] = id;
     out["name"] = name.toStdString();
-    out["minSpend"] = minSpend;
+    out["minSpend"] = minSpend.dollars();
     out["discountRate"] = discountRate;
     out["colorHex"] = colorHex.toStdString();
     out["iconName"] = iconName.toStdString();
@@ -54,7 +54,7 @@ CustomerDto CustomerDto::fromJson(const Json& object) {
     c.tags = json::optTextList(object, "tags");
     c.tier = json::optObject<MembershipTierDto>(object, "tier");
     c.birthday = json::optDateTime(object, "birthday");
-    c.storeCredit = json::optDecimal(object, "storeCredit").value_or(0.0);
+    c.storeCredit = json::optMoney(object, "storeCredit").value_or(Money::zero());
     c.isGuest = json::boolean(object, "isGuest");
     c.guestIndex = json::optWhole(object, "guestIndex");
     return c;
@@ -76,7 +76,7 @@ Json CustomerDto::toJson() const {
         out["tier"] = tier->toJson();
     }
     out["birthday"] = birthday ? Json(formatIsoDateTime(*birthday).toStdString()) : Json(nullptr);
-    out["storeCredit"] = storeCredit;
+    out["storeCredit"] = storeCredit.dollars();
     if (isGuest) {
         out["isGuest"] = true;
     }

@@ -15,7 +15,7 @@ namespace glimmerpad::models {
 struct MembershipTierDto {
     std::int64_t id = 0;
     QString name;
-    double minSpend = 0;
+    Money minSpend;
     double discountRate = 0;
     QString colorHex;
     QString iconName;
@@ -37,7 +37,7 @@ struct CustomerDto {
     std::optional<QStringList> tags; // absent stays absent, not empty
     std::optional<MembershipTierDto> tier;
     std::optional<QDateTime> birthday;
-    double storeCredit = 0;
+    Money storeCredit;
     bool isGuest = false;
     std::optional<std::int64_t> guestIndex;
 

@@ -182,6 +182,14 @@ double readDecimal(const Json& v, const char* key) {
     return v.get<double>();
 }
 
+Money readMoney(const Json& v, const char* key) {
+    const auto cents = Money::fromDollars(readDecimal(v, key));
+    if (!cents) {
+        fail(key, "is not an amount of money");
+    }
+    return *cents;
+}
+
 QString readText(const Json& v, const char* key) {
     if (!v.is_string()) {
         fail(key, "must be a text");
@@ -228,6 +236,12 @@ std::optional<double> optDecimal(const Json& object, const char* key) {
     return v ? std::optional(readDecimal(*v, key)) : std::nullopt;
 }
 double decimal(const Json& object, const char* key) { return readDecimal(required(object, key), key); }
+
+std::optional<Money> optMoney(const Json& object, const char* key) {
+    const Json* v = member(object, key);
+    return v ? std::optional(readMoney(*v, key)) : std::nullopt;
+}
+Money money(const Json& object, const char* key) { return readMoney(required(object, key), key); }
 
 std::optional<QString> optText(const Json& object, const char* key) {
     const Json* v = member(object, key);

@@ -4,11 +4,15 @@
 //  integer      a JSON integer; 12.0 or any other kind fails
 //  whole number any JSON number, truncated toward zero
 //  decimal      any JSON number, as a double
+//  money        any JSON number of dollars, as whole cents rounded half away from zero; a figure that
+//               does not fit in 64-bit cents fails
 //  text         a JSON string
 //  flag         true only for the JSON literal true; never fails
 //  boolean      a JSON boolean, false when absent; another kind fails
 //  date-time    ISO 8601 text; without a zone designator it is local time
 // Every failure is a JsonDecodeError naming the member path; nothing partial is returned.
+
+#include "core/utils/money.h"
 
 #include <QDateTime>
 #include <QString>
@@ -72,6 +76,9 @@ std::int64_t whole(const Json& object, const char* key);
 
 std::optional<double> optDecimal(const Json& object, const char* key);
 double decimal(const Json& object, const char* key);
+
+std::optional<Money> optMoney(const Json& object, const char* key);
+Money money(const Json& object, const char* key);
 
 std::optional<QString> optText(const Json& object, const char* key);
 QString text(const Json& object, const char* key);

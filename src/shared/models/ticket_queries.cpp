@@ -90,7 +90,11 @@ std::vector<CustomTotal> parseCustomTotals(const Json& value) {
         if (method == element.end() || !method->is_string() || total == element.end() || !total->is_number()) {
             continue;
         }
-        out.push_back({total->get<double>(), QString::fromStdString(method->get<std::string>())});
+        const auto amount = Money::fromDollars(total->get<double>());
+        if (!amount) {
+            continue;
+        }
+        out.push_back({*amount, QString::fromStdString(method->get<std::string>())});
     }
     return out;
 }
@@ -101,14 +105,14 @@ std::optional<ReversalCardSale> ReversalCardSale::fromJson(const Json& value) {
     }
     ReversalCardSale s;
     s.merchantOrderNo = json::text(value, "merchantOrderNo");
-    s.remaining = json::decimal(value, "remaining");
+    s.remaining = json::money(value, "remaining");
     s.last4 = json::optText(value, "last4");
     return s;
 }
 
 RefundAllocationPreviewEntry RefundAllocationPreviewEntry::fromJson(const Json& object) {
     json::requireObject(object, "allocation entry");
-    return {json::text(object, "method"), json::decimal(object, "amount")};
+    return {json::text(object, "method"), json::money(object, "amount")};
 }
 
 } // namespace glimmerpad::models

@@ -27,18 +27,19 @@ std::vector<std::vector<TicketPackageDto>> groupSoldPackages(const std::vector<T
 
 // One total paid out through a store payment type.
 struct CustomTotal {
-    double amount = 0;
+    Money amount;
     QString method;
     bool operator==(const CustomTotal&) const = default;
 };
 
-// The readable elements of a "customTotals" list; anything else is skipped. Never fails.
+// The readable elements of a "customTotals" list; anything else, a total no amount of cents holds
+// among it, is skipped. Never fails.
 std::vector<CustomTotal> parseCustomTotals(const Json& value);
 
 // One card sale that a reversal may still reverse.
 struct ReversalCardSale {
     QString merchantOrderNo;
-    double remaining = 0;
+    Money remaining;
     std::optional<QString> last4;
 
     // None when the value is not an object; a missing or mistyped required member raises JsonDecodeError.
@@ -48,7 +49,7 @@ struct ReversalCardSale {
 // One line of a refund's planned allocation.
 struct RefundAllocationPreviewEntry {
     QString method;
-    double amount = 0;
+    Money amount;
 
     static RefundAllocationPreviewEntry fromJson(const Json& object);
 };

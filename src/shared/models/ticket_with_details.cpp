@@ -36,7 +36,7 @@ TicketSplitLink TicketSplitLink::fromJson(const Json& o) {
     s.guestIndex = optWhole(o, "guestIndex");
     s.customerName = optText(o, "customerName");
     s.isGuest = boolean(o, "isGuest");
-    s.total = optDecimal(o, "total").value_or(0.0);
+    s.total = optMoney(o, "total").value_or(Money::zero());
     return s;
 }
 
@@ -53,13 +53,13 @@ TicketDto TicketDto::fromJson(const Json& o) {
     t.mergedIntoTicketId = optInteger(o, "mergedIntoTicketId");
     t.mergedIntoOrderNumber = optInteger(o, "mergedIntoOrderNumber");
     t.taxExempt = flag(o, "taxExempt");
-    t.tip = optDecimal(o, "tip").value_or(0.0);
-    t.total = optDecimal(o, "total").value_or(0.0);
+    t.tip = optMoney(o, "tip").value_or(Money::zero());
+    t.total = optMoney(o, "total").value_or(Money::zero());
     t.pointsEarned = optWhole(o, "pointsEarned");
     t.pointsRedeemed = optWhole(o, "pointsRedeemed");
-    t.pointsValue = optDecimal(o, "pointsValue");
-    t.giftCardSubtotal = optDecimal(o, "giftCardSubtotal");
-    t.packageSubtotal = optDecimal(o, "packageSubtotal");
+    t.pointsValue = optMoney(o, "pointsValue");
+    t.giftCardSubtotal = optMoney(o, "giftCardSubtotal");
+    t.packageSubtotal = optMoney(o, "packageSubtotal");
     t.notes = optText(o, "notes");
     t.appointmentId = optWhole(o, "appointmentId");
     t.partyGuests = list<TicketPartyGuest>(o, "partyGuests");
@@ -69,15 +69,15 @@ TicketDto TicketDto::fromJson(const Json& o) {
     t.splitFromOrderNumber = optWhole(o, "splitFromOrderNumber");
     t.splitTickets = list<TicketSplitLink>(o, "splitTickets");
     t.depositKeptCents = optWhole(o, "depositKeptCents");
-    t.refundableRemaining = optDecimal(o, "refundableRemaining");
-    t.displayAmount = optDecimal(o, "displayAmount");
-    t.displaySubtotal = optDecimal(o, "displaySubtotal");
-    t.packageCredit = optDecimal(o, "packageCredit");
-    t.summaryTax = optDecimal(o, "summaryTax");
-    t.summaryDiscount = optDecimal(o, "summaryDiscount");
-    t.summarySurcharge = optDecimal(o, "summarySurcharge");
-    t.summaryCashDiscount = optDecimal(o, "summaryCashDiscount");
-    t.summaryTip = optDecimal(o, "summaryTip");
+    t.refundableRemaining = optMoney(o, "refundableRemaining");
+    t.displayAmount = optMoney(o, "displayAmount");
+    t.displaySubtotal = optMoney(o, "displaySubtotal");
+    t.packageCredit = optMoney(o, "packageCredit");
+    t.summaryTax = optMoney(o, "summaryTax");
+    t.summaryDiscount = optMoney(o, "summaryDiscount");
+    t.summarySurcharge = optMoney(o, "summarySurcharge");
+    t.summaryCashDiscount = optMoney(o, "summaryCashDiscount");
+    t.summaryTip = optMoney(o, "summaryTip");
 
     checkText(o, "deviceId");
     checkOptText(o, "voidReason");
@@ -104,7 +104,7 @@ StaffAssignmentDto StaffAssignmentDto::fromJson(const Json& o) {
     a.ratio = decimal(o, "ratio");
     a.commissionType = textOr(o, "commissionType", "percent");
     a.commissionRate = optDecimal(o, "commissionRate").value_or(0.0);
-    a.commissionFlat = optDecimal(o, "commissionFlat").value_or(0.0);
+    a.commissionFlat = optMoney(o, "commissionFlat").value_or(Money::zero());
     return a;
 }
 
@@ -114,7 +114,7 @@ TicketServiceDto TicketServiceDto::fromJson(const Json& o) {
     s.id = integer(o, "id");
     s.serviceId = integer(o, "serviceId");
     s.serviceName = text(o, "serviceName");
-    s.price = decimal(o, "price");
+    s.price = money(o, "price");
     s.status = text(o, "status");
     s.startedAt = optDateTime(o, "startedAt");
     s.completedAt = optDateTime(o, "completedAt");
@@ -125,12 +125,12 @@ TicketServiceDto TicketServiceDto::fromJson(const Json& o) {
     s.resourceId = optInteger(o, "resourceId");
     s.resourceName = optText(o, "resourceName");
     s.customerPackageId = optInteger(o, "customerPackageId");
-    s.preRedeemPrice = optDecimal(o, "preRedeemPrice");
+    s.preRedeemPrice = optMoney(o, "preRedeemPrice");
     s.packageName = optText(o, "packageName");
     s.voucherId = optWhole(o, "voucherId");
     s.voucherCode = optText(o, "voucherCode");
     s.voucherName = optText(o, "voucherName");
-    s.voucherRedemptionValue = optDecimal(o, "voucherRedemptionValue");
+    s.voucherRedemptionValue = optMoney(o, "voucherRedemptionValue");
     s.startOffsetMin = optWhole(o, "startOffsetMin");
     s.durationOverrideMin = optWhole(o, "durationOverrideMin");
     s.priceType = optText(o, "priceType");
@@ -144,9 +144,9 @@ PaymentDto PaymentDto::fromJson(const Json& o) {
     PaymentDto p;
     p.id = integer(o, "id");
     p.method = text(o, "method");
-    p.amount = decimal(o, "amount");
-    p.tenderedAmount = optDecimal(o, "tenderedAmount");
-    p.adjustment = optDecimal(o, "adjustment").value_or(0.0);
+    p.amount = money(o, "amount");
+    p.tenderedAmount = optMoney(o, "tenderedAmount");
+    p.adjustment = optMoney(o, "adjustment").value_or(Money::zero());
     p.egiftDeductionId = optWhole(o, "egiftDeductionId");
     checkDateTime(o, "paidAt");
     return p;
@@ -158,14 +158,14 @@ TicketProductLine TicketProductLine::fromJson(const Json& o) {
     p.id = integer(o, "id");
     p.productId = integer(o, "productId");
     p.name = text(o, "name");
-    p.price = decimal(o, "price");
+    p.price = money(o, "price");
     p.quantity = whole(o, "quantity");
     p.sellerStaffId = optInteger(o, "sellerStaffId");
     p.sellerName = optText(o, "sellerName");
     p.commissionType = textOr(o, "commissionType", "percent");
     p.commissionRate = optDecimal(o, "commissionRate").value_or(0.0);
-    p.commissionFlat = optDecimal(o, "commissionFlat").value_or(0.0);
-    p.tax = optDecimal(o, "tax");
+    p.commissionFlat = optMoney(o, "commissionFlat").value_or(Money::zero());
+    p.tax = optMoney(o, "tax");
     return p;
 }
 
@@ -174,9 +174,9 @@ TicketGiftCardDto TicketGiftCardDto::fromJson(const Json& o) {
     TicketGiftCardDto g;
     g.id = integer(o, "id");
     g.code = text(o, "code");
-    g.amount = decimal(o, "amount");
+    g.amount = money(o, "amount");
     g.type = textOr(o, "type", "issue");
-    g.promoBonus = optDecimal(o, "promoBonus").value_or(0.0);
+    g.promoBonus = optMoney(o, "promoBonus").value_or(Money::zero());
     return g;
 }
 
@@ -187,10 +187,10 @@ TicketPackageDto TicketPackageDto::fromJson(const Json& o) {
     p.packageId = integer(o, "packageId");
     p.name = textOr(o, "name", "");
     p.type = textOr(o, "type", "sessions");
-    p.price = optDecimal(o, "price").value_or(0.0);
+    p.price = optMoney(o, "price").value_or(Money::zero());
     p.nameAlt = optText(o, "nameAlt");
     p.totalSessions = optWhole(o, "totalSessions");
-    p.faceValue = optDecimal(o, "faceValue");
+    p.faceValue = optMoney(o, "faceValue");
     p.sellerStaffId = optInteger(o, "sellerStaffId");
     p.sellerName = optText(o, "sellerName");
     checkOptNumber(o, "tax");
@@ -204,7 +204,7 @@ TicketVoucherDto TicketVoucherDto::fromJson(const Json& o) {
     v.code = text(o, "code");
     v.packageId = integer(o, "packageId");
     v.name = textOr(o, "name", "");
-    v.price = optDecimal(o, "price").value_or(0.0);
+    v.price = optMoney(o, "price").value_or(Money::zero());
     v.sellerStaffId = optInteger(o, "sellerStaffId");
     v.sellerName = optText(o, "sellerName");
     v.presentedBy = optText(o, "presentedBy");
@@ -319,9 +319,9 @@ TicketWithDetails TicketWithDetails::fromJson(const Json& o) {
     t.packages = list<TicketPackageDto>(o, "packages");
     t.vouchers = list<TicketVoucherDto>(o, "vouchers");
     t.refunds = list<RefundDto>(o, "refunds");
-    t.refundedTotal = optDecimal(o, "refundedTotal").value_or(0.0);
+    t.refundedTotal = optMoney(o, "refundedTotal").value_or(Money::zero());
     t.exchanges = list<ExchangeDto>(o, "exchanges");
-    t.exchangedNet = optDecimal(o, "exchangedNet").value_or(0.0);
+    t.exchangedNet = optMoney(o, "exchangedNet").value_or(Money::zero());
     t.showLineOwners = flag(o, "showLineOwners");
     t.packageSaleVoid = optText(o, "packageSaleVoid");
     t.egift = list<TicketEgiftDto>(o, "egift");
@@ -377,11 +377,14 @@ bool TicketWithDetails::canCheckout() const {
 }
 
 bool TicketWithDetails::isFullyRefunded() const {
-    return isPaid() && refundedTotal > 0 && ticket.refundableRemaining && *ticket.refundableRemaining <= 0.001;
+    // The remaining figure is whole cents: a paid ticket with nothing left to refund is refunded.
+    return isPaid() && refundedTotal.isPositive() && ticket.refundableRemaining &&
+           !ticket.refundableRemaining->isPositive();
 }
 
 bool TicketWithDetails::isPartiallyRefunded() const {
-    return refundedTotal > 0 && ticket.refundableRemaining && *ticket.refundableRemaining > 0.001;
+    // A cent left to refund is enough.
+    return refundedTotal.isPositive() && ticket.refundableRemaining && ticket.refundableRemaining->isPositive();
 }
 
 QSet<Id> TicketWithDetails::refundedServiceIds() const {

@@ -34,7 +34,7 @@ struct TicketSplitLink {
     std::optional<std::int64_t> guestIndex;
     std::optional<QString> customerName;
     bool isGuest = false;
-    double total = 0;
+    Money total;
 
     static TicketSplitLink fromJson(const Json& object);
 };
@@ -51,13 +51,13 @@ struct TicketDto {
     std::optional<Id> mergedIntoTicketId;
     std::optional<std::int64_t> mergedIntoOrderNumber;
     bool taxExempt = false;
-    double tip = 0;
-    double total = 0;
+    Money tip;
+    Money total;
     std::optional<std::int64_t> pointsEarned;
     std::optional<std::int64_t> pointsRedeemed;
-    std::optional<double> pointsValue;
-    std::optional<double> giftCardSubtotal;
-    std::optional<double> packageSubtotal;
+    std::optional<Money> pointsValue;
+    std::optional<Money> giftCardSubtotal;
+    std::optional<Money> packageSubtotal;
     std::optional<QString> notes;
     std::optional<Id> appointmentId;
     std::vector<TicketPartyGuest> partyGuests;
@@ -67,15 +67,15 @@ struct TicketDto {
     std::optional<std::int64_t> splitFromOrderNumber;
     std::vector<TicketSplitLink> splitTickets;
     std::optional<std::int64_t> depositKeptCents;
-    std::optional<double> refundableRemaining;
-    std::optional<double> displayAmount;
-    std::optional<double> displaySubtotal;
-    std::optional<double> packageCredit;
-    std::optional<double> summaryTax;
-    std::optional<double> summaryDiscount;
-    std::optional<double> summarySurcharge;
-    std::optional<double> summaryCashDiscount;
-    std::optional<double> summaryTip;
+    std::optional<Money> refundableRemaining;
+    std::optional<Money> displayAmount;
+    std::optional<Money> displaySubtotal;
+    std::optional<Money> packageCredit;
+    std::optional<Money> summaryTax;
+    std::optional<Money> summaryDiscount;
+    std::optional<Money> summarySurcharge;
+    std::optional<Money> summaryCashDiscount;
+    std::optional<Money> summaryTip;
 
     static TicketDto fromJson(const Json& object);
 
@@ -92,7 +92,7 @@ struct StaffAssignmentDto {
     double ratio = 0;
     QString commissionType;
     double commissionRate = 0;
-    double commissionFlat = 0;
+    Money commissionFlat;
 
     static StaffAssignmentDto fromJson(const Json& object);
 };
@@ -102,7 +102,7 @@ struct TicketServiceDto {
     Id id = 0;
     Id serviceId = 0;
     QString serviceName;
-    double price = 0;
+    Money price;
     QString status;
     std::optional<QDateTime> startedAt;
     std::optional<QDateTime> completedAt;
@@ -113,12 +113,12 @@ struct TicketServiceDto {
     std::optional<Id> resourceId;
     std::optional<QString> resourceName;
     std::optional<Id> customerPackageId;
-    std::optional<double> preRedeemPrice;
+    std::optional<Money> preRedeemPrice;
     std::optional<QString> packageName;
     std::optional<Id> voucherId;
     std::optional<QString> voucherCode;
     std::optional<QString> voucherName;
-    std::optional<double> voucherRedemptionValue;
+    std::optional<Money> voucherRedemptionValue;
     std::optional<std::int64_t> startOffsetMin;
     std::optional<std::int64_t> durationOverrideMin;
     std::optional<QString> priceType;
@@ -136,9 +136,9 @@ struct TicketServiceDto {
 struct PaymentDto {
     Id id = 0;
     QString method;
-    double amount = 0;
-    std::optional<double> tenderedAmount;
-    double adjustment = 0;
+    Money amount;
+    std::optional<Money> tenderedAmount;
+    Money adjustment;
     std::optional<Id> egiftDeductionId;
 
     static PaymentDto fromJson(const Json& object);
@@ -149,14 +149,14 @@ struct TicketProductLine {
     Id id = 0;
     Id productId = 0;
     QString name;
-    double price = 0;
+    Money price;
     std::int64_t quantity = 0;
     std::optional<Id> sellerStaffId;
     std::optional<QString> sellerName;
     QString commissionType;
     double commissionRate = 0;
-    double commissionFlat = 0;
-    std::optional<double> tax;
+    Money commissionFlat;
+    std::optional<Money> tax;
 
     static TicketProductLine fromJson(const Json& object);
 };
@@ -165,9 +165,9 @@ struct TicketProductLine {
 struct TicketGiftCardDto {
     Id id = 0;
     QString code;
-    double amount = 0;
+    Money amount;
     QString type;
-    double promoBonus = 0;
+    Money promoBonus;
 
     static TicketGiftCardDto fromJson(const Json& object);
 };
@@ -178,10 +178,10 @@ struct TicketPackageDto {
     Id packageId = 0;
     QString name;
     QString type; // sessions, value, period
-    double price = 0;
+    Money price;
     std::optional<QString> nameAlt;
     std::optional<std::int64_t> totalSessions;
-    std::optional<double> faceValue;
+    std::optional<Money> faceValue;
     std::optional<Id> sellerStaffId;
     std::optional<QString> sellerName;
 
@@ -197,7 +197,7 @@ struct TicketVoucherDto {
     QString code;
     Id packageId = 0;
     QString name;
-    double price = 0;
+    Money price;
     std::optional<Id> sellerStaffId;
     std::optional<QString> sellerName;
     std::optional<QString> presentedBy;
@@ -308,9 +308,9 @@ struct TicketWithDetails {
     std::vector<TicketPackageDto> packages;
     std::vector<TicketVoucherDto> vouchers;
     std::vector<RefundDto> refunds;
-    double refundedTotal = 0;
+    Money refundedTotal;
     std::vector<ExchangeDto> exchanges;
-    double exchangedNet = 0;
+    Money exchangedNet;
     bool showLineOwners = false;
     std::optional<QString> packageSaleVoid;
     std::vector<TicketEgiftDto> egift;

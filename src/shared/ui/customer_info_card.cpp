@@ -77,7 +77,7 @@ void CustomerInfoCardModel::showSample() {
     c.name = QStringLiteral("Ann Lee <b>Park</b>");
     c.tags = QStringList{QStringLiteral("VIP")};
     c.allergyNotes = {QStringLiteral("Latex")};
-    c.tier = models::MembershipTierDto{1, QStringLiteral("Gold"), 0, 0, QStringLiteral("#C9A96E"), QString()};
+    c.tier = models::MembershipTierDto{1, QStringLiteral("Gold"), Money::zero(), 0, QStringLiteral("#C9A96E"), QString()};
     c.birthday = QDateTime(QDate(1990, 5, 14), QTime(0, 0));
     ++generation_;
     customer_ = c;

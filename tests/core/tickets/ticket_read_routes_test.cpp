@@ -111,14 +111,14 @@ TEST(TicketReadRoutes, EveryFixtureDecodesAsTheClientReadsIt) {
     EXPECT_EQ(t.services[0].assignments[0].staffName, QStringLiteral("Grace"));
     // The staff member's own settings under the default staff-rate mode.
     EXPECT_EQ(t.services[0].assignments[0].commissionType, QStringLiteral("flat"));
-    EXPECT_DOUBLE_EQ(t.services[0].assignments[0].commissionFlat, 5.0);
+    EXPECT_EQ(t.services[0].assignments[0].commissionFlat, Money::fromCents(500));
     EXPECT_EQ(t.payments.at(1).method, QStringLiteral("stored_value"));
-    EXPECT_DOUBLE_EQ(t.giftCards.at(0).promoBonus, 5.0);
+    EXPECT_EQ(t.giftCards.at(0).promoBonus, Money::fromCents(500));
     EXPECT_EQ(t.products.at(0).sellerName, QStringLiteral("Linus"));
     EXPECT_EQ(t.refunds.size(), 1u);
     EXPECT_EQ(t.exchanges.size(), 1u);
     EXPECT_EQ(t.egift.size(), 1u);
-    EXPECT_DOUBLE_EQ(t.refundedTotal, 10.0);
+    EXPECT_EQ(t.refundedTotal, Money::fromCents(1000));
     EXPECT_FALSE(t.ticket.taxExempt);
     EXPECT_FALSE(full.body.contains("taxExempt"));
 }

@@ -459,7 +459,7 @@ TEST_F(DemoInvariants, EveryTicketReadsThroughTheTicketAggregate) {
         ASSERT_NO_THROW(read = glimmerpad::models::TicketWithDetails::fromJson(ticketJson(db(), t)));
         EXPECT_EQ(read.isPaid(), t.status == "completed");
         EXPECT_EQ(read.isVoided(), t.status == "voided");
-        EXPECT_EQ(cents(read.ticket.total), cents(t.total));
+        EXPECT_EQ(read.ticket.total.cents(), cents(t.total));
         ASSERT_EQ(read.customers.size(), 1u);
         ASSERT_FALSE(read.services.empty());
         for (const auto& line : read.services) {
@@ -474,9 +474,9 @@ TEST_F(DemoInvariants, EveryTicketReadsThroughTheTicketAggregate) {
         if (read.isPaid()) {
             std::int64_t sale = 0;
             for (const auto& p : read.payments)
-                if (p.amount > 0)
-                    sale += cents(p.amount);
-            EXPECT_EQ(sale, cents(read.ticket.total));
+                if (p.amount.isPositive())
+                    sale += p.amount.cents();
+            EXPECT_EQ(sale, read.ticket.total.cents());
             for (const auto id : read.refundedServiceIds())
                 EXPECT_TRUE(
                     std::any_of(read.services.begin(), read.services.end(), [&](const auto& s) { return s.id == id; }));
