@@ -110,16 +110,39 @@ TEST(AmountNumpad, NotifiesOnlyRealChangesExceptQuickAmounts) {
     EXPECT_EQ(changed.count(), 0);
     vm.key(QStringLiteral("5"));
     ASSERT_EQ(changed.count(), 1);
-    EXPECT_DOUBLE_EQ(changed.last().at(0).toDouble(), 0.05);
+    EXPECT_EQ(changed.last().at(0).toLongLong(), 5) << "whole cents";
     vm.quickAmount(20);
     vm.quickAmount(20);
     EXPECT_EQ(changed.count(), 3) << "a quick amount equal to the value still tells the caller";
+    EXPECT_EQ(changed.last().at(0).toLongLong(), 2000);
     EXPECT_EQ(vm.text(), QStringLiteral("20.00"));
     vm.key(QStringLiteral("C"));
     EXPECT_EQ(vm.amountText(), QStringLiteral("$0"));
     EXPECT_TRUE(vm.submit());
     ASSERT_EQ(submitted.count(), 1);
-    EXPECT_DOUBLE_EQ(submitted.last().at(0).toDouble(), 0.0) << "nothing typed confirms 0";
+    EXPECT_EQ(submitted.last().at(0).toLongLong(), 0) << "nothing typed confirms 0";
+}
+
+TEST(AmountNumpad, AnswersWholeCentsAndRefusesWhatNoAmountHolds) {
+    AmountNumpadViewModel vm;
+    QSignalSpy submitted(&vm, &AmountNumpadViewModel::submitted);
+    for (const char* k : {"1", "2", "3", "4"})
+        vm.key(QString::fromLatin1(k));
+    EXPECT_EQ(vm.cents(), 1234);
+    ASSERT_TRUE(vm.submit());
+    EXPECT_EQ(submitted.last().at(0).toLongLong(), 1234);
+
+    AmountNumpadViewModel plain;
+    plain.setAllowDecimal(false);
+    QSignalSpy edited(&plain, &AmountNumpadViewModel::valueEdited);
+    for (int i = 0; i < 17; ++i)
+        plain.key(QStringLiteral("9"));
+    EXPECT_EQ(plain.text(), QStringLiteral("99999999999999999"));
+    EXPECT_EQ(edited.count(), 16) << "the seventeenth nine is more dollars than cents can count";
+    EXPECT_FALSE(plain.okEnabled());
+    EXPECT_FALSE(plain.submit());
+    plain.key(QStringLiteral("⌫"));
+    EXPECT_TRUE(plain.okEnabled());
 }
 
 TEST(AmountNumpad, ChangeDueLineAndCallerGate) {

@@ -176,7 +176,7 @@ TEST_F(Kit, NumpadDialogAnswersTheAmountOrNothing) {
     QTest::qWait(50);
     const QVariantList answers = s.harness.root()->property("answers").toList();
     ASSERT_EQ(answers.size(), 2);
-    EXPECT_DOUBLE_EQ(answers.at(0).toDouble(), 12.53);
+    EXPECT_EQ(answers.at(0).toLongLong(), 1253) << "whole cents";
     EXPECT_EQ(answers.at(1).toString(), QStringLiteral("none"));
 }
 

@@ -4,7 +4,8 @@ import Glimmerpad
 
 // The amount keypad: title, subtitle, the amount, an optional change line, optional quick
 // amounts, the maximum warning, the 4 x 3 key grid, and Cancel / OK. The entry rules live in
-// its view-model.
+// its view-model. It answers whole cents: a double carries them exactly where QML's 32-bit int
+// would not.
 Rectangle {
     id: pad
     objectName: "amountNumpad"
@@ -14,13 +15,13 @@ Rectangle {
     property bool showChange: false
     property alias vm: keypad
     signal cancelled()
-    signal submitted(real value)
-    signal valueEdited(real value)
+    signal submitted(double cents)
+    signal valueEdited(double cents)
 
     AmountNumpadViewModel {
         id: keypad
-        onSubmitted: value => pad.submitted(value)
-        onValueEdited: value => pad.valueEdited(value)
+        onSubmitted: cents => pad.submitted(cents)
+        onValueEdited: cents => pad.valueEdited(cents)
     }
 
     implicitWidth: Ui.w(380)

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import Glimmerpad
 
 // The keypad as a dialog that a tap outside closes: `open(title, options)` shows it;
-// `finished(value)` answers the confirmed number, or undefined when it was closed without one.
-// Options: allowDecimal (true), initial, maxValue, prefix ("$"), subtitle, suffix ("").
+// `finished(cents)` answers the confirmed amount in whole cents, or undefined when it was closed
+// without one. Options, in dollars as shown: allowDecimal (true), initial, maxValue, prefix ("$"),
+// subtitle, suffix ("").
 Popup {
     id: dialog
     objectName: "amountNumpadDialog"
@@ -40,7 +41,7 @@ Popup {
     contentItem: AmountNumpad {
         id: pad
         onCancelled: dialog.close()
-        onSubmitted: value => { dialog.answered = true; dialog.close(); dialog.finished(value) }
+        onSubmitted: cents => { dialog.answered = true; dialog.close(); dialog.finished(cents) }
     }
     onClosed: if (!answered) finished(undefined)
 }

@@ -16,6 +16,12 @@ std::optional<double> optionalNumber(const QVariant& v) {
     return ok ? std::optional<double>(d) : std::nullopt;
 }
 
+// A configured dollar figure (maximum, change due) in cents; none when absent or not an amount.
+std::optional<Money> optionalMoney(const QVariant& v) {
+    const auto d = optionalNumber(v);
+    return d ? Money::fromDollars(*d) : std::nullopt;
+}
+
 } // namespace
 
 AmountNumpadViewModel::AmountNumpadViewModel(QObject* parent) : QObject(parent) {
@@ -29,6 +35,10 @@ const AmountEntry& AmountNumpadViewModel::entry() const {
         entry_ = AmountEntry::fromValue(optionalNumber(initial_), allowDecimal_);
     return *entry_;
 }
+
+std::optional<Money> AmountNumpadViewModel::entered() const { return Money::fromDollars(entry().value()); }
+
+qint64 AmountNumpadViewModel::cents() const { return entered().value_or(Money::zero()).cents(); }
 
 // The entry starts from the configuration at its first use; configuration that arrives before
 // any key was pressed still counts (QML sets properties one at a time).
@@ -100,13 +110,10 @@ QString AmountNumpadViewModel::amountText() const {
 }
 
 bool AmountNumpadViewModel::overMax() const {
-    const auto max = optionalNumber(maxValue_);
-    if (!max)
-        return false;
     // Compared in cents: the maximum itself may be confirmed.
-    const auto entered = Money::fromDollars(entry().value());
-    const auto limit = Money::fromDollars(*max);
-    return entered && limit && *entered > *limit;
+    const auto limit = optionalMoney(maxValue_);
+    const auto amount = entered();
+    return limit && amount && *amount > *limit;
 }
 
 QString AmountNumpadViewModel::maxWarning() const {
@@ -122,20 +129,20 @@ QString AmountNumpadViewModel::changeDueText() const {
 }
 
 bool AmountNumpadViewModel::changePositive() const {
-    const auto due = optionalNumber(changeDue_);
-    return due && *due > 0;
+    const auto due = optionalMoney(changeDue_);
+    return due && due->isPositive();
 }
 
 template <class Change>
 void AmountNumpadViewModel::edit(Change change, bool always) {
-    const double before = entry().value();
+    const auto before = entered();
     change(*entry_);
     touched_ = true;
     emit entryChanged();
-    const double after = entry_->value();
-    if (!always && after == before)
+    const auto after = entered();
+    if (!after || (!always && after == before))
         return;
-    emit valueEdited(after);
+    emit valueEdited(after->cents());
 }
 
 void AmountNumpadViewModel::key(const QString& label) {
@@ -165,7 +172,7 @@ void AmountNumpadViewModel::reset() {
 bool AmountNumpadViewModel::submit() {
     if (!okEnabled())
         return false;
-    emit submitted(entry().value());
+    emit submitted(entered()->cents());
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/money.h"
 #include "shared/ui/amount_entry.h"
 
 #include <QObject>
@@ -11,7 +12,8 @@
 namespace glimmerpad {
 
 // The state of one amount keypad dialog: its entry, the maximum check and the OK gate. The
-// dialog (AmountNumpad.qml) binds to it and forwards key taps.
+// dialog (AmountNumpad.qml) binds to it and forwards key taps. Its configuration is in dollars as
+// the screens show them; what it answers is whole cents (a count typed on it comes back × 100).
 class AmountNumpadViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -28,7 +30,8 @@ class AmountNumpadViewModel : public QObject {
     // What the dialog shows.
     Q_PROPERTY(QString text READ text NOTIFY entryChanged)
     Q_PROPERTY(QString amountText READ amountText NOTIFY entryChanged)
-    Q_PROPERTY(double value READ value NOTIFY entryChanged)
+    // The entry in whole cents (0 when nothing is typed).
+    Q_PROPERTY(qint64 cents READ cents NOTIFY entryChanged)
     Q_PROPERTY(bool overMax READ overMax NOTIFY entryChanged)
     Q_PROPERTY(QString maxWarning READ maxWarning NOTIFY entryChanged)
     Q_PROPERTY(bool okEnabled READ okEnabled NOTIFY entryChanged)
@@ -59,10 +62,11 @@ public:
 
     QString text() const { return entry().text(); }
     QString amountText() const;
-    double value() const { return entry().value(); }
+    qint64 cents() const;
     bool overMax() const;
     QString maxWarning() const;
-    bool okEnabled() const { return confirmEnabled_ && !overMax(); }
+    // Off while the entry is over the maximum or more than any amount of cents holds.
+    bool okEnabled() const { return confirmEnabled_ && entered() && !overMax(); }
     QString changeDueText() const;
     bool changePositive() const;
     QStringList quickAmountLabels() const;
@@ -75,17 +79,19 @@ public:
     Q_INVOKABLE void quickAmountAt(int index);
     // Starts a fresh entry from the configuration (a dialog opened again).
     Q_INVOKABLE void reset();
-    // OK: reports the entered value (0 when nothing was typed) unless OK is disabled.
+    // OK: reports the entered cents (0 when nothing was typed) unless OK is disabled.
     Q_INVOKABLE bool submit();
 
 signals:
     void configChanged();
     void entryChanged();
-    void valueEdited(double value);  // the on-changed callback
-    void submitted(double value);    // the on-submit callback
+    void valueEdited(qint64 cents);  // the on-changed callback
+    void submitted(qint64 cents);    // the on-submit callback
 
 private:
     const AmountEntry& entry() const;
+    // The entry read into cents once; none when no amount of cents holds it.
+    std::optional<Money> entered() const;
     void resetEntryIfUntouched();
     template <class Change>
     void edit(Change change, bool always);
