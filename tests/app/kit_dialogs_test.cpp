@@ -67,12 +67,12 @@ TEST_F(KitDialogsScreen, RetryQuestionAnswersTheStaffChoice) {
 
 TEST_F(KitDialogsScreen, OpenPriceGateIsSkippedWhenEveryLineIsDecided) {
     int writes = 0;
-    auto write = [&](OpenPriceGateLine, double, std::shared_ptr<OpenPriceWriteRun>) -> QCoro::Task<bool> {
+    auto write = [&](OpenPriceGateLine, Money, std::shared_ptr<OpenPriceWriteRun>) -> QCoro::Task<bool> {
         ++writes;
         co_return true;
     };
-    auto prompt = [](QString) -> QCoro::Task<std::optional<double>> { co_return 25.0; };
-    EXPECT_TRUE(settle(dialogs->confirmOpenPriceLines({{1, "Cut", 1, 30.0}}, write, prompt)));
+    auto prompt = [](QString) -> QCoro::Task<std::optional<Money>> { co_return Money::fromCents(2500); };
+    EXPECT_TRUE(settle(dialogs->confirmOpenPriceLines({{1, "Cut", 1, Money::fromCents(3000)}}, write, prompt)));
     EXPECT_FALSE(find("openPriceEnter-0"));
 
     auto gate = dialogs->confirmOpenPriceLines({{1, "Cut", 1, std::nullopt}}, write, prompt);

@@ -23,24 +23,24 @@ signals:
 // The caller's side of the gate: a keypad that answers a fixed amount and a write callback that
 // asks for approval through the run (as the cart and the ticket panel do) and can fail a line.
 struct OpenPriceCaller {
-    std::optional<double> typed = 40.0;
+    std::optional<Money> typed = Money::fromCents(4000);
     int prompts = 0;
     std::set<int> failingKeys;
-    std::vector<std::pair<int, double>> written;
+    std::vector<std::pair<int, Money>> written;
     std::vector<std::optional<std::string>> tokensSent;
     int privilegePrompts = 0;
     bool holdsPermission = false;
     OpenPriceHold* holdWrites = nullptr; // while set, each write waits for its release
 
     OpenPriceGateViewModel::Prompt prompt() {
-        return [this](QString) -> QCoro::Task<std::optional<double>> {
+        return [this](QString) -> QCoro::Task<std::optional<Money>> {
             ++prompts;
             co_return typed;
         };
     }
     OpenPriceGateViewModel::Write write() {
         return
-            [this](OpenPriceGateLine line, double amount, std::shared_ptr<OpenPriceWriteRun> run) -> QCoro::Task<bool> {
+            [this](OpenPriceGateLine line, Money amount, std::shared_ptr<OpenPriceWriteRun> run) -> QCoro::Task<bool> {
                 OpenPriceApproval approval;
                 approval.holdsOverridePrice = [this] { return holdsPermission; };
                 approval.askOverridePrice = [this]() -> QCoro::Task<bool> {
@@ -89,7 +89,7 @@ TEST_F(OpenPriceGate, GroupWriteAsksOnceAndStopsAtTheFirstFailedLine) {
 
     EXPECT_EQ(caller.prompts, 1) << "one keypad for the whole group";
     EXPECT_EQ(caller.privilegePrompts, 1) << "one manager approval for the whole group";
-    EXPECT_EQ(caller.written, (std::vector<std::pair<int, double>>{{1, 40.0}}));
+    EXPECT_EQ(caller.written, (std::vector<std::pair<int, Money>>{{1, Money::fromCents(4000)}}));
     EXPECT_TRUE(openPriceRow(vm, 0).value("decided").toBool());
     EXPECT_EQ(openPriceRow(vm, 0).value("amountText").toString(), QStringLiteral("$40.00"));
     EXPECT_FALSE(openPriceRow(vm, 1).value("decided").toBool());
@@ -129,7 +129,7 @@ TEST_F(OpenPriceGate, StaffWithThePermissionIsNeverAskedAndSendsNoToken) {
 
 TEST_F(OpenPriceGate, KnownAmountOfAGroupIsAppliedWithoutTheKeypad) {
     OpenPriceCaller caller;
-    OpenPriceGateViewModel vm({{1, QStringLiteral("Color"), 3, 40.0},
+    OpenPriceGateViewModel vm({{1, QStringLiteral("Color"), 3, Money::fromCents(4000)},
                                {2, QStringLiteral("Color"), 3, std::nullopt},
                                {3, QStringLiteral("Cut"), 4, std::nullopt}},
                               caller.write(), caller.prompt());
@@ -138,7 +138,7 @@ TEST_F(OpenPriceGate, KnownAmountOfAGroupIsAppliedWithoutTheKeypad) {
         << "a single line of another service is not grouped";
     vm.applyToGroup(1);
     EXPECT_EQ(caller.prompts, 0);
-    EXPECT_EQ(caller.written, (std::vector<std::pair<int, double>>{{2, 40.0}}));
+    EXPECT_EQ(caller.written, (std::vector<std::pair<int, Money>>{{2, Money::fromCents(4000)}}));
 }
 
 TEST_F(OpenPriceGate, KeepZeroDecidesWithoutWritingAndCancelledKeypadChangesNothing) {
@@ -200,7 +200,7 @@ TEST(OpenPriceRules, WhichLinesNeedADecision) {
     }
     EXPECT_TRUE(allOpenPriceLinesDecided({}));
     EXPECT_FALSE(
-        allOpenPriceLinesDecided({{1, QStringLiteral("a"), 1, 10.0}, {2, QStringLiteral("b"), 1, std::nullopt}}));
+        allOpenPriceLinesDecided({{1, QStringLiteral("a"), 1, Money::fromCents(1000)}, {2, QStringLiteral("b"), 1, std::nullopt}}));
 }
 
 #include "open_price_gate_test.moc"

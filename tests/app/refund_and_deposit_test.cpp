@@ -101,7 +101,7 @@ TEST_F(RefundAndDeposit, OlderPrimaryWithoutCardPayoutAndGiveBackLines) {
     EXPECT_EQ(payoutOption(m, "refundPayoutCard").value("explanation").toString(),
               "Update the main device to refund to a card.");
     EXPECT_EQ(m.effective(), "cash");
-    const QStringList lines = customGiveBackLines({{12.5, "custom:Check"}, {3.0, "cash"}});
+    const QStringList lines = customGiveBackLines({{Money::fromCents(1250), "custom:Check"}, {Money::fromCents(300), "cash"}});
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines.front().startsWith("Give back $12.50 by Check. Recorded only"));
 }

@@ -9,12 +9,12 @@ namespace glimmerpad {
 OpenPriceGateViewModel* DialogGallerySamples::openPriceGate() {
     std::vector<OpenPriceGateLine> lines = {{1, QStringLiteral("Gel manicure"), 7, std::nullopt},
                                             {2, QStringLiteral("Gel manicure"), 7, std::nullopt},
-                                            {3, QStringLiteral("Brow design"), 8, 35.0},
+                                            {3, QStringLiteral("Brow design"), 8, Money::fromCents(3500)},
                                             {4, QStringLiteral("<b>Nail art</b>"), 9, std::nullopt}};
     return new OpenPriceGateViewModel(
         std::move(lines),
-        [](OpenPriceGateLine, double, std::shared_ptr<OpenPriceWriteRun>) -> QCoro::Task<bool> { co_return true; },
-        [](QString) -> QCoro::Task<std::optional<double>> { co_return 40.0; }, this);
+        [](OpenPriceGateLine, Money, std::shared_ptr<OpenPriceWriteRun>) -> QCoro::Task<bool> { co_return true; },
+        [](QString) -> QCoro::Task<std::optional<Money>> { co_return Money::fromCents(4000); }, this);
 }
 
 AddCustomerDialogModel* DialogGallerySamples::addCustomer() {

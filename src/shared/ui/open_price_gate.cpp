@@ -74,7 +74,7 @@ QVariantList OpenPriceGateViewModel::rows() const {
         const auto decided = resolved_.find(int(i));
         row[QStringLiteral("decided")] = decided != resolved_.end();
         row[QStringLiteral("amountText")] =
-            decided != resolved_.end() ? utils::formatMoney(decided->second) : QString();
+            decided != resolved_.end() ? utils::formatCents(decided->second.cents()) : QString();
         QString kind;
         QString text;
         if (decided == resolved_.end()) {
@@ -84,7 +84,7 @@ QVariantList OpenPriceGateViewModel::rows() const {
                 const auto last = lastAmount_.find(lines_[i].groupKey);
                 if (last != lastAmount_.end()) {
                     kind = QStringLiteral("applyLast");
-                    const QString amount = utils::formatMoney(last->second);
+                    const QString amount = utils::formatCents(last->second.cents());
                     text =
                         tr3(QStringLiteral("Apply ") + amount + QStringLiteral(" to the other ") + QString::number(n),
                             QStringLiteral("其餘 ") + QString::number(n) + QStringLiteral(" 項也套用 ") + amount,
@@ -107,7 +107,7 @@ QVariantList OpenPriceGateViewModel::rows() const {
 void OpenPriceGateViewModel::keepZero(int index) {
     if (busy_ || closed_ || index < 0 || index >= int(lines_.size()))
         return;
-    resolved_[index] = 0.0;
+    resolved_[index] = Money::zero();
     emit changed();
 }
 
@@ -124,14 +124,14 @@ void OpenPriceGateViewModel::applyToGroup(int index) {
     if (group.empty())
         return;
     const auto last = lastAmount_.find(lines_[std::size_t(index)].groupKey);
-    write(group, last != lastAmount_.end() ? std::optional<double>(last->second) : std::nullopt);
+    write(group, last != lastAmount_.end() ? std::optional<Money>(last->second) : std::nullopt);
 }
 
-QCoro::Task<> OpenPriceGateViewModel::write(std::vector<int> indices, std::optional<double> preset) {
+QCoro::Task<> OpenPriceGateViewModel::write(std::vector<int> indices, std::optional<Money> preset) {
     if (indices.empty())
         co_return;
     QPointer<OpenPriceGateViewModel> self(this);
-    double amount = 0;
+    Money amount;
     if (preset) {
         amount = *preset;
     } else {

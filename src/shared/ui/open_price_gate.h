@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/money.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QVariant>
@@ -21,7 +23,7 @@ struct OpenPriceGateLine {
     int lineKey = 0;
     QString label;
     int groupKey = 0;
-    std::optional<double> amount;
+    std::optional<Money> amount;
 };
 
 // One write action of the gate (a row, or a group written in one go): approval obtained once is
@@ -61,8 +63,9 @@ class OpenPriceGateViewModel : public QObject {
 
 public:
     using Write =
-        std::function<QCoro::Task<bool>(OpenPriceGateLine line, double amount, std::shared_ptr<OpenPriceWriteRun> run)>;
-    using Prompt = std::function<QCoro::Task<std::optional<double>>(QString subtitle)>;
+        std::function<QCoro::Task<bool>(OpenPriceGateLine line, Money amount, std::shared_ptr<OpenPriceWriteRun> run)>;
+    // The keypad: the typed amount, or none when it was closed without one.
+    using Prompt = std::function<QCoro::Task<std::optional<Money>>(QString subtitle)>;
 
     OpenPriceGateViewModel(std::vector<OpenPriceGateLine> lines, Write write, Prompt prompt, QObject* parent = nullptr);
 
@@ -81,7 +84,7 @@ public:
     Q_INVOKABLE void dismiss();
 
     // The write action over the given row indices; with a preset no keypad is shown.
-    QCoro::Task<> write(std::vector<int> indices, std::optional<double> preset);
+    QCoro::Task<> write(std::vector<int> indices, std::optional<Money> preset);
     std::vector<int> undecidedGroupOf(int index) const;
 
 signals:
@@ -94,8 +97,8 @@ private:
     std::vector<OpenPriceGateLine> lines_;
     Write write_;
     Prompt prompt_;
-    std::map<int, double> resolved_;
-    std::map<int, double> lastAmount_;
+    std::map<int, Money> resolved_;
+    std::map<int, Money> lastAmount_;
     bool busy_ = false;
     bool closed_ = false;
 };

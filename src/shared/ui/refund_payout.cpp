@@ -74,13 +74,13 @@ QString effectiveRefundPayoutMethod(const QString& chosen, RefundPayoutCardState
     return chosen;
 }
 
-QStringList customGiveBackLines(const std::vector<std::pair<double, QString>>& customTotals) {
+QStringList customGiveBackLines(const std::vector<std::pair<Money, QString>>& customTotals) {
     QStringList out;
-    for (const auto& [dollars, method] : customTotals) {
+    for (const auto& [total, method] : customTotals) {
         if (!method.startsWith(kPayoutCustomPrefix))
             continue;
         const QString name = method.mid(kPayoutCustomPrefix.size());
-        const QString amount = utils::formatMoney(dollars);
+        const QString amount = utils::formatCents(total.cents());
         out << tr3(QStringLiteral("Give back ") + amount + QStringLiteral(" by ") + name +
                        QStringLiteral(". Recorded only — the system will not send this refund automatically. Please "
                                       "return this amount to the customer directly."),

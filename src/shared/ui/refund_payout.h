@@ -42,8 +42,8 @@ struct RefundPayoutMethod {
 QString defaultRefundPayoutMethod(RefundPayoutCardState state);
 QString effectiveRefundPayoutMethod(const QString& chosen, RefundPayoutCardState state,
                                     const QStringList& customMethods);
-// One line per custom total (amount in dollars, method) whose method is a store payment type.
-QStringList customGiveBackLines(const std::vector<std::pair<double, QString>>& customTotals);
+// One line per custom total (amount, method) whose method is a store payment type.
+QStringList customGiveBackLines(const std::vector<std::pair<Money, QString>>& customTotals);
 
 // The "Refund by" choice: the options with their texts, selection and enabled state.
 class RefundPayoutChoiceModel : public QObject {
