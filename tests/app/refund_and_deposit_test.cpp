@@ -38,6 +38,8 @@ TEST_F(RefundAndDeposit, PayoutPreviewIsReadLeniently) {
     EXPECT_FALSE(RefundPayoutPreview::fromJson(ordered_json::parse(R"({"moneyTotal":0.004})"))->offered());
     EXPECT_THROW(RefundPayoutPreview::fromJson(ordered_json::parse(R"({"moneyTotal":"20"})")), std::invalid_argument);
     EXPECT_THROW(RefundPayoutPreview::fromJson(ordered_json::parse(R"({"methods":"cash"})")), std::invalid_argument);
+    EXPECT_THROW(RefundPayoutPreview::fromJson(ordered_json::parse(R"({"moneyTotal":1e300})")), std::invalid_argument)
+        << "a total no amount of cents holds";
 }
 
 TEST_F(RefundAndDeposit, EffectivePayoutMethod) {
