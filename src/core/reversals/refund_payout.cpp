@@ -58,7 +58,7 @@ std::optional<std::string> payoutTextForm(const ordered_json& v) {
 
 ParsedRefundPayout payoutRefused(const char* code) { return {std::string(code), std::nullopt}; }
 
-// Nothing to pay out: below one whole cent (0.004 and less), or not a number at all.
+// Nothing to pay out: less than one whole cent once rounded, or not a number at all.
 bool payoutNothingLeft(double amount) { return !std::isfinite(amount) || pricing::cents(amount) < 1; }
 
 bool payoutMayConfirm(db::AppDatabase& db, std::int64_t staffId) {
