@@ -205,12 +205,13 @@ std::optional<CheckoutRefusal> checkoutPointsRefusal(std::int64_t balance, std::
     return std::nullopt;
 }
 
-CheckoutPoints checkoutPoints(double spendBase, double earnPointsPerDollar, std::int64_t redeemed,
+CheckoutPoints checkoutPoints(Money spendBase, double earnPointsPerDollar, std::int64_t redeemed,
                               double redeemPointsPerDollar) {
     CheckoutPoints out;
     out.redeemed = redeemed;
     out.value = pricing::pointsValue(redeemed, redeemPointsPerDollar);
-    out.earned = spendBase > 0 && earnPointsPerDollar > 0 ? std::llround(spendBase * earnPointsPerDollar) : 0;
+    // Points are whole: the rate (points per dollar) applies to the dollar figure of the cents.
+    out.earned = spendBase.isPositive() && earnPointsPerDollar > 0 ? std::llround(spendBase.dollars() * earnPointsPerDollar) : 0;
     return out;
 }
 

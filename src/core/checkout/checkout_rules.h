@@ -95,7 +95,7 @@ struct CheckoutPoints {
 };
 std::optional<CheckoutRefusal> checkoutPointsRefusal(std::int64_t balance, std::int64_t redeemed, Money value,
                                                      Money total);
-CheckoutPoints checkoutPoints(double spendBase, double earnPointsPerDollar, std::int64_t redeemed,
+CheckoutPoints checkoutPoints(Money spendBase, double earnPointsPerDollar, std::int64_t redeemed,
                               double redeemPointsPerDollar);
 
 } // namespace glimmerpad::network

@@ -636,7 +636,7 @@ void completeTicketWork(db::AppDatabase& db, const CheckoutScope& at, const db::
 }
 
 void countCheckoutVisits(db::AppDatabase& db, const CheckoutScope& at, std::optional<std::int64_t> spender,
-                         double spendBase) {
+                         Money spendBase) {
     db::CustomersCompanion visited;
     visited.lastVisitAt = at.now;
     visited.updatedAt = at.now;
@@ -647,11 +647,14 @@ void countCheckoutVisits(db::AppDatabase& db, const CheckoutScope& at, std::opti
         db.customers().update(visit, db::Where("id = ?", {*row.customerId}));
     for (const auto guest : partyGuestVisitorIds(db, at.ticketId))
         db.customers().update(visit, db::Where("id = ?", {guest}));
-    if (!spender || std::llround(spendBase * 100.0) == 0)
+    if (!spender || spendBase.isZero())
         return;
     db::CustomersCompanion spent;
-    spent.totalSpend = checkoutStepReal(db.selectValue("SELECT total_spend FROM customers WHERE id = ?", {*spender})) +
-                       spendBase;
+    spent.totalSpend =
+        (Money::fromDollarsChecked(
+             checkoutStepReal(db.selectValue("SELECT total_spend FROM customers WHERE id = ?", {*spender}))) +
+         spendBase)
+            .dollars();
     spent.updatedAt = at.now;
     spent.syncedToCloud = false;
     db.customers().update(spent, db::Where("id = ?", {*spender}));

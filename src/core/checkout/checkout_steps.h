@@ -96,7 +96,7 @@ void completeTicketWork(db::AppDatabase& db, const CheckoutScope& at, const db::
 // The first settlement counts a visit for every customer of the ticket and its party guests, and adds
 // the spend base to the paying customer.
 void countCheckoutVisits(db::AppDatabase& db, const CheckoutScope& at, std::optional<std::int64_t> spender,
-                         double spendBase);
+                         Money spendBase);
 // The customer's points after the sale, the ledger rows of what was redeemed and earned, and the
 // ticket's points figures.
 void bookCheckoutPoints(db::AppDatabase& db, const CheckoutScope& at, std::int64_t customerId, std::int64_t balance,

@@ -298,7 +298,7 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
 
             // Visits, spend and points, counted once per sale. The spend base is read back after the
             // discount shares above are stored: the same base a refund later takes spend from.
-            const double spendBase = ticketSpendBase(db_, ticketId);
+            const Money spendBase = ticketSpendBase(db_, ticketId);
             if (firstCheckout)
                 countCheckoutVisits(db_, at, customer ? std::optional(customer->id) : std::nullopt, spendBase);
             Money pointsValue = firstCheckout ? Money() : Money::fromDollarsChecked(ticket->pointsValue.value_or(0));

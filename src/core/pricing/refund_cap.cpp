@@ -7,62 +7,60 @@
 
 namespace glimmerpad::pricing {
 
-double packageAdjustmentShare(double cashDiscount, double packageTax, double productsSubtotal, double subtotal,
-                              double surcharge, double tax, double taxablePrepaidSubtotal) {
-    const double difference = surcharge - cashDiscount;
-    if (cents(difference) == 0) {
-        return 0.0;
+Money packageAdjustmentShare(Money cashDiscount, Money packageTax, Money productsSubtotal, Money subtotal,
+                             Money surcharge, Money tax, Money taxablePrepaidSubtotal) {
+    const Money difference = surcharge - cashDiscount;
+    const Money packagePart = taxablePrepaidSubtotal + packageTax;
+    if (difference.isZero() || !packagePart.isPositive()) {
+        return Money::zero();
     }
-    const double packagePart = taxablePrepaidSubtotal + packageTax;
-    if (!(packagePart > 0)) {
-        return 0.0;
+    const Money base = subtotal + productsSubtotal + tax + packagePart;
+    if (!base.isPositive()) {
+        return Money::zero();
     }
-    const double base = subtotal + productsSubtotal + tax + packagePart;
-    if (!(base > 0)) {
-        return 0.0;
-    }
-    return round2(difference * std::clamp(packagePart / base, 0.0, 1.0));
+    return difference.mulDiv(min(packagePart, base).cents(), base.cents());
 }
 
-double ticketExchangeCollected(const std::vector<double>& exchangeNets) {
-    double sum = 0;
-    for (double net : exchangeNets) {
-        if (net > 0) {
+Money ticketExchangeCollected(const std::vector<Money>& exchangeNets) {
+    Money sum;
+    for (const Money net : exchangeNets) {
+        if (net.isPositive()) {
             sum += net;
         }
     }
     return sum;
 }
 
-double ticketRefundCap(const std::vector<double>& exchangeNets, const TicketMoney& t, double taxablePrepaidSubtotal) {
-    const double packageSubtotal = t.packageSubtotal.value_or(0.0);
-    const double packageTax = t.packageTax.value_or(0.0);
-    const double share = packageSubtotal > 0 || packageTax > 0
-                             ? packageAdjustmentShare(t.cashDiscount, packageTax, t.productsSubtotal.value_or(0.0),
-                                                      t.subtotal, t.surcharge, t.tax, taxablePrepaidSubtotal)
-                             : 0.0;
-    return t.total - packageSubtotal - packageTax - t.giftCardSubtotal.value_or(0.0) - t.pointsValue.value_or(0.0) -
-           t.tip + t.surcharge - t.cashDiscount - share + ticketExchangeCollected(exchangeNets);
+Money ticketRefundCap(const std::vector<Money>& exchangeNets, const TicketMoney& t, Money taxablePrepaidSubtotal) {
+    const Money packageSubtotal = t.packageSubtotal.value_or(Money());
+    const Money packageTax = t.packageTax.value_or(Money());
+    const Money share = packageSubtotal.isPositive() || packageTax.isPositive()
+                            ? packageAdjustmentShare(t.cashDiscount, packageTax, t.productsSubtotal.value_or(Money()),
+                                                     t.subtotal, t.surcharge, t.tax, taxablePrepaidSubtotal)
+                            : Money::zero();
+    return t.total - packageSubtotal - packageTax - t.giftCardSubtotal.value_or(Money()) -
+           t.pointsValue.value_or(Money()) - t.tip + t.surcharge - t.cashDiscount - share +
+           ticketExchangeCollected(exchangeNets);
 }
 
-double ticketRefundedTotal(const std::vector<double>& exchangeNets, const std::vector<RefundAmount>& refunds) {
-    double sum = 0;
+Money ticketRefundedTotal(const std::vector<Money>& exchangeNets, const std::vector<RefundAmount>& refunds) {
+    Money sum;
     for (const auto& refund : refunds) {
         if (refund.kind != "reopen" && refund.kind != "package" && refund.kind != "gift_card" &&
             refund.kind != "voucher") {
             sum += refund.amount;
         }
     }
-    for (double net : exchangeNets) {
-        if (net < 0) {
+    for (const Money net : exchangeNets) {
+        if (net.isNegative()) {
             sum -= net;
         }
     }
     return sum;
 }
 
-double ticketRefundRemainder(double cap, double refunded) {
-    return std::max(round2(cap - refunded), 0.0);
+Money ticketRefundRemainder(Money cap, Money refunded) {
+    return max(cap - refunded, Money::zero());
 }
 
 double remainingLineTax(std::int64_t quantity, std::int64_t remaining, double lineAmount) {

@@ -93,11 +93,9 @@ RefundLineMoney refundLineMoney(const std::vector<RefundProductLine>& products,
     return money;
 }
 
-double absorbRefundRemainder(double computed, double remainder) {
-    const double r = round2(remainder);
-    const std::int64_t gap = cents(r - computed);
-    if (r >= 0 && gap <= 5 && gap >= -5) {
-        return r;
+Money absorbRefundRemainder(Money computed, Money remainder) {
+    if (!remainder.isNegative() && (remainder - computed).abs() <= Money::fromCents(5)) {
+        return remainder;
     }
     return computed;
 }

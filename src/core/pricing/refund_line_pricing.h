@@ -3,6 +3,8 @@
 // How much money a refund of given lines carries: the lines net of their discount, their tax, and the
 // part of the ticket's surcharge or cash discount that goes with them.
 
+#include "core/utils/money.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -46,6 +48,6 @@ std::int64_t batchAdjustmentCents(std::int64_t refundedCents, std::int64_t untax
 
 // A refund of everything that is left absorbs up to five cents of rounding difference: the remainder
 // when it is within five cents of the computed refund, else the computed refund.
-double absorbRefundRemainder(double computed, double remainder);
+Money absorbRefundRemainder(Money computed, Money remainder);
 
 } // namespace glimmerpad::pricing

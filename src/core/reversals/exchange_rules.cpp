@@ -47,10 +47,11 @@ std::optional<double> exchangeAddedCommission(const ExchangeReturnedLine& terms,
 ExchangeCustomerFigures exchangeCustomerFigures(const ExchangeCustomerInput& in) {
     ExchangeCustomerFigures out;
     out.oldPoints = std::llround(in.pointsBalance);
-    out.pointsDelta = std::llround(in.earnPointsPerDollar * in.productNetAmount);
+    // Points are whole: the rate (points per dollar) applies to the dollar figure of the cents.
+    out.pointsDelta = std::llround(in.earnPointsPerDollar * in.productNetAmount.dollars());
     out.newPoints = std::max<std::int64_t>(0, out.oldPoints + out.pointsDelta);
-    out.totalSpend = std::max(0.0, dollars(cents(in.totalSpend) + cents(in.productNetAmount)));
-    out.storeCredit = in.creditAdded > 0 ? pricing::round2(in.storeCredit + in.creditAdded) : in.storeCredit;
+    out.totalSpend = max(Money::zero(), in.totalSpend + in.productNetAmount);
+    out.storeCredit = in.creditAdded.isPositive() ? in.storeCredit + in.creditAdded : in.storeCredit;
     return out;
 }
 

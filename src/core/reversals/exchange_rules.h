@@ -38,18 +38,18 @@ std::optional<double> exchangeAddedCommission(const ExchangeReturnedLine& terms,
 // What an exchange does to the ticket's customer.
 struct ExchangeCustomerInput {
     double pointsBalance = 0; // as stored
-    double totalSpend = 0;
-    double storeCredit = 0;
+    Money totalSpend;
+    Money storeCredit;
     double earnPointsPerDollar = 0;
-    double productNetAmount = 0; // what the products added are worth above those returned
-    double creditAdded = 0;
+    Money productNetAmount; // what the products added are worth above those returned
+    Money creditAdded;
 };
 struct ExchangeCustomerFigures {
     std::int64_t oldPoints = 0;
     std::int64_t pointsDelta = 0;
     std::int64_t newPoints = 0; // never below 0
-    double totalSpend = 0;      // never below 0
-    double storeCredit = 0;
+    Money totalSpend;           // never below 0
+    Money storeCredit;
 };
 ExchangeCustomerFigures exchangeCustomerFigures(const ExchangeCustomerInput& in);
 

@@ -107,11 +107,11 @@ void moveExchangeStock(db::AppDatabase& db, const ExchangeScope& at, const Excha
 }
 
 void applyExchangeToCustomer(db::AppDatabase& db, const ExchangeScope& at, std::int64_t customerId,
-                             const ExchangeCustomerFigures& figures, double creditAdded) {
+                             const ExchangeCustomerFigures& figures, Money creditAdded) {
     db::CustomersCompanion change;
     change.pointsBalance = figures.newPoints;
-    change.totalSpend = figures.totalSpend;
-    change.storeCredit = figures.storeCredit;
+    change.totalSpend = figures.totalSpend.dollars();
+    change.storeCredit = figures.storeCredit.dollars();
     change.updatedAt = at.now;
     change.syncedToCloud = false;
     db.customers().update(versionRaised(change), db::Where("id = ?", {customerId}));
@@ -122,9 +122,9 @@ void applyExchangeToCustomer(db::AppDatabase& db, const ExchangeScope& at, std::
         row.ticketId = at.ticketId;
         db.loyaltyTransactions().insert(row);
     }
-    if (creditAdded > 0) {
-        auto row =
-            db::StoreCreditTransactionsCompanion::insert(customerId, "refund", creditAdded, figures.storeCredit, at.now);
+    if (creditAdded.isPositive()) {
+        auto row = db::StoreCreditTransactionsCompanion::insert(customerId, "refund", creditAdded.dollars(),
+                                                                figures.storeCredit.dollars(), at.now);
         row.ticketId = at.ticketId;
         db.storeCreditTransactions().insert(row);
     }

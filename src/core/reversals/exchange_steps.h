@@ -48,7 +48,7 @@ void writeExchangeCardSale(db::AppDatabase& db, const ExchangeScope& at, std::in
 void moveExchangeStock(db::AppDatabase& db, const ExchangeScope& at, const ExchangePricing& pricing);
 
 void applyExchangeToCustomer(db::AppDatabase& db, const ExchangeScope& at, std::int64_t customerId,
-                             const ExchangeCustomerFigures& figures, double creditAdded);
+                             const ExchangeCustomerFigures& figures, Money creditAdded);
 
 void auditExchange(db::AppDatabase& db, const ExchangeScope& at, const std::optional<std::string>& reason,
                    const nlohmann::ordered_json& before, const nlohmann::ordered_json& after);

@@ -20,7 +20,7 @@ struct RefundRequest {
     std::string kind = "line";
     std::string target = "original";
     std::optional<std::string> reason;
-    double amount = 0; // 0 when missing or null
+    Money amount; // 0 when missing or null
     std::optional<std::vector<RefundRequestLine>> lines;
     std::optional<TerminalReversal> cardReversal;
     // The whole body, for the payout choice it may carry.

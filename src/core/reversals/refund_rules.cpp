@@ -11,8 +11,9 @@ namespace glimmerpad::network {
 
 namespace {
 
-std::int64_t refundRulePointsOn(double amount, double rate) {
-    return amount > 0 && rate > 0 ? std::llround(amount * rate) : 0;
+// Points are whole: the rate (points per dollar) applies to the dollar figure of the cents.
+std::int64_t refundRulePointsOn(Money amount, double rate) {
+    return amount.isPositive() && rate > 0 ? std::llround(amount.dollars() * rate) : 0;
 }
 
 } // namespace
@@ -38,18 +39,21 @@ std::optional<HttpResponse> refundRequestRefusal(const RefundRequest& request) {
     return std::nullopt;
 }
 
-double refundedServiceAmount(double price, double discountShare) {
-    return pricing::round2(price - discountShare);
+Money refundedServiceAmount(Money price, Money discountShare) {
+    return price - discountShare;
 }
 
-double refundedProductAmount(double unitPrice, std::int64_t lineQuantity, std::int64_t unitsBefore,
-                             std::int64_t units, double lineShare) {
-    double amount = pricing::round2(static_cast<double>(units) * unitPrice);
+Money refundedProductAmount(double unitPrice, std::int64_t lineQuantity, std::int64_t unitsBefore,
+                            std::int64_t units, Money lineShare) {
+    // The units' price is taken from the stored unit price times the units, then rounded once, as the
+    // sale priced them.
+    Money amount = Money::fromDollarsChecked(static_cast<double>(units) * unitPrice);
     if (lineQuantity > 0)
         amount -= unitsBefore == 0 && units == lineQuantity
                       ? lineShare
-                      : pricing::returnedUnitsShare(lineQuantity, unitsBefore, units, lineShare);
-    return pricing::round2(amount);
+                      : Money::fromDollarsChecked(
+                            pricing::returnedUnitsShare(lineQuantity, unitsBefore, units, lineShare.dollars()));
+    return amount;
 }
 
 std::string refundRecordedMethod(const std::vector<RefundAllocation>& allocations, const std::string& residualMethod) {
@@ -62,14 +66,14 @@ std::string refundRecordedMethod(const std::vector<RefundAllocation>& allocation
     return largest->method;
 }
 
-double refundStoreCredit(const std::string& target, double amount, const std::vector<RefundAllocation>& allocations) {
+Money refundStoreCredit(const std::string& target, Money amount, const std::vector<RefundAllocation>& allocations) {
     if (target == "store_credit")
         return amount;
     Money credit;
     for (const auto& a : allocations)
         if (a.method == "store_credit")
             credit += a.amount;
-    return credit.dollars();
+    return credit;
 }
 
 RefundCustomerFigures refundCustomerFigures(const RefundCustomerInput& in) {
@@ -93,10 +97,8 @@ RefundCustomerFigures refundCustomerFigures(const RefundCustomerInput& in) {
         out.returned = in.pointsRedeemed;
     }
     out.pointsBalance = std::max<std::int64_t>(0, balance);
-    out.totalSpend = std::max(
-        0.0, pricing::round2(in.totalSpend - pricing::dollars(pricing::cents(in.spendShare) +
-                                                               pricing::cents(in.refundedVoucherValue))));
-    out.storeCredit = in.creditBack > 0 ? pricing::round2(in.storeCredit + in.creditBack) : in.storeCredit;
+    out.totalSpend = max(Money::zero(), in.totalSpend - (in.spendShare + in.refundedVoucherValue));
+    out.storeCredit = in.creditBack.isPositive() ? in.storeCredit + in.creditBack : in.storeCredit;
     return out;
 }
 
@@ -113,10 +115,10 @@ nlohmann::ordered_json refundAuditAfter(const RefundAuditInput& in) {
         after["commissionReversedProductCents"] = in.productShares;
     after["target"] = in.target;
     after["method"] = in.method;
-    after["amount"] = in.amount;
+    after["amount"] = in.amount.dollars();
     ojson lines = ojson::array();
     for (const auto& l : *in.lines)
-        lines.push_back(ojson{{"sourceType", l.sourceType}, {"name", l.name}, {"quantity", l.quantity}, {"amount", l.amount}});
+        lines.push_back(ojson{{"sourceType", l.sourceType}, {"name", l.name}, {"quantity", l.quantity}, {"amount", l.amount.dollars()}});
     after["lines"] = lines;
     ojson allocations = ojson::array();
     for (const auto& a : *in.allocations)
@@ -125,7 +127,7 @@ nlohmann::ordered_json refundAuditAfter(const RefundAuditInput& in) {
     after["allocations"] = allocations;
     after["pointsClawedBack"] = in.clawedBack;
     after["pointsReturned"] = in.returned;
-    after["refundedTotalAfter"] = in.refundedTotalAfter;
+    after["refundedTotalAfter"] = in.refundedTotalAfter.dollars();
     return after;
 }
 

@@ -28,7 +28,7 @@ std::optional<std::int64_t> validRefundQuantity(double value);
 
 // One refunded line as booked.
 struct RefundLine {
-    double amount = 0;
+    Money amount;
     std::optional<std::int64_t> customerPackageId;
     std::string name;
     std::optional<std::int64_t> productId;
@@ -39,38 +39,38 @@ struct RefundLine {
 };
 
 // A service line: its price less its share of the sale's discount.
-double refundedServiceAmount(double price, double discountShare);
+Money refundedServiceAmount(Money price, Money discountShare);
 // Units of a product line: their price less their part of the line's discount share; the units that
 // close the line take what the earlier ones left of it.
-double refundedProductAmount(double unitPrice, std::int64_t lineQuantity, std::int64_t unitsBefore,
-                             std::int64_t units, double lineShare);
+Money refundedProductAmount(double unitPrice, std::int64_t lineQuantity, std::int64_t unitsBefore,
+                            std::int64_t units, Money lineShare);
 
 // The tender a refund is recorded under: its largest share's, the residual tender when it has none.
 std::string refundRecordedMethod(const std::vector<RefundAllocation>& allocations, const std::string& residualMethod);
 
 // The store credit a refund gives back: all of it for a store-credit refund, else the shares that go
 // back to store credit.
-double refundStoreCredit(const std::string& target, double amount, const std::vector<RefundAllocation>& allocations);
+Money refundStoreCredit(const std::string& target, Money amount, const std::vector<RefundAllocation>& allocations);
 
 // What a refund takes from the ticket's customer.
 struct RefundCustomerInput {
     std::int64_t pointsEarned = 0;   // on the ticket, before this refund
     std::int64_t pointsRedeemed = 0; // on the ticket
     double earnPointsPerDollar = 0;
-    double voucherLiveTotal = 0;     // certificate-paid lines still drawn
-    double refundedVoucherValue = 0; // of those, the lines this refund gives back
+    Money voucherLiveTotal;          // certificate-paid lines still drawn
+    Money refundedVoucherValue;      // of those, the lines this refund gives back
     bool fullyRefunded = false;
     double ratio = 0;                // this refund over the cap
     double pointsBalance = 0;        // the customer's, as stored
-    double totalSpend = 0;
-    double storeCredit = 0;
-    double spendShare = 0;           // the part of the spend base this refund takes back
-    double creditBack = 0;
+    Money totalSpend;
+    Money storeCredit;
+    Money spendShare;                // the part of the spend base this refund takes back
+    Money creditBack;
 };
 struct RefundCustomerFigures {
     std::int64_t pointsBalance = 0; // never below 0
-    double totalSpend = 0;          // never below 0
-    double storeCredit = 0;
+    Money totalSpend;               // never below 0
+    Money storeCredit;
     std::int64_t clawedBack = 0;
     std::int64_t returned = 0;
 };
@@ -86,13 +86,13 @@ struct RefundAuditInput {
     nlohmann::ordered_json productShares; // null when none
     std::string target;
     std::string method;
-    double amount = 0;
+    Money amount;
     const std::vector<RefundLine>* lines = nullptr;
     const std::vector<RefundAllocation>* allocations = nullptr;
     std::optional<std::string> payoutMethod; // on a deposit ticket, the method the cash shares go out by
     std::int64_t clawedBack = 0;
     std::int64_t returned = 0;
-    double refundedTotalAfter = 0;
+    Money refundedTotalAfter;
 };
 nlohmann::ordered_json refundAuditAfter(const RefundAuditInput& in);
 

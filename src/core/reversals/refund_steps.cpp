@@ -26,7 +26,7 @@ std::vector<RefundLine> refundLinesOf(db::AppDatabase& db, const db::Ticket& tic
     const LineDiscountShares shares = lineDiscountShares(db, ticket.id, ticket.discountAmount);
     const auto shareOf = [](const std::map<std::int64_t, double>& m, std::int64_t id) {
         const auto it = m.find(id);
-        return it == m.end() ? 0.0 : it->second;
+        return Money::fromDollarsChecked(it == m.end() ? 0.0 : it->second);
     };
     std::vector<RefundLine> out;
     // Units named twice in one refund come after each other.
@@ -40,7 +40,7 @@ std::vector<RefundLine> refundLinesOf(db::AppDatabase& db, const db::Ticket& tic
             if (!row)
                 throw RefundConflictException("invalid_line");
             line.sourceType = "service";
-            line.amount = refundedServiceAmount(row->price, shareOf(shares.services, row->id));
+            line.amount = refundedServiceAmount(Money::fromDollarsChecked(row->price), shareOf(shares.services, row->id));
             line.name = row->serviceName;
             line.customerPackageId = row->customerPackageId;
             line.voucherId = row->voucherId;
@@ -80,7 +80,7 @@ std::int64_t writeRefundRows(db::AppDatabase& db, const RefundScope& at, const s
         } else if (const auto row = db.ticketProducts().selectOne(db::Where("id = ?", {l.sourceId}))) {
             reversed = productReturnReversal(db, *row, l.quantity, empties);
         }
-        auto line = db::RefundLinesCompanion::insert(refundId, l.sourceType, l.sourceId, l.name, l.quantity, l.amount);
+        auto line = db::RefundLinesCompanion::insert(refundId, l.sourceType, l.sourceId, l.name, l.quantity, l.amount.dollars());
         if (reversed)
             line.commissionReversedAmount = reversed->dollars();
         db.refundLines().insert(line);
@@ -124,11 +124,11 @@ void restoreRefundedLines(db::AppDatabase& db, const TicketReversalServices& ser
 }
 
 void applyRefundToCustomer(db::AppDatabase& db, const RefundScope& at, std::int64_t customerId,
-                           const RefundCustomerFigures& figures, double creditBack) {
+                           const RefundCustomerFigures& figures, Money creditBack) {
     db::CustomersCompanion change;
     change.pointsBalance = figures.pointsBalance;
-    change.totalSpend = figures.totalSpend;
-    change.storeCredit = figures.storeCredit;
+    change.totalSpend = figures.totalSpend.dollars();
+    change.storeCredit = figures.storeCredit.dollars();
     change.updatedAt = at.now;
     change.syncedToCloud = false;
     db.customers().update(versionRaised(change), db::Where("id = ?", {customerId}));
@@ -141,9 +141,9 @@ void applyRefundToCustomer(db::AppDatabase& db, const RefundScope& at, std::int6
         points("earn_reversal", figures.clawedBack);
     if (figures.returned > 0)
         points("redeem_reversal", figures.returned);
-    if (creditBack > 0) {
-        auto row = db::StoreCreditTransactionsCompanion::insert(customerId, "refund", creditBack, figures.storeCredit,
-                                                                at.now);
+    if (creditBack.isPositive()) {
+        auto row = db::StoreCreditTransactionsCompanion::insert(customerId, "refund", creditBack.dollars(),
+                                                                figures.storeCredit.dollars(), at.now);
         row.ticketId = at.ticketId;
         db.storeCreditTransactions().insert(row);
     }

@@ -57,7 +57,7 @@ void restoreRefundedLines(db::AppDatabase& db, const TicketReversalServices& ser
 
 // The customer's points, spend and store credit after the refund, with the ledger rows of what moved.
 void applyRefundToCustomer(db::AppDatabase& db, const RefundScope& at, std::int64_t customerId,
-                           const RefundCustomerFigures& figures, double creditBack);
+                           const RefundCustomerFigures& figures, Money creditBack);
 
 // The refund's audit row, and the ticket marked changed with the points it still earned.
 void auditRefund(db::AppDatabase& db, const RefundScope& at, const std::optional<std::string>& reason,

@@ -270,29 +270,30 @@ void ReversalPlanner::assertOrigCardSaleUnsettled(const std::optional<std::strin
         throw RefundConflictException("card_already_settled");
 }
 
-double ReversalPlanner::voucherVoidRefundable(const db::Ticket& ticket) {
+Money ReversalPlanner::voucherVoidRefundable(const db::Ticket& ticket) {
     const auto vouchers = db_.vouchers().select(db::Where("ticket_id = ?", {ticket.id}));
     if (vouchers.empty())
-        return 0;
-    double sum = 0;
+        return Money::zero();
+    Money sum;
     for (const auto& v : vouchers) {
         if (v.status != "unused")
-            return 0;
-        sum += v.price + v.tax;
+            return Money::zero();
+        sum += revplanMoney(v.price) + revplanMoney(v.tax);
     }
-    return std::min(round2(sum), round2(ticket.packageSubtotal.value_or(0) + ticket.packageTax.value_or(0)));
+    return min(sum, revplanMoney(ticket.packageSubtotal.value_or(0)) + revplanMoney(ticket.packageTax.value_or(0)));
 }
 
 VoidCap ReversalPlanner::voidCap(const db::Ticket& ticket, const PackageSaleVoid& packageSale) {
-    const double voucherPart = voucherVoidRefundable(ticket);
-    const double packagePart = pricing::dollars(packageSale.refundableCents);
-    const double cap = ticket.total + ticket.surcharge - ticket.cashDiscount - ticket.packageSubtotal.value_or(0) -
-                       ticket.packageTax.value_or(0) - ticket.pointsValue.value_or(0) + voucherPart + packagePart +
-                       exchangeCollectedTotal(db_, ticket.id);
-    return {cap, round2(voucherPart + packagePart)};
+    const Money voucherPart = voucherVoidRefundable(ticket);
+    const Money packagePart = Money::fromCents(packageSale.refundableCents);
+    const Money cap = revplanMoney(ticket.total) + revplanMoney(ticket.surcharge) - revplanMoney(ticket.cashDiscount) -
+                      revplanMoney(ticket.packageSubtotal.value_or(0)) - revplanMoney(ticket.packageTax.value_or(0)) -
+                      revplanMoney(ticket.pointsValue.value_or(0)) + voucherPart + packagePart +
+                      exchangeCollectedTotal(db_, ticket.id);
+    return {cap, voucherPart + packagePart};
 }
 
-double ReversalPlanner::remainingTenderCapacity(std::int64_t ticketId) {
+Money ReversalPlanner::remainingTenderCapacity(std::int64_t ticketId) {
     const auto cashLike = reversalCashLikeCapacitiesFor(db_, ticketId);
     Money total;
     std::set<std::string> methods;
@@ -311,7 +312,7 @@ double ReversalPlanner::remainingTenderCapacity(std::int64_t ticketId) {
             continue;
         unmatched -= revplanMoney(p.amount) + revplanMoney(p.adjustment);
     }
-    return max(Money(), total - unmatched).dollars();
+    return max(Money(), total - unmatched);
 }
 
 bool ReversalPlanner::isLateVoid(std::int64_t ticketId) {
@@ -390,7 +391,7 @@ bool ReversalPlanner::coversAllRefundableLines(std::int64_t ticketId, const std:
     return true;
 }
 
-std::optional<double> ReversalPlanner::lineRefundTotal(std::int64_t ticketId, const db::Ticket& ticket,
+std::optional<Money> ReversalPlanner::lineRefundTotal(std::int64_t ticketId, const db::Ticket& ticket,
                                                        const std::vector<RefundRequestLine>& lines) {
     std::vector<pricing::RefundProductLine> products;
     std::vector<pricing::RefundServiceLine> services;
@@ -419,28 +420,28 @@ std::optional<double> ReversalPlanner::lineRefundTotal(std::int64_t ticketId, co
     }
     const HydratedTicket h = hydrateTicket(db_, ticket);
     const EffectiveTotals basis = currentEffectiveTotals(h);
-    return pricing::refundLineMoney(products, services, basis.adjustableBase,
-                                    ticket.subtotal + ticket.productsSubtotal.value_or(0), basis.cashDiscount,
-                                    basis.surcharge, ticket.tax)
-        .total;
+    return revplanMoney(pricing::refundLineMoney(products, services, basis.adjustableBase,
+                                                 ticket.subtotal + ticket.productsSubtotal.value_or(0),
+                                                 basis.cashDiscount, basis.surcharge, ticket.tax)
+                            .total);
 }
 
-std::optional<double> ReversalPlanner::promotedAmountRefundTotal(std::int64_t ticketId, const db::Ticket& ticket,
-                                                                 double amount) {
-    if (amount <= 0)
+std::optional<Money> ReversalPlanner::promotedAmountRefundTotal(std::int64_t ticketId, const db::Ticket& ticket,
+                                                                Money amount) {
+    if (!amount.isPositive())
         return std::nullopt;
     const auto lines = allRefundableLines(ticketId);
     if (lines.empty())
         return std::nullopt;
     const auto total = lineRefundTotal(ticketId, ticket, lines);
-    if (total && revplanMoney(amount) >= revplanMoney(*total) - kOneCent)
+    if (total && amount >= *total - kOneCent)
         return total;
     return std::nullopt;
 }
 
 RefundFigure ReversalPlanner::refundFigure(std::int64_t ticketId, const db::Ticket& ticket,
                                            const std::optional<std::vector<RefundRequestLine>>& requested,
-                                           double amount, double remainingCap) {
+                                           Money amount, Money remainingCap) {
     std::optional<std::vector<RefundRequestLine>> lines = requested;
     bool promoted = false;
     if (!lines && promotedAmountRefundTotal(ticketId, ticket, amount)) {
@@ -448,14 +449,14 @@ RefundFigure ReversalPlanner::refundFigure(std::int64_t ticketId, const db::Tick
         promoted = true;
     }
     if (!lines)
-        return {round2(amount), false, std::nullopt, false, std::nullopt};
+        return {amount, false, std::nullopt, false, std::nullopt};
     if (auto refusal = refundLinesRefusal(ticketId, refundLineKeys(*lines)))
-        return {0, false, std::nullopt, false, refusal};
+        return {Money(), false, std::nullopt, false, refusal};
     const bool covers = coversAllRefundableLines(ticketId, *lines);
     const auto total = lineRefundTotal(ticketId, ticket, *lines);
     if (!total)
-        return {0, false, std::nullopt, false, std::string("invalid_line")};
-    double figure = round2(*total);
+        return {Money(), false, std::nullopt, false, std::string("invalid_line")};
+    Money figure = *total;
     if (!promoted && covers)
         figure = pricing::absorbRefundRemainder(figure, remainingCap);
     return {figure, covers, lines, promoted, std::nullopt};
@@ -493,7 +494,7 @@ ReversalPlanResult ReversalPlanner::reversalPlanFor(std::int64_t ticketId, const
         return {ReversalCard{target.left, target.sale}, plan, std::nullopt, std::nullopt};
     }
 
-    double amount = 0;
+    Money amount;
     std::optional<RefundFigure> figure;
     if (kind == "void") {
         if (auto refusal = certificateSaleVoidRefusal(db_, ticket))
@@ -501,14 +502,14 @@ ReversalPlanResult ReversalPlanner::reversalPlanFor(std::int64_t ticketId, const
         const PackageSaleVoid packageSale = assessPackageSaleVoid(db_, ticket);
         if (packageSale.error)
             return revplanRefused(refundConflictResponse(*packageSale.error));
-        amount = ticket.status == "completed" ? round2(voidCap(ticket, packageSale).cap - refundedTotal(db_, ticketId))
+        amount = ticket.status == "completed" ? voidCap(ticket, packageSale).cap - refundedTotal(db_, ticketId)
                                               : remainingTenderCapacity(ticketId);
-        amount = std::max(0.0, amount);
+        amount = max(Money::zero(), amount);
     } else if (kind == "refund") {
-        const double cap = refundCap(db_, ticketId, ticket);
-        const double refunded = refundedTotal(db_, ticketId);
+        const Money cap = refundCap(db_, ticketId, ticket);
+        const Money refunded = refundedTotal(db_, ticketId);
         const auto lines = readRefundRequestLines(body);
-        const double requested = optionalDollars(body, "amount").value_or(0);
+        const Money requested = optionalMoney(body, "amount").value_or(Money::zero());
         const std::string overCap = overCapRefusal(ticket);
         if (body.optionalText("target") == std::optional<std::string>("store_credit")) {
             RefundFigure f = refundFigure(ticketId, ticket, lines, requested, cap - refunded);
@@ -518,12 +519,12 @@ ReversalPlanResult ReversalPlanner::reversalPlanFor(std::int64_t ticketId, const
                 r.refund = f;
             return r;
         }
-        if (!lines && revplanMoney(refunded) + revplanMoney(requested) > revplanMoney(cap))
+        if (!lines && refunded + requested > cap)
             return revplanRefused(refundConflictResponse(overCap));
         figure = refundFigure(ticketId, ticket, lines, requested, cap - refunded);
         if (figure->refusal)
             return revplanRefused(refundConflictResponse(*figure->refusal));
-        if (revplanMoney(refunded) + revplanMoney(figure->amount) > revplanMoney(cap))
+        if (refunded + figure->amount > cap)
             return revplanRefused(refundConflictResponse(overCap));
         amount = figure->amount;
     } else {
@@ -531,7 +532,7 @@ ReversalPlanResult ReversalPlanner::reversalPlanFor(std::int64_t ticketId, const
     }
 
     const TicketReversalPlan plan =
-        planTicketReversal(db_, ticketId, residualRefundMethodFor(db_, ticketId), revplanMoney(amount));
+        planTicketReversal(db_, ticketId, residualRefundMethodFor(db_, ticketId), amount);
     if (cardSale.refusal)
         return revplanRefused(*cardSale.refusal);
     const Money cardAmount = plan.creditCardAmount();

@@ -41,7 +41,7 @@ struct RefundLineKey {
 };
 
 struct RefundFigure {
-    double amount = 0;
+    Money amount;
     bool coversAllLines = false;
     std::optional<std::vector<RefundRequestLine>> lines;
     bool promoted = false;
@@ -92,8 +92,8 @@ struct ReopenCardTarget {
 };
 
 struct VoidCap {
-    double cap = 0;
-    double prepaid = 0;
+    Money cap;
+    Money prepaid;
 };
 
 
@@ -124,20 +124,20 @@ public:
     // Throws RefundConflictException("card_already_settled") when the named sale is settled.
     void assertOrigCardSaleUnsettled(const std::optional<std::string>& merchantOrderNo);
     VoidCap voidCap(const db::Ticket& ticket, const PackageSaleVoid& packageSale);
-    double voucherVoidRefundable(const db::Ticket& ticket);
-    double remainingTenderCapacity(std::int64_t ticketId);
+    Money voucherVoidRefundable(const db::Ticket& ticket);
+    Money remainingTenderCapacity(std::int64_t ticketId);
     bool isLateVoid(std::int64_t ticketId);
 
     RefundFigure refundFigure(std::int64_t ticketId, const db::Ticket& ticket,
-                              const std::optional<std::vector<RefundRequestLine>>& lines, double amount,
-                              double remainingCap);
-    std::optional<double> promotedAmountRefundTotal(std::int64_t ticketId, const db::Ticket& ticket, double amount);
+                              const std::optional<std::vector<RefundRequestLine>>& lines, Money amount,
+                              Money remainingCap);
+    std::optional<Money> promotedAmountRefundTotal(std::int64_t ticketId, const db::Ticket& ticket, Money amount);
     std::vector<RefundRequestLine> allRefundableLines(std::int64_t ticketId);
     bool serviceAlreadyRefunded(std::int64_t ticketId, std::int64_t serviceLineId);
     static std::vector<RefundLineKey> refundLineKeys(const std::vector<RefundRequestLine>& lines);
     std::optional<std::string> refundLinesRefusal(std::int64_t ticketId, const std::vector<RefundLineKey>& keys);
     bool coversAllRefundableLines(std::int64_t ticketId, const std::vector<RefundRequestLine>& lines);
-    std::optional<double> lineRefundTotal(std::int64_t ticketId, const db::Ticket& ticket,
+    std::optional<Money> lineRefundTotal(std::int64_t ticketId, const db::Ticket& ticket,
                                           const std::vector<RefundRequestLine>& lines);
     std::string overCapRefusal(const db::Ticket& ticket);
 

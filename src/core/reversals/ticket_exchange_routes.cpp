@@ -268,11 +268,11 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
                 throw std::runtime_error("the ticket's customer is missing");
             ExchangeCustomerInput in;
             in.pointsBalance = exchangeReal(rows[0][0]);
-            in.totalSpend = exchangeReal(rows[0][1]);
-            in.storeCredit = exchangeReal(rows[0][2]);
+            in.totalSpend = Money::fromDollarsChecked(exchangeReal(rows[0][1]));
+            in.storeCredit = Money::fromDollarsChecked(exchangeReal(rows[0][2]));
             in.earnPointsPerDollar = pointsRate;
-            in.productNetAmount = pricing.productNetAmount;
-            in.creditAdded = givesBack ? exchangeStoreCredit(asked.netTarget, netAmount, legs).dollars() : 0.0;
+            in.productNetAmount = Money::fromDollarsChecked(pricing.productNetAmount);
+            in.creditAdded = givesBack ? exchangeStoreCredit(asked.netTarget, netAmount, legs) : Money::zero();
             const ExchangeCustomerFigures figures = exchangeCustomerFigures(in);
             applyExchangeToCustomer(db_, at, *customerId, figures, in.creditAdded);
             pointsDelta = figures.pointsDelta;

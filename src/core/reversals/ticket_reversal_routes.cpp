@@ -149,9 +149,10 @@ HttpResponse TicketReversalRoutes::reversalPreview(HttpRequest& request) {
     if (result.refund || cardLeft)
         remaining = refundable();
     if (result.refund) {
-        reply["refundAmount"] = result.refund->amount;
+        reply["refundAmount"] = result.refund->amount.dollars();
         reply["refundableRemaining"] = *remaining;
-        reply["remainingAfter"] = std::max(0.0, round2(*remaining - result.refund->amount));
+        reply["remainingAfter"] =
+            max(Money::zero(), revRoutesMoney(*remaining) - result.refund->amount).dollars();
         reply["coversAllLines"] = result.refund->coversAllLines;
         reply["promotedToLines"] = result.refund->promoted;
     }
@@ -226,19 +227,19 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
         return *refusal;
 
     // What goes back, figured on the ticket as it stands.
-    const Money cap = revRoutesMoney(refundCap(db_, ticketId, *ticket));
-    const Money refundedBefore = revRoutesMoney(refundedTotal(db_, ticketId));
+    const Money cap = refundCap(db_, ticketId, *ticket);
+    const Money refundedBefore = refundedTotal(db_, ticketId);
     const RefundFigure figure = planner_.refundFigure(ticketId, *ticket, asked.kind == "line" ? asked.lines : std::nullopt,
-                                                      asked.amount, (cap - refundedBefore).dollars());
+                                                      asked.amount, cap - refundedBefore);
     if (figure.refusal)
         return refundConflictResponse(*figure.refusal);
     const std::string effectiveKind = figure.lines ? "line" : asked.kind;
-    if (!figure.lines && asked.amount <= 0)
+    if (!figure.lines && !asked.amount.isPositive())
         return refundConflictResponse("empty_refund");
     const std::vector<RefundLine> refundLines =
         figure.lines ? refundLinesOf(db_, *ticket, *figure.lines) : std::vector<RefundLine>{};
 
-    const Money amount = revRoutesMoney(figure.amount);
+    const Money amount = figure.amount;
     const std::string overCap = planner_.overCapRefusal(*ticket);
     if (amount + refundedBefore > cap)
         return refundConflictResponse(overCap);
@@ -263,7 +264,7 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
         const auto current = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
         if (!current || current->status != "completed")
             throw RefundConflictException("ticket_not_completed");
-        const Money refundedNow = revRoutesMoney(refundedTotal(db_, ticketId));
+        const Money refundedNow = refundedTotal(db_, ticketId);
         if (amount + refundedNow > cap)
             throw RefundConflictException(overCap);
         std::vector<RefundRequestLine> keyLines;
@@ -326,7 +327,7 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
         for (const auto& l : refundLines)
             if (l.sourceType == "service" && l.voucherId)
                 voucherServiceIds.push_back(l.sourceId);
-        const double refundedVoucherValue = voucherLines.liveOf(voucherServiceIds);
+        const Money refundedVoucherValue = voucherLines.liveOf(voucherServiceIds);
         restoreRefundedLines(db_, services_, at, refundLines);
 
         const std::int64_t pointsEarned = current->pointsEarned.value_or(0);
@@ -346,11 +347,11 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
             in.fullyRefunded = fullyRefunded;
             in.ratio = cap.isPositive() ? amount.dollars() / cap.dollars() : 0.0;
             in.pointsBalance = revRoutesReal(rows.front()[0]);
-            in.totalSpend = revRoutesReal(rows.front()[1]);
-            in.storeCredit = revRoutesReal(rows.front()[2]);
-            in.spendShare = spendShare(amount.dollars(), refundedNow.dollars(),
-                                       voucherLines.cashBase(ticketSpendBase(db_, ticketId)), cap.dollars());
-            in.creditBack = refundStoreCredit(asked.target, amount.dollars(), allocations);
+            in.totalSpend = Money::fromDollarsChecked(revRoutesReal(rows.front()[1]));
+            in.storeCredit = Money::fromDollarsChecked(revRoutesReal(rows.front()[2]));
+            in.spendShare =
+                spendShare(amount, refundedNow, voucherLines.cashBase(ticketSpendBase(db_, ticketId)), cap);
+            in.creditBack = refundStoreCredit(asked.target, amount, allocations);
             figures = refundCustomerFigures(in);
             applyRefundToCustomer(db_, at, *customerId, figures, in.creditBack);
         }
@@ -371,14 +372,14 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
             audit.productShares = productSharesJson(*productShares);
         audit.target = asked.target;
         audit.method = method;
-        audit.amount = amount.dollars();
+        audit.amount = amount;
         audit.lines = &refundLines;
         audit.allocations = &allocations;
         if (payoutAllowed)
             audit.payoutMethod = payout.method;
         audit.clawedBack = figures.clawedBack;
         audit.returned = figures.returned;
-        audit.refundedTotalAfter = (refundedBefore + amount).dollars();
+        audit.refundedTotalAfter = refundedBefore + amount;
         auditRefund(db_, at, asked.reason, ojson{{"refundedTotal", refundedBefore.dollars()}, {"total", current->total}},
                     refundAuditAfter(audit));
         stampRefundedTicket(db_, at, std::max<std::int64_t>(0, pointsEarned - figures.clawedBack));

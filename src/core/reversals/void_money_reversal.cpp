@@ -21,8 +21,6 @@ namespace glimmerpad::network {
 
 namespace {
 
-using pricing::cents;
-using pricing::round2;
 
 // A figure the store keeps in a dollars column, in cents.
 Money voidMoney(double dollars) {
@@ -46,44 +44,44 @@ double voidMoneyEarnRate(db::AppDatabase& db) {
 }
 
 // Lowers the customer's spend and points and credits store credit back, with the ledger rows.
-void voidMoneyCustomerFigures(db::AppDatabase& db, std::int64_t ticketId, const db::Ticket& ticket, double cap,
-                              double prepaid, double amount, double refunded, double storeCreditBack,
+void voidMoneyCustomerFigures(db::AppDatabase& db, std::int64_t ticketId, const db::Ticket& ticket, Money cap,
+                              Money prepaid, Money amount, Money refunded, Money storeCreditBack,
                               const QDateTime& now) {
     const auto customer = primaryCustomerOfTicket(db, ticketId);
-    const double c = std::max(0.0, round2(cap - prepaid));
-    const double r = std::max(0.0, round2(amount - prepaid));
-    const double share = c > 0 ? std::clamp(r / c, 0.0, 1.0) : 0.0;
-    const double base = ticketSpendBase(db, ticketId);
+    const Money c = max(Money::zero(), cap - prepaid);
+    const Money r = max(Money::zero(), amount - prepaid);
+    const Money base = ticketSpendBase(db, ticketId);
     const VoucherSpendLines lines = voucherSpendLines(db, ticketId);
-    const std::int64_t spendCents = cents(spendShare(r, refunded, lines.cashBase(base), c)) + cents(lines.liveTotal());
-    if (!customer || !(voidMoney(amount).isPositive() || spendCents > 0 || voidMoney(storeCreditBack).isPositive()))
+    const Money spend = spendShare(r, refunded, lines.cashBase(base), c) + lines.liveTotal();
+    if (!customer || !(amount.isPositive() || spend.isPositive() || storeCreditBack.isPositive()))
         return;
     const auto rows = db.select("SELECT points_balance, total_spend, store_credit FROM customers WHERE id = ?",
                                 {*customer});
     if (rows.empty())
         return;
     double balance = voidMoneyReal(rows[0][0]);
-    const double oldSpend = voidMoneyReal(rows[0][1]);
-    const double oldCredit = voidMoneyReal(rows[0][2]);
+    const Money oldSpend = voidMoney(voidMoneyReal(rows[0][1]));
+    const Money oldCredit = voidMoney(voidMoneyReal(rows[0][2]));
 
     const std::int64_t earned = ticket.pointsEarned.value_or(0);
     const std::int64_t voucherPoints = VoucherSpendLines::points(earned, lines.liveTotal(), voidMoneyEarnRate(db));
+    // The other points go back in the share of the cap this void returns, rounded half away from zero.
     const std::int64_t taken =
-        voucherPoints + static_cast<std::int64_t>(std::llround(static_cast<double>(earned - voucherPoints) * share));
+        voucherPoints + (c.isPositive() ? utils::mulDivCents(earned - voucherPoints, min(r, c).cents(), c.cents()) : 0);
     if (taken > 0)
         balance -= static_cast<double>(taken);
     std::int64_t givenBack = 0;
-    if (voidMoney(r) >= voidMoney(c) && ticket.pointsRedeemed.value_or(0) >= 1)
+    if (r >= c && ticket.pointsRedeemed.value_or(0) >= 1)
         givenBack = *ticket.pointsRedeemed;
     balance += static_cast<double>(givenBack);
-    const double newSpend = std::max(0.0, round2(oldSpend - pricing::dollars(spendCents)));
-    const double newCredit = storeCreditBack > 0 ? round2(oldCredit + storeCreditBack) : oldCredit;
+    const Money newSpend = max(Money::zero(), oldSpend - spend);
+    const Money newCredit = storeCreditBack.isPositive() ? oldCredit + storeCreditBack : oldCredit;
 
     db::CustomersCompanion change;
     change.updatedAt = db::DateTime::fromQDateTime(now);
-    change.totalSpend = newSpend;
+    change.totalSpend = newSpend.dollars();
     change.pointsBalance = static_cast<std::int64_t>(std::llround(std::max(0.0, balance)));
-    change.storeCredit = newCredit;
+    change.storeCredit = newCredit.dollars();
     change.syncedToCloud = false;
     db.customers().update(versionRaised(change), db::Where("id = ?", {*customer}));
     const auto points = [&](const char* type, std::int64_t count) {
@@ -95,9 +93,9 @@ void voidMoneyCustomerFigures(db::AppDatabase& db, std::int64_t ticketId, const 
         points("earn_reversal", taken);
     if (givenBack > 0)
         points("redeem_reversal", givenBack);
-    if (storeCreditBack > 0) {
-        auto row = db::StoreCreditTransactionsCompanion::insert(*customer, "refund", storeCreditBack, newCredit,
-                                                                db::DateTime::fromQDateTime(now));
+    if (storeCreditBack.isPositive()) {
+        auto row = db::StoreCreditTransactionsCompanion::insert(*customer, "refund", storeCreditBack.dollars(),
+                                                                newCredit.dollars(), db::DateTime::fromQDateTime(now));
         row.ticketId = ticketId;
         db.storeCreditTransactions().insert(row);
     }
@@ -123,9 +121,9 @@ VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, 
     VoidMoneyResult result;
 
     const VoidCap cap = planner.voidCap(ticket, in.packageSale ? *in.packageSale : PackageSaleVoid::empty());
-    const double refunded = refundedTotal(db, ticketId);
-    double amount = ticket.status == "completed" ? round2(cap.cap - refunded) : planner.remainingTenderCapacity(ticketId);
-    amount = std::max(0.0, amount);
+    const Money refunded = refundedTotal(db, ticketId);
+    const Money amount =
+        max(Money::zero(), ticket.status == "completed" ? cap.cap - refunded : planner.remainingTenderCapacity(ticketId));
     const bool late = planner.isLateVoid(ticketId);
 
     std::optional<std::int64_t> sessionId;
@@ -135,12 +133,12 @@ VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, 
         return *sessionId;
     };
 
-    double storeCreditBack = 0;
-    if (voidMoney(amount).isPositive()) {
+    Money storeCreditBack;
+    if (amount.isPositive()) {
         const auto cashLike = reversalCashLikeCapacitiesFor(db, ticketId);
         const auto stored = storedValueCapacitiesFor(db, ticketId);
         const TicketReversalPlan plan = planTicketReversal(db, ticketId, residualRefundMethodFor(db, ticketId),
-                                                           voidMoney(amount), cashLike, stored);
+                                                           amount, cashLike, stored);
         const double payoutMoney = plan.tookOnlineDeposit ? moneyPayoutTotal(plan.allocations).dollars() : 0.0;
         const ResolvedRefundPayout resolved =
             resolveRefundPayout(db, *in.body, in.cardResultSent, plan.tookOnlineDeposit, payoutMoney);
@@ -157,8 +155,8 @@ VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, 
             else if (a.method == "store_credit")
                 creditBack += a.amount;
         }
-        result.cardPart = cardPart.dollars();
-        storeCreditBack = creditBack.dollars();
+        result.cardPart = cardPart;
+        storeCreditBack = creditBack;
 
         const std::int64_t sid = session();
         for (const auto& a : plan.allocations) {

@@ -44,7 +44,7 @@ struct VoidMoneyInput {
 };
 
 struct VoidMoneyResult {
-    double cardPart = 0;
+    Money cardPart;
     bool payoutResolved = false;
     bool egiftQueued = false;
 };

@@ -345,11 +345,11 @@ void auditWithReason(db::AppDatabase& db, const std::string& action, std::option
     db.auditLog().update(withReason, db::Where("id = ?", {auditId}));
 }
 
-void recordCardVoid(db::AppDatabase& db, ReversalPlanner& planner, const TerminalReversal& result, double cardPart,
+void recordCardVoid(db::AppDatabase& db, ReversalPlanner& planner, const TerminalReversal& result, Money cardPart,
                     std::int64_t ticketId, const QDateTime& now) {
-    if (!withinOneCent(Money::fromDollarsChecked(result.amount.value_or(0.0)), Money::fromDollarsChecked(cardPart)))
+    if (!withinOneCent(Money::fromDollarsChecked(result.amount.value_or(0.0)), cardPart))
         throw RefundConflictException("card_reversal_amount_mismatch");
-    const CardReversalTarget target = planner.cardReversalTarget(ticketId, cardPart, result.namedSale());
+    const CardReversalTarget target = planner.cardReversalTarget(ticketId, cardPart.dollars(), result.namedSale());
     if (target.refusal)
         throw RefundConflictException(*target.refusal);
     planner.assertOrigCardSaleUnsettled(result.namedSale());

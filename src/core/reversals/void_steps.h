@@ -69,7 +69,7 @@ void auditWithReason(db::AppDatabase& db, const std::string& action, std::option
 
 // The terminal's void of the card part: within a cent of it ("card_reversal_amount_mismatch"),
 // against the one sale it names, not settled yet; then its journal row.
-void recordCardVoid(db::AppDatabase& db, ReversalPlanner& planner, const TerminalReversal& result, double cardPart,
+void recordCardVoid(db::AppDatabase& db, ReversalPlanner& planner, const TerminalReversal& result, Money cardPart,
                     std::int64_t ticketId, const QDateTime& now);
 
 // The products of a voided ticket go back on the shelf.

@@ -38,93 +38,100 @@ std::map<std::int64_t, std::int64_t> spendReturnedUnits(db::AppDatabase& db, std
 
 } // namespace
 
-double ticketSpendBase(db::AppDatabase& db, std::int64_t ticketId) {
+Money ticketSpendBase(db::AppDatabase& db, std::int64_t ticketId) {
     const auto ticket = db.tickets().selectOne(db::Where("id = ?", {ticketId}));
-    const double discount = ticket ? ticket->discountAmount.value_or(0.0) : 0.0;
+    const Money discount = Money::fromDollarsChecked(ticket ? ticket->discountAmount.value_or(0.0) : 0.0);
     const auto services = db.ticketServices().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
     const auto products = db.ticketProducts().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
 
-    double servicesTotal = 0;
-    double redeemed = 0;
+    Money servicesTotal;
+    Money redeemed;
     for (const auto& s : services) {
-        servicesTotal += s.price;
+        servicesTotal += Money::fromDollarsChecked(s.price);
         if (s.customerPackageId || s.voucherId)
-            redeemed += s.preRedeemPrice.value_or(0.0);
+            redeemed += Money::fromDollarsChecked(s.preRedeemPrice.value_or(0.0));
     }
     const auto returned = spendReturnedUnits(db, ticketId);
     auto liveUnits = [&](const db::TicketProduct& p) {
         const auto it = returned.find(p.id);
         return p.quantity - (it == returned.end() ? 0 : it->second);
     };
-    double productsTotal = 0;
+    auto liveAmount = [](const db::TicketProduct& p, std::int64_t units) {
+        return Money::fromDollarsChecked(p.price * static_cast<double>(units));
+    };
+    Money productsTotal;
     for (const auto& p : products)
         if (const auto u = liveUnits(p); u >= 1)
-            productsTotal += p.price * static_cast<double>(u);
+            productsTotal += liveAmount(p, u);
 
     if (hasStoredDiscountShares(services, products)) {
-        std::int64_t sum = 0;
+        Money sum = redeemed;
         for (const auto& s : services)
-            sum += pricing::cents(s.price) - pricing::cents(*s.discountShare);
+            sum += Money::fromDollarsChecked(s.price) - Money::fromDollarsChecked(*s.discountShare);
         for (const auto& p : products) {
             const auto u = liveUnits(p);
             if (u < 1)
                 continue;
             const std::int64_t q = p.quantity;
-            const std::int64_t m =
-                q == 0 ? 0 : utils::mulDivCents(std::min(std::max<std::int64_t>(u, 0), q), pricing::cents(*p.discountShare), q);
-            sum += pricing::cents(p.price * static_cast<double>(u)) - m;
+            const Money share = Money::fromDollarsChecked(*p.discountShare);
+            sum += liveAmount(p, u) - (q == 0 ? Money::zero() : share.mulDiv(std::min(u, q), q));
         }
-        sum += pricing::cents(redeemed);
-        return pricing::dollars(sum);
+        return sum;
     }
 
-    if (discount > 0) {
-        const double productsPart =
-            productsTotal <= 0
-                ? 0.0
-                : std::min(utils::legacyAllocateCommissionDiscount({productsTotal}, discount, servicesTotal).at(0),
-                           productsTotal);
-        servicesTotal = std::max(0.0, servicesTotal - (discount - productsPart));
-        productsTotal = std::max(0.0, productsTotal - productsPart);
+    if (discount.isPositive()) {
+        // Tickets written before discount shares were stored keep the older split they were counted
+        // with (it works in two-decimal dollars); its share comes back as cents.
+        const Money productsPart =
+            productsTotal.isPositive()
+                ? min(Money::fromDollarsChecked(utils::legacyAllocateCommissionDiscount(
+                                                    {productsTotal.dollars()}, discount.dollars(), servicesTotal.dollars())
+                                                    .at(0)),
+                      productsTotal)
+                : Money::zero();
+        servicesTotal = max(Money::zero(), servicesTotal - (discount - productsPart));
+        productsTotal = max(Money::zero(), productsTotal - productsPart);
     }
-    return pricing::round2(servicesTotal + productsTotal + redeemed);
+    return servicesTotal + productsTotal + redeemed;
 }
 
-double spendShare(double refundAmount, double refundedBefore, double spendBase, double cap) {
-    const std::int64_t capCents = pricing::cents(cap);
+Money spendShare(Money refundAmount, Money refundedBefore, Money spendBase, Money cap) {
+    const std::int64_t capCents = cap.cents();
     if (capCents < 1)
-        return 0.0;
-    const std::int64_t before = std::clamp<std::int64_t>(pricing::cents(refundedBefore), 0, capCents);
-    const std::int64_t now = std::clamp<std::int64_t>(pricing::cents(refundAmount), 0, capCents);
-    return pricing::dollars(pricing::telescopedReversalCents(pricing::cents(spendBase), before + now, before, capCents));
+        return Money::zero();
+    const std::int64_t before = std::clamp<std::int64_t>(refundedBefore.cents(), 0, capCents);
+    const std::int64_t now = std::clamp<std::int64_t>(refundAmount.cents(), 0, capCents);
+    return Money::fromCents(pricing::telescopedReversalCents(spendBase.cents(), before + now, before, capCents));
 }
 
-VoucherSpendLines::VoucherSpendLines(double coveredTotal, std::map<std::int64_t, double> liveLines)
+VoucherSpendLines::VoucherSpendLines(Money coveredTotal, std::map<std::int64_t, Money> liveLines)
     : coveredTotal_(coveredTotal), liveLines_(std::move(liveLines)) {}
 
-double VoucherSpendLines::cashBase(double amount) const {
-    const std::int64_t above = pricing::cents(amount) - pricing::cents(coveredTotal_);
-    return above > 0 ? pricing::dollars(above) : 0.0;
+Money VoucherSpendLines::cashBase(Money amount) const {
+    return max(Money::zero(), amount - coveredTotal_);
 }
 
-std::int64_t VoucherSpendLines::points(std::int64_t points, double amount, double earnRate) {
-    const std::int64_t earned = amount > 0 && earnRate > 0 ? static_cast<std::int64_t>(std::llround(amount * earnRate)) : 0;
+std::int64_t VoucherSpendLines::points(std::int64_t points, Money amount, double earnRate) {
+    // Points are whole: the rate (points per dollar) applies to the dollar figure of the cents.
+    const std::int64_t earned = amount.isPositive() && earnRate > 0
+                                    ? static_cast<std::int64_t>(std::llround(amount.dollars() * earnRate))
+                                    : 0;
     return std::min(points, earned);
 }
 
-double VoucherSpendLines::liveTotal() const {
-    std::int64_t sum = 0;
+Money VoucherSpendLines::liveTotal() const {
+    Money sum;
     for (const auto& [id, price] : liveLines_)
-        sum += pricing::cents(price);
-    return pricing::dollars(sum);
+        sum += price;
+    return sum;
 }
 
-double VoucherSpendLines::liveOf(const std::vector<std::int64_t>& lineIds) const {
-    std::int64_t sum = 0;
+Money VoucherSpendLines::liveOf(const std::vector<std::int64_t>& lineIds) const {
+    Money sum;
     for (const auto id : lineIds)
         if (const auto it = liveLines_.find(id); it != liveLines_.end())
-            sum += pricing::cents(it->second);
-    return pricing::dollars(sum);
+            sum += it->second;
+    return sum;
 }
 
 VoucherSpendLines voucherSpendLines(db::AppDatabase& db, std::int64_t ticketId) {
@@ -132,35 +139,36 @@ VoucherSpendLines voucherSpendLines(db::AppDatabase& db, std::int64_t ticketId) 
         db.ticketServices().select(db::Where("ticket_id = ? AND voucher_id IS NOT NULL", {ticketId}), "ORDER BY id");
     if (lines.empty())
         return {};
-    std::int64_t covered = 0;
-    std::map<std::int64_t, double> live;
+    Money covered;
+    std::map<std::int64_t, Money> live;
     for (const auto& line : lines) {
-        const double price = line.preRedeemPrice.value_or(0.0);
-        covered += pricing::cents(price);
+        const Money price = Money::fromDollarsChecked(line.preRedeemPrice.value_or(0.0));
+        covered += price;
         if (voucherDrawnOnLine(db, line.id))
             live[line.id] = price;
     }
-    return VoucherSpendLines(pricing::dollars(covered), std::move(live));
+    return VoucherSpendLines(covered, std::move(live));
 }
 
-double reverseCustomerSpend(db::AppDatabase& db, std::optional<std::int64_t> customerId, const db::DateTime& time,
-                            std::int64_t ticketId, double amount) {
-    if (!customerId || !(amount > 0))
-        return 0.0;
-    const double x = std::min(amount, ticketSpendBase(db, ticketId));
-    if (!Money::fromDollarsChecked(x).isPositive())
-        return 0.0;
+Money reverseCustomerSpend(db::AppDatabase& db, std::optional<std::int64_t> customerId, const db::DateTime& time,
+                           std::int64_t ticketId, Money amount) {
+    if (!customerId || !amount.isPositive())
+        return Money::zero();
+    const Money x = min(amount, ticketSpendBase(db, ticketId));
+    if (!x.isPositive())
+        return Money::zero();
     const auto customer = db.customers().selectOne(db::Where("id = ?", {*customerId}));
     if (!customer)
-        return 0.0;
-    const double newTotal = std::max(0.0, pricing::round2(customer->totalSpend - x));
+        return Money::zero();
+    const Money before = Money::fromDollarsChecked(customer->totalSpend);
+    const Money newTotal = max(Money::zero(), before - x);
     db::CustomersCompanion update;
-    update.totalSpend = newTotal;
+    update.totalSpend = newTotal.dollars();
     update.version = customer->version + 1;
     update.updatedAt = time;
     update.syncedToCloud = false;
     db.customers().update(update, db::Where("id = ?", {*customerId}));
-    return pricing::round2(customer->totalSpend - newTotal);
+    return before - newTotal;
 }
 
 std::optional<std::int64_t> primaryCustomerOfTicket(db::AppDatabase& db, std::int64_t ticketId) {

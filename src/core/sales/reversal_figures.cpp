@@ -23,58 +23,65 @@ std::int64_t figuresSumOf(db::AppDatabase& db, const std::string& sql, const std
 } // namespace
 
 pricing::TicketMoney ticketMoneyOf(const db::Ticket& t) {
+    const auto money = [](double dollars) { return Money::fromDollarsChecked(dollars); };
+    const auto optMoney = [](const std::optional<double>& dollars) -> std::optional<Money> {
+        if (!dollars)
+            return std::nullopt;
+        return Money::fromDollarsChecked(*dollars);
+    };
     pricing::TicketMoney m;
-    m.subtotal = t.subtotal;
-    m.tax = t.tax;
-    m.surcharge = t.surcharge;
-    m.cashDiscount = t.cashDiscount;
-    m.tip = t.tip;
-    m.total = t.total;
-    m.productsSubtotal = t.productsSubtotal;
-    m.giftCardSubtotal = t.giftCardSubtotal;
-    m.packageSubtotal = t.packageSubtotal;
-    m.packageTax = t.packageTax;
-    m.pointsValue = t.pointsValue;
+    m.subtotal = money(t.subtotal);
+    m.tax = money(t.tax);
+    m.surcharge = money(t.surcharge);
+    m.cashDiscount = money(t.cashDiscount);
+    m.tip = money(t.tip);
+    m.total = money(t.total);
+    m.productsSubtotal = optMoney(t.productsSubtotal);
+    m.giftCardSubtotal = optMoney(t.giftCardSubtotal);
+    m.packageSubtotal = optMoney(t.packageSubtotal);
+    m.packageTax = optMoney(t.packageTax);
+    m.pointsValue = optMoney(t.pointsValue);
     return m;
 }
 
-double refundCap(db::AppDatabase& db, std::int64_t ticketId, const db::Ticket& ticket) {
+Money refundCap(db::AppDatabase& db, std::int64_t ticketId, const db::Ticket& ticket) {
     std::vector<db::TicketPackage> packageLines;
     std::vector<db::TicketVoucher> voucherLines;
-    if (ticket.packageSubtotal.value_or(0.0) > 0 || ticket.packageTax.value_or(0.0) > 0) {
+    if (Money::fromDollarsChecked(ticket.packageSubtotal.value_or(0.0)).isPositive() ||
+        Money::fromDollarsChecked(ticket.packageTax.value_or(0.0)).isPositive()) {
         packageLines = db.ticketPackages().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
         voucherLines = db.ticketVouchers().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
     }
     return capOf(ticket, packageLines, voucherLines, exchangeNets(db, ticketId));
 }
 
-double capOf(const db::Ticket& ticket, const std::vector<db::TicketPackage>& packageLines,
-             const std::vector<db::TicketVoucher>& voucherLines, const std::vector<double>& nets) {
-    double taxablePrepaid = 0;
+Money capOf(const db::Ticket& ticket, const std::vector<db::TicketPackage>& packageLines,
+            const std::vector<db::TicketVoucher>& voucherLines, const std::vector<Money>& nets) {
+    Money taxablePrepaid;
     for (const auto& p : packageLines)
         if (p.tax)
-            taxablePrepaid += p.price;
+            taxablePrepaid += Money::fromDollarsChecked(p.price);
     for (const auto& v : voucherLines)
         if (v.tax)
-            taxablePrepaid += v.price;
+            taxablePrepaid += Money::fromDollarsChecked(v.price);
     return pricing::ticketRefundCap(nets, ticketMoneyOf(ticket), taxablePrepaid);
 }
 
-std::vector<double> exchangeNets(db::AppDatabase& db, std::int64_t ticketId) {
-    std::vector<double> nets;
+std::vector<Money> exchangeNets(db::AppDatabase& db, std::int64_t ticketId) {
+    std::vector<Money> nets;
     for (const auto& e : db.exchanges().select(db::Where("order_id = ?", {ticketId}), "ORDER BY id"))
-        nets.push_back(e.netAmount);
+        nets.push_back(Money::fromDollarsChecked(e.netAmount));
     return nets;
 }
 
-double exchangeCollectedTotal(db::AppDatabase& db, std::int64_t ticketId) {
+Money exchangeCollectedTotal(db::AppDatabase& db, std::int64_t ticketId) {
     return pricing::ticketExchangeCollected(exchangeNets(db, ticketId));
 }
 
-double refundedTotal(db::AppDatabase& db, std::int64_t ticketId) {
+Money refundedTotal(db::AppDatabase& db, std::int64_t ticketId) {
     std::vector<pricing::RefundAmount> refunds;
     for (const auto& r : db.refunds().select(db::Where("order_id = ?", {ticketId}), "ORDER BY id"))
-        refunds.push_back(pricing::RefundAmount{r.amount, r.kind});
+        refunds.push_back(pricing::RefundAmount{Money::fromDollarsChecked(r.amount), r.kind});
     return pricing::ticketRefundedTotal(exchangeNets(db, ticketId), refunds);
 }
 

@@ -11,6 +11,7 @@
 #include "core/database/tables/ticket_vouchers_table.h"
 #include "core/database/tables/tickets_table.h"
 #include "core/pricing/refund_cap.h"
+#include "core/utils/money.h"
 
 #include <cstdint>
 #include <map>
@@ -26,17 +27,17 @@ namespace glimmerpad::network {
 // The money columns of a ticket row that its refund cap is figured from.
 pricing::TicketMoney ticketMoneyOf(const db::Ticket& ticket);
 
-// The most refunds may give back on the ticket in all (not rounded).
-double refundCap(db::AppDatabase& db, std::int64_t ticketId, const db::Ticket& ticket);
-double capOf(const db::Ticket& ticket, const std::vector<db::TicketPackage>& packageLines,
-             const std::vector<db::TicketVoucher>& voucherLines, const std::vector<double>& exchangeNets);
+// The most refunds may give back on the ticket in all.
+Money refundCap(db::AppDatabase& db, std::int64_t ticketId, const db::Ticket& ticket);
+Money capOf(const db::Ticket& ticket, const std::vector<db::TicketPackage>& packageLines,
+            const std::vector<db::TicketVoucher>& voucherLines, const std::vector<Money>& exchangeNets);
 
 // The net_amount of every exchange of the ticket, in storage order.
-std::vector<double> exchangeNets(db::AppDatabase& db, std::int64_t ticketId);
+std::vector<Money> exchangeNets(db::AppDatabase& db, std::int64_t ticketId);
 // What exchanges collected (the positive nets).
-double exchangeCollectedTotal(db::AppDatabase& db, std::int64_t ticketId);
+Money exchangeCollectedTotal(db::AppDatabase& db, std::int64_t ticketId);
 // What refunds (other than reopen and prepaid refunds) and exchanges gave back.
-double refundedTotal(db::AppDatabase& db, std::int64_t ticketId);
+Money refundedTotal(db::AppDatabase& db, std::int64_t ticketId);
 
 // Units of a product line returned in exchanges of the ticket.
 std::int64_t exchangeReturnedQty(db::AppDatabase& db, std::int64_t ticketId, std::int64_t productLineId);

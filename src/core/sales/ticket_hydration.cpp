@@ -273,7 +273,7 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
         RefundWithLines entry{{}, r};
         if (auto* ls = hydrationFind(refundLines, r.id))
             entry.lines = *ls;
-        h->ledgerRefunds.push_back({r.amount, r.kind});
+        h->ledgerRefunds.push_back({Money::fromDollarsChecked(r.amount), r.kind});
         h->replayRefunds.push_back(std::move(entry));
     }
     for (const auto& e : exchanges) {
@@ -283,7 +283,7 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
         ExchangeWithLines entry{e, {}};
         if (auto* ls = hydrationFind(exchangeLines, e.id))
             entry.lines = *ls;
-        h->ledgerExchangeNets.push_back(e.netAmount);
+        h->ledgerExchangeNets.push_back(Money::fromDollarsChecked(e.netAmount));
         h->replayExchanges.push_back(std::move(entry));
     }
     for (const auto& l : packageLines) {

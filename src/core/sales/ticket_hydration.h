@@ -37,6 +37,7 @@
 #include "core/database/tables/tickets_table.h"
 #include "core/database/tables/voucher_transactions_table.h"
 #include "core/database/tables/vouchers_table.h"
+#include "core/utils/money.h"
 
 #include <cstdint>
 #include <map>
@@ -130,7 +131,7 @@ struct ExchangeWithLines {
 };
 
 struct LedgerRefund {
-    double amount = 0;
+    Money amount;
     std::string kind;
 };
 
@@ -142,7 +143,7 @@ struct HydratedTicket {
     std::map<std::string, double> giftCardPromoByCode;
     std::map<std::string, std::string> giftCardTypeByCode;
     std::vector<db::TicketGiftCard> giftCards;
-    std::vector<double> ledgerExchangeNets;
+    std::vector<Money> ledgerExchangeNets;
     std::vector<LedgerRefund> ledgerRefunds;
     std::optional<std::int64_t> mergedIntoOrderNumber;
     std::map<std::int64_t, std::string> packageTypeByCardId;

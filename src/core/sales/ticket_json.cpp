@@ -266,24 +266,34 @@ std::vector<std::string> decodeTags(const std::optional<std::string>& text) {
     return out;
 }
 
-double refundRemainderOf(const HydratedTicket& h) {
-    const double cap =
-        pricing::ticketRefundCap(h.ledgerExchangeNets, ticketMoneyOf(h.ticket), taxablePrepaidSubtotal(h));
+namespace {
+
+std::vector<pricing::RefundAmount> ledgerRefundAmounts(const HydratedTicket& h) {
     std::vector<pricing::RefundAmount> refunds;
+    refunds.reserve(h.ledgerRefunds.size());
     for (const auto& r : h.ledgerRefunds)
         refunds.push_back({r.amount, r.kind});
-    return pricing::ticketRefundRemainder(cap, pricing::ticketRefundedTotal(h.ledgerExchangeNets, refunds));
+    return refunds;
+}
+
+Money ledgerRefundCap(const HydratedTicket& h) {
+    return pricing::ticketRefundCap(h.ledgerExchangeNets, ticketMoneyOf(h.ticket),
+                                    Money::fromDollarsChecked(taxablePrepaidSubtotal(h)));
+}
+
+} // namespace
+
+double refundRemainderOf(const HydratedTicket& h) {
+    return pricing::ticketRefundRemainder(ledgerRefundCap(h),
+                                          pricing::ticketRefundedTotal(h.ledgerExchangeNets, ledgerRefundAmounts(h)))
+        .dollars();
 }
 
 std::pair<double, double> refundPosition(const HydratedTicket& h) {
-    const double cap =
-        pricing::ticketRefundCap(h.ledgerExchangeNets, ticketMoneyOf(h.ticket), taxablePrepaidSubtotal(h));
-    std::vector<pricing::RefundAmount> refunds;
-    for (const auto& r : h.ledgerRefunds)
-        refunds.push_back({r.amount, r.kind});
-    const double refunded = pricing::ticketRefundedTotal(h.ledgerExchangeNets, refunds);
-    const double remaining = h.ticket.status == "completed" ? pricing::ticketRefundRemainder(cap, refunded) : 0.0;
-    return {pricing::round2(cap), remaining};
+    const Money cap = ledgerRefundCap(h);
+    const Money refunded = pricing::ticketRefundedTotal(h.ledgerExchangeNets, ledgerRefundAmounts(h));
+    const Money remaining = h.ticket.status == "completed" ? pricing::ticketRefundRemainder(cap, refunded) : Money();
+    return {cap.dollars(), remaining.dollars()};
 }
 
 std::map<std::int64_t, std::set<std::int64_t>> splitGuestIndexes(db::AppDatabase& db,
@@ -452,9 +462,12 @@ TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Custome
     tjPut(o, "giftCardSubtotal", ticketJsonOpt(t.giftCardSubtotal));
     tjPut(o, "packageSubtotal", ticketJsonOpt(t.packageSubtotal));
     tjPut(o, "packageTax", ticketJsonOpt(t.packageTax));
+    const pricing::TicketMoney money = ticketMoneyOf(t);
     o["packageAdjustment"] =
-        pricing::packageAdjustmentShare(t.cashDiscount, t.packageTax.value_or(0), t.productsSubtotal.value_or(0),
-                                        t.subtotal, t.surcharge, t.tax, taxablePrepaidSubtotal(h));
+        pricing::packageAdjustmentShare(money.cashDiscount, money.packageTax.value_or(Money()),
+                                        money.productsSubtotal.value_or(Money()), money.subtotal, money.surcharge,
+                                        money.tax, Money::fromDollarsChecked(taxablePrepaidSubtotal(h)))
+            .dollars();
     tjPut(o, "notes", ticketJsonOpt(t.notes));
 
     TJson customers = TJson::array();
@@ -585,10 +598,7 @@ TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Custome
         refunds.push_back(tjRefundJson(r));
     tjPut(o, "refunds", std::move(refunds));
 
-    std::vector<pricing::RefundAmount> ledger;
-    for (const auto& r : h.ledgerRefunds)
-        ledger.push_back({r.amount, r.kind});
-    tjPut(o, "refundedTotal", pricing::ticketRefundedTotal(h.ledgerExchangeNets, ledger));
+    tjPut(o, "refundedTotal", pricing::ticketRefundedTotal(h.ledgerExchangeNets, ledgerRefundAmounts(h)).dollars());
     const auto [cap, remaining] = refundPosition(h);
     tjPut(o, "refundableCap", cap);
     tjPut(o, "refundableRemaining", remaining);

@@ -3,41 +3,53 @@
 #include "core/pricing/package_clawback.h"
 #include "core/pricing/refund_cap.h"
 #include "core/pricing/refund_line_pricing.h"
+#include "support/money_testing.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace glimmerpad::pricing;
+using glimmerpad::Money;
+using glimmerpad::test::usd;
 
 TEST(RefundCap, CapRefundedAndRemainder) {
     TicketMoney ticket;
-    ticket.subtotal = 100.00;
-    ticket.total = 110.00;
-    ticket.tip = 10.00;
-    ticket.surcharge = 3.00;
-    const double cap = ticketRefundCap({}, ticket, 0);
-    EXPECT_DOUBLE_EQ(cap, 103.00);
-    const double refunded = ticketRefundedTotal({}, {{50.00, "amount"}, {20.00, "gift_card"}, {5.00, "reopen"}});
-    EXPECT_DOUBLE_EQ(refunded, 50.00);
-    EXPECT_DOUBLE_EQ(ticketRefundRemainder(cap, refunded), 53.00);
-    EXPECT_EQ(ticketRefundRemainder(cap, 200.00), 0.0);
+    ticket.subtotal = usd(100.00);
+    ticket.total = usd(110.00);
+    ticket.tip = usd(10.00);
+    ticket.surcharge = usd(3.00);
+    const Money cap = ticketRefundCap({}, ticket, Money());
+    EXPECT_EQ(cap, usd(103.00));
+    const Money refunded =
+        ticketRefundedTotal({}, {{usd(50.00), "amount"}, {usd(20.00), "gift_card"}, {usd(5.00), "reopen"}});
+    EXPECT_EQ(refunded, usd(50.00));
+    EXPECT_EQ(ticketRefundRemainder(cap, refunded), usd(53.00));
+    EXPECT_EQ(ticketRefundRemainder(cap, usd(200.00)), Money());
 
-    EXPECT_DOUBLE_EQ(ticketRefundCap({15.00, -15.00}, ticket, 0), 118.00) << "what an exchange collected";
-    EXPECT_DOUBLE_EQ(ticketRefundedTotal({15.00, -15.00}, {}), 15.00) << "what an exchange gave back";
+    EXPECT_EQ(ticketRefundCap({usd(15.00), usd(-15.00)}, ticket, Money()), usd(118.00)) << "what an exchange collected";
+    EXPECT_EQ(ticketRefundedTotal({usd(15.00), usd(-15.00)}, {}), usd(15.00)) << "what an exchange gave back";
 
     // Prepaid sales, their tax and their part of the surcharge are not refundable here.
     TicketMoney withPackage;
-    withPackage.subtotal = 60.00;
-    withPackage.tax = 4.80;
-    withPackage.packageTax = 3.20;
-    withPackage.packageSubtotal = 40.00;
-    withPackage.surcharge = 3.00;
-    withPackage.total = 108.00;
-    withPackage.pointsValue = 1.00;
-    EXPECT_DOUBLE_EQ(packageAdjustmentShare(0, 3.20, 0, 60.00, 3.00, 4.80, 40.00), 1.20);
-    EXPECT_DOUBLE_EQ(ticketRefundCap({}, withPackage, 40.00), 108.00 - 40.00 - 3.20 - 1.00 + 3.00 - 1.20);
-    EXPECT_EQ(packageAdjustmentShare(0.004, 3.20, 0, 60.00, 0.008, 4.80, 40.00), 0.0) << "under half a cent";
+    withPackage.subtotal = usd(60.00);
+    withPackage.tax = usd(4.80);
+    withPackage.packageTax = usd(3.20);
+    withPackage.packageSubtotal = usd(40.00);
+    withPackage.surcharge = usd(3.00);
+    withPackage.total = usd(108.00);
+    withPackage.pointsValue = usd(1.00);
+    EXPECT_EQ(packageAdjustmentShare(Money(), usd(3.20), Money(), usd(60.00), usd(3.00), usd(4.80), usd(40.00)),
+              usd(1.20));
+    EXPECT_EQ(ticketRefundCap({}, withPackage, usd(40.00)), usd(108.00 - 40.00 - 3.20 - 1.00 + 3.00 - 1.20));
+    EXPECT_EQ(packageAdjustmentShare(usd(0.01), usd(3.20), Money(), usd(60.00), usd(0.01), usd(4.80), usd(40.00)),
+              Money())
+        << "a surcharge the cash discount cancels";
+    // 0.05 × 43.20 / 108.00 = 0.02: the share is rounded half away from zero, in cents.
+    EXPECT_EQ(packageAdjustmentShare(Money(), usd(3.20), Money(), usd(60.00), usd(0.05), usd(4.80), usd(40.00)),
+              usd(0.02));
+    EXPECT_EQ(packageAdjustmentShare(usd(0.05), usd(3.20), Money(), usd(60.00), Money(), usd(4.80), usd(40.00)),
+              usd(-0.02));
 }
 
 TEST(RefundLines, PartialReturnsAddUp) {
@@ -72,11 +84,15 @@ TEST(RefundLines, RefundMoneyCarriesItsTaxAndAdjustment) {
     EXPECT_DOUBLE_EQ(refundLineMoney({}, {{0, 54.00, 0}}, 108.00, 100.00, 2.16, 0, 8.00).adjustment, -1.08);
     EXPECT_EQ(refundLineMoney({}, {{0, 54.00, 0}}, 0, 100.00, 0, 3.24, 8.00).adjustment, 0.0) << "no base";
 
-    EXPECT_DOUBLE_EQ(absorbRefundRemainder(49.97, 50.00), 50.00);
-    EXPECT_DOUBLE_EQ(absorbRefundRemainder(49.95, 50.00), 50.00);
-    EXPECT_DOUBLE_EQ(absorbRefundRemainder(49.94, 50.00), 49.94);
-    EXPECT_DOUBLE_EQ(absorbRefundRemainder(49.97, 50.10), 49.97);
-    EXPECT_DOUBLE_EQ(absorbRefundRemainder(0.03, -0.01), 0.03);
+    const auto absorbed = [](std::int64_t computed, std::int64_t remainder) {
+        return absorbRefundRemainder(Money::fromCents(computed), Money::fromCents(remainder)).cents();
+    };
+    EXPECT_EQ(absorbed(4997, 5000), 5000);
+    EXPECT_EQ(absorbed(4995, 5000), 5000);
+    EXPECT_EQ(absorbed(4994, 5000), 4994);
+    EXPECT_EQ(absorbed(4997, 5010), 4997);
+    EXPECT_EQ(absorbed(5003, 4998), 4998) << "a remainder under the figure is absorbed too";
+    EXPECT_EQ(absorbed(3, -1), 3);
 }
 
 TEST(CardSales, WhatIsLeftToReverse) {

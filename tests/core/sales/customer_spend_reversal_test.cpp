@@ -2,6 +2,7 @@
 #include "core/sales/customer_spend_reversal.h"
 #include "core/sales/reversal_figures.h"
 #include "core/reversals/reversal_lib_fixture.h"
+#include "support/money_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ TEST(CustomerSpendReversal, BaseWithStoredSharesCountsLiveUnitsNetOfTheirShare) 
     s.serviceLine(t, 80.0, {{"discount_share", 8.0}});
     const auto product = s.rows.productLine(t, 1, 10.0, 2, {{"discount_share", 2.0}});
     s.exchangeReturn(t, product, 1);
-    EXPECT_DOUBLE_EQ(network::ticketSpendBase(*s.db, t), 81.00);
+    EXPECT_EQ(network::ticketSpendBase(*s.db, t), usd(81.00));
 }
 
 TEST(CustomerSpendReversal, BaseWithoutSharesOnOneLineUsesTheOlderSplit) {
@@ -26,7 +27,7 @@ TEST(CustomerSpendReversal, BaseWithoutSharesOnOneLineUsesTheOlderSplit) {
     s.serviceLine(t, 80.0); // no stored share: the whole ticket goes the older way
     const auto product = s.rows.productLine(t, 1, 10.0, 2, {{"discount_share", 2.0}});
     s.exchangeReturn(t, product, 1);
-    EXPECT_DOUBLE_EQ(network::ticketSpendBase(*s.db, t), 80.00);
+    EXPECT_EQ(network::ticketSpendBase(*s.db, t), usd(80.00));
 }
 
 TEST(CustomerSpendReversal, RedeemedServicesCountAtTheirPreRedeemValue) {
@@ -34,8 +35,8 @@ TEST(CustomerSpendReversal, RedeemedServicesCountAtTheirPreRedeemValue) {
     const auto t = s.ticket();
     s.serviceLine(t, 0.0, {{"customer_package_id", std::int64_t{3}}, {"pre_redeem_price", 45.0}, {"discount_share", 0.0}});
     s.serviceLine(t, 20.0, {{"discount_share", 0.0}});
-    EXPECT_DOUBLE_EQ(network::ticketSpendBase(*s.db, t), 65.00);
-    EXPECT_DOUBLE_EQ(network::ticketSpendBase(*s.db, 999), 0.0) << "a missing ticket has no spend";
+    EXPECT_EQ(network::ticketSpendBase(*s.db, t), usd(65.00));
+    EXPECT_EQ(network::ticketSpendBase(*s.db, 999), Money()) << "a missing ticket has no spend";
 }
 
 TEST(CustomerSpendReversal, SpendShareTelescopesAndClamps) {
@@ -51,12 +52,12 @@ TEST(CustomerSpendReversal, SpendShareTelescopesAndClamps) {
         {"uneven cents", 73.0, 100.0, {{33.33, 0, 24.33}, {33.33, 33.33, 24.33}, {33.34, 66.66, 24.34}}},
         {"a step past the cap takes only the rest", 73.0, 100.0, {{20, 90, 7.30}}},
         {"nothing left to refund", 73.0, 100.0, {{5, 100, 0.0}}},
-        {"a cap under a cent", 50.0, 0.004, {{0.004, 0, 0.0}}},
+        {"no cap", 50.0, 0.0, {{0.01, 0, 0.0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& step : c.steps)
-            EXPECT_DOUBLE_EQ(spendShare(step.amount, step.before, c.base, c.cap), step.expected);
+            EXPECT_EQ(spendShare(usd(step.amount), usd(step.before), usd(c.base), usd(c.cap)), usd(step.expected));
     }
 }
 
@@ -70,9 +71,10 @@ TEST(CustomerSpendReversal, AnySequenceOfRefundsReachingTheCapRemovesExactlyTheB
         while (refunded < capCents) {
             // Some steps overshoot the cap; the last one always reaches it.
             const std::int64_t step = std::uniform_int_distribution<std::int64_t>(1, capCents / 3 + 2)(rng);
-            const double share = spendShare(step / 100.0, refunded / 100.0, baseCents / 100.0, capCents / 100.0);
-            EXPECT_GE(share, 0.0);
-            removed += reversalCentsOf(share);
+            const Money share = spendShare(Money::fromCents(step), Money::fromCents(refunded), Money::fromCents(baseCents),
+                                           Money::fromCents(capCents));
+            EXPECT_FALSE(share.isNegative());
+            removed += share.cents();
             refunded += step;
         }
         ASSERT_EQ(removed, baseCents) << "cap " << capCents << " base " << baseCents;
@@ -96,18 +98,18 @@ TEST(CustomerSpendReversal, VoucherLinesCoverTheirPricesAndKeepOnlyDrawnOnesLive
     txn(2, restored, "redeem_reversal");
 
     const auto lines = network::voucherSpendLines(*s.db, t);
-    EXPECT_DOUBLE_EQ(lines.coveredTotal(), 60.0);
-    EXPECT_EQ(lines.liveLines(), (std::map<std::int64_t, double>{{drawn, 35.0}}));
-    EXPECT_DOUBLE_EQ(lines.liveTotal(), 35.0);
-    EXPECT_DOUBLE_EQ(lines.liveOf({drawn, restored, 999}), 35.0);
-    EXPECT_DOUBLE_EQ(lines.cashBase(100.0), 40.0);
-    EXPECT_DOUBLE_EQ(lines.cashBase(50.0), 0.0) << "never below 0";
-    EXPECT_EQ(network::VoucherSpendLines::points(10, 4.5, 1.0), 5);
-    EXPECT_EQ(network::VoucherSpendLines::points(3, 4.5, 1.0), 3) << "never more points than there are";
-    EXPECT_EQ(network::VoucherSpendLines::points(10, 4.5, 0.0), 0);
+    EXPECT_EQ(lines.coveredTotal(), usd(60.0));
+    EXPECT_EQ(lines.liveLines(), (std::map<std::int64_t, Money>{{drawn, Money::fromCents(3500)}}));
+    EXPECT_EQ(lines.liveTotal(), usd(35.0));
+    EXPECT_EQ(lines.liveOf({drawn, restored, 999}), usd(35.0));
+    EXPECT_EQ(lines.cashBase(usd(100.0)), usd(40.0));
+    EXPECT_EQ(lines.cashBase(usd(50.0)), Money()) << "never below 0";
+    EXPECT_EQ(network::VoucherSpendLines::points(10, usd(4.5), 1.0), 5);
+    EXPECT_EQ(network::VoucherSpendLines::points(3, usd(4.5), 1.0), 3) << "never more points than there are";
+    EXPECT_EQ(network::VoucherSpendLines::points(10, usd(4.5), 0.0), 0);
 
     const auto none = network::voucherSpendLines(*s.db, s.ticket());
-    EXPECT_DOUBLE_EQ(none.coveredTotal(), 0.0);
+    EXPECT_EQ(none.coveredTotal(), Money());
     EXPECT_TRUE(none.liveLines().empty());
 }
 
@@ -119,20 +121,20 @@ TEST(CustomerSpendReversal, ReversingSpendFloorsAtZeroAndReportsWhatWasRemoved) 
     const auto high = s.rows.customer("High", {{"total_spend", 100.0}, {"synced_to_cloud", std::int64_t{1}}});
     const auto at = db::DateTime::fromSecsSinceEpoch(7'000);
 
-    EXPECT_DOUBLE_EQ(network::reverseCustomerSpend(*s.db, low, at, t, 30.0), 12.5);
+    EXPECT_EQ(network::reverseCustomerSpend(*s.db, low, at, t, usd(30.0)), usd(12.5));
     const auto lowRow = *s.db->customers().selectOne(db::Where("id = ?", {low}));
     EXPECT_DOUBLE_EQ(lowRow.totalSpend, 0.0);
     EXPECT_EQ(lowRow.version, 4);
     EXPECT_EQ(lowRow.updatedAt, at);
 
-    EXPECT_DOUBLE_EQ(network::reverseCustomerSpend(*s.db, high, at, t, 75.0), 40.0) << "never more than the base";
+    EXPECT_EQ(network::reverseCustomerSpend(*s.db, high, at, t, usd(75.0)), usd(40.0)) << "never more than the base";
     const auto highRow = *s.db->customers().selectOne(db::Where("id = ?", {high}));
     EXPECT_DOUBLE_EQ(highRow.totalSpend, 60.0);
     EXPECT_FALSE(highRow.syncedToCloud);
 
-    EXPECT_DOUBLE_EQ(network::reverseCustomerSpend(*s.db, high, at, t, 0.001), 0.0);
-    EXPECT_DOUBLE_EQ(network::reverseCustomerSpend(*s.db, std::nullopt, at, t, 10.0), 0.0);
-    EXPECT_DOUBLE_EQ(network::reverseCustomerSpend(*s.db, 999, at, t, 10.0), 0.0);
+    EXPECT_EQ(network::reverseCustomerSpend(*s.db, high, at, t, Money()), Money());
+    EXPECT_EQ(network::reverseCustomerSpend(*s.db, std::nullopt, at, t, usd(10.0)), Money());
+    EXPECT_EQ(network::reverseCustomerSpend(*s.db, 999, at, t, usd(10.0)), Money());
     EXPECT_DOUBLE_EQ(s.db->customers().selectOne(db::Where("id = ?", {high}))->totalSpend, 60.0);
 }
 

@@ -18,14 +18,14 @@ db::Ticket reversalTicketRow(ReversalStore& s, std::int64_t id) {
 TEST(ReversalFigures, CapLeavesOutTipAndAddsWhatExchangesCollected) {
     ReversalStore s;
     const auto t = s.ticket({{"total", 100.0}, {"tip", 10.0}, {"surcharge", 3.0}, {"subtotal", 87.0}});
-    EXPECT_DOUBLE_EQ(network::refundCap(*s.db, t, reversalTicketRow(s, t)), 93.0);
+    EXPECT_EQ(network::refundCap(*s.db, t, reversalTicketRow(s, t)), Money::fromDollarsChecked(93.0));
 
     s.exchangeReturn(t, 0, 0, 20.0);
     s.exchangeReturn(t, 0, 0, -5.0);
-    EXPECT_EQ(network::exchangeNets(*s.db, t), (std::vector<double>{20.0, -5.0}));
-    EXPECT_DOUBLE_EQ(network::exchangeCollectedTotal(*s.db, t), 20.0);
-    EXPECT_DOUBLE_EQ(network::refundCap(*s.db, t, reversalTicketRow(s, t)), 113.0);
-    EXPECT_DOUBLE_EQ(network::refundedTotal(*s.db, t), 5.0);
+    EXPECT_EQ(network::exchangeNets(*s.db, t), (std::vector<Money>{Money::fromCents(2000), Money::fromCents(-500)}));
+    EXPECT_EQ(network::exchangeCollectedTotal(*s.db, t), Money::fromDollarsChecked(20.0));
+    EXPECT_EQ(network::refundCap(*s.db, t, reversalTicketRow(s, t)), Money::fromDollarsChecked(113.0));
+    EXPECT_EQ(network::refundedTotal(*s.db, t), Money::fromDollarsChecked(5.0));
 }
 
 TEST(ReversalFigures, CapLeavesOutPrepaidSales) {
@@ -33,7 +33,7 @@ TEST(ReversalFigures, CapLeavesOutPrepaidSales) {
     const auto t = s.ticket({{"total", 150.0}, {"subtotal", 100.0}, {"package_subtotal", 50.0}});
     s.rows.insert("ticket_packages", {{"ticket_id", t}, {"package_id", std::int64_t{1}}, {"customer_id", std::int64_t{1}},
                                       {"price", 50.0}});
-    EXPECT_DOUBLE_EQ(network::refundCap(*s.db, t, reversalTicketRow(s, t)), 100.0);
+    EXPECT_EQ(network::refundCap(*s.db, t, reversalTicketRow(s, t)), Money::fromDollarsChecked(100.0));
 }
 
 TEST(ReversalFigures, RefundedTotalCountsOnlyTicketRefunds) {
@@ -44,7 +44,7 @@ TEST(ReversalFigures, RefundedTotalCountsOnlyTicketRefunds) {
     s.refund(t, "line", 12.0);
     s.refund(t, "amount", 3.5);
     s.refund(s.ticket(), "line", 99.0);
-    EXPECT_DOUBLE_EQ(network::refundedTotal(*s.db, t), 15.5);
+    EXPECT_EQ(network::refundedTotal(*s.db, t), Money::fromDollarsChecked(15.5));
 }
 
 TEST(ReversalFigures, ReturnedAndRefundedUnitsOfAProductLine) {

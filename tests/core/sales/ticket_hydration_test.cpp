@@ -60,7 +60,7 @@ TEST(TicketHydration, ReadsEveryPartOfATicket) {
         EXPECT_EQ(h->replayRefunds.size(), 1u);
         EXPECT_EQ(h->replayExchanges.size(), 1u);
         EXPECT_EQ(h->ledgerRefunds.size(), 1u);
-        EXPECT_EQ(h->ledgerExchangeNets, std::vector<double>{0.0});
+        EXPECT_EQ(h->ledgerExchangeNets, std::vector<Money>{Money()});
         ASSERT_EQ(h->egift.size(), 1u);
         EXPECT_EQ(h->egift[0].maskedRef, "****1234");
         ASSERT_EQ(h->cardBalances.size(), 1u);
