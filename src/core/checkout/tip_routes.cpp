@@ -299,9 +299,9 @@ std::variant<TipRoutes::Plan, HttpResponse> TipRoutes::tipAdjustPlan(std::int64_
                                                                      bool allowSettled) {
     if (tipCertificateSaleOnly(db_, ticketId))
         return tipConflict("voucher_sale_locked");
-    const double newTip = newTipCents.value_or(0) / 100.0;
-    if (newTip < 0)
+    if (newTipCents.value_or(0) < 0)
         return tipConflict("bad_tip");
+    const Money newTip = Money::fromDollarsChecked(newTipCents.value_or(0) / 100.0);
     if (!merchantOrderNo || merchantOrderNo->empty())
         return tipConflict("no_card_ref");
     const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
@@ -323,46 +323,46 @@ std::variant<TipRoutes::Plan, HttpResponse> TipRoutes::tipAdjustPlan(std::int64_
         return tipConflict("deposit_refund_in_progress");
 
     const auto payments = db_.payments().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
-    double oldTip = ticket->tip;
+    Money oldTip = Money::fromDollarsChecked(ticket->tip);
     if (sale->tipAmount) {
-        oldTip = *sale->tipAmount;
+        oldTip = Money::fromDollarsChecked(*sale->tipAmount);
     } else {
         std::vector<pricing::PaymentLeg> legs;
         for (const auto& p : payments)
-            legs.push_back({p.amount, p.id});
+            legs.push_back({Money::fromDollarsChecked(p.amount), p.id});
         if (pricing::cardSaleHasOtherPaidLeg(legs, sale->paymentId))
             return tipConflict("split_payment_tip_unclear");
     }
 
     // What was reversed of the sale: the card rows naming it, and refunds of the ticket that name no sale.
     std::optional<std::string> reversalKind;
-    double reversed = 0;
+    Money reversed;
     const auto reversals = db_.cardTransactions().select(
         db::Where("trans_type <> 'sale' AND (orig_merchant_order_no = ? OR (ticket_id = ? AND trans_type = 'refund' "
                   "AND (orig_merchant_order_no IS NULL OR orig_merchant_order_no = '')))",
                   {*merchantOrderNo, ticketId}));
     for (const auto& r : reversals) {
-        reversed += r.amount;
+        reversed += Money::fromDollarsChecked(r.amount);
         if (r.transType == "void")
             reversalKind = "void";
         else if (!reversalKind)
             reversalKind = "refund";
     }
-    if (reversalKind && pricing::cardSaleFullyReversed(reversalKind, sale->transType, sale->amount, reversed))
+    const Money saleAmount = Money::fromDollarsChecked(sale->amount);
+    if (reversalKind && pricing::cardSaleFullyReversed(reversalKind, sale->transType, saleAmount, reversed))
         return tipConflict("card_reversed");
 
     Plan plan;
     plan.oldTip = oldTip;
-    plan.newTip = round2(newTip);
-    const std::int64_t deltaCents = cents(newTip) - cents(oldTip);
-    plan.tipDelta = dollars(deltaCents);
-    plan.newCardAmount = dollars(cents(sale->amount) + deltaCents);
-    plan.newTicketTip = dollars(cents(ticket->tip) + deltaCents);
-    plan.newTicketTotal = dollars(cents(ticket->total) + deltaCents);
+    plan.newTip = newTip;
+    plan.tipDelta = newTip - oldTip;
+    plan.newCardAmount = saleAmount + plan.tipDelta;
+    plan.newTicketTip = Money::fromDollarsChecked(ticket->tip) + plan.tipDelta;
+    plan.newTicketTotal = Money::fromDollarsChecked(ticket->total) + plan.tipDelta;
     plan.saleRowId = sale->id;
     plan.merchantOrderNo = sale->merchantOrderNo;
     plan.salePaymentId = sale->paymentId;
-    plan.saleAmount = sale->amount;
+    plan.saleAmount = saleAmount;
     plan.ticketId = ticketId;
     return plan;
 }
@@ -393,18 +393,18 @@ HttpResponse TipRoutes::adjustTipPreview(HttpRequest& request) {
                 token = ActorPermissions{found->staffId, found->permissions};
         const std::optional<std::string> commitKey =
             replayKey->is_string() ? std::optional<std::string>(replayKey->get<std::string>()) : std::nullopt;
-        OJson fields{{"merchantOrderNo", plan.merchantOrderNo}, {"newTipCents", cents(plan.newTip)}};
+        OJson fields{{"merchantOrderNo", plan.merchantOrderNo}, {"newTipCents", plan.newTip.cents()}};
         answer["replayApprovalRecorded"] = db_.transaction([&] {
             return ReplayApprovals::record(db_, token, fields, commitKey, approvalDeviceId(request),
                                            ReplayApprovalScope::adjustTip, id);
         });
     }
     answer["allowed"] = true;
-    answer["oldTip"] = round2(plan.oldTip);
-    answer["newTip"] = plan.newTip;
-    answer["tipDelta"] = plan.tipDelta;
-    answer["newCardAmount"] = plan.newCardAmount;
-    answer["newTicketTotal"] = plan.newTicketTotal;
+    answer["oldTip"] = plan.oldTip.dollars();
+    answer["newTip"] = plan.newTip.dollars();
+    answer["tipDelta"] = plan.tipDelta.dollars();
+    answer["newCardAmount"] = plan.newCardAmount.dollars();
+    answer["newTicketTotal"] = plan.newTicketTotal.dollars();
     return HttpResponse::json(200, answer);
 }
 
@@ -430,7 +430,7 @@ HttpResponse TipRoutes::adjustTip(HttpRequest& request) {
     const auto payments = db_.payments().select(db::Where("ticket_id = ?", {id}));
     const auto before = db_.tickets().selectOne(db::Where("id = ?", {id}));
     const bool saleClosed = isSessionClosed(db_, saleSessionIdOf(payments, before->sessionId));
-    const bool moves = std::llabs(cents(plan.tipDelta)) >= 1;
+    const bool moves = !plan.tipDelta.isZero();
 
     return db_.transaction([&]() -> HttpResponse {
         tipRequireNoEgiftLock(db_, id);
@@ -446,15 +446,15 @@ HttpResponse TipRoutes::adjustTip(HttpRequest& request) {
         };
 
         db::TicketsCompanion change;
-        change.tip = plan.newTicketTip;
-        change.total = plan.newTicketTotal;
+        change.tip = plan.newTicketTip.dollars();
+        change.total = plan.newTicketTotal.dollars();
         change.version = before->version + 1;
         change.updatedAt = nowAt;
         change.syncedToCloud = false;
         db_.tickets().update(change, db::Where("id = ?", {id}));
 
         if (saleClosed && moves)
-            db_.tipAdjustments().insert(db::TipAdjustmentsCompanion::insert(id, *openSession, plan.tipDelta, nowAt));
+            db_.tipAdjustments().insert(db::TipAdjustmentsCompanion::insert(id, *openSession, plan.tipDelta.dollars(), nowAt));
 
         if (moves) {
             const auto current = tipCurrentSplit(db_, id);
@@ -462,11 +462,11 @@ HttpResponse TipRoutes::adjustTip(HttpRequest& request) {
             for (const auto& e : current)
                 heldCents += e.second.cents();
             if (heldCents != 0) {
-                writeTipAllocations(db_, pricing::rescaleAllocations(current, Money::fromDollarsChecked(plan.tipDelta)), now, theOpenSession(),
+                writeTipAllocations(db_, pricing::rescaleAllocations(current, plan.tipDelta), now, theOpenSession(),
                                     "rescale", id);
             } else {
                 const auto lines = tipWeightLinesOf(db_, id);
-                if (before->tip > 0 && current.empty()) {
+                if (Money::fromDollarsChecked(before->tip).isPositive() && current.empty()) {
                     const auto first = pricing::splitTipRevenueWeighted(lines, Money::fromDollarsChecked(before->tip));
                     if (!first.empty()) {
                         const db::Payment* earliest = earliestPaymentOf(payments);
@@ -476,7 +476,7 @@ HttpResponse TipRoutes::adjustTip(HttpRequest& request) {
                         writeTipAllocations(db_, first, at, sale ? *sale : theOpenSession(), "auto", id);
                     }
                 }
-                writeTipAllocations(db_, pricing::splitTipRevenueWeighted(lines, Money::fromDollarsChecked(plan.tipDelta)), now, theOpenSession(),
+                writeTipAllocations(db_, pricing::splitTipRevenueWeighted(lines, plan.tipDelta), now, theOpenSession(),
                                     "rescale", id);
             }
         }
@@ -484,28 +484,28 @@ HttpResponse TipRoutes::adjustTip(HttpRequest& request) {
         if (plan.salePaymentId) {
             const auto payment = db_.payments().selectOne(db::Where("id = ?", {*plan.salePaymentId}));
             if (saleClosed) {
-                const std::int64_t amountChange = cents(plan.newCardAmount) - cents(plan.saleAmount);
-                if (amountChange != 0) {
+                const Money amountChange = plan.newCardAmount - plan.saleAmount;
+                if (!amountChange.isZero()) {
                     auto row = db::PaymentsCompanion::insert(id, payment ? payment->method : std::string("credit_card"),
-                                                             dollars(amountChange), nowAt);
+                                                             amountChange.dollars(), nowAt);
                     row.sessionId = theOpenSession();
                     db_.payments().insert(row);
                 }
             } else if (payment) {
                 db::PaymentsCompanion amount;
-                amount.amount = round2(plan.newCardAmount - payment->adjustment);
+                amount.amount = (plan.newCardAmount - Money::fromDollarsChecked(payment->adjustment)).dollars();
                 db_.payments().update(amount, db::Where("id = ?", {payment->id}));
             }
         }
 
         db::CardTransactionsCompanion saleChange;
-        saleChange.amount = plan.newCardAmount;
-        saleChange.tipAmount = plan.newTip;
+        saleChange.amount = plan.newCardAmount.dollars();
+        saleChange.tipAmount = plan.newTip.dollars();
         db_.cardTransactions().update(saleChange, db::Where("id = ?", {plan.saleRowId}));
 
         const auto after = db_.tickets().selectOne(db::Where("id = ?", {id}));
         const OJson afterMap = ticketRowToMap(after ? *after : *before);
-        std::string reason = "tip " + tipFigure(before->tip) + " -> " + tipFigure(plan.newTicketTip);
+        std::string reason = "tip " + tipFigure(before->tip) + " -> " + tipFigure(plan.newTicketTip.dollars());
         if (!transNo.empty())
             reason += " (" + transNo + ")";
         auto audit = db::AuditLogCompanion::insert("ticket", id, "tip_adjust", ticketRowToMap(*before).dump(),

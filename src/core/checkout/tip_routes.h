@@ -42,16 +42,16 @@ public:
     void mount(Router& router);
 
     struct Plan {
-        double oldTip = 0;
-        double newTip = 0;
-        double tipDelta = 0;
-        double newCardAmount = 0;
-        double newTicketTip = 0;
-        double newTicketTotal = 0;
+        Money oldTip;
+        Money newTip;
+        Money tipDelta;
+        Money newCardAmount;
+        Money newTicketTip;
+        Money newTicketTotal;
         std::int64_t saleRowId = 0;
         std::string merchantOrderNo;
         std::optional<std::int64_t> salePaymentId;
-        double saleAmount = 0;
+        Money saleAmount;
         std::int64_t ticketId = 0;
     };
 

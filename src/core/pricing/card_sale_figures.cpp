@@ -1,15 +1,12 @@
 #include "core/pricing/card_sale_figures.h"
 
-#include "core/pricing/money_rounding.h"
-
 namespace glimmerpad::pricing {
 
-double cardSaleLeftAmount(const std::optional<CardReversal>& reversal, double saleAmount) {
+Money cardSaleLeftAmount(const std::optional<CardReversal>& reversal, Money saleAmount) {
     if (reversal && reversal->kind == "void") {
-        return 0.0;
+        return Money::zero();
     }
-    const std::int64_t left = cents(saleAmount - (reversal ? reversal->amount : 0.0));
-    return left > 0 ? dollars(left) : 0.0;
+    return max(Money::zero(), saleAmount - (reversal ? reversal->amount : Money::zero()));
 }
 
 std::vector<CardSaleLeft> cardSalesLeft(const std::vector<CardSaleRow>& sales,
@@ -17,9 +14,9 @@ std::vector<CardSaleLeft> cardSalesLeft(const std::vector<CardSaleRow>& sales,
     std::vector<CardSaleLeft> out;
     for (const auto& sale : sales) {
         const auto found = reversalsByOrderNo.find(sale.merchantOrderNo);
-        const double left = cardSaleLeftAmount(
+        const Money left = cardSaleLeftAmount(
             found == reversalsByOrderNo.end() ? std::nullopt : std::optional<CardReversal>(found->second), sale.amount);
-        if (cents(left) > 0) {
+        if (left.isPositive()) {
             out.push_back({sale.merchantOrderNo, sale.paymentId, left, sale.cardLast4});
         }
     }
@@ -27,9 +24,8 @@ std::vector<CardSaleLeft> cardSalesLeft(const std::vector<CardSaleRow>& sales,
 }
 
 std::optional<CardSaleLeft> cardReversalSaleFor(const std::vector<CardSaleLeft>& sales,
-                                                const std::optional<std::string>& merchantOrderNo, double amount) {
-    const std::int64_t wanted = cents(amount);
-    if (wanted < 1) {
+                                                const std::optional<std::string>& merchantOrderNo, Money amount) {
+    if (!amount.isPositive()) {
         return std::nullopt;
     }
     std::optional<CardSaleLeft> found;
@@ -38,7 +34,7 @@ std::optional<CardSaleLeft> cardReversalSaleFor(const std::vector<CardSaleLeft>&
         if (merchantOrderNo && sale.merchantOrderNo != *merchantOrderNo) {
             continue;
         }
-        if (cents(sale.amount) >= wanted - 1) {
+        if (sale.amount >= amount - Money::fromCents(1)) {
             found = sale;
             ++matches;
         }
@@ -49,7 +45,7 @@ std::optional<CardSaleLeft> cardReversalSaleFor(const std::vector<CardSaleLeft>&
 bool cardSaleHasOtherPaidLeg(const std::vector<PaymentLeg>& legs, std::optional<std::int64_t> salePaymentId) {
     const std::int64_t own = salePaymentId.value_or(-1);
     for (const auto& leg : legs) {
-        if (leg.amount > 0 && leg.id != own) {
+        if (leg.amount.isPositive() && leg.id != own) {
             return true;
         }
     }
@@ -57,18 +53,18 @@ bool cardSaleHasOtherPaidLeg(const std::vector<PaymentLeg>& legs, std::optional<
 }
 
 bool cardSaleFullyReversed(const std::optional<std::string>& reversalKind, const std::string& rowType,
-                           double saleAmount, double reversedAmount) {
+                           Money saleAmount, Money reversedAmount) {
     if (rowType != "sale") {
         return false;
     }
     if (reversalKind == "void") {
-        return reversedAmount > 0;
+        return reversedAmount.isPositive();
     }
-    return reversedAmount > 0 && cents(reversedAmount) >= cents(saleAmount);
+    return reversedAmount.isPositive() && reversedAmount >= saleAmount;
 }
 
-double cardRowBaseAmount(std::optional<double> effectiveTip, double rowAmount) {
-    return round2(rowAmount - effectiveTip.value_or(0.0));
+Money cardRowBaseAmount(std::optional<Money> effectiveTip, Money rowAmount) {
+    return rowAmount - effectiveTip.value_or(Money::zero());
 }
 
 } // namespace glimmerpad::pricing

@@ -111,7 +111,7 @@ TicketCardSales ticketCardSales(db::AppDatabase& db, std::int64_t ticketId) {
     for (const db::CardTransaction& row :
          db.cardTransactions().select(db::Where("ticket_id = ? AND trans_type = 'sale'", {ticketId}), "ORDER BY id")) {
         out.all.push_back(row.merchantOrderNo);
-        sales.push_back({row.merchantOrderNo, row.paymentId, row.amount, row.cardLast4.value_or("")});
+        sales.push_back({row.merchantOrderNo, row.paymentId, revplanMoney(row.amount), row.cardLast4.value_or("")});
     }
     // What went back on each sale: any void empties it, refunds add up.
     std::map<std::string, pricing::CardReversal> reversals;
@@ -126,17 +126,17 @@ TicketCardSales ticketCardSales(db::AppDatabase& db, std::int64_t ticketId) {
             r.kind = "void";
         else if (r.kind != "void")
             r.kind = "refund";
-        r.amount += row.amount;
+        r.amount += revplanMoney(row.amount);
     }
     out.left = pricing::cardSalesLeft(sales, reversals);
     return out;
 }
 
-double cardSaleRemainingFor(db::AppDatabase& db, std::int64_t ticketId, const std::string& merchantOrderNo) {
+Money cardSaleRemainingFor(db::AppDatabase& db, std::int64_t ticketId, const std::string& merchantOrderNo) {
     for (const auto& s : ticketCardSales(db, ticketId).left)
         if (s.merchantOrderNo == merchantOrderNo)
             return s.amount;
-    return 0;
+    return Money::zero();
 }
 
 ReversalPlanner::ReversalPlanner(db::AppDatabase& db) : db_(db) {}
@@ -172,7 +172,7 @@ bool ReversalPlanner::isCardSaleOf(const std::string& merchantOrderNo, std::opti
     return row && (!ticketId || row->ticketId == ticketId);
 }
 
-CardReversalTarget ReversalPlanner::cardReversalTarget(std::int64_t ticketId, double amount,
+CardReversalTarget ReversalPlanner::cardReversalTarget(std::int64_t ticketId, Money amount,
                                                        const std::optional<std::string>& named) {
     const TicketCardSales sales = ticketCardSales(db_, ticketId);
     if (named && std::find(sales.all.begin(), sales.all.end(), *named) == sales.all.end()) {
@@ -180,7 +180,7 @@ CardReversalTarget ReversalPlanner::cardReversalTarget(std::int64_t ticketId, do
             return {sales.left, std::nullopt, std::nullopt};
         return {sales.left, std::string("card_ref_mismatch"), std::nullopt};
     }
-    const auto sale = revplanMoney(amount).isPositive() ? pricing::cardReversalSaleFor(sales.left, named, amount) : std::nullopt;
+    const auto sale = amount.isPositive() ? pricing::cardReversalSaleFor(sales.left, named, amount) : std::nullopt;
     if (!sale && (named || !sales.left.empty()))
         return {sales.left, std::string("card_reversal_not_one_sale"), std::nullopt};
     return {sales.left, std::nullopt, sale};
@@ -206,48 +206,48 @@ ReopenCardCapacity ReversalPlanner::reopenCardCapacity(std::int64_t ticketId) {
             if (c.method == "cash")
                 slotRoom += c.remaining();
         if (tender->refunded.isPositive() || slotRoom < capacity - kOneCent)
-            return {0, true, tender};
+            return {Money(), true, tender};
     }
-    return {capacity.dollars(), false, tender};
+    return {capacity, false, tender};
 }
 
 ReopenGuards ReversalPlanner::reopenGuards(std::int64_t ticketId, const db::Ticket& ticket) {
     if (ticket.status != "completed")
-        return {0, std::string("ticket_not_completed"), std::nullopt};
+        return {Money(), std::string("ticket_not_completed"), std::nullopt};
     if (ticket.appointmentId &&
         revplanInt(db_,
                    "SELECT COUNT(*) FROM deposit_forfeits f JOIN appointments a ON a.cloud_booking_id = "
                    "f.cloud_booking_id WHERE a.id = ? AND f.kind = 'surplus'",
                    {*ticket.appointmentId}) > 0)
-        return {0, std::string("deposit_surplus_booked"), std::nullopt};
+        return {Money(), std::string("deposit_surplus_booked"), std::nullopt};
     if (depositRefundProofPending(db_, ticketId))
-        return {0, std::string("deposit_refund_in_progress"), std::nullopt};
+        return {Money(), std::string("deposit_refund_in_progress"), std::nullopt};
     if (reopenNotSupported(ticketId))
-        return {0, std::string("reopen_not_supported"), std::nullopt};
+        return {Money(), std::string("reopen_not_supported"), std::nullopt};
     const ReopenCardCapacity card = reopenCardCapacity(ticketId);
     if (card.paidOut)
-        return {0, std::string("reopen_card_paid_out"), std::nullopt};
-    if (revplanMoney(card.capacity).isPositive())
+        return {Money(), std::string("reopen_card_paid_out"), std::nullopt};
+    if (card.capacity.isPositive())
         return {card.capacity, std::nullopt, card.tender};
-    return {0, std::string("no_card_payment"), std::nullopt};
+    return {Money(), std::string("no_card_payment"), std::nullopt};
 }
 
-ReopenCardTarget ReversalPlanner::reopenCardTarget(std::int64_t ticketId, double capacity,
+ReopenCardTarget ReversalPlanner::reopenCardTarget(std::int64_t ticketId, Money capacity,
                                                    const std::optional<TenderCapacity>& tender,
                                                    const std::optional<std::string>& named) {
     const TicketCardSales sales = ticketCardSales(db_, ticketId);
     std::optional<std::string> number = named;
     if (!number && sales.left.size() == 1)
         number = sales.left.front().merchantOrderNo;
-    double amount = 0;
+    Money amount;
     for (const auto& s : sales.left)
         if (number && s.merchantOrderNo == *number)
-            amount = round2(std::min(s.amount, capacity));
+            amount = min(s.amount, capacity);
     std::optional<pricing::CardSaleLeft> sale;
     if (!sales.left.empty() || named) {
         const CardReversalTarget target = cardReversalTarget(ticketId, amount, number);
         if (target.refusal)
-            return {0, sales.left, target.refusal, std::nullopt, std::nullopt};
+            return {Money(), sales.left, target.refusal, std::nullopt, std::nullopt};
         sale = target.sale;
     }
     if (!sale)
@@ -490,7 +490,7 @@ ReversalPlanResult ReversalPlanner::reversalPlanFor(std::int64_t ticketId, const
         if (cardSale.row)
             assertOrigCardSaleUnsettled(cardSale.row->merchantOrderNo);
         TicketReversalPlan plan{
-            {RefundAllocation{"credit_card", revplanMoney(target.capacity), std::nullopt, false}}, false};
+            {RefundAllocation{"credit_card", target.capacity, std::nullopt, false}}, false};
         return {ReversalCard{target.left, target.sale}, plan, std::nullopt, std::nullopt};
     }
 
@@ -537,7 +537,7 @@ ReversalPlanResult ReversalPlanner::reversalPlanFor(std::int64_t ticketId, const
         return revplanRefused(*cardSale.refusal);
     const Money cardAmount = plan.creditCardAmount();
     const auto named = cardAmount.isPositive() ? namedNumber() : std::nullopt;
-    const CardReversalTarget target = cardReversalTarget(ticketId, cardAmount.dollars(), named);
+    const CardReversalTarget target = cardReversalTarget(ticketId, cardAmount, named);
     if (cardAmount.isPositive() && cardSale.row && target.refusal)
         return revplanRefused(refundConflictResponse(*target.refusal));
     return {ReversalCard{target.left, target.sale}, plan, figure, std::nullopt};

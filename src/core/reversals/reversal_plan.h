@@ -72,19 +72,19 @@ struct CardReversalTarget {
 };
 
 struct ReopenCardCapacity {
-    double capacity = 0;
+    Money capacity;
     bool paidOut = false;
     std::optional<TenderCapacity> tender;
 };
 
 struct ReopenGuards {
-    double capacity = 0;
+    Money capacity;
     std::optional<std::string> refusal;
     std::optional<TenderCapacity> tender;
 };
 
 struct ReopenCardTarget {
-    double capacity = 0;
+    Money capacity;
     std::vector<pricing::CardSaleLeft> left;
     std::optional<std::string> refusal;
     std::optional<pricing::CardSaleLeft> sale;
@@ -104,7 +104,7 @@ struct TicketCardSales {
 };
 TicketCardSales ticketCardSales(db::AppDatabase& db, std::int64_t ticketId);
 // What the sale with that merchant order number has left; 0 for one the ticket does not have.
-double cardSaleRemainingFor(db::AppDatabase& db, std::int64_t ticketId, const std::string& merchantOrderNo);
+Money cardSaleRemainingFor(db::AppDatabase& db, std::int64_t ticketId, const std::string& merchantOrderNo);
 
 class ReversalPlanner {
 public:
@@ -119,7 +119,7 @@ public:
     ReopenGuards reopenGuards(std::int64_t ticketId, const db::Ticket& ticket);
     bool reopenNotSupported(std::int64_t ticketId);
     ReopenCardCapacity reopenCardCapacity(std::int64_t ticketId);
-    ReopenCardTarget reopenCardTarget(std::int64_t ticketId, double capacity, const std::optional<TenderCapacity>& tender,
+    ReopenCardTarget reopenCardTarget(std::int64_t ticketId, Money capacity, const std::optional<TenderCapacity>& tender,
                                       const std::optional<std::string>& named);
     // Throws RefundConflictException("card_already_settled") when the named sale is settled.
     void assertOrigCardSaleUnsettled(const std::optional<std::string>& merchantOrderNo);
@@ -142,7 +142,7 @@ public:
     std::string overCapRefusal(const db::Ticket& ticket);
 
     // The card target of a reversal (Part of the shared steps): the one sale the card part goes against.
-    CardReversalTarget cardReversalTarget(std::int64_t ticketId, double amount,
+    CardReversalTarget cardReversalTarget(std::int64_t ticketId, Money amount,
                                           const std::optional<std::string>& named);
     bool isCardSaleOf(const std::string& merchantOrderNo, std::optional<std::int64_t> ticketId);
 

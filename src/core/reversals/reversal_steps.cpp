@@ -183,15 +183,15 @@ void insertCardReversalRow(db::AppDatabase& db, const TerminalReversal& result, 
 }
 
 void recordCardRefund(db::AppDatabase& db, ReversalPlanner& planner, const std::optional<TerminalReversal>& result,
-                      const db::DateTime& time, std::int64_t ticketId, double bookedAmount,
+                      const db::DateTime& time, std::int64_t ticketId, Money bookedAmount,
                       CardRefundMatch match) {
     if (!result)
         return;
     const Money card = Money::fromDollarsChecked(result->amount.value_or(0.0));
-    const Money booked = Money::fromDollarsChecked(bookedAmount);
+    const Money booked = bookedAmount;
     if (!cardRefundMatches(card, booked, match))
         throw RefundConflictException("card_reversal_amount_mismatch");
-    if (const auto refusal = planner.cardReversalTarget(ticketId, bookedAmount, result->namedSale()).refusal)
+    if (const auto refusal = planner.cardReversalTarget(ticketId, booked, result->namedSale()).refusal)
         throw RefundConflictException(*refusal);
     insertCardReversalRow(db, *result, time, ticketId, "refund");
 }

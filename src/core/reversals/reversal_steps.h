@@ -60,7 +60,7 @@ void insertCardReversalRow(db::AppDatabase& db, const TerminalReversal& result, 
 // "card_reversal_amount_mismatch" when they differ by more than the match allows, and the card-sale
 // refusals of the target. Nothing without a result.
 void recordCardRefund(db::AppDatabase& db, ReversalPlanner& planner, const std::optional<TerminalReversal>& result,
-                      const db::DateTime& time, std::int64_t ticketId, double bookedAmount,
+                      const db::DateTime& time, std::int64_t ticketId, Money bookedAmount,
                       CardRefundMatch match = CardRefundMatch::withinOneCent);
 
 } // namespace glimmerpad::network

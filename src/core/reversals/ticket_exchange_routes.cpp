@@ -120,7 +120,7 @@ HttpResponse TicketExchangeRoutes::exchangePreview(HttpRequest& request) {
     }
     std::optional<std::string> cardRefundSale;
     if (const Money cardSlice = exchangeCardSlice(giveBack); !tookOnlineDeposit && cardSlice.isPositive()) {
-        const CardReversalTarget target = planner_.cardReversalTarget(ticketId, cardSlice.dollars(), std::nullopt);
+        const CardReversalTarget target = planner_.cardReversalTarget(ticketId, cardSlice, std::nullopt);
         if (target.sale)
             cardRefundSale = target.sale->merchantOrderNo;
     }
@@ -230,7 +230,7 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
                 throw RefundConflictException("no_card_ref");
             if (!planner_.isCardSaleOf(*order, ticketId))
                 throw RefundConflictException("card_ref_mismatch");
-            if (const auto refusal = planner_.cardReversalTarget(ticketId, cardSlice.dollars(), order).refusal)
+            if (const auto refusal = planner_.cardReversalTarget(ticketId, cardSlice, order).refusal)
                 throw RefundConflictException(*refusal);
         }
         exchangeRecheckUnits(db_, ticketId, pricing);
@@ -251,7 +251,7 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
                     payoutPaymentId = id;
             }
             // A difference of a fraction of a cent is no difference; a whole cent is.
-            recordCardRefund(db_, planner_, asked.cardReversal, now, ticketId, cardSlice.dollars(),
+            recordCardRefund(db_, planner_, asked.cardReversal, now, ticketId, cardSlice,
                              CardRefundMatch::sameCents);
             if (tookOnlineDeposit && asked.netTarget != "store_credit") {
                 insertPayoutCardRow(db_, payout, now, payoutPaymentId, ticketId, payoutTotal);

@@ -43,7 +43,7 @@ Money revRoutesMoney(double dollars) {
 
 ojson revRoutesSaleJson(const pricing::CardSaleLeft& s) {
     return ojson{{"merchantOrderNo", s.merchantOrderNo},
-                 {"remaining", s.amount},
+                 {"remaining", s.amount.dollars()},
                  {"last4", s.cardLast4.empty() ? ojson() : ojson(s.cardLast4)}};
 }
 
@@ -117,7 +117,7 @@ HttpResponse TicketReversalRoutes::reversalPreview(HttpRequest& request) {
     if (kind == "void" || kind == "reopen")
         requireNoEgiftLock(db_, ticketId);
 
-    std::optional<double> cardLeft;
+    std::optional<Money> cardLeft;
     if (kind == "refund") {
         if (ticketIsCertificateOnly(db_, ticketId))
             return refundConflictResponse("voucher_sale_locked");
@@ -129,14 +129,15 @@ HttpResponse TicketReversalRoutes::reversalPreview(HttpRequest& request) {
         }
     }
 
-    const auto refundable = [&] { return refundPosition(hydrateTicket(db_, *ticket)).second; };
-    const auto maxCard = [&](double remaining) { return std::max(0.0, round2(std::min(remaining, *cardLeft))); };
+    const auto refundable = [&] { return revRoutesMoney(refundPosition(hydrateTicket(db_, *ticket)).second); };
+    const auto maxCard = [&](Money remaining) { return max(Money::zero(), min(remaining, *cardLeft)).dollars(); };
 
     const bool noAmount = !body.has("amount");
     const bool noLines = !readRefundRequestLines(body).has_value();
     if (cardLeft && noAmount && noLines) {
-        const double remaining = refundable();
-        return HttpResponse::json(200, ojson{{"refundableRemaining", remaining}, {"maxCardRefund", maxCard(remaining)}});
+        const Money remaining = refundable();
+        return HttpResponse::json(200,
+                                  ojson{{"refundableRemaining", remaining.dollars()}, {"maxCardRefund", maxCard(remaining)}});
     }
 
     const ReversalPlanResult result = planner_.reversalPlanFor(ticketId, *ticket, body);
@@ -145,20 +146,19 @@ HttpResponse TicketReversalRoutes::reversalPreview(HttpRequest& request) {
     const TicketReversalPlan& plan = *result.plan;
 
     ojson reply = ojson::object();
-    std::optional<double> remaining;
+    std::optional<Money> remaining;
     if (result.refund || cardLeft)
         remaining = refundable();
     if (result.refund) {
         reply["refundAmount"] = result.refund->amount.dollars();
-        reply["refundableRemaining"] = *remaining;
-        reply["remainingAfter"] =
-            max(Money::zero(), revRoutesMoney(*remaining) - result.refund->amount).dollars();
+        reply["refundableRemaining"] = remaining->dollars();
+        reply["remainingAfter"] = max(Money::zero(), *remaining - result.refund->amount).dollars();
         reply["coversAllLines"] = result.refund->coversAllLines;
         reply["promotedToLines"] = result.refund->promoted;
     }
     if (kind == "refund" && cardLeft) {
         if (!reply.contains("refundableRemaining"))
-            reply["refundableRemaining"] = *remaining;
+            reply["refundableRemaining"] = remaining->dollars();
         reply["maxCardRefund"] = maxCard(*remaining);
     }
     if (kind == "void") {
@@ -388,7 +388,7 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
         for (const auto& a : allocations)
             if (a.method == "credit_card")
                 cardTotal += a.amount;
-        recordCardRefund(db_, planner_, asked.cardReversal, now, ticketId, cardTotal.dollars());
+        recordCardRefund(db_, planner_, asked.cardReversal, now, ticketId, cardTotal);
         CardReversalHolds::releaseOnCommit(db_, cardReversalHoldKeyOf(request), ticketId);
         return newRefundId;
     });

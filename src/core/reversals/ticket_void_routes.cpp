@@ -255,7 +255,7 @@ HttpResponse TicketVoidRoutes::reopen(HttpRequest& request) {
         if (target.refusal)
             return refundConflictResponse(*target.refusal);
         // The terminal must already have voided the card money the reopen takes back.
-        const double cardAmount = target.capacity;
+        const Money cardAmount = target.capacity;
         if (!reopenCardResultMatches(asked.cardReversal, cardAmount))
             return refundConflictResponse("card_reversal_amount_mismatch");
 
@@ -271,7 +271,7 @@ HttpResponse TicketVoidRoutes::reopen(HttpRequest& request) {
         reopen.actor = actor;
         reopen.sessionId = services_.ensureOpenSession(db_, now);
         reopen.cardAmount = cardAmount;
-        const Money card = Money::fromDollarsChecked(cardAmount);
+        const Money card = cardAmount;
         reopen.split = tender.tendered.isPositive() ? splitReversal(tender, card) : ReversalSplit{Money(), card};
         reopen.reason = asked.reason.empty() ? db::SqlValue(nullptr) : db::SqlValue(asked.reason);
         reopen.now = now;

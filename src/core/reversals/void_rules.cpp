@@ -106,9 +106,8 @@ std::optional<std::int64_t> voidedAppointmentRefundCents(std::int64_t depositCen
     return std::nullopt;
 }
 
-bool reopenCardResultMatches(const std::optional<TerminalReversal>& result, double cardAmount) {
-    return result && result->amount &&
-           withinOneCent(Money::fromDollarsChecked(*result->amount), Money::fromDollarsChecked(cardAmount));
+bool reopenCardResultMatches(const std::optional<TerminalReversal>& result, Money cardAmount) {
+    return result && result->amount && withinOneCent(Money::fromDollarsChecked(*result->amount), cardAmount);
 }
 
 pricing::TipAllocations reopenTipReversal(const std::map<std::int64_t, double>& heldByStaff) {

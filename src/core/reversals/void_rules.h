@@ -81,7 +81,7 @@ std::optional<std::int64_t> voidedAppointmentRefundCents(std::int64_t depositCen
                                                          std::optional<std::int64_t> decided);
 
 // A reopen must carry the terminal's void of the card money, to the cent either way.
-bool reopenCardResultMatches(const std::optional<TerminalReversal>& result, double cardAmount);
+bool reopenCardResultMatches(const std::optional<TerminalReversal>& result, Money cardAmount);
 
 // The tip allocations that undo a ticket's tip, one per staff member holding a whole cent.
 pricing::TipAllocations reopenTipReversal(const std::map<std::int64_t, double>& heldByStaff);

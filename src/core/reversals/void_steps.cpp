@@ -349,7 +349,7 @@ void recordCardVoid(db::AppDatabase& db, ReversalPlanner& planner, const Termina
                     std::int64_t ticketId, const QDateTime& now) {
     if (!withinOneCent(Money::fromDollarsChecked(result.amount.value_or(0.0)), cardPart))
         throw RefundConflictException("card_reversal_amount_mismatch");
-    const CardReversalTarget target = planner.cardReversalTarget(ticketId, cardPart.dollars(), result.namedSale());
+    const CardReversalTarget target = planner.cardReversalTarget(ticketId, cardPart, result.namedSale());
     if (target.refusal)
         throw RefundConflictException(*target.refusal);
     planner.assertOrigCardSaleUnsettled(result.namedSale());
@@ -427,7 +427,7 @@ void voidSoldCertificates(db::AppDatabase& db, std::optional<std::int64_t> actor
 
 void writeReopen(db::AppDatabase& db, const ReopenBooking& reopen) {
     const db::DateTime now = voidStepTime(reopen.now);
-    auto refund = db::RefundsCompanion::insert(reopen.ticketId, "reopen", "original", "credit_card", reopen.cardAmount, now);
+    auto refund = db::RefundsCompanion::insert(reopen.ticketId, "reopen", "original", "credit_card", reopen.cardAmount.dollars(), now);
     refund.reason = std::holds_alternative<std::string>(reopen.reason)
                         ? db::Value<std::string>(std::get<std::string>(reopen.reason))
                         : db::Value<std::string>::null();
@@ -459,7 +459,7 @@ void writeReopen(db::AppDatabase& db, const ReopenBooking& reopen) {
                                                             {reopen.ticketId, reopen.version})) != 1)
         throw RefundConflictException("ticket_not_completed");
     auditWithReason(db, "reopen", reopen.actor,
-                    nlohmann::ordered_json{{"status", "ready"}, {"cardReversed", reopen.cardAmount}},
+                    nlohmann::ordered_json{{"status", "ready"}, {"cardReversed", reopen.cardAmount.dollars()}},
                     nlohmann::ordered_json{{"status", "completed"}}, reopen.ticketId, reopen.reason, reopen.now);
 }
 

@@ -105,7 +105,7 @@ struct ReopenBooking {
     double surcharge = 0;     // the ticket's, as read
     std::int64_t actor = 0;
     std::int64_t sessionId = 0;
-    double cardAmount = 0;
+    Money cardAmount;
     ReversalSplit split;
     db::SqlValue reason;
     QDateTime now;

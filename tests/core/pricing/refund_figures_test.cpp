@@ -96,32 +96,34 @@ TEST(RefundLines, RefundMoneyCarriesItsTaxAndAdjustment) {
 }
 
 TEST(CardSales, WhatIsLeftToReverse) {
-    EXPECT_DOUBLE_EQ(cardSaleLeftAmount(CardReversal{15.00, "refund"}, 40.00), 25.00);
-    EXPECT_EQ(cardSaleLeftAmount(CardReversal{1.00, "void"}, 40.00), 0.0);
-    EXPECT_EQ(cardSaleLeftAmount(CardReversal{45.00, "refund"}, 40.00), 0.0);
+    EXPECT_EQ(cardSaleLeftAmount(CardReversal{usd(15.00), "refund"}, usd(40.00)), usd(25.00));
+    EXPECT_EQ(cardSaleLeftAmount(CardReversal{usd(1.00), "void"}, usd(40.00)), Money());
+    EXPECT_EQ(cardSaleLeftAmount(CardReversal{usd(45.00), "refund"}, usd(40.00)), Money());
 
-    const auto left = cardSalesLeft({{"A1", 1, 30.00, "1111"}, {"B2", 2, 25.00, "2222"}, {"C3", 3, 10.00, "3333"}},
-                                    {{"A1", {0, "refund"}}, {"C3", {9.996, "refund"}}});
-    ASSERT_EQ(left.size(), 2u) << "a sale with less than a cent left is done";
-    EXPECT_EQ(left[0], (CardSaleLeft{"A1", 1, 30.00, "1111"}));
+    const auto left =
+        cardSalesLeft({{"A1", 1, usd(30.00), "1111"}, {"B2", 2, usd(25.00), "2222"}, {"C3", 3, usd(10.00), "3333"}},
+                      {{"A1", {Money(), "refund"}}, {"C3", {usd(10.00), "refund"}}});
+    ASSERT_EQ(left.size(), 2u) << "a sale with nothing left is done";
+    EXPECT_EQ(left[0], (CardSaleLeft{"A1", 1, usd(30.00), "1111"}));
 
-    EXPECT_EQ(cardReversalSaleFor(left, std::nullopt, 25.00), std::nullopt) << "both could take it";
-    EXPECT_EQ(cardReversalSaleFor(left, std::nullopt, 26.00)->merchantOrderNo, "A1");
-    EXPECT_EQ(cardReversalSaleFor(left, std::string("B2"), 25.01)->merchantOrderNo, "B2") << "one cent of tolerance";
-    EXPECT_EQ(cardReversalSaleFor(left, std::string("B2"), 25.02), std::nullopt);
-    EXPECT_EQ(cardReversalSaleFor(left, std::nullopt, 0.004), std::nullopt);
+    EXPECT_EQ(cardReversalSaleFor(left, std::nullopt, usd(25.00)), std::nullopt) << "both could take it";
+    EXPECT_EQ(cardReversalSaleFor(left, std::nullopt, usd(26.00))->merchantOrderNo, "A1");
+    EXPECT_EQ(cardReversalSaleFor(left, std::string("B2"), usd(25.01))->merchantOrderNo, "B2")
+        << "a sale one cent short still takes it";
+    EXPECT_EQ(cardReversalSaleFor(left, std::string("B2"), usd(25.02)), std::nullopt);
+    EXPECT_EQ(cardReversalSaleFor(left, std::nullopt, Money()), std::nullopt);
 
-    EXPECT_TRUE(cardSaleFullyReversed("refund", "sale", 40.00, 39.996));
-    EXPECT_FALSE(cardSaleFullyReversed("refund", "sale", 40.00, 39.99));
-    EXPECT_TRUE(cardSaleFullyReversed("void", "sale", 40.00, 0.01));
-    EXPECT_FALSE(cardSaleFullyReversed("void", "refund", 40.00, 40.00));
-    EXPECT_FALSE(cardSaleFullyReversed(std::nullopt, "sale", 40.00, 0));
+    EXPECT_TRUE(cardSaleFullyReversed("refund", "sale", usd(40.00), usd(40.00)));
+    EXPECT_FALSE(cardSaleFullyReversed("refund", "sale", usd(40.00), usd(39.99)));
+    EXPECT_TRUE(cardSaleFullyReversed("void", "sale", usd(40.00), usd(0.01)));
+    EXPECT_FALSE(cardSaleFullyReversed("void", "refund", usd(40.00), usd(40.00)));
+    EXPECT_FALSE(cardSaleFullyReversed(std::nullopt, "sale", usd(40.00), Money()));
 
-    EXPECT_TRUE(cardSaleHasOtherPaidLeg({{40.00, 1}, {10.00, 2}}, 1));
-    EXPECT_FALSE(cardSaleHasOtherPaidLeg({{40.00, 1}, {0, 2}}, 1));
-    EXPECT_TRUE(cardSaleHasOtherPaidLeg({{40.00, 1}}, std::nullopt));
-    EXPECT_DOUBLE_EQ(cardRowBaseAmount(5.00, 45.00), 40.00);
-    EXPECT_DOUBLE_EQ(cardRowBaseAmount(std::nullopt, 45.00), 45.00);
+    EXPECT_TRUE(cardSaleHasOtherPaidLeg({{usd(40.00), 1}, {usd(10.00), 2}}, 1));
+    EXPECT_FALSE(cardSaleHasOtherPaidLeg({{usd(40.00), 1}, {Money(), 2}}, 1));
+    EXPECT_TRUE(cardSaleHasOtherPaidLeg({{usd(40.00), 1}}, std::nullopt));
+    EXPECT_EQ(cardRowBaseAmount(usd(5.00), usd(45.00)), usd(40.00));
+    EXPECT_EQ(cardRowBaseAmount(std::nullopt, usd(45.00)), usd(45.00));
 }
 
 TEST(CardSales, RangeTotalsByLocalDay) {
