@@ -95,9 +95,7 @@ std::map<std::int64_t, Money> customerVisitAmounts(db::AppDatabase& db, const st
     std::map<std::int64_t, Money> out;
     if (own.empty())
         return out;
-    for (const auto& [id, dollars] : displayAmountsFor(db, own))
-        out[id] = moneyOfColumn(dollars);
-    return out;
+    return displayAmountsFor(db, own);
 }
 
 } // namespace glimmerpad::network

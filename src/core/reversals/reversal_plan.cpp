@@ -420,9 +420,9 @@ std::optional<Money> ReversalPlanner::lineRefundTotal(std::int64_t ticketId, con
     }
     const HydratedTicket h = hydrateTicket(db_, ticket);
     const EffectiveTotals basis = currentEffectiveTotals(h);
-    return revplanMoney(pricing::refundLineMoney(products, services, basis.adjustableBase,
+    return revplanMoney(pricing::refundLineMoney(products, services, basis.adjustableBase.dollars(),
                                                  ticket.subtotal + ticket.productsSubtotal.value_or(0),
-                                                 basis.cashDiscount, basis.surcharge, ticket.tax)
+                                                 basis.cashDiscount.dollars(), basis.surcharge.dollars(), ticket.tax)
                             .total);
 }
 

@@ -278,7 +278,7 @@ std::vector<pricing::RefundAmount> ledgerRefundAmounts(const HydratedTicket& h) 
 
 Money ledgerRefundCap(const HydratedTicket& h) {
     return pricing::ticketRefundCap(h.ledgerExchangeNets, ticketMoneyOf(h.ticket),
-                                    Money::fromDollarsChecked(taxablePrepaidSubtotal(h)));
+                                    taxablePrepaidSubtotal(h));
 }
 
 } // namespace
@@ -366,7 +366,7 @@ TJson splitLinksJson(db::AppDatabase& db, const db::Ticket& ticket) {
             tjPut(o, "guestIndex", ticketJsonOpt(h.ticket.guestIndex));
             tjPut(o, "customerName", h.customers.empty() ? TJson(nullptr) : TJson(h.customers.front().name));
             tjPut(o, "isGuest", !h.customers.empty() && h.customers.front().isGuest);
-            tjPut(o, "total", displayFigures(h).amount);
+            tjPut(o, "total", displayFigures(h).amount.dollars());
             list.push_back(std::move(o));
         }
         out["splitTickets"] = std::move(list);
@@ -466,7 +466,7 @@ TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Custome
     o["packageAdjustment"] =
         pricing::packageAdjustmentShare(money.cashDiscount, money.packageTax.value_or(Money()),
                                         money.productsSubtotal.value_or(Money()), money.subtotal, money.surcharge,
-                                        money.tax, Money::fromDollarsChecked(taxablePrepaidSubtotal(h)))
+                                        money.tax, taxablePrepaidSubtotal(h))
             .dollars();
     tjPut(o, "notes", ticketJsonOpt(t.notes));
 
@@ -603,21 +603,21 @@ TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Custome
     tjPut(o, "refundableCap", cap);
     tjPut(o, "refundableRemaining", remaining);
 
-    tjPut(o, "currentTax", current ? TJson(current->tax) : TJson(nullptr));
-    tjPut(o, "currentSurcharge", current ? TJson(current->surcharge) : TJson(nullptr));
-    tjPut(o, "currentCashDiscount", current ? TJson(current->cashDiscount) : TJson(nullptr));
-    tjPut(o, "currentTotal", current ? TJson(current->total) : TJson(nullptr));
-    tjPut(o, "currentAdjustableBase", current ? TJson(current->adjustableBase) : TJson(nullptr));
+    tjPut(o, "currentTax", current ? TJson(current->tax.dollars()) : TJson(nullptr));
+    tjPut(o, "currentSurcharge", current ? TJson(current->surcharge.dollars()) : TJson(nullptr));
+    tjPut(o, "currentCashDiscount", current ? TJson(current->cashDiscount.dollars()) : TJson(nullptr));
+    tjPut(o, "currentTotal", current ? TJson(current->total.dollars()) : TJson(nullptr));
+    tjPut(o, "currentAdjustableBase", current ? TJson(current->adjustableBase.dollars()) : TJson(nullptr));
 
     const DisplayFigures figures = display ? *display : displayFigures(h, current);
-    tjPut(o, "displayAmount", figures.amount);
-    tjPut(o, "displaySubtotal", figures.subtotal);
-    tjPut(o, "packageCredit", figures.packageCredit);
-    tjPut(o, "summaryTax", figures.summaryTax);
-    tjPut(o, "summaryDiscount", figures.summary.discount);
-    tjPut(o, "summarySurcharge", figures.summary.surcharge);
-    tjPut(o, "summaryCashDiscount", figures.summary.cashDiscount);
-    tjPut(o, "summaryTip", figures.summary.tip);
+    tjPut(o, "displayAmount", figures.amount.dollars());
+    tjPut(o, "displaySubtotal", figures.subtotal.dollars());
+    tjPut(o, "packageCredit", figures.packageCredit.dollars());
+    tjPut(o, "summaryTax", figures.summaryTax.dollars());
+    tjPut(o, "summaryDiscount", figures.summary.discount.dollars());
+    tjPut(o, "summarySurcharge", figures.summary.surcharge.dollars());
+    tjPut(o, "summaryCashDiscount", figures.summary.cashDiscount.dollars());
+    tjPut(o, "summaryTip", figures.summary.tip.dollars());
 
     TJson exchanges = TJson::array();
     double exchangedNet = 0;

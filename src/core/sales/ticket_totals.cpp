@@ -11,9 +11,11 @@
 
 namespace glimmerpad::network {
 
-using pricing::round2;
-
 namespace {
+
+Money totalsMoney(double dollars) {
+    return Money::fromDollarsChecked(dollars);
+}
 
 // A line's share of the ticket tax by its price, for lines that carry no tax of their own.
 double totalsPriceShare(double amount, double base, double ticketTax) {
@@ -29,47 +31,50 @@ struct TotalsReturnEvent {
 
 } // namespace
 
-double taxablePrepaidSubtotal(const HydratedTicket& h) {
-    double sum = 0;
+Money taxablePrepaidSubtotal(const HydratedTicket& h) {
+    Money sum;
     for (const auto& p : h.packages)
         if (p.line.tax)
-            sum += p.line.price;
+            sum += totalsMoney(p.line.price);
     for (const auto& v : h.vouchers)
         if (v.line.tax)
-            sum += v.line.price;
+            sum += totalsMoney(v.line.price);
     return sum;
 }
 
+// The tax of lines without their own is each line's price share of the ticket tax: those shares are
+// fractions of a cent, summed with the lines' own taxes and rounded once, as the sale figured them.
 EffectiveTotals currentEffectiveTotals(const HydratedTicket& h) {
     const db::Ticket& t = h.ticket;
-    const double T = t.total, S = t.surcharge, C = t.cashDiscount, X = t.tax;
-    const double start = round2(T + S - C);
-    const double prepaid = taxablePrepaidSubtotal(h);
+    const Money T = totalsMoney(t.total), S = totalsMoney(t.surcharge), C = totalsMoney(t.cashDiscount),
+                X = totalsMoney(t.tax);
+    const Money start = T + S - C;
+    const Money prepaid = taxablePrepaidSubtotal(h);
     const double base = t.subtotal + t.productsSubtotal.value_or(0);
-    const bool shareable = Money::fromDollarsChecked(base).isPositive();
+    const bool shareable = totalsMoney(base).isPositive();
 
     double running = 0;
     for (const auto& s : h.services) {
         const auto& line = s.ticketService;
         if (line.tax)
             running += *line.tax;
-        else if (shareable && line.price > 0)
-            running += totalsPriceShare(line.price, base, X);
+        else if (shareable && totalsMoney(line.price).isPositive())
+            running += totalsPriceShare(line.price, base, t.tax);
     }
     EffectiveTotals out;
-    out.serviceTax = round2(running);
+    out.serviceTax = totalsMoney(running);
 
     if (h.replayExchanges.empty()) {
-        double productTax = 0;
+        Money productTax;
         for (const auto& p : h.products)
-            productTax += p.tax.value_or(0);
+            productTax += totalsMoney(p.tax.value_or(0));
         out.total = start;
         out.tax = X;
         out.surcharge = S;
         out.cashDiscount = C;
-        out.productTax = round2(productTax);
-        out.adjustableBase =
-            round2(t.subtotal + t.productsSubtotal.value_or(0) + prepaid + X + t.packageTax.value_or(0));
+        out.productTax = productTax;
+        out.adjustableBase = totalsMoney(t.subtotal + t.productsSubtotal.value_or(0)) + prepaid + X +
+                             totalsMoney(t.packageTax.value_or(0));
         return out;
     }
 
@@ -87,7 +92,7 @@ EffectiveTotals currentEffectiveTotals(const HydratedTicket& h) {
 
     for (const auto& p : h.products) {
         std::int64_t exchanged = 0, returned = 0;
-        double exchangedTax = 0;
+        Money exchangedTax;
         if (auto it = events.find(p.id); it != events.end()) {
             auto list = it->second;
             std::stable_sort(list.begin(), list.end(), [](const TotalsReturnEvent& a, const TotalsReturnEvent& b) {
@@ -96,7 +101,7 @@ EffectiveTotals currentEffectiveTotals(const HydratedTicket& h) {
             for (const auto& ev : list) {
                 if (ev.exchange) {
                     if (p.tax)
-                        exchangedTax += pricing::returnedUnitsShare(p.quantity, returned, ev.qty, *p.tax);
+                        exchangedTax += totalsMoney(pricing::returnedUnitsShare(p.quantity, returned, ev.qty, *p.tax));
                     exchanged += ev.qty;
                 }
                 returned += ev.qty;
@@ -106,39 +111,40 @@ EffectiveTotals currentEffectiveTotals(const HydratedTicket& h) {
         if (left < 1)
             continue;
         if (p.tax)
-            running += round2(*p.tax - exchangedTax);
-        else if (shareable && p.price * static_cast<double>(left) > 0)
-            running += totalsPriceShare(p.price * static_cast<double>(left), base, X);
+            running += (totalsMoney(*p.tax) - exchangedTax).dollars();
+        else if (shareable && totalsMoney(p.price * static_cast<double>(left)).isPositive())
+            running += totalsPriceShare(p.price * static_cast<double>(left), base, t.tax);
     }
-    double newTax = round2(running);
+    Money newTax = totalsMoney(running);
 
-    double nets = 0, goodsDelta = 0;
+    Money nets, goodsDelta;
     std::set<db::DateTime> exchangeTimes;
     for (const auto& e : h.replayExchanges) {
-        nets += e.exchange.netAmount;
-        goodsDelta += e.exchange.addedValue - e.exchange.returnedValue;
+        nets += totalsMoney(e.exchange.netAmount);
+        goodsDelta += totalsMoney(e.exchange.addedValue) - totalsMoney(e.exchange.returnedValue);
         exchangeTimes.insert(e.exchange.createdAt);
     }
-    const double newTotal = round2(start + nets);
-    const double goods = round2(T + goodsDelta + (newTax - X));
-    double residue = round2(newTotal - goods);
+    const Money newTotal = start + nets;
+    const Money goods = T + goodsDelta + (newTax - X);
+    Money residue = newTotal - goods;
 
     bool adjustedAtExchange = false;
     for (const auto& pay : h.payments)
-        if (!Money::fromDollarsChecked(pay.adjustment).isZero() && exchangeTimes.count(pay.paidAt))
+        if (!totalsMoney(pay.adjustment).isZero() && exchangeTimes.count(pay.paidAt))
             adjustedAtExchange = true;
     // A rounding residue of a couple of cents is tax, unless the ticket carries a surcharge or a cash
     // discount that the residue may rightly belong to.
-    if (!(S > 0) && !(C > 0) && !adjustedAtExchange && std::llabs(pricing::cents(residue)) <= 2) {
-        newTax = round2(newTax + residue);
-        residue = 0;
+    if (!S.isPositive() && !C.isPositive() && !adjustedAtExchange && residue.abs() <= Money::fromCents(2)) {
+        newTax += residue;
+        residue = Money::zero();
     }
     out.total = newTotal;
     out.tax = newTax;
-    out.productTax = round2(newTax - out.serviceTax);
-    out.surcharge = residue > 0 ? residue : 0;
-    out.cashDiscount = residue < 0 ? -residue : 0;
-    out.adjustableBase = round2(goods - t.giftCardSubtotal.value_or(0) - t.packageSubtotal.value_or(0) - t.tip);
+    out.productTax = newTax - out.serviceTax;
+    out.surcharge = max(residue, Money::zero());
+    out.cashDiscount = max(-residue, Money::zero());
+    out.adjustableBase = goods - totalsMoney(t.giftCardSubtotal.value_or(0)) -
+                         totalsMoney(t.packageSubtotal.value_or(0)) - totalsMoney(t.tip);
     return out;
 }
 
@@ -157,11 +163,11 @@ std::vector<std::pair<double, std::int64_t>> remainingProductLines(const Hydrate
     return out;
 }
 
-double remainingProductsGross(const HydratedTicket& h) {
-    return pricing::remainingProductsGross(remainingProductLines(h)).dollars();
+Money remainingProductsGross(const HydratedTicket& h) {
+    return pricing::remainingProductsGross(remainingProductLines(h));
 }
 
-double finishedOrderSubtotal(const HydratedTicket& h) {
+Money finishedOrderSubtotal(const HydratedTicket& h) {
     const db::Ticket& t = h.ticket;
     const auto money = [](double dollars) { return Money::fromDollarsChecked(dollars); };
     const Money discount = max(money(t.discountAmount.value_or(0)), Money());
@@ -169,8 +175,7 @@ double finishedOrderSubtotal(const HydratedTicket& h) {
         t.productsSubtotal ? std::optional(money(*t.productsSubtotal)) : std::nullopt;
     return pricing::preDiscountSubtotal(products, discount, money(t.giftCardSubtotal.value_or(0)),
                                         money(t.packageSubtotal.value_or(0)),
-                                        pricing::remainingProductsGross(remainingProductLines(h)), money(t.subtotal))
-        .dollars();
+                                        pricing::remainingProductsGross(remainingProductLines(h)), money(t.subtotal));
 }
 
 DisplayFigures displayFigures(const HydratedTicket& h, const EffectiveTotals* current) {
@@ -179,12 +184,12 @@ DisplayFigures displayFigures(const HydratedTicket& h, const EffectiveTotals* cu
     if (t.status == "merged")
         return out;
     const EffectiveTotals totals = current ? *current : currentEffectiveTotals(h);
-    out.summaryTax = round2(totals.tax + t.packageTax.value_or(0));
-    out.summary = {round2(totals.cashDiscount), round2(t.discountAmount.value_or(0)), round2(totals.surcharge),
-                   round2(t.tip)};
+    out.summaryTax = totals.tax + totalsMoney(t.packageTax.value_or(0));
+    out.summary = {totals.cashDiscount, totalsMoney(t.discountAmount.value_or(0)), totals.surcharge,
+                   totalsMoney(t.tip)};
     if (t.status == "completed" || t.status == "voided") {
         out.amount = totals.total;
-        out.packageCredit = 0;
+        out.packageCredit = Money::zero();
         out.subtotal = finishedOrderSubtotal(h);
         return out;
     }
@@ -216,14 +221,14 @@ DisplayFigures displayFigures(const HydratedTicket& h, const EffectiveTotals* cu
     const Money amount =
         pricing::rawOrderSubtotal(servicePrices, productPrices, taxablePackagePrices, giftCards, valuePackages);
     const Money credit = pricing::packageCreditShown(redeemed);
-    out.amount = amount.dollars();
-    out.packageCredit = credit.dollars();
-    out.subtotal = (amount + credit).dollars();
+    out.amount = amount;
+    out.packageCredit = credit;
+    out.subtotal = amount + credit;
     return out;
 }
 
-std::map<std::int64_t, double> displayAmountsFor(db::AppDatabase& db, const std::vector<std::int64_t>& ticketIds) {
-    std::map<std::int64_t, double> out;
+std::map<std::int64_t, Money> displayAmountsFor(db::AppDatabase& db, const std::vector<std::int64_t>& ticketIds) {
+    std::map<std::int64_t, Money> out;
     if (ticketIds.empty())
         return out;
     for (const auto& h : hydrateTickets(db, db.tickets().select(inIds("id", ticketIds), "ORDER BY id")))

@@ -13,28 +13,28 @@
 namespace glimmerpad::network {
 
 struct EffectiveTotals {
-    double adjustableBase = 0; // what the surcharge or cash discount rests on
-    double cashDiscount = 0;
-    double productTax = 0;
-    double serviceTax = 0;
-    double surcharge = 0;
-    double tax = 0;   // service and product lines; package sales' tax stays apart
-    double total = 0; // tip, surcharge and cash discount included
+    Money adjustableBase; // what the surcharge or cash discount rests on
+    Money cashDiscount;
+    Money productTax;
+    Money serviceTax;
+    Money surcharge;
+    Money tax;   // service and product lines; package sales' tax stays apart
+    Money total; // tip, surcharge and cash discount included
 };
 
 struct DisplaySummary {
-    double cashDiscount = 0;
-    double discount = 0;
-    double surcharge = 0;
-    double tip = 0;
+    Money cashDiscount;
+    Money discount;
+    Money surcharge;
+    Money tip;
 };
 
 struct DisplayFigures {
-    double amount = 0;
-    double packageCredit = 0;
-    double subtotal = 0;
+    Money amount;
+    Money packageCredit;
+    Money subtotal;
     DisplaySummary summary;
-    double summaryTax = 0;
+    Money summaryTax;
 };
 
 EffectiveTotals currentEffectiveTotals(const HydratedTicket& ticket);
@@ -43,16 +43,16 @@ EffectiveTotals currentEffectiveTotals(const HydratedTicket& ticket);
 DisplayFigures displayFigures(const HydratedTicket& ticket, const EffectiveTotals* current = nullptr);
 
 // The display amount of each ticket that exists, read and hydrated in one batch.
-std::map<std::int64_t, double> displayAmountsFor(db::AppDatabase& db, const std::vector<std::int64_t>& ticketIds);
+std::map<std::int64_t, Money> displayAmountsFor(db::AppDatabase& db, const std::vector<std::int64_t>& ticketIds);
 
-// The subtotal shown for a completed or voided ticket. Not rounded.
-double finishedOrderSubtotal(const HydratedTicket& ticket);
-// Sum over the product lines with units left of round2(price × units left); not rounded itself.
-double remainingProductsGross(const HydratedTicket& ticket);
+// The subtotal shown for a completed or voided ticket.
+Money finishedOrderSubtotal(const HydratedTicket& ticket);
+// Sum over the product lines with units left of price × units left, each rounded to cents.
+Money remainingProductsGross(const HydratedTicket& ticket);
 // (unit price, units less those exchanged away) per product line, in line order.
 std::vector<std::pair<double, std::int64_t>> remainingProductLines(const HydratedTicket& ticket);
 
 // Sum of the prices of the package and certificate sale lines that carry a recorded tax.
-double taxablePrepaidSubtotal(const HydratedTicket& ticket);
+Money taxablePrepaidSubtotal(const HydratedTicket& ticket);
 
 } // namespace glimmerpad::network

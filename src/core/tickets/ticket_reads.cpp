@@ -252,7 +252,7 @@ RJson listTicketsJson(db::AppDatabase& db, const TicketListQuery& query) {
     } else if (query.sort == "amountHigh" || query.sort == "amountLow") {
         const bool high = query.sort == "amountHigh";
         std::stable_sort(picked.begin(), picked.end(), [&](const HydratedTicket* a, const HydratedTicket* b) {
-            const double x = figures.at(a->ticket.id).amount, y = figures.at(b->ticket.id).amount;
+            const Money x = figures.at(a->ticket.id).amount, y = figures.at(b->ticket.id).amount;
             return high ? x > y : x < y;
         });
     }

@@ -320,7 +320,7 @@ std::optional<double> rcptCashDiscountRatePercent(const HydratedTicket& h) {
         return std::nullopt;
     if (const Money cashDiscount = rcptMoney(t.cashDiscount); cashDiscount.isPositive()) {
         const Money base = rcptMoney(t.subtotal) + rcptMoney(t.productsSubtotal.value_or(0)) + rcptMoney(t.tax) +
-                           rcptMoney(taxablePrepaidSubtotal(h)) + rcptMoney(t.packageTax.value_or(0));
+                           taxablePrepaidSubtotal(h) + rcptMoney(t.packageTax.value_or(0));
         if (!base.isPositive())
             return 0.0;
         return static_cast<double>(cashDiscount.cents()) / static_cast<double>(base.cents()) * 100;
@@ -594,7 +594,7 @@ receipt::ReceiptData toReceiptData(const HydratedTicket& h, const ReceiptGathere
             data.items.push_back(std::move(item));
 
     const EffectiveTotals effective = currentEffectiveTotals(h);
-    data.subtotal = rcptMoney(finishedOrderSubtotal(h));
+    data.subtotal = finishedOrderSubtotal(h);
     if (const Money discount = rcptMoney(t.discountAmount.value_or(0)); discount.isPositive())
         data.discount = discount;
     data.taxRatePercent = rcptRatePercent(t.taxRatePercent, s, "tax_rate");
@@ -602,19 +602,19 @@ receipt::ReceiptData toReceiptData(const HydratedTicket& h, const ReceiptGathere
     data.productTaxRatePercent = rcptRatePercent(t.productTaxRatePercent, s, "product_tax_rate");
     data.surchargeRatePercent = rcptRatePercent(t.surchargeRatePercent, s, "surcharge_rate");
     data.cashDiscountRatePercent = rcptCashDiscountRatePercent(h);
-    data.tax = rcptMoney(effective.tax);
+    data.tax = effective.tax;
     const bool everyLineTaxed =
         std::all_of(h.services.begin(), h.services.end(),
                     [](const auto& l) { return l.ticketService.tax.has_value(); }) &&
         std::all_of(h.products.begin(), h.products.end(), [](const auto& l) { return l.tax.has_value(); });
     if (everyLineTaxed) {
-        data.serviceTax = rcptMoney(effective.serviceTax);
-        data.productTax = rcptMoney(effective.productTax);
+        data.serviceTax = effective.serviceTax;
+        data.productTax = effective.productTax;
     }
     data.packageTax = rcptMoney(t.packageTax.value_or(0));
-    if (const Money surcharge = rcptMoney(effective.surcharge); surcharge.isPositive())
+    if (const Money surcharge = effective.surcharge; surcharge.isPositive())
         data.surcharge = surcharge;
-    if (const Money cashDiscount = rcptMoney(effective.cashDiscount); cashDiscount.isPositive())
+    if (const Money cashDiscount = effective.cashDiscount; cashDiscount.isPositive())
         data.cashDiscount = cashDiscount;
     data.tip = rcptMoney(t.tip);
     data.tipBase = rcptMoney(t.subtotal);
@@ -624,7 +624,7 @@ receipt::ReceiptData toReceiptData(const HydratedTicket& h, const ReceiptGathere
         else if (!h.services.empty())
             data.tipBase += rcptMoney(t.tax);
     }
-    data.total = rcptMoney(effective.total);
+    data.total = effective.total;
 
     rcptPayments(h, language, data);
     rcptAdjustments(h, language, data);

@@ -234,7 +234,7 @@ TEST(TicketDisplayAmounts, OneBatchForTheAskedTickets) {
     EXPECT_TRUE(displayAmountsFor(*s.db, {}).empty());
     const auto amounts = displayAmountsFor(*s.db, {fx.merged, fx.partySplit, fx.completedFull, 9999});
     EXPECT_EQ(amounts,
-              (std::map<std::int64_t, double>{{fx.completedFull, 82.0}, {fx.partySplit, 35.0}, {fx.merged, 0.0}}));
+              (std::map<std::int64_t, Money>{{fx.completedFull, Money::fromCents(8200)}, {fx.partySplit, Money::fromCents(3500)}, {fx.merged, Money()}}));
 }
 
 } // namespace

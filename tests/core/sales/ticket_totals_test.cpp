@@ -1,5 +1,7 @@
 #include "core/sales/ticket_totals.h"
 
+#include "support/money_testing.h"
+
 #include <gtest/gtest.h>
 
 namespace glimmerpad::network {
@@ -75,9 +77,9 @@ TEST(TicketTotals, ExchangedUnitsCarryTheirShareOfTheLineTax) {
             totalsTestRefund(h, c.refundMinute, 1);
         totalsTestExchange(h, 5, 1);
         const EffectiveTotals t = currentEffectiveTotals(h);
-        EXPECT_DOUBLE_EQ(t.productTax, c.productTax);
-        EXPECT_DOUBLE_EQ(t.tax, c.productTax);
-        EXPECT_DOUBLE_EQ(t.total, 31.00);
+        EXPECT_EQ(t.productTax, test::usd(c.productTax));
+        EXPECT_EQ(t.tax, test::usd(c.productTax));
+        EXPECT_EQ(t.total, test::usd(31.00));
     }
 }
 
@@ -85,13 +87,13 @@ TEST(TicketTotals, LinesGoneOrUntaxedFollowTheExchangeRules) {
     // Every unit exchanged away: the line adds no tax although it stored one.
     HydratedTicket gone = totalsTestProductTicket(2, 1.60, 1.60);
     totalsTestExchange(gone, 5, 2);
-    EXPECT_DOUBLE_EQ(currentEffectiveTotals(gone).productTax, 0.0);
+    EXPECT_EQ(currentEffectiveTotals(gone).productTax, test::usd(0.0));
 
     // Without a stored line tax: nothing before an exchange, a price share of the ticket tax after one.
     HydratedTicket untaxed = totalsTestProductTicket(2, std::nullopt, 1.60);
-    EXPECT_DOUBLE_EQ(currentEffectiveTotals(untaxed).productTax, 0.0);
+    EXPECT_EQ(currentEffectiveTotals(untaxed).productTax, test::usd(0.0));
     totalsTestExchange(untaxed, 5, 0);
-    EXPECT_DOUBLE_EQ(currentEffectiveTotals(untaxed).productTax, 1.60);
+    EXPECT_EQ(currentEffectiveTotals(untaxed).productTax, test::usd(1.60));
 }
 
 TEST(TicketTotals, ResidueAfterAnExchangeIsTaxOnlyWhenSmallAndUnexplained) {
@@ -122,10 +124,10 @@ TEST(TicketTotals, ResidueAfterAnExchangeIsTaxOnlyWhenSmallAndUnexplained) {
             h.payments.push_back(p);
         }
         const EffectiveTotals t = currentEffectiveTotals(h);
-        EXPECT_DOUBLE_EQ(t.tax, c.tax);
-        EXPECT_DOUBLE_EQ(t.surcharge, c.surcharge);
-        EXPECT_DOUBLE_EQ(t.cashDiscount, c.cashDiscount);
-        EXPECT_DOUBLE_EQ(t.total, c.total);
+        EXPECT_EQ(t.tax, test::usd(c.tax));
+        EXPECT_EQ(t.surcharge, test::usd(c.surcharge));
+        EXPECT_EQ(t.cashDiscount, test::usd(c.cashDiscount));
+        EXPECT_EQ(t.total, test::usd(c.total));
     }
 }
 
@@ -142,15 +144,15 @@ TEST(TicketTotals, WithoutExchangesTheStoredFiguresStandEvenAfterRefunds) {
     h.services.push_back({{}, {}, {}, {}, {}, {}, {}, line, {}, {}, {}});
     totalsTestRefund(h, 1, 1);
     const EffectiveTotals t = currentEffectiveTotals(h);
-    EXPECT_DOUBLE_EQ(t.total, 55.62);
-    EXPECT_DOUBLE_EQ(t.tax, 4);
-    EXPECT_DOUBLE_EQ(t.surcharge, 1.62);
-    EXPECT_DOUBLE_EQ(t.serviceTax, 4);
-    EXPECT_DOUBLE_EQ(t.adjustableBase, 54.5);
+    EXPECT_EQ(t.total, test::usd(55.62));
+    EXPECT_EQ(t.tax, test::usd(4));
+    EXPECT_EQ(t.surcharge, test::usd(1.62));
+    EXPECT_EQ(t.serviceTax, test::usd(4));
+    EXPECT_EQ(t.adjustableBase, test::usd(54.5));
 
     // A base of a tenth of a cent gives a line without stored tax no share.
     h.ticket.subtotal = 0.001;
-    EXPECT_DOUBLE_EQ(currentEffectiveTotals(h).serviceTax, 0.0);
+    EXPECT_EQ(currentEffectiveTotals(h).serviceTax, test::usd(0.0));
 }
 
 TEST(TicketDisplayFigures, FollowTheTicketStatus) {
@@ -159,10 +161,10 @@ TEST(TicketDisplayFigures, FollowTheTicketStatus) {
     merged.ticket.status = "merged";
     merged.ticket.tip = 3;
     const DisplayFigures m = displayFigures(merged);
-    EXPECT_EQ(m.amount, 0);
-    EXPECT_EQ(m.subtotal, 0);
-    EXPECT_EQ(m.summaryTax, 0);
-    EXPECT_EQ(m.summary.tip, 0);
+    EXPECT_EQ(m.amount, Money());
+    EXPECT_EQ(m.subtotal, Money());
+    EXPECT_EQ(m.summaryTax, Money());
+    EXPECT_EQ(m.summary.tip, Money());
 
     // An open ticket with one redeemed line shows the credit the redemption gave.
     HydratedTicket open;
@@ -173,9 +175,9 @@ TEST(TicketDisplayFigures, FollowTheTicketStatus) {
     line.customerPackageId = 3;
     open.services.push_back({{}, {}, {}, {}, {}, {}, {}, line, {}, {}, {}});
     const DisplayFigures o = displayFigures(open);
-    EXPECT_DOUBLE_EQ(o.amount, 0);
-    EXPECT_DOUBLE_EQ(o.packageCredit, 40);
-    EXPECT_DOUBLE_EQ(o.subtotal, 40);
+    EXPECT_EQ(o.amount, test::usd(0));
+    EXPECT_EQ(o.packageCredit, test::usd(40));
+    EXPECT_EQ(o.subtotal, test::usd(40));
 
     // A completed ticket shows its effective total and its subtotal before the discount.
     HydratedTicket done = totalsTestProductTicket(2, 1.6, 1.6);
@@ -184,10 +186,10 @@ TEST(TicketDisplayFigures, FollowTheTicketStatus) {
     done.ticket.total = 19.6;
     done.ticket.cashDiscount = 0.4;
     const DisplayFigures d = displayFigures(done);
-    EXPECT_DOUBLE_EQ(d.amount, 19.2);
-    EXPECT_DOUBLE_EQ(d.subtotal, 20.0);
-    EXPECT_DOUBLE_EQ(d.summary.discount, 2);
-    EXPECT_DOUBLE_EQ(d.summary.cashDiscount, 0.4);
+    EXPECT_EQ(d.amount, test::usd(19.2));
+    EXPECT_EQ(d.subtotal, test::usd(20.0));
+    EXPECT_EQ(d.summary.discount, test::usd(2));
+    EXPECT_EQ(d.summary.cashDiscount, test::usd(0.4));
 }
 
 } // namespace
