@@ -54,6 +54,9 @@ class AppRouter;
 class OnboardingState;
 class StaffSessionGate;
 }
+namespace glimmerpad::session {
+struct SessionScreenServices;
+}
 namespace glimmerpad::staff {
 class StaffSessionModel;
 struct StaffScreenServices;
@@ -167,6 +170,8 @@ inline constexpr Provider<customers::CustomerDialogPorts*> customerDialogs{"cust
 inline constexpr Provider<std::shared_ptr<const ScreenServices>> screenServices{"screenServicesProvider"};
 inline constexpr Provider<std::shared_ptr<const staff::StaffScreenServices>> staffScreenServices{"staffScreenServicesProvider"};
 inline constexpr Provider<staff::StaffSessionModel*> staffSessionModel{"staffSessionModelProvider"};
+// What the cash session screens are given besides.
+inline constexpr Provider<std::shared_ptr<const session::SessionScreenServices>> sessionScreenServices{"sessionScreenServicesProvider"};
 // The build environment and the version label of the settings screens.
 inline constexpr Provider<std::string> appEnv{"appEnvProvider"};
 inline constexpr Provider<bool> isProdBuild{"isProdBuildProvider"};

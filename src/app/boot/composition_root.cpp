@@ -7,6 +7,7 @@
 #include "app/boot/modules/observability_module.h"
 #include "app/boot/modules/printing_module.h"
 #include "app/boot/modules/server_module.h"
+#include "app/boot/modules/session_module.h"
 #include "app/boot/modules/shell_module.h"
 #include "app/boot/modules/sign_in_module.h"
 #include "app/boot/modules/staff_module.h"
@@ -215,14 +216,20 @@ QCoro::Task<bool> CompositionRoot::start() {
                          ShellModule::EngineKit{env_.toast, env_.localizations});
     customers_ = &add<CustomersModule>();
     customers_->build(*network_, *obs_, *shell_);
+    SessionModule& sessions = add<SessionModule>();
+    sessions.buildStore(*device_, *network_, env_.timers);
     staff_ = &add<StaffModule>();
     StaffModule::Inputs staffIn;
+    staffIn.cashSession = [port = sessions.port()] { return port; };
+    SessionModule* sessionModule = &sessions;
+    staffIn.sessionPanel = [sessionModule] { return sessionModule->panel(); };
     staffIn.gate = env_.staffSession;
     staffIn.prompt = env_.privilegePrompt;
     staffIn.cloudTrust = env_.cloudTrust;
     staffIn.afterSignIn = [this]() -> QCoro::Task<> { co_await afterSignIn(); };
     staff_->build(std::move(staffIn), *device_, *network_, *obs_, *signIn_, *sync_, *shell_);
     shell_->buildNavigation(*device_, *network_, *obs_, *signIn_, *staff_, env_.timers);
+    sessions.buildScreens(*shell_, *staff_, *signIn_, *printing_, *obs_, dataDirectory_);
     mark("container");
 
     // The relay client exists now: a secondary's events reach its primary through it.

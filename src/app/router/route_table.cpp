@@ -81,7 +81,7 @@ std::vector<RouteDef> buildTable() {
     add("/waitlist", L::scaffold, planned("WaitlistScreen"), t3("Waitlist", "候位名單", "候位名单"));
     add("/card-transactions", L::scaffold, planned("CardTransactionsScreen"), t3("Transactions", "交易", "交易"));
     add("/reports", L::scaffold, planned("ReportsEntryScreen"), t3("Reports", "報表", "报表"));
-    add("/session", L::scaffold, planned("SessionCloseoutScreen"), t3("Cash Session", "收銀班次", "收银班次"));
+    add("/session", L::scaffold, built("SessionCloseoutScreen", "features/session/presentation/SessionCloseoutScreen.qml", needs::sessionCloseout), t3("Cash Session", "收銀班次", "收银班次"));
     add("/settings", L::scaffold, planned("SettingsMenuScreen"), t3("Settings", "設定", "设定"));
 
     const auto s = [&add](const char* segment, ScreenRow screen, Tr3 title, IdRule rule = IdRule::none,

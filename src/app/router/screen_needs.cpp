@@ -3,6 +3,7 @@
 #include "app/boot/app_context.h"
 #include "app/router/app_router.h"
 #include "app/router/screen_factory.h"
+#include "features/session/presentation/session_closeout_view_model.h"
 #include "features/staff/presentation/pin_screen_view_model.h"
 #include "features/staff/presentation/staff_session_model.h"
 #include "features/staff/presentation/time_clock_manage_view_model.h"
@@ -30,6 +31,13 @@ QVariantMap privilegeRequired(const ScreenScope& s) {
 
 QVariantMap timeClockManage(const ScreenScope& s) {
     auto* vm = new staff::TimeClockManageViewModel(*s.context.read(boot::providers::screenServices), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}};
+}
+
+QVariantMap sessionCloseout(const ScreenScope& s) {
+    const auto services = s.context.read(boot::providers::sessionScreenServices);
+    auto* vm = new session::SessionCloseoutViewModel(*services, s.arguments.value(QStringLiteral("sessionId")).toLongLong(),
+                                                     s.arguments.value(QStringLiteral("close")).toBool(), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}};
 }
 

@@ -19,6 +19,8 @@ QVariantMap pinScreen(const ScreenScope& scope);
 QVariantMap privilegeRequired(const ScreenScope& scope);
 // The time clock manager: its view-model over every screen's services.
 QVariantMap timeClockManage(const ScreenScope& scope);
+// The close-out of the route's session, in view or close mode.
+QVariantMap sessionCloseout(const ScreenScope& scope);
 
 } // namespace needs
 

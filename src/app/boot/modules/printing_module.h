@@ -24,6 +24,8 @@ public:
     void build(DeviceModule& device, NetworkModule& network, ObservabilityModule& obs);
     void publish(AppContext& context) override;
 
+    printing::ReceiptServiceProvider* receipts() const { return receipts_; }
+
 private:
     RootObjects& objects_;
     printing::PrinterConfigProvider* config_ = nullptr;

@@ -72,8 +72,8 @@ void StaffModule::build(Inputs in, DeviceModule& device, NetworkModule& network,
     services->screen = *shell.screenServices();
     services->session = &signIn.session();
     services->scheduleCache = scheduleCache_;
-    // No cash-session service answers yet: the top bar's pill shows that nothing is known.
-    services->cashSession = {};
+    services->cashSession = std::move(in.cashSession);
+    services->sessionPanel = std::move(in.sessionPanel);
     // Without a primary there is nobody to reset the PIN on: the dialog says it cannot go on.
     services->ownerPinReset = [this]() -> std::shared_ptr<staff::OwnerPinResetPort> {
         if (!network_->client())

@@ -17,6 +17,7 @@ class PrivilegePrompt;
 class StaffSessionGate;
 }
 namespace glimmerpad::staff {
+class CashSessionPort;
 class OwnerPinResetService;
 class PrivilegeDialogViewModel;
 class ShiftBadgeViewModel;
@@ -46,6 +47,9 @@ public:
         network::CloudTlsTrust cloudTrust;
         // The prompts a sign-in runs before the staff member works, read when it runs.
         std::function<QCoro::Task<>()> afterSignIn;
+        // The cash-session feature's side of the top bar; none while it brings nothing.
+        std::function<std::shared_ptr<staff::CashSessionPort>()> cashSession;
+        std::function<QObject*()> sessionPanel;
     };
     explicit StaffModule(RootObjects& objects) : objects_(objects) {}
 

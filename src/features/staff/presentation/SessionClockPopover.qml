@@ -7,7 +7,14 @@ BadgePopover {
     id: popover
     objectName: "sessionClockPopover"
     designWidth: 280
-    property Component sessionActions: null
+    property Component sessionActions: popover.vm && popover.vm.sessionPanel ? sessionPanelComponent : null
+    Component {
+        id: sessionPanelComponent
+        SessionActionsPanel {
+            vm: popover.vm.sessionPanel
+            onDismiss: popover.close()
+        }
+    }
 
     Loader {
         active: popover.sessionActions !== null

@@ -55,6 +55,8 @@ class ShiftBadgeViewModel : public QObject {
     Q_PROPERTY(bool timeClockVisible READ timeClockVisible NOTIFY staffChanged)
     Q_PROPERTY(int openClocks READ openClocks NOTIFY changed)
     Q_PROPERTY(glimmerpad::Query* cashSessionQuery READ cashSessionQuery CONSTANT)
+    // The session popover's cash-session panel, none while no cash-session feature brings one.
+    Q_PROPERTY(QObject* sessionPanel READ sessionPanel CONSTANT)
     Q_PROPERTY(glimmerpad::Query* shiftDayQuery READ shiftDayQuery CONSTANT)
     Q_PROPERTY(glimmerpad::Query* openClocksQuery READ openClocksQuery CONSTANT)
     // Who is clocked in (the roster under "Time Clock") and the clock PIN dialog.
@@ -85,6 +87,7 @@ public:
     bool timeClockVisible() const { return signedIn() && shiftMode(); }
     int openClocks() const;
     Query* cashSessionQuery() const { return cashSession_; }
+    QObject* sessionPanel() const { return services_.sessionPanel ? services_.sessionPanel() : nullptr; }
     Query* shiftDayQuery() const { return shiftDay_; }
     Query* openClocksQuery() const { return openClocks_; }
     ClockRosterViewModel* roster() const { return roster_; }

@@ -24,6 +24,9 @@ struct StaffScreenServices {
     QPointer<StaffScheduleCache> scheduleCache;
     // The cash session as the top bar reads it; none while no cash-session service exists.
     std::function<std::shared_ptr<CashSessionPort>()> cashSession;
+    // The cash-session feature's panel for the session popover (its view-model); none leaves the
+    // popover without session actions.
+    std::function<QObject*()> sessionPanel;
     // The owner PIN reset's cloud and primary calls; none while the device has no primary.
     std::function<std::shared_ptr<OwnerPinResetPort>()> ownerPinReset;
 };

@@ -1,0 +1,141 @@
+#include "features/session/data/session_records.h"
+
+namespace glimmerpad::session {
+
+namespace j = models::json;
+
+namespace {
+
+// Every figure, counts as integers and money as cents; a missing one reads 0.
+Money sessionMoneyOr0(const models::Json& o, const char* key) {
+    return j::optMoney(o, key).value_or(Money());
+}
+std::int64_t sessionCountOr0(const models::Json& o, const char* key) {
+    return j::optWhole(o, key).value_or(0);
+}
+
+} // namespace
+
+SessionDto SessionDto::fromJson(const models::Json& o) {
+    j::requireObject(o, "session");
+    SessionDto s;
+    s.id = j::whole(o, "id");
+    s.status = j::text(o, "status");
+    s.businessDate = j::text(o, "businessDate");
+    s.openedAt = j::dateTime(o, "openedAt");
+    s.closedAt = j::optDateTime(o, "closedAt");
+    s.openedByStaffId = j::optWhole(o, "openedByStaffId");
+    s.closedByStaffId = j::optWhole(o, "closedByStaffId");
+    s.openTrigger = j::text(o, "openTrigger");
+    s.closeTrigger = j::optText(o, "closeTrigger");
+    s.startingFloat = j::optMoney(o, "startingFloat");
+    s.expectedCash = j::optMoney(o, "expectedCash");
+    s.countedCash = j::optMoney(o, "countedCash");
+    s.cashVariance = j::optMoney(o, "cashVariance");
+    s.ticketCount = j::optWhole(o, "ticketCount");
+    s.grossSales = j::optMoney(o, "grossSales");
+    s.netSales = j::optMoney(o, "netSales");
+    s.notes = j::optText(o, "notes");
+    s.openedByName = j::optText(o, "openedByName");
+    s.closedByName = j::optText(o, "closedByName");
+    return s;
+}
+
+SessionSummaryDto SessionSummaryDto::fromJson(const models::Json& o) {
+    j::requireObject(o, "summary");
+    return {j::whole(o, "ticketCount"), j::money(o, "netRevenue")};
+}
+
+CashMovementDto CashMovementDto::fromJson(const models::Json& o) {
+    CashMovementDto m;
+    m.id = j::whole(o, "id");
+    m.type = j::text(o, "type");
+    m.amount = j::money(o, "amount");
+    m.reason = j::optText(o, "reason");
+    m.createdAt = j::dateTime(o, "createdAt");
+    return m;
+}
+
+UnbookedCardTotals UnbookedCardTotals::fromJson(const models::Json& o) {
+    return {sessionCountOr0(o, "unbookedCardSalesCount"), sessionCountOr0(o, "unbookedCardSalesCents"),
+            sessionCountOr0(o, "unbookedCardOtherCount")};
+}
+
+PaymentMethodLine PaymentMethodLine::fromJson(const models::Json& o) {
+    return {j::text(o, "method"), sessionCountOr0(o, "count"), sessionMoneyOr0(o, "netAmount")};
+}
+
+StaffEarningsLine StaffEarningsLine::fromJson(const models::Json& o) {
+    StaffEarningsLine l;
+    l.staffName = j::text(o, "staffName");
+    l.sales = sessionMoneyOr0(o, "revenue") + sessionMoneyOr0(o, "productRevenue") + sessionMoneyOr0(o, "packageRevenue");
+    l.commission = sessionMoneyOr0(o, "commission") + sessionMoneyOr0(o, "productCommission") +
+                   sessionMoneyOr0(o, "packageCommission");
+    l.tips = sessionMoneyOr0(o, "tips");
+    l.total = sessionMoneyOr0(o, "total");
+    return l;
+}
+
+RevenueFigures RevenueFigures::fromJson(const models::Json& o) {
+    RevenueFigures r;
+    r.grossSales = sessionMoneyOr0(o, "grossSales");
+    r.discounts = sessionMoneyOr0(o, "discounts");
+    r.netSales = sessionMoneyOr0(o, "netSales");
+    r.tax = sessionMoneyOr0(o, "tax");
+    r.tips = sessionMoneyOr0(o, "tips");
+    r.totalCollected = sessionMoneyOr0(o, "totalCollected");
+    r.refundsInPeriod = sessionMoneyOr0(o, "refundsInPeriod");
+    r.netRevenue = sessionMoneyOr0(o, "netRevenue");
+    r.ticketCount = sessionCountOr0(o, "ticketCount");
+    r.vouchersSoldCount = sessionCountOr0(o, "vouchersSoldCount");
+    r.vouchersSoldAmount = sessionMoneyOr0(o, "vouchersSoldAmount");
+    r.vouchersRedeemedCount = sessionCountOr0(o, "vouchersRedeemedCount");
+    return r;
+}
+
+SessionZReportDto SessionZReportDto::fromJson(const models::Json& o) {
+    j::requireObject(o, "z-report");
+    SessionZReportDto z;
+    z.sessionId = j::whole(o, "sessionId");
+    z.status = j::text(o, "status");
+    z.businessDate = j::text(o, "businessDate");
+    z.openedAt = j::dateTime(o, "openedAt");
+    z.closedAt = j::optDateTime(o, "closedAt");
+    // The voucher figures of the top level stand in for the revenue object's own.
+    models::Json revenue = models::Json::object();
+    if (const models::Json* r = j::member(o, "revenue")) {
+        if (!r->is_object())
+            throw models::JsonDecodeError("revenue", "must be an object");
+        revenue = *r;
+    }
+    for (const char* key : {"vouchersSoldCount", "vouchersSoldAmount", "vouchersRedeemedCount"})
+        if (const models::Json* v = j::member(o, key))
+            revenue[key] = *v;
+    try {
+        z.revenue = RevenueFigures::fromJson(revenue);
+    } catch (const models::JsonDecodeError& e) {
+        throw e.within("revenue");
+    }
+    z.paymentMethods = j::list<PaymentMethodLine>(o, "paymentMethods");
+    z.staffEarnings = j::list<StaffEarningsLine>(o, "staffEarnings");
+    const models::Json* cash = j::member(o, "cash");
+    if (!cash || !cash->is_object())
+        throw models::JsonDecodeError("cash", "must be an object");
+    try {
+        z.startingFloat = j::optMoney(*cash, "startingFloat");
+        z.expectedCash = j::money(*cash, "expectedCash");
+        z.countedCash = j::optMoney(*cash, "countedCash");
+        z.cashVariance = j::optMoney(*cash, "cashVariance");
+        z.cashPaidIn = sessionMoneyOr0(*cash, "cashPaidIn");
+        z.cashPaidOut = sessionMoneyOr0(*cash, "cashPaidOut");
+    } catch (const models::JsonDecodeError& e) {
+        throw e.within("cash");
+    }
+    z.openedByName = j::optText(o, "openedByName");
+    z.closedByName = j::optText(o, "closedByName");
+    z.notes = j::optText(o, "notes");
+    z.unbooked = UnbookedCardTotals::fromJson(o);
+    return z;
+}
+
+} // namespace glimmerpad::session

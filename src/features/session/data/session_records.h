@@ -1,0 +1,114 @@
+#pragma once
+
+#include "core/utils/money.h"
+#include "shared/models/json_read.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace glimmerpad::session {
+
+// One cash session as the primary answers it. Money is read into whole cents once, here.
+struct SessionDto {
+    std::int64_t id = 0;
+    QString status;
+    QString businessDate; // YYYY-MM-DD
+    QDateTime openedAt;
+    std::optional<QDateTime> closedAt;
+    std::optional<std::int64_t> openedByStaffId;
+    std::optional<std::int64_t> closedByStaffId;
+    QString openTrigger;
+    std::optional<QString> closeTrigger;
+    std::optional<Money> startingFloat;
+    std::optional<Money> expectedCash;
+    std::optional<Money> countedCash;
+    std::optional<Money> cashVariance;
+    std::optional<std::int64_t> ticketCount;
+    std::optional<Money> grossSales;
+    std::optional<Money> netSales;
+    std::optional<QString> notes;
+    std::optional<QString> openedByName;
+    std::optional<QString> closedByName;
+
+    bool isOpen() const { return status == QLatin1String("open"); }
+    static SessionDto fromJson(const models::Json& object);
+};
+
+struct SessionSummaryDto {
+    std::int64_t ticketCount = 0;
+    Money netRevenue;
+    static SessionSummaryDto fromJson(const models::Json& object);
+};
+
+struct CashMovementDto {
+    std::int64_t id = 0;
+    QString type; // pay_in, pay_out
+    Money amount;
+    std::optional<QString> reason;
+    QDateTime createdAt;
+    bool isPayIn() const { return type == QLatin1String("pay_in"); }
+    static CashMovementDto fromJson(const models::Json& object);
+};
+
+struct UnbookedCardTotals {
+    std::int64_t salesCount = 0;
+    std::int64_t salesCents = 0;
+    std::int64_t otherCount = 0;
+    bool any() const { return salesCount != 0 || otherCount != 0; }
+    static UnbookedCardTotals fromJson(const models::Json& object);
+};
+
+struct PaymentMethodLine {
+    QString method;
+    std::int64_t count = 0;
+    Money netAmount;
+    static PaymentMethodLine fromJson(const models::Json& object);
+};
+
+struct StaffEarningsLine {
+    QString staffName;
+    Money sales;      // service, product and package revenue together
+    Money commission; // service, product and package commission together
+    Money tips;
+    Money total;
+    static StaffEarningsLine fromJson(const models::Json& object);
+};
+
+// The revenue figures the close-out shows.
+struct RevenueFigures {
+    Money grossSales, discounts, netSales, tax, tips, totalCollected, refundsInPeriod, netRevenue;
+    std::int64_t ticketCount = 0;
+    std::int64_t vouchersSoldCount = 0;
+    Money vouchersSoldAmount;
+    std::int64_t vouchersRedeemedCount = 0;
+    static RevenueFigures fromJson(const models::Json& object);
+};
+
+struct SessionZReportDto {
+    std::int64_t sessionId = 0;
+    QString status;
+    QString businessDate;
+    QDateTime openedAt;
+    std::optional<QDateTime> closedAt;
+    RevenueFigures revenue;
+    std::vector<PaymentMethodLine> paymentMethods;
+    std::vector<StaffEarningsLine> staffEarnings;
+    std::optional<Money> startingFloat;
+    Money expectedCash;
+    std::optional<Money> countedCash;
+    std::optional<Money> cashVariance;
+    Money cashPaidIn;
+    Money cashPaidOut;
+    std::optional<QString> openedByName;
+    std::optional<QString> closedByName;
+    std::optional<QString> notes;
+    UnbookedCardTotals unbooked;
+
+    static SessionZReportDto fromJson(const models::Json& object);
+};
+
+} // namespace glimmerpad::session

@@ -1,0 +1,127 @@
+import QtQuick
+import QtQuick.Controls
+import Glimmerpad
+
+// The session's cash figures; in close mode also the drawer count, the live variance, the notes (a
+// required reason over the threshold) and "Confirm close". A blind count hides the expected figures.
+Column {
+    id: panel
+    objectName: "cashReconciliationPanel"
+    required property SessionCloseoutViewModel vm
+    spacing: Ui.h(8)
+
+    function toneColor(tone) {
+        return tone === "good" ? Theme.success : tone === "bad" ? Theme.danger : Theme.text
+    }
+
+    Repeater {
+        model: panel.vm.cashRows
+        Item {
+            objectName: "cashRow"
+            width: panel.width
+            height: Ui.h(modelData.strong ? 30 : 24)
+            Text {
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                text: modelData.label
+                color: Theme.mutedText
+                font: Theme.font(modelData.strong ? "bodyLarge" : "bodyMedium", Ui.sx)
+            }
+            Text {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: modelData.value
+                color: panel.toneColor(modelData.tone)
+                font.pixelSize: Ui.font(modelData.strong ? 18 : 15)
+                font.weight: modelData.strong ? Font.Bold : Font.Normal
+            }
+        }
+    }
+
+    Column {
+        width: parent.width
+        spacing: Ui.h(8)
+        visible: panel.vm.closeMode
+        Rectangle { width: parent.width; height: 1; color: Theme.divider }
+        Column {
+            width: parent.width
+            spacing: Ui.h(8)
+            visible: panel.vm.reconciliationEnabled
+            Text {
+                text: Loc.tr3("Counted cash", "實點現金", "实点现金")
+                color: Theme.text
+                font: Theme.font("titleMedium", Ui.sx)
+            }
+            CashDenominationCounter { vm: panel.vm }
+            Item {
+                width: parent.width
+                height: Ui.h(30)
+                Text {
+                    anchors.left: parent.left; anchors.verticalCenter: parent.verticalCenter
+                    text: Loc.tr3("Total", "合計", "合计")
+                    color: Theme.mutedText
+                    font: Theme.font("bodyLarge", Ui.sx)
+                }
+                Text {
+                    objectName: "countedTotal"
+                    anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
+                    text: panel.vm.countedTotalText
+                    color: Theme.text
+                    font.pixelSize: Ui.font(18); font.weight: Font.Bold
+                }
+            }
+            Item {
+                width: parent.width
+                height: Ui.h(30)
+                visible: panel.vm.varianceShown
+                Text {
+                    anchors.left: parent.left; anchors.verticalCenter: parent.verticalCenter
+                    text: Loc.tr3("Variance", "差額", "差额")
+                    color: Theme.mutedText
+                    font: Theme.font("bodyLarge", Ui.sx)
+                }
+                Text {
+                    objectName: "liveVariance"
+                    anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
+                    text: panel.vm.varianceText
+                    color: panel.vm.varianceTone === "none" ? Theme.mutedText : panel.toneColor(panel.vm.varianceTone)
+                    font.pixelSize: Ui.font(18); font.weight: Font.Bold
+                }
+            }
+        }
+        Text {
+            objectName: "closeNotesLabel"
+            text: panel.vm.notesLabel
+            color: Theme.mutedText
+            font: Theme.font("bodyMedium", Ui.sx)
+        }
+        TextArea {
+            objectName: "closeNotes"
+            width: parent.width
+            height: Ui.h(64)
+            wrapMode: TextEdit.Wrap
+            text: panel.vm.notes
+            color: Theme.text
+            font: Theme.font("bodyMedium", Ui.sx)
+            background: Rectangle {
+                radius: Ui.r(8)
+                color: Theme.inputFill
+                border.width: 1
+                border.color: Theme.controlOutline
+            }
+            onTextChanged: if (text !== panel.vm.notes) panel.vm.notes = text
+        }
+        KitButton {
+            objectName: "confirmClose"
+            width: parent.width
+            filled: true
+            enabled: panel.vm.confirmEnabled
+            text: Loc.tr3("Confirm close", "確認結班", "确认结班")
+            onClicked: panel.vm.confirmClose()
+            AppIcon {
+                anchors.left: parent.left; anchors.leftMargin: Ui.w(16); anchors.verticalCenter: parent.verticalCenter
+                name: "lock"; size: Ui.r(18); color: Theme.onPrimary
+            }
+        }
+    }
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "features/staff/data/staff_session_service.h"
+#include "shared/models/permission.h"
+#include "shared/models/ticket_with_details.h"
+#include "shared/ui/screen_services.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QVariant>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace glimmerpad::printing {
+class ReceiptService;
+}
+
+namespace glimmerpad::session {
+
+class CurrentSessionStore;
+
+// The unsettled card transactions the close-out warns about.
+struct UnsettledCardLine {
+    std::optional<QString> terminalIp;
+    std::int64_t count = 0;
+    Money total;
+};
+struct UnsettledCards {
+    std::int64_t count = 0;
+    Money total;
+    std::vector<UnsettledCardLine> byTerminal;
+};
+
+// What the cash session screens are given besides every screen's services. The session module of
+// the composition root fills it; a test fills one over an in-process primary.
+struct SessionScreenServices {
+    ScreenServices screen;
+    // Who is signed in (none: nobody), and whether the role holds a permission without elevation.
+    std::function<std::optional<std::int64_t>()> signedInStaff;
+    std::function<bool(Permission)> holds;
+    // A PIN elevation for a permission the role lacks: its grant, none when refused or cancelled.
+    // `forRoute` binds it to a location, which ends it when left. None: such actions are refused.
+    std::function<QCoro::Task<std::optional<staff::PrivilegeGrant>>(Permission, QString forRoute)> elevate;
+    QPointer<CurrentSessionStore> current;
+    // The receipt service over the configured printer; none prints nowhere and says so.
+    std::function<std::shared_ptr<printing::ReceiptService>()> receipts;
+    // Navigation of the root router: replace the location, or leave the screen (back, else the dashboard).
+    std::function<void(const QString& location, const QVariant& value)> go;
+    std::function<void()> leave;
+    // Close-out pre-checks; none reads as nothing to warn about.
+    std::function<QCoro::Task<std::vector<models::TicketWithDetails>>()> activeTickets;
+    std::function<QCoro::Task<UnsettledCards>()> unsettledCards;
+    // The user-action breadcrumb: action, screen, sentence, amount in cents; dropped when empty.
+    std::function<void(const std::string&, const std::string&, const QString&, std::optional<std::int64_t>)> userAction;
+    // Where the close-out PDF is written where no print dialog exists.
+    QString pdfDirectory;
+
+    std::optional<std::int64_t> staffId() const;
+    void breadcrumb(const std::string& action, const std::string& screenName, const QString& sentence,
+                    std::optional<std::int64_t> amountCents = std::nullopt) const;
+    // An error event: type, message, context and the failure.
+    void reportFailure(const std::string& type, const std::string& message, nlohmann::ordered_json context,
+                       std::exception_ptr failure) const;
+    bool can(Permission permission) const;
+    // Runs the action at once when the role holds the permission (with an empty grant); otherwise
+    // asks for a PIN, runs it inside the grant and ends the grant afterwards. False when refused.
+    QCoro::Task<bool> withPrivilege(Permission permission, std::function<QCoro::Task<>(staff::PrivilegeGrant)> action) const;
+};
+
+} // namespace glimmerpad::session

@@ -1,0 +1,115 @@
+// The session repository and the current-session store against a primary in process.
+
+#include "features/session/data/current_session_store.h"
+#include "features/session/data/session_repository.h"
+#include "features/session/session_fixture.h"
+#include "support/wait.h"
+
+#include <gtest/gtest.h>
+
+using namespace glimmerpad;
+using namespace glimmerpad::session;
+
+namespace {
+
+TEST(SessionRepository, OpensMovesAndClosesASessionThroughTheTillRoutes) {
+    test::SessionPrimary p;
+    SessionRepository repo(p.client);
+    EXPECT_FALSE(test::waitFor(repo.fetchCurrent())) << "no session: the body is null";
+    EXPECT_FALSE(test::waitFor(repo.fetchPreviousFloat()));
+
+    const SessionDto opened = test::waitFor(repo.open(std::nullopt, std::nullopt));
+    EXPECT_TRUE(opened.isOpen());
+    EXPECT_FALSE(opened.startingFloat) << "an open without a float sends none";
+    EXPECT_EQ(p.integer("SELECT COUNT(*) FROM business_sessions WHERE starting_float IS NULL"), 1);
+    EXPECT_THROW(test::waitFor(repo.open(std::nullopt, Money::fromCents(100))), network::ApiError)
+        << "a second open is refused";
+
+    const SessionDto floated = test::waitFor(repo.setStartingFloat(opened.id, Money::fromCents(15000)));
+    EXPECT_EQ(floated.startingFloat, Money::fromCents(15000));
+
+    test::waitFor(repo.addCashMovement(opened.id, std::nullopt, "key-1", QStringLiteral("change"), std::nullopt,
+                                       Money::fromCents(2550), QStringLiteral("pay_in")));
+    test::waitFor(repo.addCashMovement(opened.id, std::nullopt, "key-2", std::nullopt, std::nullopt,
+                                       Money::fromCents(1000), QStringLiteral("pay_out")));
+    auto movements = test::waitFor(repo.fetchCashMovements(opened.id));
+    ASSERT_EQ(movements.size(), 2u);
+    EXPECT_EQ(movements[0].amount.cents(), 2550);
+    EXPECT_EQ(movements[0].reason, QStringLiteral("change"));
+    EXPECT_FALSE(movements[1].reason);
+    test::waitFor(repo.deleteCashMovement(opened.id, movements[1].id));
+    EXPECT_EQ(test::waitFor(repo.fetchCashMovements(opened.id)).size(), 1u);
+
+    const SessionZReportDto open = test::waitFor(repo.fetchZReport(opened.id));
+    EXPECT_EQ(open.status, "open");
+    EXPECT_EQ(open.expectedCash.cents(), 15000 + 2550);
+    EXPECT_EQ(open.cashPaidIn.cents(), 2550);
+    EXPECT_EQ(open.cashPaidOut.cents(), 0);
+
+    const SessionDto closed = test::waitFor(
+        repo.close(opened.id, Money::fromCents(17500), QStringLiteral("short a bit"), std::nullopt, "close-key"));
+    EXPECT_FALSE(closed.isOpen());
+    EXPECT_EQ(closed.countedCash, Money::fromCents(17500));
+    EXPECT_EQ(closed.cashVariance, Money::fromCents(-50));
+    EXPECT_EQ(test::waitFor(repo.fetchPreviousFloat()), Money::fromCents(17500));
+    EXPECT_FALSE(test::waitFor(repo.fetchCurrent()));
+    const auto history = test::waitFor(repo.fetchHistory());
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].closedByName, QStringLiteral("Mona"));
+    EXPECT_EQ(test::waitFor(repo.fetchSummary(opened.id)).ticketCount, 0);
+}
+
+TEST(SessionRepository, ZReportReadingRules) {
+    const auto base = models::Json::parse(R"({"sessionId": 3, "status": "closed", "businessDate": "2026-03-05",
+        "openedAt": "2026-03-05T09:00:00", "closedAt": null, "revenue": {"netSales": 12.5, "vouchersSoldCount": 1},
+        "paymentMethods": [], "staffEarnings": [], "vouchersSoldCount": 4,
+        "cash": {"startingFloat": null, "expectedCash": 100, "countedCash": 99.99, "cashVariance": -0.01},
+        "unbookedCardSalesCount": 2, "unbookedCardSalesCents": 4550})");
+    const SessionZReportDto z = SessionZReportDto::fromJson(base);
+    EXPECT_EQ(z.cashPaidIn.cents(), 0) << "a missing pay-in total reads 0";
+    EXPECT_EQ(z.revenue.vouchersSoldCount, 4) << "the top level's voucher figures stand in";
+    EXPECT_EQ(z.revenue.netSales.cents(), 1250);
+    EXPECT_EQ(z.unbooked.salesCents, 4550);
+    EXPECT_EQ(z.unbooked.otherCount, 0);
+    models::Json noExpected = base;
+    noExpected["cash"].erase("expectedCash");
+    EXPECT_THROW(SessionZReportDto::fromJson(noExpected), models::JsonDecodeError);
+    models::Json noCash = base;
+    noCash.erase("cash");
+    EXPECT_THROW(SessionZReportDto::fromJson(noCash), models::JsonDecodeError);
+}
+
+TEST(CurrentSessionStore, ACheckCostsOneRequestAndTellsNobodyWhileNothingChanged) {
+    test::SessionPrimary p;
+    SessionRepository repo(p.client);
+    QDateTime now(QDate(2026, 3, 5), QTime(10, 0));
+    CurrentSessionStore store([&]() { return SessionRepository(p.client).fetchCurrent(); }, nullptr, {},
+                              [&] { return now; });
+    int changes = 0;
+    QObject::connect(&store, &CurrentSessionStore::changed, [&] { ++changes; });
+    const SessionDto opened = test::waitFor(repo.open(std::nullopt, std::nullopt));
+    test::waitFor(store.reload());
+    EXPECT_EQ(changes, 1);
+    p.requests.clear();
+
+    test::waitFor(store.check());
+    test::waitFor(store.check());
+    EXPECT_EQ(p.countOf("GET /api/sessions/current"), 2) << "one request per check";
+    EXPECT_EQ(changes, 1) << "the same id and status change nothing";
+
+    // Another device closes the session: the next check shows it, without a second read.
+    test::waitFor(repo.close(opened.id, std::nullopt, std::nullopt, std::nullopt, "k"));
+    p.requests.clear();
+    test::waitFor(store.check());
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(p.countOf("GET /api/sessions/current"), 1);
+    EXPECT_FALSE(store.openSessionId());
+
+    // The calendar day turns: it reads again.
+    now = now.addDays(1);
+    p.requests.clear();
+    test::waitFor(store.check());
+    EXPECT_EQ(p.countOf("GET /api/sessions/current"), 1);
+}
+
+} // namespace

@@ -1,0 +1,487 @@
+// The cash session screens over a primary in process: the session panel, its dialogs, and the
+// close-out screen with its pre-checks, close and printing.
+
+#include "app/theme/theme_controller.h"
+#include "core/database/demo/demo_fixture.h"
+#include "core/device/device_preferences.h"
+#include "core/network/server/local_server.h"
+#include "core/observability/obs_event.h"
+#include "core/printing/printer_config.h"
+#include "core/printing/receipt_service.h"
+#include "fakes/fake_printer.h"
+#include "fakes/fake_usb_printer_plugin.h"
+#include "features/session/data/current_session_store.h"
+#include "features/session/data/session_repository.h"
+#include "features/session/presentation/cash_movement_dialog_view_model.h"
+#include "features/session/presentation/session_closeout_view_model.h"
+#include "features/session/presentation/session_panel_view_model.h"
+#include "features/session/session_fixture.h"
+#include "qml_harness.h"
+#include "support/temp_dir.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
+#include "wait.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QQuickItem>
+#include <QTest>
+
+using namespace glimmerpad;
+using namespace glimmerpad::session;
+
+namespace {
+
+// The device side: every screen's services over the primary, a staff member who holds every
+// permission unless told otherwise, and what the screens asked the router for.
+struct SessionDevice {
+    std::shared_ptr<network::ApiClient> client;
+    data::DomainBus bus;
+    AppToast toast{nullptr};
+    AppLocalizations catalogue{nullptr};
+    std::vector<obs::ObsEventDraft> events;
+    std::vector<std::string> crumbs;
+    std::vector<QString> went;
+    int left = 0;
+    bool holds = true;
+    int elevations = 0;
+    std::vector<std::string> checks; // the pre-checks read, in order
+    std::vector<models::TicketWithDetails> openTickets;
+    UnsettledCards unsettled;
+    std::shared_ptr<printing::ReceiptService> receipts;
+    std::unique_ptr<CurrentSessionStore> store;
+    QPointer<QQuickItem> overlay;
+    KitDialogs dialogs{[this] { return overlay.data(); }};
+
+    explicit SessionDevice(std::shared_ptr<network::ApiClient> c) : client(std::move(c)) {
+        setActiveLanguage(AppLanguage::English);
+        toast.attachHost();
+        store = std::make_unique<CurrentSessionStore>([cl = client] { return SessionRepository(cl).fetchCurrent(); },
+                                                      &bus);
+    }
+
+    SessionScreenServices services() {
+        SessionScreenServices s;
+        s.screen.client = [c = client] { return c; };
+        s.screen.bus = &bus;
+        s.screen.report = [this](obs::ObsEventDraft d) { events.push_back(std::move(d)); };
+        s.screen.dialogs = &dialogs;
+        s.screen.toast = &toast;
+        s.screen.localizations = &catalogue;
+        s.signedInStaff = [] { return std::optional<std::int64_t>(); };
+        s.holds = [this](Permission) { return holds; };
+        s.elevate = [this](Permission, QString) -> QCoro::Task<std::optional<staff::PrivilegeGrant>> {
+            ++elevations;
+            checks.push_back("permission");
+            co_return std::nullopt;
+        };
+        s.current = store.get();
+        s.receipts = [this] { return receipts; };
+        s.go = [this](const QString& location, const QVariant&) { went.push_back(location); };
+        s.leave = [this] { ++left; };
+        s.activeTickets = [this]() -> QCoro::Task<std::vector<models::TicketWithDetails>> {
+            checks.push_back("tickets");
+            // A copy: GCC 12 moves from a member named by co_return.
+            std::vector<models::TicketWithDetails> copy = openTickets;
+            co_return copy;
+        };
+        s.unsettledCards = [this]() -> QCoro::Task<UnsettledCards> {
+            checks.push_back("cards");
+            UnsettledCards copy = unsettled;
+            co_return copy;
+        };
+        s.userAction = [this](const std::string& action, const std::string&, const QString& sentence,
+                              std::optional<std::int64_t>) { crumbs.push_back(action + ": " + sentence.toStdString()); };
+        return s;
+    }
+};
+
+struct ScreenWindow {
+    test::QmlHarness harness;
+    test::TempDir dir;
+    // The panel in a card 280 wide, as the session popover places it.
+    bool loadPanel(QObject* vm, SessionDevice& device) {
+        const QString path = dir.path() + "/SessionPanelFrame.qml";
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(R"(import QtQuick
+import Glimmerpad
+Rectangle {
+    required property SessionPanelViewModel vm
+    color: Theme.pageBackground
+    Rectangle {
+        x: 960; y: 72; width: 280; height: panel.implicitHeight + 28
+        radius: 14; color: Theme.cardSurface; border.color: Theme.cardOutline
+        SessionActionsPanel { id: panel; x: 14; y: 14; width: 252; vm: parent.parent.vm }
+    }
+}
+)");
+        file.close();
+        const bool ok = harness.loadUrl(QUrl::fromLocalFile(path), {{QStringLiteral("vm"), QVariant::fromValue(vm)}});
+        device.overlay = harness.root();
+        return ok;
+    }
+    bool load(const char* file, QObject* vm, SessionDevice& device) {
+        const bool ok = harness.load(QStringLiteral("features/session/presentation/") + file,
+                                     {{QStringLiteral("vm"), QVariant::fromValue(vm)}});
+        device.overlay = harness.root();
+        return ok;
+    }
+    bool loadBlank(SessionDevice& device) {
+        const bool ok = harness.loadBlank();
+        device.overlay = harness.root();
+        return ok;
+    }
+    QString text() {
+        QCoreApplication::processEvents();
+        return test::visibleText(harness.view().contentItem());
+    }
+    QQuickItem* visible(const char* name) { return test::findVisibleItem(harness.view().contentItem(), name); }
+    bool waitVisible(const char* name) {
+        return test::waitUntil([&] { return visible(name) != nullptr; });
+    }
+    void tap(const char* name) {
+        QQuickItem* item = visible(name);
+        ASSERT_NE(item, nullptr) << name;
+        harness.click(item);
+    }
+};
+
+// The close-out settings the store runs with.
+void storeSettings(test::SessionPrimary& p, bool reconciliation, double threshold, bool blind) {
+    const auto r = p.call("PATCH", "/api/store-settings",
+                          nlohmann::json{{"sessionCashReconciliation", reconciliation},
+                                         {"sessionVarianceThreshold", threshold},
+                                         {"sessionBlindClose", blind}}
+                              .dump(),
+                          p.settingsToken);
+    ASSERT_EQ(r.status, 200) << r.body;
+}
+
+template <class T> bool settle(T& vm) {
+    return test::waitUntil([&] { return !vm.reportQuery()->loading(); });
+}
+
+TEST(SessionCloseout, BlindCloseShowsTheFiguresOnlyAfterACountOverTheThreshold) {
+    test::SessionPrimary p;
+    storeSettings(p, true, 5, true);
+    SessionDevice d(p.client);
+    const SessionDto s = test::waitFor(SessionRepository(p.client).open(std::nullopt, Money::fromCents(10000)));
+    SessionCloseoutViewModel vm(d.services(), s.id, true);
+    ScreenWindow w;
+    ASSERT_TRUE(w.load("SessionCloseoutScreen.qml", &vm, d));
+    ASSERT_TRUE(test::waitUntil([&] { return vm.reportQuery()->ready() && vm.settings().blindClose; }));
+    EXPECT_FALSE(w.text().contains("Expected cash")) << "a blind count hides the expected figures";
+    EXPECT_FALSE(w.text().contains("Variance"));
+
+    EXPECT_FALSE(vm.setCount(3, "12345")) << "at most four digits";
+    ASSERT_TRUE(vm.setCount(3, "9")); // 9 × $10
+    EXPECT_EQ(vm.countedTotalText(), "$90.00");
+    EXPECT_TRUE(vm.confirmEnabled()) << "nothing is known to be over until the figures show";
+    EXPECT_FALSE(test::waitFor(vm.confirmCloseNow())) << "the first press reveals";
+    EXPECT_TRUE(vm.revealed());
+    EXPECT_TRUE(w.text().contains("Expected cash"));
+    EXPECT_TRUE(w.text().contains("-$10.00"));
+    EXPECT_TRUE(w.text().contains("Reason (required — over threshold)"));
+    EXPECT_FALSE(vm.confirmEnabled());
+    vm.setNotes("   ");
+    EXPECT_FALSE(vm.confirmEnabled()) << "a blank reason is none";
+    w.harness.shotEveryLook("session_closeout_blind_revealed");
+
+    vm.setNotes("  lent $10 to the nail bar  ");
+    auto closing = vm.confirmCloseNow();
+    ASSERT_TRUE(w.waitVisible("printQuestion"));
+    w.harness.shotEveryLook("session_closeout_print_question");
+    w.tap("closeoutQuestionSecondary"); // No
+    EXPECT_TRUE(test::waitFor(std::move(closing)));
+    EXPECT_EQ(d.left, 1) << "the screen leaves once the question is answered";
+    EXPECT_EQ(p.real("SELECT counted_cash FROM business_sessions WHERE id = ?", {s.id}), 90.0);
+    EXPECT_EQ(*p.text("SELECT notes FROM business_sessions WHERE id = ?", {s.id}), "lent $10 to the nail bar");
+    ASSERT_FALSE(d.crumbs.empty());
+    EXPECT_EQ(d.crumbs.back(), "session_closed: Closed session #" + std::to_string(s.id) +
+                                   "; counted cash $90.00, expected $100.00, short $10.00");
+}
+
+TEST(SessionCloseout, ACloseAppliedWhoseAnswerWasLostEndsOnTheCloseOut) {
+    test::SessionPrimary p;
+    SessionDevice d(p.client);
+    const SessionDto s = test::waitFor(SessionRepository(p.client).open(std::nullopt, Money::fromCents(5000)));
+    // The primary closes the session, and its answer never arrives.
+    p.transport->inject = [&p](const network::ApiRequest& r) -> std::optional<network::ApiErrorKind> {
+        p.requests.push_back(r.method + " " + r.path);
+        if (r.method == "POST" && r.path.ends_with("/close")) {
+            const auto applied = p.call("POST", r.path, r.body->dump(), p.managerToken);
+            EXPECT_EQ(applied.status, 200);
+            return network::ApiErrorKind::receiveTimeout;
+        }
+        return std::nullopt;
+    };
+    SessionCloseoutViewModel vm(d.services(), s.id, true);
+    ScreenWindow w;
+    ASSERT_TRUE(w.load("SessionCloseoutScreen.qml", &vm, d));
+    ASSERT_TRUE(settle(vm));
+    auto closing = vm.confirmCloseNow();
+    ASSERT_TRUE(w.waitVisible("printQuestion")) << "the session found closed is a success";
+    w.tap("closeoutQuestionSecondary");
+    EXPECT_TRUE(test::waitFor(std::move(closing)));
+    EXPECT_EQ(p.countOf("POST /api/sessions/" + std::to_string(s.id) + "/close"), 1) << "one close";
+    EXPECT_EQ(p.integer("SELECT COUNT(*) FROM business_sessions WHERE status = 'closed'"), 1);
+    EXPECT_EQ(d.left, 1);
+    EXPECT_EQ(d.toast.message(), "Session closed");
+}
+
+TEST(SessionCloseout, PreChecksRunInOrderAndAStopEndsTheFlow) {
+    test::SessionPrimary p;
+    SessionDevice d(p.client);
+    const SessionDto s = test::waitFor(SessionRepository(p.client).open(std::nullopt, std::nullopt));
+    auto ticket = [](std::int64_t id, const char* status, std::optional<std::int64_t> cents) {
+        models::TicketWithDetails t;
+        t.ticket.id = id;
+        t.ticket.orderNumber = id + 100;
+        t.ticket.status = QString::fromLatin1(status);
+        if (cents)
+            t.ticket.displayAmount = Money::fromCents(*cents);
+        return t;
+    };
+    d.openTickets = {ticket(1, "waiting", std::nullopt), ticket(2, "waiting", std::nullopt), ticket(3, "ready", 4550)};
+    d.unsettled.count = 2;
+    d.unsettled.total = Money::fromCents(3000);
+    d.unsettled.byTerminal = {{QStringLiteral("10.0.0.7"), 1, Money::fromCents(1000)}, {std::nullopt, 1, Money::fromCents(2000)}};
+    d.holds = false;
+    SessionCloseoutViewModel vm(d.services(), s.id, true);
+    ScreenWindow w;
+    ASSERT_TRUE(w.load("SessionCloseoutScreen.qml", &vm, d));
+    ASSERT_TRUE(settle(vm));
+
+    auto closing = vm.confirmCloseNow();
+    ASSERT_TRUE(w.waitVisible("openTicketsWarning"));
+    const QString tickets = w.text();
+    EXPECT_TRUE(tickets.contains("3 open tickets")) << tickets.toStdString();
+    EXPECT_LT(tickets.indexOf("#103 · Guest · Ready · $45.50"), tickets.indexOf("#101 · Guest · Waiting"))
+        << "the ready ticket first, with its amount";
+    w.harness.shotEveryLook("session_closeout_open_tickets");
+    w.tap("closeoutQuestionPrimary"); // Close anyway
+    ASSERT_TRUE(w.waitVisible("unsettledCardsWarning"));
+    const QString cards = w.text();
+    EXPECT_TRUE(cards.contains("Unsettled: 2 · $30.00"));
+    EXPECT_TRUE(cards.contains("10.0.0.7: 1 · $10.00"));
+    EXPECT_TRUE(cards.contains("No terminal recorded: 1 · $20.00"));
+    w.tap("closeoutQuestionSecondary"); // Close anyway
+    // No unbooked activity; the role lacks closeSession and the PIN is refused: nothing closes.
+    EXPECT_FALSE(test::waitFor(std::move(closing)));
+    EXPECT_EQ(d.checks, (std::vector<std::string>{"tickets", "cards", "permission"}));
+    EXPECT_EQ(p.countOf("POST /api/sessions/" + std::to_string(s.id) + "/close"), 0);
+    EXPECT_TRUE(vm.closeMode()) << "the screen stays in close mode";
+
+    // "Go resolve" on the open tickets opens them and ends the flow.
+    d.checks.clear();
+    auto again = vm.confirmCloseNow();
+    ASSERT_TRUE(w.waitVisible("openTicketsWarning"));
+    w.tap("closeoutQuestionSecondary");
+    EXPECT_FALSE(test::waitFor(std::move(again)));
+    EXPECT_EQ(d.went, (std::vector<QString>{"/tickets"}));
+    EXPECT_EQ(d.checks, (std::vector<std::string>{"tickets"}));
+}
+
+TEST(SessionCloseout, ViewModeOfAClosedSessionShowsItsCountAndNoCloseButton) {
+    test::SessionPrimary p;
+    SessionDevice d(p.client);
+    SessionRepository repo(p.client);
+    const SessionDto s = test::waitFor(repo.open(std::nullopt, Money::fromCents(10000)));
+    test::waitFor(repo.addCashMovement(s.id, std::nullopt, "k1", QStringLiteral("change"), std::nullopt,
+                                       Money::fromCents(2000), QStringLiteral("pay_in")));
+    test::waitFor(repo.close(s.id, Money::fromCents(11990), QStringLiteral("ok"), std::nullopt, "k2"));
+    SessionCloseoutViewModel vm(d.services(), s.id, false);
+    ScreenWindow w;
+    ASSERT_TRUE(w.load("SessionCloseoutScreen.qml", &vm, d));
+    ASSERT_TRUE(settle(vm));
+    const QString text = w.text();
+    EXPECT_TRUE(text.contains("Close-out report — Session #" + QString::number(s.id) + " · 03/05/2026")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Opened by Mona · Closed by Mona"));
+    EXPECT_TRUE(text.contains("Notes: ok"));
+    EXPECT_TRUE(text.contains("$119.90"));
+    EXPECT_TRUE(text.contains("-$0.10"));
+    EXPECT_FALSE(vm.closeButtonShown());
+    EXPECT_EQ(w.visible("closeoutEnterClose"), nullptr);
+    EXPECT_TRUE(w.visible("closeoutNoStaff")) << "no staff earnings: a dash";
+    w.harness.shotEveryLook("session_closeout_view_closed");
+
+    // A report that cannot be loaded says so.
+    SessionCloseoutViewModel missing(d.services(), 0, false);
+    ScreenWindow w2;
+    ASSERT_TRUE(w2.load("SessionCloseoutScreen.qml", &missing, d));
+    ASSERT_TRUE(settle(missing));
+    EXPECT_TRUE(w2.text().contains("Couldn't load the report"));
+}
+
+TEST(CashMovementDialog, RecordsClearsAndDeletesOnceOnADoubleTap) {
+    test::SessionPrimary p;
+    SessionDevice d(p.client);
+    const SessionDto s = test::waitFor(SessionRepository(p.client).open(std::nullopt, std::nullopt));
+    CashMovementDialogViewModel vm(d.services(), s.id, staff::PrivilegeGrant());
+    ScreenWindow w;
+    ASSERT_TRUE(w.loadBlank(d));
+    EXPECT_EQ(vm.type(), "pay_out");
+    for (const char* blocked : {"", "0", "0.00", "abc"}) {
+        vm.setAmountText(blocked);
+        EXPECT_FALSE(vm.canRecord()) << blocked;
+    }
+    auto shown = d.dialogs.showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/session/presentation/CashMovementDialog.qml")),
+                                  {{QStringLiteral("vm"), QVariant::fromValue(&vm)}});
+    ASSERT_TRUE(w.waitVisible("cashMovementRecord"));
+    EXPECT_TRUE(test::waitUntil([&] { return w.text().contains("No cash movements yet"); }));
+    vm.setType("pay_in");
+    vm.setAmountText("12.5");
+    vm.setReasonText("   ");
+    EXPECT_TRUE(test::waitFor(vm.recordNow()));
+    EXPECT_EQ(vm.amountText(), "");
+    EXPECT_EQ(vm.type(), "pay_in") << "the type stays";
+    EXPECT_EQ(p.real("SELECT amount FROM cash_movements"), 12.5);
+    EXPECT_EQ(p.integer("SELECT COUNT(*) FROM cash_movements WHERE reason IS NULL"), 1) << "spaces are no reason";
+    p.db->execute("INSERT INTO cash_movements (session_id, type, amount, reason, created_at) VALUES (?, 'pay_out', 8, "
+                  "'egift_return_cash', 0)",
+                  {s.id});
+    vm.movementsQuery()->reload();
+    ASSERT_TRUE(test::waitUntil([&] { return vm.movements().size() == 2; }));
+    EXPECT_TRUE(w.text().contains("+$12.50"));
+    EXPECT_TRUE(w.text().contains("E-Gift paid back in cash"));
+    // Oldest first: the e-gift cash return was made before.
+    EXPECT_FALSE(vm.movements()[0].toMap()["deletable"].toBool()) << "an e-gift cash return is not deleted here";
+    EXPECT_TRUE(vm.movements()[1].toMap()["deletable"].toBool());
+    w.harness.shotEveryLook("session_cash_movement_dialog");
+
+    // A double tap while the first delete is on its way sends one request.
+    const qint64 id = vm.movements()[1].toMap()["id"].toLongLong();
+    p.transport->sendDuration = [](const network::ApiRequest&) { return std::chrono::milliseconds(50); };
+    p.requests.clear();
+    auto first = vm.removeNow(id);
+    auto second = vm.removeNow(id);
+    EXPECT_TRUE(test::waitFor(std::move(first)));
+    EXPECT_FALSE(test::waitFor(std::move(second)));
+    EXPECT_EQ(p.countOf("DELETE /api/sessions/" + std::to_string(s.id) + "/cash-movements/" + std::to_string(id)), 1);
+    EXPECT_EQ(p.integer("SELECT COUNT(*) FROM cash_movements"), 1);
+    vm.closed();
+    // A tap outside closes it.
+    QTest::mouseClick(&w.harness.view(), Qt::LeftButton, {}, QPoint(5, 5));
+    test::waitFor(std::move(shown));
+}
+
+TEST(SessionPanel, ShowsTheSessionAndOpensOneWithTheLastCount) {
+    test::SessionPrimary p;
+    storeSettings(p, true, 0, false);
+    SessionDevice d(p.client);
+    SessionRepository repo(p.client);
+    const SessionDto first = test::waitFor(repo.open(std::nullopt, std::nullopt));
+    test::waitFor(repo.close(first.id, Money::fromCents(15000), std::nullopt, std::nullopt, "k"));
+    test::waitFor(d.store->reload());
+    SessionPanelViewModel vm(d.services());
+    ScreenWindow w;
+    ASSERT_TRUE(w.loadPanel(&vm, d));
+    ASSERT_TRUE(test::waitUntil([&] { return vm.openRowShown(); }));
+    EXPECT_TRUE(w.text().contains("Off"));
+    EXPECT_TRUE(w.text().contains("Start a session to enable orders and checkout."));
+    w.harness.shotEveryLook("session_panel_closed");
+
+    auto opening = vm.openSessionFlow();
+    ASSERT_TRUE(w.waitVisible("openSessionFloat"));
+    QQuickItem* field = w.visible("openSessionFloat");
+    EXPECT_EQ(field->property("text").toString(), "150.00") << "prefilled with the last count";
+    w.harness.shotEveryLook("session_open_dialog");
+    field->setProperty("text", "0");
+    w.tap("openSessionConfirm");
+    test::waitFor(std::move(opening));
+    EXPECT_EQ(d.toast.message(), "Session opened");
+    EXPECT_EQ(p.real("SELECT starting_float FROM business_sessions WHERE status = 'open'"), 0.0) << "0 is a float of 0";
+    ASSERT_TRUE(test::waitUntil([&] { return vm.sessionOpen(); })) << "the write's announcement reads it again";
+    EXPECT_FALSE(vm.setFloatShown());
+    EXPECT_TRUE(test::waitUntil([&] { return w.text().contains("0 tickets · $0.00"); })) << w.text().toStdString();
+    EXPECT_TRUE(w.text().contains("Cash in/out"));
+    EXPECT_TRUE(w.text().contains("Close-out report"));
+    w.harness.shotEveryLook("session_panel_open");
+
+    // Opening again when another device was first: the toast says so.
+    auto twice = vm.openSessionFlow();
+    ASSERT_TRUE(w.waitVisible("openSessionFloat"));
+    w.tap("openSessionConfirm");
+    test::waitFor(std::move(twice));
+    EXPECT_EQ(d.toast.message(), "A session is already open");
+}
+
+// Open, a movement, the close with a count, and the Z report on the printer, on the demonstration store.
+TEST(SessionCloseout, DemoStoreCloseOutReachesThePrinterWithCountedAndExpectedCash) {
+    test::DemoStore demo;
+    demo.seed();
+    test::PrimaryFixture fx;
+    fx.database = &demo.db();
+    *fx.clock.now = std::chrono::system_clock::time_point(
+        std::chrono::milliseconds(test::kDemoNow.addSecs(3600).toMSecsSinceEpoch()));
+    const auto pipeline = network::buildPipeline(fx.deps(), fx.routes());
+    const std::int64_t manager = demo.integer("SELECT MIN(id) FROM staff");
+    network::Headers headers;
+    headers.set("Authorization", "Bearer " + fx.sessionFor("dev-secondary").token);
+    headers.set("X-Action-Token", fx.tokens
+                                      .mint({Permission::closeSession, Permission::viewCloseoutReport,
+                                             Permission::manageCashMovement, Permission::accessReports},
+                                            true, manager, std::chrono::seconds(43200))
+                                      .token);
+    auto client = std::make_shared<network::ApiClient>(
+        std::make_shared<network::InProcessTransport>(pipeline, fx.cert.fingerprint), headers);
+    SessionRepository repo(client);
+    // The demonstration day's session is closed first; the new one is opened by hand.
+    const auto today = test::waitFor(repo.fetchCurrent());
+    ASSERT_TRUE(today);
+    test::waitFor(repo.close(today->id, std::nullopt, std::nullopt, std::nullopt, "demo-close"));
+    const SessionDto s = test::waitFor(repo.open(manager, Money::fromCents(15000)));
+    test::waitFor(repo.addCashMovement(s.id, std::nullopt, "m1", QStringLiteral("change"), manager,
+                                       Money::fromCents(2000), QStringLiteral("pay_in")));
+
+    test::FakePrinter printer;
+    device::InMemoryDevicePreferences prefs;
+    printing::PrinterConfigProvider config(prefs);
+    printing::PrinterConfig printerConfig;
+    printerConfig.transport = printing::PrinterTransport::network;
+    printerConfig.networkIp = printer.host();
+    printerConfig.networkPort = printer.port();
+    config.write(printerConfig);
+    test::FakeUsbPrinterPlugin usb;
+    printing::ReceiptServiceProvider::Wiring wiring;
+    wiring.printerConfig = &config;
+    wiring.apiClient = [client] { return client; };
+    wiring.usb = &usb;
+    printing::ReceiptServiceProvider receipts(std::move(wiring));
+    SessionDevice d(client);
+    d.receipts = receipts.service();
+    SessionCloseoutViewModel vm(d.services(), s.id, false);
+    ScreenWindow w;
+    ASSERT_TRUE(w.load("SessionCloseoutScreen.qml", &vm, d));
+    ASSERT_TRUE(settle(vm));
+    EXPECT_TRUE(vm.closeButtonShown());
+    w.harness.shotEveryLook("session_closeout_view_open");
+    ASSERT_TRUE(test::waitFor(vm.enterCloseModeNow())) << "the role holds closeSession: no PIN";
+    EXPECT_FALSE(vm.closeButtonShown());
+    ASSERT_TRUE(vm.setCount(0, "1"));  // $100
+    ASSERT_TRUE(vm.setCount(2, "3"));  // $60
+    ASSERT_TRUE(vm.setCount(9, "7"));  // 7¢
+    w.harness.shotEveryLook("session_closeout_close_mode");
+
+    auto closing = vm.confirmCloseNow();
+    // The demonstration store has open tickets: close anyway.
+    for (const char* warning : {"openTicketsWarning", "unbookedCardsWarning"}) {
+        if (test::waitUntil([&] { return w.visible(warning) || w.visible("printQuestion"); }) && w.visible(warning))
+            w.tap("closeoutQuestionPrimary");
+    }
+    ASSERT_TRUE(w.waitVisible("printQuestion"));
+    w.tap("closeoutQuestionPrimary"); // Yes
+    EXPECT_TRUE(test::waitFor(std::move(closing)));
+    ASSERT_TRUE(printer.waitForBytes(200));
+    const QByteArray printed = printer.received();
+    EXPECT_TRUE(printed.contains("Counted cash")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("160.07"));
+    EXPECT_TRUE(printed.contains("Expected cash"));
+    EXPECT_TRUE(printed.contains("170.00"));
+    EXPECT_EQ(d.left, 1);
+}
+
+} // namespace
