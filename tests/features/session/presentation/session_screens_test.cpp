@@ -413,6 +413,8 @@ TEST(SessionPanel, ShowsTheSessionAndOpensOneWithTheLastCount) {
 TEST(SessionCloseout, DemoStoreCloseOutReachesThePrinterWithCountedAndExpectedCash) {
     test::DemoStore demo;
     demo.seed();
+    // The store counts its drawer at close.
+    demo.db().execute("UPDATE store_settings SET session_cash_reconciliation = 1");
     test::PrimaryFixture fx;
     fx.database = &demo.db();
     *fx.clock.now = std::chrono::system_clock::time_point(
@@ -432,7 +434,8 @@ TEST(SessionCloseout, DemoStoreCloseOutReachesThePrinterWithCountedAndExpectedCa
     // The demonstration day's session is closed first; the new one is opened by hand.
     const auto today = test::waitFor(repo.fetchCurrent());
     ASSERT_TRUE(today);
-    test::waitFor(repo.close(today->id, std::nullopt, std::nullopt, std::nullopt, "demo-close"));
+    test::waitFor(repo.close(today->id, Money::fromCents(50000), QStringLiteral("end of the demonstration day"),
+                             std::nullopt, "demo-close"));
     const SessionDto s = test::waitFor(repo.open(manager, Money::fromCents(15000)));
     test::waitFor(repo.addCashMovement(s.id, std::nullopt, "m1", QStringLiteral("change"), manager,
                                        Money::fromCents(2000), QStringLiteral("pay_in")));
@@ -461,9 +464,16 @@ TEST(SessionCloseout, DemoStoreCloseOutReachesThePrinterWithCountedAndExpectedCa
     w.harness.shotEveryLook("session_closeout_view_open");
     ASSERT_TRUE(test::waitFor(vm.enterCloseModeNow())) << "the role holds closeSession: no PIN";
     EXPECT_FALSE(vm.closeButtonShown());
-    ASSERT_TRUE(vm.setCount(0, "1"));  // $100
-    ASSERT_TRUE(vm.setCount(2, "3"));  // $60
-    ASSERT_TRUE(vm.setCount(9, "7"));  // 7¢
+    // The drawer is counted on the screen's own fields: 1 × $100, 3 × $20, 7 × 1¢.
+    for (const auto& [field, keys] : {std::pair{"denominationCount0", "1"}, std::pair{"denominationCount2", "3"},
+                                      std::pair{"denominationCount9", "7x"}}) {
+        ASSERT_TRUE(w.waitVisible(field));
+        w.tap(field);
+        for (const char* k = keys; *k; ++k)
+            QTest::keyClick(&w.harness.view(), *k);
+    }
+    EXPECT_EQ(vm.countedTotalText(), "$160.07") << "the letter is refused";
+    EXPECT_TRUE(w.text().contains("-$9.93"));
     w.harness.shotEveryLook("session_closeout_close_mode");
 
     auto closing = vm.confirmCloseNow();
@@ -482,6 +492,49 @@ TEST(SessionCloseout, DemoStoreCloseOutReachesThePrinterWithCountedAndExpectedCa
     EXPECT_TRUE(printed.contains("Expected cash"));
     EXPECT_TRUE(printed.contains("170.00"));
     EXPECT_EQ(d.left, 1);
+
+    // The demonstration day's own close-out, with its sales, payments and staff.
+    SessionCloseoutViewModel day(d.services(), today->id, false);
+    ScreenWindow w2;
+    ASSERT_TRUE(w2.load("SessionCloseoutScreen.qml", &day, d));
+    ASSERT_TRUE(settle(day));
+    EXPECT_FALSE(day.paymentRows().isEmpty());
+    EXPECT_FALSE(day.staffRows().isEmpty());
+    EXPECT_TRUE(w2.text().contains("$500.00"));
+    w2.harness.shotEveryLook("session_closeout_demo_day");
+}
+
+// The questions of the close-out in the staff's language.
+TEST(SessionCloseout, QuestionsSpeakTheActiveLanguage) {
+    test::SessionPrimary p;
+    SessionDevice d(p.client);
+    const SessionDto s = test::waitFor(SessionRepository(p.client).open(std::nullopt, std::nullopt));
+    models::TicketWithDetails ready;
+    ready.ticket.id = 4;
+    ready.ticket.status = QStringLiteral("ready");
+    ready.ticket.displayAmount = Money::fromCents(2500);
+    d.openTickets = {ready};
+    SessionCloseoutViewModel vm(d.services(), s.id, true);
+    ScreenWindow w;
+    ASSERT_TRUE(w.load("SessionCloseoutScreen.qml", &vm, d));
+    ASSERT_TRUE(settle(vm));
+    for (const auto language : {AppLanguage::TraditionalChinese, AppLanguage::SimplifiedChinese}) {
+        setActiveLanguage(language);
+        auto closing = vm.confirmCloseNow();
+        ASSERT_TRUE(w.waitVisible("openTicketsWarning"));
+        const QString text = w.text();
+        const bool hant = language == AppLanguage::TraditionalChinese;
+        EXPECT_TRUE(text.contains(hant ? "1 筆未結訂單" : "1 笔未结订单")) << text.toStdString();
+        EXPECT_TRUE(text.contains(hant ? "#4 · Guest · 待結帳 · $25.00" : "#4 · Guest · 待结账 · $25.00"));
+        for (const bool dark : {false, true}) {
+            w.harness.theme().setDark(dark);
+            w.harness.shot(QString("session_closeout_open_tickets_%1_%2").arg(hant ? "zh_Hant" : "zh_Hans", dark ? "dark" : "light"));
+        }
+        w.harness.theme().setDark(false);
+        w.tap("closeoutQuestionSecondary"); // go resolve
+        EXPECT_FALSE(test::waitFor(std::move(closing)));
+    }
+    setActiveLanguage(AppLanguage::English);
 }
 
 } // namespace
