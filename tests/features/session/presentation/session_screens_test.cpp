@@ -308,6 +308,20 @@ TEST(SessionCloseout, ViewModeOfAClosedSessionShowsItsCountAndNoCloseButton) {
     EXPECT_TRUE(w.visible("closeoutNoStaff")) << "no staff earnings: a dash";
     w.harness.shotEveryLook("session_closeout_view_closed");
 
+    // Without a print dialog the PDF is written to the PDF folder.
+    test::TempDir pdfs;
+    SessionScreenServices withFolder = d.services();
+    withFolder.pdfDirectory = pdfs.path();
+    SessionCloseoutViewModel pdfVm(withFolder, s.id, false);
+    pdfVm.reload();
+    ASSERT_TRUE(settle(pdfVm));
+    const QString path = test::waitFor(pdfVm.printPdfNow());
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    EXPECT_EQ(d.crumbs.back(), "z_report_pdf_printed: Sent the Z-report for session #" + std::to_string(s.id) +
+                                   " to the PDF print dialog");
+
     // A report that cannot be loaded says so.
     SessionCloseoutViewModel missing(d.services(), 0, false);
     ScreenWindow w2;
@@ -362,6 +376,8 @@ TEST(CashMovementDialog, RecordsClearsAndDeletesOnceOnADoubleTap) {
     EXPECT_FALSE(test::waitFor(std::move(second)));
     EXPECT_EQ(p.countOf("DELETE /api/sessions/" + std::to_string(s.id) + "/cash-movements/" + std::to_string(id)), 1);
     EXPECT_EQ(p.integer("SELECT COUNT(*) FROM cash_movements"), 1);
+    // The list the delete read again arrives before the primary goes.
+    EXPECT_TRUE(test::waitUntil([&] { return !vm.movementsQuery()->loading() && vm.movements().size() == 1; }));
     vm.closed();
     // A tap outside closes it.
     QTest::mouseClick(&w.harness.view(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -400,6 +416,15 @@ TEST(SessionPanel, ShowsTheSessionAndOpensOneWithTheLastCount) {
     EXPECT_TRUE(w.text().contains("Cash in/out"));
     EXPECT_TRUE(w.text().contains("Close-out report"));
     w.harness.shotEveryLook("session_panel_open");
+
+    // "Close-out report": at once for a role that may see it; otherwise only after a PIN.
+    d.holds = false;
+    test::waitFor(vm.closeoutReportFlow());
+    EXPECT_EQ(d.elevations, 1);
+    EXPECT_TRUE(d.went.empty()) << "a refused PIN goes nowhere";
+    d.holds = true;
+    test::waitFor(vm.closeoutReportFlow());
+    EXPECT_EQ(d.went, (std::vector<QString>{"/session"}));
 
     // Opening again when another device was first: the toast says so.
     auto twice = vm.openSessionFlow();
