@@ -58,7 +58,8 @@ void SessionModule::buildScreens(ShellModule& shell, StaffModule& staff, SignInM
         const staff::PrivilegeAsk ask = [prompt](Permission p, PermissionSet, QString route) {
             return prompt->ask(p, std::move(route), router::PromptMode::elevate);
         };
-        co_return co_await staff::askPrivilege(*who, ask, permission, {}, std::move(forRoute));
+        const PermissionSet none;
+        co_return co_await staff::askPrivilege(*who, ask, permission, none, std::move(forRoute));
     };
     s->current = store_;
     printing::ReceiptServiceProvider* receipts = printing.receipts();

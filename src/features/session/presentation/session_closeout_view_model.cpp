@@ -501,7 +501,7 @@ QCoro::Task<bool> SessionCloseoutViewModel::closeOut(std::optional<Money> counte
         } catch (const std::exception& e) {
             qDebug().noquote() << "[SessionCloseout] unsettled-card pre-check failed:" << e.what();
             reportCloseout("unsettled_cards_check_failed", std::current_exception());
-            unsettled = {};
+            unsettled = UnsettledCards();
         }
         if (!*alive)
             co_return false;
@@ -518,7 +518,7 @@ QCoro::Task<bool> SessionCloseoutViewModel::closeOut(std::optional<Money> counte
                 message += u'\n' + l.terminalIp.value_or(closeoutTr("No terminal recorded", "未記錄刷卡機", "未记录刷卡机")) +
                            QStringLiteral(": ") + QString::number(l.count) + QStringLiteral(" · ") + cents(l.total);
         const QVariant choice = co_await ask(warningProperties(
-            closeoutTr("Unsettled card transactions", "尚有未結算的信用卡交易", "尚有未结算的信用卡交易"), message, {},
+            closeoutTr("Unsettled card transactions", "尚有未結算的信用卡交易", "尚有未结算的信用卡交易"), message, QVariantList(),
             closeoutTr("Go settle", "前往結算", "前往结算"), QStringLiteral("resolve"),
             closeoutTr("Close anyway", "仍要結班", "仍要结班"), QStringLiteral("proceed"),
             QStringLiteral("unsettledCardsWarning")));
@@ -537,7 +537,7 @@ QCoro::Task<bool> SessionCloseoutViewModel::closeOut(std::optional<Money> counte
     } catch (const std::exception& e) {
         qDebug().noquote() << "[SessionCloseout] unbooked-card pre-check failed:" << e.what();
         reportCloseout("unbooked_cards_check_failed", std::current_exception());
-        unbooked = {};
+        unbooked = UnbookedCardTotals();
     }
     if (!*alive)
         co_return false;
@@ -567,7 +567,7 @@ QCoro::Task<bool> SessionCloseoutViewModel::closeOut(std::optional<Money> counte
         paragraphs << closeoutTr("Close anyway, or go review them first?", "仍要結班，還是先去處理？", "仍要结班，还是先去处理？");
         const QVariant choice = co_await ask(warningProperties(
             closeoutTr("Card terminal activity not recorded", "刷卡機有動作未入帳", "刷卡机有动作未入账"),
-            paragraphs.join(QStringLiteral("\n\n")), {}, closeoutTr("Close anyway", "仍要結班", "仍要结班"),
+            paragraphs.join(QStringLiteral("\n\n")), QVariantList(), closeoutTr("Close anyway", "仍要結班", "仍要结班"),
             QStringLiteral("proceed"), closeoutTr("Go resolve", "去處理", "去处理"), QStringLiteral("resolve"),
             QStringLiteral("unbookedCardsWarning")));
         if (!*alive)
@@ -650,7 +650,7 @@ QCoro::Task<bool> SessionCloseoutViewModel::closeOut(std::optional<Money> counte
         closeoutTr("Print close-out report?", "列印結班報表？", "列印结班报表？"),
         closeoutTr("The session is closed. Print the close-out report now?", "已結班。要現在列印結班報表嗎？",
                    "已结班。要现在列印结班报表吗？"),
-        {}, closeoutTr("Yes", "是", "是"), QStringLiteral("yes"), closeoutTr("No", "否", "否"), QStringLiteral("no"),
+        QVariantList(), closeoutTr("Yes", "是", "是"), QStringLiteral("yes"), closeoutTr("No", "否", "否"), QStringLiteral("no"),
         QStringLiteral("printQuestion")));
     if (!*alive)
         co_return true;
@@ -694,7 +694,7 @@ QCoro::Task<bool> SessionCloseoutViewModel::printReceiptNow() {
                              "请检查印表机连线后再试一次。");
     }
     if (*alive)
-        co_await ask(warningProperties(closeoutTr("Couldn't print", "列印失敗", "列印失败"), problem, {},
+        co_await ask(warningProperties(closeoutTr("Couldn't print", "列印失敗", "列印失败"), problem, QVariantList(),
                                        closeoutTr("OK", "確定", "确定"), QStringLiteral("ok"), QString(), QString(),
                                        QStringLiteral("printFailure")));
     co_return false;
@@ -721,7 +721,7 @@ QCoro::Task<QString> SessionCloseoutViewModel::printPdfNow() {
         co_await ask(warningProperties(closeoutTr("Couldn't print", "列印失敗", "列印失败"),
                                        closeoutTr("Please check the printer connection and try again.",
                                                   "請檢查印表機連線後再試一次。", "请检查印表机连线后再试一次。"),
-                                       {}, closeoutTr("OK", "確定", "确定"), QStringLiteral("ok"), QString(), QString(),
+                                       QVariantList(), closeoutTr("OK", "確定", "确定"), QStringLiteral("ok"), QString(), QString(),
                                        QStringLiteral("printFailure")));
         co_return QString();
     }

@@ -198,15 +198,16 @@ QCoro::Task<> SessionPanelViewModel::cashInOutFlow() {
         co_return;
     const SessionScreenServices services = services_;
     const std::int64_t sessionId = *id;
-    co_await services.withPrivilege(
-        Permission::manageCashMovement, [services, sessionId, dialogs](staff::PrivilegeGrant grant) -> QCoro::Task<> {
+    // A named action: GCC 12 destroys a closure made inside a co_await expression twice.
+    const SessionScreenServices::PrivilegedAction action = [services, sessionId, dialogs](staff::PrivilegeGrant grant) -> QCoro::Task<> {
             QPointer<CashMovementDialogViewModel> vm = new CashMovementDialogViewModel(services, sessionId, grant);
             co_await dialogs->showAt(
                 QUrl(QStringLiteral("qrc:/Glimmerpad/features/session/presentation/CashMovementDialog.qml")),
                 movementDialogProperties(vm.data()));
             if (vm)
                 vm->deleteLater();
-        });
+        };
+    co_await services.withPrivilege(Permission::manageCashMovement, action);
 }
 
 QCoro::Task<> SessionPanelViewModel::setFloatFlow() {
@@ -217,8 +218,8 @@ QCoro::Task<> SessionPanelViewModel::setFloatFlow() {
         co_return;
     const SessionScreenServices services = services_;
     const std::int64_t sessionId = *id;
-    co_await services.withPrivilege(
-        Permission::manageCashMovement, [services, sessionId, dialogs](staff::PrivilegeGrant grant) -> QCoro::Task<> {
+    // A named action: GCC 12 destroys a closure made inside a co_await expression twice.
+    const SessionScreenServices::PrivilegedAction action = [services, sessionId, dialogs](staff::PrivilegeGrant grant) -> QCoro::Task<> {
             const QVariant cents = co_await dialogs->showAt(
                 QUrl(QStringLiteral("qrc:/Glimmerpad/features/session/presentation/StartingFloatDialog.qml")),
                 numpadProperties(panelTr("Starting cash float", "開班備用金", "开班备用金"),
@@ -245,7 +246,8 @@ QCoro::Task<> SessionPanelViewModel::setFloatFlow() {
                     services.screen.toast->error(panelTr("Couldn't save the starting float.", "備用金儲存失敗。",
                                                          "备用金储存失败。"));
             }
-        });
+        };
+    co_await services.withPrivilege(Permission::manageCashMovement, action);
 }
 
 QCoro::Task<> SessionPanelViewModel::closeoutReportFlow() {

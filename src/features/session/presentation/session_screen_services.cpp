@@ -12,8 +12,7 @@ bool SessionScreenServices::can(Permission permission) const {
     return holds && holds(permission);
 }
 
-QCoro::Task<bool> SessionScreenServices::withPrivilege(Permission permission,
-                                                       std::function<QCoro::Task<>(staff::PrivilegeGrant)> action) const {
+QCoro::Task<bool> SessionScreenServices::withPrivilege(Permission permission, const PrivilegedAction& action) const {
     if (can(permission)) {
         co_await action(staff::PrivilegeGrant());
         co_return true;

@@ -68,7 +68,9 @@ struct SessionScreenServices {
     bool can(Permission permission) const;
     // Runs the action at once when the role holds the permission (with an empty grant); otherwise
     // asks for a PIN, runs it inside the grant and ends the grant afterwards. False when refused.
-    QCoro::Task<bool> withPrivilege(Permission permission, std::function<QCoro::Task<>(staff::PrivilegeGrant)> action) const;
+    // `action` is held by the caller until this ends.
+    using PrivilegedAction = std::function<QCoro::Task<>(staff::PrivilegeGrant)>;
+    QCoro::Task<bool> withPrivilege(Permission permission, const PrivilegedAction& action) const;
 };
 
 } // namespace glimmerpad::session

@@ -434,6 +434,40 @@ TEST(SessionPanel, ShowsTheSessionAndOpensOneWithTheLastCount) {
     EXPECT_EQ(d.toast.message(), "A session is already open");
 }
 
+TEST(SessionPanel, SetFloatSavesTheKeypadAmountAndTheRowGoes) {
+    test::SessionPrimary p;
+    SessionDevice d(p.client);
+    test::waitFor(SessionRepository(p.client).open(std::nullopt, std::nullopt));
+    test::waitFor(d.store->reload());
+    SessionPanelViewModel vm(d.services());
+    ScreenWindow w;
+    ASSERT_TRUE(w.loadPanel(&vm, d));
+    ASSERT_TRUE(vm.setFloatShown()) << "an automatic open has no float yet";
+    EXPECT_TRUE(w.text().contains("Set float"));
+    auto setting = vm.setFloatFlow();
+    ASSERT_TRUE(w.waitVisible("amountNumpadOk"));
+    EXPECT_TRUE(w.text().contains("No float counted yet for this session."));
+    w.tap("numpadKey_2");
+    w.tap("numpadKey_5");
+    const QString shown = w.visible("amountNumpadAmount")->property("text").toString();
+    w.tap("amountNumpadOk");
+    test::waitFor(std::move(setting));
+    const double saved = p.real("SELECT starting_float FROM business_sessions");
+    EXPECT_GT(saved, 0);
+    EXPECT_TRUE(shown.contains(QString::number(saved))) << shown.toStdString() << " " << saved;
+    ASSERT_TRUE(test::waitUntil([&] { return !vm.setFloatShown(); })) << "the row goes once the session has its float";
+    ASSERT_FALSE(d.crumbs.empty());
+    EXPECT_EQ(d.crumbs.back().rfind("starting_float_set: Set the starting float to $", 0), 0u);
+
+    // "Cash in/out" opens its dialog over the session; a tap outside ends it.
+    auto cash = vm.cashInOutFlow();
+    ASSERT_TRUE(w.waitVisible("cashMovementRecord"));
+    EXPECT_TRUE(test::waitUntil([&] { return w.text().contains("No cash movements yet"); }));
+    QTest::mouseClick(&w.harness.view(), Qt::LeftButton, {}, QPoint(5, 5));
+    test::waitFor(std::move(cash));
+    EXPECT_EQ(w.visible("cashMovementRecord"), nullptr);
+}
+
 // Open, a movement, the close with a count, and the Z report on the printer, on the demonstration store.
 TEST(SessionCloseout, DemoStoreCloseOutReachesThePrinterWithCountedAndExpectedCash) {
     test::DemoStore demo;
