@@ -78,4 +78,31 @@ QCoro::Task<std::int64_t> CustomerNotesRepository::create(std::int64_t customerI
     co_return models::json::integer(models::Json::parse(reply.body), "id");
 }
 
+models::Json CustomerNotesRepository::updateBody(const std::optional<QString>& content,
+                                                const std::optional<QString>& type, std::optional<bool> isPinned) {
+    models::Json body = models::Json::object();
+    if (content)
+        body["content"] = content->toStdString();
+    if (type)
+        body["type"] = type->toStdString();
+    if (isPinned)
+        body["isPinned"] = *isPinned;
+    return body;
+}
+
+QCoro::Task<> CustomerNotesRepository::update(std::int64_t customerId, std::int64_t noteId,
+                                              std::optional<QString> content, std::optional<QString> type,
+                                              std::optional<bool> isPinned) {
+    const std::shared_ptr<network::ApiClient> client = client_;
+    co_await client->send(network::ApiClient::make(
+        "PATCH", "/api/customers/" + std::to_string(customerId) + "/notes/" + std::to_string(noteId),
+        updateBody(content, type, isPinned)));
+}
+
+QCoro::Task<> CustomerNotesRepository::remove(std::int64_t customerId, std::int64_t noteId) {
+    const std::shared_ptr<network::ApiClient> client = client_;
+    co_await client->send(network::ApiClient::make(
+        "DELETE", "/api/customers/" + std::to_string(customerId) + "/notes/" + std::to_string(noteId), std::nullopt));
+}
+
 } // namespace glimmerpad::customers

@@ -55,6 +55,12 @@ public:
     // retry after a lost answer reuses the key and the note is written once.
     QCoro::Task<std::int64_t> create(std::int64_t customerId, QString content, QString type, bool isPinned,
                                      std::string idempotencyKey);
+    // Sends only the members given.
+    QCoro::Task<> update(std::int64_t customerId, std::int64_t noteId, std::optional<QString> content,
+                         std::optional<QString> type, std::optional<bool> isPinned);
+    QCoro::Task<> remove(std::int64_t customerId, std::int64_t noteId);
+    static models::Json updateBody(const std::optional<QString>& content, const std::optional<QString>& type,
+                                   std::optional<bool> isPinned);
 
 private:
     std::shared_ptr<network::ApiClient> client_;

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "features/customers/data/customer_membership_repository.h"
+#include "shared/utils/app_language.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <variant>
+#include <vector>
+
+// The customer export: which columns exist, the table built from directory rows, and its CSV (with
+// a guard against spreadsheet formulas) and minimal XLSX forms.
+namespace glimmerpad::customers {
+
+// Column groups, in file order.
+enum class CustomerExportColumn { basic, contact, visit, spending, loyalty, activePackages, storeCredit, createdDate };
+inline constexpr CustomerExportColumn kAllExportColumns[] = {
+    CustomerExportColumn::basic,          CustomerExportColumn::contact,     CustomerExportColumn::visit,
+    CustomerExportColumn::spending,       CustomerExportColumn::loyalty,     CustomerExportColumn::activePackages,
+    CustomerExportColumn::storeCredit,    CustomerExportColumn::createdDate};
+QString exportColumnName(CustomerExportColumn column);
+
+enum class CustomerExportScope { all, filtered };
+enum class CustomerExportFormat { csv, xlsx };
+
+struct CustomerExportRequest {
+    CustomerExportScope scope = CustomerExportScope::all;
+    std::set<CustomerExportColumn> columns;
+    CustomerExportFormat format = CustomerExportFormat::xlsx;
+};
+
+// A cell: none, text, integer, or dollars as a double.
+using ExportCell = std::variant<std::monostate, QString, std::int64_t, double>;
+
+struct ExportTable {
+    QStringList header;
+    std::vector<std::vector<ExportCell>> rows;
+};
+
+ExportTable buildCustomerExportTable(const std::map<std::int64_t, std::int64_t>& activePackageCounts,
+                                     const std::set<CustomerExportColumn>& columns,
+                                     const std::vector<const CustomerMembershipDto*>& customers, AppLanguage language);
+
+// A text cell that a spreadsheet would read as a formula gets an apostrophe in front; phone-like
+// texts ("+1 (555) 010-0100", "-") stay as they are.
+QString csvSafe(const QString& text);
+// Header and rows, every line ended by a line feed; no byte-order mark.
+QString buildCustomerCsv(const ExportTable& table);
+// The CSV file's bytes: the UTF-8 byte-order mark, then the text.
+QByteArray customerCsvBytes(const ExportTable& table);
+
+// "A" for 0, "Z" for 25, "AA" for 26.
+QString xlsxColumnLetters(int index);
+QString xlsxEscape(const QString& text);
+QByteArray buildCustomerXlsx(const ExportTable& table);
+
+// "customers_" + the local date + "." + the extension.
+QString customerExportFilename(CustomerExportFormat format, const QDateTime& now);
+
+} // namespace glimmerpad::customers

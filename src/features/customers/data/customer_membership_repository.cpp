@@ -1,0 +1,222 @@
+#include "features/customers/data/customer_membership_repository.h"
+
+#include "core/network/client/api_client.h"
+
+#include <QStringList>
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace glimmerpad::customers {
+
+namespace {
+
+namespace js = models::json;
+
+models::Json parseBody(const std::string& body) {
+    if (body.empty())
+        return nullptr;
+    return models::Json::parse(body);
+}
+
+std::string idPath(std::int64_t id) { return "/api/customers/" + std::to_string(id); }
+
+} // namespace
+
+CustomerMembershipDto CustomerMembershipDto::fromJson(const models::Json& o) {
+    js::requireObject(o, "customer");
+    CustomerMembershipDto c;
+    c.customerId = js::integer(o, "customerId");
+    c.customerName = js::text(o, "customerName");
+    c.phone = js::optText(o, "phone");
+    c.email = js::optText(o, "email");
+    c.tags = js::optTextList(o, "tags");
+    c.birthday = js::optDateTime(o, "birthday");
+    c.referralSource = js::optText(o, "referralSource");
+    c.totalSpend = js::money(o, "totalSpend");
+    c.visitCount = js::integer(o, "visitCount");
+    c.lastVisitAt = js::optDateTime(o, "lastVisitAt");
+    c.tier = js::optObject<models::MembershipTierDto>(o, "tier");
+    c.storeCredit = js::money(o, "storeCredit");
+    c.pointsBalance = js::integer(o, "pointsBalance");
+    c.pointsBalanceValue = js::optMoney(o, "pointsBalanceValue");
+    c.createdAt = js::optDateTime(o, "createdAt");
+    c.nextAppointmentAt = js::optDateTime(o, "nextAppointmentAt");
+    c.alertCount = js::optInteger(o, "alertCount").value_or(0);
+    return c;
+}
+
+std::vector<CustomerMembershipDto> readCustomerDirectory(const std::string& body) {
+    const models::Json list = parseBody(body);
+    std::vector<CustomerMembershipDto> out;
+    if (list.is_null())
+        return out;
+    if (!list.is_array())
+        throw models::JsonDecodeError("customers", "not a list");
+    out.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        try {
+            out.push_back(CustomerMembershipDto::fromJson(list[i]));
+        } catch (const models::JsonDecodeError& e) {
+            throw e.within("[" + std::to_string(i) + "]");
+        }
+    }
+    return out;
+}
+
+std::map<std::int64_t, std::int64_t> readActivePackageCounts(const std::string& body) {
+    const models::Json object = parseBody(body);
+    std::map<std::int64_t, std::int64_t> out;
+    if (object.is_null())
+        return out;
+    js::requireObject(object, "counts");
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        bool ok = false;
+        const qlonglong id = QString::fromStdString(it.key()).toLongLong(&ok, 10);
+        if (!ok || it.key().empty() || it.key().front() == '+' || it.key().front() == ' ')
+            throw models::JsonDecodeError(it.key(), "not a customer id");
+        out[id] = js::whole(object, it.key().c_str());
+    }
+    return out;
+}
+
+QString CustomerVisitsKey::encode() const {
+    const auto date = [](const std::optional<QDateTime>& t) {
+        return t ? t->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) : QString();
+    };
+    return QString::number(customerId) + u'|' + date(from) + u'|' + date(to) + u'|' + query + u'|' +
+           QString::number(page);
+}
+
+CustomerVisitsKey CustomerVisitsKey::decode(const QString& text) {
+    const QStringList parts = text.split(u'|');
+    if (parts.size() < 5)
+        throw std::invalid_argument("visits key has too few parts");
+    CustomerVisitsKey key;
+    bool ok = false;
+    key.customerId = parts.front().toLongLong(&ok);
+    if (!ok)
+        throw std::invalid_argument("visits key: customer id");
+    key.page = parts.back().toInt(&ok);
+    if (!ok)
+        throw std::invalid_argument("visits key: page");
+    const auto date = [](const QString& piece) -> std::optional<QDateTime> {
+        if (piece.isEmpty())
+            return std::nullopt;
+        auto t = models::parseIsoDateTime(piece.toStdString());
+        if (!t)
+            throw std::invalid_argument("visits key: date");
+        return t;
+    };
+    key.from = date(parts[1]);
+    key.to = date(parts[2]);
+    key.query = parts.mid(3, parts.size() - 4).join(u'|');
+    return key;
+}
+
+models::Json CustomerMembershipRepository::createBody(const CustomerProfileDraft& d) {
+    models::Json body = models::Json::object();
+    body["name"] = d.name.toStdString();
+    if (d.phone)
+        body["phone"] = d.phone->toStdString();
+    if (d.email)
+        body["email"] = d.email->toStdString();
+    if (d.notes)
+        body["notes"] = d.notes->toStdString();
+    if (!d.tags.isEmpty()) {
+        models::Json tags = models::Json::array();
+        for (const QString& t : d.tags)
+            tags.push_back(t.toStdString());
+        body["tags"] = std::move(tags);
+    }
+    if (d.birthday)
+        body["birthday"] = d.birthday->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
+    if (d.referralSource)
+        body["referralSource"] = d.referralSource->toStdString();
+    return body;
+}
+
+models::Json CustomerMembershipRepository::updateBody(const CustomerProfileDraft& d) {
+    models::Json body = models::Json::object();
+    body["name"] = d.name.toStdString();
+    if (d.phone)
+        body["phone"] = d.phone->toStdString();
+    if (d.email)
+        body["email"] = d.email->toStdString();
+    models::Json tags = models::Json::array();
+    for (const QString& t : d.tags)
+        tags.push_back(t.toStdString());
+    body["tags"] = std::move(tags);
+    if (d.birthday)
+        body["birthday"] = d.birthday->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
+    if (d.referralSource)
+        body["referralSource"] = d.referralSource->toStdString();
+    return body;
+}
+
+QCoro::Task<std::vector<CustomerMembershipDto>> CustomerMembershipRepository::fetchAll(QString search) {
+    const QString q = search.trimmed();
+    std::string path = "/api/customers/membership";
+    if (!q.isEmpty())
+        path += "?q=" + QString::fromUtf8(QUrl::toPercentEncoding(q)).toStdString();
+    const std::shared_ptr<network::ApiClient> client = client_;
+    const network::ApiReply reply = co_await client->get(std::move(path));
+    co_return readCustomerDirectory(reply.body);
+}
+
+QCoro::Task<std::map<std::int64_t, std::int64_t>> CustomerMembershipRepository::fetchActivePackageCounts() {
+    const std::shared_ptr<network::ApiClient> client = client_;
+    const network::ApiReply reply = co_await client->get("/api/customers/active-package-counts");
+    co_return readActivePackageCounts(reply.body);
+}
+
+QCoro::Task<std::vector<models::MembershipTierDto>> CustomerMembershipRepository::fetchTiers() {
+    const std::shared_ptr<network::ApiClient> client = client_;
+    const network::ApiReply reply = co_await client->get("/api/membership/tiers");
+    const models::Json list = parseBody(reply.body);
+    std::vector<models::MembershipTierDto> out;
+    if (list.is_null())
+        co_return out;
+    if (!list.is_array())
+        throw models::JsonDecodeError("tiers", "not a list");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        try {
+            out.push_back(models::MembershipTierDto::fromJson(list[i]));
+        } catch (const models::JsonDecodeError& e) {
+            throw e.within("[" + std::to_string(i) + "]");
+        }
+    }
+    co_return out;
+}
+
+QCoro::Task<std::optional<models::MembershipTierDto>>
+CustomerMembershipRepository::fetchCustomerTier(std::int64_t customerId) {
+    const std::shared_ptr<network::ApiClient> client = client_;
+    const network::ApiReply reply = co_await client->get(idPath(customerId) + "/tier");
+    const models::Json object = parseBody(reply.body);
+    if (object.is_null())
+        co_return std::nullopt;
+    js::requireObject(object, "reply");
+    co_return js::optObject<models::MembershipTierDto>(object, "tier");
+}
+
+QCoro::Task<std::int64_t> CustomerMembershipRepository::createCustomer(CustomerProfileDraft draft) {
+    const std::shared_ptr<network::ApiClient> client = client_;
+    const network::ApiReply reply =
+        co_await client->send(network::ApiClient::make("POST", "/api/customers", createBody(draft)));
+    const models::Json object = parseBody(reply.body);
+    js::requireObject(object, "reply");
+    co_return js::integer(object, "id");
+}
+
+QCoro::Task<> CustomerMembershipRepository::updateCustomer(std::int64_t customerId, CustomerProfileDraft draft) {
+    const std::shared_ptr<network::ApiClient> client = client_;
+    co_await client->send(network::ApiClient::make("PATCH", idPath(customerId), updateBody(draft)));
+}
+
+QCoro::Task<> CustomerMembershipRepository::deleteCustomer(std::int64_t customerId) {
+    const std::shared_ptr<network::ApiClient> client = client_;
+    co_await client->send(network::ApiClient::make("DELETE", idPath(customerId), std::nullopt));
+}
+
+} // namespace glimmerpad::customers

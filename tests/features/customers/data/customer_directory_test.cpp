@@ -1,0 +1,407 @@
+// The customer directory's data layer: reading the directory, its list rules, the visits key and
+// the export files, and the repositories against a primary with the demonstration store.
+
+#include "core/database/demo/demo_data.h"
+#include "core/database/demo/demo_random.h"
+#include "core/network/client/api_client.h"
+#include "core/network/store_fixture.h"
+#include "features/customers/data/customer_export.h"
+#include "features/customers/data/customer_list_logic.h"
+#include "features/customers/data/customer_membership_repository.h"
+#include "features/customers/data/customer_notes_repository.h"
+#include "features/customers/data/tier_ladder.h"
+#include "support/temp_dir.h"
+#include "wait.h"
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+#include <QBuffer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace glimmerpad;
+using namespace glimmerpad::customers;
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 3, 12), QTime(14, 20), Qt::LocalTime);
+
+CustomerMembershipDto customer(qint64 id, const char* name) {
+    CustomerMembershipDto c;
+    c.customerId = id;
+    c.customerName = QString::fromUtf8(name);
+    return c;
+}
+
+models::MembershipTierDto tier(const char* name) {
+    models::MembershipTierDto t;
+    t.name = QString::fromUtf8(name);
+    t.colorHex = QStringLiteral("#7C5CFF");
+    t.iconName = QStringLiteral("star");
+    return t;
+}
+
+std::string row(const std::string& extra) {
+    return R"({"customerId": 1, "customerName": "Ann", "totalSpend": 12.5, "visitCount": 3, "storeCredit": 0,
+               "pointsBalance": 10)" + extra + "}";
+}
+
+QStringList names(const std::vector<const CustomerMembershipDto*>& rows) {
+    QStringList out;
+    for (const auto* c : rows)
+        out << c->customerName;
+    return out;
+}
+
+// The files of an XLSX archive by name.
+std::map<QString, QString> unzip(const QByteArray& bytes) {
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    QuaZip zip(&buffer);
+    EXPECT_TRUE(zip.open(QuaZip::mdUnzip));
+    std::map<QString, QString> files;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFile file(&zip);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        files[zip.getCurrentFileName()] = QString::fromUtf8(file.readAll());
+    }
+    return files;
+}
+
+} // namespace
+
+TEST(CustomerDirectoryRead, AListFailsWholeOnOneBadRowAndOptionalsTakeTheirDefaults) {
+    const auto ok = readCustomerDirectory("[" + row("") + "," + row(R"(, "tier": null, "tags": null)") + "]");
+    ASSERT_EQ(ok.size(), 2u);
+    EXPECT_EQ(ok[0].alertCount, 0);
+    EXPECT_FALSE(ok[0].tags.has_value()) << "absent tags stay absent, not empty";
+    EXPECT_FALSE(ok[1].tier.has_value());
+    EXPECT_EQ(ok[0].totalSpend, Money::fromCents(1250));
+
+    const std::string bad[] = {
+        "[" + row("") + "," + R"({"customerId": 2, "customerName": "Bo", "totalSpend": 1, "visitCount": 2.5,
+                                   "storeCredit": 0, "pointsBalance": 0})" + "]",
+        "[" + row(R"(, "alertCount": 1.5)") + "]",
+        "[" + row(R"(, "lastVisitAt": "yesterday")") + "]",
+        R"([{"customerId": 1}])",
+    };
+    for (const auto& body : bad) {
+        SCOPED_TRACE(body);
+        EXPECT_THROW(readCustomerDirectory(body), models::JsonDecodeError);
+    }
+    EXPECT_TRUE(readCustomerDirectory("null").empty());
+    EXPECT_TRUE(readCustomerDirectory("").empty());
+}
+
+TEST(CustomerDirectoryRead, PackageCountsTakeDecimalIdsOnly) {
+    const auto counts = readActivePackageCounts(R"({"12": 3, "40": 1.0})");
+    EXPECT_EQ(counts, (std::map<std::int64_t, std::int64_t>{{12, 3}, {40, 1}}));
+    EXPECT_THROW(readActivePackageCounts(R"({"12": 3, "x1": 1})"), models::JsonDecodeError);
+}
+
+TEST(CustomerVisitsKey, AQueryHoldingBarsRoundTrips) {
+    CustomerVisitsKey key{7, std::nullopt, std::nullopt, QStringLiteral("a|b"), 3};
+    EXPECT_EQ(key.encode(), QStringLiteral("7|||a|b|3"));
+    EXPECT_EQ(CustomerVisitsKey::decode(QStringLiteral("7|||a|b|3")), key);
+    EXPECT_EQ(key.offset(), 40);
+
+    const CustomerVisitsKey dated{42, QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::LocalTime), std::nullopt,
+                                  QStringLiteral("facial"), 2};
+    EXPECT_EQ(dated.encode(), QStringLiteral("42|2025-01-01T00:00:00.000||facial|2"));
+    EXPECT_EQ(CustomerVisitsKey::decode(dated.encode()), dated);
+    for (const char* bad : {"x|||q|1", "7|||q|page", "7|not a date||q|1", "7|1"})
+        EXPECT_THROW(CustomerVisitsKey::decode(QString::fromLatin1(bad)), std::invalid_argument) << bad;
+}
+
+TEST(CustomerListRules, NewAndInactiveBoundaries) {
+    auto c = customer(1, "Ann");
+    c.createdAt = kNow.addDays(-30);
+    EXPECT_FALSE(isNewCustomer(c, kNow)) << "exactly 30 days is no longer new";
+    c.createdAt = kNow.addDays(-30).addMSecs(1);
+    EXPECT_TRUE(isNewCustomer(c, kNow));
+    c.createdAt = kNow.addDays(1);
+    EXPECT_TRUE(isNewCustomer(c, kNow)) << "a creation after now counts as new";
+
+    auto v = customer(2, "Bo");
+    v.lastVisitAt = kNow.addDays(-90);
+    EXPECT_FALSE(isInactiveCustomer(v, kNow)) << "exactly 90 days is still active";
+    v.lastVisitAt = kNow.addDays(-90).addMSecs(-1);
+    EXPECT_TRUE(isInactiveCustomer(v, kNow));
+    auto never = customer(3, "Cy");
+    never.createdAt = kNow.addDays(-100);
+    EXPECT_TRUE(isInactiveCustomer(never, kNow)) << "without visits the creation decides";
+    EXPECT_FALSE(isInactiveCustomer(customer(4, "Di"), kNow));
+    EXPECT_FALSE(isNewCustomer(customer(4, "Di"), kNow));
+    EXPECT_EQ(daysSince(kNow, kNow.addDays(-3)), 0);
+    EXPECT_EQ(daysSince(kNow.addDays(-3), kNow), 3);
+}
+
+TEST(CustomerListRules, TabsFiltersAndSearchKeepTheRightCustomers) {
+    std::vector<CustomerMembershipDto> all;
+    auto ann = customer(1, "Ann Lee");
+    ann.createdAt = kNow.addDays(-5);
+    ann.phone = QStringLiteral("(555) 123-4567");
+    ann.tier = tier("Gold");
+    auto bo = customer(2, "bo chen");
+    bo.lastVisitAt = kNow.addDays(-200);
+    bo.createdAt = kNow.addDays(-400);
+    bo.email = QStringLiteral("BO@example.com");
+    auto cy = customer(3, "Cy");
+    cy.lastVisitAt = kNow.addDays(-30);
+    cy.tier = tier("Silver");
+    auto both = customer(4, "Dee");
+    both.createdAt = kNow.addDays(-2);
+    both.lastVisitAt = kNow.addDays(-120);
+    all = {ann, bo, cy, both};
+
+    // The screen's way (sorted once, then kept in order) gives the same list as the rule itself.
+    const auto apply = [&](CustomerListFilters f, QString q, CustomerListTab tab) {
+        QStringList out = names(applyCustomerList(all, f, kNow, q, CustomerSort::nameAz, tab));
+        EXPECT_EQ(names(filterCustomerList(sortedCustomers(all, CustomerSort::nameAz), f, kNow, q, tab)), out);
+        return out.join(u',');
+    };
+    EXPECT_EQ(apply({}, {}, CustomerListTab::all), QStringLiteral("Ann Lee,bo chen,Cy,Dee"));
+    EXPECT_EQ(apply({}, {}, CustomerListTab::membership), QStringLiteral("Ann Lee,Cy"));
+    EXPECT_EQ(apply({}, {}, CustomerListTab::newCustomers), QStringLiteral("Ann Lee,Dee"));
+    CustomerListFilters flags;
+    flags.newOnly = flags.inactiveOnly = true;
+    EXPECT_EQ(apply(flags, {}, CustomerListTab::all), QStringLiteral("Ann Lee,bo chen,Dee")) << "the flags widen";
+    CustomerListFilters inactive;
+    inactive.inactiveOnly = true;
+    EXPECT_EQ(apply(inactive, {}, CustomerListTab::newCustomers), QStringLiteral("Dee"));
+    CustomerListFilters window;
+    window.lastVisit = LastVisitWindow::days30;
+    EXPECT_EQ(apply(window, {}, CustomerListTab::all), QStringLiteral("Cy")) << "30 days ago is inside the window";
+    EXPECT_EQ(apply(CustomerListFilters{}.withTier(QStringLiteral("Silver"), true), {}, CustomerListTab::all),
+              QStringLiteral("Cy"));
+    EXPECT_EQ(apply({}, QStringLiteral("  "), CustomerListTab::all), QStringLiteral("Ann Lee,bo chen,Cy,Dee"));
+    EXPECT_EQ(apply({}, QStringLiteral("LEE"), CustomerListTab::all), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(apply({}, QStringLiteral("bo@"), CustomerListTab::all), QStringLiteral("bo chen"));
+    EXPECT_EQ(apply({}, QStringLiteral("zed 555 12"), CustomerListTab::all), QStringLiteral("Ann Lee"))
+        << "digits in any text find phones";
+    EXPECT_EQ(apply({}, QStringLiteral("zed"), CustomerListTab::all), QString());
+
+    const CustomerTabCounts counts = customerTabCounts(all, kNow);
+    EXPECT_EQ(counts.all, 4);
+    EXPECT_EQ(counts.members, 2);
+    EXPECT_EQ(counts.newCustomers, 2);
+    EXPECT_EQ(counts.inactive, 2);
+
+    CustomerListFilters a = CustomerListFilters{}.withTier(QStringLiteral("Gold"), true).withTier(QStringLiteral("Silver"), true);
+    CustomerListFilters b = CustomerListFilters{}.withTier(QStringLiteral("Silver"), true).withTier(QStringLiteral("Gold"), true);
+    EXPECT_EQ(a, b) << "tier order does not matter";
+    EXPECT_EQ(a.activeCount(), 2);
+}
+
+TEST(CustomerListRules, SortsPutNeverVisitedLastAndIgnoreCase) {
+    std::vector<CustomerMembershipDto> all = {customer(1, "zoe"), customer(2, "Amy"), customer(3, "bob"), customer(4, "Cat")};
+    all[2].lastVisitAt = kNow.addDays(-1);
+    all[3].lastVisitAt = kNow.addDays(-9);
+    all[0].totalSpend = Money::fromCents(500);
+    all[1].totalSpend = Money::fromCents(500);
+    all[2].totalSpend = Money::fromCents(900);
+    const auto sorted = [&](CustomerSort s) { return names(sortedCustomers(all, s)).join(u','); };
+    EXPECT_EQ(sorted(CustomerSort::lastVisitNewest), QStringLiteral("bob,Cat,Amy,zoe"));
+    EXPECT_EQ(sorted(CustomerSort::lastVisitOldest), QStringLiteral("Cat,bob,Amy,zoe"));
+    EXPECT_EQ(sorted(CustomerSort::nameAz), QStringLiteral("Amy,bob,Cat,zoe"));
+    EXPECT_EQ(sorted(CustomerSort::spendHigh), QStringLiteral("bob,Amy,zoe,Cat"));
+    EXPECT_EQ(sorted(CustomerSort::spendLow), QStringLiteral("Cat,Amy,zoe,bob"));
+}
+
+TEST(CustomerListRules, PagesAndPageButtons) {
+    std::vector<CustomerMembershipDto> all;
+    for (int i = 0; i < 45; ++i)
+        all.push_back(customer(i, "x"));
+    std::vector<const CustomerMembershipDto*> rows;
+    for (const auto& c : all)
+        rows.push_back(&c);
+    EXPECT_EQ(customerPage(rows, 3).size(), 5u);
+    EXPECT_EQ(customerPage(rows, 3).front()->customerId, 40);
+    EXPECT_TRUE(customerPage(rows, 4).empty());
+    EXPECT_EQ(customerPageCount(0), 1);
+    EXPECT_EQ(customerPageCount(45), 3);
+
+    struct Case { int current, count; std::vector<int> buttons; };
+    const Case cases[] = {
+        {1, 10, {1, 2, 3, -1, 10}},
+        {4, 10, {1, 2, 3, 4, 5, -1, 10}},
+        {5, 10, {1, -1, 4, 5, 6, -1, 10}},
+        {7, 10, {1, -1, 6, 7, 8, 9, 10}},
+        {10, 10, {1, -1, 8, 9, 10}},
+        {1, 8, {1, 2, 3, -1, 8}},
+        {12, 10, {1, -1, 8, 9, 10}},
+        {2, 7, {1, 2, 3, 4, 5, 6, 7}},
+        {1, 0, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(customerPageButtons(c.current, c.count), c.buttons) << c.current << " of " << c.count;
+}
+
+TEST(CustomerExport, CsvGuardsFormulasButNotPhones) {
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {
+        {"=SUM(A1:A9)", "'=SUM(A1:A9)"}, {"-abc", "'-abc"},        {"+1 (555) 010-0100", "+1 (555) 010-0100"},
+        {"-", "-"},                       {"\tx", "'\tx"},         {"@home", "'@home"},
+        {"+", "'+"},                      {"-12.5", "-12.5"},      {"Ann", "Ann"},
+        {"", ""},                         {"\rx", "'\rx"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(csvSafe(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(CustomerExport, CsvFileHasTheMarkTheHeaderAndTheCells) {
+    auto ann = customer(1, "Lee, Ann");
+    ann.phone = QStringLiteral("+1 (555) 010-0100");
+    ann.visitCount = 3;
+    ann.totalSpend = Money::fromCents(10000);
+    auto eve = customer(2, "=cmd");
+    std::set<CustomerExportColumn> every(std::begin(kAllExportColumns), std::end(kAllExportColumns));
+    const ExportTable table = buildCustomerExportTable({{1, 2}}, every, {&ann, &eve}, AppLanguage::English);
+    const QByteArray bytes = customerCsvBytes(table);
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(u'\n');
+    EXPECT_EQ(lines[0], QStringLiteral("Customer ID,Name,Phone,Email,Last Visit,Total Visits,Total Spend,Avg. Spend,Tier,"
+                                       "Points Balance,Active Packages,Store Credit,Created Date"));
+    EXPECT_EQ(lines[1], QStringLiteral("1,\"Lee, Ann\",+1 (555) 010-0100,,,3,100.00,33.33,,0,2,0.00,"));
+    EXPECT_EQ(lines[2], QStringLiteral("2,'=cmd,,,,0,0.00,,,0,0,0.00,"));
+    EXPECT_EQ(lines[3], QString()) << "the last line ends with a line feed";
+
+    const ExportTable picked = buildCustomerExportTable(
+        {}, {CustomerExportColumn::loyalty, CustomerExportColumn::contact}, {}, AppLanguage::TraditionalChinese);
+    EXPECT_EQ(picked.header, (QStringList{QStringLiteral("電話"), QStringLiteral("Email"), QStringLiteral("等級"),
+                                          QStringLiteral("點數餘額")}));
+}
+
+TEST(CustomerExport, XlsxColumnsEscapesAndCells) {
+    EXPECT_EQ(xlsxColumnLetters(0), QStringLiteral("A"));
+    EXPECT_EQ(xlsxColumnLetters(12), QStringLiteral("M"));
+    EXPECT_EQ(xlsxColumnLetters(25), QStringLiteral("Z"));
+    EXPECT_EQ(xlsxColumnLetters(26), QStringLiteral("AA"));
+    EXPECT_EQ(xlsxColumnLetters(27), QStringLiteral("AB"));
+    EXPECT_EQ(xlsxColumnLetters(701), QStringLiteral("ZZ"));
+    EXPECT_EQ(xlsxColumnLetters(702), QStringLiteral("AAA"));
+    EXPECT_EQ(xlsxEscape(QStringLiteral("a<b & \"c\"\x0B\td")), QStringLiteral("a&lt;b &amp; &quot;c&quot;\td"));
+
+    auto ann = customer(1, "A<B & C");
+    ann.visitCount = 3;
+    ann.totalSpend = Money::fromCents(10000);
+    auto bo = customer(2, "Bo");
+    const ExportTable table = buildCustomerExportTable(
+        {}, {CustomerExportColumn::basic, CustomerExportColumn::spending}, {&ann, &bo}, AppLanguage::English);
+    const auto files = unzip(buildCustomerXlsx(table));
+    ASSERT_EQ(files.size(), 6u);
+    for (const char* name : {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                             "xl/styles.xml", "xl/worksheets/sheet1.xml"})
+        EXPECT_TRUE(files.contains(QString::fromLatin1(name))) << name;
+    const QString sheet = files.at(QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(sheet.contains(QStringLiteral(R"(<c r="A1" s="1" t="inlineStr"><is><t xml:space="preserve">Customer ID</t></is></c>)")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral(R"(<c r="A2"><v>1</v></c>)")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral(R"(<t xml:space="preserve">A&lt;B &amp; C</t>)")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral(R"(<c r="C2" s="2"><v>100.0</v></c>)")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral(R"(<c r="D2" s="2"><v>33.333333333333336</v></c>)")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral(R"(<row r="3"><c r="A3"><v>2</v></c>)")));
+    EXPECT_FALSE(sheet.contains(QStringLiteral("r=\"D3\""))) << "no visits: no average cell";
+    EXPECT_TRUE(files.at(QStringLiteral("xl/workbook.xml")).contains(QStringLiteral("name=\"Customers\"")));
+    EXPECT_EQ(customerExportFilename(CustomerExportFormat::xlsx, kNow), QStringLiteral("customers_2025-03-12.xlsx"));
+    EXPECT_EQ(customerExportFilename(CustomerExportFormat::csv, kNow), QStringLiteral("customers_2025-03-12.csv"));
+}
+
+TEST(CustomerMembershipRepository, BodiesSendTagsAsEachCallNeeds) {
+    CustomerProfileDraft d;
+    d.name = QStringLiteral("Ann");
+    EXPECT_FALSE(CustomerMembershipRepository::createBody(d).contains("tags"));
+    EXPECT_EQ(CustomerMembershipRepository::updateBody(d)["tags"], models::Json::array());
+    EXPECT_EQ(CustomerNotesRepository::updateBody(std::nullopt, std::nullopt, true).dump(), R"({"isPinned":true})");
+    EXPECT_EQ(CustomerNotesRepository::updateBody(std::nullopt, std::nullopt, std::nullopt).dump(), "{}");
+}
+
+namespace {
+
+// A secondary's client to a primary holding the demonstration store.
+struct DemoPrimary {
+    test::StoreFixture primary;
+    test::TempDir dir;
+    std::shared_ptr<network::ApiClient> api;
+    DemoPrimary() {
+        const QString config = dir.file(QStringLiteral("first_run.json"));
+        QFile file(config);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
+        file.close();
+        db::DemoRandom random(7);
+        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{QDateTime::currentDateTime(), &random, config});
+        network::Headers headers;
+        headers.set("Content-Type", "application/json");
+        headers.set("Authorization", "Bearer " + primary.lanToken);
+        headers.set("X-Action-Token", primary.staffToken);
+        api = std::make_shared<network::ApiClient>(
+            std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint), headers);
+    }
+};
+
+} // namespace
+
+TEST(CustomerDirectoryOnPrimary, TheDemonstrationCustomersListAndANoteIsAdded) {
+    DemoPrimary demo;
+    CustomerMembershipRepository membership(demo.api);
+    const auto all = test::waitFor(membership.fetchAll());
+    ASSERT_EQ(all.size(), 25u);
+    const auto found = test::waitFor(membership.fetchAll(QStringLiteral("  ") + all[3].customerName + QStringLiteral(" ")));
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.front().customerName, all[3].customerName);
+    EXPECT_FALSE(test::waitFor(membership.fetchTiers()).empty());
+
+    CustomerNotesRepository notes(demo.api);
+    const qint64 id = all[3].customerId;
+    const auto noteId = test::waitFor(notes.create(id, QStringLiteral("<b>Prefers</b> quiet"), QStringLiteral("general"),
+                                                   true, network::newIdempotencyKey()));
+    auto listed = test::waitFor(notes.list(id));
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed.front().id, noteId);
+    EXPECT_EQ(listed.front().content, QStringLiteral("<b>Prefers</b> quiet"));
+    EXPECT_TRUE(listed.front().isPinned);
+
+    test::waitFor(notes.update(id, noteId, std::nullopt, QStringLiteral("allergy"), std::nullopt));
+    listed = test::waitFor(notes.list(id));
+    EXPECT_EQ(listed.front().type, QStringLiteral("allergy"));
+    EXPECT_EQ(listed.front().content, QStringLiteral("<b>Prefers</b> quiet")) << "only the type was sent";
+
+    test::waitFor(membership.deleteCustomer(id));
+    EXPECT_EQ(test::waitFor(membership.fetchAll()).size(), 24u) << "an archived customer leaves the directory";
+}
+
+TEST(CustomerTierLadder, WhereASpendStandsAndTheMarkLabels) {
+    const auto at = [](int dollars) {
+        models::MembershipTierDto t = tier("T");
+        t.name = QString::number(dollars);
+        t.minSpend = Money::fromCents(dollars * 100LL);
+        return t;
+    };
+    const std::vector<models::MembershipTierDto> tiers = {at(1200), at(200), at(500)};
+    struct Case { int spend; int index; double progress; std::int64_t remainingCents; const char* next; };
+    const Case cases[] = {
+        {650, 1, 150.0 / 700.0, 55000, "1200"},
+        {100, -1, 0.5, 10000, "200"},
+        {500, 1, 0.0, 70000, "1200"},
+        {1500, 2, 1.0, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spend);
+        const TierLadder l = tierLadder(tiers, Money::fromCents(c.spend * 100LL));
+        EXPECT_EQ(l.currentIndex, c.index);
+        EXPECT_NEAR(l.progress, c.progress, 1e-9);
+        EXPECT_EQ(l.remaining.cents(), c.remainingCents);
+        EXPECT_EQ(l.next ? l.next->name.toStdString() : std::string("none"), c.next ? c.next : "none");
+    }
+    const TierLadder none = tierLadder({}, Money::fromCents(5000));
+    EXPECT_EQ(none.currentIndex, -1);
+    EXPECT_EQ(none.progress, 1.0);
+    EXPECT_FALSE(none.next.has_value());
+
+    struct Label { std::int64_t cents; const char* text; };
+    for (const Label& l : {Label{25000, "$250"}, Label{99960, "$1000"}, Label{200000, "$2k"}, Label{150000, "$1.5k"},
+                           Label{125000, "$1.25k"}, Label{123400, "$1.23k"}, Label{100100, "$1k"}})
+        EXPECT_EQ(tierThresholdLabel(Money::fromCents(l.cents)), QString::fromLatin1(l.text)) << l.cents;
+}
