@@ -4,6 +4,9 @@
 #include "app/router/app_router.h"
 #include "app/router/screen_factory.h"
 #include "features/session/presentation/session_closeout_view_model.h"
+#include "app/router/staff_session_gate.h"
+#include "features/customers/presentation/customer_dialog_ports.h"
+#include "features/customers/presentation/customers_screen_view_model.h"
 #include "features/staff/presentation/pin_screen_view_model.h"
 #include "features/staff/presentation/staff_session_model.h"
 #include "features/staff/presentation/time_clock_manage_view_model.h"
@@ -39,6 +42,28 @@ QVariantMap sessionCloseout(const ScreenScope& s) {
     auto* vm = new session::SessionCloseoutViewModel(*services, s.arguments.value(QStringLiteral("sessionId")).toLongLong(),
                                                      s.arguments.value(QStringLiteral("close")).toBool(), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}};
+}
+
+namespace {
+
+// The same-phone check of a new customer, where picking an existing one is not offered.
+QCoro::Task<bool> keepAsNewCustomer(customers::CustomerDialogPorts* ports, std::optional<QString> phone) {
+    const std::optional<SamePhoneChoice> choice = co_await ports->confirmSamePhone(std::move(phone), false);
+    co_return choice.has_value();
+}
+
+} // namespace
+
+QVariantMap customers(const ScreenScope& s) {
+    auto* vm = new customers::CustomersScreenViewModel(*s.context.read(boot::providers::screenServices), s.owner);
+    if (auto* gate = s.context.readOr(boot::providers::staffSession, static_cast<StaffSessionGate*>(nullptr)))
+        vm->setExportPermission([gate] { return gate->canWithElevation(Permission::exportCustomers); });
+    if (auto* ports = s.context.readOr(boot::providers::customerDialogs, static_cast<customers::CustomerDialogPorts*>(nullptr)))
+        vm->setConfirmSamePhone([ports](std::optional<QString> phone) { return keepAsNewCustomer(ports, std::move(phone)); });
+    const QVariant id = s.arguments.value(QStringLiteral("customerId"));
+    if (id.isValid() && !id.isNull())
+        vm->setInitialCustomer(id.toLongLong());
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};
 }
 
 } // namespace glimmerpad::router::needs

@@ -21,6 +21,8 @@ QVariantMap privilegeRequired(const ScreenScope& scope);
 QVariantMap timeClockManage(const ScreenScope& scope);
 // The close-out of the route's session, in view or close mode.
 QVariantMap sessionCloseout(const ScreenScope& scope);
+// The customer directory: its view-model, opened on the location's customer when one is given.
+QVariantMap customers(const ScreenScope& scope);
 
 } // namespace needs
 

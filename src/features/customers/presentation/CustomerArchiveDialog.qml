@@ -1,0 +1,110 @@
+import QtQuick
+import Glimmerpad
+
+// Asks before a customer is archived; closing it while the request runs ends it quietly.
+CustomerDialogShell {
+    id: dialog
+    required property CustomersScreenViewModel vm
+    objectName: "customerArchiveDialog"
+    title: Loc.tr3("Archive Customer", "封存客戶", "封存客户")
+    onCloseRequested: vm.closeArchive()
+
+    Rectangle {
+        width: parent.width
+        height: Ui.h(64)
+        radius: Ui.r(10)
+        color: Theme.raisedFill
+        CustomerAvatar {
+            x: Ui.w(14)
+            anchors.verticalCenter: parent.verticalCenter
+            diameter: Ui.r(36)
+            initials: dialog.vm.detail.initials || ""
+        }
+        Column {
+            x: Ui.w(62)
+            anchors.verticalCenter: parent.verticalCenter
+            Text {
+                objectName: "customerArchiveName"
+                text: dialog.vm.detail.name || ""
+                textFormat: Text.PlainText
+                color: Theme.text
+                font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+            }
+            Text {
+                visible: (dialog.vm.detail.memberSince || "").length > 0
+                text: Loc.tr3("Member since", "加入日期", "加入日期") + " " + (dialog.vm.detail.memberSince || "")
+                color: Theme.mutedText
+                font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+            }
+        }
+        Column {
+            anchors { right: parent.right; rightMargin: Ui.w(14); verticalCenter: parent.verticalCenter }
+            Text {
+                anchors.right: parent.right
+                text: Loc.tr3("current points", "目前積分", "目前积分")
+                color: Theme.mutedText
+                font.pixelSize: Ui.font(11); font.family: Theme.sansFamily
+            }
+            Text {
+                anchors.right: parent.right
+                text: dialog.vm.detail.points || "0"
+                color: Theme.text
+                font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+            }
+        }
+    }
+    Rectangle {
+        width: parent.width
+        height: warn.implicitHeight + Ui.h(24)
+        radius: Ui.r(10)
+        color: Theme.noticeErrorFill
+        Column {
+            id: warn
+            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: Ui.w(14); rightMargin: Ui.w(14) }
+            spacing: Ui.h(4)
+            Text {
+                text: "⚠ " + Loc.tr3("Archive this customer?", "要封存這位客戶嗎？", "要封存这位客户吗？")
+                color: Theme.noticeErrorText
+                font.pixelSize: Ui.font(14); font.weight: Font.Bold; font.family: Theme.sansFamily
+            }
+            Text {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: Loc.tr3("Archived customers won't appear in your active customer list but their data and points will be preserved.",
+                              "封存後的客戶不會出現在客戶清單中，但資料與積分都會保留。",
+                              "封存后的客户不会出现在客户清单中，但资料与积分都会保留。")
+                color: Theme.noticeErrorText
+                font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+            }
+        }
+    }
+    Text {
+        text: Loc.tr3("This action will:", "這個動作會：", "这个动作会：")
+        color: Theme.text
+        font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+    }
+    Repeater {
+        model: [
+            Loc.tr3("Remove from active customer list", "從客戶清單中移除", "从客户清单中移除"),
+            Loc.tr3("Preserve all history and data", "保留所有紀錄與資料", "保留所有纪录与资料"),
+            Loc.tr3("Cancel their upcoming single appointments. Group appointments are kept: their spot becomes \"Guest N\", which you can name or link to a customer later.",
+                    "取消他們即將到來的單人預約。團體預約會保留，他們的位置會變成「客人 N」，之後可以填入真名或改選既有客人。",
+                    "取消他们即将到来的单人预约。团体预约会保留，他们的位置会变成「客人 N」，之后可以填入真名或改选既有客人。")
+        ]
+        Text {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: "•  " + modelData
+            color: Theme.text
+            font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+        }
+    }
+    actions: KitButton {
+        objectName: "customerArchiveConfirm"
+        filled: true
+        danger: true
+        enabled: !dialog.vm.archiveBusy
+        text: Loc.tr3("Archive Customer", "封存客戶", "封存客户")
+        onClicked: dialog.vm.confirmArchive()
+    }
+}

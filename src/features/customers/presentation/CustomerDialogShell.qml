@@ -1,0 +1,66 @@
+import QtQuick
+import Glimmerpad
+
+// The frame of the customer dialogs: a centred card over a dimmed backdrop with its title, a close
+// control, the body and an action row. The backdrop and the close control close it.
+Item {
+    id: shell
+    property string title
+    property real cardWidth: Ui.w(560)
+    default property alias body: column.data
+    property alias actions: actionRow.data
+    property alias leading: leadingRow.data
+    signal closeRequested()
+    anchors.fill: parent
+    z: 60
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.scrim
+        MouseArea { anchors.fill: parent; onClicked: shell.closeRequested() }
+    }
+    Rectangle {
+        id: card
+        anchors.centerIn: parent
+        width: shell.cardWidth
+        height: column.implicitHeight + Ui.h(170)
+        radius: Ui.r(16)
+        color: Theme.cardSurface
+        border.width: 1
+        border.color: Theme.cardOutline
+        MouseArea { anchors.fill: parent }
+        Text {
+            id: heading
+            objectName: "customerDialogTitle"
+            x: Ui.w(24); y: Ui.h(22)
+            text: shell.title
+            textFormat: Text.PlainText
+            color: Theme.text
+            font.pixelSize: Ui.font(20)
+            font.weight: Font.Bold
+            font.family: Theme.sansFamily
+        }
+        Text {
+            objectName: "customerDialogClose"
+            anchors { right: parent.right; rightMargin: Ui.w(22); verticalCenter: heading.verticalCenter }
+            text: "✕"
+            color: Theme.mutedText
+            font.pixelSize: Ui.font(18)
+            MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(14); onClicked: shell.closeRequested() }
+        }
+        Column {
+            id: column
+            anchors { top: heading.bottom; topMargin: Ui.h(18); left: parent.left; right: parent.right; leftMargin: Ui.w(24); rightMargin: Ui.w(24) }
+            spacing: Ui.h(10)
+        }
+        Row {
+            id: leadingRow
+            anchors { left: parent.left; leftMargin: Ui.w(24); bottom: parent.bottom; bottomMargin: Ui.h(20) }
+        }
+        Row {
+            id: actionRow
+            anchors { right: parent.right; rightMargin: Ui.w(24); bottom: parent.bottom; bottomMargin: Ui.h(20) }
+            spacing: Ui.w(12)
+        }
+    }
+}

@@ -1,0 +1,54 @@
+import QtQuick
+import Glimmerpad
+
+// The filter drawer: tiers, the new and inactive flags and one last-visit window, applied at once.
+CustomersSideDrawer {
+    id: drawer
+    required property CustomersScreenViewModel vm
+    objectName: "customersFilterDrawer"
+    title: Loc.tr3("Filter", "篩選", "筛选")
+    secondaryText: Loc.tr3("Clear", "清除", "清除")
+    primaryText: Loc.tr3("Apply Filters", "套用篩選", "套用筛选")
+    primaryKey: "customersFilterApply"
+    onCloseRequested: vm.closeFilter()
+    onSecondary: vm.clearWorkingFilters()
+    onPrimary: vm.applyFilters()
+
+    CustomersSectionTitle {
+        visible: drawer.vm.filterTierRows.length > 0
+        text: Loc.tr3("Customer Loyalty Tier", "客戶會員等級", "客户会员等级")
+    }
+    Repeater {
+        model: drawer.vm.filterTierRows
+        CustomerCheckRow {
+            objectName: "customersFilterTier-" + modelData.name
+            label: modelData.name
+            checked: modelData.checked
+            onToggled: drawer.vm.toggleTier(modelData.name)
+        }
+    }
+    CustomersSectionTitle { text: Loc.tr3("Types & Flags", "類型與標記", "类型与标记") }
+    CustomerCheckRow {
+        objectName: "customersFilterNew"
+        label: Loc.tr3("New Customer", "新客戶", "新客户")
+        checked: drawer.vm.workNewOnly
+        onToggled: drawer.vm.toggleNewOnly()
+    }
+    CustomerCheckRow {
+        objectName: "customersFilterInactive"
+        label: Loc.tr3("Inactive", "久未到訪", "久未到访")
+        checked: drawer.vm.workInactiveOnly
+        onToggled: drawer.vm.toggleInactiveOnly()
+    }
+    CustomersSectionTitle { text: Loc.tr3("Last Visit Timeframe", "上次到店時間", "上次到店时间") }
+    Repeater {
+        model: [30, 90, 180]
+        CustomerCheckRow {
+            objectName: "customersFilterWindow-" + modelData
+            radio: true
+            label: Loc.tr3("Last %1 days", "最近 %1 天", "最近 %1 天").arg(modelData)
+            checked: drawer.vm.workWindowDays === modelData
+            onToggled: drawer.vm.setWindowDays(modelData)
+        }
+    }
+}

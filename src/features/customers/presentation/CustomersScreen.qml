@@ -1,0 +1,604 @@
+import QtQuick
+import Glimmerpad
+
+// The customer directory: header, tabs, filter chips, table and pages; with a customer selected,
+// the list as a master panel and the customer's detail beside it.
+Rectangle {
+    id: screen
+    objectName: "customersScreen"
+    required property CustomersScreenViewModel vm
+    property var router: null
+    color: Theme.pageBackground
+
+    readonly property bool masterDetail: vm.selectedId >= 0
+
+    // The list layout.
+    Item {
+        id: listLayout
+        anchors.fill: parent
+        visible: !screen.masterDetail
+
+        Row {
+            id: header
+            x: Ui.w(32); y: Ui.h(20)
+            width: parent.width - Ui.w(64)
+            height: Ui.h(48)
+            spacing: Ui.w(12)
+            Text {
+                width: header.width - search.width - filterButton.width - sortButton.width - newButton.width
+                       - (exportButton.visible ? exportButton.width + header.spacing : 0) - header.spacing * 4
+                anchors.verticalCenter: parent.verticalCenter
+                text: Loc.tr3("Customers", "顧客", "顾客")
+                elide: Text.ElideRight
+                color: Theme.text
+                font.pixelSize: Ui.font(24); font.weight: Font.Bold; font.family: Theme.sansFamily
+            }
+            CustomersSearchField {
+                id: search
+                anchors.verticalCenter: parent.verticalCenter
+                text: screen.vm.query
+                hint: Loc.tr3("Search name, phone, email...", "搜尋姓名、電話、Email...", "搜寻姓名、电话、Email...")
+                noMatch: screen.vm.noMatch
+                onEdited: (t) => screen.vm.setQuery(t)
+                onCleared: screen.vm.clearSearch()
+            }
+            CustomersControlShell {
+                id: filterButton
+                objectName: "customersFilterButton"
+                active: screen.vm.filterCount > 0
+                onTapped: screen.vm.openFilter()
+                Text { text: "⛃"; color: Theme.mutedText; font.pixelSize: Ui.font(13); anchors.verticalCenter: parent.verticalCenter }
+                Text { text: Loc.tr3("Filter", "篩選", "筛选"); color: Theme.text; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily; anchors.verticalCenter: parent.verticalCenter }
+                Rectangle {
+                    objectName: "customersFilterBadge"
+                    visible: screen.vm.filterCount > 0
+                    width: Math.max(height, badgeText.implicitWidth + Ui.w(10)); height: Ui.h(20); radius: height / 2
+                    color: Theme.accent
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text { id: badgeText; anchors.centerIn: parent; text: screen.vm.filterCount; color: Theme.onPrimary; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold }
+                }
+                Text { text: "⌄"; color: Theme.mutedText; font.pixelSize: Ui.font(12); anchors.verticalCenter: parent.verticalCenter }
+            }
+            CustomersControlShell {
+                id: sortButton
+                objectName: "customersSortButton"
+                active: sortMenu.visible
+                onTapped: sortMenu.visible = !sortMenu.visible
+                Text { text: Loc.tr3("Sort: ", "排序：", "排序：") + screen.vm.sortLabel; color: Theme.text; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: "⌄"; color: Theme.mutedText; font.pixelSize: Ui.font(12); anchors.verticalCenter: parent.verticalCenter }
+            }
+            Rectangle {
+                id: newButton
+                objectName: "customersNewButton"
+                anchors.verticalCenter: parent.verticalCenter
+                width: newText.implicitWidth + Ui.w(32); height: Ui.h(46); radius: Ui.r(12)
+                color: Theme.accent
+                Text { id: newText; anchors.centerIn: parent; text: Loc.tr3("+ New Customer", "+ 新增客戶", "+ 新增客户"); color: Theme.onPrimary; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                MouseArea { anchors.fill: parent; anchors.topMargin: -Ui.h(1); anchors.bottomMargin: -Ui.h(1); onClicked: screen.vm.openNewCustomer() }
+            }
+            Rectangle {
+                id: exportButton
+                objectName: "customersExportButton"
+                visible: screen.vm.canExport
+                anchors.verticalCenter: parent.verticalCenter
+                width: Ui.r(46); height: Ui.r(46); radius: Ui.r(12)
+                color: Theme.cardSurface
+                border.width: 1; border.color: Theme.controlOutline
+                Text { anchors.centerIn: parent; text: "↓"; color: Theme.accent; font.pixelSize: Ui.font(18) }
+                MouseArea { anchors.fill: parent; onClicked: screen.vm.openExport() }
+            }
+        }
+
+        Row {
+            id: tabRow
+            anchors { top: header.bottom; topMargin: Ui.h(12); left: parent.left; leftMargin: Ui.w(32) }
+            height: Ui.h(44)
+            spacing: Ui.w(8)
+            Repeater {
+                model: screen.vm.tabs
+                Rectangle {
+                    objectName: modelData.key
+                    readonly property bool selected: screen.vm.tab === modelData.value
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: tabLabel.implicitWidth + tabCount.implicitWidth + Ui.w(40)
+                    height: Ui.h(32)
+                    radius: height / 2
+                    color: selected ? Theme.softAccentFill : Theme.clear
+                    Row {
+                        anchors.centerIn: parent
+                        spacing: Ui.w(8)
+                        Text { id: tabLabel; text: modelData.label; color: parent.parent.selected ? Theme.accent : Theme.mutedText; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                        Text { id: tabCount; text: modelData.count; color: parent.parent.selected ? Theme.accent : Theme.mutedText; font.pixelSize: Ui.font(parent.parent.selected ? 12 : 13); font.family: Theme.sansFamily; anchors.verticalCenter: parent.verticalCenter }
+                    }
+                    MouseArea { anchors.fill: parent; anchors.topMargin: -Ui.h(8); anchors.bottomMargin: -Ui.h(8); onClicked: screen.vm.setTab(modelData.value) }
+                }
+            }
+        }
+
+        Flow {
+            id: chips
+            anchors { top: tabRow.bottom; left: parent.left; right: parent.right; leftMargin: Ui.w(32); rightMargin: Ui.w(32) }
+            visible: screen.vm.filterCount > 0
+            height: visible ? implicitHeight + Ui.h(8) : 0
+            spacing: Ui.w(8)
+            Repeater {
+                model: screen.vm.filterChips
+                Rectangle {
+                    objectName: "customersChip-" + modelData.key
+                    width: chipLabel.implicitWidth + Ui.w(44); height: Ui.h(32); radius: height / 2
+                    color: Theme.softAccentFill
+                    Text { id: chipLabel; x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter; text: modelData.label; textFormat: Text.PlainText; color: Theme.accent; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
+                    Text {
+                        anchors { right: parent.right; rightMargin: Ui.w(10); verticalCenter: parent.verticalCenter }
+                        text: "✕"; color: Theme.accent; font.pixelSize: Ui.font(11)
+                        MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: screen.vm.removeChip(modelData.key) }
+                    }
+                }
+            }
+            Text {
+                objectName: "customersClearFilters"
+                height: Ui.h(32)
+                verticalAlignment: Text.AlignVCenter
+                text: "✕ " + Loc.tr3("Clear All Filters", "清除所有篩選", "清除所有筛选")
+                color: Theme.mutedText
+                font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                MouseArea { anchors.fill: parent; onClicked: screen.vm.clearAllFilters() }
+            }
+        }
+
+        Rectangle {
+            id: table
+            anchors { top: chips.bottom; topMargin: Ui.h(8); left: parent.left; right: parent.right; bottom: pager.top; leftMargin: Ui.w(32); rightMargin: Ui.w(32) }
+            color: Theme.cardSurface
+            radius: Ui.r(12)
+            border.width: 1; border.color: Theme.cardOutline
+            clip: true
+            readonly property real gap: Ui.w(16)
+            readonly property real wLast: Ui.w(120)
+            readonly property real wNext: Ui.w(200)
+            readonly property real wSpend: Ui.w(100)
+            readonly property real flexible: (width - Ui.w(32) - wLast - wNext - wSpend - gap * 4) / 2
+
+            Rectangle {
+                id: columnHeader
+                width: parent.width; height: Ui.h(44)
+                radius: Ui.r(12)
+                color: Theme.raisedFill
+                Row {
+                    x: Ui.w(16); anchors.verticalCenter: parent.verticalCenter
+                    spacing: table.gap
+                    Repeater {
+                        model: [
+                            { t: Loc.tr3("Customer", "客戶", "客户"), w: table.flexible, right: false },
+                            { t: Loc.tr3("Phone / Email", "電話 / Email", "电话 / Email"), w: table.flexible, right: false },
+                            { t: Loc.tr3("Last Visit", "上次到店", "上次到店"), w: table.wLast, right: false },
+                            { t: Loc.tr3("Next Appointment", "下次預約", "下次预约"), w: table.wNext, right: false },
+                            { t: Loc.tr3("Total Spend", "累計消費", "累计消费"), w: table.wSpend, right: true }
+                        ]
+                        Text { width: modelData.w; text: modelData.t; horizontalAlignment: modelData.right ? Text.AlignRight : Text.AlignLeft; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                    }
+                }
+            }
+
+            ListView {
+                id: rows
+                objectName: screen.vm.listKey
+                anchors { top: columnHeader.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+                visible: screen.vm.bodyState === "rows"
+                clip: true
+                model: screen.vm.pageRows
+                onObjectNameChanged: positionViewAtBeginning()
+                delegate: Rectangle {
+                    objectName: "customerRow-" + model.customerId
+                    width: rows.width; height: Ui.h(68)
+                    color: Theme.cardSurface
+                    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
+                    MouseArea { anchors.fill: parent; onClicked: screen.vm.select(model.customerId) }
+                    Row {
+                        x: Ui.w(16); anchors.verticalCenter: parent.verticalCenter
+                        spacing: table.gap
+                        Item {
+                            width: table.flexible; height: Ui.h(48)
+                            CustomerAvatar {
+                                anchors.verticalCenter: parent.verticalCenter
+                                initials: model.initials
+                                ink: model.tierName.length > 0 ? model.tierForeground : Theme.accent
+                                color: model.tierName.length > 0 ? model.tierBackground : Theme.softAccentFill
+                            }
+                            Column {
+                                x: Ui.r(40) + Ui.w(12); width: parent.width - x
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: Ui.h(4)
+                                Row {
+                                    width: parent.width
+                                    spacing: Ui.w(6)
+                                    Text { text: model.name; textFormat: Text.PlainText; elide: Text.ElideRight; width: Math.min(implicitWidth, parent.width - alert.implicitWidth - Ui.w(6)); color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                    Text { id: alert; text: model.alertText; color: Theme.error; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                                }
+                                Row {
+                                    visible: model.tierName.length > 0 || model.isNew
+                                    spacing: Ui.w(8)
+                                    clip: true
+                                    CustomerBadge { visible: model.tierName.length > 0; label: model.tierName; star: true; fill: model.tierBackground || Theme.softAccentFill; ink: model.tierForeground || Theme.accent }
+                                    CustomerBadge { visible: model.isNew; label: Loc.tr3("New", "新客", "新客") }
+                                }
+                            }
+                        }
+                        Column {
+                            width: table.flexible
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: Ui.h(4)
+                            Text { visible: model.phoneText.length > 0; width: parent.width; elide: Text.ElideRight; text: "☎ " + model.phoneText; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
+                            Text { visible: model.emailText.length > 0; width: parent.width; elide: Text.ElideRight; text: "✉ " + model.emailText; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
+                            Text { visible: model.phoneText.length === 0 && model.emailText.length === 0; text: "—"; color: Theme.mutedText; font.pixelSize: Ui.font(13) }
+                        }
+                        Text { width: table.wLast; anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: model.lastVisitText; color: Theme.text; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
+                        Text { objectName: "customerNextAppointment"; width: table.wNext; anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: model.nextAppointmentText; color: Theme.text; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
+                        Text { width: table.wSpend; anchors.verticalCenter: parent.verticalCenter; horizontalAlignment: Text.AlignRight; elide: Text.ElideRight; text: model.spendText; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                    }
+                }
+            }
+
+            Column {
+                objectName: "customersSkeleton"
+                anchors { top: columnHeader.bottom; left: parent.left; right: parent.right }
+                visible: screen.vm.bodyState === "loading"
+                Repeater {
+                    model: 8
+                    Rectangle {
+                        width: parent.width; height: Ui.h(68); color: Theme.cardSurface
+                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
+                        Rectangle { x: Ui.w(16); anchors.verticalCenter: parent.verticalCenter; width: Ui.r(40); height: width; radius: width / 2; color: Theme.raisedFill }
+                        Rectangle { x: Ui.w(68); y: Ui.h(20); width: Ui.w(160); height: Ui.h(10); radius: height / 2; color: Theme.raisedFill }
+                        Rectangle { x: Ui.w(68); y: Ui.h(38); width: Ui.w(90); height: Ui.h(10); radius: height / 2; color: Theme.raisedFill }
+                        Rectangle { x: table.flexible + Ui.w(32); y: Ui.h(29); width: Ui.w(140); height: Ui.h(10); radius: height / 2; color: Theme.raisedFill }
+                        Rectangle { anchors.right: parent.right; anchors.rightMargin: Ui.w(16); y: Ui.h(29); width: Ui.w(70); height: Ui.h(10); radius: height / 2; color: Theme.raisedFill }
+                    }
+                }
+            }
+
+            Column {
+                objectName: "customersState-" + screen.vm.bodyState
+                anchors { top: columnHeader.bottom; topMargin: Ui.h(80); horizontalCenter: parent.horizontalCenter }
+                visible: screen.vm.bodyState !== "rows" && screen.vm.bodyState !== "loading"
+                spacing: Ui.h(12)
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: screen.vm.bodyState === "loadError" ? "⚠" : "☺"; color: Theme.accent; font.pixelSize: Ui.font(56) }
+                Text { objectName: "customersStateTitle"; anchors.horizontalCenter: parent.horizontalCenter; text: screen.vm.stateTitle; color: Theme.text; font.pixelSize: Ui.font(20); font.weight: Font.Bold; font.family: Theme.sansFamily }
+                Text {
+                    objectName: "customersStateBody"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(implicitWidth, Ui.w(420))
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: screen.vm.stateBody
+                    textFormat: Text.PlainText
+                    color: Theme.mutedText
+                    font.pixelSize: Ui.font(15); font.family: Theme.sansFamily
+                }
+            }
+        }
+
+        Rectangle {
+            id: pager
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: Ui.w(32); rightMargin: Ui.w(32) }
+            height: Ui.h(52)
+            color: Theme.pageBackground
+            Rectangle { width: parent.width; height: 1; color: Theme.divider }
+            Text {
+                objectName: "customersPaginationInfo"
+                anchors.verticalCenter: parent.verticalCenter
+                text: screen.vm.paginationText
+                color: Theme.mutedText
+                font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+            }
+            Row {
+                anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                spacing: Ui.w(4)
+                Repeater {
+                    model: screen.vm.pageButtons
+                    Rectangle {
+                        readonly property int value: modelData
+                        readonly property bool current: value === screen.vm.shownPage
+                        readonly property bool usable: value === -2 ? screen.vm.shownPage > 1
+                                                     : value === -3 ? screen.vm.shownPage < screen.vm.pageCount
+                                                     : value > 0 && !current
+                        objectName: value === -2 ? "customersPagePrev" : value === -3 ? "customersPageNext" : value === -1 ? "" : "customersPage-" + value
+                        width: Ui.r(36); height: Ui.r(36); radius: Ui.r(8)
+                        color: current ? Theme.accent : Theme.clear
+                        opacity: (value < -1 && !usable) ? 0.4 : 1
+                        Text {
+                            anchors.centerIn: parent
+                            text: parent.value === -2 ? "‹" : parent.value === -3 ? "›" : parent.value === -1 ? "..." : parent.value
+                            color: parent.current ? Theme.onPrimary : Theme.text
+                            font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            enabled: parent.usable
+                            onClicked: screen.vm.setPage(parent.value === -2 ? screen.vm.shownPage - 1 : parent.value === -3 ? screen.vm.shownPage + 1 : parent.value)
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            id: sortMenu
+            objectName: "customersSortMenu"
+            visible: false
+            z: 40
+            x: header.x + sortButton.x - Ui.w(62)
+            y: header.y + header.height + Ui.h(3)
+            width: Ui.w(240)
+            height: sortColumn.implicitHeight
+            radius: Ui.r(12)
+            color: Theme.cardSurface
+            border.width: 1; border.color: Theme.border
+            Column {
+                id: sortColumn
+                width: parent.width
+                Repeater {
+                    model: screen.vm.sortOptions
+                    Rectangle {
+                        objectName: "customersSortOption-" + modelData.name
+                        readonly property bool current: screen.vm.sort === modelData.value
+                        width: sortColumn.width; height: Ui.h(44)
+                        radius: Ui.r(12)
+                        color: current ? Theme.selectedRowFill : Theme.clear
+                        Text { x: Ui.w(16); width: parent.width - Ui.w(48); anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: modelData.label; color: parent.current ? Theme.accent : Theme.text; font.pixelSize: Ui.font(14); font.weight: parent.current ? Font.DemiBold : Font.Normal; font.family: Theme.sansFamily }
+                        Text { visible: parent.current; anchors { right: parent.right; rightMargin: Ui.w(16); verticalCenter: parent.verticalCenter } text: "✓"; color: Theme.accent; font.pixelSize: Ui.font(14) }
+                        MouseArea { anchors.fill: parent; onClicked: { sortMenu.visible = false; screen.vm.setSort(modelData.value) } }
+                    }
+                }
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            visible: sortMenu.visible
+            z: 39
+            onClicked: sortMenu.visible = false
+        }
+    }
+
+    // The master panel and the detail.
+    Item {
+        anchors.fill: parent
+        visible: screen.masterDetail
+
+        Rectangle {
+            id: master
+            width: Ui.w(360)
+            height: parent.height
+            color: Theme.panelBackground
+            CustomersSearchField {
+                id: masterSearch
+                x: Ui.w(16); y: Ui.h(16)
+                width: parent.width - Ui.w(32)
+                text: screen.vm.query
+                hint: Loc.tr3("Search name, phone, email...", "搜尋姓名、電話、Email...", "搜寻姓名、电话、Email...")
+                onEdited: (t) => screen.vm.setQuery(t)
+                onCleared: screen.vm.clearSearch()
+            }
+            Flow {
+                id: masterTabs
+                anchors { top: masterSearch.bottom; topMargin: Ui.h(10); left: parent.left; right: parent.right; leftMargin: Ui.w(16); rightMargin: Ui.w(16) }
+                spacing: Ui.w(6)
+                Repeater {
+                    model: screen.vm.masterTabs
+                    Rectangle {
+                        objectName: "customersMasterTab-" + modelData.value
+                        readonly property bool selected: screen.vm.tab === modelData.value
+                        width: mt.implicitWidth + Ui.w(20); height: Ui.h(30); radius: height / 2
+                        color: selected ? Theme.softAccentFill : Theme.clear
+                        Text { id: mt; anchors.centerIn: parent; text: modelData.label; color: parent.selected ? Theme.accent : Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                        MouseArea { anchors.fill: parent; onClicked: screen.vm.setTab(modelData.value) }
+                    }
+                }
+            }
+            ListView {
+                id: masterList
+                objectName: "customersMasterList"
+                anchors { top: masterTabs.bottom; topMargin: Ui.h(10); left: parent.left; right: parent.right; bottom: parent.bottom }
+                clip: true
+                model: screen.vm.masterRows
+                Connections { target: screen.vm; function onChanged() { if (masterList.lastKey !== screen.vm.listKey) { masterList.lastKey = screen.vm.listKey; masterList.positionViewAtBeginning() } } }
+                property string lastKey
+                delegate: Rectangle {
+                    objectName: "customerCard-" + model.customerId
+                    readonly property bool selected: model.customerId === screen.vm.selectedId
+                    width: masterList.width; height: Ui.h(64)
+                    color: selected ? Theme.selectedRowFill : Theme.clear
+                    CustomerAvatar {
+                        x: Ui.w(16); anchors.verticalCenter: parent.verticalCenter
+                        diameter: Ui.r(36)
+                        initials: model.initials
+                        ink: model.tierName.length > 0 ? model.tierForeground : Theme.accent
+                        color: model.tierName.length > 0 ? model.tierBackground : Theme.softAccentFill
+                    }
+                    Column {
+                        x: Ui.w(64); width: parent.width - x - Ui.w(16)
+                        anchors.verticalCenter: parent.verticalCenter
+                        Text { width: parent.width; elide: Text.ElideRight; text: model.name; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                        Text { width: parent.width; elide: Text.ElideRight; text: model.phoneText.length > 0 ? model.phoneText : model.emailText; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                    }
+                    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
+                    MouseArea { anchors.fill: parent; onClicked: screen.vm.select(model.customerId) }
+                }
+            }
+        }
+
+        Rectangle {
+            id: detailPane
+            objectName: "customerDetailScroll"
+            anchors { left: master.right; right: parent.right; top: parent.top; bottom: parent.bottom }
+            color: Theme.cardSurface
+            Rectangle { width: 1; height: parent.height; color: Theme.divider }
+
+            Text {
+                objectName: "customerDetailMissing"
+                anchors.centerIn: parent
+                visible: screen.vm.detailState === "missing"
+                text: Loc.tr3("This customer is no longer available.", "找不到這位客戶。", "找不到这位客户。")
+                color: Theme.mutedText
+                font.pixelSize: Ui.font(16); font.family: Theme.sansFamily
+            }
+            BusyIndicatorDots { anchors.centerIn: parent; visible: screen.vm.detailState === "loading" }
+
+            Flickable {
+                anchors.fill: parent
+                visible: screen.vm.detailState === "customer"
+                contentHeight: detailColumn.implicitHeight + Ui.h(40)
+                clip: true
+                Column {
+                    id: detailColumn
+                    x: Ui.w(28); y: Ui.h(20)
+                    width: detailPane.width - Ui.w(56)
+                    spacing: Ui.h(16)
+
+                    Item {
+                        width: parent.width; height: Ui.h(72)
+                        Text {
+                            objectName: "customerDetailBack"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "‹"
+                            color: Theme.text
+                            font.pixelSize: Ui.font(30)
+                            MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(12); onClicked: screen.vm.closeDetail() }
+                        }
+                        CustomerAvatar {
+                            x: Ui.w(32); anchors.verticalCenter: parent.verticalCenter
+                            diameter: Ui.r(60); fontSize: 20
+                            initials: screen.vm.detail.initials || ""
+                            ink: screen.vm.detail.tierForeground || Theme.accent
+                            color: screen.vm.detail.tierBackground || Theme.softAccentFill
+                        }
+                        Column {
+                            x: Ui.w(32) + Ui.r(60) + Ui.w(16)
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: Ui.h(4)
+                            Row {
+                                spacing: Ui.w(8)
+                                Text { objectName: "customerDetailName"; text: screen.vm.detail.name || ""; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(22); font.weight: Font.Bold; font.family: Theme.sansFamily }
+                                CustomerBadge { anchors.verticalCenter: parent.verticalCenter; visible: (screen.vm.detail.tierName || "").length > 0; label: screen.vm.detail.tierName || ""; star: true; fill: screen.vm.detail.tierBackground || Theme.softAccentFill; ink: screen.vm.detail.tierForeground || Theme.accent }
+                                CustomerBadge { anchors.verticalCenter: parent.verticalCenter; visible: !!screen.vm.detail.isNew; label: Loc.tr3("New", "新客", "新客") }
+                            }
+                            Text { text: [screen.vm.detail.phone || "", screen.vm.detail.email || ""].filter(s => s.length > 0).join("  ·  "); textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
+                        }
+                    }
+
+                    Row {
+                        spacing: Ui.w(12)
+                        Repeater {
+                            model: [
+                                { l: Loc.tr3("Total Spend", "累計消費", "累计消费"), v: screen.vm.detail.totalSpend || "" },
+                                { l: Loc.tr3("Visits", "到店次數", "到店次数"), v: screen.vm.detail.visits || "" },
+                                { l: Loc.tr3("Last Visit", "上次到店", "上次到店"), v: screen.vm.detail.lastVisit || "" },
+                                { l: Loc.tr3("Points", "積分", "积分"), v: screen.vm.detail.points || "" },
+                                { l: Loc.tr3("Store Credit", "店內儲值金", "店内储值金"), v: screen.vm.detail.storeCredit || "" }
+                            ]
+                            Rectangle {
+                                width: (detailColumn.width - Ui.w(48)) / 5; height: Ui.h(72)
+                                radius: Ui.r(10)
+                                color: Theme.raisedFill
+                                Column {
+                                    anchors.centerIn: parent
+                                    spacing: Ui.h(4)
+                                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.l.toUpperCase(); color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.v; color: Theme.text; font.pixelSize: Ui.font(18); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                }
+                            }
+                        }
+                    }
+
+                    Rectangle {
+                        objectName: "customerAlertBanner"
+                        visible: screen.vm.alertBanner.length > 0
+                        width: parent.width
+                        height: bannerText.implicitHeight + Ui.h(20)
+                        radius: Ui.r(10)
+                        color: Theme.noticeErrorFill
+                        Text {
+                            id: bannerText
+                            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: Ui.w(14); rightMargin: Ui.w(14) }
+                            wrapMode: Text.Wrap
+                            text: "⚠ " + screen.vm.alertBanner
+                            textFormat: Text.PlainText
+                            color: Theme.noticeErrorText
+                            font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                        }
+                    }
+
+                    Row {
+                        spacing: Ui.w(12)
+                        KitButton { objectName: "customerActionNote"; text: Loc.tr3("Add Note", "新增備註", "新增备注"); onClicked: screen.vm.openNote(-1) }
+                        KitButton {
+                            objectName: "customerActionOrders"
+                            text: Loc.tr3("View Orders", "查看訂單", "查看订单")
+                            onClicked: if (screen.router) screen.router.go("/tickets", { customerId: screen.vm.selectedId, customerName: screen.vm.detail.name })
+                        }
+                        KitButton { objectName: "customerMoreArchive"; danger: true; text: Loc.tr3("Archive Customer", "封存客戶", "封存客户"); onClicked: screen.vm.openArchive() }
+                    }
+
+                    Row {
+                        width: parent.width
+                        height: Ui.h(48)
+                        Repeater {
+                            model: [Loc.tr3("Overview", "總覽", "总览"), Loc.tr3("Visits & History", "到店紀錄", "到店纪录"),
+                                    Loc.tr3("Membership", "會員", "会员"), Loc.tr3("Packages & Credit", "套餐與儲值", "套餐与储值")]
+                            Item {
+                                objectName: "customerDetailTab-" + index
+                                width: parent.width / 4; height: parent.height
+                                Text { anchors.centerIn: parent; text: modelData; elide: Text.ElideRight; width: Math.min(implicitWidth, parent.width); color: screen.vm.detailTab === index ? Theme.accent : Theme.mutedText; font.pixelSize: Ui.font(16); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                Rectangle { visible: screen.vm.detailTab === index; anchors.bottom: parent.bottom; width: parent.width; height: Ui.h(3); color: Theme.accent }
+                                MouseArea { anchors.fill: parent; onClicked: screen.vm.setDetailTab(index) }
+                            }
+                        }
+                    }
+
+                    Column {
+                        width: parent.width
+                        spacing: Ui.h(8)
+                        visible: screen.vm.detailTab === 0
+                        Text { text: Loc.tr3("Notes", "備註", "备注"); color: Theme.text; font.pixelSize: Ui.font(16); font.weight: Font.Bold; font.family: Theme.sansFamily }
+                        Text {
+                            visible: screen.vm.notes.length === 0
+                            text: Loc.tr3("No notes yet.", "尚無備註。", "尚无备注。")
+                            color: Theme.mutedText
+                            font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                        }
+                        Repeater {
+                            model: screen.vm.notes
+                            Rectangle {
+                                objectName: "overviewNote-" + modelData.id
+                                width: parent.width
+                                height: noteColumn.implicitHeight + Ui.h(20)
+                                radius: Ui.r(10)
+                                color: modelData.alert ? Theme.noticeWarningFill : Theme.raisedFill
+                                Column {
+                                    id: noteColumn
+                                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: Ui.w(14); rightMargin: Ui.w(14) }
+                                    spacing: Ui.h(4)
+                                    Text { text: modelData.typeLabel + (modelData.pinned ? "  📌" : ""); color: Theme.mutedText; font.pixelSize: Ui.font(11); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                    Text { objectName: "overviewNoteText-" + modelData.id; width: parent.width; wrapMode: Text.Wrap; maximumLineCount: 6; elide: Text.ElideRight; text: modelData.content; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily }
+                                }
+                                MouseArea { anchors.fill: parent; onClicked: screen.vm.openNote(modelData.id) }
+                            }
+                        }
+                    }
+                    Text {
+                        visible: screen.vm.detailTab !== 0
+                        text: Loc.tr3("Coming soon.", "即將推出。", "即将推出。")
+                        color: Theme.mutedText
+                        font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                    }
+                }
+            }
+        }
+    }
+
+    Loader { anchors.fill: parent; active: screen.vm.filterOpen; sourceComponent: CustomersFilterDrawer { vm: screen.vm } }
+    Loader { anchors.fill: parent; active: screen.vm.exportOpen; sourceComponent: CustomersExportDrawer { vm: screen.vm } }
+    Loader { anchors.fill: parent; active: screen.vm.noteOpen; sourceComponent: CustomerNoteDialog { vm: screen.vm } }
+    Loader { anchors.fill: parent; active: screen.vm.profileOpen; sourceComponent: CustomerNewDialog { vm: screen.vm } }
+    Loader { anchors.fill: parent; active: screen.vm.archiveOpen; sourceComponent: CustomerArchiveDialog { vm: screen.vm } }
+}

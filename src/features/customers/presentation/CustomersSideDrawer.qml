@@ -1,0 +1,87 @@
+import QtQuick
+import Glimmerpad
+
+// The side drawer frame of the customer screens: a panel from the right over a dimmed backdrop,
+// a title with a close control, the body, and a footer with a secondary and a primary button.
+Item {
+    id: drawer
+    property string title
+    property string secondaryText
+    property string primaryText
+    property bool primaryEnabled: true
+    property string primaryKey
+    default property alias body: column.data
+    signal closeRequested()
+    signal secondary()
+    signal primary()
+    anchors.fill: parent
+    z: 50
+
+    Rectangle {
+        objectName: "customersDrawerBarrier"
+        anchors.fill: parent
+        color: Theme.scrim
+        MouseArea { anchors.fill: parent; onClicked: drawer.closeRequested() }
+    }
+    Rectangle {
+        id: panel
+        objectName: "customersSideDrawer"
+        anchors { top: parent.top; bottom: parent.bottom; right: parent.right }
+        width: Ui.w(420)
+        color: Theme.cardSurface
+        MouseArea { anchors.fill: parent }
+        Text {
+            id: heading
+            x: Ui.w(24); y: Ui.h(24)
+            text: drawer.title
+            color: Theme.text
+            font.pixelSize: Ui.font(22)
+            font.weight: Font.Bold
+            font.family: Theme.sansFamily
+        }
+        Text {
+            objectName: "customersDrawerClose"
+            anchors { right: parent.right; rightMargin: Ui.w(24); verticalCenter: heading.verticalCenter }
+            text: "✕"
+            color: Theme.mutedText
+            font.pixelSize: Ui.font(18)
+            MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(14); onClicked: drawer.closeRequested() }
+        }
+        Flickable {
+            anchors { top: heading.bottom; topMargin: Ui.h(20); left: parent.left; right: parent.right; bottom: footer.top }
+            leftMargin: Ui.w(24); rightMargin: Ui.w(24)
+            contentHeight: column.implicitHeight
+            clip: true
+            Column {
+                id: column
+                width: panel.width - Ui.w(48)
+                spacing: Ui.h(6)
+            }
+        }
+        Rectangle {
+            id: footer
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: Ui.h(84)
+            color: Theme.cardSurface
+            Rectangle { width: parent.width; height: 1; color: Theme.divider }
+            Row {
+                anchors.centerIn: parent
+                spacing: Ui.w(12)
+                KitButton {
+                    objectName: "customersDrawerSecondary"
+                    width: Ui.w(176)
+                    text: drawer.secondaryText
+                    onClicked: drawer.secondary()
+                }
+                KitButton {
+                    objectName: drawer.primaryKey
+                    width: Ui.w(176)
+                    filled: true
+                    enabled: drawer.primaryEnabled
+                    text: drawer.primaryText
+                    onClicked: drawer.primary()
+                }
+            }
+        }
+    }
+}

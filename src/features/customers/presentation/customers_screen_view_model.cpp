@@ -1,0 +1,893 @@
+#include "features/customers/presentation/customers_screen_view_model.h"
+
+#include "core/network/client/api_client.h"
+#include "core/observability/obs_event.h"
+#include "core/utils/english_date_format.h"
+#include "core/utils/money_format.h"
+#include "core/utils/name_utils.h"
+#include "core/utils/phone.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/models/data_domain.h"
+#include "shared/ui/app_toast.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextBoundaryFinder>
+
+#include <stdexcept>
+#include <typeinfo>
+
+namespace glimmerpad::customers {
+
+namespace {
+
+QString t3(const char* en, const char* hant, const char* hans) {
+    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
+}
+
+QString grouped(qint64 n) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(n); }
+
+const char* const kSortNames[] = {"lastVisitNewest", "lastVisitOldest", "spendHigh", "spendLow", "nameAz"};
+
+QString sortOptionLabel(CustomerSort sort) {
+    switch (sort) {
+    case CustomerSort::lastVisitNewest: return t3("Last Visit — Newest", "上次到店 — 最近", "上次到店 — 最近");
+    case CustomerSort::lastVisitOldest: return t3("Last Visit — Oldest", "上次到店 — 最久", "上次到店 — 最久");
+    case CustomerSort::spendHigh: return t3("Total Spend — High to Low", "累計消費 — 由高到低", "累计消费 — 由高到低");
+    case CustomerSort::spendLow: return t3("Total Spend — Low to High", "累計消費 — 由低到高", "累计消费 — 由低到高");
+    case CustomerSort::nameAz: return t3("Name — A to Z", "姓名 — A 到 Z", "姓名 — A 到 Z");
+    }
+    return {};
+}
+
+QString columnLabel(CustomerExportColumn column) {
+    switch (column) {
+    case CustomerExportColumn::basic: return t3("Basic Information (Customer ID & Name)", "基本資料（客戶編號、姓名）", "基本资料（客户编号、姓名）");
+    case CustomerExportColumn::contact: return t3("Contact Information (Phone Number & Email)", "聯絡方式（電話、Email）", "联络方式（电话、Email）");
+    case CustomerExportColumn::visit: return t3("Visit Summary (Last Visit & Total Visit)", "到店摘要（上次到店、總到店次數）", "到店摘要（上次到店、总到店次数）");
+    case CustomerExportColumn::spending: return t3("Spending Summary (Total Spend & Avg. Spend)", "消費摘要（累計消費、平均消費）", "消费摘要（累计消费、平均消费）");
+    case CustomerExportColumn::loyalty: return t3("Loyalty (Tier & Points Balance)", "會員（等級、點數餘額）", "会员（等级、点数余额）");
+    case CustomerExportColumn::activePackages: return t3("Active Packages", "有效套餐", "有效套餐");
+    case CustomerExportColumn::storeCredit: return t3("Store Credit", "店內儲值金", "店内储值金");
+    case CustomerExportColumn::createdDate: return t3("Created Date", "建立日期", "建立日期");
+    }
+    return {};
+}
+
+std::set<CustomerExportColumn> startingColumns() {
+    return {CustomerExportColumn::basic, CustomerExportColumn::contact, CustomerExportColumn::visit,
+            CustomerExportColumn::spending};
+}
+
+int graphemes(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+QString noteTypeLabel(const QString& type) {
+    if (type == u"allergy")
+        return t3("Allergy", "過敏", "过敏");
+    if (type == u"blacklist")
+        return t3("Blacklist", "黑名單", "黑名单");
+    if (type == u"preference")
+        return t3("Preference", "偏好", "偏好");
+    return t3("General", "一般", "一般");
+}
+
+} // namespace
+
+void saveExportToFolder(const QString& folder, const QString& fileName, const QByteArray& bytes) {
+    const QDir dir(folder);
+    if (folder.trimmed().isEmpty() || !dir.exists())
+        throw std::runtime_error("export folder does not exist");
+    QTemporaryDir temp;
+    if (!temp.isValid())
+        throw std::runtime_error("no temporary folder");
+    const QString staged = temp.filePath(fileName);
+    {
+        QSaveFile file(staged);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            throw std::runtime_error("cannot write the export");
+    }
+    const QString target = dir.filePath(fileName);
+    if (QFile::exists(target) && !QFile::remove(target))
+        throw std::runtime_error("cannot replace the earlier export");
+    if (!QFile::copy(staged, target))
+        throw std::runtime_error("cannot save the export");
+    QFile::remove(staged); // the temporary folder goes with `temp` as well
+}
+
+CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)),
+      directoryQuery_(new QueryOf<std::vector<CustomerMembershipDto>>(QStringLiteral("customerDirectory"), this)),
+      notesQuery_(new QueryOf<std::vector<CustomerNoteDto>>(QStringLiteral("customerNotes"), this)),
+      pageRows_(new CustomerRowsModel(this)), masterRows_(new CustomerRowsModel(this)) {
+    const ScreenServices s = services_;
+    directoryQuery_->setFetch([s]() -> QCoro::Task<std::vector<CustomerMembershipDto>> {
+        CustomerMembershipRepository repository(s.requireClient());
+        co_return co_await repository.fetchAll();
+    });
+    directoryQuery_->watch(services_, {models::DataDomain::membership, models::DataDomain::appointments});
+    notesQuery_->watch(services_, {models::DataDomain::membership});
+    connect(directoryQuery_, &Query::changed, this, [this] {
+        const auto& value = directoryQuery_->value();
+        if (value && directoryQuery_->ready()) {
+            directory_ = std::make_shared<const std::vector<CustomerMembershipDto>>(*value);
+            counts_ = customerTabCounts(*directory_, now());
+            sortedBy_.reset();
+        }
+        rebuild();
+    });
+    connect(notesQuery_, &Query::changed, this, &CustomersScreenViewModel::changed);
+    exportFolder_ = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (exportFolder_.isEmpty())
+        exportFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    saveExport_ = saveExportToFolder;
+    services_.onLanguageChange(this, [this] { rebuild(); });
+    directoryQuery_->reload();
+}
+
+CustomersScreenViewModel::~CustomersScreenViewModel() { *alive_ = false; }
+
+void CustomersScreenViewModel::setInitialCustomer(std::optional<qint64> id) {
+    if (!id)
+        return;
+    selectedId_ = id;
+    watchNotes();
+    rebuild();
+}
+
+std::shared_ptr<CustomerMembershipRepository> CustomersScreenViewModel::membership() const {
+    return std::make_shared<CustomerMembershipRepository>(services_.requireClient());
+}
+
+std::shared_ptr<CustomerNotesRepository> CustomersScreenViewModel::notesRepository() const {
+    return std::make_shared<CustomerNotesRepository>(services_.requireClient());
+}
+
+void CustomersScreenViewModel::watchNotes() {
+    if (notesFor_ == selectedId_)
+        return;
+    notesFor_ = selectedId_;
+    if (!selectedId_) {
+        notesQuery_->setFetch({});
+        return;
+    }
+    const ScreenServices s = services_;
+    const qint64 id = *selectedId_;
+    notesQuery_->setFetch([s, id]() -> QCoro::Task<std::vector<CustomerNoteDto>> {
+        CustomerNotesRepository repository(s.requireClient());
+        co_return co_await repository.list(id);
+    });
+    notesQuery_->reload();
+}
+
+void CustomersScreenViewModel::rebuild() {
+    const QDateTime at = now();
+    visible_.clear();
+    if (directory_) {
+        if (sortedBy_ != sort_) {
+            sorted_ = sortedCustomers(*directory_, sort_);
+            sortedBy_ = sort_;
+        }
+        visible_ = filterCustomerList(sorted_, filters_, at, query_, tab_);
+        if (pinnedId_) {
+            const CustomerMembershipDto* pinned = nullptr;
+            for (const auto& c : *directory_)
+                if (c.customerId == *pinnedId_)
+                    pinned = &c;
+            if (pinned) {
+                std::erase(visible_, pinned);
+                visible_.insert(visible_.begin(), pinned);
+            }
+        }
+    }
+    const qint64 pinned = pinnedId_.value_or(-1);
+    if (selectedId_)
+        masterRows_->setRows(directory_, visible_, at, pinned);
+    else
+        pageRows_->setRows(directory_, customerPage(visible_, shownPage()), at, pinned);
+    emit changed();
+}
+
+void CustomersScreenViewModel::setView(const std::function<void()>& change) {
+    change();
+    page_ = 1;
+    ++viewGeneration_;
+    pinnedId_.reset();
+    rebuild();
+}
+
+QString CustomersScreenViewModel::sortLabel() const {
+    switch (sort_) {
+    case CustomerSort::lastVisitNewest:
+    case CustomerSort::lastVisitOldest: return t3("Last Visit", "上次到店", "上次到店");
+    case CustomerSort::spendHigh:
+    case CustomerSort::spendLow: return t3("Total Spend", "累計消費", "累计消费");
+    case CustomerSort::nameAz: return t3("Name", "姓名", "姓名");
+    }
+    return {};
+}
+
+QVariantList CustomersScreenViewModel::sortOptions() const {
+    QVariantList out;
+    for (int i = 0; i < 5; ++i)
+        out << QVariantMap{{QStringLiteral("value"), i},
+                           {QStringLiteral("name"), QString::fromLatin1(kSortNames[i])},
+                           {QStringLiteral("label"), sortOptionLabel(CustomerSort(i))}};
+    return out;
+}
+
+QVariantList CustomersScreenViewModel::filterChips() const {
+    QVariantList out;
+    QStringList names = filters_.tierNames;
+    std::sort(names.begin(), names.end());
+    const auto chip = [&out](const QString& key, const QString& label) {
+        out << QVariantMap{{QStringLiteral("key"), key}, {QStringLiteral("label"), label}};
+    };
+    for (const QString& n : names)
+        chip(QStringLiteral("tier-") + n, n);
+    if (filters_.newOnly)
+        chip(QStringLiteral("new"), t3("New Customer", "新客戶", "新客户"));
+    if (filters_.inactiveOnly)
+        chip(QStringLiteral("inactive"), t3("Inactive", "久未到訪", "久未到访"));
+    if (filters_.lastVisit) {
+        const QString d = QString::number(windowDays(*filters_.lastVisit));
+        chip(QStringLiteral("lastVisit"), tr3(QStringLiteral("Last Visit: %1 Days").arg(d),
+                                              QStringLiteral("上次到店：%1 天內").arg(d),
+                                              QStringLiteral("上次到店：%1 天内").arg(d)));
+    }
+    return out;
+}
+
+QVariantList CustomersScreenViewModel::tabs() const {
+    const bool hideSecondary = (directory_ && directory_->empty()) || (!directory_ && directoryQuery_->failed());
+    const std::optional<CustomerTabCounts>& counts = counts_;
+    const auto count = [&counts](int CustomerTabCounts::*field) {
+        return counts ? grouped((*counts).*field) : QStringLiteral("...");
+    };
+    QVariantList out;
+    const auto add = [&](CustomerListTab tab, const char* name, QString label, QString n) {
+        out << QVariantMap{{QStringLiteral("value"), int(tab)},
+                           {QStringLiteral("key"), QStringLiteral("customersTab-") + QString::fromLatin1(name)},
+                           {QStringLiteral("label"), label},
+                           {QStringLiteral("count"), n}};
+    };
+    add(CustomerListTab::all, "all", t3("All Customers", "全部客戶", "全部客户"), count(&CustomerTabCounts::all));
+    if (!hideSecondary) {
+        add(CustomerListTab::newCustomers, "newCustomers", t3("New", "新客", "新客"), count(&CustomerTabCounts::newCustomers));
+        add(CustomerListTab::inactive, "inactive", t3("Inactive", "久未到訪", "久未到访"), count(&CustomerTabCounts::inactive));
+    }
+    return out;
+}
+
+QVariantList CustomersScreenViewModel::masterTabs() const {
+    QVariantList out;
+    const auto add = [&](CustomerListTab tab, QString label) {
+        out << QVariantMap{{QStringLiteral("value"), int(tab)}, {QStringLiteral("label"), label}};
+    };
+    add(CustomerListTab::all, t3("All Customers", "全部客戶", "全部客户"));
+    add(CustomerListTab::membership, t3("Membership", "會員", "会员"));
+    add(CustomerListTab::newCustomers, t3("New", "新客", "新客"));
+    add(CustomerListTab::inactive, t3("Inactive", "久未到訪", "久未到访"));
+    return out;
+}
+
+QString CustomersScreenViewModel::bodyState() const {
+    if (!directory_)
+        return directoryQuery_->failed() ? QStringLiteral("loadError") : QStringLiteral("loading");
+    if (directory_->empty())
+        return QStringLiteral("noCustomers");
+    if (visible_.empty())
+        return QStringLiteral("noResults");
+    return QStringLiteral("rows");
+}
+
+QString CustomersScreenViewModel::stateTitle() const {
+    const QString state = bodyState();
+    if (state == u"noCustomers")
+        return t3("No customers yet", "還沒有客戶", "还没有客户");
+    if (state == u"noResults")
+        return t3("No customers found", "找不到客戶", "找不到客户");
+    if (state == u"loadError")
+        return t3("We couldn't load customers", "無法載入客戶", "无法载入客户");
+    return {};
+}
+
+QString CustomersScreenViewModel::stateBody() const {
+    const QString state = bodyState();
+    if (state == u"noCustomers")
+        return t3("Add your first customer to start managing visits, appointments and purchases.",
+                  "新增第一位客戶，開始管理到店、預約與消費。", "新增第一位客户，开始管理到店、预约与消费。");
+    if (state == u"noResults") {
+        const QString q = query_.trimmed();
+        if (q.isEmpty())
+            return t3("No customers match the current filters.", "沒有符合目前篩選條件的客戶。", "没有符合目前筛选条件的客户。");
+        return tr3(QStringLiteral("No customers match \"%1\".").arg(q), QStringLiteral("沒有符合「%1」的客戶。").arg(q),
+                   QStringLiteral("没有符合「%1」的客户。").arg(q));
+    }
+    if (state == u"loadError")
+        return t3("A connection timeout occurred while pulling the roster. Please verify your internet or try again.",
+                  "載入名單時連線逾時，請檢查網路後再試一次。", "载入名单时连线逾时，请检查网路后再试一次。");
+    return {};
+}
+
+bool CustomersScreenViewModel::noMatch() const {
+    return directory_ && !directory_->empty() && visible_.empty() && !query_.trimmed().isEmpty();
+}
+
+QString CustomersScreenViewModel::listKey() const {
+    return QStringLiteral("customersTableBody-%1-%2").arg(shownPage()).arg(viewGeneration_);
+}
+
+int CustomersScreenViewModel::shownPage() const { return std::min(page_, pageCount()); }
+
+QString CustomersScreenViewModel::paginationText() const {
+    if (!directory_ && !directoryQuery_->failed())
+        return t3("Loading customers...", "正在載入客戶...", "正在载入客户...");
+    if (directory_ && directory_->empty())
+        return t3("Showing 0-0 of 0 customers", "顯示 0-0／共 0 位客戶", "显示 0-0／共 0 位客户");
+    const qint64 total = static_cast<qint64>(visible_.size());
+    const int page = shownPage();
+    const qint64 start = total == 0 ? 0 : qint64(page - 1) * kCustomerPageSize + 1;
+    const qint64 end = total == 0 ? 0 : std::min<qint64>(qint64(page) * kCustomerPageSize, total);
+    const QString a = grouped(start), b = grouped(end), n = grouped(total);
+    return tr3(QStringLiteral("Showing %1–%2 of %3 customers").arg(a, b, n),
+               QStringLiteral("顯示 %1–%2／共 %3 位客戶").arg(a, b, n), QStringLiteral("显示 %1–%2／共 %3 位客户").arg(a, b, n));
+}
+
+QVariantList CustomersScreenViewModel::pageButtons() const {
+    QVariantList out;
+    if (!directory_ || visible_.empty() || pageCount() <= 1)
+        return out;
+    out << -2;
+    for (int p : customerPageButtons(shownPage(), pageCount()))
+        out << p;
+    out << -3;
+    return out;
+}
+
+const CustomerMembershipDto* CustomersScreenViewModel::selectedCustomer() const {
+    if (!selectedId_ || !directory_)
+        return nullptr;
+    for (const auto& c : *directory_)
+        if (c.customerId == *selectedId_)
+            return &c;
+    return nullptr;
+}
+
+QString CustomersScreenViewModel::detailState() const {
+    if (!selectedId_)
+        return QStringLiteral("none");
+    if (selectedCustomer())
+        return QStringLiteral("customer");
+    if (directory_ || directoryQuery_->failed())
+        return QStringLiteral("missing");
+    return QStringLiteral("loading");
+}
+
+QVariantMap CustomersScreenViewModel::detail() const {
+    const CustomerMembershipDto* c = selectedCustomer();
+    if (!c)
+        return {};
+    const QDateTime at = now();
+    QVariantMap m;
+    m[QStringLiteral("customerId")] = QVariant::fromValue<qint64>(c->customerId);
+    m[QStringLiteral("name")] = c->customerName;
+    m[QStringLiteral("initials")] = utils::initialsOf(c->customerName);
+    m[QStringLiteral("phone")] = c->phone && !c->phone->isEmpty() ? utils::formatPhone(*c->phone) : QString();
+    m[QStringLiteral("email")] = c->email.value_or(QString());
+    m[QStringLiteral("tierName")] = c->tier ? c->tier->name : QString();
+    if (c->tier) {
+        const auto style = CustomerTierStyle::of(*c->tier);
+        m[QStringLiteral("tierForeground")] = style.foreground;
+        m[QStringLiteral("tierBackground")] = style.chipBackground;
+    }
+    m[QStringLiteral("isNew")] = isNewCustomer(*c, at);
+    m[QStringLiteral("memberSince")] = c->createdAt ? utils::formatEnglishDate(*c->createdAt) : QString();
+    m[QStringLiteral("totalSpend")] = utils::formatMoneyListAmount(c->totalSpend.dollars());
+    m[QStringLiteral("visits")] = grouped(c->visitCount);
+    m[QStringLiteral("lastVisit")] = c->lastVisitAt ? utils::formatEnglishDate(*c->lastVisitAt) : QStringLiteral("—");
+    m[QStringLiteral("daysSince")] =
+        c->lastVisitAt ? tr3(QStringLiteral("%1 days ago").arg(daysSince(*c->lastVisitAt, at)),
+                             QStringLiteral("%1 天前").arg(daysSince(*c->lastVisitAt, at)),
+                             QStringLiteral("%1 天前").arg(daysSince(*c->lastVisitAt, at)))
+                       : QString();
+    m[QStringLiteral("points")] = grouped(c->pointsBalance);
+    m[QStringLiteral("storeCredit")] = utils::formatMoney(c->storeCredit.dollars());
+    m[QStringLiteral("nextAppointment")] =
+        c->nextAppointmentAt ? utils::formatEnglishDateTime(*c->nextAppointmentAt) : QStringLiteral("—");
+    m[QStringLiteral("tags")] = c->tags.value_or(QStringList());
+    return m;
+}
+
+QString CustomersScreenViewModel::alertBanner() const {
+    const auto& notes = notesQuery_->value();
+    if (!notes)
+        return {};
+    QStringList alerts;
+    for (const auto& n : *notes)
+        if (n.isAlert())
+            alerts << n.content;
+    return alerts.join(QStringLiteral(" · "));
+}
+
+QVariantList CustomersScreenViewModel::notes() const {
+    QVariantList out;
+    const auto& notes = notesQuery_->value();
+    if (!notes)
+        return out;
+    for (const auto& n : *notes)
+        out << QVariantMap{{QStringLiteral("id"), QVariant::fromValue<qint64>(n.id)},
+                           {QStringLiteral("content"), n.content},
+                           {QStringLiteral("type"), n.type},
+                           {QStringLiteral("typeLabel"), noteTypeLabel(n.type)},
+                           {QStringLiteral("pinned"), n.isPinned},
+                           {QStringLiteral("alert"), n.isAlert()},
+                           {QStringLiteral("staffName"), n.staffName.value_or(QString())}};
+    return out;
+}
+
+void CustomersScreenViewModel::setQuery(const QString& text) {
+    QString clean = text;
+    clean.remove(u'\n');
+    clean.remove(u'\r');
+    setView([&] { query_ = clean; });
+}
+
+void CustomersScreenViewModel::setTab(int tab) { setView([&] { tab_ = CustomerListTab(std::clamp(tab, 0, 3)); }); }
+void CustomersScreenViewModel::setSort(int sort) { setView([&] { sort_ = CustomerSort(std::clamp(sort, 0, 4)); }); }
+
+void CustomersScreenViewModel::setPage(int page) {
+    page_ = std::max(1, page);
+    ++viewGeneration_;
+    rebuild();
+}
+
+void CustomersScreenViewModel::select(qint64 customerId) {
+    if (selectedId_ != customerId)
+        detailTab_ = 0;
+    selectedId_ = customerId;
+    watchNotes();
+    rebuild();
+}
+
+void CustomersScreenViewModel::closeDetail() {
+    if (tab_ == CustomerListTab::membership) {
+        setView([&] {
+            selectedId_.reset();
+            tab_ = CustomerListTab::all;
+        });
+    } else {
+        selectedId_.reset();
+        pinnedId_.reset();
+        ++viewGeneration_;
+        rebuild();
+    }
+    watchNotes();
+}
+
+void CustomersScreenViewModel::setDetailTab(int tab) {
+    detailTab_ = std::clamp(tab, 0, 3);
+    emit changed();
+}
+
+void CustomersScreenViewModel::removeChip(const QString& key) {
+    CustomerListFilters next = filters_;
+    if (key.startsWith(QStringLiteral("tier-")))
+        next = filters_.withTier(key.mid(5), false);
+    else if (key == u"new")
+        next.newOnly = false;
+    else if (key == u"inactive")
+        next.inactiveOnly = false;
+    else if (key == u"lastVisit")
+        next.lastVisit.reset();
+    setView([&] { filters_ = next; });
+}
+
+void CustomersScreenViewModel::clearAllFilters() { setView([&] { filters_ = {}; }); }
+
+void CustomersScreenViewModel::openFilter() { loadTiers(); }
+
+QCoro::Task<> CustomersScreenViewModel::loadTiers() {
+    const auto alive = alive_;
+    std::vector<models::MembershipTierDto> tiers;
+    try {
+        auto repository = membership();
+        tiers = co_await repository->fetchTiers();
+    } catch (...) {
+        if (!*alive)
+            co_return;
+        report("filter_tiers_load_failed", std::current_exception());
+    }
+    if (!*alive)
+        co_return;
+    std::stable_sort(tiers.begin(), tiers.end(), [](const auto& a, const auto& b) { return a.minSpend < b.minSpend; });
+    tierNames_.clear();
+    for (const auto& t : tiers)
+        tierNames_ << t.name;
+    work_ = filters_;
+    filterOpen_ = true;
+    emit changed();
+}
+
+QVariantList CustomersScreenViewModel::filterTierRows() const {
+    QVariantList out;
+    for (const QString& n : tierNames_)
+        out << QVariantMap{{QStringLiteral("name"), n}, {QStringLiteral("checked"), work_.tierNames.contains(n)}};
+    return out;
+}
+
+void CustomersScreenViewModel::toggleTier(const QString& name) {
+    work_ = work_.withTier(name, !work_.tierNames.contains(name));
+    emit changed();
+}
+
+void CustomersScreenViewModel::setWindowDays(int days) {
+    work_.lastVisit = days == 30 ? LastVisitWindow::days30 : days == 90 ? LastVisitWindow::days90 : LastVisitWindow::days180;
+    emit changed();
+}
+
+void CustomersScreenViewModel::applyFilters() {
+    filterOpen_ = false;
+    const CustomerListFilters applied = work_;
+    setView([&] { filters_ = applied; });
+}
+
+void CustomersScreenViewModel::openExport() {
+    if (!directory_ || !canExport())
+        return;
+    exportRequest_ = {CustomerExportScope::all, startingColumns(), CustomerExportFormat::xlsx};
+    exportOpen_ = true;
+    emit changed();
+}
+
+QVariantList CustomersScreenViewModel::exportColumnRows() const {
+    QVariantList out;
+    for (CustomerExportColumn column : kAllExportColumns)
+        out << QVariantMap{{QStringLiteral("name"), exportColumnName(column)},
+                           {QStringLiteral("label"), columnLabel(column)},
+                           {QStringLiteral("checked"), exportRequest_.columns.contains(column)}};
+    return out;
+}
+
+void CustomersScreenViewModel::toggleExportColumn(const QString& name) {
+    for (CustomerExportColumn column : kAllExportColumns) {
+        if (exportColumnName(column) != name)
+            continue;
+        auto next = exportRequest_.columns;
+        if (!next.erase(column))
+            next.insert(column);
+        exportRequest_.columns = std::move(next);
+    }
+    emit changed();
+}
+
+void CustomersScreenViewModel::clearExport() {
+    exportRequest_ = {CustomerExportScope::all, startingColumns(), CustomerExportFormat::xlsx};
+    emit changed();
+}
+
+void CustomersScreenViewModel::confirmExport() {
+    if (!exportReady())
+        return;
+    exportOpen_ = false;
+    emit changed();
+    exportNow(exportRequest_);
+}
+
+QCoro::Task<> CustomersScreenViewModel::exportNow(CustomerExportRequest request) {
+    const auto alive = alive_;
+    const auto directory = directory_;
+    if (!directory)
+        co_return;
+    // Held by this flow: the view may change while the counts load.
+    std::vector<const CustomerMembershipDto*> rows = request.scope == CustomerExportScope::filtered
+                                                         ? visible_
+                                                         : sortedCustomers(*directory, sort_);
+    const QString folder = exportFolder_;
+    const SaveExport save = saveExport_;
+    try {
+        std::map<std::int64_t, std::int64_t> counts;
+        if (request.columns.contains(CustomerExportColumn::activePackages)) {
+            auto repository = membership();
+            counts = co_await repository->fetchActivePackageCounts();
+        }
+        if (!*alive)
+            co_return;
+        const ExportTable table = buildCustomerExportTable(counts, request.columns, rows, activeLanguage());
+        const QByteArray bytes =
+            request.format == CustomerExportFormat::xlsx ? buildCustomerXlsx(table) : customerCsvBytes(table);
+        save(folder, customerExportFilename(request.format, now()), bytes);
+        toastSuccess(t3("Customers exported", "已匯出客戶資料", "已汇出客户资料"));
+    } catch (...) {
+        if (!*alive)
+            co_return;
+        report("export_failed", std::current_exception());
+        toastError(t3("Couldn't export the customers. Check the connection to the main POS and try again.",
+                      "無法匯出客戶資料。請檢查與主機的連線後再試一次。", "无法汇出客户资料。请检查与主机的连线后再试一次。"));
+    }
+}
+
+void CustomersScreenViewModel::openNote(qint64 noteId) {
+    editingNote_.reset();
+    noteText_.clear();
+    noteType_ = QStringLiteral("general");
+    notePinned_ = false;
+    if (noteId >= 0 && notesQuery_->value()) {
+        for (const auto& n : *notesQuery_->value())
+            if (n.id == noteId)
+                editingNote_ = n;
+        if (editingNote_) {
+            noteText_ = editingNote_->content;
+            noteType_ = editingNote_->type;
+            notePinned_ = editingNote_->isPinned;
+        }
+    }
+    noteBusy_ = false;
+    noteOpen_ = true;
+    ++noteSession_;
+    emit changed();
+}
+
+QString CustomersScreenViewModel::noteCounter() const { return QStringLiteral("%1/500").arg(graphemes(noteText_)); }
+bool CustomersScreenViewModel::noteOverLimit() const { return graphemes(noteText_) > 500; }
+
+bool CustomersScreenViewModel::noteCanSave() const {
+    if (noteBusy_)
+        return false;
+    const QString text = noteText_.trimmed();
+    if (text.isEmpty())
+        return false;
+    if (!editingNote_ || text != editingNote_->content.trimmed())
+        return !noteOverLimit();
+    return noteType_ != editingNote_->type || notePinned_ != editingNote_->isPinned;
+}
+
+void CustomersScreenViewModel::closeNote() {
+    noteOpen_ = false;
+    ++noteSession_;
+    emit changed();
+}
+
+void CustomersScreenViewModel::saveNote() {
+    if (noteCanSave())
+        writeNote();
+}
+
+QCoro::Task<bool> CustomersScreenViewModel::writeNote() {
+    if (!selectedId_)
+        co_return false;
+    const auto alive = alive_;
+    const quint64 session = noteSession_;
+    const qint64 customerId = *selectedId_;
+    const QString content = noteText_.trimmed();
+    const std::optional<CustomerNoteDto> before = editingNote_;
+    const bool alertsTouched =
+        (before && before->isAlert()) || noteRaisesAlert(noteType_, notePinned_);
+    const QString type = noteType_;
+    const bool pinned = notePinned_;
+    const data::DomainAnnouncer announcer = services_.announcer();
+    noteBusy_ = true;
+    emit changed();
+    try {
+        auto repository = notesRepository();
+        if (before) {
+            co_await repository->update(customerId, before->id,
+                                        content != before->content.trimmed() ? std::optional(content) : std::nullopt,
+                                        type != before->type ? std::optional(type) : std::nullopt,
+                                        pinned != before->isPinned ? std::optional(pinned) : std::nullopt);
+        } else {
+            co_await repository->create(customerId, content, type, pinned, network::newIdempotencyKey());
+        }
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!*alive)
+            co_return false;
+        report("note_save_failed", error);
+        if (noteOpen_ && session == noteSession_) {
+            noteBusy_ = false;
+            toastError(t3("We couldn't save the note. Please try again.", "無法儲存備註，請再試一次。", "无法储存备注，请再试一次。"));
+            emit changed();
+        }
+        co_return false;
+    }
+    data::DataDomainSet domains{models::DataDomain::membership};
+    if (alertsTouched) {
+        domains.insert(models::DataDomain::appointments);
+        domains.insert(models::DataDomain::tickets);
+    }
+    announcer.announce(domains);
+    if (!*alive || !noteOpen_ || session != noteSession_)
+        co_return true;
+    noteBusy_ = false;
+    noteOpen_ = false;
+    ++noteSession_;
+    toastSuccess(t3("Note saved", "備註已儲存", "备注已储存"));
+    emit changed();
+    co_return true;
+}
+
+void CustomersScreenViewModel::openNewCustomer() {
+    profileOpen_ = true;
+    profileBusy_ = false;
+    profileError_.clear();
+    ++profileSession_;
+    emit changed();
+}
+
+void CustomersScreenViewModel::closeProfile() {
+    profileOpen_ = false;
+    ++profileSession_;
+    emit changed();
+}
+
+void CustomersScreenViewModel::saveNewCustomer(const QString& name, const QString& phone, const QString& email) {
+    if (profileBusy_)
+        return;
+    if (name.trimmed().isEmpty()) {
+        profileError_ = t3("Enter the customer's name.", "請輸入客戶姓名。", "请输入客户姓名。");
+        emit changed();
+        return;
+    }
+    CustomerProfileDraft draft;
+    draft.name = name.trimmed();
+    if (!phone.trimmed().isEmpty())
+        draft.phone = phone.trimmed();
+    if (!email.trimmed().isEmpty())
+        draft.email = email.trimmed();
+    createCustomer(std::move(draft));
+}
+
+QCoro::Task<> CustomersScreenViewModel::createCustomer(CustomerProfileDraft draft) {
+    const auto alive = alive_;
+    const quint64 session = profileSession_;
+    const data::DomainAnnouncer announcer = services_.announcer();
+    profileBusy_ = true;
+    profileError_.clear();
+    emit changed();
+    if (draft.phone && confirmSamePhone_) {
+        const ConfirmSamePhone confirm = confirmSamePhone_;
+        const bool goOn = co_await confirm(draft.phone);
+        if (!*alive)
+            co_return;
+        if (!goOn) {
+            if (session == profileSession_) {
+                profileBusy_ = false;
+                emit changed();
+            }
+            co_return;
+        }
+    }
+    std::int64_t id = 0;
+    try {
+        auto repository = membership();
+        id = co_await repository->createCustomer(std::move(draft));
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!*alive)
+            co_return;
+        report("create_customer_failed", error);
+        if (session == profileSession_) {
+            profileBusy_ = false;
+            profileError_ = t3("We couldn't save this customer. Please try again.", "無法儲存這位客戶，請再試一次。",
+                               "无法储存这位客户，请再试一次。");
+            emit changed();
+        }
+        co_return;
+    }
+    announcer.announce({models::DataDomain::membership});
+    if (!*alive)
+        co_return;
+    if (session == profileSession_) {
+        profileOpen_ = false;
+        profileBusy_ = false;
+        ++profileSession_;
+    }
+    query_.clear();
+    tab_ = CustomerListTab::all;
+    filters_ = {};
+    page_ = 1;
+    ++viewGeneration_;
+    selectedId_ = id;
+    pinnedId_ = id;
+    detailTab_ = 0;
+    watchNotes();
+    rebuild();
+}
+
+void CustomersScreenViewModel::openArchive() {
+    if (!selectedCustomer())
+        return;
+    archiveOpen_ = true;
+    archiveBusy_ = false;
+    ++archiveSession_;
+    emit changed();
+}
+
+void CustomersScreenViewModel::closeArchive() {
+    archiveOpen_ = false;
+    archiveBusy_ = false;
+    ++archiveSession_;
+    emit changed();
+}
+
+void CustomersScreenViewModel::confirmArchive() {
+    if (!archiveBusy_)
+        archive();
+}
+
+QCoro::Task<bool> CustomersScreenViewModel::archive() {
+    const CustomerMembershipDto* customer = selectedCustomer();
+    if (!customer || !archiveOpen_)
+        co_return false;
+    const auto alive = alive_;
+    const quint64 session = archiveSession_;
+    const qint64 customerId = customer->customerId;
+    const data::DomainAnnouncer announcer = services_.announcer();
+    archiveBusy_ = true;
+    emit changed();
+    try {
+        auto repository = membership();
+        co_await repository->deleteCustomer(customerId);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!*alive)
+            co_return false;
+        report("archive_failed", error);
+        if (archiveOpen_ && session == archiveSession_) {
+            archiveBusy_ = false;
+            toastError(t3("We couldn't archive this customer. Please try again.", "無法封存這位客戶，請再試一次。",
+                          "无法封存这位客户，请再试一次。"));
+            emit changed();
+        }
+        co_return false;
+    }
+    announcer.announce({models::DataDomain::membership, models::DataDomain::appointments});
+    // Closed meanwhile: the opener already heard "not archived", so the pane stays as it is.
+    if (!*alive || !archiveOpen_ || session != archiveSession_)
+        co_return false;
+    archiveOpen_ = false;
+    archiveBusy_ = false;
+    ++archiveSession_;
+    toastSuccess(t3("Customer archived", "客戶已封存", "客户已封存"));
+    closeDetail();
+    co_return true;
+}
+
+void CustomersScreenViewModel::report(const char* reason, std::exception_ptr error) const {
+    obs::ObsEventDraft draft;
+    draft.type = "error";
+    draft.severity = obs::ObsSeverity::warning;
+    std::string kind = "unknown";
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        kind = typeid(e).name();
+    } catch (...) {
+    }
+    draft.message = std::string("customers: ") + reason + " (" + kind + ")";
+    draft.context = {{"reason", reason}, {"screen", "customers"}};
+    draft.error = std::move(error);
+    services_.file(std::move(draft));
+}
+
+void CustomersScreenViewModel::toastError(const QString& text) const {
+    if (services_.toast)
+        services_.toast->error(text);
+}
+
+void CustomersScreenViewModel::toastSuccess(const QString& text) const {
+    if (services_.toast)
+        services_.toast->success(text);
+}
+
+} // namespace glimmerpad::customers

@@ -1,0 +1,303 @@
+#pragma once
+
+#include "features/customers/data/customer_export.h"
+#include "features/customers/data/customer_list_logic.h"
+#include "features/customers/data/customer_membership_repository.h"
+#include "features/customers/data/customer_notes_repository.h"
+#include "features/customers/presentation/customer_rows_model.h"
+#include "shared/ui/query.h"
+#include "shared/ui/screen_services.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace glimmerpad::customers {
+
+// The customer directory: the whole list read once, searched, split into tabs, filtered, sorted and
+// paged on the device; one customer's detail beside it with its notes; the filter and export drawers
+// and the note, new-customer and archive dialogs. QML binds and forwards taps.
+class CustomersScreenViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The page host makes it for its screen")
+    Q_PROPERTY(glimmerpad::Query* directoryQuery READ directoryQuery CONSTANT)
+    Q_PROPERTY(glimmerpad::customers::CustomerRowsModel* pageRows READ pageRows CONSTANT)
+    Q_PROPERTY(glimmerpad::customers::CustomerRowsModel* masterRows READ masterRows CONSTANT)
+    Q_PROPERTY(QString query READ query NOTIFY changed)
+    Q_PROPERTY(int tab READ tab NOTIFY changed)
+    Q_PROPERTY(int sort READ sort NOTIFY changed)
+    Q_PROPERTY(QString sortLabel READ sortLabel NOTIFY changed)
+    Q_PROPERTY(QVariantList sortOptions READ sortOptions NOTIFY changed)
+    Q_PROPERTY(int filterCount READ filterCount NOTIFY changed)
+    Q_PROPERTY(QVariantList filterChips READ filterChips NOTIFY changed)
+    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
+    Q_PROPERTY(QVariantList masterTabs READ masterTabs NOTIFY changed)
+    Q_PROPERTY(QString bodyState READ bodyState NOTIFY changed)
+    Q_PROPERTY(QString stateTitle READ stateTitle NOTIFY changed)
+    Q_PROPERTY(QString stateBody READ stateBody NOTIFY changed)
+    Q_PROPERTY(bool noMatch READ noMatch NOTIFY changed)
+    Q_PROPERTY(QString listKey READ listKey NOTIFY changed)
+    Q_PROPERTY(QString paginationText READ paginationText NOTIFY changed)
+    Q_PROPERTY(QVariantList pageButtons READ pageButtons NOTIFY changed)
+    Q_PROPERTY(int shownPage READ shownPage NOTIFY changed)
+    Q_PROPERTY(int pageCount READ pageCount NOTIFY changed)
+    Q_PROPERTY(bool canExport READ canExport NOTIFY changed)
+    // The detail pane.
+    Q_PROPERTY(qint64 selectedId READ selectedId NOTIFY changed)
+    Q_PROPERTY(QString detailState READ detailState NOTIFY changed)
+    Q_PROPERTY(QVariantMap detail READ detail NOTIFY changed)
+    Q_PROPERTY(QString alertBanner READ alertBanner NOTIFY changed)
+    Q_PROPERTY(QVariantList notes READ notes NOTIFY changed)
+    Q_PROPERTY(int detailTab READ detailTab NOTIFY changed)
+    // The filter drawer's working copy.
+    Q_PROPERTY(bool filterOpen READ filterOpen NOTIFY changed)
+    Q_PROPERTY(QVariantList filterTierRows READ filterTierRows NOTIFY changed)
+    Q_PROPERTY(bool workNewOnly READ workNewOnly NOTIFY changed)
+    Q_PROPERTY(bool workInactiveOnly READ workInactiveOnly NOTIFY changed)
+    Q_PROPERTY(int workWindowDays READ workWindowDays NOTIFY changed)
+    // The export drawer.
+    Q_PROPERTY(bool exportOpen READ exportOpen NOTIFY changed)
+    Q_PROPERTY(int exportScope READ exportScope NOTIFY changed)
+    Q_PROPERTY(QVariantList exportColumnRows READ exportColumnRows NOTIFY changed)
+    Q_PROPERTY(int exportFormat READ exportFormat NOTIFY changed)
+    Q_PROPERTY(QString exportFolder READ exportFolder NOTIFY changed)
+    Q_PROPERTY(bool exportReady READ exportReady NOTIFY changed)
+    // The note dialog.
+    Q_PROPERTY(bool noteOpen READ noteOpen NOTIFY changed)
+    Q_PROPERTY(bool noteEditing READ noteEditing NOTIFY changed)
+    Q_PROPERTY(QString noteText READ noteText NOTIFY changed)
+    Q_PROPERTY(QString noteType READ noteType NOTIFY changed)
+    Q_PROPERTY(bool notePinned READ notePinned NOTIFY changed)
+    Q_PROPERTY(QString noteCounter READ noteCounter NOTIFY changed)
+    Q_PROPERTY(bool noteOverLimit READ noteOverLimit NOTIFY changed)
+    Q_PROPERTY(bool noteCanSave READ noteCanSave NOTIFY changed)
+    Q_PROPERTY(bool noteBusy READ noteBusy NOTIFY changed)
+    // The new-customer dialog.
+    Q_PROPERTY(bool profileOpen READ profileOpen NOTIFY changed)
+    Q_PROPERTY(bool profileBusy READ profileBusy NOTIFY changed)
+    Q_PROPERTY(QString profileError READ profileError NOTIFY changed)
+    // The archive dialog.
+    Q_PROPERTY(bool archiveOpen READ archiveOpen NOTIFY changed)
+    Q_PROPERTY(bool archiveBusy READ archiveBusy NOTIFY changed)
+
+public:
+    // Where an export is written: the folder, the file name and the bytes. Throws on failure.
+    using SaveExport = std::function<void(const QString& folder, const QString& fileName, const QByteArray& bytes)>;
+
+    explicit CustomersScreenViewModel(ScreenServices services, QObject* parent = nullptr);
+    ~CustomersScreenViewModel() override;
+
+    // Whether the signed-in staff member may export; read at each rebuild. Without one: no.
+    void setExportPermission(std::function<bool()> can) { canExport_ = std::move(can); }
+    void setSaveExport(SaveExport save) { saveExport_ = std::move(save); }
+    // Before a new customer with a phone is saved: true to go on (no other customer on that number,
+    // or staff said it is a different person), false when staff went back. Without one: go on.
+    using ConfirmSamePhone = std::function<QCoro::Task<bool>(std::optional<QString> phone)>;
+    void setConfirmSamePhone(ConfirmSamePhone confirm) { confirmSamePhone_ = std::move(confirm); }
+    void setInitialCustomer(std::optional<qint64> id);
+
+    Query* directoryQuery() const { return directoryQuery_; }
+    CustomerRowsModel* pageRows() const { return pageRows_; }
+    CustomerRowsModel* masterRows() const { return masterRows_; }
+    QString query() const { return query_; }
+    int tab() const { return int(tab_); }
+    int sort() const { return int(sort_); }
+    QString sortLabel() const;
+    QVariantList sortOptions() const;
+    int filterCount() const { return filters_.activeCount(); }
+    QVariantList filterChips() const;
+    QVariantList tabs() const;
+    QVariantList masterTabs() const;
+    QString bodyState() const;
+    QString stateTitle() const;
+    QString stateBody() const;
+    bool noMatch() const;
+    QString listKey() const;
+    QString paginationText() const;
+    QVariantList pageButtons() const;
+    int shownPage() const;
+    int pageCount() const { return customerPageCount(visible_.size()); }
+    bool canExport() const { return canExport_ && canExport_(); }
+
+    qint64 selectedId() const { return selectedId_.value_or(-1); }
+    QString detailState() const;
+    QVariantMap detail() const;
+    QString alertBanner() const;
+    QVariantList notes() const;
+    int detailTab() const { return detailTab_; }
+
+    bool filterOpen() const { return filterOpen_; }
+    QVariantList filterTierRows() const;
+    bool workNewOnly() const { return work_.newOnly; }
+    bool workInactiveOnly() const { return work_.inactiveOnly; }
+    int workWindowDays() const { return work_.lastVisit ? windowDays(*work_.lastVisit) : 0; }
+
+    bool exportOpen() const { return exportOpen_; }
+    int exportScope() const { return int(exportRequest_.scope); }
+    QVariantList exportColumnRows() const;
+    int exportFormat() const { return int(exportRequest_.format); }
+    QString exportFolder() const { return exportFolder_; }
+    bool exportReady() const { return !exportRequest_.columns.empty(); }
+
+    bool noteOpen() const { return noteOpen_; }
+    bool noteEditing() const { return editingNote_.has_value(); }
+    QString noteText() const { return noteText_; }
+    QString noteType() const { return noteType_; }
+    bool notePinned() const { return notePinned_; }
+    QString noteCounter() const;
+    bool noteOverLimit() const;
+    bool noteCanSave() const;
+    bool noteBusy() const { return noteBusy_; }
+
+    bool profileOpen() const { return profileOpen_; }
+    bool profileBusy() const { return profileBusy_; }
+    QString profileError() const { return profileError_; }
+    bool archiveOpen() const { return archiveOpen_; }
+    bool archiveBusy() const { return archiveBusy_; }
+
+    // The list view.
+    Q_INVOKABLE void setQuery(const QString& text);
+    Q_INVOKABLE void clearSearch() { setQuery({}); }
+    Q_INVOKABLE void setTab(int tab);
+    Q_INVOKABLE void setSort(int sort);
+    Q_INVOKABLE void setPage(int page);
+    Q_INVOKABLE void select(qint64 customerId);
+    Q_INVOKABLE void closeDetail();
+    Q_INVOKABLE void setDetailTab(int tab);
+    Q_INVOKABLE void removeChip(const QString& key);
+    Q_INVOKABLE void clearAllFilters();
+
+    // The filter drawer: changes stay in the working copy until applied.
+    Q_INVOKABLE void openFilter();
+    Q_INVOKABLE void toggleTier(const QString& name);
+    Q_INVOKABLE void toggleNewOnly() { work_.newOnly = !work_.newOnly; emit changed(); }
+    Q_INVOKABLE void toggleInactiveOnly() { work_.inactiveOnly = !work_.inactiveOnly; emit changed(); }
+    Q_INVOKABLE void setWindowDays(int days);
+    Q_INVOKABLE void clearWorkingFilters() { work_ = {}; emit changed(); }
+    Q_INVOKABLE void applyFilters();
+    Q_INVOKABLE void closeFilter() { filterOpen_ = false; emit changed(); }
+
+    // The export drawer.
+    Q_INVOKABLE void openExport();
+    Q_INVOKABLE void setExportScope(int scope) { exportRequest_.scope = CustomerExportScope(scope); emit changed(); }
+    Q_INVOKABLE void toggleExportColumn(const QString& name);
+    Q_INVOKABLE void setExportFormat(int format) { exportRequest_.format = CustomerExportFormat(format); emit changed(); }
+    Q_INVOKABLE void setExportFolder(const QString& folder) { exportFolder_ = folder; emit changed(); }
+    Q_INVOKABLE void clearExport();
+    Q_INVOKABLE void confirmExport();
+    Q_INVOKABLE void closeExport() { exportOpen_ = false; emit changed(); }
+
+    // The note dialog: -1 for a new note.
+    Q_INVOKABLE void openNote(qint64 noteId = -1);
+    Q_INVOKABLE void setNoteText(const QString& text) { noteText_ = text; emit changed(); }
+    Q_INVOKABLE void setNoteType(const QString& type) { noteType_ = type; emit changed(); }
+    Q_INVOKABLE void toggleNotePin() { notePinned_ = !notePinned_; emit changed(); }
+    Q_INVOKABLE void saveNote();
+    Q_INVOKABLE void closeNote();
+
+    // The new-customer dialog.
+    Q_INVOKABLE void openNewCustomer();
+    Q_INVOKABLE void saveNewCustomer(const QString& name, const QString& phone, const QString& email);
+    Q_INVOKABLE void closeProfile();
+
+    // The archive confirmation.
+    Q_INVOKABLE void openArchive();
+    Q_INVOKABLE void confirmArchive();
+    Q_INVOKABLE void closeArchive();
+
+    // The flows themselves, awaitable by tests. Each goes on after a wait only while its screen or
+    // dialog is still shown.
+    QCoro::Task<> exportNow(CustomerExportRequest request);
+    QCoro::Task<bool> archive();
+    QCoro::Task<> createCustomer(CustomerProfileDraft draft);
+    QCoro::Task<bool> writeNote();
+    QCoro::Task<> loadTiers();
+
+    // The visible list of the current view (every page), as the export and tests see it.
+    const std::vector<const CustomerMembershipDto*>& visible() const { return visible_; }
+    std::optional<qint64> pinnedId() const { return pinnedId_; }
+
+signals:
+    void changed();
+
+private:
+    void rebuild();
+    void setView(const std::function<void()>& change);
+    QDateTime now() const { return services_.now(); }
+    bool hasDirectory() const { return directory_ != nullptr; }
+    const CustomerMembershipDto* selectedCustomer() const;
+    void report(const char* reason, std::exception_ptr error) const;
+    void toastError(const QString& text) const;
+    void toastSuccess(const QString& text) const;
+    std::shared_ptr<CustomerMembershipRepository> membership() const;
+    std::shared_ptr<CustomerNotesRepository> notesRepository() const;
+    void watchNotes();
+
+    ScreenServices services_;
+    QueryOf<std::vector<CustomerMembershipDto>>* directoryQuery_;
+    QueryOf<std::vector<CustomerNoteDto>>* notesQuery_;
+    CustomerRowsModel* pageRows_;
+    CustomerRowsModel* masterRows_;
+    std::function<bool()> canExport_;
+    SaveExport saveExport_;
+    ConfirmSamePhone confirmSamePhone_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    std::shared_ptr<const std::vector<CustomerMembershipDto>> directory_;
+    // Counted once per directory read: searching and filtering never change them.
+    std::optional<CustomerTabCounts> counts_;
+    // The directory in the current sort order, made again only when the directory or the sort changes.
+    std::vector<const CustomerMembershipDto*> sorted_;
+    std::optional<CustomerSort> sortedBy_;
+    std::vector<const CustomerMembershipDto*> visible_;
+    QString query_;
+    CustomerListTab tab_ = CustomerListTab::all;
+    CustomerListFilters filters_;
+    CustomerSort sort_ = CustomerSort::lastVisitNewest;
+    int page_ = 1;
+    std::optional<qint64> selectedId_;
+    std::optional<qint64> pinnedId_;
+    int viewGeneration_ = 0;
+    int detailTab_ = 0;
+    std::optional<qint64> notesFor_;
+
+    bool filterOpen_ = false;
+    CustomerListFilters work_;
+    QStringList tierNames_;
+
+    bool exportOpen_ = false;
+    CustomerExportRequest exportRequest_;
+    QString exportFolder_;
+
+    bool noteOpen_ = false;
+    quint64 noteSession_ = 0;
+    std::optional<CustomerNoteDto> editingNote_;
+    QString noteText_;
+    QString noteType_ = QStringLiteral("general");
+    bool notePinned_ = false;
+    bool noteBusy_ = false;
+
+    bool profileOpen_ = false;
+    quint64 profileSession_ = 0;
+    bool profileBusy_ = false;
+    QString profileError_;
+
+    bool archiveOpen_ = false;
+    quint64 archiveSession_ = 0;
+    bool archiveBusy_ = false;
+};
+
+// Writes the export into the folder through a temporary file that is removed once the file is in
+// place; a file of the same name is replaced. Throws std::runtime_error when it cannot.
+void saveExportToFolder(const QString& folder, const QString& fileName, const QByteArray& bytes);
+
+} // namespace glimmerpad::customers

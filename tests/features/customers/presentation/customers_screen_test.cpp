@@ -1,0 +1,268 @@
+// The customers screen against a primary in process holding the demonstration store: the list, the
+// detail with its notes, the drawers and dialogs, creating, archiving and exporting.
+
+#include "app/theme/theme_controller.h"
+#include "core/data/domain_bus.h"
+#include "core/database/demo/demo_data.h"
+#include "core/database/demo/demo_random.h"
+#include "core/network/client/api_client.h"
+#include "core/network/store_fixture.h"
+#include "core/observability/obs_event.h"
+#include "features/customers/presentation/customers_screen_view_model.h"
+#include "qml_harness.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
+#include "shared/ui/screen_services.h"
+#include "support/temp_dir.h"
+#include "wait.h"
+
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+
+#include <chrono>
+
+using namespace glimmerpad;
+using customers::CustomersScreenViewModel;
+
+namespace {
+
+// Carries each request to the primary after a short wait, so a test can act while one is under way.
+class SlowTransport : public network::HttpTransport {
+public:
+    explicit SlowTransport(std::shared_ptr<network::InProcessTransport> inner) : inner_(std::move(inner)) {}
+    QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
+        const auto inner = inner_;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+        co_return co_await inner->send(request);
+    }
+    int delayMs = 0;
+
+private:
+    std::shared_ptr<network::InProcessTransport> inner_;
+};
+
+struct CustomersScreenStore {
+    test::StoreFixture primary;
+    test::TempDir dir;
+    std::shared_ptr<SlowTransport> transport;
+    std::shared_ptr<network::ApiClient> client;
+    data::DomainBus bus;
+    AppToast toast{nullptr};
+    AppLocalizations catalogue{nullptr};
+    std::vector<obs::ObsEventDraft> events;
+
+    CustomersScreenStore() {
+        setActiveLanguage(AppLanguage::English);
+        toast.attachHost();
+        const QString config = dir.file(QStringLiteral("first_run.json"));
+        QFile file(config);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
+        file.close();
+        db::DemoRandom random(7);
+        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{now(), &random, config});
+        network::Headers headers;
+        headers.set("Content-Type", "application/json");
+        headers.set("Authorization", "Bearer " + primary.lanToken);
+        headers.set("X-Action-Token", primary.staffToken);
+        transport = std::make_shared<SlowTransport>(
+            std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint));
+        client = std::make_shared<network::ApiClient>(transport, headers);
+    }
+    static QDateTime now() { return QDateTime(QDate(2025, 3, 12), QTime(14, 20), Qt::LocalTime); }
+    ScreenServices services() {
+        ScreenServices s;
+        s.client = [c = client] { return c; };
+        s.bus = &bus;
+        s.report = [this](obs::ObsEventDraft d) { events.push_back(std::move(d)); };
+        s.clock = [] { return now(); };
+        s.toast = &toast;
+        s.localizations = &catalogue;
+        return s;
+    }
+    // Lets the reads a write set off finish before the primary goes with the test.
+    static void settle(CustomersScreenViewModel& vm) {
+        EXPECT_TRUE(test::waitUntil([&] { return !vm.directoryQuery()->loading(); }));
+        test::waitUntil([] { return false; }, 200);
+    }
+    std::unique_ptr<CustomersScreenViewModel> screen() {
+        auto vm = std::make_unique<CustomersScreenViewModel>(services());
+        vm->setExportPermission([] { return true; });
+        EXPECT_TRUE(test::waitUntil([&] { return vm->bodyState() == QStringLiteral("rows"); }));
+        return vm;
+    }
+};
+
+QCoro::Task<bool> samePhoneAnswer(bool goOn, std::vector<QString>* asked, std::optional<QString> phone) {
+    asked->push_back(phone.value_or(QString()));
+    co_return goOn;
+}
+
+} // namespace
+
+TEST(CustomersScreen, ListsTheDemonstrationCustomersOpensOneAndShowsANewNote) {
+    CustomersScreenStore store;
+    auto vm = store.screen();
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/customers/presentation/CustomersScreen.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+    QQuickItem* root = harness.view().contentItem();
+    EXPECT_EQ(vm->directoryQuery()->ready(), true);
+    EXPECT_EQ(vm->pageRows()->count(), 20);
+    EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Showing 1–20 of 25 customers")));
+    EXPECT_NE(test::findVisibleItem(root, QStringLiteral("customersTab-all")), nullptr);
+    harness.shotEveryLook(QStringLiteral("customers_list"));
+
+    const qint64 id = vm->pageRows()->at(0)->customerId;
+    const QString name = vm->pageRows()->at(0)->customerName;
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerRow-%1").arg(id)));
+    ASSERT_EQ(vm->selectedId(), id);
+    EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerDetailName")) != nullptr; }));
+    EXPECT_TRUE(test::visibleText(root).contains(name));
+
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerActionNote")));
+    ASSERT_TRUE(vm->noteOpen());
+    EXPECT_FALSE(vm->noteCanSave()) << "nothing typed yet";
+    vm->setNoteText(QStringLiteral("<img src=x> Latex allergy"));
+    vm->setNoteType(QStringLiteral("allergy"));
+    harness.shotEveryLook(QStringLiteral("customers_note_dialog"));
+    ASSERT_TRUE(vm->noteCanSave());
+    EXPECT_TRUE(test::waitFor(vm->writeNote()));
+    EXPECT_FALSE(vm->noteOpen());
+    EXPECT_TRUE(test::waitUntil([&] { return vm->alertBanner().contains(QStringLiteral("Latex allergy")); }));
+    EXPECT_TRUE(test::waitUntil([&] {
+        return test::visibleText(root).contains(QStringLiteral("<img src=x> Latex allergy"));
+    })) << "the note shows as plain text, markup and all";
+    harness.shotEveryLook(QStringLiteral("customers_detail"));
+
+    vm->openArchive();
+    harness.shotEveryLook(QStringLiteral("customers_archive_dialog"));
+    vm->closeArchive();
+    vm->openNewCustomer();
+    harness.shotEveryLook(QStringLiteral("customers_new_customer_dialog"));
+    vm->closeProfile();
+    vm->closeDetail();
+
+    test::waitFor(vm->loadTiers());
+    ASSERT_TRUE(vm->filterOpen());
+    vm->toggleNewOnly();
+    vm->setWindowDays(90);
+    harness.shotEveryLook(QStringLiteral("customers_filter_drawer"));
+    vm->applyFilters();
+    EXPECT_EQ(vm->filterCount(), 2);
+    harness.shotEveryLook(QStringLiteral("customers_filtered"));
+    vm->clearAllFilters();
+    vm->openExport();
+    ASSERT_TRUE(vm->exportOpen());
+    harness.shotEveryLook(QStringLiteral("customers_export_drawer"));
+    vm->closeExport();
+    vm->setQuery(QStringLiteral("nobody at all"));
+    EXPECT_EQ(vm->bodyState(), QStringLiteral("noResults"));
+    EXPECT_TRUE(vm->noMatch());
+    harness.shotEveryLook(QStringLiteral("customers_no_results"));
+    CustomersScreenStore::settle(*vm);
+}
+
+TEST(CustomersScreen, ANewCustomerOpensAndStandsFirstUntilTheViewChanges) {
+    CustomersScreenStore store;
+    auto vm = store.screen();
+    vm->setSort(int(customers::CustomerSort::nameAz));
+    vm->setQuery(QStringLiteral("a"));
+    vm->openNewCustomer();
+    customers::CustomerProfileDraft draft;
+    draft.name = QStringLiteral("Zzz Newcomer");
+    test::waitFor(vm->createCustomer(draft));
+    ASSERT_TRUE(vm->pinnedId().has_value());
+    EXPECT_EQ(vm->selectedId(), *vm->pinnedId());
+    EXPECT_FALSE(vm->profileOpen());
+    EXPECT_EQ(vm->query(), QString()) << "search, tab and filters reset";
+    EXPECT_EQ(vm->sort(), int(customers::CustomerSort::nameAz)) << "the sort is kept";
+    ASSERT_TRUE(test::waitUntil([&] { return vm->masterRows()->count() == 26; }));
+    EXPECT_EQ(vm->masterRows()->at(0)->customerName, QStringLiteral("Zzz Newcomer")) << "first despite the sort";
+    vm->select(vm->masterRows()->at(3)->customerId);
+    EXPECT_EQ(vm->masterRows()->at(0)->customerName, QStringLiteral("Zzz Newcomer")) << "choosing another keeps it";
+    vm->setTab(int(customers::CustomerListTab::all));
+    EXPECT_FALSE(vm->pinnedId().has_value());
+    EXPECT_EQ(vm->masterRows()->at(25)->customerName, QStringLiteral("Zzz Newcomer")) << "back in its sorted place";
+    CustomersScreenStore::settle(*vm);
+}
+
+TEST(CustomersScreen, ClosingTheArchiveDialogMidRequestRunsNoSuccess) {
+    CustomersScreenStore store;
+    auto vm = store.screen();
+    const qint64 id = vm->pageRows()->at(0)->customerId;
+    vm->select(id);
+    vm->openArchive();
+    store.transport->delayMs = 100;
+    auto running = vm->archive();
+    EXPECT_TRUE(vm->archiveBusy());
+    vm->closeArchive();
+    EXPECT_FALSE(test::waitFor(std::move(running))) << "the opener heard no archive";
+    store.transport->delayMs = 0;
+    EXPECT_EQ(vm->selectedId(), id) << "the pane was not closed by the late success";
+    EXPECT_TRUE(test::waitUntil([&] { return vm->detailState() == QStringLiteral("missing"); }))
+        << "the re-read list no longer holds the customer";
+
+    vm->closeDetail();
+    const qint64 other = vm->pageRows()->at(0)->customerId;
+    vm->select(other);
+    vm->openArchive();
+    EXPECT_TRUE(test::waitFor(vm->archive()));
+    EXPECT_EQ(vm->selectedId(), -1) << "a finished archive closes the pane";
+    CustomersScreenStore::settle(*vm);
+}
+
+TEST(CustomersScreen, ExportsCsvAndXlsxIntoTheChosenFolderOnly) {
+    CustomersScreenStore store;
+    auto vm = store.screen();
+    test::TempDir out;
+    const QString folder = QFileInfo(out.file(QStringLiteral("x"))).absolutePath();
+    vm->setExportFolder(folder);
+    customers::CustomerExportRequest request;
+    request.columns = {customers::CustomerExportColumn::basic, customers::CustomerExportColumn::activePackages};
+    request.format = customers::CustomerExportFormat::csv;
+    test::waitFor(vm->exportNow(request));
+    const QString csvPath = QDir(folder).filePath(QStringLiteral("customers_2025-03-12.csv"));
+    QFile csv(csvPath);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << "events: " << store.events.size();
+    const QByteArray bytes = csv.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(QString::fromUtf8(bytes).count(u'\n'), 26) << "a header and every customer";
+
+    vm->setQuery(QStringLiteral("a"));
+    request.scope = customers::CustomerExportScope::filtered;
+    request.format = customers::CustomerExportFormat::xlsx;
+    test::waitFor(vm->exportNow(request));
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("customers_2025-03-12.xlsx"))));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2) << "nothing else lands in the folder";
+
+    vm->setExportFolder(QDir(folder).filePath(QStringLiteral("missing")));
+    test::waitFor(vm->exportNow(request));
+    ASSERT_FALSE(store.events.empty());
+    EXPECT_EQ(store.events.back().context.value("reason", ""), "export_failed");
+}
+
+TEST(CustomersScreen, GoingBackFromTheSamePhoneCheckSavesNothing) {
+    CustomersScreenStore store;
+    auto vm = store.screen();
+    std::vector<QString> asked;
+    bool goOn = false;
+    vm->setConfirmSamePhone([&](std::optional<QString> phone) { return samePhoneAnswer(goOn, &asked, phone); });
+    const auto before = store.primary.count("customers");
+    vm->openNewCustomer();
+    vm->saveNewCustomer(QStringLiteral("Ann Twin"), QStringLiteral("(415) 555-0114"), {});
+    ASSERT_TRUE(test::waitUntil([&] { return !vm->profileBusy(); }));
+    EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("(415) 555-0114")});
+    EXPECT_TRUE(vm->profileOpen()) << "staff are back in the dialog";
+    EXPECT_EQ(store.primary.count("customers"), before);
+
+    goOn = true;
+    vm->saveNewCustomer(QStringLiteral("Ann Twin"), QStringLiteral("(415) 555-0114"), {});
+    ASSERT_TRUE(test::waitUntil([&] { return !vm->profileOpen(); }));
+    EXPECT_EQ(store.primary.count("customers"), before + 1);
+    vm->saveNewCustomer(QStringLiteral("No Phone"), {}, {});
+    EXPECT_EQ(asked.size(), 2u) << "a customer without a phone is not checked";
+    CustomersScreenStore::settle(*vm);
+}
