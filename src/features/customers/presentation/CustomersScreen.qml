@@ -301,14 +301,14 @@ Rectangle {
                         readonly property bool current: value === screen.vm.shownPage
                         readonly property bool usable: value === -2 ? screen.vm.shownPage > 1
                                                      : value === -3 ? screen.vm.shownPage < screen.vm.pageCount
-                                                     : value > 0 && !current
-                        objectName: value === -2 ? "customersPagePrev" : value === -3 ? "customersPageNext" : value === -1 ? "" : "customersPage-" + value
+                                                     : value > 0
+                        objectName: value === -2 ? "customersPage-prev" : value === -3 ? "customersPage-next" : value === -1 ? "customersPageGap-" + index : "customersPage-" + value
                         width: Ui.r(36); height: Ui.r(36); radius: Ui.r(8)
                         color: current ? Theme.accent : Theme.clear
                         opacity: (value < -1 && !usable) ? 0.4 : 1
                         Text {
                             anchors.centerIn: parent
-                            text: parent.value === -2 ? "‹" : parent.value === -3 ? "›" : parent.value === -1 ? "..." : parent.value
+                            text: parent.value === -2 ? "<" : parent.value === -3 ? ">" : parent.value === -1 ? "..." : parent.value
                             color: parent.current ? Theme.onPrimary : Theme.text
                             font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
                         }

@@ -262,7 +262,7 @@ QVariantList CustomersScreenViewModel::tabs() const {
     };
     add(CustomerListTab::all, "all", t3("All Customers", "全部客戶", "全部客户"), count(&CustomerTabCounts::all));
     if (!hideSecondary) {
-        add(CustomerListTab::newCustomers, "newCustomers", t3("New", "新客", "新客"), count(&CustomerTabCounts::newCustomers));
+        add(CustomerListTab::newCustomers, "newCustomers", t3("New", "新客戶", "新客户"), count(&CustomerTabCounts::newCustomers));
         add(CustomerListTab::inactive, "inactive", t3("Inactive", "久未到訪", "久未到访"), count(&CustomerTabCounts::inactive));
     }
     return out;
@@ -275,7 +275,7 @@ QVariantList CustomersScreenViewModel::masterTabs() const {
     };
     add(CustomerListTab::all, t3("All Customers", "全部客戶", "全部客户"));
     add(CustomerListTab::membership, t3("Membership", "會員", "会员"));
-    add(CustomerListTab::newCustomers, t3("New", "新客", "新客"));
+    add(CustomerListTab::newCustomers, t3("New", "新客戶", "新客户"));
     add(CustomerListTab::inactive, t3("Inactive", "久未到訪", "久未到访"));
     return out;
 }
@@ -331,16 +331,16 @@ int CustomersScreenViewModel::shownPage() const { return std::min(page_, pageCou
 
 QString CustomersScreenViewModel::paginationText() const {
     if (!directory_ && !directoryQuery_->failed())
-        return t3("Loading customers...", "正在載入客戶...", "正在载入客户...");
+        return t3("Loading data...", "載入中...", "载入中...");
     if (directory_ && directory_->empty())
-        return t3("Showing 0-0 of 0 customers", "顯示 0-0／共 0 位客戶", "显示 0-0／共 0 位客户");
+        return t3("0-0 of 0", "0-0／共 0", "0-0／共 0");
     const qint64 total = static_cast<qint64>(visible_.size());
     const int page = shownPage();
     const qint64 start = total == 0 ? 0 : qint64(page - 1) * kCustomerPageSize + 1;
     const qint64 end = total == 0 ? 0 : std::min<qint64>(qint64(page) * kCustomerPageSize, total);
     const QString a = grouped(start), b = grouped(end), n = grouped(total);
-    return tr3(QStringLiteral("Showing %1–%2 of %3 customers").arg(a, b, n),
-               QStringLiteral("顯示 %1–%2／共 %3 位客戶").arg(a, b, n), QStringLiteral("显示 %1–%2／共 %3 位客户").arg(a, b, n));
+    return tr3(QStringLiteral("%1–%2 of %3").arg(a, b, n), QStringLiteral("%1–%2／共 %3").arg(a, b, n),
+               QStringLiteral("%1–%2／共 %3").arg(a, b, n));
 }
 
 QVariantList CustomersScreenViewModel::pageButtons() const {

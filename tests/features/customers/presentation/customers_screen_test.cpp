@@ -111,9 +111,15 @@ TEST(CustomersScreen, ListsTheDemonstrationCustomersOpensOneAndShowsANewNote) {
     QQuickItem* root = harness.view().contentItem();
     EXPECT_EQ(vm->directoryQuery()->ready(), true);
     EXPECT_EQ(vm->pageRows()->count(), 20);
-    EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Showing 1–20 of 25 customers")));
+    EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("1–20 of 25")));
     EXPECT_NE(test::findVisibleItem(root, QStringLiteral("customersTab-all")), nullptr);
     harness.shotEveryLook(QStringLiteral("customers_list"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customersPage-2")));
+    EXPECT_EQ(vm->shownPage(), 2);
+    EXPECT_EQ(vm->pageRows()->count(), 5);
+    EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("21–25 of 25")));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customersPage-prev")));
+    EXPECT_EQ(vm->shownPage(), 1);
 
     const qint64 id = vm->pageRows()->at(0)->customerId;
     const QString name = vm->pageRows()->at(0)->customerName;
