@@ -198,13 +198,13 @@ std::vector<TenderCapacity> storedValueCapacitiesFor(db::AppDatabase& db, std::i
 std::string residualRefundMethodFor(db::AppDatabase& db, std::int64_t ticketId) {
     std::optional<db::Payment> largest;
     for (const db::Payment& p : ticketPaymentsInOrder(db, ticketId)) {
-        if (p.amount <= 0)
+        if (!columnMoney(p.amount).isPositive())
             continue;
         if (p.method == "online_deposit")
             return "cash";
         if (isNonCashLikeMethod(p.method))
             continue;
-        if (!largest || p.amount > largest->amount)
+        if (!largest || columnMoney(p.amount) > columnMoney(largest->amount))
             largest = p;
     }
     return largest ? largest->method : std::string("cash");

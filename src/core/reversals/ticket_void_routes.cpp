@@ -179,7 +179,8 @@ HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
                                 !ticketHasPayments(db_, ticketId);
         if (ticket) {
             markTicketVoided(db_, ticketId, asked.reason, now);
-            if (openUnpaid || (ticket->subtotal == 0 && ticket->total == 0))
+            if (openUnpaid || (Money::fromDollarsChecked(ticket->subtotal).isZero() &&
+                               Money::fromDollarsChecked(ticket->total).isZero()))
                 writeVoidedTicketTotals(db_, *ticket, openUnpaid);
             if (ticket->appointmentId)
                 appointment = settleVoidedAppointment(db_, *ticket, openUnpaid, fact, decision, asked.reason, now);

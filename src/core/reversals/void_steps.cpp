@@ -274,7 +274,7 @@ void writeVoidedTicketTotals(db::AppDatabase& db, const db::Ticket& ticket, bool
         sums.certificateTax = sum("SELECT COALESCE(SUM(tax), 0.0) FROM vouchers WHERE ticket_id = ?");
     }
     const VoidedTicketTotals totals = voidedTicketTotals(sums);
-    if (!openUnpaid && !(totals.subtotal + totals.total > 0))
+    if (!openUnpaid && !(Money::fromDollarsChecked(totals.subtotal) + Money::fromDollarsChecked(totals.total)).isPositive())
         return;
     db::TicketsCompanion change;
     change.subtotal = totals.subtotal;

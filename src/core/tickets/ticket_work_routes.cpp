@@ -410,7 +410,7 @@ HttpResponse TicketEditRoutes::reassignStaff(HttpRequest& q) {
             return;
         }
         insertSettledAssignment(*line, *newStaff, previous);
-        if (ticket->tip > 0 && previousStaff != staffId)
+        if (Money::fromDollarsChecked(ticket->tip).isPositive() && previousStaff != staffId)
             settleTipAfterReassign(*ticket, at);
         const auto staffJson = [&](std::optional<std::int64_t> id) {
             ordered_json name;
