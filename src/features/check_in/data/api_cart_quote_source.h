@@ -1,0 +1,28 @@
+#pragma once
+
+#include "features/check_in/data/cart_notifier.h"
+
+#include <chrono>
+
+namespace glimmerpad::network {
+class ApiClient;
+}
+
+namespace glimmerpad::checkin {
+
+// The quote and tier routes of the primary. A quote is never held by the emergency write buffer:
+// an answer that comes late is worth nothing.
+class ApiCartQuoteSource : public CartQuoteSource {
+public:
+    explicit ApiCartQuoteSource(std::shared_ptr<network::ApiClient> client,
+                                std::chrono::milliseconds timeout = std::chrono::seconds(5))
+        : client_(std::move(client)), timeout_(timeout) {}
+    QCoro::Task<CartQuote> quote(nlohmann::ordered_json request) override;
+    QCoro::Task<std::optional<models::MembershipTierDto>> tier(std::int64_t customerId) override;
+
+private:
+    std::shared_ptr<network::ApiClient> client_;
+    std::chrono::milliseconds timeout_;
+};
+
+} // namespace glimmerpad::checkin
