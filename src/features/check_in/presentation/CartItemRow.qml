@@ -1,0 +1,141 @@
+import QtQuick
+import Glimmerpad
+
+// One row of the cart: the name, what pays it, the staff, the quantity stepper and the price.
+Rectangle {
+    id: row
+    required property int index
+    required property string label
+    required property string detail
+    required property string staffName
+    required property string kind
+    required property int count
+    required property string priceText
+    required property bool redeemed
+    required property bool written
+    required property string issueText
+    required property bool locked
+    required property bool addOn
+    property var vm
+
+    objectName: "cartRow-" + index
+    width: ListView.view ? ListView.view.width : Ui.w(360)
+    implicitHeight: column.implicitHeight + Ui.h(20)
+    radius: Ui.r(12)
+    color: Theme.raisedFill
+    border.width: issueText.length > 0 ? 1 : 0
+    border.color: Theme.warning
+
+    Column {
+        id: column
+        anchors.left: parent.left
+        anchors.right: priceColumn.left
+        anchors.leftMargin: Ui.w(row.addOn ? 28 : 14)
+        anchors.rightMargin: Ui.w(8)
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: Ui.h(3)
+        Text {
+            width: parent.width
+            text: row.label
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: Theme.primaryText
+            font: Theme.font("bodyLarge", Ui.sx)
+        }
+        Row {
+            spacing: Ui.w(6)
+            visible: row.detail.length > 0 || row.staffName.length > 0 || row.written
+            PackageChip {
+                visible: row.redeemed
+                objectName: "cartRowRedeemChip-" + row.index
+                label: row.detail
+            }
+            Text {
+                visible: !row.redeemed && row.detail.length > 0
+                text: row.detail
+                textFormat: Text.PlainText
+                color: Theme.secondaryText
+                font: Theme.font("bodyCompact", Ui.sx)
+            }
+            Text {
+                visible: row.staffName.length > 0
+                text: row.staffName
+                textFormat: Text.PlainText
+                color: Theme.secondaryText
+                font: Theme.font("bodyCompact", Ui.sx)
+            }
+            Text {
+                visible: row.written
+                text: Loc.tr3("On ticket", "已入單", "已入单")
+                color: Theme.tertiaryText
+                font: Theme.font("bodyCompact", Ui.sx)
+            }
+        }
+        Text {
+            objectName: "cartRowIssue-" + row.index
+            visible: row.issueText.length > 0
+            width: parent.width
+            text: row.issueText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Theme.warning
+            font: Theme.font("bodyCompact", Ui.sx)
+            MouseArea { anchors.fill: parent; onClicked: row.vm.retryQuote() }
+        }
+    }
+
+    component StepButton: Rectangle {
+        id: step
+        property string glyph
+        signal tapped()
+        width: Ui.w(30)
+        height: Ui.w(30)
+        radius: width / 2
+        color: Theme.innerControlFill
+        border.width: 1
+        border.color: Theme.controlOutline
+        opacity: enabled ? 1 : 0.45
+        Text { anchors.centerIn: parent; text: step.glyph; color: Theme.controlText; font: Theme.font("bodyLarge", Ui.sx) }
+        MouseArea { anchors.fill: parent; onClicked: step.tapped() }
+    }
+
+    Column {
+        id: priceColumn
+        anchors.right: parent.right
+        anchors.rightMargin: Ui.w(12)
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: Ui.h(4)
+        Text {
+            anchors.right: parent.right
+            objectName: "cartRowPrice-" + row.index
+            text: row.priceText
+            color: Theme.primaryText
+            font: Theme.font("bodyLarge", Ui.sx)
+        }
+        Row {
+            anchors.right: parent.right
+            spacing: Ui.w(6)
+            visible: !row.locked
+            StepButton {
+                objectName: "cartRowMinus-" + row.index
+                glyph: row.count > 1 ? "−" : "×"
+                enabled: !row.vm.repricing
+                onTapped: row.count > 1 ? row.vm.decrement(row.index) : row.vm.removeRow(row.index)
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                objectName: "cartRowCount-" + row.index
+                text: row.count
+                color: Theme.primaryText
+                font: Theme.font("bodyMedium", Ui.sx)
+            }
+            StepButton {
+                objectName: "cartRowPlus-" + row.index
+                glyph: "+"
+                visible: row.kind !== "certificate" && row.kind !== "giftCard"
+                enabled: !row.vm.repricing
+                onTapped: row.vm.increment(row.index)
+            }
+        }
+    }
+}

@@ -1,0 +1,375 @@
+#include "features/check_in/presentation/cart_panel_view_model.h"
+
+#include "core/network/client/api_client.h"
+#include "core/utils/money_format.h"
+#include "features/check_in/data/cart_checkout.h"
+#include "shared/l10n/app_localizations.h"
+
+#include <QDebug>
+
+namespace glimmerpad::checkin {
+
+namespace {
+
+QString moneyText(Money m) {
+    return utils::formatMoney(m.dollars());
+}
+
+QString rowDetail(const CartDisplayGroup& g) {
+    if (g.kind == CartItemKind::giftCard)
+        return tr3("Gift Card", "禮物卡", "礼物卡");
+    if (g.kind == CartItemKind::certificate)
+        return tr3("Gift Certificate", "服務券", "服务券");
+    if (g.kind == CartItemKind::package)
+        return tr3("Package", "套餐", "套餐");
+    if (g.voucherName)
+        return tr3("Paid by ", "使用 ", "使用 ") + *g.voucherName;
+    if (g.redeemPackageId)
+        return tr3("Paid by package", "使用套餐", "使用套餐");
+    return {};
+}
+
+} // namespace
+
+// ---- rows ----------------------------------------------------------------------------------
+
+int CartRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+const CartDisplayGroup* CartRowsModel::at(int row) const {
+    return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[static_cast<std::size_t>(row)] : nullptr;
+}
+
+QVariant CartRowsModel::data(const QModelIndex& index, int role) const {
+    const CartDisplayGroup* g = at(index.row());
+    if (!g)
+        return {};
+    switch (role) {
+    case KeyRole: return QVariant::fromValue(static_cast<qlonglong>(g->key()));
+    case KindRole: return QString::fromLatin1(cartItemKindName(g->kind));
+    case LabelRole: return g->label;
+    case DetailRole: return rowDetail(*g);
+    case StaffRole: return g->staff ? g->staff->name : QString();
+    case CountRole: return static_cast<int>(g->count());
+    case PriceRole: return moneyText(g->groupTotal());
+    case RedeemedRole: return g->redeemPackageId.has_value() || g->voucherId.has_value();
+    case FromTicketRole: return g->fromTicket || g->ticketLineId.has_value();
+    case IssueRole: {
+        auto it = issues_.find(g->key());
+        return it == issues_.end() ? QString() : it->second;
+    }
+    case LockedRole: return g->hasUnansweredWrite;
+    case AddOnRole: return g->addOnOfItemId.has_value();
+    }
+    return {};
+}
+
+QHash<int, QByteArray> CartRowsModel::roleNames() const {
+    return {{KeyRole, "rowKey"},     {KindRole, "kind"},       {LabelRole, "label"},       {DetailRole, "detail"},
+            {StaffRole, "staffName"}, {CountRole, "count"},     {PriceRole, "priceText"},   {RedeemedRole, "redeemed"},
+            {FromTicketRole, "written"}, {IssueRole, "issueText"}, {LockedRole, "locked"}, {AddOnRole, "addOn"}};
+}
+
+void CartRowsModel::update(std::vector<CartDisplayGroup> next, std::map<std::int64_t, QString> issues) {
+    issues_ = std::move(issues);
+    // Rows are matched by their first line id: remove the rows that went, insert the new ones in
+    // place, and tell the rows that stayed that their data may have changed.
+    std::set<std::int64_t> nextKeys;
+    for (const auto& g : next)
+        nextKeys.insert(g.key());
+    for (int r = static_cast<int>(rows_.size()) - 1; r >= 0; --r)
+        if (!nextKeys.count(rows_[static_cast<std::size_t>(r)].key())) {
+            beginRemoveRows({}, r, r);
+            rows_.erase(rows_.begin() + r);
+            endRemoveRows();
+        }
+    for (std::size_t k = 0; k < next.size(); ++k) {
+        const int r = static_cast<int>(k);
+        if (k < rows_.size() && rows_[k].key() == next[k].key()) {
+            rows_[k] = next[k];
+            emit dataChanged(index(r), index(r));
+            continue;
+        }
+        auto found = std::find_if(rows_.begin() + static_cast<std::ptrdiff_t>(k), rows_.end(),
+                                  [&](const CartDisplayGroup& g) { return g.key() == next[k].key(); });
+        if (found != rows_.end()) {
+            const int from = static_cast<int>(found - rows_.begin());
+            beginMoveRows({}, from, from, {}, r);
+            CartDisplayGroup moved = std::move(*found);
+            rows_.erase(found);
+            rows_.insert(rows_.begin() + r, std::move(moved));
+            endMoveRows();
+            rows_[k] = next[k];
+            emit dataChanged(index(r), index(r));
+            continue;
+        }
+        beginInsertRows({}, r, r);
+        rows_.insert(rows_.begin() + r, next[k]);
+        endInsertRows();
+    }
+}
+
+// ---- texts ---------------------------------------------------------------------------------
+
+QString cartRedemptionIssueMessage(const CartRedemptionIssue& issue) {
+    const QString prefix = tr3("Gift Certificate #", "服務券 #", "服务券 #") + issue.serial + tr3(": ", "：", "：");
+    if (!issue.error)
+        return prefix + tr3("The main device needs an update to redeem Gift Certificates here. Update it, or remove "
+                            "the certificate.",
+                            "主機需要更新才能在此核銷服務券，請更新主機或移除這張券。",
+                            "主机需要更新才能在此核销服务券，请更新主机或移除这张券。");
+    if (*issue.error == "redemption_unconfirmed")
+        return prefix + tr3("Amount not refreshed — tap to retry", "金額未更新——點此重試", "金额未更新——点此重试");
+    if (*issue.error == "redemption_saved")
+        return prefix + tr3("The sale is now saved. Check the amount, then take payment again.",
+                            "此單現已儲存。請確認金額後再次收款。", "此单现已保存。请确认金额后再次收款。");
+    if (issue.duplicateInSale)
+        return prefix + tr3("This serial number is on two lines of this sale. Remove one of them.",
+                            "這個序號在此單重複出現在兩個項目上，請移除其中一個。",
+                            "这个序号在此单重复出现在两个项目上，请移除其中一个。");
+    return prefix + tr3("This Gift Certificate can't be redeemed. It may already be used or voided, or its sale is "
+                        "being reversed.",
+                        "這張服務券無法核銷，可能已核銷、已作廢，或其銷售單正在退刷。",
+                        "这张服务券无法核销，可能已核销、已作废，或其销售单正在退刷。");
+}
+
+QString holdFailureMessage(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CartRedemptionIssue& issue) {
+        return cartRedemptionIssueMessage(issue);
+    } catch (const network::ApiError& e) {
+        if (e.reply && e.reply->status == 403)
+            return tr3("Your role can't edit this order. Ask a manager to approve it.",
+                       "你的角色沒有編輯這張單的權限，請找主管授權。", "你的角色没有编辑这张单的权限，请找主管授权。");
+        if (e.reply && e.reply->status == 409 && e.errorCode() == "ticket_closed")
+            return tr3("Ticket is closed and can't be edited", "單據已關閉，無法編輯", "单据已关闭，无法编辑");
+    } catch (...) {
+    }
+    return tr3("Couldn't create the ticket. Please try again.", "無法建立訂單，請再試一次。",
+               "无法建立订单，请再试一次。");
+}
+
+// ---- panel ---------------------------------------------------------------------------------
+
+CartPanelViewModel::CartPanelViewModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+    connect(deps_.cart, &CartNotifier::stateChanged, this, &CartPanelViewModel::refresh);
+    connect(deps_.cart, &CartNotifier::busyChanged, this, &CartPanelViewModel::changed);
+    refresh();
+}
+
+void CartPanelViewModel::refresh() {
+    const CartState& s = *deps_.cart->state();
+    std::map<std::int64_t, QString> issues;
+    auto groups = groupCartItems(s.items);
+    for (const auto& issue : s.redemptionIssues())
+        for (const auto& g : groups)
+            if (issue.itemId && std::find(g.itemIds.begin(), g.itemIds.end(), *issue.itemId) != g.itemIds.end())
+                issues[g.key()] = cartRedemptionIssueMessage(issue);
+    rows_.update(std::move(groups), std::move(issues));
+    emit changed();
+}
+
+QString CartPanelViewModel::customerName() const {
+    const auto& c = deps_.cart->state()->selectedCustomer;
+    return c ? c->name : tr3("Walk-in", "散客", "散客");
+}
+
+QString CartPanelViewModel::customerInitials() const {
+    const auto& c = deps_.cart->state()->selectedCustomer;
+    if (!c)
+        return QStringLiteral("W");
+    const QStringList parts = c->name.split(' ', Qt::SkipEmptyParts);
+    QString out;
+    for (const auto& p : parts.mid(0, 2))
+        out += p.left(1).toUpper();
+    return out;
+}
+
+QString CartPanelViewModel::tierName() const {
+    const auto tier = deps_.cart->state()->applicableTier();
+    return tier ? tier->name : QString();
+}
+
+bool CartPanelViewModel::customerHasAllergy() const {
+    const auto& c = deps_.cart->state()->selectedCustomer;
+    return c && !c->allergyNotes.isEmpty();
+}
+
+QString CartPanelViewModel::subtotalText() const {
+    const auto& q = deps_.cart->state()->quote;
+    return q ? moneyText(q->rawSubtotal) : QStringLiteral("—");
+}
+
+QString CartPanelViewModel::discountText() const {
+    const auto& q = deps_.cart->state()->quote;
+    return q && q->tierDiscountAmount.isPositive() ? "-" + moneyText(q->tierDiscountAmount) : QString();
+}
+
+QString CartPanelViewModel::taxText() const {
+    const auto& q = deps_.cart->state()->quote;
+    return q ? moneyText(q->serviceTax + q->productTax + q->packageTax) : QStringLiteral("—");
+}
+
+QString CartPanelViewModel::totalText() const {
+    const auto& q = deps_.cart->state()->quote;
+    return q ? moneyText(q->total) : QStringLiteral("—");
+}
+
+bool CartPanelViewModel::canPay() const {
+    const CartState& s = *deps_.cart->state();
+    return !busy_ && !s.items.empty() && !deps_.cart->busy() && s.blockingRedemptionIssues().empty();
+}
+
+QCoro::Task<> CartPanelViewModel::guardedChange(QCoro::Task<bool> change) {
+    try {
+        co_await std::move(change);
+    } catch (...) {
+        qWarning() << "[CartPanel] a cart change failed";
+    }
+}
+
+void CartPanelViewModel::increment(int row) {
+    if (const auto* g = rows_.at(row))
+        guardedChange(deps_.cart->incrementQuantity(*g));
+}
+
+void CartPanelViewModel::decrement(int row) {
+    if (const auto* g = rows_.at(row))
+        guardedChange(deps_.cart->decrementQuantity(*g));
+}
+
+void CartPanelViewModel::removeRow(int row) {
+    if (const auto* g = rows_.at(row))
+        guardedChange(deps_.cart->removeItems(g->itemIds));
+}
+
+void CartPanelViewModel::retryQuote() {
+    guardedChange(deps_.cart->retryQuote());
+}
+
+void CartPanelViewModel::clearCart() {
+    if (busy_)
+        return;
+    deps_.cart->clear();
+    if (deps_.setAppendToTicketId)
+        deps_.setAppendToTicketId(std::nullopt);
+}
+
+void CartPanelViewModel::hold() {
+    runHold();
+}
+
+void CartPanelViewModel::checkout() {
+    runCheckout();
+}
+
+QCoro::Task<> CartPanelViewModel::runHold() {
+    if (busy_ || empty())
+        co_return;
+    auto alive = alive_;
+    busy_ = true;
+    emit changed();
+    deps_.writer->resetAutoStartSkipped();
+    try {
+        const bool priced = co_await deps_.cart->settledOk();
+        if (!*alive)
+            co_return;
+        if (priced) {
+            const auto append = deps_.appendToTicketId ? deps_.appendToTicketId() : std::nullopt;
+            const std::int64_t ticket = co_await deps_.writer->write(std::nullopt, append, deps_.cart->state());
+            if (!*alive)
+                co_return;
+            deps_.cart->clear();
+            if (deps_.setAppendToTicketId)
+                deps_.setAppendToTicketId(std::nullopt);
+            if (append) {
+                if (deps_.openTicket)
+                    deps_.openTicket(ticket);
+            } else if (deps_.openQueueTab) {
+                deps_.openQueueTab(QStringLiteral("waiting"));
+            }
+            if (deps_.toast)
+                deps_.toast(tr3("Ticket held", "已掛單", "已挂单"), false);
+        }
+    } catch (...) {
+        if (!*alive)
+            co_return;
+        if (deps_.reportError)
+            deps_.reportError("hold_failed");
+        if (deps_.toast)
+            deps_.toast(holdFailureMessage(std::current_exception()), true);
+    }
+    busy_ = false;
+    emit changed();
+}
+
+QCoro::Task<> CartPanelViewModel::runCheckout() {
+    if (busy_ || empty())
+        co_return;
+    auto alive = alive_;
+    busy_ = true;
+    emit changed();
+    try {
+        const bool priced = co_await deps_.cart->settledOk();
+        if (!*alive)
+            co_return;
+        if (priced) {
+            const CartStatePtr snapshot = deps_.cart->state();
+            const auto append = deps_.appendToTicketId ? deps_.appendToTicketId() : std::nullopt;
+            const std::int64_t ticket = co_await deps_.writer->write(std::nullopt, append, snapshot);
+            if (!*alive)
+                co_return;
+            bool completed = false;
+            if (isZeroDuePackageComplete(cartHasRedemption(*snapshot), snapshot->quote) && deps_.completeZeroDue) {
+                // One key for this completion until it succeeds: a retry after a lost answer gets
+                // the stored reply instead of completing a second time.
+                if (!zeroDueKey_)
+                    zeroDueKey_ = deps_.newKey ? deps_.newKey() : network::newIdempotencyKey();
+                co_await deps_.completeZeroDue(ticket, *zeroDueKey_);
+                if (!*alive)
+                    co_return;
+                zeroDueKey_.reset();
+                completed = true;
+            } else {
+                standIn_ = std::make_shared<CartRunSignal>();
+                standInTotal_ = snapshot->quote ? moneyText(snapshot->quote->amountDue) : QString();
+                emit changed();
+                auto signal = standIn_;
+                const CartOutcome outcome = co_await signal;
+                if (!*alive)
+                    co_return;
+                standIn_.reset();
+                completed = outcome == CartOutcome::quoted;
+            }
+            if (completed) {
+                deps_.cart->clear();
+                if (deps_.setAppendToTicketId)
+                    deps_.setAppendToTicketId(std::nullopt);
+            }
+        }
+    } catch (...) {
+        if (!*alive)
+            co_return;
+        if (deps_.reportError)
+            deps_.reportError("checkout_failed");
+        if (deps_.toast)
+            deps_.toast(holdFailureMessage(std::current_exception()), true);
+    }
+    busy_ = false;
+    emit changed();
+}
+
+void CartPanelViewModel::completeStandIn() {
+    if (auto s = standIn_)
+        s->complete(CartOutcome::quoted);
+}
+
+void CartPanelViewModel::cancelStandIn() {
+    if (auto s = standIn_) {
+        s->complete(CartOutcome::rolledBack);
+    }
+}
+
+} // namespace glimmerpad::checkin

@@ -1,0 +1,139 @@
+#pragma once
+
+// The cart panel: its rows as a list model that changes row by row, the totals of the shown
+// quote, and the hold and checkout actions that write the sale to a ticket.
+
+#include "features/check_in/data/cart_notifier.h"
+#include "features/check_in/data/cart_ticket_writer.h"
+
+#include <QAbstractListModel>
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace glimmerpad::checkin {
+
+class CartRowsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the cart panel's rows")
+
+public:
+    enum Role { KeyRole = Qt::UserRole + 1, KindRole, LabelRole, DetailRole, StaffRole, CountRole, PriceRole,
+                RedeemedRole, FromTicketRole, IssueRole, LockedRole, AddOnRole };
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Moves to the new rows with row inserts, removals and changes, never a reset.
+    void update(std::vector<CartDisplayGroup> rows, std::map<std::int64_t, QString> issues);
+    const CartDisplayGroup* at(int row) const;
+
+private:
+    std::vector<CartDisplayGroup> rows_;
+    std::map<std::int64_t, QString> issues_;
+};
+
+// The text of a certificate redemption problem, in the active language.
+QString cartRedemptionIssueMessage(const CartRedemptionIssue& issue);
+// The text of a failed hold or write.
+QString holdFailureMessage(const std::exception_ptr& error);
+
+class CartPanelViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the composition root with the cart")
+    Q_PROPERTY(CartRowsModel* rows READ rows CONSTANT)
+    Q_PROPERTY(bool empty READ empty NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(bool repricing READ repricing NOTIFY changed)
+    Q_PROPERTY(bool hasCustomer READ hasCustomer NOTIFY changed)
+    Q_PROPERTY(QString customerName READ customerName NOTIFY changed)
+    Q_PROPERTY(QString customerInitials READ customerInitials NOTIFY changed)
+    Q_PROPERTY(QString tierName READ tierName NOTIFY changed)
+    Q_PROPERTY(bool customerHasAllergy READ customerHasAllergy NOTIFY changed)
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY changed)
+    Q_PROPERTY(QString subtotalText READ subtotalText NOTIFY changed)
+    Q_PROPERTY(QString discountText READ discountText NOTIFY changed)
+    Q_PROPERTY(QString taxText READ taxText NOTIFY changed)
+    Q_PROPERTY(QString totalText READ totalText NOTIFY changed)
+    Q_PROPERTY(bool quoteStale READ quoteStale NOTIFY changed)
+    Q_PROPERTY(bool canPay READ canPay NOTIFY changed)
+    Q_PROPERTY(bool appending READ appending NOTIFY changed)
+    Q_PROPERTY(bool standInOpen READ standInOpen NOTIFY changed)
+    Q_PROPERTY(QString standInTotal READ standInTotal NOTIFY changed)
+
+public:
+    struct Deps {
+        CartNotifier* cart = nullptr;
+        CartTicketWriter* writer = nullptr;
+        std::function<std::optional<std::int64_t>()> appendToTicketId;
+        std::function<void(std::optional<std::int64_t>)> setAppendToTicketId;
+        // After a hold: "waiting" for the dashboard's queue tab, or the ticket screen on a ticket.
+        std::function<void(const QString& queueTab)> openQueueTab;
+        std::function<void(std::int64_t ticketId)> openTicket;
+        // Completes a sale that redemptions pay in full; the key names this completion run.
+        std::function<QCoro::Task<>(std::int64_t ticketId, std::string idempotencyKey)> completeZeroDue;
+        std::function<void(const QString& text, bool error)> toast;
+        std::function<void(const std::string& reason)> reportError;
+        std::function<std::string()> newKey;
+    };
+    explicit CartPanelViewModel(Deps deps, QObject* parent = nullptr);
+
+    CartRowsModel* rows() { return &rows_; }
+    bool empty() const { return deps_.cart->state()->items.empty(); }
+    bool busy() const { return busy_; }
+    bool repricing() const { return deps_.cart->busy(); }
+    bool hasCustomer() const { return deps_.cart->state()->selectedCustomer.has_value(); }
+    QString customerName() const;
+    QString customerInitials() const;
+    QString tierName() const;
+    bool customerHasAllergy() const;
+    int itemCount() const { return static_cast<int>(deps_.cart->state()->items.size()); }
+    QString subtotalText() const;
+    QString discountText() const;
+    QString taxText() const;
+    QString totalText() const;
+    bool quoteStale() const { return deps_.cart->state()->quoteStale; }
+    bool canPay() const;
+    bool appending() const { return deps_.appendToTicketId && deps_.appendToTicketId().has_value(); }
+    bool standInOpen() const { return standIn_ != nullptr; }
+    QString standInTotal() const { return standInTotal_; }
+
+    Q_INVOKABLE void increment(int row);
+    Q_INVOKABLE void decrement(int row);
+    Q_INVOKABLE void removeRow(int row);
+    Q_INVOKABLE void retryQuote();
+    Q_INVOKABLE void clearCart();
+    Q_INVOKABLE void hold();
+    Q_INVOKABLE void checkout();
+    // The stand-in of the checkout dialog, until the dialog itself comes.
+    Q_INVOKABLE void completeStandIn();
+    Q_INVOKABLE void cancelStandIn();
+
+    QCoro::Task<> runHold();
+    QCoro::Task<> runCheckout();
+
+signals:
+    void changed();
+
+private:
+    void refresh();
+    QCoro::Task<> guardedChange(QCoro::Task<bool> change);
+
+    Deps deps_;
+    CartRowsModel rows_;
+    bool busy_ = false;
+    std::shared_ptr<CartRunSignal> standIn_;
+    QString standInTotal_;
+    std::optional<std::string> zeroDueKey_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+public:
+    ~CartPanelViewModel() override { *alive_ = false; }
+};
+
+} // namespace glimmerpad::checkin
