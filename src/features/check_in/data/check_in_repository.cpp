@@ -279,3 +279,12 @@ QCoro::Task<std::optional<CartVoucher>> UnavailableCertificates::lookup(QString)
 }
 
 } // namespace glimmerpad::checkin
+
+namespace glimmerpad::checkin {
+
+QCoro::Task<std::optional<GiftCardInfo>> UnavailableGiftCardLookup::lookup(QString) {
+    throw SubsystemUnavailable("gift_cards");
+    co_return std::nullopt;
+}
+
+} // namespace glimmerpad::checkin

@@ -184,3 +184,26 @@ public:
 };
 
 } // namespace glimmerpad::checkin
+
+namespace glimmerpad::checkin {
+
+// A store gift card as the lookup answers it.
+struct GiftCardInfo {
+    Money balance;
+    bool active = true;
+};
+
+// The store's gift card by its number, inactive cards included; none for an unknown number.
+// Until the gift card routes exist, the unavailable one refuses every lookup.
+class GiftCardLookup {
+public:
+    virtual ~GiftCardLookup() = default;
+    virtual QCoro::Task<std::optional<GiftCardInfo>> lookup(QString code) = 0;
+};
+
+class UnavailableGiftCardLookup : public GiftCardLookup {
+public:
+    QCoro::Task<std::optional<GiftCardInfo>> lookup(QString) override;
+};
+
+} // namespace glimmerpad::checkin

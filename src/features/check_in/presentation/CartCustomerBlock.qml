@@ -8,7 +8,7 @@ Rectangle {
     objectName: "cartCustomerBlock"
     implicitHeight: Ui.h(64)
     radius: Ui.r(14)
-    color: Theme.innerControlFill
+    color: Theme.raisedFill
 
     Rectangle {
         id: avatar

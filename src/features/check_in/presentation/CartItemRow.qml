@@ -6,7 +6,7 @@ Rectangle {
     id: row
     required property int index
     required property string label
-    required property string detail
+    required property string paidBy
     required property string staffName
     required property string kind
     required property int count
@@ -17,10 +17,15 @@ Rectangle {
     required property bool locked
     required property bool addOn
     property var vm
+    readonly property string detail: kind === "giftCard" ? Loc.tr3("Gift Card", "禮物卡", "礼物卡")
+        : kind === "certificate" ? Loc.tr3("Gift Certificate", "服務券", "服务券")
+        : kind === "package" ? Loc.tr3("Package", "套餐", "套餐")
+        : paidBy.length > 0 ? Loc.tr3("Paid by ", "使用 ", "使用 ") + paidBy
+        : redeemed ? Loc.tr3("Paid by package", "使用套餐", "使用套餐") : ""
 
     objectName: "cartRow-" + index
     width: ListView.view ? ListView.view.width : Ui.w(360)
-    implicitHeight: column.implicitHeight + Ui.h(20)
+    implicitHeight: Math.max(column.implicitHeight, priceColumn.implicitHeight) + Ui.h(20)
     radius: Ui.r(12)
     color: Theme.raisedFill
     border.width: issueText.length > 0 ? 1 : 0

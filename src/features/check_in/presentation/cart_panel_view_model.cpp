@@ -5,7 +5,9 @@
 #include "features/check_in/data/cart_checkout.h"
 #include "shared/l10n/app_localizations.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
 
 namespace glimmerpad::checkin {
 
@@ -13,20 +15,6 @@ namespace {
 
 QString moneyText(Money m) {
     return utils::formatMoney(m.dollars());
-}
-
-QString rowDetail(const CartDisplayGroup& g) {
-    if (g.kind == CartItemKind::giftCard)
-        return tr3("Gift Card", "禮物卡", "礼物卡");
-    if (g.kind == CartItemKind::certificate)
-        return tr3("Gift Certificate", "服務券", "服务券");
-    if (g.kind == CartItemKind::package)
-        return tr3("Package", "套餐", "套餐");
-    if (g.voucherName)
-        return tr3("Paid by ", "使用 ", "使用 ") + *g.voucherName;
-    if (g.redeemPackageId)
-        return tr3("Paid by package", "使用套餐", "使用套餐");
-    return {};
 }
 
 } // namespace
@@ -49,7 +37,7 @@ QVariant CartRowsModel::data(const QModelIndex& index, int role) const {
     case KeyRole: return QVariant::fromValue(static_cast<qlonglong>(g->key()));
     case KindRole: return QString::fromLatin1(cartItemKindName(g->kind));
     case LabelRole: return g->label;
-    case DetailRole: return rowDetail(*g);
+    case DetailRole: return g->voucherName.value_or(QString());
     case StaffRole: return g->staff ? g->staff->name : QString();
     case CountRole: return static_cast<int>(g->count());
     case PriceRole: return moneyText(g->groupTotal());
@@ -66,7 +54,7 @@ QVariant CartRowsModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> CartRowsModel::roleNames() const {
-    return {{KeyRole, "rowKey"},     {KindRole, "kind"},       {LabelRole, "label"},       {DetailRole, "detail"},
+    return {{KeyRole, "rowKey"},     {KindRole, "kind"},       {LabelRole, "label"},       {DetailRole, "paidBy"},
             {StaffRole, "staffName"}, {CountRole, "count"},     {PriceRole, "priceText"},   {RedeemedRole, "redeemed"},
             {FromTicketRole, "written"}, {IssueRole, "issueText"}, {LockedRole, "locked"}, {AddOnRole, "addOn"}};
 }
@@ -156,6 +144,7 @@ QString holdFailureMessage(const std::exception_ptr& error) {
 CartPanelViewModel::CartPanelViewModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
     connect(deps_.cart, &CartNotifier::stateChanged, this, &CartPanelViewModel::refresh);
     connect(deps_.cart, &CartNotifier::busyChanged, this, &CartPanelViewModel::changed);
+    QCoreApplication::instance()->installEventFilter(this);
     refresh();
 }
 
@@ -370,6 +359,12 @@ void CartPanelViewModel::cancelStandIn() {
     if (auto s = standIn_) {
         s->complete(CartOutcome::rolledBack);
     }
+}
+
+bool CartPanelViewModel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance())
+        refresh();
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace glimmerpad::checkin

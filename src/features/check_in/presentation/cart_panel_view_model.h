@@ -117,6 +117,10 @@ public:
     QCoro::Task<> runHold();
     QCoro::Task<> runCheckout();
 
+protected:
+    // Texts made here follow a change of the active language.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     void changed();
 
