@@ -301,7 +301,12 @@ QCoro::Task<> CartPanelViewModel::runCheckout() {
     busy_ = true;
     emit changed();
     try {
-        const bool priced = co_await deps_.cart->settledOk();
+        bool priced = co_await deps_.cart->settledOk();
+        if (*alive && priced && deps_.openPriceGate) {
+            priced = co_await deps_.openPriceGate();
+            if (*alive && priced)
+                priced = co_await deps_.cart->settledOk();
+        }
         if (!*alive)
             co_return;
         if (priced) {

@@ -80,6 +80,8 @@ public:
         std::function<void(const QString& text, bool error)> toast;
         std::function<void(const std::string& reason)> reportError;
         std::function<std::string()> newKey;
+        // Every open-price line has a price before the sale goes on; false stops the checkout.
+        std::function<QCoro::Task<bool>()> openPriceGate;
     };
     explicit CartPanelViewModel(Deps deps, QObject* parent = nullptr);
 

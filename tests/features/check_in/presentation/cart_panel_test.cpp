@@ -26,7 +26,8 @@ struct CartPanelScreen {
                            nullptr,
                            [this](const QString& text, bool) { toasts.push_back(text); },
                            nullptr,
-                           [] { return network::newIdempotencyKey(); }}};
+                           [] { return network::newIdempotencyKey(); },
+                           nullptr}};
     TempDir dir;
     QmlHarness harness{QSize(1280, 800)};
 
@@ -135,6 +136,92 @@ TEST(CartPanel, CheckoutHandsTheWrittenTicketToTheStandInThatCancelsOrCompletes)
     s.harness.click(findVisibleItem(s.harness.view().contentItem(), "checkoutStandInComplete"));
     ASSERT_TRUE(waitUntil([&] { return !s.vm.busy(); }));
     EXPECT_TRUE(s.store.cart.state()->items.empty());
+}
+
+} // namespace
+} // namespace glimmerpad::test
+
+namespace glimmerpad::test {
+namespace {
+
+// A quote whose amount due is given as the primary would write it, in dollars.
+struct DueQuotes : CartQuoteSource {
+    std::string amountDue = "0";
+    QCoro::Task<CartQuote> quote(nlohmann::ordered_json) override {
+        co_return CartQuote::fromJson(nlohmann::ordered_json::parse("{\"amountDue\":" + amountDue + "}"));
+    }
+    QCoro::Task<std::optional<models::MembershipTierDto>> tier(std::int64_t) override { co_return std::nullopt; }
+};
+
+struct FixedTicket : CheckInRepository {
+    FixedTicket() : CheckInRepository(nullptr) {}
+    QCoro::Task<TicketCreateResult> createTicket(std::optional<std::int64_t>, std::vector<ServiceSelection> s,
+                                                 std::vector<ProductSelection>, std::optional<QString>,
+                                                 WriteOptions) override {
+        TicketCreateResult r;
+        r.id = 55;
+        for (std::size_t k = 0; k < s.size(); ++k)
+            r.serviceLineIds.push_back(500 + static_cast<std::int64_t>(k));
+        co_return r;
+    }
+};
+
+TEST(CartPanel, ARedeemedSaleWithNothingDueUnderHalfACentCompletesWithoutTheDialog) {
+    auto quotes = std::make_shared<DueQuotes>();
+    CartNotifier cart({quotes, {}, {}, [] { return network::newIdempotencyKey(); }});
+    FixedTicket checkIn;
+    UnavailableCertificates certificates;
+    CartTicketWriter writer({&cart, &checkIn, nullptr, &certificates, nullptr});
+    std::vector<std::pair<std::int64_t, std::string>> completions;
+    bool loseAnswer = true;
+    int gates = 0;
+    CartPanelViewModel::Deps deps;
+    deps.cart = &cart;
+    deps.writer = &writer;
+    deps.completeZeroDue = [&](std::int64_t ticket, std::string key) -> QCoro::Task<> {
+        completions.emplace_back(ticket, key);
+        if (loseAnswer)
+            throw std::runtime_error("receive time-out");
+        co_return;
+    };
+    deps.openPriceGate = [&]() -> QCoro::Task<bool> {
+        ++gates;
+        co_return true;
+    };
+    CartPanelViewModel vm(deps);
+    auto redeemedCut = [&] {
+        CartState s;
+        CartItem i;
+        i.id = cart.nextLineId();
+        i.service = CartService{5, "Cut", Money::fromCents(4000), "fixed", 1};
+        i.redeemPackageId = 3;
+        s.items = {i};
+        return s;
+    };
+
+    quotes->amountDue = "0.003";
+    ASSERT_TRUE(test::waitFor(cart.submit(redeemedCut())));
+    test::waitFor(vm.runCheckout());
+    EXPECT_FALSE(vm.standInOpen());
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(completions[0].first, 55);
+    EXPECT_FALSE(cart.state()->items.empty()) << "an unanswered completion keeps the sale";
+    loseAnswer = false;
+    test::waitFor(vm.runCheckout());
+    ASSERT_EQ(completions.size(), 2u);
+    EXPECT_EQ(completions[1].second, completions[0].second) << "the retry sends the same key";
+    EXPECT_TRUE(cart.state()->items.empty());
+    EXPECT_EQ(gates, 2);
+
+    quotes->amountDue = "0.005";
+    ASSERT_TRUE(test::waitFor(cart.submit(redeemedCut())));
+    auto running = vm.runCheckout();
+    ASSERT_TRUE(waitUntil([&] { return vm.standInOpen(); }));
+    EXPECT_EQ(completions.size(), 2u) << "a cent is due: the checkout dialog takes it";
+    EXPECT_EQ(vm.standInTotal(), "$0.01");
+    vm.completeStandIn();
+    test::waitFor(std::move(running));
+    EXPECT_TRUE(cart.state()->items.empty());
 }
 
 } // namespace
