@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 #include <any>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -14,6 +16,10 @@
 namespace glimmerpad {
 class KitDialogs;
 struct ScreenServices;
+}
+namespace glimmerpad::checkin {
+class CartNotifier;
+class CartPanelViewModel;
 }
 namespace glimmerpad::customers {
 class CustomerDialogPorts;
@@ -166,6 +172,11 @@ inline constexpr Provider<router::StaffSessionGate*> staffSession{"staffSessionP
 inline constexpr Provider<KitDialogs*> kitDialogs{"kitDialogsProvider"};
 // The shared customer dialogs (add customer, same phone, the alert chain).
 inline constexpr Provider<customers::CustomerDialogPorts*> customerDialogs{"customerDialogsProvider"};
+// The cart of the front desk and its panel.
+inline constexpr Provider<checkin::CartNotifier*> cart{"cartProvider"};
+inline constexpr Provider<checkin::CartPanelViewModel*> cartPanel{"cartPanelProvider"};
+// The tab the dashboard's queue views open on next ("waiting" after a hold), or none.
+inline constexpr Provider<std::optional<QString>*> pendingQueueTab{"pendingQueueTabProvider"};
 // What every screen's view-model is given, and what the staff screens are given besides.
 inline constexpr Provider<std::shared_ptr<const ScreenServices>> screenServices{"screenServicesProvider"};
 inline constexpr Provider<std::shared_ptr<const staff::StaffScreenServices>> staffScreenServices{"staffScreenServicesProvider"};

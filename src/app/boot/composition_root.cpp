@@ -1,5 +1,6 @@
 #include "app/boot/composition_root.h"
 
+#include "app/boot/modules/cart_module.h"
 #include "app/boot/modules/customers_module.h"
 #include "app/boot/modules/device_module.h"
 #include "app/boot/modules/identity_module.h"
@@ -218,6 +219,8 @@ QCoro::Task<bool> CompositionRoot::start() {
     customers_->build(*network_, *obs_, *shell_);
     SessionModule& sessions = add<SessionModule>();
     sessions.buildStore(*device_, *network_, env_.timers);
+    cart_ = &add<CartModule>();
+    cart_->build(*network_, *obs_, *shell_, env_.toast);
     staff_ = &add<StaffModule>();
     StaffModule::Inputs staffIn;
     staffIn.cashSession = [port = sessions.port()] { return port; };

@@ -75,6 +75,7 @@ class IdentityModule;
 class NetworkModule;
 class ObservabilityModule;
 class PrintingModule;
+class CartModule;
 class CustomersModule;
 class ServerModule;
 class ShellModule;
@@ -222,6 +223,7 @@ private:
     SyncModule* sync_ = nullptr;
     PrintingModule* printing_ = nullptr;
     CustomersModule* customers_ = nullptr;
+    CartModule* cart_ = nullptr;
     ShellModule* shell_ = nullptr;
     StaffModule* staff_ = nullptr;
     bool shutDown_ = false;

@@ -10,12 +10,12 @@ QCoro::Task<CartQuote> ApiCartQuoteSource::quote(nlohmann::ordered_json request)
     r.sendTimeout = timeout_;
     r.receiveTimeout = timeout_;
     r.setFlag("noEmergencyBuffer");
-    const auto reply = co_await client_->send(std::move(r));
+    const auto reply = co_await client_()->send(std::move(r));
     co_return CartQuote::fromJson(nlohmann::ordered_json::parse(reply.body, nullptr, false));
 }
 
 QCoro::Task<std::optional<models::MembershipTierDto>> ApiCartQuoteSource::tier(std::int64_t customerId) {
-    const auto reply = co_await client_->get("/api/customers/" + std::to_string(customerId) + "/tier");
+    const auto reply = co_await client_()->get("/api/customers/" + std::to_string(customerId) + "/tier");
     const auto body = nlohmann::ordered_json::parse(reply.body, nullptr, false);
     models::json::requireObject(body, "tier reply");
     const auto* tier = models::json::member(body, "tier");

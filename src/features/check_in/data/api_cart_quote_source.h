@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/check_in/data/cart_notifier.h"
+#include "features/check_in/data/check_in_repository.h"
 
 #include <chrono>
 
@@ -14,14 +15,15 @@ namespace glimmerpad::checkin {
 // an answer that comes late is worth nothing.
 class ApiCartQuoteSource : public CartQuoteSource {
 public:
-    explicit ApiCartQuoteSource(std::shared_ptr<network::ApiClient> client,
-                                std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    explicit ApiCartQuoteSource(ClientSource client, std::chrono::milliseconds timeout = std::chrono::seconds(5))
         : client_(std::move(client)), timeout_(timeout) {}
+    explicit ApiCartQuoteSource(std::shared_ptr<network::ApiClient> client)
+        : ApiCartQuoteSource(fixedClient(std::move(client))) {}
     QCoro::Task<CartQuote> quote(nlohmann::ordered_json request) override;
     QCoro::Task<std::optional<models::MembershipTierDto>> tier(std::int64_t customerId) override;
 
 private:
-    std::shared_ptr<network::ApiClient> client_;
+    ClientSource client_;
     std::chrono::milliseconds timeout_;
 };
 

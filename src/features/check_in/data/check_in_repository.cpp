@@ -184,7 +184,7 @@ QCoro::Task<TicketCreateResult> CheckInRepository::createTicket(std::optional<st
     auto request = withOptions(
         network::ApiClient::make("POST", "/api/tickets", ticketCreateBody(customerId, services, products, notes)),
         options);
-    const network::ApiReply reply = co_await client_->send(std::move(request));
+    const network::ApiReply reply = co_await client_()->send(std::move(request));
     co_return TicketCreateResult::fromJson(OJson::parse(reply.body, nullptr, false));
 }
 
@@ -206,7 +206,7 @@ QCoro::Task<std::int64_t> ApiCartTicketPort::addService(std::int64_t ticketId, A
         body["addOnOfLineId"] = *line.addOnOfLineId;
     if (line.voucherCode)
         body["voucherCode"] = line.voucherCode->toStdString();
-    const auto reply = co_await client_->send(
+    const auto reply = co_await client_()->send(
         withOptions(network::ApiClient::make("POST", ticketPath(ticketId, "/services"), body), options));
     co_return lineIdOf(reply);
 }
@@ -222,7 +222,7 @@ QCoro::Task<std::int64_t> ApiCartTicketPort::addProduct(std::int64_t ticketId, P
         body["staffId"] = *line.staffId;
     if (line.customPrice)
         body["customPrice"] = line.customPrice->dollars();
-    const auto reply = co_await client_->send(
+    const auto reply = co_await client_()->send(
         withOptions(network::ApiClient::make("POST", ticketPath(ticketId, "/products"), body), options));
     co_return lineIdOf(reply);
 }
@@ -232,7 +232,7 @@ QCoro::Task<> ApiCartTicketPort::relinkCustomer(std::int64_t ticketId, std::int6
     OJson body = OJson::object();
     body["customerId"] = customerId;
     auto request = withOptions(network::ApiClient::make("PATCH", ticketPath(ticketId, "/customer"), body), options);
-    const network::ApiReply reply = co_await client_->send(std::move(request));
+    const network::ApiReply reply = co_await client_()->send(std::move(request));
     Q_UNUSED(reply);
 }
 
@@ -246,7 +246,7 @@ QCoro::Task<std::int64_t> ApiCartTicketPort::addGiftCardLine(std::int64_t ticket
         body["promoRuleId"] = *promoRuleId;
     if (bonus)
         body["bonusAmount"] = bonus->dollars();
-    const auto reply = co_await client_->send(
+    const auto reply = co_await client_()->send(
         withOptions(network::ApiClient::make("POST", ticketPath(ticketId, "/gift-cards"), body), options));
     co_return lineIdOf(reply);
 }
@@ -263,7 +263,7 @@ QCoro::Task<std::int64_t> ApiCartTicketPort::addPackageLine(std::int64_t ticketI
     if (staffId)
         body["staffId"] = *staffId;
     body["price"] = price.dollars();
-    const auto reply = co_await client_->send(
+    const auto reply = co_await client_()->send(
         withOptions(network::ApiClient::make("POST", ticketPath(ticketId, "/packages"), body), options));
     co_return lineIdOf(reply);
 }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,6 +25,12 @@ class ApiClient;
 }
 
 namespace glimmerpad::checkin {
+
+// The client of the primary as it is now: the device may be paired again while the program runs.
+using ClientSource = std::function<std::shared_ptr<network::ApiClient>()>;
+inline ClientSource fixedClient(std::shared_ptr<network::ApiClient> client) {
+    return [client = std::move(client)] { return client; };
+}
 
 struct ServiceSelection {
     std::int64_t serviceId = 0;
@@ -93,14 +100,15 @@ nlohmann::ordered_json ticketCreateBody(std::optional<std::int64_t> customerId,
 class CheckInRepository {
 public:
     virtual ~CheckInRepository() = default;
-    explicit CheckInRepository(std::shared_ptr<network::ApiClient> client) : client_(std::move(client)) {}
+    explicit CheckInRepository(ClientSource client) : client_(std::move(client)) {}
+    explicit CheckInRepository(std::shared_ptr<network::ApiClient> client) : client_(fixedClient(std::move(client))) {}
     virtual QCoro::Task<TicketCreateResult> createTicket(std::optional<std::int64_t> customerId,
                                                          std::vector<ServiceSelection> services,
                                                          std::vector<ProductSelection> products,
                                                          std::optional<QString> notes, WriteOptions options);
 
 private:
-    std::shared_ptr<network::ApiClient> client_;
+    ClientSource client_;
 };
 
 struct AppendService {
@@ -133,7 +141,8 @@ public:
 
 class ApiCartTicketPort : public CartTicketPort {
 public:
-    explicit ApiCartTicketPort(std::shared_ptr<network::ApiClient> client) : client_(std::move(client)) {}
+    explicit ApiCartTicketPort(ClientSource client) : client_(std::move(client)) {}
+    explicit ApiCartTicketPort(std::shared_ptr<network::ApiClient> client) : client_(fixedClient(std::move(client))) {}
     QCoro::Task<std::int64_t> addService(std::int64_t ticketId, AppendService line, WriteOptions options) override;
     QCoro::Task<std::int64_t> addProduct(std::int64_t ticketId, ProductSelection line, Money catalogPrice,
                                          WriteOptions options) override;
@@ -146,7 +155,7 @@ public:
                                              WriteOptions options) override;
 
 private:
-    std::shared_ptr<network::ApiClient> client_;
+    ClientSource client_;
 };
 
 // A refusal by a subsystem this device cannot reach yet (gift certificates, e-gift). Its text

@@ -154,7 +154,7 @@ struct DueQuotes : CartQuoteSource {
 };
 
 struct FixedTicket : CheckInRepository {
-    FixedTicket() : CheckInRepository(nullptr) {}
+    FixedTicket() : CheckInRepository(ClientSource{}) {}
     QCoro::Task<TicketCreateResult> createTicket(std::optional<std::int64_t>, std::vector<ServiceSelection> s,
                                                  std::vector<ProductSelection>, std::optional<QString>,
                                                  WriteOptions) override {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/boot/root_module.h"
+#include "app/boot/root_objects.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+namespace glimmerpad {
+class AppToast;
+}
+namespace glimmerpad::checkin {
+class CartNotifier;
+class CartPanelViewModel;
+}
+
+namespace glimmerpad::boot {
+
+class NetworkModule;
+class ObservabilityModule;
+class ShellModule;
+
+// The front desk's cart: one notifier for the program's life, priced by the primary's quote,
+// written to its tickets, and the panel that the front desk and the sales page host.
+class CartModule final : public RootModule {
+public:
+    explicit CartModule(RootObjects& objects) : objects_(objects) {}
+
+    void build(NetworkModule& network, ObservabilityModule& obs, ShellModule& shell, QPointer<AppToast> toast);
+    void publish(AppContext& context) override;
+
+private:
+    RootObjects& objects_;
+    checkin::CartNotifier* cart_ = nullptr;
+    checkin::CartPanelViewModel* panel_ = nullptr;
+    // The existing ticket the cart adds to; none for a new sale.
+    std::optional<std::int64_t> appendTo_;
+    std::optional<QString> pendingQueueTab_;
+};
+
+} // namespace glimmerpad::boot
