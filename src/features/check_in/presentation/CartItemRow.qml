@@ -124,6 +124,8 @@ Rectangle {
             StepButton {
                 objectName: "cartRowMinus-" + row.index
                 glyph: row.count > 1 ? "−" : "×"
+                // Lines on a ticket are taken off through the ticket, not here.
+                visible: !row.written
                 enabled: !row.vm.repricing
                 onTapped: row.count > 1 ? row.vm.decrement(row.index) : row.vm.removeRow(row.index)
             }

@@ -8,7 +8,7 @@ Rectangle {
     property var vm
     objectName: "checkoutStandIn"
     visible: vm.standInOpen
-    color: Qt.rgba(0, 0, 0, 0.45)
+    color: Theme.scrim
     radius: Ui.r(20)
     MouseArea { anchors.fill: parent }
 

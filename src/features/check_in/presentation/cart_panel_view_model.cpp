@@ -224,14 +224,30 @@ void CartPanelViewModel::increment(int row) {
         guardedChange(deps_.cart->incrementQuantity(*g));
 }
 
+// A line already on a ticket stays until the ticket itself lets it go: removing it here alone
+// would leave the cart and the ticket disagreeing.
+namespace {
+bool onTicket(const CartState& s, std::int64_t id) {
+    const CartItem* line = s.find(id);
+    return line && (line->fromTicket || line->ticketLineId || line->persistedTicketId);
+}
+} // namespace
+
 void CartPanelViewModel::decrement(int row) {
-    if (const auto* g = rows_.at(row))
-        guardedChange(deps_.cart->decrementQuantity(*g));
+    const auto* g = rows_.at(row);
+    if (!g || onTicket(*deps_.cart->state(), g->itemIds.back()))
+        return;
+    guardedChange(deps_.cart->decrementQuantity(*g));
 }
 
 void CartPanelViewModel::removeRow(int row) {
-    if (const auto* g = rows_.at(row))
-        guardedChange(deps_.cart->removeItems(g->itemIds));
+    const auto* g = rows_.at(row);
+    if (!g)
+        return;
+    for (auto id : g->itemIds)
+        if (onTicket(*deps_.cart->state(), id))
+            return;
+    guardedChange(deps_.cart->removeItems(g->itemIds));
 }
 
 void CartPanelViewModel::retryQuote() {

@@ -128,6 +128,10 @@ TEST(CartPanel, CheckoutHandsTheWrittenTicketToTheStandInThatCancelsOrCompletes)
     EXPECT_EQ(s.store.cart.state()->items.size(), 4u) << "a cancelled checkout keeps the sale";
     const auto ticket = s.store.cart.state()->items[0].persistedTicketId;
     ASSERT_TRUE(ticket);
+    s.vm.removeRow(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.store.cart.state()->items.size(), 4u) << "a line on the ticket is not dropped from the cart alone";
+    EXPECT_FALSE(s.harness.findItem("cartRowMinus-0")->isVisible());
 
     const auto tickets = s.store.count("tickets");
     s.harness.click(s.harness.findItem("cartCheckout"));
