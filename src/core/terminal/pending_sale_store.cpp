@@ -100,26 +100,6 @@ std::set<std::string>& reportedUnreadable() {
 
 } // namespace
 
-const char* reversalTypeName(ReversalType type) {
-    switch (type) {
-    case ReversalType::voidTxn:
-        return "voidTxn";
-    case ReversalType::refund:
-        return "refund";
-    }
-    return "refund";
-}
-
-std::optional<ReversalType> reversalTypeFromName(std::string_view name) {
-    if (name == "voidTxn") {
-        return ReversalType::voidTxn;
-    }
-    if (name == "refund") {
-        return ReversalType::refund;
-    }
-    return std::nullopt;
-}
-
 // ---- PendingSale ----
 
 Json PendingSale::toJson() const {

@@ -4,6 +4,8 @@
 // has not recorded it yet. They live in the device preferences, never in the database, because
 // they must survive exactly the failures in which the primary cannot be reached.
 
+#include "core/terminal/payment_terminal.h"
+
 #include <QDateTime>
 
 #include <nlohmann/json.hpp>
@@ -23,12 +25,6 @@ class ObsLogger;
 }
 
 namespace glimmerpad::terminal {
-
-// Which reversal a terminal is asked for: a void of the sale's transaction, or a refund against it.
-enum class ReversalType { voidTxn, refund };
-const char* reversalTypeName(ReversalType type);
-// None for any text but "voidTxn" and "refund".
-std::optional<ReversalType> reversalTypeFromName(std::string_view name);
 
 // Kinds of terminal operation a marker can stand for.
 inline constexpr const char* kPendingKindSale = "sale";
