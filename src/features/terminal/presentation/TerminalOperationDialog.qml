@@ -46,7 +46,7 @@ KitDialog {
             color: {
                 switch (dialog.vm.state) {
                 case TerminalOperationViewModel.Approved: return Theme.success
-                case TerminalOperationViewModel.Unknown: return "#C9A96E"
+                case TerminalOperationViewModel.Unknown: return dialog.vm.unknownColor
                 default: return Theme.error
                 }
             }

@@ -2,6 +2,7 @@
 
 #include "core/terminal/payment_terminal.h"
 
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -27,6 +28,8 @@ class TerminalOperationViewModel : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(State state READ state NOTIFY changed)
+    // The question mark of an unknown outcome: the same gold in both themes.
+    Q_PROPERTY(QColor unknownColor READ unknownColor CONSTANT)
 
 public:
     enum class State { Running, Approved, NoConnection, Declined, Unknown };
@@ -47,6 +50,7 @@ public:
     QString title() const { return texts_.title ? texts_.title() : QString(); }
     QString text() const;
     State state() const { return state_; }
+    static QColor unknownColor() { return QColor(0xC9, 0xA9, 0x6E); }
 
     // Called when the ceiling passes: the operation's flow learns that nobody awaits its answer.
     void setOnGiveUp(std::function<void()> onGiveUp) { onGiveUp_ = std::move(onGiveUp); }
