@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import Glimmerpad
+
+// A card operation that needs a person's attention. Taps outside do nothing; the one button is the
+// only way out.
+KitDialog {
+    id: dialog
+    objectName: "pendingSaleRecoveryDialog"
+    required property PendingSaleRecoveryViewModel vm
+
+    title: dialog.vm.title
+    dismissible: false
+    panelWidth: Math.min(Ui.w(520), parent ? parent.width - Ui.w(80) : Ui.w(520))
+
+    Connections {
+        target: dialog.vm
+        function onClosed() { dialog.answer(true) }
+    }
+
+    AppIcon {
+        objectName: "pendingSaleRecoveryIcon"
+        name: "warning"
+        color: Theme.error
+        size: Ui.r(40)
+        anchors.horizontalCenter: parent.horizontalCenter
+    }
+    Text {
+        objectName: "pendingSaleRecoveryBody"
+        width: parent.width
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        text: dialog.vm.body
+        color: Theme.text
+        font: Theme.font("bodyMedium", Ui.sx)
+    }
+    KitButton {
+        objectName: "pendingSaleRecoveryButton"
+        width: parent.width
+        filled: true
+        text: dialog.vm.buttonText
+        onClicked: dialog.vm.press()
+    }
+}
