@@ -1,0 +1,169 @@
+#include "features/terminal/presentation/card_reversal_driver.h"
+
+#include "core/observability/obs_logger.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/card_reversal_hold_note.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcCardReversal, "glimmerpad.terminal.reversal")
+
+namespace glimmerpad::terminal {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+QString unreachableText() {
+    return tr3(QStringLiteral("Can't reach the main register — nothing was refunded. Try again."),
+               QStringLiteral("連不上主機，沒有退款。請再試一次。"), QStringLiteral("连不上主机，没有退款。请再试一次。"));
+}
+
+// Fire and forget: the hold is given back in the background.
+QCoro::Task<> releaseLater(std::shared_ptr<CardReversalHolds> holds, QString key, std::int64_t ticketId) {
+    try {
+        co_await holds->release(key, ticketId);
+    } catch (...) {
+        qCDebug(lcCardReversal) << "[card reversal] background hold release failed";
+    }
+}
+} // namespace
+
+std::optional<QString> holdRefusalText(const std::string& code, const std::string& cause) {
+    if (code == "package_used") {
+        if (cause == "package") {
+            return tr3(QStringLiteral("A package sold on this ticket has already been used, so the sale can't be voided. Nothing was refunded."),
+                       QStringLiteral("這張單賣出的套卡已有使用紀錄，無法作廢這筆銷售。沒有退款。"),
+                       QStringLiteral("这张单卖出的套卡已有使用记录，无法作废这笔销售。没有退款。"));
+        }
+        return tr3(QStringLiteral("A Gift Certificate sold on this ticket has already been redeemed, so the sale can't be reversed. Nothing was refunded."),
+                   QStringLiteral("這張單賣出的服務券已有被核銷的，無法沖銷這筆銷售。沒有退款。"),
+                   QStringLiteral("这张单卖出的服务券已有被核销的，无法冲销这笔销售。没有退款。"));
+    }
+    if (code == "certificate_refunded") {
+        return tr3(QStringLiteral("A Gift Certificate sold on this ticket has already been refunded, so the sale can't be voided. Nothing was "
+                                  "refunded. Refund any other unused certificate under Settings → Gift Certificate Records."),
+                   QStringLiteral("這張單賣出的服務券已有退款，無法作廢這筆銷售。沒有退款。其他未使用的服務券請到「設定 → 服務券記錄」退款。"),
+                   QStringLiteral("这张单卖出的服务券已有退款，无法作废这笔销售。没有退款。其他未使用的服务券请到「设定 → 服务券记录」退款。"));
+    }
+    if (code == "package_void_late") {
+        return tr3(QStringLiteral("This ticket sold a package in an earlier shift, so it can't be voided, only refunded. Nothing was refunded."),
+                   QStringLiteral("此單的套卡是在先前的班次賣出，無法作廢，只能退款。沒有退款。"),
+                   QStringLiteral("此单的套卡是在先前的班次卖出，无法作废，只能退款。没有退款。"));
+    }
+    return std::nullopt;
+}
+
+void CardReversalDriver::reportHold(const std::string& reason, std::int64_t ticketId, const QString& purpose,
+                                    std::exception_ptr error) {
+    if (!logger_) {
+        return;
+    }
+    obs::ObsEventDraft draft;
+    draft.type = "error";
+    draft.severity = obs::ObsSeverity::warning;
+    draft.message = "card reversal hold: " + reason;
+    draft.context = Json{{"reason", reason}, {"ticketId", ticketId}, {"purpose", purpose.toStdString()}};
+    draft.error = std::move(error);
+    logger_->reportError(std::move(draft));
+}
+
+QCoro::Task<std::optional<QString>> CardReversalDriver::takeHold(HoldRequest request) {
+    std::exception_ptr error;
+    std::optional<models::CardReversalHoldDto> foreign;
+    std::optional<CardReversalHoldUnavailable> unavailable;
+    try {
+        co_await holds_->acquire(request);
+        co_return std::nullopt;
+    } catch (const CardReversalInProgress& e) {
+        error = std::current_exception();
+        foreign = e.hold;
+    } catch (const CardReversalHoldUnavailable& e) {
+        error = std::current_exception();
+        unavailable = e;
+    }
+    if (foreign) {
+        reportHold("card_reversal_hold_refused", request.ticketId, request.purpose, error);
+        DeviceNameLookup name = deviceName_ ? DeviceNameLookup(deviceName_) : DeviceNameLookup([](const QString&) {
+            return std::optional<QString>();
+        });
+        co_return cardReversalHoldMessage(*foreign, name, false);
+    }
+    reportHold("card_reversal_hold_unavailable", request.ticketId, request.purpose, error);
+    if (unavailable->status == 409) {
+        const Json body = Json::parse(unavailable->body, nullptr, false);
+        if (body.is_object()) {
+            const std::string code = body.value("error", "");
+            const std::string cause = body.contains("cause") && body["cause"].is_string() ? body["cause"].get<std::string>() : "";
+            if (auto text = holdRefusalText(code, cause)) {
+                co_return text;
+            }
+        }
+    }
+    if (unavailable->status != 404) {
+        // The primary may have granted a hold whose answer was lost: give it back.
+        auto started = releaseLater(holds_, request.key, request.ticketId);
+    }
+    co_return unreachableText();
+}
+
+QCoro::Task<> CardReversalDriver::release(QString key, std::int64_t ticketId, QString purpose) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            co_await holds_->release(key, ticketId);
+            co_return;
+        } catch (...) {
+            if (attempt == 1) {
+                reportHold("card_reversal_hold_release_failed", ticketId, purpose, std::current_exception());
+            }
+        }
+    }
+}
+
+QCoro::Task<HeldOperation> CardReversalDriver::runHeldTerminalReversal(
+    std::shared_ptr<TerminalDialogHost> host, Money amount, QString holdKey, std::string origMon,
+    std::optional<std::string> saleTerminalIp, std::optional<std::string> origTransNo, QString purpose,
+    std::int64_t ticketId, ReversalType type, bool skipResultDwell, std::optional<std::int64_t> voucherId) {
+    HeldOperation out{holdKey, std::nullopt, std::nullopt, ticketId};
+    HoldRequest request{holdKey, ticketId, purpose, amount, origMon, voucherId};
+    out.refusal = co_await takeHold(std::move(request));
+    if (out.refusal) {
+        co_return out;
+    }
+    if (!host->mounted()) {
+        co_await release(holdKey, ticketId, purpose);
+        co_return out;
+    }
+    out.result = co_await operations_->runTerminalReversal(host, amount, origMon, saleTerminalIp, origTransNo,
+                                                           skipResultDwell, ticketId, type);
+    // Money moved, or may have: the hold stays for the caller's record.
+    if (out.result && out.result->declined()) {
+        co_await release(holdKey, ticketId, purpose);
+    }
+    co_return out;
+}
+
+QCoro::Task<HeldOperation> CardReversalDriver::runHeldTerminalUnreferencedRefund(
+    std::shared_ptr<TerminalDialogHost> host, Money amount, QString holdKey,
+    TerminalUnreferencedRefundFlow::OnApproved onApproved, std::int64_t ticketId) {
+    const QString purpose = QStringLiteral("refund_payout_card");
+    HeldOperation out{holdKey, std::nullopt, std::nullopt, ticketId};
+    HoldRequest request{holdKey, ticketId, purpose, amount, std::nullopt, std::nullopt};
+    out.refusal = co_await takeHold(std::move(request));
+    if (out.refusal) {
+        co_return out;
+    }
+    if (!host->mounted()) {
+        co_await release(holdKey, ticketId, purpose);
+        co_return out;
+    }
+    out.result = co_await operations_->runTerminalUnreferencedRefund(host, amount, std::move(onApproved), ticketId);
+    const bool neverReached = !out.result || out.result->declined() ||
+                              (out.result->failureReason &&
+                               *out.result->failureReason != TerminalFailureReason::approvalNotRecorded);
+    if (neverReached) {
+        co_await release(holdKey, ticketId, purpose);
+    }
+    co_return out;
+}
+
+} // namespace glimmerpad::terminal

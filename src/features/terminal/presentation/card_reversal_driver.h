@@ -1,0 +1,93 @@
+#pragma once
+
+// Money going back to a card under the primary's card reversal hold: the hold is taken before the
+// terminal moves money, given back only when nothing happened on the terminal, and otherwise settled
+// by the caller's record on the primary under the same key.
+
+#include "features/terminal/presentation/terminal_operations.h"
+#include "shared/models/card_reversal_hold_dto.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace glimmerpad::terminal {
+
+// Another device holds the ticket's reversal.
+struct CardReversalInProgress : std::runtime_error {
+    explicit CardReversalInProgress(models::CardReversalHoldDto hold)
+        : std::runtime_error("card reversal in progress"), hold(std::move(hold)) {}
+    models::CardReversalHoldDto hold;
+};
+
+// The hold was not granted for another reason; `status` and `body` when the primary answered.
+struct CardReversalHoldUnavailable : std::runtime_error {
+    CardReversalHoldUnavailable(std::optional<int> status, std::string body)
+        : std::runtime_error("card reversal hold unavailable"), status(status), body(std::move(body)) {}
+    std::optional<int> status;
+    std::string body;
+};
+
+struct HoldRequest {
+    QString key;
+    std::int64_t ticketId = 0;
+    QString purpose;
+    Money amount;
+    std::optional<std::string> origMerchantOrderNo;
+    std::optional<std::int64_t> voucherId;
+};
+
+// The primary's hold routes, as the card journal's client offers them.
+class CardReversalHolds {
+public:
+    virtual ~CardReversalHolds() = default;
+    // Throws CardReversalInProgress or CardReversalHoldUnavailable when not granted.
+    virtual QCoro::Task<> acquire(HoldRequest request) = 0;
+    virtual QCoro::Task<> release(QString key, std::int64_t ticketId) = 0;
+};
+
+struct HeldOperation {
+    QString holdKey;
+    std::optional<QString> refusal;
+    std::optional<PaymentResult> result;
+    std::int64_t ticketId = 0;
+};
+
+class CardReversalDriver {
+public:
+    CardReversalDriver(std::shared_ptr<TerminalOperations> operations, std::shared_ptr<CardReversalHolds> holds,
+                       std::function<std::optional<QString>(const QString& deviceId)> deviceName = {},
+                       std::shared_ptr<obs::ObsLogger> logger = nullptr)
+        : operations_(std::move(operations)), holds_(std::move(holds)), deviceName_(std::move(deviceName)),
+          logger_(std::move(logger)) {}
+
+    QCoro::Task<HeldOperation> runHeldTerminalReversal(std::shared_ptr<TerminalDialogHost> host, Money amount,
+                                                       QString holdKey, std::string origMerchantOrderNo,
+                                                       std::optional<std::string> saleTerminalIp,
+                                                       std::optional<std::string> origTransNo, QString purpose,
+                                                       std::int64_t ticketId, ReversalType type,
+                                                       bool skipResultDwell = false,
+                                                       std::optional<std::int64_t> voucherId = std::nullopt);
+    QCoro::Task<HeldOperation> runHeldTerminalUnreferencedRefund(std::shared_ptr<TerminalDialogHost> host, Money amount,
+                                                                 QString holdKey,
+                                                                 TerminalUnreferencedRefundFlow::OnApproved onApproved,
+                                                                 std::int64_t ticketId);
+
+private:
+    QCoro::Task<std::optional<QString>> takeHold(HoldRequest request);
+    QCoro::Task<> release(QString key, std::int64_t ticketId, QString purpose);
+    void reportHold(const std::string& reason, std::int64_t ticketId, const QString& purpose, std::exception_ptr error);
+
+    std::shared_ptr<TerminalOperations> operations_;
+    std::shared_ptr<CardReversalHolds> holds_;
+    std::function<std::optional<QString>(const QString&)> deviceName_;
+    std::shared_ptr<obs::ObsLogger> logger_;
+};
+
+// The text shown when the hold was refused with a 409 whose code explains why; none for others.
+std::optional<QString> holdRefusalText(const std::string& errorCode, const std::string& cause);
+
+} // namespace glimmerpad::terminal
