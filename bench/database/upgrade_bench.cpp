@@ -2,6 +2,7 @@
 // current version: the whole ladder, the settings move, the repairs and the open-time installation.
 
 #include "core/database/app_database.h"
+#include "core/storage/store_files.h"
 
 // The old-file writer of the upgrade tests, so that the benchmark upgrades the same version-1 file.
 #include "../../tests/core/database/upgrade/old_store_fixture.cpp"
@@ -58,7 +59,7 @@ static void BM_UpgradeVersion1Store(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const QString path = dir.filePath(QStringLiteral("copy%1.db").arg(n++));
-        QFile::copy(source, path);
+        glimmerpad::storage::copyStoreFiles(source, path);
         auto db = glimmerpad::test::upgradingStore(path);
         state.ResumeTiming();
         db->connection();
@@ -66,7 +67,7 @@ static void BM_UpgradeVersion1Store(benchmark::State& state) {
         if (std::get<std::int64_t>(*db->selectValue("PRAGMA user_version")) != AppDatabase::kSchemaVersion)
             state.SkipWithError("not upgraded");
         db.reset();
-        QFile::remove(path);
+        glimmerpad::storage::removeStoreFiles(path);
         state.ResumeTiming();
     }
 }

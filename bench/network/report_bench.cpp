@@ -5,6 +5,7 @@
 #include "support/pipeline_driver.h"
 #include "support/sales_year_store.h"
 #include "core/database/app_database.h"
+#include "core/storage/store_files.h"
 #include "core/device/device_preferences.h"
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/api_server.h"
@@ -32,7 +33,7 @@ void runReportBench(benchmark::State& state, const std::function<std::string(con
     bench::SalesYearFacts facts;
     const QString cached = bench::cachedSalesYearStore(kReportBenchTickets, kReportBenchSessionTickets, &facts);
     QTemporaryDir dir;
-    QFile::copy(cached, dir.filePath("glimmerpad.db"));
+    storage::copyStoreFiles(cached, dir.filePath("glimmerpad.db"));
     db::AppDatabase database({dir.filePath("glimmerpad.db"), false});
     database.connection();
 

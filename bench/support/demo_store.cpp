@@ -1,6 +1,7 @@
 #include "demo_store.h"
 
 #include "core/database/app_database.h"
+#include "core/storage/store_files.h"
 #include "core/database/demo/demo_data.h"
 #include "core/database/demo/demo_random.h"
 #include "core/database/tables/tickets_table.h"
@@ -35,7 +36,7 @@ int historyDays(std::int64_t tickets) {
 } // namespace
 
 DemoStoreFacts makeDemoStore(const QString& path, std::int64_t tickets) {
-    QFile::remove(path);
+    storage::removeStoreFiles(path);
     QTemporaryDir config;
     {
         QFile file(config.filePath(QStringLiteral("first_run.json")));
@@ -71,7 +72,7 @@ QString cachedDemoStore(std::int64_t tickets) {
     if (!QFile::exists(path)) {
         const QString partial = path + QStringLiteral(".partial");
         makeDemoStore(partial, tickets);
-        QFile::rename(partial, path);
+        storage::moveStoreFiles(partial, path);
     }
     return path;
 }

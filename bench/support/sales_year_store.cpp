@@ -1,6 +1,7 @@
 #include "sales_year_store.h"
 
 #include "core/database/app_database.h"
+#include "core/storage/store_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,7 @@ std::int64_t yearId(db::AppDatabase& db) {
 } // namespace
 
 SalesYearFacts makeSalesYearStore(const QString& path, std::int64_t tickets, std::int64_t lastDayTickets) {
-    QFile::remove(path);
+    storage::removeStoreFiles(path);
     db::AppDatabase store(db::AppDatabase::Options{path, false});
     SalesYearFacts facts;
     store.transaction([&] {
@@ -123,7 +124,7 @@ QString cachedSalesYearStore(std::int64_t tickets, std::int64_t lastDayTickets, 
     if (!QFile::exists(path)) {
         const QString partial = path + QStringLiteral(".partial");
         makeSalesYearStore(partial, tickets, lastDayTickets);
-        QFile::rename(partial, path);
+        storage::moveStoreFiles(partial, path);
     }
     if (facts) {
         db::AppDatabase store(db::AppDatabase::Options{path, false});

@@ -5,6 +5,7 @@
 #include "core/database/upgrade/schema_upgrade.h"
 #include "core/network/crypto/crypto.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/store_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -116,16 +117,74 @@ void AppDatabase::openNow() {
             throw UnsupportedSchemaVersion(stored, kSchemaVersion);
         connection_ = std::move(conn);
         runOpenSequence(stored);
+        // After the open sequence: a file this program refuses, or whose upgrade fails, is left as it
+        // was, journal mode included.
+        if (!inMemory)
+            useWriteAheadLog(*connection_);
         installChangeHooks();
+        if (!inMemory)
+            installCheckpointPolicy();
     } catch (...) {
         connection_.reset();
         conn.reset();
-        if (!existed) {
-            QFile::remove(options_.path);
-            QFile::remove(options_.path + QStringLiteral("-journal"));
-        }
+        if (!existed)
+            storage::removeStoreFiles(options_.path);
         throw;
     }
+}
+
+// A commit in the default rollback journal syncs the journal and the store file, several times; in a
+// write-ahead log with full sync it appends to the log and syncs it once, and is as durable: a
+// committed sale survives a power cut. Normal sync would skip that one sync and is not acceptable for
+// money. The mode is kept in the file, so files of older releases switch at their first open here.
+void AppDatabase::useWriteAheadLog(Connection& c) {
+    std::string mode;
+    {
+        auto stmt = c.prepare("PRAGMA journal_mode = WAL");
+        if (stmt->step())
+            if (const SqlValue v = stmt->value(0); std::holds_alternative<std::string>(v))
+                mode = std::get<std::string>(v);
+    }
+    if (mode != "wal")
+        qCWarning(lcDatabase).noquote() << "[AppDatabase] the store stays in journal mode" << QString::fromStdString(mode)
+                                        << "(no write-ahead log on this file system); commits stay durable, only slower";
+    c.execute("PRAGMA synchronous = FULL");
+    // The log is copied into the store by the checkpoint policy below, not by SQLite after a commit.
+    c.execute("PRAGMA wal_autocheckpoint = 0");
+    // A log that grew during a long write is cut back to this size when it is next reset.
+    c.execute("PRAGMA journal_size_limit = " + std::to_string(4 * 1024 * 1024));
+}
+
+// SQLite's own policy copies the log into the store inside the commit that crosses the limit, so one
+// sale in a few dozen would wait for the store file's sync. Here the copy runs on the store thread
+// after that request has answered; a log that keeps growing (the thread never free) is copied at once.
+void AppDatabase::installCheckpointPolicy() {
+    sqlite3_wal_hook(
+        connection_->database().getHandle(),
+        [](void* raw, sqlite3*, const char*, int pages) -> int {
+            auto* self = static_cast<AppDatabase*>(raw);
+            if (pages >= kCheckpointHardPages) {
+                self->checkpointNow();
+            } else if (pages >= kCheckpointPages && !self->checkpointPosted_) {
+                self->checkpointPosted_ = true;
+                self->post([self] { self->checkpointNow(); });
+            }
+            return SQLITE_OK;
+        },
+        this);
+}
+
+void AppDatabase::checkpointNow() {
+    checkpointPosted_ = false;
+    if (!connection_)
+        return;
+    int logPages = 0;
+    int copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(connection_->database().getHandle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                             &logPages, &copied);
+    if (rc != SQLITE_OK)
+        qCWarning(lcDatabase) << "[AppDatabase] checkpoint of the write-ahead log failed:"
+                              << sqlite3_errstr(rc) << "; it is tried again after the next commit";
 }
 
 void AppDatabase::runOpenSequence(int stored) {

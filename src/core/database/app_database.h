@@ -38,6 +38,11 @@ class AppDatabase : public GeneratedDatabase {
 public:
     static constexpr int kSchemaVersion = 138;
     static constexpr const char* kFileName = "glimmerpad.db";
+    // A store file keeps its commits in a write-ahead log beside it, synced on every commit. Once the
+    // log holds this many pages, they are copied into the store file as soon as the store thread is
+    // free (after the reply of the request that wrote them); at the hard limit, at once.
+    static constexpr int kCheckpointPages = 1000;
+    static constexpr int kCheckpointHardPages = 20000;
 
     struct Options {
         QString path;          // the store file; ":memory:" for an in-memory store
@@ -165,6 +170,9 @@ private:
     void requireStoreThread() const;
     void installChangeHooks();
     void flushTableChanges();
+    void useWriteAheadLog(Connection& c);
+    void installCheckpointPolicy();
+    void checkpointNow();
 
     Options options_;
     std::unique_ptr<QThread> thread_;
@@ -180,6 +188,7 @@ private:
     std::set<std::string> committedTables_;
     bool scopeCommitting_ = false;
     bool flushPosted_ = false;
+    bool checkpointPosted_ = false;
     std::mutex listenersMutex_;
     std::vector<std::weak_ptr<TableChangeListener>> changeListeners_;
 };
