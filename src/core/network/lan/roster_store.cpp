@@ -1,8 +1,28 @@
 #include "core/network/lan/roster_store.h"
 
+#include <QLoggingCategory>
+
 #include <stdexcept>
 
 namespace glimmerpad::network {
+
+Q_LOGGING_CATEGORY(lcRoster, "glimmerpad.lan.roster")
+
+namespace {
+
+// Why a device entry cannot be used; empty when it can.
+std::string deviceEntryFault(const nlohmann::json& d) {
+    if (!d.is_object())
+        return "not an object";
+    const auto id = d.find("deviceId");
+    if (id == d.end() || !id->is_string())
+        return "deviceId is missing or not text";
+    if (id->get_ref<const std::string&>().empty())
+        return "deviceId is empty";
+    return {};
+}
+
+} // namespace
 
 RosterResult RosterResult::fromJson(const nlohmann::json& json) {
     if (!json.is_object() || !json.contains("rosterVersion") || !json["rosterVersion"].is_number())
@@ -17,11 +37,15 @@ RosterResult RosterResult::fromJson(const nlohmann::json& json) {
         r.primary = RosterPrimary{p["deviceId"].get<std::string>(), p["certFingerprint"].get<std::string>()};
     }
     if (json.contains("devices") && json["devices"].is_array()) {
-        for (const auto& d : json["devices"]) {
-            if (!d.is_object())
+        const auto& list = json["devices"];
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const auto& d = list[i];
+            if (std::string fault = deviceEntryFault(d); !fault.empty()) {
+                r.rejectedDevices.push_back({i, std::move(fault)});
                 continue;
+            }
             RosterDevice dev;
-            dev.deviceId = d.value("deviceId", "");
+            dev.deviceId = d["deviceId"].get<std::string>();
             dev.publicKey = d.contains("publicKey") && d["publicKey"].is_string() ? d["publicKey"].get<std::string>() : "";
             dev.name = d.contains("name") ? nlohmann::ordered_json(d["name"]) : nlohmann::ordered_json();
             dev.role = d.contains("role") && d["role"].is_string() ? d["role"].get<std::string>() : "";
@@ -54,8 +78,13 @@ std::optional<RosterResult> RosterStore::load() const {
     if (!text || text->empty())
         return std::nullopt;
     try {
-        return RosterResult::fromJson(nlohmann::json::parse(*text));
-    } catch (const std::exception&) {
+        RosterResult roster = RosterResult::fromJson(nlohmann::json::parse(*text));
+        for (const auto& bad : roster.rejectedDevices)
+            qCWarning(lcRoster).noquote() << "[RosterStore] left out device entry" << bad.index << "of the cached roster:"
+                                          << QString::fromStdString(bad.reason);
+        return roster;
+    } catch (const std::exception& e) {
+        qCWarning(lcRoster) << "[RosterStore] the cached roster cannot be read:" << e.what();
         return std::nullopt;
     }
 }
