@@ -7,6 +7,7 @@
 #include "core/pricing/money_rounding.h"
 #include "core/pricing/refund_cap.h"
 #include "core/utils/commission_resolve.h"
+#include "core/utils/json_members.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -18,17 +19,11 @@ using TJson = nlohmann::ordered_json;
 
 namespace {
 
-// An object with room for its members: the writers below append members whose names they know to be
-// new, so neither a growing object's copies nor a name search per member is paid for every ticket.
-TJson tjObject(std::size_t members) {
-    TJson o = TJson::object();
-    o.get_ref<TJson::object_t&>().reserve(members);
-    return o;
-}
+// The writers below append members whose names they know to be new (core/utils/json_members.h):
+// neither a growing object's copies nor a name search per member is paid for every ticket.
+TJson tjObject(std::size_t members) { return utils::orderedObject(members); }
 
-template <class V> void tjPut(TJson& o, const char* key, V&& value) {
-    o.get_ref<TJson::object_t&>().emplace_back(key, TJson(std::forward<V>(value)));
-}
+template <class V> void tjPut(TJson& o, const char* key, V&& value) { utils::appendMember(o, key, std::forward<V>(value)); }
 
 template <class T> TJson ticketJsonOpt(const std::optional<T>& v) {
     return v ? TJson(*v) : TJson(nullptr);
@@ -40,7 +35,7 @@ TJson ticketJsonTime(const std::optional<db::DateTime>& t) {
 
 TJson tjCustomerEntryJson(const db::Customer& c, const std::map<std::int64_t, CustomerAlerts>& alerts,
                           const std::vector<pricing::MembershipTierRow>* tiers) {
-    TJson o = tjObject(64);
+    TJson o = tjObject(12);
     tjPut(o, "id", c.id);
     tjPut(o, "name", c.name);
     tjPut(o, "phone", ticketJsonOpt(c.phone));
@@ -54,9 +49,7 @@ TJson tjCustomerEntryJson(const db::Customer& c, const std::map<std::int64_t, Cu
     if (c.isGuest)
         tjPut(o, "isGuest", true);
     auto it = alerts.find(c.id);
-    const TJson a = it == alerts.end() ? CustomerAlerts{}.toJson() : it->second.toJson();
-    for (auto m = a.begin(); m != a.end(); ++m)
-        o[m.key()] = m.value();
+    utils::appendMembers(o, it == alerts.end() ? CustomerAlerts{}.toJson() : it->second.toJson());
     return o;
 }
 
@@ -72,7 +65,7 @@ TJson tjAssignmentJson(const AssignedStaff& a, std::int64_t serviceId, const Tic
         QString::fromStdString(ctx.mode), svc ? std::optional<double>(svc->flat) : std::nullopt, serviceType,
         a.staff.commissionFlat, QString::fromStdString(a.staff.commissionType), svc ? svc->rate : 0.0,
         a.staff.defaultCommissionRate);
-    TJson o = tjObject(64);
+    TJson o = tjObject(6);
     tjPut(o, "staffId", a.staff.id);
     tjPut(o, "staffName", a.staff.name);
     tjPut(o, "ratio", a.assignment.ratio);
@@ -84,7 +77,7 @@ TJson tjAssignmentJson(const AssignedStaff& a, std::int64_t serviceId, const Tic
 
 TJson tjServiceLineJson(const HydratedServiceLine& s, const TicketCommissionContext& ctx) {
     const db::TicketService& l = s.ticketService;
-    TJson o = tjObject(64);
+    TJson o = tjObject(26);
     tjPut(o, "id", l.id);
     tjPut(o, "serviceId", l.serviceId);
     tjPut(o, "serviceName", l.serviceName);
@@ -120,7 +113,7 @@ TJson tjServiceLineJson(const HydratedServiceLine& s, const TicketCommissionCont
 }
 
 TJson tjEgiftLegJson(const TicketEgiftLeg& leg) {
-    TJson o = tjObject(64);
+    TJson o = tjObject(9);
     tjPut(o, "deductionId", leg.deductionId);
     tjPut(o, "maskedRef", leg.maskedRef);
     tjPut(o, "amountCents", leg.amountCents);
@@ -142,7 +135,7 @@ TJson tjEgiftLegJson(const TicketEgiftLeg& leg) {
 }
 
 TJson tjRefundJson(const RefundWithLines& r) {
-    TJson o = tjObject(64);
+    TJson o = tjObject(8);
     tjPut(o, "id", r.refund.id);
     tjPut(o, "kind", r.refund.kind);
     tjPut(o, "target", r.refund.target);
@@ -163,7 +156,7 @@ TJson tjRefundJson(const RefundWithLines& r) {
 }
 
 TJson tjExchangeJson(const ExchangeWithLines& e) {
-    TJson o = tjObject(64);
+    TJson o = tjObject(9);
     tjPut(o, "id", e.exchange.id);
     tjPut(o, "returnedValue", e.exchange.returnedValue);
     tjPut(o, "addedValue", e.exchange.addedValue);
@@ -190,7 +183,7 @@ TJson tjExchangeJson(const ExchangeWithLines& e) {
 } // namespace
 
 TJson CustomerAlerts::toJson() const {
-    TJson o = tjObject(64);
+    TJson o = tjObject(4);
     tjPut(o, "allergyNotes", allergyNotes);
     tjPut(o, "isBlacklisted", blacklistCount > 0);
     if (alertNotes.empty()) {
@@ -335,7 +328,7 @@ std::optional<TJson> partyGuestsJson(db::AppDatabase& db, const db::Ticket& tick
     for (const auto& g : guests) {
         auto c = customers.find(g.customerId);
         auto n = lineCounts.find(g.customerId);
-        TJson o = tjObject(64);
+        TJson o = tjObject(8);
         tjPut(o, "guestIndex", g.guestIndex);
         tjPut(o, "customerId", g.customerId);
         tjPut(o, "customerName", c == customers.end() ? TJson(nullptr) : TJson(c->second.name));
@@ -359,7 +352,7 @@ TJson splitLinksJson(db::AppDatabase& db, const db::Ticket& ticket) {
             return out;
         TJson list = TJson::array();
         for (const auto& h : hydrateTickets(db, splits)) {
-            TJson o = tjObject(64);
+            TJson o = tjObject(7);
             tjPut(o, "id", h.ticket.id);
             tjPut(o, "orderNumber", ticketJsonOpt(h.ticket.orderNumber));
             tjPut(o, "status", h.ticket.status);
@@ -433,7 +426,7 @@ TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Custome
                    const TicketCommissionContext& ctx, const EffectiveTotals* current, const DisplayFigures* display,
                    const std::vector<pricing::MembershipTierRow>* tiers) {
     const db::Ticket& t = h.ticket;
-    TJson o = tjObject(64);
+    TJson o = tjObject(72);
     tjPut(o, "id", t.id);
     tjPut(o, "orderNumber", ticketJsonOpt(t.orderNumber));
     tjPut(o, "sessionId", ticketJsonOpt(t.sessionId));
@@ -463,11 +456,11 @@ TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Custome
     tjPut(o, "packageSubtotal", ticketJsonOpt(t.packageSubtotal));
     tjPut(o, "packageTax", ticketJsonOpt(t.packageTax));
     const pricing::TicketMoney money = ticketMoneyOf(t);
-    o["packageAdjustment"] =
-        pricing::packageAdjustmentShare(money.cashDiscount, money.packageTax.value_or(Money()),
-                                        money.productsSubtotal.value_or(Money()), money.subtotal, money.surcharge,
-                                        money.tax, taxablePrepaidSubtotal(h))
-            .dollars();
+    tjPut(o, "packageAdjustment",
+          pricing::packageAdjustmentShare(money.cashDiscount, money.packageTax.value_or(Money()),
+                                          money.productsSubtotal.value_or(Money()), money.subtotal, money.surcharge,
+                                          money.tax, taxablePrepaidSubtotal(h))
+              .dollars());
     tjPut(o, "notes", ticketJsonOpt(t.notes));
 
     TJson customers = TJson::array();
@@ -551,15 +544,18 @@ TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Custome
         tjPut(e, "faceValue", cat ? ticketJsonOpt(cat->faceValue) : TJson(nullptr));
         tjPut(e, "sellerStaffId", ticketJsonOpt(p.line.sellerStaffId));
         tjPut(e, "sellerName", ticketJsonOpt(p.sellerName));
-        e["saleCommissionType"] = p.line.saleCommissionType ? *p.line.saleCommissionType
-                                  : cat                     ? cat->saleCommissionType
-                                                            : std::string("percent");
-        e["saleCommissionRate"] = p.line.saleCommissionRate ? TJson(*p.line.saleCommissionRate)
-                                  : cat                     ? ticketJsonOpt(cat->saleCommissionRate)
-                                                            : TJson(nullptr);
-        e["saleCommissionFlat"] = p.line.saleCommissionFlat ? TJson(*p.line.saleCommissionFlat)
-                                  : cat                     ? ticketJsonOpt(cat->saleCommissionFlat)
-                                                            : TJson(nullptr);
+        tjPut(e, "saleCommissionType",
+              p.line.saleCommissionType ? *p.line.saleCommissionType
+              : cat                     ? cat->saleCommissionType
+                                        : std::string("percent"));
+        tjPut(e, "saleCommissionRate",
+              p.line.saleCommissionRate ? TJson(*p.line.saleCommissionRate)
+              : cat                     ? ticketJsonOpt(cat->saleCommissionRate)
+                                        : TJson(nullptr));
+        tjPut(e, "saleCommissionFlat",
+              p.line.saleCommissionFlat ? TJson(*p.line.saleCommissionFlat)
+              : cat                     ? ticketJsonOpt(cat->saleCommissionFlat)
+                                        : TJson(nullptr));
         packages.push_back(std::move(e));
     }
     tjPut(o, "packages", std::move(packages));
@@ -672,9 +668,7 @@ TJson ticketDetailJson(db::AppDatabase& db, const db::Ticket& ticket) {
         tjPut(o, "depositKeptCents", it->second);
     if (guestIndexes)
         tjPut(o, "showLineOwners", true);
-    const TJson links = splitLinksJson(db, ticket);
-    for (auto it = links.begin(); it != links.end(); ++it)
-        o[it.key()] = it.value();
+    utils::appendMembers(o, splitLinksJson(db, ticket));
     return o;
 }
 

@@ -7,6 +7,7 @@
 #include "core/sales/ticket_json.h"
 #include "core/sales/ticket_totals.h"
 #include "core/utils/calendar_days.h"
+#include "core/utils/json_members.h"
 #include "core/utils/voucher_serial.h"
 #include "shared/models/json_read.h"
 
@@ -261,7 +262,7 @@ RJson listTicketsJson(db::AppDatabase& db, const TicketListQuery& query) {
     for (const HydratedTicket* h : picked) {
         RJson entry = ticketToJson(*h, alerts, ctx, nullptr, &figures.at(h->ticket.id), &tiers);
         if (auto it = partySizes.find(h->ticket.id); it != partySizes.end())
-            entry["partySize"] = it->second;
+            utils::appendMember(entry, "partySize", it->second);
         out.push_back(std::move(entry));
     }
     return out;
@@ -353,17 +354,17 @@ std::optional<RJson> ticketAuditJson(db::AppDatabase& db, std::int64_t ticketId)
     };
     RJson out = RJson::array();
     for (const auto& r : rows) {
-        RJson o = RJson::object();
-        o["id"] = r.id;
-        o["entityType"] = r.entityType;
-        o["entityId"] = r.entityId;
-        o["action"] = r.action;
+        RJson o = utils::orderedObject(10);
+        utils::appendMember(o, "id", r.id);
+        utils::appendMember(o, "entityType", r.entityType);
+        utils::appendMember(o, "entityId", r.entityId);
+        utils::appendMember(o, "action", r.action);
         auto name = r.actorStaffId ? names.find(*r.actorStaffId) : names.end();
-        o["actorName"] = name == names.end() ? RJson(nullptr) : RJson(name->second);
-        o["reason"] = r.reason ? RJson(*r.reason) : RJson(nullptr);
-        o["beforeJson"] = decoded(r.beforeJson);
-        o["afterJson"] = decoded(r.afterJson);
-        o["createdAt"] = isoLocalText(r.createdAt);
+        utils::appendMember(o, "actorName", name == names.end() ? RJson(nullptr) : RJson(name->second));
+        utils::appendMember(o, "reason", r.reason ? RJson(*r.reason) : RJson(nullptr));
+        utils::appendMember(o, "beforeJson", decoded(r.beforeJson));
+        utils::appendMember(o, "afterJson", decoded(r.afterJson));
+        utils::appendMember(o, "createdAt", isoLocalText(r.createdAt));
         out.push_back(std::move(o));
     }
     return out;
