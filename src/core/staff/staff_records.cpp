@@ -10,6 +10,8 @@
 #include <QUrlQuery>
 
 #include <charconv>
+#include <cstdio>
+#include <ctime>
 #include <set>
 
 namespace glimmerpad::network {
@@ -129,7 +131,26 @@ std::string isoLocalText(std::chrono::system_clock::time_point at) {
 }
 
 std::string isoLocalText(const db::DateTime& at) {
-    return QDateTime::fromMSecsSinceEpoch(at.msSinceEpoch(), Qt::LocalTime)
+    // Every instant of a ticket list passes here: QDateTime's formatter costs tens of thousands of
+    // instructions a call, the C library's local time and a fixed-width print a fraction of that, with
+    // the same fields from the same time zone rules. Years outside four digits go through Qt.
+    const std::int64_t ms = at.msSinceEpoch();
+    std::int64_t seconds = ms / 1000;
+    std::int64_t milli = ms % 1000;
+    if (milli < 0) {
+        milli += 1000;
+        --seconds;
+    }
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (localtime_r(&t, &local) && local.tm_year >= 1000 - 1900 && local.tm_year <= 9999 - 1900 && local.tm_sec < 60) {
+        char text[32];
+        const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", local.tm_year + 1900,
+                                    local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                                    static_cast<int>(milli));
+        return std::string(text, static_cast<std::size_t>(n));
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime)
         .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
         .toStdString();
 }
