@@ -528,14 +528,27 @@ void snapshotCommissions(db::AppDatabase& db, std::int64_t ticketId, const db::S
     db.ticketServices().update(discount, db::Where("ticket_id = ?", {ticketId}));
 
     const QString mode = QString::fromStdString(settings.commissionMode);
+    // A sale names the same services and staff on many lines: each is read once.
+    std::map<std::int64_t, std::optional<db::Service>> services;
+    std::map<std::int64_t, std::optional<db::StaffData>> staffById;
     for (const auto& line : db.ticketServices().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id")) {
-        const auto service = db.services().selectOne(db::Where("id = ?", {line.serviceId}));
+        auto serviceAt = services.find(line.serviceId);
+        if (serviceAt == services.end())
+            serviceAt =
+                services.emplace(line.serviceId, db.services().selectOne(db::Where("id = ?", {line.serviceId}))).first;
+        const std::optional<db::Service>& service = serviceAt->second;
         std::optional<Money> base;
         if (auto it = redeemedBases.find(line.id); it != redeemedBases.end())
             base = it->second;
         for (const auto& assignment :
              db.staffAssignments().select(db::Where("ticket_service_id = ?", {line.id}), "ORDER BY id")) {
-            const auto staff = db.staff().selectOne(db::Where("id = ?", {assignment.staffId}));
+            auto staffAt = staffById.find(assignment.staffId);
+            if (staffAt == staffById.end())
+                staffAt = staffById
+                              .emplace(assignment.staffId,
+                                       db.staff().selectOne(db::Where("id = ?", {assignment.staffId})))
+                              .first;
+            const std::optional<db::StaffData>& staff = staffAt->second;
             std::optional<QString> serviceType;
             if (service)
                 serviceType = QString::fromStdString(service->commissionType);
