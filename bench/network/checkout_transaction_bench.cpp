@@ -1,14 +1,17 @@
 // The checkout of a 20-line ticket (14 services, 6 products) paid in three legs (cash, store credit,
 // card) through the whole pipeline, idempotency receipt included, on a store of 100,000 tickets. Each
 // iteration settles a fresh ticket; writing it is not timed. Reports the 99th percentile of the
-// timed requests as "p99_ms".
+// timed requests as "p99_ms", and its ratio to one durable one-row commit on the same store in the
+// same run as "p99_per_commit" (goal: at most 8).
 
 #include "support/pipeline_driver.h"
 #include "core/database/app_database.h"
+#include "core/storage/store_files.h"
 #include "core/device/device_preferences.h"
 #include "core/network/server/api_server.h"
 #include "core/observability/obs_logger.h"
 #include "support/demo_store.h"
+#include "support/durable_commit.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -67,7 +70,7 @@ static void BM_CheckoutOf20LinesIn3Legs(benchmark::State& state) {
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("glimmerpad.db"));
-    QFile::copy(bench::cachedDemoStore(state.range(0)), path);
+    storage::copyStoreFiles(bench::cachedDemoStore(state.range(0)), path);
     QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     db::AppDatabase store({path, false});
     store.connection();
@@ -126,6 +129,7 @@ static void BM_CheckoutOf20LinesIn3Legs(benchmark::State& state) {
                        {"quotedTotal", total}}
             .dump();
 
+    const double commitMs = glimmerpad::bench::durableCommitMillis(store);
     std::vector<double> millis;
     std::int64_t answered = 0;
     std::string refusal;
@@ -151,6 +155,9 @@ static void BM_CheckoutOf20LinesIn3Legs(benchmark::State& state) {
         state.SkipWithError(refusal.c_str());
         return;
     }
-    state.counters["p99_ms"] = glimmerpad::bench::percentileMillis(millis, 99);
+    const double p99 = glimmerpad::bench::percentileMillis(millis, 99);
+    state.counters["p99_ms"] = p99;
+    state.counters["commit_ms"] = commitMs;
+    state.counters["p99_per_commit"] = p99 / commitMs;
 }
 BENCHMARK(BM_CheckoutOf20LinesIn3Legs)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(200);

@@ -2,6 +2,7 @@
 // in one batch, totals and JSON) and the hydration of a page of tickets.
 
 #include "core/database/app_database.h"
+#include "core/storage/store_files.h"
 #include "core/sales/ticket_hydration.h"
 #include "core/tickets/ticket_reads.h"
 #include "support/demo_store.h"
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 using namespace glimmerpad;
 
 namespace {
@@ -17,7 +20,7 @@ namespace {
 // A private copy of the cached store of at least `tickets` tickets, opened on this thread.
 std::unique_ptr<db::AppDatabase> ticketBenchStore(QTemporaryDir& dir, std::int64_t tickets) {
     const QString path = dir.filePath(QStringLiteral("tickets.db"));
-    QFile::copy(bench::cachedDemoStore(tickets), path);
+    storage::copyStoreFiles(bench::cachedDemoStore(tickets), path);
     auto store = std::make_unique<db::AppDatabase>(db::AppDatabase::Options{path, false});
     store->connection();
     return store;
@@ -40,7 +43,8 @@ static void BM_TicketListAll(benchmark::State& state) {
 }
 BENCHMARK(BM_TicketListAll)->Arg(5'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A list of 5,000 tickets out of a store of 100,000 (a date window), as the ticket screen asks it.
+// A list of 5,000 tickets out of a store of 100,000 (a date window), as the ticket screen asks it, with
+// the hydration alone of the same tickets in the same run: "list_per_hydration" (goal: at most 2).
 static void BM_TicketList5000Of100000(benchmark::State& state) {
     QTemporaryDir dir;
     auto store = ticketBenchStore(dir, 100'000);
@@ -48,12 +52,23 @@ static void BM_TicketList5000Of100000(benchmark::State& state) {
     network::TicketListQuery query;
     query.from = rows.back().createdAt;
     std::size_t listed = 0;
+    double listMs = 0;
+    double hydrationMs = 0;
     for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
         const auto json = network::listTicketsJson(*store, query);
+        listMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         listed = json.size();
         benchmark::DoNotOptimize(json);
+        state.PauseTiming();
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(network::hydrateTickets(*store, rows));
+        hydrationMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.ResumeTiming();
     }
     state.counters["tickets"] = static_cast<double>(listed);
+    state.counters["hydration_ms"] = hydrationMs / static_cast<double>(state.iterations());
+    state.counters["list_per_hydration"] = listMs / hydrationMs;
 }
 BENCHMARK(BM_TicketList5000Of100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 

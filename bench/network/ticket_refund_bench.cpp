@@ -1,6 +1,7 @@
 // A 20-line refund (every product line of a completed ticket, back to card and cash) through the whole
 // pipeline, on a store of 10,000 completed tickets. Each iteration refunds a fresh ticket. Reports the
-// 95th percentile as "p95_ms".
+// 95th percentile as "p95_ms", and its ratio to one durable one-row commit on the same store in the same
+// run as "p95_per_commit" (goal: at most 8).
 
 #include "support/pipeline_driver.h"
 #include "core/database/app_database.h"
@@ -8,6 +9,7 @@
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/api_server.h"
 #include "core/observability/obs_logger.h"
+#include "support/durable_commit.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -74,6 +76,7 @@ void BM_RefundOf20LinesOn10000Tickets(benchmark::State& state) {
     const std::string token =
         deps.actionTokens->mint({glimmerpad::Permission::refundOrder}, true, 1, std::chrono::hours(12)).token;
 
+    const double commitMs = glimmerpad::bench::durableCommitMillis(database);
     std::vector<double> millis;
     int answered = 0;
     std::size_t next = 0;
@@ -101,7 +104,10 @@ void BM_RefundOf20LinesOn10000Tickets(benchmark::State& state) {
         state.SkipWithError("a refund was not answered 200");
         return;
     }
-    state.counters["p95_ms"] = glimmerpad::bench::percentileMillis(millis, 95);
+    const double p95 = glimmerpad::bench::percentileMillis(millis, 95);
+    state.counters["p95_ms"] = p95;
+    state.counters["commit_ms"] = commitMs;
+    state.counters["p95_per_commit"] = p95 / commitMs;
 }
 
 } // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+// The yardstick of the store's write goals: one durable one-row commit on the same file, the same
+// disk and in the same run as the operation it is compared with.
+
+#include "core/database/app_database.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace glimmerpad::bench {
+
+// The median of `commits` one-row transactions on `store` (a table of its own, dropped again).
+inline double durableCommitMillis(db::AppDatabase& store, int commits = 200) {
+    store.execute("CREATE TABLE IF NOT EXISTS bench_commit_probe (id INTEGER PRIMARY KEY, at INTEGER NOT NULL)");
+    std::vector<double> millis;
+    millis.reserve(static_cast<std::size_t>(commits));
+    for (int i = 0; i < commits; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        store.transaction([&] { store.execute("INSERT INTO bench_commit_probe (at) VALUES (?)", {std::int64_t{i}}); });
+        millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    store.execute("DROP TABLE bench_commit_probe");
+    std::sort(millis.begin(), millis.end());
+    return millis[millis.size() / 2];
+}
+
+} // namespace glimmerpad::bench
