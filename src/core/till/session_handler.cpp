@@ -394,7 +394,18 @@ HttpResponse SessionHandler::open(HttpRequest& q) {
     return HttpResponse::json(201, sessionJson(*tillSession(db_, id)));
 }
 
+// A close whose answer was lost is sent again under its key: the stored reply answers it, and the
+// session closes once.
 HttpResponse SessionHandler::close(HttpRequest& q) {
+    IdempotentCommandOptions options;
+    options.permission = Permission::closeSession;
+    options.targetIds = {"business_session:" + q.params.at(0)};
+    return runIdempotentCommand(
+        db_, tokens_, q, [this](HttpRequest& command) { return tillGuarded(command, [&] { return closeCommand(command); }); },
+        options);
+}
+
+HttpResponse SessionHandler::closeCommand(HttpRequest& q) {
     const std::int64_t actor = requirePermission(q, Permission::closeSession, tokens_);
     const std::int64_t id = pathId(q);
     const JsonBody body = JsonBody::parseObject(q.body);

@@ -47,6 +47,7 @@ private:
     HttpResponse startingFloat(HttpRequest& request);
     HttpResponse open(HttpRequest& request);
     HttpResponse close(HttpRequest& request);
+    HttpResponse closeCommand(HttpRequest& request);
 
     // The session JSON of each row, with the names of their opening and closing staff.
     nlohmann::ordered_json sessionsJson(const std::vector<db::BusinessSession>& rows);

@@ -254,6 +254,29 @@ TEST(SessionClose, FreezesTheZReportWithTheCloseAndItsAuditRow) {
     EXPECT_EQ(s.getAs("/api/sessions/previous-float", s.managerToken).raw, R"({"countedCash":125.0})");
 }
 
+TEST(SessionClose, ARepeatUnderTheSameKeyAnswersTheFirstReplyAndClosesOnce) {
+    TillStore s;
+    const auto open = s.session("open", "2026-03-05", TillStore::at(2026, 3, 5, 8, 0));
+    s.setLocalNow(TillStore::at(2026, 3, 5, 21, 0));
+    const std::map<std::string, std::string> key{{"Idempotency-Key", "close-1"}};
+    const json body{{"countedCash", 40}, {"notes", "end of day"}};
+    const Reply first = s.postAs(sessionPath(open, "/close"), body, s.managerToken, key);
+    ASSERT_EQ(first.status, 200) << first.raw;
+    EXPECT_EQ(first.body["status"], "closed");
+    s.setLocalNow(TillStore::at(2026, 3, 5, 21, 5));
+    const Reply repeat = s.postAs(sessionPath(open, "/close"), body, s.managerToken, key);
+    EXPECT_EQ(repeat.status, 200);
+    EXPECT_EQ(repeat.raw, first.raw) << "the stored reply, closing time and all";
+    EXPECT_EQ(s.count("audit_log WHERE action = 'session_closed'"), 1);
+    EXPECT_EQ(s.integer("SELECT COUNT(*) FROM business_sessions WHERE status = 'closed'"), 1);
+    // Another key is another close: the session is no longer open.
+    const Reply other = s.postAs(sessionPath(open, "/close"), body, s.managerToken, {{"Idempotency-Key", "close-2"}});
+    EXPECT_EQ(other.status, 409);
+    EXPECT_EQ(other.body["error"], "session_not_open");
+    // The key answers only the role that may close.
+    EXPECT_EQ(s.postAs(sessionPath(open, "/close"), body, s.cashierToken2, key).status, 403);
+}
+
 TEST(SessionClose, AFailedAuditRowLeavesTheSessionOpen) {
     TillStore s;
     const auto open = s.session("open", "2026-03-05", TillStore::at(2026, 3, 5, 8, 0));
