@@ -4,7 +4,10 @@
 #include "app/theme/theme_controller.h"
 #include "core/database/demo/demo_fixture.h"
 #include "core/device/device_preferences.h"
+#include "core/network/server/handler_registry.h"
 #include "core/network/server/local_server.h"
+#include "core/reports/outside_figures.h"
+#include "core/till/session_handler.h"
 #include "core/observability/obs_event.h"
 #include "core/printing/printer_config.h"
 #include "core/printing/receipt_service.h"
@@ -162,6 +165,50 @@ void storeSettings(test::SessionPrimary& p, bool reconciliation, double threshol
 
 template <class T> bool settle(T& vm) {
     return test::waitUntil([&] { return !vm.reportQuery()->loading(); });
+}
+
+// A window's look in every language the staff may choose, each light and dark, as
+// <name>_<en|zh_Hant|zh_Hans>_<light|dark>.png. `open` shows what is shot in the active language
+// (a question keeps the language it was asked in) and `close` ends it; English and light afterwards.
+void shotEachLanguage(test::QmlHarness& harness, const QString& name, const std::function<void()>& open,
+                      const std::function<void()>& close) {
+    const std::pair<AppLanguage, const char*> languages[] = {{AppLanguage::English, "en"},
+                                                             {AppLanguage::TraditionalChinese, "zh_Hant"},
+                                                             {AppLanguage::SimplifiedChinese, "zh_Hans"}};
+    for (const auto& [language, tag] : languages) {
+        setActiveLanguage(language);
+        open();
+        for (bool dark : {false, true}) {
+            harness.theme().setDark(dark);
+            QTest::qWait(260);
+            harness.shot(name + "_" + tag + (dark ? "_dark" : "_light"));
+        }
+        harness.theme().setDark(false);
+        close();
+    }
+    setActiveLanguage(AppLanguage::English);
+}
+
+// The store's card terminal approved charges no bill records, and other operations are off the books.
+struct UnbookedCards : reports::UnbookedCardFigures {
+    reports::UnbookedCardTotals openTotals(db::AppDatabase&) const override { return {2, 4550, 1}; }
+};
+
+// The primary's routes with the session routes reading those unbooked cards first.
+std::shared_ptr<network::ApiClient> clientWithUnbookedCards(test::SessionPrimary& p, const UnbookedCards& cards) {
+    const network::ServerDeps deps = p.fx.deps();
+    auto router = std::make_shared<network::Router>();
+    reports::OutsideFigures outside;
+    outside.unbookedCards = &cards;
+    auto& sessions = router->keep(std::make_shared<till::SessionService>(*deps.database, outside));
+    router->mount<network::SessionHandler>(deps.routes(), sessions, outside);
+    network::registerHandlers(*router, deps);
+    auto pipeline = std::make_shared<network::Pipeline>(std::vector<network::Middleware>{}, router);
+    network::Headers headers;
+    headers.set("Authorization", "Bearer " + p.lanToken);
+    headers.set("X-Action-Token", p.managerToken);
+    return std::make_shared<network::ApiClient>(
+        std::make_shared<network::InProcessTransport>(pipeline, p.fx.cert.fingerprint), headers);
 }
 
 TEST(SessionCloseout, BlindCloseShowsTheFiguresOnlyAfterACountOverTheThreshold) {
@@ -444,6 +491,20 @@ TEST(SessionPanel, SetFloatSavesTheKeypadAmountAndTheRowGoes) {
     ASSERT_TRUE(w.loadPanel(&vm, d));
     ASSERT_TRUE(vm.setFloatShown()) << "an automatic open has no float yet";
     EXPECT_TRUE(w.text().contains("Set float"));
+    // The keypad in each language, cancelled each time: nothing is saved.
+    std::optional<QCoro::Task<>> cancelled;
+    shotEachLanguage(
+        w.harness, "session_set_float_keypad",
+        [&] {
+            cancelled.emplace(vm.setFloatFlow());
+            ASSERT_TRUE(w.waitVisible("amountNumpadOk"));
+        },
+        [&] {
+            w.tap("amountNumpadCancel");
+            test::waitFor(std::move(*cancelled));
+            cancelled.reset();
+        });
+    EXPECT_EQ(p.integer("SELECT starting_float IS NULL FROM business_sessions"), 1);
     auto setting = vm.setFloatFlow();
     ASSERT_TRUE(w.waitVisible("amountNumpadOk"));
     EXPECT_TRUE(w.text().contains("No float counted yet for this session."));
@@ -561,6 +622,103 @@ TEST(SessionCloseout, DemoStoreCloseOutReachesThePrinterWithCountedAndExpectedCa
     EXPECT_FALSE(day.staffRows().isEmpty());
     EXPECT_TRUE(w2.text().contains("$500.00"));
     w2.harness.shotEveryLook("session_closeout_demo_day");
+}
+
+TEST(SessionCloseout, UnbookedCardActivityShowsItsMemoAndStopsTheCloseToBeResolved) {
+    test::SessionPrimary p;
+    const UnbookedCards cards;
+    const auto client = clientWithUnbookedCards(p, cards);
+    SessionDevice d(client);
+    const SessionDto s = test::waitFor(SessionRepository(client).open(std::nullopt, Money::fromCents(10000)));
+    d.unsettled.count = 1;
+    d.unsettled.total = Money::fromCents(1800);
+    d.unsettled.byTerminal = {{QStringLiteral("10.0.0.7"), 1, Money::fromCents(1800)}};
+    SessionCloseoutViewModel vm(d.services(), s.id, false);
+    ScreenWindow w;
+    ASSERT_TRUE(w.load("SessionCloseoutScreen.qml", &vm, d));
+    ASSERT_TRUE(settle(vm));
+    ASSERT_TRUE(w.waitVisible("unbookedCardMemo"));
+    EXPECT_TRUE(w.text().contains("$45.50")) << w.text().toStdString();
+    w.harness.shotEveryLook("session_closeout_unbooked_memo");
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    for (bool dark : {false, true}) {
+        w.harness.theme().setDark(dark);
+        QTest::qWait(260);
+        w.harness.shot(QStringLiteral("session_closeout_unbooked_memo_zh_Hans_") + (dark ? "dark" : "light"));
+    }
+    w.harness.theme().setDark(false);
+    setActiveLanguage(AppLanguage::English);
+
+    ASSERT_TRUE(test::waitFor(vm.enterCloseModeNow()));
+    std::optional<QCoro::Task<bool>> closing;
+    shotEachLanguage(
+        w.harness, "session_closeout_unsettled_cards",
+        [&] {
+            closing.emplace(vm.confirmCloseNow());
+            ASSERT_TRUE(w.waitVisible("unsettledCardsWarning"));
+        },
+        [&] {
+            w.tap("closeoutQuestionSecondary"); // Close anyway
+            ASSERT_TRUE(w.waitVisible("unbookedCardsWarning"));
+            const QString text = w.text();
+            if (activeLanguage() == AppLanguage::English) {
+                EXPECT_TRUE(text.contains("The terminal approved 2 card charges ($45.50) that no bill records."))
+                    << text.toStdString();
+                EXPECT_TRUE(text.contains("1 other card operation (tip adjust, void or refund) is not on the books."));
+            }
+            for (bool dark : {false, true}) {
+                w.harness.theme().setDark(dark);
+                QTest::qWait(260);
+                const char* tag = activeLanguage() == AppLanguage::English            ? "en"
+                                  : activeLanguage() == AppLanguage::TraditionalChinese ? "zh_Hant"
+                                                                                        : "zh_Hans";
+                w.harness.shot(QStringLiteral("session_closeout_unbooked_cards_%1_%2").arg(tag, dark ? "dark" : "light"));
+            }
+            w.harness.theme().setDark(false);
+            w.tap("closeoutQuestionSecondary"); // Go resolve
+            EXPECT_FALSE(test::waitFor(std::move(*closing)));
+            closing.reset();
+        });
+    ASSERT_EQ(d.went.size(), 3u);
+    EXPECT_TRUE(d.went[0].startsWith("/card-transactions?section=notBooked")) << d.went[0].toStdString();
+    EXPECT_EQ(p.integer("SELECT COUNT(*) FROM business_sessions WHERE status = 'open'"), 1) << "nothing closed";
+}
+
+TEST(SessionCloseout, APdfThatCannotBeWrittenSaysSoInEachLanguage) {
+    test::SessionPrimary p;
+    SessionDevice d(p.client);
+    SessionRepository repo(p.client);
+    const SessionDto s = test::waitFor(repo.open(std::nullopt, Money::fromCents(10000)));
+    test::waitFor(repo.close(s.id, Money::fromCents(10000), std::nullopt, std::nullopt, "k"));
+    // The PDF folder is a file: nothing can be written under it.
+    test::TempDir dir;
+    const QString blocked = dir.path() + "/not-a-folder";
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    SessionScreenServices services = d.services();
+    services.pdfDirectory = blocked;
+    SessionCloseoutViewModel vm(services, s.id, false);
+    ScreenWindow w;
+    ASSERT_TRUE(w.load("SessionCloseoutScreen.qml", &vm, d));
+    ASSERT_TRUE(settle(vm));
+    std::optional<QCoro::Task<QString>> printing;
+    shotEachLanguage(
+        w.harness, "session_closeout_print_failure",
+        [&] {
+            printing.emplace(vm.printPdfNow());
+            ASSERT_TRUE(w.waitVisible("printFailure"));
+        },
+        [&] {
+            if (activeLanguage() == AppLanguage::SimplifiedChinese) {
+                EXPECT_TRUE(w.text().contains("列印失败")) << w.text().toStdString();
+            }
+            w.tap("closeoutQuestionPrimary"); // OK
+            EXPECT_EQ(test::waitFor(std::move(*printing)), QString()) << "no file to show";
+            printing.reset();
+        });
+    EXPECT_TRUE(std::none_of(d.crumbs.begin(), d.crumbs.end(),
+                             [](const std::string& c) { return c.rfind("z_report_pdf_printed", 0) == 0; }));
 }
 
 // The questions of the close-out in the staff's language.
