@@ -189,6 +189,19 @@ void shotEachLanguage(test::QmlHarness& harness, const QString& name, const std:
     setActiveLanguage(AppLanguage::English);
 }
 
+// shotEveryLook, and Simplified Chinese light and dark after it, for what follows the language live.
+void shotEveryScript(test::QmlHarness& harness, const QString& name) {
+    harness.shotEveryLook(name);
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    for (bool dark : {false, true}) {
+        harness.theme().setDark(dark);
+        QTest::qWait(260);
+        harness.shot(name + "_zh_Hans" + (dark ? "_dark" : "_light"));
+    }
+    harness.theme().setDark(false);
+    setActiveLanguage(AppLanguage::English);
+}
+
 // The store's card terminal approved charges no bill records, and other operations are off the books.
 struct UnbookedCards : reports::UnbookedCardFigures {
     reports::UnbookedCardTotals openTotals(db::AppDatabase&) const override { return {2, 4550, 1}; }
@@ -235,7 +248,7 @@ TEST(SessionCloseout, BlindCloseShowsTheFiguresOnlyAfterACountOverTheThreshold) 
     EXPECT_FALSE(vm.confirmEnabled());
     vm.setNotes("   ");
     EXPECT_FALSE(vm.confirmEnabled()) << "a blank reason is none";
-    w.harness.shotEveryLook("session_closeout_blind_revealed");
+    shotEveryScript(w.harness, "session_closeout_blind_revealed");
 
     vm.setNotes("  lent $10 to the nail bar  ");
     auto closing = vm.confirmCloseNow();
@@ -353,7 +366,7 @@ TEST(SessionCloseout, ViewModeOfAClosedSessionShowsItsCountAndNoCloseButton) {
     EXPECT_FALSE(vm.closeButtonShown());
     EXPECT_EQ(w.visible("closeoutEnterClose"), nullptr);
     EXPECT_TRUE(w.visible("closeoutNoStaff")) << "no staff earnings: a dash";
-    w.harness.shotEveryLook("session_closeout_view_closed");
+    shotEveryScript(w.harness, "session_closeout_view_closed");
 
     // Without a print dialog the PDF is written to the PDF folder.
     test::TempDir pdfs;
@@ -411,7 +424,7 @@ TEST(CashMovementDialog, RecordsClearsAndDeletesOnceOnADoubleTap) {
     // Oldest first: the e-gift cash return was made before.
     EXPECT_FALSE(vm.movements()[0].toMap()["deletable"].toBool()) << "an e-gift cash return is not deleted here";
     EXPECT_TRUE(vm.movements()[1].toMap()["deletable"].toBool());
-    w.harness.shotEveryLook("session_cash_movement_dialog");
+    shotEveryScript(w.harness, "session_cash_movement_dialog");
 
     // A double tap while the first delete is on its way sends one request.
     const qint64 id = vm.movements()[1].toMap()["id"].toLongLong();
@@ -445,13 +458,13 @@ TEST(SessionPanel, ShowsTheSessionAndOpensOneWithTheLastCount) {
     ASSERT_TRUE(test::waitUntil([&] { return vm.openRowShown(); }));
     EXPECT_TRUE(w.text().contains("Off"));
     EXPECT_TRUE(w.text().contains("Start a session to enable orders and checkout."));
-    w.harness.shotEveryLook("session_panel_closed");
+    shotEveryScript(w.harness, "session_panel_closed");
 
     auto opening = vm.openSessionFlow();
     ASSERT_TRUE(w.waitVisible("openSessionFloat"));
     QQuickItem* field = w.visible("openSessionFloat");
     EXPECT_EQ(field->property("text").toString(), "150.00") << "prefilled with the last count";
-    w.harness.shotEveryLook("session_open_dialog");
+    shotEveryScript(w.harness, "session_open_dialog");
     field->setProperty("text", "0");
     w.tap("openSessionConfirm");
     test::waitFor(std::move(opening));
@@ -462,7 +475,7 @@ TEST(SessionPanel, ShowsTheSessionAndOpensOneWithTheLastCount) {
     EXPECT_TRUE(test::waitUntil([&] { return w.text().contains("0 tickets · $0.00"); })) << w.text().toStdString();
     EXPECT_TRUE(w.text().contains("Cash in/out"));
     EXPECT_TRUE(w.text().contains("Close-out report"));
-    w.harness.shotEveryLook("session_panel_open");
+    shotEveryScript(w.harness, "session_panel_open");
 
     // "Close-out report": at once for a role that may see it; otherwise only after a PIN.
     d.holds = false;
@@ -581,7 +594,7 @@ TEST(SessionCloseout, DemoStoreCloseOutReachesThePrinterWithCountedAndExpectedCa
     ASSERT_TRUE(w.load("SessionCloseoutScreen.qml", &vm, d));
     ASSERT_TRUE(settle(vm));
     EXPECT_TRUE(vm.closeButtonShown());
-    w.harness.shotEveryLook("session_closeout_view_open");
+    shotEveryScript(w.harness, "session_closeout_view_open");
     ASSERT_TRUE(test::waitFor(vm.enterCloseModeNow())) << "the role holds closeSession: no PIN";
     EXPECT_FALSE(vm.closeButtonShown());
     // The drawer is counted on the screen's own fields: 1 × $100, 3 × $20, 7 × 1¢.
@@ -594,7 +607,7 @@ TEST(SessionCloseout, DemoStoreCloseOutReachesThePrinterWithCountedAndExpectedCa
     }
     EXPECT_EQ(vm.countedTotalText(), "$160.07") << "the letter is refused";
     EXPECT_TRUE(w.text().contains("-$9.93"));
-    w.harness.shotEveryLook("session_closeout_close_mode");
+    shotEveryScript(w.harness, "session_closeout_close_mode");
 
     auto closing = vm.confirmCloseNow();
     // The demonstration store has open tickets: close anyway.
@@ -621,7 +634,7 @@ TEST(SessionCloseout, DemoStoreCloseOutReachesThePrinterWithCountedAndExpectedCa
     EXPECT_FALSE(day.paymentRows().isEmpty());
     EXPECT_FALSE(day.staffRows().isEmpty());
     EXPECT_TRUE(w2.text().contains("$500.00"));
-    w2.harness.shotEveryLook("session_closeout_demo_day");
+    shotEveryScript(w2.harness, "session_closeout_demo_day");
 }
 
 TEST(SessionCloseout, UnbookedCardActivityShowsItsMemoAndStopsTheCloseToBeResolved) {
