@@ -494,6 +494,28 @@ TEST(SessionPanel, ShowsTheSessionAndOpensOneWithTheLastCount) {
     EXPECT_EQ(d.toast.message(), "A session is already open");
 }
 
+TEST(SessionPanel, ALastCountThatCannotBeReadIsToldAndTheFieldStaysEmpty) {
+    test::SessionPrimary p;
+    SessionDevice d(p.client);
+    p.transport->inject = [&p](const network::ApiRequest& r) -> std::optional<network::ApiErrorKind> {
+        p.requests.push_back(r.method + " " + r.path);
+        if (r.path == "/api/sessions/previous-float")
+            return network::ApiErrorKind::connectionTimeout;
+        return std::nullopt;
+    };
+    test::waitFor(d.store->reload());
+    SessionPanelViewModel vm(d.services());
+    ScreenWindow w;
+    ASSERT_TRUE(w.loadPanel(&vm, d));
+    auto opening = vm.openSessionFlow();
+    ASSERT_TRUE(w.waitVisible("openSessionFloat"));
+    EXPECT_EQ(d.toast.message(), "Couldn't read the last counted cash; enter the starting cash.");
+    EXPECT_EQ(w.visible("openSessionFloat")->property("text").toString(), "");
+    w.tap("openSessionCancel");
+    test::waitFor(std::move(opening));
+    EXPECT_EQ(p.countOf("POST /api/sessions/open"), 0) << "a cancelled dialog opens nothing";
+}
+
 TEST(SessionPanel, SetFloatSavesTheKeypadAmountAndTheRowGoes) {
     test::SessionPrimary p;
     SessionDevice d(p.client);
