@@ -397,15 +397,25 @@ QCoro::Task<bool> SessionCloseoutViewModel::enterCloseModeNow() {
     const std::shared_ptr<bool> alive = alive_;
     std::optional<staff::PrivilegeGrant> grant;
     if (!services_.can(Permission::closeSession)) {
-        if (!services_.elevate)
+        // A second tap while the PIN is asked asks no second PIN.
+        if (!services_.elevate || entering_)
             co_return false;
-        grant = co_await services_.elevate(Permission::closeSession, QString());
-        if (!grant)
-            co_return false;
+        entering_ = true;
+        try {
+            grant = co_await services_.elevate(Permission::closeSession, QString());
+        } catch (...) {
+            if (*alive)
+                entering_ = false;
+            throw;
+        }
         if (!*alive) {
-            grant->end();
+            if (grant)
+                grant->end();
             co_return false;
         }
+        entering_ = false;
+        if (!grant)
+            co_return false;
     }
     endGrant();
     grant_ = grant;

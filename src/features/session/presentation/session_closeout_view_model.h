@@ -121,6 +121,7 @@ private:
     std::optional<Money> counted_;
     QString notes_;
     bool revealed_ = false;
+    bool entering_ = false; // a PIN for the close is being asked
     bool busy_ = false;
     std::optional<staff::PrivilegeGrant> grant_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

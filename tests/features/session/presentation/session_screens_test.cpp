@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QTest>
+#include <QCoro/QCoroTimer>
 
 using namespace glimmerpad;
 using namespace glimmerpad::session;
@@ -388,6 +389,27 @@ TEST(SessionCloseout, ViewModeOfAClosedSessionShowsItsCountAndNoCloseButton) {
     ASSERT_TRUE(w2.load("SessionCloseoutScreen.qml", &missing, d));
     ASSERT_TRUE(settle(missing));
     EXPECT_TRUE(w2.text().contains("Couldn't load the report"));
+}
+
+TEST(SessionCloseout, ADoubleTapOnCloseOutAsksOnePin) {
+    test::SessionPrimary p;
+    SessionDevice d(p.client);
+    const SessionDto s = test::waitFor(SessionRepository(p.client).open(std::nullopt, std::nullopt));
+    d.holds = false;
+    SessionScreenServices services = d.services();
+    int asked = 0;
+    services.elevate = [&asked](Permission, QString) -> QCoro::Task<std::optional<staff::PrivilegeGrant>> {
+        ++asked;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50)); // the PIN is typed meanwhile
+        co_return staff::PrivilegeGrant();
+    };
+    SessionCloseoutViewModel vm(services, s.id, false);
+    auto first = vm.enterCloseModeNow();
+    auto second = vm.enterCloseModeNow();
+    EXPECT_TRUE(test::waitFor(std::move(first)));
+    EXPECT_FALSE(test::waitFor(std::move(second)));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(vm.closeMode());
 }
 
 TEST(CashMovementDialog, RecordsClearsAndDeletesOnceOnADoubleTap) {
