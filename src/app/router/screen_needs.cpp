@@ -5,6 +5,7 @@
 #include "app/router/screen_factory.h"
 #include "features/session/presentation/session_closeout_view_model.h"
 #include "app/router/staff_session_gate.h"
+#include "core/printing/receipt_service.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/customers/presentation/customers_screen_view_model.h"
 #include "features/staff/presentation/pin_screen_view_model.h"
@@ -52,6 +53,11 @@ QCoro::Task<bool> keepAsNewCustomer(customers::CustomerDialogPorts* ports, std::
     co_return choice.has_value();
 }
 
+// Holds the service until its print is done.
+QCoro::Task<> printTicketReceipt(std::shared_ptr<printing::ReceiptService> service, std::int64_t ticketId) {
+    co_await service->print(ticketId);
+}
+
 } // namespace
 
 QVariantMap customers(const ScreenScope& s) {
@@ -60,6 +66,8 @@ QVariantMap customers(const ScreenScope& s) {
         vm->setExportPermission([gate] { return gate->canWithElevation(Permission::exportCustomers); });
     if (auto* ports = s.context.readOr(boot::providers::customerDialogs, static_cast<customers::CustomerDialogPorts*>(nullptr)))
         vm->setConfirmSamePhone([ports](std::optional<QString> phone) { return keepAsNewCustomer(ports, std::move(phone)); });
+    if (auto* receipts = s.context.readOr(boot::providers::receiptService, static_cast<printing::ReceiptServiceProvider*>(nullptr)))
+        vm->visits()->setPrintReceipt([receipts](std::int64_t ticketId) { return printTicketReceipt(receipts->service(), ticketId); });
     const QVariant id = s.arguments.value(QStringLiteral("customerId"));
     if (id.isValid() && !id.isNull())
         vm->setInitialCustomer(id.toLongLong());

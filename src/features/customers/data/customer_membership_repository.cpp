@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <stdexcept>
 
 namespace glimmerpad::customers {
@@ -78,6 +79,47 @@ std::map<std::int64_t, std::int64_t> readActivePackageCounts(const std::string& 
         out[id] = js::whole(object, it.key().c_str());
     }
     return out;
+}
+
+CustomerVisitRowDto CustomerVisitRowDto::fromJson(const models::Json& o) {
+    js::requireObject(o, "visit");
+    CustomerVisitRowDto v;
+    v.ticketId = js::integer(o, "ticketId");
+    v.visitDate = js::dateTime(o, "visitDate");
+    const auto texts = [&](const char* key) {
+        auto list = js::optTextList(o, key);
+        if (!list)
+            throw models::JsonDecodeError(key, "is required");
+        return *list;
+    };
+    v.serviceNames = texts("serviceNames");
+    v.staffNames = texts("staffNames");
+    v.payMethods = texts("payMethods");
+    v.totalAmount = js::money(o, "totalAmount");
+    v.isGuestVisit = js::flag(o, "isGuestVisit");
+    v.paidBy = js::optText(o, "paidBy");
+    return v;
+}
+
+CustomerVisitsPageDto CustomerVisitsPageDto::fromJson(const models::Json& o) {
+    js::requireObject(o, "visits");
+    CustomerVisitsPageDto page;
+    page.total = js::whole(o, "total");
+    page.rows = js::list<CustomerVisitRowDto>(o, "rows", true);
+    return page;
+}
+
+StoreCreditHistoryEntryDto StoreCreditHistoryEntryDto::fromJson(const models::Json& o) {
+    js::requireObject(o, "entry");
+    StoreCreditHistoryEntryDto e;
+    e.id = js::integer(o, "id");
+    e.type = js::text(o, "type");
+    e.amount = js::money(o, "amount");
+    e.balanceAfter = js::money(o, "balanceAfter");
+    e.reason = js::optText(o, "reason");
+    e.staffName = js::optText(o, "staffName");
+    e.createdAt = js::dateTime(o, "createdAt");
+    return e;
 }
 
 QString CustomerVisitsKey::encode() const {
@@ -198,6 +240,113 @@ CustomerMembershipRepository::fetchCustomerTier(std::int64_t customerId) {
         co_return std::nullopt;
     js::requireObject(object, "reply");
     co_return js::optObject<models::MembershipTierDto>(object, "tier");
+}
+
+std::string CustomerMembershipRepository::visitsPath(std::int64_t customerId, std::optional<QDate> from,
+                                                     std::optional<QDate> to, const QString& query, int offset) {
+    QStringList params;
+    const auto day = [](const QDate& d) {
+        return QStringLiteral("%1-%2-%3")
+            .arg(d.year(), 4, 10, QChar(u'0'))
+            .arg(d.month(), 2, 10, QChar(u'0'))
+            .arg(d.day(), 2, 10, QChar(u'0'));
+    };
+    if (from)
+        params << QStringLiteral("from=") + day(*from);
+    if (to)
+        params << QStringLiteral("to=") + day(*to);
+    const QString q = query.trimmed();
+    if (!q.isEmpty())
+        params << QStringLiteral("q=") + QString::fromUtf8(QUrl::toPercentEncoding(q));
+    params << QStringLiteral("limit=20") << QStringLiteral("offset=") + QString::number(offset);
+    return idPath(customerId) + "/visits?" + params.join(u'&').toStdString();
+}
+
+QCoro::Task<CustomerVisitsPageDto> CustomerMembershipRepository::fetchVisits(std::int64_t customerId,
+                                                                            std::optional<QDate> from,
+                                                                            std::optional<QDate> to, QString query,
+                                                                            int offset) {
+    const std::shared_ptr<network::ApiClient> client = client_;
+    const network::ApiReply reply = co_await client->get(visitsPath(customerId, from, to, query, offset));
+    const models::Json object = parseBody(reply.body);
+    co_return CustomerVisitsPageDto::fromJson(object);
+}
+
+QCoro::Task<std::vector<StoreCreditHistoryEntryDto>>
+CustomerMembershipRepository::fetchStoreCreditHistory(std::int64_t customerId) {
+    const std::shared_ptr<network::ApiClient> client = client_;
+    const network::ApiReply reply = co_await client->get(idPath(customerId) + "/store-credit-history");
+    const models::Json list = parseBody(reply.body);
+    std::vector<StoreCreditHistoryEntryDto> out;
+    if (list.is_null())
+        co_return out;
+    if (!list.is_array())
+        throw models::JsonDecodeError("store credit history", "not a list");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        try {
+            out.push_back(StoreCreditHistoryEntryDto::fromJson(list[i]));
+        } catch (const models::JsonDecodeError& e) {
+            throw e.within("[" + std::to_string(i) + "]");
+        }
+    }
+    co_return out;
+}
+
+QCoro::Task<StoreCreditResult> CustomerMembershipRepository::setStoreCredit(std::int64_t customerId, QString reason,
+                                                                           Money targetBalance) {
+    models::Json body = models::Json::object();
+    body["targetBalance"] = targetBalance.dollars();
+    body["reason"] = reason.toStdString();
+    network::ApiRequest request = network::ApiClient::make("POST", idPath(customerId) + "/store-credit", std::move(body));
+    request.setFlag("noEmergencyBuffer");
+    request.sendTimeout = std::chrono::seconds(5);
+    request.receiveTimeout = std::chrono::seconds(5);
+    const std::shared_ptr<network::ApiClient> client = client_;
+    const network::ApiReply reply = co_await client->send(std::move(request));
+    const models::Json object = parseBody(reply.body);
+    StoreCreditResult result;
+    if (object.is_null())
+        co_return result;
+    js::requireObject(object, "reply");
+    result.applied = js::optMoney(object, "applied");
+    result.storeCredit = js::optMoney(object, "storeCredit");
+    co_return result;
+}
+
+namespace {
+models::Json tierBody(const QString& name, Money minSpend, double discountRate, const QString& colorHex) {
+    models::Json body = models::Json::object();
+    body["name"] = name.toStdString();
+    body["minSpend"] = minSpend.dollars();
+    body["discountRate"] = discountRate;
+    body["colorHex"] = colorHex.toStdString();
+    return body;
+}
+} // namespace
+
+QCoro::Task<std::int64_t> CustomerMembershipRepository::createTier(QString name, Money minSpend, double discountRate,
+                                                                  QString colorHex) {
+    models::Json body = tierBody(name, minSpend, discountRate, colorHex);
+    body["iconName"] = "star";
+    const std::shared_ptr<network::ApiClient> client = client_;
+    const network::ApiReply reply =
+        co_await client->send(network::ApiClient::make("POST", "/api/membership/tiers", std::move(body)));
+    const models::Json object = parseBody(reply.body);
+    js::requireObject(object, "reply");
+    co_return js::integer(object, "id");
+}
+
+QCoro::Task<> CustomerMembershipRepository::updateTier(std::int64_t tierId, QString name, Money minSpend,
+                                                      double discountRate, QString colorHex) {
+    const std::shared_ptr<network::ApiClient> client = client_;
+    co_await client->send(network::ApiClient::make("PATCH", "/api/membership/tiers/" + std::to_string(tierId),
+                                                   tierBody(name, minSpend, discountRate, colorHex)));
+}
+
+QCoro::Task<> CustomerMembershipRepository::deleteTier(std::int64_t tierId) {
+    const std::shared_ptr<network::ApiClient> client = client_;
+    co_await client->send(
+        network::ApiClient::make("DELETE", "/api/membership/tiers/" + std::to_string(tierId), std::nullopt));
 }
 
 QCoro::Task<std::int64_t> CustomerMembershipRepository::createCustomer(CustomerProfileDraft draft) {

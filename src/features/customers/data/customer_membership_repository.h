@@ -4,6 +4,7 @@
 #include "shared/models/json_read.h"
 
 #include <QCoro/QCoroTask>
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -77,6 +78,47 @@ struct CustomerVisitsKey {
     bool operator==(const CustomerVisitsKey&) const = default;
 };
 
+// One visit of a customer: a completed ticket the customer took part in.
+struct CustomerVisitRowDto {
+    std::int64_t ticketId = 0;
+    QDateTime visitDate;
+    QStringList serviceNames;
+    QStringList staffNames;
+    QStringList payMethods;
+    Money totalAmount;
+    bool isGuestVisit = false;
+    std::optional<QString> paidBy;
+
+    static CustomerVisitRowDto fromJson(const models::Json& object);
+};
+
+// One page of visits; total counts the matching visits over all pages.
+struct CustomerVisitsPageDto {
+    std::int64_t total = 0;
+    std::vector<CustomerVisitRowDto> rows;
+
+    static CustomerVisitsPageDto fromJson(const models::Json& object);
+};
+
+// One row of the store credit ledger.
+struct StoreCreditHistoryEntryDto {
+    std::int64_t id = 0;
+    QString type;
+    Money amount;
+    Money balanceAfter;
+    std::optional<QString> reason;
+    std::optional<QString> staffName;
+    QDateTime createdAt;
+
+    static StoreCreditHistoryEntryDto fromJson(const models::Json& object);
+};
+
+// What a store credit write did; either figure is absent when the reply leaves it out.
+struct StoreCreditResult {
+    std::optional<Money> applied;
+    std::optional<Money> storeCredit;
+};
+
 // The money side of customers on the primary: the directory, package counts, tiers, and creating,
 // editing and archiving customers. Failures are the client's errors or a JsonDecodeError; nothing
 // is caught or retried here.
@@ -89,6 +131,17 @@ public:
     QCoro::Task<std::map<std::int64_t, std::int64_t>> fetchActivePackageCounts();
     QCoro::Task<std::vector<models::MembershipTierDto>> fetchTiers();
     QCoro::Task<std::optional<models::MembershipTierDto>> fetchCustomerTier(std::int64_t customerId);
+    // The new tier's id.
+    QCoro::Task<std::int64_t> createTier(QString name, Money minSpend, double discountRate, QString colorHex);
+    QCoro::Task<> updateTier(std::int64_t tierId, QString name, Money minSpend, double discountRate, QString colorHex);
+    QCoro::Task<> deleteTier(std::int64_t tierId);
+    // One page of twenty visits from offset; dates are calendar days, both included.
+    QCoro::Task<CustomerVisitsPageDto> fetchVisits(std::int64_t customerId, std::optional<QDate> from,
+                                                   std::optional<QDate> to, QString query, int offset);
+    QCoro::Task<std::vector<StoreCreditHistoryEntryDto>> fetchStoreCreditHistory(std::int64_t customerId);
+    // Sets the balance to targetBalance; never held for later sending, so the staff member sees at once
+    // whether it took.
+    QCoro::Task<StoreCreditResult> setStoreCredit(std::int64_t customerId, QString reason, Money targetBalance);
     // The new customer's id.
     QCoro::Task<std::int64_t> createCustomer(CustomerProfileDraft draft);
     QCoro::Task<> updateCustomer(std::int64_t customerId, CustomerProfileDraft draft);
@@ -98,6 +151,9 @@ public:
     // The request bodies, as sent.
     static models::Json createBody(const CustomerProfileDraft& draft);
     static models::Json updateBody(const CustomerProfileDraft& draft);
+    // The visits path with its query parameters in the order the route documents.
+    static std::string visitsPath(std::int64_t customerId, std::optional<QDate> from, std::optional<QDate> to,
+                                  const QString& query, int offset);
 
 private:
     std::shared_ptr<network::ApiClient> client_;

@@ -585,8 +585,14 @@ Rectangle {
                             }
                         }
                     }
+                    Loader {
+                        width: parent.width
+                        active: screen.vm.detailTab === 1 && screen.vm.selectedId >= 0
+                        visible: active
+                        sourceComponent: CustomerVisitsTab { vm: screen.vm.visits }
+                    }
                     Text {
-                        visible: screen.vm.detailTab !== 0
+                        visible: screen.vm.detailTab > 1
                         text: Loc.tr3("Coming soon.", "即將推出。", "即将推出。")
                         color: Theme.mutedText
                         font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
@@ -598,6 +604,7 @@ Rectangle {
 
     Loader { anchors.fill: parent; active: screen.vm.filterOpen; sourceComponent: CustomersFilterDrawer { vm: screen.vm } }
     Loader { anchors.fill: parent; active: screen.vm.exportOpen; sourceComponent: CustomersExportDrawer { vm: screen.vm } }
+    Loader { anchors.fill: parent; active: screen.vm.visits.drawerOpen; sourceComponent: CustomerVisitDetailDrawer { vm: screen.vm.visits } }
     Loader { anchors.fill: parent; active: screen.vm.noteOpen; sourceComponent: CustomerNoteDialog { vm: screen.vm } }
     Loader { anchors.fill: parent; active: screen.vm.profileOpen; sourceComponent: CustomerNewDialog { vm: screen.vm } }
     Loader { anchors.fill: parent; active: screen.vm.archiveOpen; sourceComponent: CustomerArchiveDialog { vm: screen.vm } }

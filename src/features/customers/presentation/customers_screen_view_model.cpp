@@ -108,7 +108,8 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
     : QObject(parent), services_(std::move(services)),
       directoryQuery_(new QueryOf<std::vector<CustomerMembershipDto>>(QStringLiteral("customerDirectory"), this)),
       notesQuery_(new QueryOf<std::vector<CustomerNoteDto>>(QStringLiteral("customerNotes"), this)),
-      pageRows_(new CustomerRowsModel(this)), masterRows_(new CustomerRowsModel(this)) {
+      pageRows_(new CustomerRowsModel(this)), masterRows_(new CustomerRowsModel(this)),
+      visits_(new CustomerVisitsViewModel(services_, this)) {
     const ScreenServices s = services_;
     directoryQuery_->setFetch([s]() -> QCoro::Task<std::vector<CustomerMembershipDto>> {
         CustomerMembershipRepository repository(s.requireClient());
@@ -156,6 +157,7 @@ void CustomersScreenViewModel::watchNotes() {
     if (notesFor_ == selectedId_)
         return;
     notesFor_ = selectedId_;
+    visits_->showCustomer(selectedId_);
     if (!selectedId_) {
         notesQuery_->setFetch({});
         return;

@@ -5,6 +5,7 @@
 #include "features/customers/data/customer_membership_repository.h"
 #include "features/customers/data/customer_notes_repository.h"
 #include "features/customers/presentation/customer_rows_model.h"
+#include "features/customers/presentation/customer_visits_view_model.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
 
@@ -58,6 +59,7 @@ class CustomersScreenViewModel : public QObject {
     Q_PROPERTY(QString alertBanner READ alertBanner NOTIFY changed)
     Q_PROPERTY(QVariantList notes READ notes NOTIFY changed)
     Q_PROPERTY(int detailTab READ detailTab NOTIFY changed)
+    Q_PROPERTY(glimmerpad::customers::CustomerVisitsViewModel* visits READ visits CONSTANT)
     // The filter drawer's working copy.
     Q_PROPERTY(bool filterOpen READ filterOpen NOTIFY changed)
     Q_PROPERTY(QVariantList filterTierRows READ filterTierRows NOTIFY changed)
@@ -134,6 +136,7 @@ public:
     QString alertBanner() const;
     QVariantList notes() const;
     int detailTab() const { return detailTab_; }
+    CustomerVisitsViewModel* visits() const { return visits_; }
 
     bool filterOpen() const { return filterOpen_; }
     QVariantList filterTierRows() const;
@@ -247,6 +250,7 @@ private:
     QueryOf<std::vector<CustomerNoteDto>>* notesQuery_;
     CustomerRowsModel* pageRows_;
     CustomerRowsModel* masterRows_;
+    CustomerVisitsViewModel* visits_;
     std::function<bool()> canExport_;
     SaveExport saveExport_;
     ConfirmSamePhone confirmSamePhone_;

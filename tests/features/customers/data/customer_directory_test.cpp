@@ -332,12 +332,22 @@ struct DemoPrimary {
         file.close();
         db::DemoRandom random(7);
         db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{QDateTime::currentDateTime(), &random, config});
+        api = clientWith(primary.staffToken);
+    }
+    std::shared_ptr<network::ApiClient> clientWith(const std::string& actionToken) const {
         network::Headers headers;
         headers.set("Content-Type", "application/json");
         headers.set("Authorization", "Bearer " + primary.lanToken);
-        headers.set("X-Action-Token", primary.staffToken);
-        api = std::make_shared<network::ApiClient>(
+        headers.set("X-Action-Token", actionToken);
+        return std::make_shared<network::ApiClient>(
             std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint), headers);
+    }
+    // A client whose staff member may adjust store credit and edit the tier catalogue.
+    std::shared_ptr<network::ApiClient> managerClient() {
+        using namespace std::chrono_literals;
+        return clientWith(primary.fx.tokens
+                              .mint({network::Permission::manageGiftCards, network::Permission::accessSettings}, true, 1, 43200s)
+                              .token);
     }
 };
 
@@ -404,4 +414,68 @@ TEST(CustomerTierLadder, WhereASpendStandsAndTheMarkLabels) {
     for (const Label& l : {Label{25000, "$250"}, Label{99960, "$1000"}, Label{200000, "$2k"}, Label{150000, "$1.5k"},
                            Label{125000, "$1.25k"}, Label{123400, "$1.23k"}, Label{100100, "$1k"}})
         EXPECT_EQ(tierThresholdLabel(Money::fromCents(l.cents)), QString::fromLatin1(l.text)) << l.cents;
+}
+
+TEST(CustomerMembershipRepository, VisitsPathCarriesOnlyWhatIsGiven) {
+    EXPECT_EQ(CustomerMembershipRepository::visitsPath(7, std::nullopt, std::nullopt, QStringLiteral("  "), 40),
+              "/api/customers/7/visits?limit=20&offset=40");
+    EXPECT_EQ(CustomerMembershipRepository::visitsPath(7, QDate(987, 3, 5), QDate(2025, 12, 31), QStringLiteral(" gel & tip "), 0),
+              "/api/customers/7/visits?from=0987-03-05&to=2025-12-31&q=gel%20%26%20tip&limit=20&offset=0");
+}
+
+TEST(CustomerMembershipRepository, VisitPagesAndLedgerRowsReadStrictly) {
+    const auto page = CustomerVisitsPageDto::fromJson(models::Json::parse(
+        R"({"total": 41, "rows": [{"ticketId": 9, "visitDate": "2025-03-01T10:00:00", "serviceNames": ["Gel"],
+            "staffNames": ["Mia"], "payMethods": ["card"], "totalAmount": 45.5, "isGuestVisit": true, "paidBy": "Ann"}]})"));
+    EXPECT_EQ(page.total, 41);
+    ASSERT_EQ(page.rows.size(), 1u);
+    EXPECT_EQ(page.rows[0].totalAmount, Money::fromCents(4550));
+    EXPECT_TRUE(page.rows[0].isGuestVisit);
+    EXPECT_THROW(CustomerVisitsPageDto::fromJson(models::Json::parse(
+                     R"({"total": 1, "rows": [{"ticketId": 9, "visitDate": "2025-03-01T10:00:00", "serviceNames": ["Gel"],
+                         "payMethods": [], "totalAmount": 1}]})")),
+                 models::JsonDecodeError)
+        << "staff names are required";
+    EXPECT_THROW(CustomerVisitsPageDto::fromJson(nullptr), models::JsonDecodeError) << "a null visits body fails";
+    const auto entry = StoreCreditHistoryEntryDto::fromJson(models::Json::parse(
+        R"({"id": 3, "type": "adjust", "amount": -5, "balanceAfter": 20.25, "createdAt": "2025-03-01T10:00:00"})"));
+    EXPECT_EQ(entry.balanceAfter, Money::fromCents(2025));
+    EXPECT_FALSE(entry.reason.has_value());
+}
+
+TEST(CustomerDirectoryOnPrimary, VisitsStoreCreditAndTiersGoThroughTheRoutes) {
+    DemoPrimary demo;
+    CustomerMembershipRepository membership(demo.api);
+    const auto all = test::waitFor(membership.fetchAll());
+    const auto visited = std::max_element(all.begin(), all.end(),
+                                          [](const auto& a, const auto& b) { return a.visitCount < b.visitCount; });
+    ASSERT_GT(visited->visitCount, 0);
+    const auto page = test::waitFor(
+        membership.fetchVisits(visited->customerId, QDate(2000, 1, 1), QDate(2100, 1, 1), QString(), 0));
+    EXPECT_GT(page.total, 0);
+    EXPECT_LE(page.rows.size(), 20u);
+    EXPECT_EQ(page.rows.size(), std::min<std::size_t>(20, std::size_t(page.total)));
+    const auto none = test::waitFor(
+        membership.fetchVisits(visited->customerId, QDate(2000, 1, 1), QDate(2000, 1, 2), QString(), 0));
+    EXPECT_EQ(none.total, 0);
+    EXPECT_TRUE(none.rows.empty());
+
+    membership = CustomerMembershipRepository(demo.managerClient());
+    const qint64 id = all.front().customerId;
+    const auto result = test::waitFor(membership.setStoreCredit(id, QStringLiteral("Goodwill"), Money::fromCents(2550)));
+    EXPECT_EQ(result.storeCredit, Money::fromCents(2550));
+    const auto ledger = test::waitFor(membership.fetchStoreCreditHistory(id));
+    ASSERT_FALSE(ledger.empty());
+    EXPECT_EQ(ledger.front().balanceAfter, Money::fromCents(2550));
+    EXPECT_EQ(ledger.front().reason, QStringLiteral("Goodwill"));
+
+    const auto tierId = test::waitFor(membership.createTier(QStringLiteral("Opal"), Money::fromCents(987600), 0.12,
+                                                            QStringLiteral("#11AA88")));
+    test::waitFor(membership.updateTier(tierId, QStringLiteral("Opal II"), Money::fromCents(987600), 0.13,
+                                        QStringLiteral("#11AA88")));
+    auto tiers = test::waitFor(membership.fetchTiers());
+    EXPECT_TRUE(std::any_of(tiers.begin(), tiers.end(), [&](const auto& t) { return t.id == tierId && t.name == u"Opal II"; }));
+    test::waitFor(membership.deleteTier(tierId));
+    tiers = test::waitFor(membership.fetchTiers());
+    EXPECT_TRUE(std::none_of(tiers.begin(), tiers.end(), [&](const auto& t) { return t.id == tierId; }));
 }

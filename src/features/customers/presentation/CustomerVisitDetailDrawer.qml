@@ -1,0 +1,30 @@
+import QtQuick
+import Glimmerpad
+
+// One visit in the side drawer, with a reprint of its receipt.
+CustomersSideDrawer {
+    id: drawer
+    required property var vm
+    readonly property var visit: vm.drawerVisit
+    title: Loc.tr3("Visit Detail", "到店明細", "到店明细")
+    secondaryText: Loc.tr3("Close", "關閉", "关闭")
+    primaryText: Loc.tr3("Print Receipt", "列印收據", "列印收据")
+    primaryKey: "visitDetailPrint"
+    primaryEnabled: visit.ticketId !== undefined
+    onCloseRequested: vm.closeVisit()
+    onSecondary: vm.closeVisit()
+    onPrimary: vm.printReceipt()
+
+    Repeater {
+        model: [[Loc.tr3("Date", "日期", "日期"), drawer.visit.date], [Loc.tr3("Services", "服務", "服务"), drawer.visit.services],
+                [Loc.tr3("Staff", "技師", "技师"), drawer.visit.staff], [Loc.tr3("Payment", "付款方式", "付款方式"), drawer.visit.payMethods],
+                [Loc.tr3("Paid by", "付款人", "付款人"), drawer.visit.paidBy], [Loc.tr3("Total", "總額", "总额"), drawer.visit.total]]
+        Column {
+            visible: modelData[1] !== undefined && modelData[1] !== ""
+            width: parent.width
+            spacing: Ui.h(4)
+            Text { text: modelData[0]; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+            Text { width: parent.width; wrapMode: Text.Wrap; text: modelData[1] === undefined ? "" : modelData[1]; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(15); font.family: Theme.sansFamily }
+        }
+    }
+}

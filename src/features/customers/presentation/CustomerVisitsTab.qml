@@ -1,0 +1,174 @@
+import QtQuick
+import Glimmerpad
+
+// A customer's visits: the range button, the search, the table and its pages.
+Column {
+    id: tab
+    required property var vm
+    spacing: Ui.h(12)
+
+    Item {
+        width: parent.width
+        height: Ui.h(46)
+        Rectangle {
+            objectName: "customerVisitsRange"
+            height: parent.height
+            width: rangeRow.implicitWidth + Ui.w(28)
+            radius: Ui.r(10)
+            color: Theme.cardSurface
+            border.width: 1
+            border.color: Theme.controlOutline
+            Row {
+                id: rangeRow
+                anchors.centerIn: parent
+                spacing: Ui.w(8)
+                Text { text: "📅"; font.pixelSize: Ui.font(14); anchors.verticalCenter: parent.verticalCenter }
+                Text { text: tab.vm.rangeLabel; color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: "▾"; color: Theme.mutedText; font.pixelSize: Ui.font(14); anchors.verticalCenter: parent.verticalCenter }
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: {
+                    picker.vm.lastSelectable = tab.vm.to > new Date() ? tab.vm.to : new Date()
+                    picker.open()
+                }
+            }
+        }
+        CustomersSearchField {
+            objectName: "customerVisitsSearch"
+            anchors.right: parent.right
+            width: Ui.w(300)
+            height: parent.height
+            text: tab.vm.searchText
+            hint: Loc.tr3("Search services or staff", "搜尋服務或技師", "搜寻服务或技师")
+            onEdited: (text) => tab.vm.setSearchText(text)
+            onCleared: tab.vm.clearSearch()
+        }
+    }
+
+    Rectangle {
+        width: parent.width
+        height: tableColumn.implicitHeight
+        radius: Ui.r(8)
+        color: "transparent"
+        border.width: 1
+        border.color: Theme.divider
+        clip: true
+        Column {
+            id: tableColumn
+            width: parent.width
+            Row {
+                width: parent.width
+                height: Ui.h(40)
+                Repeater {
+                    model: [[Loc.tr3("Date", "日期", "日期"), 0.18], [Loc.tr3("Services", "服務", "服务"), 0.34],
+                            [Loc.tr3("Staff", "技師", "技师"), 0.2], [Loc.tr3("Payment", "付款方式", "付款方式"), 0.14],
+                            [Loc.tr3("Total", "總額", "总额"), 0.14]]
+                    Text {
+                        width: tableColumn.width * modelData[1]
+                        height: parent.height
+                        leftPadding: Ui.w(12)
+                        verticalAlignment: Text.AlignVCenter
+                        text: modelData[0]
+                        elide: Text.ElideRight
+                        color: Theme.mutedText
+                        font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                    }
+                }
+            }
+            Rectangle { width: parent.width; height: 1; color: Theme.divider }
+            Item {
+                objectName: tab.vm.state === "error" ? "customerVisitsError" : tab.vm.state === "loading" ? "customerVisitsLoading" : "customerVisitsEmpty"
+                visible: tab.vm.state !== "rows"
+                width: parent.width
+                height: visible ? Ui.h(120) : 0
+                BusyIndicatorDots { anchors.centerIn: parent; visible: tab.vm.state === "loading" }
+                Text {
+                    anchors.centerIn: parent
+                    width: parent.width - Ui.w(32)
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    visible: tab.vm.state !== "loading"
+                    text: tab.vm.message
+                    color: Theme.mutedText
+                    font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                }
+            }
+            Repeater {
+                model: tab.vm.rows
+                Rectangle {
+                    objectName: "customerVisit-" + modelData.ticketId
+                    width: tableColumn.width
+                    height: Ui.h(52)
+                    color: visitArea.containsMouse && !modelData.guest ? Theme.raisedFill : "transparent"
+                    Row {
+                        anchors.fill: parent
+                        Repeater {
+                            model: [[modelData.date, 0.18], [modelData.services + (modelData.guest ? "  · " + Loc.tr3("Guest", "同行賓客", "同行宾客") : ""), 0.34],
+                                    [modelData.staff, 0.2], [modelData.payMethods, 0.14], [modelData.total, 0.14]]
+                            Text {
+                                width: tableColumn.width * modelData[1]
+                                height: parent.height
+                                leftPadding: Ui.w(12)
+                                verticalAlignment: Text.AlignVCenter
+                                text: modelData[0]
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                color: Theme.text
+                                font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                            }
+                        }
+                    }
+                    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
+                    MouseArea {
+                        id: visitArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        enabled: !modelData.guest
+                        onClicked: tab.vm.openVisit(modelData.ticketId)
+                    }
+                }
+            }
+            Item {
+                visible: tab.vm.state === "rows"
+                width: parent.width
+                height: visible ? Ui.h(48) : 0
+                Text {
+                    objectName: "customerVisitsRange-text"
+                    anchors { left: parent.left; leftMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
+                    text: tab.vm.paginationText
+                    color: Theme.mutedText
+                    font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                }
+                Row {
+                    anchors { right: parent.right; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
+                    spacing: Ui.w(6)
+                    Repeater {
+                        model: tab.vm.pageButtons
+                        Rectangle {
+                            objectName: "customerVisitsPage-" + modelData
+                            width: Ui.w(34); height: Ui.h(34)
+                            radius: Ui.r(8)
+                            color: modelData === tab.vm.page ? Theme.accent : "transparent"
+                            Text {
+                                anchors.centerIn: parent
+                                text: modelData < 0 ? "…" : modelData
+                                color: modelData === tab.vm.page ? Theme.onPrimary : Theme.text
+                                font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                            }
+                            MouseArea { anchors.fill: parent; enabled: modelData > 0; onClicked: tab.vm.setPage(modelData) }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    DateRangePicker {
+        id: picker
+        title: Loc.tr3("Choose a date range", "選擇日期範圍", "选择日期范围")
+        vm: DateRangePickerModel { firstSelectable: new Date(2000, 0, 1) }
+        onAboutToShow: vm.open(tab.vm.from, tab.vm.to)
+        onResult: (value) => { if (value !== undefined) tab.vm.setRange(value.start, value.end) }
+    }
+}
