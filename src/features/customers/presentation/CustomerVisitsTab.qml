@@ -22,7 +22,12 @@ Column {
                 id: rangeRow
                 anchors.centerIn: parent
                 spacing: Ui.w(8)
-                Text { text: "📅"; font.pixelSize: Ui.font(14); anchors.verticalCenter: parent.verticalCenter }
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Ui.r(14); height: Ui.r(14); radius: Ui.r(3)
+                    color: "transparent"; border.width: 1.5; border.color: Theme.mutedText
+                    Rectangle { width: parent.width; height: Ui.r(4); radius: Ui.r(2); color: Theme.mutedText }
+                }
                 Text { text: tab.vm.rangeLabel; color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily; anchors.verticalCenter: parent.verticalCenter }
                 Text { text: "▾"; color: Theme.mutedText; font.pixelSize: Ui.font(14); anchors.verticalCenter: parent.verticalCenter }
             }

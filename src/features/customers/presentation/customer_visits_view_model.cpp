@@ -39,6 +39,7 @@ CustomerVisitsViewModel::CustomerVisitsViewModel(ScreenServices services, QObjec
     connect(&debounce_, &QTimer::timeout, this, &CustomerVisitsViewModel::flushSearch);
     query__->watch(services_, {models::DataDomain::membership});
     connect(query__, &Query::changed, this, &CustomerVisitsViewModel::changed);
+    services_.onLanguageChange(this, [this] { emit changed(); });
 }
 
 CustomerVisitsViewModel::~CustomerVisitsViewModel() { *alive_ = false; }

@@ -8,6 +8,7 @@
 #include "core/network/client/api_client.h"
 #include "core/network/store_fixture.h"
 #include "core/observability/obs_event.h"
+#include "core/printing/receipt_service.h"
 #include "features/customers/presentation/customers_screen_view_model.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
@@ -270,5 +271,94 @@ TEST(CustomersScreen, GoingBackFromTheSamePhoneCheckSavesNothing) {
     EXPECT_EQ(store.primary.count("customers"), before + 1);
     vm->saveNewCustomer(QStringLiteral("No Phone"), {}, {});
     EXPECT_EQ(asked.size(), 2u) << "a customer without a phone is not checked";
+    CustomersScreenStore::settle(*vm);
+}
+
+TEST(CustomerVisits, RangeLabelsWithinAndAcrossYears) {
+    EXPECT_EQ(customers::visitsRangeLabel(QDate(2025, 1, 1), QDate(2025, 3, 5)), QStringLiteral("Jan 1 - Mar 5, 2025"));
+    EXPECT_EQ(customers::visitsRangeLabel(QDate(2024, 12, 1), QDate(2025, 1, 5)),
+              QStringLiteral("Dec 1, 2024 - Jan 5, 2025"));
+}
+
+namespace {
+QCoro::Task<> refusePrint(std::vector<std::int64_t>* asked, QString code, std::int64_t ticketId) {
+    asked->push_back(ticketId);
+    throw printing::ReceiptPrintException(code);
+    co_return;
+}
+} // namespace
+
+TEST(CustomersScreen, TheVisitsTabSearchesPagesAndOpensAVisit) {
+    CustomersScreenStore store;
+    auto vm = store.screen();
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/customers/presentation/CustomersScreen.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+    QQuickItem* root = harness.view().contentItem();
+    std::vector<std::int64_t> printed;
+    QString printCode = QStringLiteral("not_configured");
+    vm->visits()->setPrintReceipt([&](std::int64_t id) { return refusePrint(&printed, printCode, id); });
+
+    const customers::CustomerMembershipDto* most = vm->visible().front();
+    for (const auto* c : vm->visible())
+        if (c->visitCount > most->visitCount)
+            most = c;
+    ASSERT_GT(most->visitCount, 0);
+    vm->select(most->customerId);
+    vm->setDetailTab(1);
+    customers::CustomerVisitsViewModel* visits = vm->visits();
+    EXPECT_EQ(visits->rangeLabel(), QStringLiteral("Jan 1 - Mar 12, 2025")) << "this year up to today";
+    ASSERT_TRUE(test::waitUntil([&] { return visits->state() == QStringLiteral("rows"); }));
+    const QVariantMap first = visits->rows().front().toMap();
+    EXPECT_NE(test::findVisibleItem(root, QStringLiteral("customerVisit-%1").arg(first.value("ticketId").toLongLong())), nullptr);
+    EXPECT_TRUE(test::visibleText(root).contains(first.value("total").toString()));
+    harness.shotEveryLook(QStringLiteral("customers_visits_tab"));
+
+    // Several keystrokes inside the pause make one search with the trimmed text, from page 1.
+    visits->setSearchText(QStringLiteral(" n"));
+    visits->setSearchText(QStringLiteral(" no such"));
+    visits->setSearchText(QStringLiteral(" no such service "));
+    EXPECT_EQ(visits->query(), QString()) << "nothing is asked before the pause ends";
+    ASSERT_TRUE(test::waitUntil([&] { return visits->state() == QStringLiteral("empty"); }));
+    EXPECT_EQ(visits->query(), QStringLiteral("no such service"));
+    EXPECT_EQ(visits->key().page, 1);
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("No visits match your search.")); }));
+    harness.shotEveryLook(QStringLiteral("customers_visits_no_match"));
+    visits->setSearchText(QStringLiteral("   "));
+    visits->flushSearch();
+    visits->setRange(QDate(2001, 1, 1), QDate(2001, 2, 1));
+    ASSERT_TRUE(test::waitUntil([&] { return visits->state() == QStringLiteral("empty"); }));
+    EXPECT_EQ(visits->message(), QStringLiteral("No visits in this period."));
+    EXPECT_EQ(visits->rangeLabel(), QStringLiteral("Jan 1 - Feb 1, 2001"));
+    visits->setRange(QDate(2025, 1, 1), QDate(2025, 3, 12));
+    ASSERT_TRUE(test::waitUntil([&] { return visits->state() == QStringLiteral("rows"); }));
+
+    QVariantMap own;
+    for (const QVariant& r : visits->rows())
+        if (own.isEmpty() && !r.toMap().value("guest").toBool())
+            own = r.toMap();
+    ASSERT_FALSE(own.isEmpty());
+    const qint64 ticketId = own.value("ticketId").toLongLong();
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerVisit-%1").arg(ticketId)));
+    ASSERT_TRUE(visits->drawerOpen());
+    EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("visitDetailPrint")) != nullptr; }));
+    EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Visit Detail")));
+    harness.shotEveryLook(QStringLiteral("customers_visit_detail"));
+
+    test::waitFor(visits->print(ticketId));
+    ASSERT_EQ(printed, std::vector<std::int64_t>{ticketId});
+    const auto failed = std::find_if(store.events.begin(), store.events.end(), [](const obs::ObsEventDraft& e) {
+        return e.message == "VisitDetailDrawer print failed: not_configured";
+    });
+    ASSERT_NE(failed, store.events.end());
+    EXPECT_EQ(failed->context.value("ticketId", 0), ticketId);
+
+    // Another customer starts afresh.
+    visits->setPage(3);
+    vm->select(vm->visible().back()->customerId == most->customerId ? vm->visible().front()->customerId
+                                                                     : vm->visible().back()->customerId);
+    EXPECT_FALSE(visits->drawerOpen());
+    EXPECT_EQ(visits->key().page, 1);
+    EXPECT_EQ(visits->query(), QString());
     CustomersScreenStore::settle(*vm);
 }
