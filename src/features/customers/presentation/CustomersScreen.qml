@@ -591,8 +591,14 @@ Rectangle {
                         visible: active
                         sourceComponent: CustomerVisitsTab { vm: screen.vm.visits }
                     }
+                    Loader {
+                        width: parent.width
+                        active: screen.vm.detailTab === 2 && screen.vm.selectedId >= 0
+                        visible: active
+                        sourceComponent: CustomerMembershipTab { view: screen.vm.membershipView }
+                    }
                     Text {
-                        visible: screen.vm.detailTab > 1
+                        visible: screen.vm.detailTab > 2
                         text: Loc.tr3("Coming soon.", "即將推出。", "即将推出。")
                         color: Theme.mutedText
                         font.pixelSize: Ui.font(14); font.family: Theme.sansFamily

@@ -1,5 +1,8 @@
 #include "features/customers/presentation/customers_screen_view_model.h"
 
+#include "features/customers/data/tier_ladder.h"
+#include "features/customers/presentation/membership_benefits.h"
+
 #include "core/network/client/api_client.h"
 #include "core/observability/obs_event.h"
 #include "core/utils/english_date_format.h"
@@ -109,7 +112,8 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
       directoryQuery_(new QueryOf<std::vector<CustomerMembershipDto>>(QStringLiteral("customerDirectory"), this)),
       notesQuery_(new QueryOf<std::vector<CustomerNoteDto>>(QStringLiteral("customerNotes"), this)),
       pageRows_(new CustomerRowsModel(this)), masterRows_(new CustomerRowsModel(this)),
-      visits_(new CustomerVisitsViewModel(services_, this)) {
+      visits_(new CustomerVisitsViewModel(services_, this)),
+      tiersQuery_(new QueryOf<std::vector<models::MembershipTierDto>>(QStringLiteral("membershipTiers"), this)) {
     const ScreenServices s = services_;
     directoryQuery_->setFetch([s]() -> QCoro::Task<std::vector<CustomerMembershipDto>> {
         CustomerMembershipRepository repository(s.requireClient());
@@ -127,6 +131,12 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
         rebuild();
     });
     connect(notesQuery_, &Query::changed, this, &CustomersScreenViewModel::changed);
+    tiersQuery_->setFetch([s]() -> QCoro::Task<std::vector<models::MembershipTierDto>> {
+        CustomerMembershipRepository repository(s.requireClient());
+        co_return co_await repository.fetchTiers();
+    });
+    tiersQuery_->watch(services_, {models::DataDomain::membership});
+    connect(tiersQuery_, &Query::changed, this, &CustomersScreenViewModel::changed);
     exportFolder_ = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (exportFolder_.isEmpty())
         exportFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -478,6 +488,8 @@ void CustomersScreenViewModel::closeDetail() {
 
 void CustomersScreenViewModel::setDetailTab(int tab) {
     detailTab_ = std::clamp(tab, 0, 3);
+    if (detailTab_ == 2 && !tiersQuery_->value() && !tiersQuery_->loading())
+        tiersQuery_->reload();
     emit changed();
 }
 
@@ -890,6 +902,46 @@ void CustomersScreenViewModel::toastError(const QString& text) const {
 void CustomersScreenViewModel::toastSuccess(const QString& text) const {
     if (services_.toast)
         services_.toast->success(text);
+}
+
+QVariantMap CustomersScreenViewModel::membershipView() const {
+    QVariantMap m;
+    const CustomerMembershipDto* c = selectedCustomer();
+    if (c == nullptr)
+        return m;
+    const std::vector<models::MembershipTierDto> tiers = tiersQuery_->value().value_or(std::vector<models::MembershipTierDto>{});
+    const TierLadder ladder = tierLadder(tiers, c->totalSpend);
+    QVariantList steps;
+    for (std::size_t i = 0; i < ladder.tiers.size(); ++i) {
+        const auto& t = ladder.tiers[i];
+        steps << QVariantMap{{QStringLiteral("name"), t.name},
+                             {QStringLiteral("mark"), tierThresholdLabel(t.minSpend)},
+                             {QStringLiteral("color"), t.colorHex},
+                             {QStringLiteral("reached"), int(i) <= ladder.currentIndex},
+                             {QStringLiteral("current"), int(i) == ladder.currentIndex}};
+    }
+    m[QStringLiteral("loading")] = !tiersQuery_->value().has_value() && !tiersQuery_->failed();
+    m[QStringLiteral("steps")] = steps;
+    m[QStringLiteral("progress")] = ladder.progress;
+    m[QStringLiteral("tierName")] = c->tier ? c->tier->name : t3("No tier yet", "尚無等級", "尚无等级");
+    m[QStringLiteral("spend")] = utils::formatMoney(c->totalSpend.dollars());
+    m[QStringLiteral("points")] = grouped(c->pointsBalance);
+    if (ladder.next) {
+        const QString amount = utils::formatMoney(ladder.remaining.dollars());
+        m[QStringLiteral("nextText")] = tr3(QStringLiteral("%1 more to reach %2").arg(amount, ladder.next->name),
+                                            QString::fromUtf8("再消費 %1 即可升級為 %2").arg(amount, ladder.next->name),
+                                            QString::fromUtf8("再消费 %1 即可升级为 %2").arg(amount, ladder.next->name));
+    } else if (!ladder.tiers.empty()) {
+        m[QStringLiteral("nextText")] = t3("Highest tier reached", "已達最高等級", "已达最高等级");
+    }
+    const std::optional<LoyaltyConfig> loyalty = loyaltyConfig_ ? loyaltyConfig_() : std::nullopt;
+    QVariantList benefits;
+    for (const MembershipBenefit& b : membershipBenefits(loyalty && loyalty->enabled, loyalty ? loyalty->earnPointsPerDollar : 0,
+                                                         c->tier ? c->tier->discountRate : 0))
+        benefits << QVariantMap{{QStringLiteral("id"), b.id}, {QStringLiteral("icon"), b.icon},
+                                {QStringLiteral("title"), b.title}, {QStringLiteral("subtitle"), b.subtitle}};
+    m[QStringLiteral("benefits")] = benefits;
+    return m;
 }
 
 } // namespace glimmerpad::customers

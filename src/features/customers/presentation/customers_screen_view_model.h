@@ -60,6 +60,7 @@ class CustomersScreenViewModel : public QObject {
     Q_PROPERTY(QVariantList notes READ notes NOTIFY changed)
     Q_PROPERTY(int detailTab READ detailTab NOTIFY changed)
     Q_PROPERTY(glimmerpad::customers::CustomerVisitsViewModel* visits READ visits CONSTANT)
+    Q_PROPERTY(QVariantMap membershipView READ membershipView NOTIFY changed)
     // The filter drawer's working copy.
     Q_PROPERTY(bool filterOpen READ filterOpen NOTIFY changed)
     Q_PROPERTY(QVariantList filterTierRows READ filterTierRows NOTIFY changed)
@@ -137,6 +138,14 @@ public:
     QVariantList notes() const;
     int detailTab() const { return detailTab_; }
     CustomerVisitsViewModel* visits() const { return visits_; }
+    // The membership tab: the tier ladder with the customer's place on it, and the benefits.
+    QVariantMap membershipView() const;
+    // The store's loyalty settings (earn rate, on); none until the store settings are known.
+    struct LoyaltyConfig {
+        double earnPointsPerDollar = 1;
+        bool enabled = false;
+    };
+    void setLoyaltyConfig(std::function<std::optional<LoyaltyConfig>()> config) { loyaltyConfig_ = std::move(config); }
 
     bool filterOpen() const { return filterOpen_; }
     QVariantList filterTierRows() const;
@@ -251,6 +260,8 @@ private:
     CustomerRowsModel* pageRows_;
     CustomerRowsModel* masterRows_;
     CustomerVisitsViewModel* visits_;
+    QueryOf<std::vector<models::MembershipTierDto>>* tiersQuery_;
+    std::function<std::optional<LoyaltyConfig>()> loyaltyConfig_;
     std::function<bool()> canExport_;
     SaveExport saveExport_;
     ConfirmSamePhone confirmSamePhone_;

@@ -10,6 +10,7 @@
 #include "core/observability/obs_event.h"
 #include "core/printing/receipt_service.h"
 #include "features/customers/presentation/customers_screen_view_model.h"
+#include "features/customers/presentation/membership_benefits.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
@@ -360,5 +361,45 @@ TEST(CustomersScreen, TheVisitsTabSearchesPagesAndOpensAVisit) {
     EXPECT_FALSE(visits->drawerOpen());
     EXPECT_EQ(visits->key().page, 1);
     EXPECT_EQ(visits->query(), QString());
+    CustomersScreenStore::settle(*vm);
+}
+
+TEST(CustomerMembership, BenefitNumbersAndWhichBenefitsShow) {
+    EXPECT_EQ(customers::benefitNumber(2), QStringLiteral("2"));
+    EXPECT_EQ(customers::benefitNumber(1.5), QStringLiteral("1.5"));
+    EXPECT_EQ(customers::benefitNumber(0.1 * 100), QStringLiteral("10"));
+    EXPECT_EQ(customers::benefitNumber(0.125 * 100), QStringLiteral("12.5"));
+    setActiveLanguage(AppLanguage::English);
+    auto both = customers::membershipBenefits(true, 1.5, 0.1);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].subtitle, QStringLiteral("Earn 1.5 points for every $1 spent"));
+    EXPECT_EQ(both[1].title, QStringLiteral("10% Member Discount"));
+    EXPECT_TRUE(customers::membershipBenefits(false, 3, 0).empty()) << "loyalty off and no discount";
+    EXPECT_TRUE(customers::membershipBenefits(true, 0, 0).empty()) << "a zero earn rate gives nothing";
+}
+
+TEST(CustomersScreen, TheMembershipTabShowsTheLadderAndBenefits) {
+    CustomersScreenStore store;
+    auto vm = store.screen();
+    vm->setLoyaltyConfig([] { return std::optional<CustomersScreenViewModel::LoyaltyConfig>({2, true}); });
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/customers/presentation/CustomersScreen.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+    QQuickItem* root = harness.view().contentItem();
+    const customers::CustomerMembershipDto* member = nullptr;
+    for (const auto* c : vm->visible())
+        if (c->tier && c->tier->discountRate > 0)
+            member = c;
+    ASSERT_NE(member, nullptr);
+    vm->select(member->customerId);
+    vm->setDetailTab(2);
+    ASSERT_TRUE(test::waitUntil([&] { return !vm->membershipView().value("loading").toBool(); }));
+    const QVariantMap view = vm->membershipView();
+    EXPECT_EQ(view.value("tierName").toString(), member->tier->name);
+    EXPECT_FALSE(view.value("steps").toList().isEmpty());
+    EXPECT_NE(test::findVisibleItem(root, QStringLiteral("membershipBenefit-earn")), nullptr);
+    EXPECT_NE(test::findVisibleItem(root, QStringLiteral("membershipBenefit-discount")), nullptr);
+    EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Earn 2 points for every $1 spent")));
+    harness.shotEveryLook(QStringLiteral("customers_membership_tab"));
     CustomersScreenStore::settle(*vm);
 }

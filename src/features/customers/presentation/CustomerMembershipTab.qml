@@ -1,0 +1,114 @@
+import QtQuick
+import Glimmerpad
+
+// Where the customer stands on the tier ladder, and what the membership gives them.
+Row {
+    id: tab
+    required property var view
+    spacing: Ui.w(12)
+    readonly property bool hasBenefits: view.benefits !== undefined && view.benefits.length > 0
+
+    Rectangle {
+        objectName: "loyaltyTierCard"
+        width: tab.width - (tab.hasBenefits ? Ui.w(326) + tab.spacing : 0)
+        height: tierColumn.implicitHeight + Ui.h(40)
+        radius: Ui.r(12)
+        color: Theme.raisedFill
+        Column {
+            id: tierColumn
+            anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(20) }
+            spacing: Ui.h(12)
+            Text { text: Loc.tr3("Loyalty Tier", "會員等級", "会员等级"); color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+            Text { objectName: "loyaltyTierName"; text: tab.view.tierName === undefined ? "" : tab.view.tierName; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(22); font.weight: Font.Bold; font.family: Theme.sansFamily }
+            Row {
+                spacing: Ui.w(24)
+                Text { text: Loc.tr3("Total Spend", "累計消費", "累计消费") + "  " + (tab.view.spend || ""); color: Theme.text; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily }
+                Text { text: Loc.tr3("Points", "積分", "积分") + "  " + (tab.view.points || ""); color: Theme.text; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily }
+            }
+            Row {
+                id: ladder
+                width: parent.width
+                visible: tab.view.steps !== undefined && tab.view.steps.length > 0
+                Repeater {
+                    model: tab.view.steps
+                    Row {
+                        Column {
+                            spacing: Ui.h(4)
+                            width: Ui.w(72)
+                            Rectangle {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: Ui.r(modelData.current ? 26 : 20); height: width; radius: width / 2
+                                color: modelData.reached ? (modelData.color || Theme.accent) : "transparent"
+                                border.width: 2
+                                border.color: modelData.color || Theme.accent
+                            }
+                            Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; elide: Text.ElideRight; text: modelData.name; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(12); font.weight: modelData.current ? Font.Bold : Font.Normal; font.family: Theme.sansFamily }
+                            Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: modelData.mark; color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                        }
+                        Item {
+                            visible: index < tab.view.steps.length - 1
+                            width: Math.max(0, (ladder.width - tab.view.steps.length * Ui.w(72)) / Math.max(1, tab.view.steps.length - 1))
+                            height: Ui.r(20)
+                            readonly property bool reached: index + 1 < tab.view.steps.length && tab.view.steps[index + 1].reached
+                            Rectangle { visible: parent.reached; anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: Ui.h(3); color: Theme.accent }
+                            Row {
+                                visible: !parent.reached
+                                anchors.centerIn: parent
+                                spacing: Ui.w(4)
+                                Repeater {
+                                    model: Math.floor(Math.min(parent.parent.width, Ui.w(60)) / Ui.w(12))
+                                    Rectangle { width: Ui.w(8); height: Ui.h(2); color: Theme.mutedText; opacity: 0.35 }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+            Rectangle {
+                visible: ladder.visible
+                width: parent.width; height: Ui.h(6); radius: height / 2
+                color: Theme.divider
+                Rectangle { width: parent.width * (tab.view.progress || 0); height: parent.height; radius: parent.radius; color: Theme.accent }
+            }
+            Text {
+                objectName: "loyaltyNextTier"
+                visible: text !== ""
+                text: tab.view.nextText === undefined ? "" : tab.view.nextText
+                textFormat: Text.PlainText
+                color: Theme.mutedText
+                font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "membershipBenefitsCard"
+        visible: tab.hasBenefits
+        width: Ui.w(326)
+        height: benefitColumn.implicitHeight + Ui.h(40)
+        radius: Ui.r(12)
+        color: Theme.raisedFill
+        Column {
+            id: benefitColumn
+            anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(20) }
+            spacing: Ui.h(14)
+            Text { text: Loc.tr3("Membership Benefits", "會員權益", "会员权益"); color: Theme.text; font.pixelSize: Ui.font(16); font.weight: Font.Bold; font.family: Theme.sansFamily }
+            Repeater {
+                model: tab.view.benefits
+                Row {
+                    objectName: "membershipBenefit-" + modelData.id
+                    spacing: Ui.w(12)
+                    Rectangle {
+                        width: Ui.r(36); height: width; radius: Ui.r(10)
+                        color: Theme.cardSurface
+                        Text { anchors.centerIn: parent; text: modelData.id === "earn" ? "★" : "%"; color: Theme.accent; font.pixelSize: Ui.font(16); font.weight: Font.Bold; font.family: Theme.sansFamily }
+                    }
+                    Column {
+                        Text { text: modelData.title; color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                        Text { text: modelData.subtitle; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                    }
+                }
+            }
+        }
+    }
+}
