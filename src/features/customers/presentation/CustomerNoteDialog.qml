@@ -124,11 +124,44 @@ CustomerDialogShell {
             MouseArea { anchors.fill: parent; enabled: !dialog.vm.noteBusy; onClicked: dialog.vm.toggleNotePin() }
         }
     }
+    leading: Text {
+        objectName: "customerNoteDelete"
+        visible: dialog.vm.noteEditing
+        text: Loc.tr3("Delete note", "刪除備註", "删除备注")
+        color: Theme.error
+        opacity: dialog.vm.noteBusy ? 0.5 : 1
+        font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+        MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); enabled: !dialog.vm.noteBusy; onClicked: dialog.vm.askDeleteNote() }
+    }
     actions: KitButton {
         objectName: "customerNoteSave"
         filled: true
         enabled: dialog.vm.noteCanSave
         text: Loc.tr3("Save Note", "儲存備註", "储存备注")
         onClicked: dialog.vm.saveNote()
+    }
+
+    Loader {
+        parent: dialog
+        anchors.fill: parent
+        z: 100
+        active: dialog.vm.noteConfirmingDelete
+        sourceComponent: CustomerDialogShell {
+            objectName: "customerNoteDeleteConfirmDialog"
+            title: Loc.tr3("Delete this note?", "要刪除這則備註嗎？", "要删除这则备注吗？")
+            cardWidth: Ui.w(440)
+            onCloseRequested: dialog.vm.cancelDeleteNote()
+            Text {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: Loc.tr3("It will no longer show on the customer's profile.", "刪除後將不再顯示在客戶資料中。", "删除后将不再显示在客户资料中。")
+                color: Theme.mutedText
+                font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+            }
+            actions: [
+                KitButton { objectName: "customerNoteDeleteCancel"; text: Loc.tr3("Cancel", "取消", "取消"); onClicked: dialog.vm.cancelDeleteNote() },
+                KitButton { objectName: "customerNoteDeleteConfirm"; filled: true; danger: true; text: Loc.tr3("Delete", "刪除", "删除"); onClicked: dialog.vm.confirmDeleteNote() }
+            ]
+        }
     }
 }

@@ -667,6 +667,7 @@ bool CustomersScreenViewModel::noteCanSave() const {
 
 void CustomersScreenViewModel::closeNote() {
     noteOpen_ = false;
+    noteConfirmingDelete_ = false;
     ++noteSession_;
     emit changed();
 }
@@ -725,6 +726,61 @@ QCoro::Task<bool> CustomersScreenViewModel::writeNote() {
     noteOpen_ = false;
     ++noteSession_;
     toastSuccess(t3("Note saved", "備註已儲存", "备注已储存"));
+    emit changed();
+    co_return true;
+}
+
+void CustomersScreenViewModel::askDeleteNote() {
+    if (!editingNote_ || noteBusy_)
+        return;
+    noteConfirmingDelete_ = true;
+    emit changed();
+}
+
+void CustomersScreenViewModel::confirmDeleteNote() {
+    noteConfirmingDelete_ = false;
+    emit changed();
+    deleteNote();
+}
+
+QCoro::Task<bool> CustomersScreenViewModel::deleteNote() {
+    if (!selectedId_ || !editingNote_)
+        co_return false;
+    const auto alive = alive_;
+    const quint64 session = noteSession_;
+    const qint64 customerId = *selectedId_;
+    const CustomerNoteDto note = *editingNote_;
+    const data::DomainAnnouncer announcer = services_.announcer();
+    noteBusy_ = true;
+    emit changed();
+    try {
+        auto repository = notesRepository();
+        co_await repository->remove(customerId, note.id);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!*alive)
+            co_return false;
+        report("note_delete_failed", error);
+        if (noteOpen_ && session == noteSession_) {
+            noteBusy_ = false;
+            toastError(t3("We couldn't delete the note. Please try again.", "無法刪除備註，請再試一次。",
+                          "无法删除备注，请再试一次。"));
+            emit changed();
+        }
+        co_return false;
+    }
+    data::DataDomainSet domains{models::DataDomain::membership};
+    if (note.isAlert()) {
+        domains.insert(models::DataDomain::appointments);
+        domains.insert(models::DataDomain::tickets);
+    }
+    announcer.announce(domains);
+    if (!*alive || !noteOpen_ || session != noteSession_)
+        co_return true;
+    noteBusy_ = false;
+    noteOpen_ = false;
+    ++noteSession_;
+    toastSuccess(t3("Note deleted", "備註已刪除", "备注已删除"));
     emit changed();
     co_return true;
 }

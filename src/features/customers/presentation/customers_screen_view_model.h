@@ -84,6 +84,7 @@ class CustomersScreenViewModel : public QObject {
     Q_PROPERTY(bool noteOverLimit READ noteOverLimit NOTIFY changed)
     Q_PROPERTY(bool noteCanSave READ noteCanSave NOTIFY changed)
     Q_PROPERTY(bool noteBusy READ noteBusy NOTIFY changed)
+    Q_PROPERTY(bool noteConfirmingDelete READ noteConfirmingDelete NOTIFY changed)
     // The new-customer dialog.
     Q_PROPERTY(bool profileOpen READ profileOpen NOTIFY changed)
     Q_PROPERTY(bool profileBusy READ profileBusy NOTIFY changed)
@@ -169,6 +170,7 @@ public:
     bool noteOverLimit() const;
     bool noteCanSave() const;
     bool noteBusy() const { return noteBusy_; }
+    bool noteConfirmingDelete() const { return noteConfirmingDelete_; }
 
     bool profileOpen() const { return profileOpen_; }
     bool profileBusy() const { return profileBusy_; }
@@ -215,6 +217,10 @@ public:
     Q_INVOKABLE void toggleNotePin() { notePinned_ = !notePinned_; emit changed(); }
     Q_INVOKABLE void saveNote();
     Q_INVOKABLE void closeNote();
+    // Deleting the note being edited: ask, then on yes delete it.
+    Q_INVOKABLE void askDeleteNote();
+    Q_INVOKABLE void cancelDeleteNote() { noteConfirmingDelete_ = false; emit changed(); }
+    Q_INVOKABLE void confirmDeleteNote();
 
     // The new-customer dialog.
     Q_INVOKABLE void openNewCustomer();
@@ -232,6 +238,7 @@ public:
     QCoro::Task<bool> archive();
     QCoro::Task<> createCustomer(CustomerProfileDraft draft);
     QCoro::Task<bool> writeNote();
+    QCoro::Task<bool> deleteNote();
     QCoro::Task<> loadTiers();
 
     // The visible list of the current view (every page), as the export and tests see it.
@@ -300,6 +307,7 @@ private:
     QString noteType_ = QStringLiteral("general");
     bool notePinned_ = false;
     bool noteBusy_ = false;
+    bool noteConfirmingDelete_ = false;
 
     bool profileOpen_ = false;
     quint64 profileSession_ = 0;

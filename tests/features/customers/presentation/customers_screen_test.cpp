@@ -403,3 +403,37 @@ TEST(CustomersScreen, TheMembershipTabShowsTheLadderAndBenefits) {
     harness.shotEveryLook(QStringLiteral("customers_membership_tab"));
     CustomersScreenStore::settle(*vm);
 }
+
+TEST(CustomersScreen, ANoteIsDeletedOnlyAfterTheConfirmation) {
+    CustomersScreenStore store;
+    auto vm = store.screen();
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/customers/presentation/CustomersScreen.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+    QQuickItem* root = harness.view().contentItem();
+    const qint64 id = vm->visible().front()->customerId;
+    vm->select(id);
+    vm->openNote();
+    vm->setNoteText(QStringLiteral("Likes tea"));
+    ASSERT_TRUE(test::waitFor(vm->writeNote()));
+    ASSERT_TRUE(test::waitUntil([&] { return !vm->notes().isEmpty(); }));
+    const qint64 noteId = vm->notes().front().toMap().value("id").toLongLong();
+    vm->openNote(noteId);
+    ASSERT_TRUE(vm->noteEditing());
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerNoteDelete")));
+    ASSERT_TRUE(vm->noteConfirmingDelete());
+    harness.shotEveryLook(QStringLiteral("customers_note_delete_confirm"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerNoteDeleteCancel")));
+    EXPECT_FALSE(vm->noteConfirmingDelete());
+    EXPECT_TRUE(vm->noteOpen()) << "cancelling leaves the note and the dialog";
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerNoteDelete")));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerNoteDeleteConfirm")));
+    EXPECT_TRUE(test::waitUntil([&] { return !vm->noteOpen(); }));
+    EXPECT_TRUE(test::waitUntil([&] {
+        for (const QVariant& n : vm->notes())
+            if (n.toMap().value("id").toLongLong() == noteId)
+                return false;
+        return true;
+    }));
+    CustomersScreenStore::settle(*vm);
+}
