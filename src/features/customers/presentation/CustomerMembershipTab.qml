@@ -38,7 +38,7 @@ Row {
                             Rectangle {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 width: Ui.r(modelData.current ? 26 : 20); height: width; radius: width / 2
-                                color: modelData.reached ? (modelData.color || Theme.accent) : "transparent"
+                                color: modelData.reached ? (modelData.color || Theme.accent) : Theme.clear
                                 border.width: 2
                                 border.color: modelData.color || Theme.accent
                             }

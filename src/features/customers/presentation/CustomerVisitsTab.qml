@@ -25,7 +25,7 @@ Column {
                 Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Ui.r(14); height: Ui.r(14); radius: Ui.r(3)
-                    color: "transparent"; border.width: 1.5; border.color: Theme.mutedText
+                    color: Theme.clear; border.width: 1.5; border.color: Theme.mutedText
                     Rectangle { width: parent.width; height: Ui.r(4); radius: Ui.r(2); color: Theme.mutedText }
                 }
                 Text { text: tab.vm.rangeLabel; color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily; anchors.verticalCenter: parent.verticalCenter }
@@ -55,7 +55,7 @@ Column {
         width: parent.width
         height: tableColumn.implicitHeight
         radius: Ui.r(8)
-        color: "transparent"
+        color: Theme.clear
         border.width: 1
         border.color: Theme.divider
         clip: true
@@ -105,7 +105,7 @@ Column {
                     objectName: "customerVisit-" + modelData.ticketId
                     width: tableColumn.width
                     height: Ui.h(52)
-                    color: visitArea.containsMouse && !modelData.guest ? Theme.raisedFill : "transparent"
+                    color: visitArea.containsMouse && !modelData.guest ? Theme.raisedFill : Theme.clear
                     Row {
                         anchors.fill: parent
                         Repeater {
@@ -154,7 +154,7 @@ Column {
                             objectName: "customerVisitsPage-" + modelData
                             width: Ui.w(34); height: Ui.h(34)
                             radius: Ui.r(8)
-                            color: modelData === tab.vm.page ? Theme.accent : "transparent"
+                            color: modelData === tab.vm.page ? Theme.accent : Theme.clear
                             Text {
                                 anchors.centerIn: parent
                                 text: modelData < 0 ? "…" : modelData

@@ -597,11 +597,11 @@ Rectangle {
                         visible: active
                         sourceComponent: CustomerMembershipTab { view: screen.vm.membershipView }
                     }
-                    Text {
-                        visible: screen.vm.detailTab > 2
-                        text: Loc.tr3("Coming soon.", "即將推出。", "即将推出。")
-                        color: Theme.mutedText
-                        font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                    Loader {
+                        width: parent.width
+                        active: screen.vm.detailTab === 3 && screen.vm.selectedId >= 0
+                        visible: active
+                        sourceComponent: CustomerCreditCard { view: screen.vm.creditView }
                     }
                 }
             }

@@ -113,7 +113,8 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
       notesQuery_(new QueryOf<std::vector<CustomerNoteDto>>(QStringLiteral("customerNotes"), this)),
       pageRows_(new CustomerRowsModel(this)), masterRows_(new CustomerRowsModel(this)),
       visits_(new CustomerVisitsViewModel(services_, this)),
-      tiersQuery_(new QueryOf<std::vector<models::MembershipTierDto>>(QStringLiteral("membershipTiers"), this)) {
+      tiersQuery_(new QueryOf<std::vector<models::MembershipTierDto>>(QStringLiteral("membershipTiers"), this)),
+      creditQuery_(new QueryOf<std::vector<StoreCreditHistoryEntryDto>>(QStringLiteral("storeCreditHistory"), this)) {
     const ScreenServices s = services_;
     directoryQuery_->setFetch([s]() -> QCoro::Task<std::vector<CustomerMembershipDto>> {
         CustomerMembershipRepository repository(s.requireClient());
@@ -137,6 +138,7 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
     });
     tiersQuery_->watch(services_, {models::DataDomain::membership});
     connect(tiersQuery_, &Query::changed, this, &CustomersScreenViewModel::changed);
+    connect(creditQuery_, &Query::changed, this, &CustomersScreenViewModel::changed);
     exportFolder_ = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (exportFolder_.isEmpty())
         exportFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -490,6 +492,16 @@ void CustomersScreenViewModel::setDetailTab(int tab) {
     detailTab_ = std::clamp(tab, 0, 3);
     if (detailTab_ == 2 && !tiersQuery_->value() && !tiersQuery_->loading())
         tiersQuery_->reload();
+    if (detailTab_ == 3 && selectedId_ && creditFor_ != selectedId_) {
+        creditFor_ = selectedId_;
+        const ScreenServices s = services_;
+        const qint64 id = *selectedId_;
+        creditQuery_->setFetch([s, id]() -> QCoro::Task<std::vector<StoreCreditHistoryEntryDto>> {
+            CustomerMembershipRepository repository(s.requireClient());
+            co_return co_await repository.fetchStoreCreditHistory(id);
+        });
+        creditQuery_->reload();
+    }
     emit changed();
 }
 
@@ -997,6 +1009,30 @@ QVariantMap CustomersScreenViewModel::membershipView() const {
         benefits << QVariantMap{{QStringLiteral("id"), b.id}, {QStringLiteral("icon"), b.icon},
                                 {QStringLiteral("title"), b.title}, {QStringLiteral("subtitle"), b.subtitle}};
     m[QStringLiteral("benefits")] = benefits;
+    return m;
+}
+
+QVariantMap CustomersScreenViewModel::creditView() const {
+    QVariantMap m;
+    const CustomerMembershipDto* c = selectedCustomer();
+    if (c == nullptr)
+        return m;
+    m[QStringLiteral("balance")] = utils::formatMoney(c->storeCredit.dollars());
+    const bool current = creditFor_ == selectedId_;
+    m[QStringLiteral("state")] = !current || (!creditQuery_->value() && !creditQuery_->failed()) ? QStringLiteral("loading")
+                                 : !creditQuery_->value()                                          ? QStringLiteral("error")
+                                                                                                   : QStringLiteral("ready");
+    QVariantList rows;
+    if (current && creditQuery_->value())
+        for (const StoreCreditHistoryEntryDto& e : *creditQuery_->value())
+            rows << QVariantMap{{QStringLiteral("id"), qint64(e.id)},
+                                {QStringLiteral("date"), utils::formatEnglishDate(e.createdAt)},
+                                {QStringLiteral("amount"), (e.amount.isPositive() ? QStringLiteral("+") : QString()) +
+                                                               utils::formatMoney(e.amount.dollars())},
+                                {QStringLiteral("balanceAfter"), utils::formatMoney(e.balanceAfter.dollars())},
+                                {QStringLiteral("reason"), e.reason.value_or(QString())},
+                                {QStringLiteral("staff"), e.staffName.value_or(QString())}};
+    m[QStringLiteral("rows")] = rows;
     return m;
 }
 

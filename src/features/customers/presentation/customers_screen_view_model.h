@@ -61,6 +61,7 @@ class CustomersScreenViewModel : public QObject {
     Q_PROPERTY(int detailTab READ detailTab NOTIFY changed)
     Q_PROPERTY(glimmerpad::customers::CustomerVisitsViewModel* visits READ visits CONSTANT)
     Q_PROPERTY(QVariantMap membershipView READ membershipView NOTIFY changed)
+    Q_PROPERTY(QVariantMap creditView READ creditView NOTIFY changed)
     // The filter drawer's working copy.
     Q_PROPERTY(bool filterOpen READ filterOpen NOTIFY changed)
     Q_PROPERTY(QVariantList filterTierRows READ filterTierRows NOTIFY changed)
@@ -141,6 +142,8 @@ public:
     CustomerVisitsViewModel* visits() const { return visits_; }
     // The membership tab: the tier ladder with the customer's place on it, and the benefits.
     QVariantMap membershipView() const;
+    // The store credit card of the packages tab: the balance and its latest ledger rows.
+    QVariantMap creditView() const;
     // The store's loyalty settings (earn rate, on); none until the store settings are known.
     struct LoyaltyConfig {
         double earnPointsPerDollar = 1;
@@ -269,6 +272,8 @@ private:
     CustomerVisitsViewModel* visits_;
     QueryOf<std::vector<models::MembershipTierDto>>* tiersQuery_;
     std::function<std::optional<LoyaltyConfig>()> loyaltyConfig_;
+    QueryOf<std::vector<StoreCreditHistoryEntryDto>>* creditQuery_;
+    std::optional<qint64> creditFor_;
     std::function<bool()> canExport_;
     SaveExport saveExport_;
     ConfirmSamePhone confirmSamePhone_;

@@ -26,6 +26,7 @@
 #include <chrono>
 
 using namespace glimmerpad;
+using customers::CustomerMembershipRepository;
 using customers::CustomersScreenViewModel;
 
 namespace {
@@ -74,6 +75,15 @@ struct CustomersScreenStore {
         client = std::make_shared<network::ApiClient>(transport, headers);
     }
     static QDateTime now() { return QDateTime(QDate(2025, 3, 12), QTime(14, 20), Qt::LocalTime); }
+    // A client whose staff member may adjust store credit.
+    std::shared_ptr<network::ApiClient> managerClient() {
+        using namespace std::chrono_literals;
+        network::Headers headers;
+        headers.set("Content-Type", "application/json");
+        headers.set("Authorization", "Bearer " + primary.lanToken);
+        headers.set("X-Action-Token", primary.fx.tokens.mint({network::Permission::manageGiftCards}, true, 1, 43200s).token);
+        return std::make_shared<network::ApiClient>(transport, headers);
+    }
     ScreenServices services() {
         ScreenServices s;
         s.client = [c = client] { return c; };
@@ -401,6 +411,18 @@ TEST(CustomersScreen, TheMembershipTabShowsTheLadderAndBenefits) {
     EXPECT_NE(test::findVisibleItem(root, QStringLiteral("membershipBenefit-discount")), nullptr);
     EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Earn 2 points for every $1 spent")));
     harness.shotEveryLook(QStringLiteral("customers_membership_tab"));
+
+    // The last tab shows the store credit and its ledger as the primary holds them.
+    CustomerMembershipRepository manager(store.managerClient());
+    test::waitFor(manager.setStoreCredit(member->customerId, QStringLiteral("<b>Goodwill</b>"), Money::fromCents(1500)));
+    vm->directoryQuery()->reload();
+    vm->setDetailTab(3);
+    EXPECT_TRUE(test::waitUntil([&] { return vm->creditView().value("balance") == QStringLiteral("$15.00"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->creditView().value("state") == QStringLiteral("ready"); }));
+    ASSERT_FALSE(vm->creditView().value("rows").toList().isEmpty());
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("<b>Goodwill</b>")); }))
+        << "the reason shows as plain text";
+    harness.shotEveryLook(QStringLiteral("customers_store_credit"));
     CustomersScreenStore::settle(*vm);
 }
 
