@@ -13,10 +13,12 @@ using utils::Int128;
 
 namespace {
 
-// Tax of a line without its own: the ticket tax in proportion of the line to the sales base.
-double estimatedTax(double amount, double salesBase, double ticketTax) {
-    if (cents(salesBase) > 0 && amount > 0) {
-        return std::clamp(amount / salesBase, 0.0, 1.0) * ticketTax;
+// Tax of a line without its own: the ticket tax in proportion of the line to the sales base, in dollars
+// with the fraction of a cent kept.
+double estimatedTax(Money amount, Money salesBase, Money ticketTax) {
+    if (salesBase.isPositive() && amount.isPositive()) {
+        return std::clamp(static_cast<double>(amount.cents()) / static_cast<double>(salesBase.cents()), 0.0, 1.0) *
+               ticketTax.dollars();
     }
     return 0.0;
 }
@@ -32,8 +34,8 @@ Int128 checkedProduct(Int128 a, Int128 b) {
 } // namespace
 
 std::int64_t batchAdjustmentCents(std::int64_t refundedCents, std::int64_t untaxedCents, std::int64_t adjustmentCents,
-                                  std::int64_t salesBaseCents, std::int64_t taxCents, double adjustableBase) {
-    const std::int64_t base = cents(adjustableBase);
+                                  std::int64_t salesBaseCents, std::int64_t taxCents, std::int64_t adjustableBaseCents) {
+    const std::int64_t base = adjustableBaseCents;
     if (base <= 0 || adjustmentCents == 0) {
         return 0;
     }
@@ -47,49 +49,49 @@ std::int64_t batchAdjustmentCents(std::int64_t refundedCents, std::int64_t untax
 }
 
 RefundLineMoney refundLineMoney(const std::vector<RefundProductLine>& products,
-                                const std::vector<RefundServiceLine>& services, double adjustableBase, double salesBase,
-                                double cashDiscount, double surcharge, double ticketTax) {
-    const std::int64_t s = cents(salesBase);
+                                const std::vector<RefundServiceLine>& services, Money adjustableBase, Money salesBase,
+                                Money cashDiscount, Money surcharge, Money ticketTax) {
+    const std::int64_t s = salesBase.cents();
     std::int64_t refunded = 0;
     std::int64_t untaxed = 0;
-    double amountSum = 0;
-    double taxSum = 0;
-    const auto count = [&](double amount, double tax, bool storedTax) {
+    Money amountSum;
+    double taxSum = 0; // dollars: estimated taxes keep their fraction of a cent until the sum is rounded
+    const auto count = [&](Money amount, double tax, bool storedTax) {
         amountSum += amount;
         taxSum += tax;
-        if (!(amount > 0)) {
+        if (!amount.isPositive()) {
             return;
         }
-        refunded += cents(amount);
+        refunded += amount.cents();
         if (storedTax) {
             refunded += cents(tax);
         } else if (s > 0) {
-            untaxed += std::min(cents(amount), s);
+            untaxed += std::min(amount.cents(), s);
         }
     };
     for (const auto& line : services) {
-        const double amount = round2(line.price - line.discountShare);
-        count(amount, line.tax ? *line.tax : estimatedTax(amount, salesBase, ticketTax), line.tax.has_value());
+        const Money amount = line.price - line.discountShare;
+        count(amount, line.tax ? line.tax->dollars() : estimatedTax(amount, salesBase, ticketTax), line.tax.has_value());
     }
     for (const auto& line : products) {
-        double amount = round2(line.unitPrice * static_cast<double>(line.refundQty));
+        Money amount = Money::fromDollarsChecked(line.unitPrice * static_cast<double>(line.refundQty));
         if (line.lineQty > 0) {
             const bool partial = line.priorReturnedQty > 0 || line.refundQty != line.lineQty;
-            amount -= partial
-                          ? returnedUnitsShare(line.lineQty, line.priorReturnedQty, line.refundQty, line.lineDiscount)
-                          : line.lineDiscount;
+            amount -= partial ? Money::fromDollarsChecked(returnedUnitsShare(line.lineQty, line.priorReturnedQty,
+                                                                             line.refundQty, line.lineDiscount.dollars()))
+                              : line.lineDiscount;
         }
-        amount = round2(amount);
-        const double tax = line.tax ? returnedUnitsShare(line.lineQty, line.priorReturnedQty, line.refundQty, *line.tax)
-                                    : estimatedTax(amount, salesBase, ticketTax);
+        const double tax =
+            line.tax ? returnedUnitsShare(line.lineQty, line.priorReturnedQty, line.refundQty, line.tax->dollars())
+                     : estimatedTax(amount, salesBase, ticketTax);
         count(amount, tax, line.tax.has_value());
     }
     RefundLineMoney money;
-    money.adjustment = dollars(batchAdjustmentCents(refunded, untaxed, cents(surcharge) - cents(cashDiscount), s,
-                                                    cents(ticketTax), adjustableBase));
-    money.amount = round2(amountSum);
-    money.tax = round2(taxSum);
-    money.total = round2(amountSum + taxSum + money.adjustment);
+    money.adjustment = Money::fromCents(batchAdjustmentCents(refunded, untaxed, surcharge.cents() - cashDiscount.cents(),
+                                                             s, ticketTax.cents(), adjustableBase.cents()));
+    money.amount = amountSum;
+    money.tax = Money::fromDollarsChecked(taxSum);
+    money.total = money.amount + money.tax + money.adjustment;
     return money;
 }
 

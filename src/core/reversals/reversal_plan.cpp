@@ -399,14 +399,19 @@ std::optional<Money> ReversalPlanner::lineRefundTotal(std::int64_t ticketId, con
     const LineDiscountShares shares = lineDiscountShares(db_, ticketId, ticket.discountAmount);
     const auto shareOf = [](const std::map<std::int64_t, double>& m, std::int64_t id) {
         const auto it = m.find(id);
-        return it == m.end() ? 0.0 : it->second;
+        return revplanMoney(it == m.end() ? 0.0 : it->second);
+    };
+    const auto optMoney = [](const std::optional<double>& dollars) -> std::optional<Money> {
+        if (!dollars)
+            return std::nullopt;
+        return revplanMoney(*dollars);
     };
     for (const auto& l : lines) {
         if (l.sourceType == "service") {
             const auto s = db_.ticketServices().selectOne(db::Where("id = ? AND ticket_id = ?", {l.sourceId, ticketId}));
             if (!s)
                 return std::nullopt;
-            services.push_back({shareOf(shares.services, s->id), s->price, s->tax});
+            services.push_back({shareOf(shares.services, s->id), revplanMoney(s->price), optMoney(s->tax)});
             continue;
         }
         const auto p = db_.ticketProducts().selectOne(db::Where("id = ? AND ticket_id = ?", {l.sourceId, ticketId}));
@@ -415,15 +420,15 @@ std::optional<Money> ReversalPlanner::lineRefundTotal(std::int64_t ticketId, con
         const std::int64_t units = refundLineKeys({l}).front().quantity;
         const std::int64_t prior =
             unitsEarlier[p->id] + unitsGoneBack(ticketId, p->id);
-        products.push_back({shareOf(shares.products, p->id), p->quantity, prior, units, p->tax, p->price});
+        products.push_back({shareOf(shares.products, p->id), p->quantity, prior, units, optMoney(p->tax), p->price});
         unitsEarlier[p->id] += units;
     }
     const HydratedTicket h = hydrateTicket(db_, ticket);
     const EffectiveTotals basis = currentEffectiveTotals(h);
-    return revplanMoney(pricing::refundLineMoney(products, services, basis.adjustableBase.dollars(),
-                                                 ticket.subtotal + ticket.productsSubtotal.value_or(0),
-                                                 basis.cashDiscount.dollars(), basis.surcharge.dollars(), ticket.tax)
-                            .total);
+    return pricing::refundLineMoney(products, services, basis.adjustableBase,
+                                    revplanMoney(ticket.subtotal) + revplanMoney(ticket.productsSubtotal.value_or(0)),
+                                    basis.cashDiscount, basis.surcharge, revplanMoney(ticket.tax))
+        .total;
 }
 
 std::optional<Money> ReversalPlanner::promotedAmountRefundTotal(std::int64_t ticketId, const db::Ticket& ticket,

@@ -66,23 +66,39 @@ TEST(RefundLines, PartialReturnsAddUp) {
 TEST(RefundLines, RefundMoneyCarriesItsTaxAndAdjustment) {
     // Ticket: services 60.00 and products 40.00 (sales base 100.00), tax 8.00, surcharge 3.24 on an
     // adjustable base of 108.00.
-    const RefundLineMoney service = refundLineMoney({}, {{5.00, 60.00, 4.46}}, 108.00, 100.00, 0, 3.24, 8.00);
-    EXPECT_DOUBLE_EQ(service.amount, 55.00);
-    EXPECT_DOUBLE_EQ(service.tax, 4.46);
-    EXPECT_DOUBLE_EQ(service.adjustment, 1.78); // 3.24 × 59.46 / 108.00 = 1.7838
-    EXPECT_DOUBLE_EQ(service.total, 61.24);
+    const RefundLineMoney service =
+        refundLineMoney({}, {{usd(5.00), usd(60.00), usd(4.46)}}, usd(108.00), usd(100.00), Money(), usd(3.24), usd(8.00));
+    EXPECT_EQ(service.amount, usd(55.00));
+    EXPECT_EQ(service.tax, usd(4.46));
+    EXPECT_EQ(service.adjustment, usd(1.78)); // 3.24 × 59.46 / 108.00 = 1.7838
+    EXPECT_EQ(service.total, usd(61.24));
 
     // One of two units of a product line without stored tax: half the line's discount, estimated tax.
-    const RefundLineMoney product =
-        refundLineMoney({{4.00, 2, 0, 1, std::nullopt, 20.00}}, {}, 108.00, 100.00, 0, 3.24, 8.00);
-    EXPECT_DOUBLE_EQ(product.amount, 18.00);
-    EXPECT_DOUBLE_EQ(product.tax, 1.44);        // 18 / 100 of 8.00
-    EXPECT_DOUBLE_EQ(product.adjustment, 0.58); // 3.24 × (18.00 + 1.44) / 108.00 = 0.5832
-    EXPECT_DOUBLE_EQ(product.total, 20.02);
+    const RefundLineMoney product = refundLineMoney({{usd(4.00), 2, 0, 1, std::nullopt, 20.00}}, {}, usd(108.00),
+                                                    usd(100.00), Money(), usd(3.24), usd(8.00));
+    EXPECT_EQ(product.amount, usd(18.00));
+    EXPECT_EQ(product.tax, usd(1.44));        // 18 / 100 of 8.00
+    EXPECT_EQ(product.adjustment, usd(0.58)); // 3.24 × (18.00 + 1.44) / 108.00 = 0.5832
+    EXPECT_EQ(product.total, usd(20.02));
+
+    // Estimated taxes keep their fractions until their sum is rounded: three lines of 1.00 on a sales
+    // base of 3.00 with a tax of 0.10 carry 0.0333… each, 0.10 in all (not 3 × 0.03); the total is
+    // always amount + tax + adjustment.
+    const RefundLineMoney thirds = refundLineMoney(
+        {}, {{Money(), usd(1.00), std::nullopt}, {Money(), usd(1.00), std::nullopt}, {Money(), usd(1.00), std::nullopt}},
+        Money(), usd(3.00), Money(), Money(), usd(0.10));
+    EXPECT_EQ(thirds.tax, usd(0.10));
+    EXPECT_EQ(thirds.total, thirds.amount + thirds.tax + thirds.adjustment);
 
     // A cash discount comes back negative.
-    EXPECT_DOUBLE_EQ(refundLineMoney({}, {{0, 54.00, 0}}, 108.00, 100.00, 2.16, 0, 8.00).adjustment, -1.08);
-    EXPECT_EQ(refundLineMoney({}, {{0, 54.00, 0}}, 0, 100.00, 0, 3.24, 8.00).adjustment, 0.0) << "no base";
+    EXPECT_EQ(refundLineMoney({}, {{Money(), usd(54.00), Money()}}, usd(108.00), usd(100.00), usd(2.16), Money(),
+                              usd(8.00))
+                  .adjustment,
+              usd(-1.08));
+    EXPECT_EQ(refundLineMoney({}, {{Money(), usd(54.00), Money()}}, Money(), usd(100.00), Money(), usd(3.24), usd(8.00))
+                  .adjustment,
+              Money())
+        << "no base";
 
     const auto absorbed = [](std::int64_t computed, std::int64_t remainder) {
         return absorbRefundRemainder(Money::fromCents(computed), Money::fromCents(remainder)).cents();
