@@ -102,8 +102,7 @@ ExchangePricing exchangeMoney(db::AppDatabase& db, const db::Ticket& ticket, con
 
         double amount = round2(static_cast<double>(units) * row->price);
         if (row->quantity > 0) {
-            const auto share = shares.products.find(row->id);
-            const double lineShare = share == shares.products.end() ? 0.0 : share->second;
+            const double lineShare = shares.productShare(row->id).dollars();
             amount = round2(amount - pricing::returnedUnitsShare(row->quantity, earlier + gone, units, lineShare));
         }
         double tax = 0;

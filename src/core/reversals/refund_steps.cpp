@@ -24,10 +24,6 @@ namespace glimmerpad::network {
 std::vector<RefundLine> refundLinesOf(db::AppDatabase& db, const db::Ticket& ticket,
                                       const std::vector<RefundRequestLine>& lines) {
     const LineDiscountShares shares = lineDiscountShares(db, ticket.id, ticket.discountAmount);
-    const auto shareOf = [](const std::map<std::int64_t, double>& m, std::int64_t id) {
-        const auto it = m.find(id);
-        return Money::fromDollarsChecked(it == m.end() ? 0.0 : it->second);
-    };
     std::vector<RefundLine> out;
     // Units named twice in one refund come after each other.
     std::map<std::int64_t, std::int64_t> unitsEarlier;
@@ -40,7 +36,7 @@ std::vector<RefundLine> refundLinesOf(db::AppDatabase& db, const db::Ticket& tic
             if (!row)
                 throw RefundConflictException("invalid_line");
             line.sourceType = "service";
-            line.amount = refundedServiceAmount(Money::fromDollarsChecked(row->price), shareOf(shares.services, row->id));
+            line.amount = refundedServiceAmount(Money::fromDollarsChecked(row->price), shares.serviceShare(row->id));
             line.name = row->serviceName;
             line.customerPackageId = row->customerPackageId;
             line.voucherId = row->voucherId;
@@ -53,7 +49,7 @@ std::vector<RefundLine> refundLinesOf(db::AppDatabase& db, const db::Ticket& tic
             const std::int64_t prior = unitsEarlier[row->id] + refundedProductQty(db, ticket.id, row->id) +
                                        exchangeReturnedQty(db, ticket.id, row->id);
             line.sourceType = l.sourceType;
-            line.amount = refundedProductAmount(row->price, row->quantity, prior, q, shareOf(shares.products, row->id));
+            line.amount = refundedProductAmount(row->price, row->quantity, prior, q, shares.productShare(row->id));
             line.name = row->productName;
             line.productId = row->productId;
             line.quantity = q;

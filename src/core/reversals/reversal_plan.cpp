@@ -397,10 +397,6 @@ std::optional<Money> ReversalPlanner::lineRefundTotal(std::int64_t ticketId, con
     std::vector<pricing::RefundServiceLine> services;
     std::map<std::int64_t, std::int64_t> unitsEarlier;
     const LineDiscountShares shares = lineDiscountShares(db_, ticketId, ticket.discountAmount);
-    const auto shareOf = [](const std::map<std::int64_t, double>& m, std::int64_t id) {
-        const auto it = m.find(id);
-        return revplanMoney(it == m.end() ? 0.0 : it->second);
-    };
     const auto optMoney = [](const std::optional<double>& dollars) -> std::optional<Money> {
         if (!dollars)
             return std::nullopt;
@@ -411,7 +407,7 @@ std::optional<Money> ReversalPlanner::lineRefundTotal(std::int64_t ticketId, con
             const auto s = db_.ticketServices().selectOne(db::Where("id = ? AND ticket_id = ?", {l.sourceId, ticketId}));
             if (!s)
                 return std::nullopt;
-            services.push_back({shareOf(shares.services, s->id), revplanMoney(s->price), optMoney(s->tax)});
+            services.push_back({shares.serviceShare(s->id), revplanMoney(s->price), optMoney(s->tax)});
             continue;
         }
         const auto p = db_.ticketProducts().selectOne(db::Where("id = ? AND ticket_id = ?", {l.sourceId, ticketId}));
@@ -420,7 +416,7 @@ std::optional<Money> ReversalPlanner::lineRefundTotal(std::int64_t ticketId, con
         const std::int64_t units = refundLineKeys({l}).front().quantity;
         const std::int64_t prior =
             unitsEarlier[p->id] + unitsGoneBack(ticketId, p->id);
-        products.push_back({shareOf(shares.products, p->id), p->quantity, prior, units, optMoney(p->tax), p->price});
+        products.push_back({shares.productShare(p->id), p->quantity, prior, units, optMoney(p->tax), p->price});
         unitsEarlier[p->id] += units;
     }
     const HydratedTicket h = hydrateTicket(db_, ticket);

@@ -109,10 +109,20 @@ LineDiscountShares lineDiscountShares(db::AppDatabase& db, std::int64_t ticketId
         return legacyLineDiscountShares(services, products, discountAmount);
     LineDiscountShares out;
     for (const auto& s : services)
-        out.services[s.id] = *s.discountShare;
+        out.services[s.id] = Money::fromDollarsChecked(*s.discountShare);
     for (const auto& p : products)
-        out.products[p.id] = *p.discountShare;
+        out.products[p.id] = Money::fromDollarsChecked(*p.discountShare);
     return out;
+}
+
+Money LineDiscountShares::serviceShare(std::int64_t id) const {
+    const auto it = services.find(id);
+    return it == services.end() ? Money::zero() : it->second;
+}
+
+Money LineDiscountShares::productShare(std::int64_t id) const {
+    const auto it = products.find(id);
+    return it == products.end() ? Money::zero() : it->second;
 }
 
 LineDiscountShares legacyLineDiscountShares(const std::vector<db::TicketService>& services,
@@ -136,10 +146,10 @@ LineDiscountShares legacyLineDiscountShares(const std::vector<db::TicketService>
     }
     const auto serviceShares = utils::legacyAllocateCommissionDiscount(servicePrices, discount, productTotal);
     for (std::size_t i = 0; i < services.size() && i < serviceShares.size(); ++i)
-        out.services[services[i].id] = serviceShares[i];
+        out.services[services[i].id] = Money::fromDollarsChecked(serviceShares[i]);
     const auto productShares = utils::legacyAllocateCommissionDiscount(productAmounts, discount, serviceTotal);
     for (std::size_t i = 0; i < products.size() && i < productShares.size(); ++i)
-        out.products[products[i].id] = productShares[i];
+        out.products[products[i].id] = Money::fromDollarsChecked(productShares[i]);
     return out;
 }
 

@@ -44,10 +44,12 @@ std::int64_t exchangeReturnedQty(db::AppDatabase& db, std::int64_t ticketId, std
 // Units of a product line named by refund lines of the ticket (refunds of every kind).
 std::int64_t refundedProductQty(db::AppDatabase& db, std::int64_t ticketId, std::int64_t productLineId);
 
-// Each line's share of the ticket discount, in dollars; a line missing from a map carries 0.
+// Each line's share of the ticket discount; a line missing from a map carries 0.
 struct LineDiscountShares {
-    std::map<std::int64_t, double> services; // ticket_services id → share
-    std::map<std::int64_t, double> products; // ticket_products id → share
+    std::map<std::int64_t, Money> services; // ticket_services id → share
+    std::map<std::int64_t, Money> products; // ticket_products id → share
+    Money serviceShare(std::int64_t id) const;
+    Money productShare(std::int64_t id) const;
     bool operator==(const LineDiscountShares&) const = default;
 };
 
