@@ -71,16 +71,16 @@ nlohmann::ordered_json exchangeAuditAfter(std::int64_t exchangeId, const Exchang
     using ojson = nlohmann::ordered_json;
     ojson returns = ojson::array();
     for (const ExchangeReturnedLine& r : pricing.returnSnaps)
-        returns.push_back(ojson{{"name", r.name}, {"quantity", r.quantity}, {"amount", r.amount}});
+        returns.push_back(ojson{{"name", r.name}, {"quantity", r.quantity}, {"amount", r.amount.dollars()}});
     ojson adds = ojson::array();
     for (const ExchangeAddedLine& a : pricing.addSnaps)
-        adds.push_back(ojson{{"name", a.name}, {"quantity", a.quantity}, {"amount", a.amount}});
+        adds.push_back(ojson{{"name", a.name}, {"quantity", a.quantity}, {"amount", a.amount.dollars()}});
     ojson after = ojson::object();
     after["exchangeId"] = exchangeId;
     after["returns"] = returns;
     after["adds"] = adds;
-    after["returnedValue"] = pricing.returnedValue;
-    after["addedValue"] = pricing.addedValue;
+    after["returnedValue"] = pricing.returnedValue.dollars();
+    after["addedValue"] = pricing.addedValue.dollars();
     after["netAmount"] = netAmount.dollars();
     after["netMethod"] = netMethod;
     after["netTarget"] = netTarget ? ojson(*netTarget) : ojson();

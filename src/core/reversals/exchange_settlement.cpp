@@ -100,20 +100,22 @@ ExchangePricing exchangeMoney(db::AppDatabase& db, const db::Ticket& ticket, con
         if (row->quantity - gone - earlier < units)
             throw RefundConflictException("over_return");
 
-        double amount = round2(static_cast<double>(units) * row->price);
+        Money amount = Money::fromDollarsChecked(static_cast<double>(units) * row->price);
         if (row->quantity > 0) {
             const double lineShare = shares.productShare(row->id).dollars();
-            amount = round2(amount - pricing::returnedUnitsShare(row->quantity, earlier + gone, units, lineShare));
+            amount -= Money::fromDollarsChecked(
+                pricing::returnedUnitsShare(row->quantity, earlier + gone, units, lineShare));
         }
+        // Dollars with the fraction of a cent kept: the returned lines' taxes are rounded once, summed.
         double tax = 0;
         if (row->tax) {
             tax = pricing::returnedUnitsShare(row->quantity, earlier + gone, units, *row->tax);
-        } else if (Money::fromDollarsChecked(lineBase).isPositive() && amount > 0) {
+        } else if (Money::fromDollarsChecked(lineBase).isPositive() && amount.isPositive()) {
             // Lines sold before each line kept its tax carry the ticket's tax in proportion.
-            tax = ticket.tax * std::clamp(amount / lineBase, 0.0, 1.0);
+            tax = ticket.tax * std::clamp(amount.dollars() / lineBase, 0.0, 1.0);
         }
         earlierUnits[row->id] += units;
-        returnedCents += cents(amount);
+        returnedCents += amount.cents();
         returnedTax += tax;
 
         ExchangeReturnedLine snap;
@@ -123,15 +125,15 @@ ExchangePricing exchangeMoney(db::AppDatabase& db, const db::Ticket& ticket, con
         snap.price = row->price;
         snap.quantity = units;
         snap.amount = amount;
-        snap.tax = round2(tax);
+        snap.tax = Money::fromDollarsChecked(tax);
         snap.sellerStaffId = row->sellerStaffId;
         snap.commissionType = row->commissionType;
         snap.commissionRate = row->commissionRate;
         snap.commissionFlat = row->commissionFlat;
         out.returnSnaps.push_back(std::move(snap));
     }
-    out.returnedValue = dollars(returnedCents);
-    out.returnedTax = round2(returnedTax);
+    out.returnedValue = Money::fromCents(returnedCents);
+    out.returnedTax = Money::fromDollarsChecked(returnedTax);
 
     std::int64_t addedCents = 0;
     std::int64_t addedTaxCents = 0;
@@ -156,18 +158,20 @@ ExchangePricing exchangeMoney(db::AppDatabase& db, const db::Ticket& ticket, con
         snap.quantity = *quantity;
         if (!(std::fabs(price) * static_cast<double>(*quantity) < 9.0e16))
             throw RefundConflictException("invalid_line");
-        snap.amount = round2(price * static_cast<double>(*quantity));
-        snap.tax = utils::amountAtRate(snap.amount, out.settings.productTaxRate);
-        addedCents = exchangeAddedCents(addedCents, snap.amount);
-        addedTaxCents = exchangeAddedCents(addedTaxCents, snap.tax);
+        const double amount = round2(price * static_cast<double>(*quantity));
+        const double tax = utils::amountAtRate(amount, out.settings.productTaxRate);
+        addedCents = exchangeAddedCents(addedCents, amount);
+        addedTaxCents = exchangeAddedCents(addedTaxCents, tax);
+        snap.amount = Money::fromDollarsChecked(amount);
+        snap.tax = Money::fromDollarsChecked(tax);
         out.addSnaps.push_back(std::move(snap));
     }
-    out.addedValue = dollars(addedCents);
-    out.addedTax = dollars(addedTaxCents);
+    out.addedValue = Money::fromCents(addedCents);
+    out.addedTax = Money::fromCents(addedTaxCents);
 
-    out.productNetAmount = dollars(addedCents - returnedCents);
-    out.exchangeTax = dollars(addedTaxCents - cents(out.returnedTax));
-    out.billSpaceAmount = dollars(cents(out.productNetAmount) + cents(out.exchangeTax));
+    out.productNetAmount = out.addedValue - out.returnedValue;
+    out.exchangeTax = out.addedTax - out.returnedTax;
+    out.billSpaceAmount = out.productNetAmount + out.exchangeTax;
     return out;
 }
 
@@ -180,10 +184,10 @@ Money singleTenderAdjustment(const db::StoreSetting& settings, const std::string
 }
 
 ExchangeSettlement resolveExchangeSettlement(const std::optional<std::string>& collectMethod,
-                                             const db::StoreSetting& settings, double billSpaceAmount,
+                                             const db::StoreSetting& settings, Money billSpaceAmount,
                                              const GiveBackTenders& tenders) {
     ExchangeSettlement out;
-    const std::int64_t x = cents(billSpaceAmount);
+    const std::int64_t x = billSpaceAmount.cents();
     if (x > 0) {
         if (!collectMethod) {
             out.adjustmentKnown = false;
@@ -224,7 +228,7 @@ ExchangeSettlement resolveExchangeSettlement(const std::optional<std::string>& c
 ExchangeSettlement settleExchange(db::AppDatabase& db, std::int64_t ticketId, const ExchangePricing& pricing,
                                   const std::optional<std::string>& collectMethod) {
     GiveBackTenders tenders;
-    if (cents(pricing.billSpaceAmount) < 0) {
+    if (pricing.billSpaceAmount.isNegative()) {
         tenders.storedValue = storedValueCapacitiesFor(db, ticketId);
         tenders.cashLike = reversalCashLikeCapacitiesFor(db, ticketId);
         tenders.residualMethod = residualRefundMethodFor(db, ticketId);
@@ -293,28 +297,31 @@ ojson exchangePreviewFigures(const ExchangePricing& pricing, const ExchangeSettl
                              const std::vector<SettlementLeg>& giveBackLegs,
                              const std::optional<std::string>& cardRefundSale) {
     ojson out = ojson::object();
-    out["returnedValue"] = pricing.returnedValue;
-    out["addedValue"] = pricing.addedValue;
-    out["returnedTax"] = pricing.returnedTax;
-    out["addedTax"] = pricing.addedTax;
-    out["billSpaceAmount"] = pricing.billSpaceAmount;
+    out["returnedValue"] = pricing.returnedValue.dollars();
+    out["addedValue"] = pricing.addedValue.dollars();
+    out["returnedTax"] = pricing.returnedTax.dollars();
+    out["addedTax"] = pricing.addedTax.dollars();
+    out["billSpaceAmount"] = pricing.billSpaceAmount.dollars();
     ojson returns = ojson::array();
     for (const auto& r : pricing.returnSnaps)
-        returns.push_back(ojson{{"sourceId", r.sourceId}, {"quantity", r.quantity}, {"amount", r.amount}, {"tax", r.tax}});
+        returns.push_back(ojson{{"sourceId", r.sourceId},
+                                {"quantity", r.quantity},
+                                {"amount", r.amount.dollars()},
+                                {"tax", r.tax.dollars()}});
     out["returns"] = returns;
     ojson adds = ojson::array();
     for (const auto& a : pricing.addSnaps)
         adds.push_back(ojson{{"productId", a.productId},
                              {"quantity", a.quantity},
                              {"price", a.price},
-                             {"amount", a.amount},
-                             {"tax", a.tax}});
+                             {"amount", a.amount.dollars()},
+                             {"tax", a.tax.dollars()}});
     out["adds"] = adds;
     const pricing::AdjustmentChoice choice = pricing::storeAdjustmentChoice(
         pricing.settings.pricingAdjustmentMode, pricing.settings.surchargeRate, pricing.settings.cashDiscountRate);
     out["adjustmentMode"] = std::string(pricing::wireName(choice.mode));
 
-    const std::int64_t x = cents(pricing.billSpaceAmount);
+    const std::int64_t x = pricing.billSpaceAmount.cents();
     if (x > 0) {
         ojson options = ojson::object();
         for (const char* method : {"cash", "credit_card"}) {
@@ -351,8 +358,8 @@ ojson exchangePreviewFigures(const ExchangePricing& pricing, const ExchangeSettl
                                 {"cardRefundSale", cardRefundSale ? ojson(*cardRefundSale) : ojson()}};
     }
     out["canSubmit"] = true;
-    out["productNetAmount"] = pricing.productNetAmount;
-    out["exchangeTax"] = pricing.exchangeTax;
+    out["productNetAmount"] = pricing.productNetAmount.dollars();
+    out["exchangeTax"] = pricing.exchangeTax.dollars();
     out["exchangeSurcharge"] = dollars(settlement.netAmount.cents() - x);
     out["netAmount"] = settlement.netAmount.dollars();
     out["adjustmentKnown"] = settlement.adjustmentKnown;

@@ -51,10 +51,10 @@ struct ExchangeReturnedLine {
     std::int64_t sourceId = 0;
     std::int64_t productId = 0;
     std::string name;
-    double price = 0;
+    double price = 0; // the unit price as stored
     std::int64_t quantity = 0;
-    double amount = 0;
-    double tax = 0;
+    Money amount;
+    Money tax;
     std::optional<std::int64_t> sellerStaffId;
     std::optional<std::string> commissionType;
     std::optional<double> commissionRate;
@@ -64,22 +64,22 @@ struct ExchangeReturnedLine {
 struct ExchangeAddedLine {
     std::int64_t productId = 0;
     std::string name;
-    double price = 0;
+    double price = 0; // the unit price as sold
     std::int64_t quantity = 0;
-    double amount = 0;
-    double tax = 0;
+    Money amount;
+    Money tax;
 };
 
 struct ExchangePricing {
     std::vector<ExchangeReturnedLine> returnSnaps;
     std::vector<ExchangeAddedLine> addSnaps;
-    double returnedValue = 0;
-    double returnedTax = 0;
-    double addedValue = 0;
-    double addedTax = 0;
-    double productNetAmount = 0;
-    double exchangeTax = 0;
-    double billSpaceAmount = 0; // positive: the customer pays; negative: the store gives back
+    Money returnedValue;
+    Money returnedTax;
+    Money addedValue;
+    Money addedTax;
+    Money productNetAmount;
+    Money exchangeTax;
+    Money billSpaceAmount; // positive: the customer pays; negative: the store gives back
     db::StoreSetting settings;
 };
 
@@ -115,7 +115,7 @@ struct GiveBackTenders {
 // The settlement of a bill-space amount: a collection by the chosen tender, nothing, or a give-back
 // over the tenders (stored value first, then cash-like, the rest to the residual method).
 ExchangeSettlement resolveExchangeSettlement(const std::optional<std::string>& collectMethod,
-                                             const db::StoreSetting& settings, double billSpaceAmount,
+                                             const db::StoreSetting& settings, Money billSpaceAmount,
                                              const GiveBackTenders& tenders = {});
 
 // The settlement of a priced exchange; a give-back reads the ticket's tenders.

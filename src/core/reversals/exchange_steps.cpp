@@ -24,7 +24,7 @@ namespace glimmerpad::network {
 std::int64_t writeExchangeRows(db::AppDatabase& db, const ExchangeScope& at, const ExchangePricing& pricing,
                                Money netAmount, const std::string& netMethod,
                                const std::optional<std::string>& netTarget, const std::optional<std::string>& reason) {
-    auto exchange = db::ExchangesCompanion::insert(at.ticketId, pricing.returnedValue, pricing.addedValue, netAmount.dollars(),
+    auto exchange = db::ExchangesCompanion::insert(at.ticketId, pricing.returnedValue.dollars(), pricing.addedValue.dollars(), netAmount.dollars(),
                                                    netMethod, at.now);
     if (netTarget)
         exchange.netTarget = *netTarget;
@@ -38,7 +38,7 @@ std::int64_t writeExchangeRows(db::AppDatabase& db, const ExchangeScope& at, con
         if (const auto row = db.ticketProducts().selectOne(db::Where("id = ?", {r.sourceId})))
             reversed = productReturnReversal(db, *row, r.quantity);
         auto line = db::ExchangeLinesCompanion::insert(exchangeId, "return", "product", r.sourceId, r.productId, r.name,
-                                                       r.quantity, r.price, r.amount);
+                                                       r.quantity, r.price, r.amount.dollars());
         if (reversed)
             line.commissionReversedAmount = reversed->dollars();
         db.exchangeLines().insert(line);
@@ -51,10 +51,10 @@ std::int64_t writeExchangeRows(db::AppDatabase& db, const ExchangeScope& at, con
     const ExchangeReturnedLine& terms = pricing.returnSnaps.front();
     for (const ExchangeAddedLine& a : pricing.addSnaps) {
         db.exchangeLines().insert(db::ExchangeLinesCompanion::insert(exchangeId, "add", "product", 0, a.productId,
-                                                                     a.name, a.quantity, a.price, a.amount));
+                                                                     a.name, a.quantity, a.price, a.amount.dollars()));
         auto line = db::TicketProductsCompanion::insert(at.ticketId, a.productId, a.name, a.price);
         line.quantity = a.quantity;
-        line.tax = a.tax;
+        line.tax = a.tax.dollars();
         line.sellerStaffId = db::Value<std::int64_t>(terms.sellerStaffId);
         line.commissionRate = db::Value<double>(terms.commissionRate);
         line.commissionType = db::Value<std::string>(terms.commissionType);

@@ -114,7 +114,7 @@ HttpResponse TicketExchangeRoutes::exchangePreview(HttpRequest& request) {
 
     bool tookOnlineDeposit = false;
     std::vector<SettlementLeg> giveBack;
-    if (cents(pricing.billSpaceAmount) < 0) {
+    if (pricing.billSpaceAmount.isNegative()) {
         tookOnlineDeposit = ticketTookOnlineDeposit(db_, ticketId);
         giveBack = exchangeGiveBackLegs(settlement.legs, tookOnlineDeposit, "cash");
     }
@@ -156,7 +156,7 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
     // The difference, and the tenders it is settled over.
     const ExchangePricing pricing = exchangeMoney(db_, *ticket, asked.lines);
     const std::optional<std::int64_t> customerId = primaryCustomerId(db_, ticketId);
-    const std::int64_t billCents = cents(pricing.billSpaceAmount);
+    const std::int64_t billCents = pricing.billSpaceAmount.cents();
     const bool collects = billCents > 0;
     const bool givesBack = billCents < 0;
 
@@ -271,7 +271,7 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
             in.totalSpend = Money::fromDollarsChecked(exchangeReal(rows[0][1]));
             in.storeCredit = Money::fromDollarsChecked(exchangeReal(rows[0][2]));
             in.earnPointsPerDollar = pointsRate;
-            in.productNetAmount = Money::fromDollarsChecked(pricing.productNetAmount);
+            in.productNetAmount = pricing.productNetAmount;
             in.creditAdded = givesBack ? exchangeStoreCredit(asked.netTarget, netAmount, legs) : Money::zero();
             const ExchangeCustomerFigures figures = exchangeCustomerFigures(in);
             applyExchangeToCustomer(db_, at, *customerId, figures, in.creditAdded);

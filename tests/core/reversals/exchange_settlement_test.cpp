@@ -72,7 +72,7 @@ TEST(ExchangeSettlement, CollectingPutsTheStoresAdjustmentOnTheChosenTender) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ExchangeSettlement s = network::resolveExchangeSettlement(c.method, storeWith(c.mode), c.amount);
+        const ExchangeSettlement s = network::resolveExchangeSettlement(c.method, storeWith(c.mode), usd(c.amount));
         EXPECT_EQ(s.adjustmentKnown, c.known);
         EXPECT_EQ(s.legs, c.legs);
         EXPECT_EQ(s.netAmount, usd(c.net));
@@ -85,7 +85,7 @@ TEST(ExchangeSettlement, GivingBackDrainsStoredValueThenTheLargestTenderAndGross
     // 20.60 on the card, of which 0.60 was surcharge; 10.00 in cash.
     tenders.cashLike = {TenderCapacity{"credit_card", std::nullopt, usd(20.60), usd(20.00), usd(0)},
                         TenderCapacity{"cash", std::nullopt, usd(10.00), usd(10.00), usd(0)}};
-    const ExchangeSettlement s = network::resolveExchangeSettlement(std::nullopt, storeWith("surcharge"), -30.00, tenders);
+    const ExchangeSettlement s = network::resolveExchangeSettlement(std::nullopt, storeWith("surcharge"), usd(-30.00), tenders);
     EXPECT_TRUE(s.adjustmentKnown);
     EXPECT_EQ(s.legs,
               (std::vector<SettlementLeg>{leg("gift_card", 7, 5.00, 0), leg("credit_card", std::nullopt, 20.00, 0.60),
@@ -101,14 +101,14 @@ TEST(ExchangeSettlement, WhatNoTenderCanTakeGoesToTheResidualAtTheCurrentRate) {
     tenders.residualMethod = "cash";
     const auto store = storeWith("cash_discount");
     // The card gives back its own surcharge share; the residual cash leg takes today's cash discount.
-    const ExchangeSettlement s = network::resolveExchangeSettlement(std::nullopt, store, -15.00, tenders);
+    const ExchangeSettlement s = network::resolveExchangeSettlement(std::nullopt, store, usd(-15.00), tenders);
     EXPECT_EQ(s.legs, (std::vector<SettlementLeg>{leg("credit_card", std::nullopt, 10.00, 0.30),
                                                   leg("cash", std::nullopt, 5.00, -0.20)}));
     EXPECT_EQ(s.netAmount, usd(-15.10));
 
     // Through a deposit ticket's payout the residual carries nothing.
     tenders.residualHasNoAdjustment = true;
-    const ExchangeSettlement payout = network::resolveExchangeSettlement(std::nullopt, store, -15.00, tenders);
+    const ExchangeSettlement payout = network::resolveExchangeSettlement(std::nullopt, store, usd(-15.00), tenders);
     EXPECT_EQ(payout.legs.back(), (leg("cash", std::nullopt, 5.00, 0)));
     EXPECT_EQ(payout.netAmount, usd(-15.30));
 }

@@ -117,7 +117,7 @@ TEST(MoneyParts, SalesRefundsAndGiveBacksAddUpToTheWholeInCents) {
             tenders.cashLike = paid.cashLike;
             tenders.storedValue = paid.storedValue;
             const Money bill = Money::fromCents(gen.between(1, paid.total.cents() + 500));
-            const auto settled = network::resolveExchangeSettlement(std::nullopt, store, -bill.dollars(), tenders);
+            const auto settled = network::resolveExchangeSettlement(std::nullopt, store, -bill, tenders);
             Money legBill, legTotal;
             for (const auto& leg : settled.legs) {
                 legBill += leg.amount;
