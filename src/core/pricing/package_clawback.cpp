@@ -1,27 +1,19 @@
 #include "core/pricing/package_clawback.h"
 
-#include "core/pricing/money_rounding.h"
-#include "core/utils/cents_math.h"
-
-#include <algorithm>
 #include <cmath>
 
 namespace glimmerpad::pricing {
 
-double packageClawbackFor(bool sellerActive, double saleCommission, double paidAmount, double refundAmount) {
-    if (!sellerActive) {
-        return 0.0;
+Money packageClawbackFor(bool sellerActive, Money saleCommission, Money paidAmount, Money refundAmount) {
+    if (!sellerActive || !paidAmount.isPositive()) {
+        return Money::zero();
     }
-    const std::int64_t paid = cents(paidAmount);
-    if (paid <= 0) {
-        return 0.0;
-    }
-    const double refund = std::isnan(refundAmount) ? 0.0 : std::clamp(refundAmount, 0.0, dollars(paid));
-    return dollars(utils::mulDivCents(cents(saleCommission), cents(refund), paid));
+    const Money refund = max(Money::zero(), min(refundAmount, paidAmount));
+    return saleCommission.mulDiv(refund.cents(), paidAmount.cents());
 }
 
-bool packageRefundExceedsPaid(double refundAmount, double paidAmount) {
-    return cents(paidAmount) + 1 < cents(refundAmount);
+bool packageRefundExceedsPaid(Money refundAmount, Money paidAmount) {
+    return refundAmount > paidAmount + Money::fromCents(1);
 }
 
 bool isValidPackageRefundAmount(double amount) {

@@ -2,16 +2,19 @@
 
 // The commission clawback and the limits of a package refund.
 
+#include "core/utils/money.h"
+
 namespace glimmerpad::pricing {
 
-// The seller's sale commission clawed back in the proportion refunded of what was paid; 0 when the
-// seller is no longer active or nothing was paid. A refund that is not a number claws back nothing.
-double packageClawbackFor(bool sellerActive, double saleCommission, double paidAmount, double refundAmount);
+// The seller's sale commission clawed back in the proportion refunded of what was paid (the refund
+// taken between 0 and what was paid), rounded half away from zero; 0 when the seller is no longer
+// active or nothing was paid.
+Money packageClawbackFor(bool sellerActive, Money saleCommission, Money paidAmount, Money refundAmount);
 
-// More than one cent over what was paid (finite amounts).
-bool packageRefundExceedsPaid(double refundAmount, double paidAmount);
+// More than one cent over what was paid.
+bool packageRefundExceedsPaid(Money refundAmount, Money paidAmount);
 
-// Finite, at least 0 and at most 1,000,000,000.
+// A refund amount as sent: finite, at least 0 and at most 1,000,000,000.
 bool isValidPackageRefundAmount(double amount);
 
 } // namespace glimmerpad::pricing

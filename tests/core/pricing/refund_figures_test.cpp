@@ -155,14 +155,16 @@ TEST(CardSales, RangeTotalsByLocalDay) {
 }
 
 TEST(PackageRefunds, ClawbackAndLimits) {
-    EXPECT_DOUBLE_EQ(packageClawbackFor(true, 20.00, 100.00, 25.00), 5.00);
-    EXPECT_EQ(packageClawbackFor(false, 20.00, 100.00, 25.00), 0.0);
-    EXPECT_DOUBLE_EQ(packageClawbackFor(true, 20.00, 100.00, 250.00), 20.00) << "at most what was paid";
-    EXPECT_EQ(packageClawbackFor(true, 20.00, 0, 25.00), 0.0);
-    EXPECT_EQ(packageClawbackFor(true, 20.00, 100.00, std::nan("")), 0.0);
+    EXPECT_EQ(packageClawbackFor(true, usd(20.00), usd(100.00), usd(25.00)), usd(5.00));
+    EXPECT_EQ(packageClawbackFor(false, usd(20.00), usd(100.00), usd(25.00)), Money());
+    EXPECT_EQ(packageClawbackFor(true, usd(20.00), usd(100.00), usd(250.00)), usd(20.00)) << "at most what was paid";
+    EXPECT_EQ(packageClawbackFor(true, usd(20.00), Money(), usd(25.00)), Money());
+    EXPECT_EQ(packageClawbackFor(true, usd(20.00), usd(100.00), usd(-5.00)), Money()) << "a negative refund takes none";
+    // 10.00 × 33.33 / 100.00 = 3.333: rounded to the cent.
+    EXPECT_EQ(packageClawbackFor(true, usd(10.00), usd(100.00), usd(33.33)), usd(3.33));
 
-    EXPECT_FALSE(packageRefundExceedsPaid(100.01, 100.00));
-    EXPECT_TRUE(packageRefundExceedsPaid(100.02, 100.00));
+    EXPECT_FALSE(packageRefundExceedsPaid(usd(100.01), usd(100.00)));
+    EXPECT_TRUE(packageRefundExceedsPaid(usd(100.02), usd(100.00)));
     EXPECT_TRUE(isValidPackageRefundAmount(0));
     EXPECT_TRUE(isValidPackageRefundAmount(1e9));
     EXPECT_FALSE(isValidPackageRefundAmount(1e9 + 0.01));
