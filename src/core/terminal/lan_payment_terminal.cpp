@@ -5,6 +5,8 @@
 
 #include <QCoroSignal>
 #include <QLoggingCategory>
+#include "core/utils/wake_timer.h"
+
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
@@ -181,7 +183,7 @@ QCoro::Task<PaymentResult> LanPaymentTerminal::exchange(const char* topic, Json 
     auto st = std::make_shared<State>();
     // The socket outlives the wake-up timer, so no handler runs while the socket is taken down.
     QWebSocket socket;
-    QTimer wake;
+    utils::WakeTimer wake;
     wake.setSingleShot(true);
     QObject::connect(&socket, &QWebSocket::connected, &wake, [st, &wake] {
         st->connected = true;
@@ -237,7 +239,7 @@ QCoro::Task<PaymentResult> LanPaymentTerminal::exchange(const char* topic, Json 
     qCDebug(lcLanTerminal).noquote() << "[LanPaymentTerminal] connecting to" << endpoint << "…";
     wake.start(options_.connectTimeout);
     socket.open(QUrl(endpoint));
-    co_await qCoro(&wake, &QTimer::timeout);
+    co_await qCoro(&wake, &utils::WakeTimer::fired);
     if (!st->connected) {
         socket.abort();
         if (st->connectError) {
@@ -262,7 +264,7 @@ QCoro::Task<PaymentResult> LanPaymentTerminal::exchange(const char* topic, Json 
     socket.sendTextMessage(QString::fromStdString(envelope.dump()));
     if (!st->result && !st->failure) {
         wake.start(options_.responseTimeout);
-        co_await qCoro(&wake, &QTimer::timeout);
+        co_await qCoro(&wake, &utils::WakeTimer::fired);
     }
 
     // Close, waiting a little for the hub to see it; a failure to close is of no consequence.
@@ -272,7 +274,7 @@ QCoro::Task<PaymentResult> LanPaymentTerminal::exchange(const char* topic, Json 
         socket.close();
         if (!st->closed && socket.state() != QAbstractSocket::UnconnectedState) {
             wake.start(3000);
-            co_await qCoro(&wake, &QTimer::timeout);
+            co_await qCoro(&wake, &utils::WakeTimer::fired);
         }
         if (socket.state() != QAbstractSocket::UnconnectedState) {
             qCDebug(lcLanTerminal).noquote() << "[LanPaymentTerminal] sink close for" << QString::fromStdString(requestId)

@@ -5,6 +5,8 @@
 
 #include <QCoroSignal>
 #include <QLoggingCategory>
+#include "core/utils/wake_timer.h"
+
 #include <QTimer>
 
 #include <limits>
@@ -98,7 +100,7 @@ QCoro::Task<PaymentResult> PendingSaleRecovery::queryPendingOp(std::shared_ptr<P
             QTimer* wake = nullptr;
         };
         auto shared = std::make_shared<Shared>();
-        QTimer wake;
+        utils::WakeTimer wake;
         wake.setSingleShot(true);
         shared->wake = &wake;
         auto ask = [](std::shared_ptr<PaymentTerminal> t, PendingSale s, std::shared_ptr<Shared> out) -> QCoro::Task<> {
@@ -125,7 +127,7 @@ QCoro::Task<PaymentResult> PendingSaleRecovery::queryPendingOp(std::shared_ptr<P
         if (!shared->done) {
             // A lookup that outlives its time limit is abandoned: it finishes unseen.
             wake.start(timeout ? *timeout : std::chrono::milliseconds(std::numeric_limits<int>::max()));
-            co_await qCoro(&wake, &QTimer::timeout);
+            co_await qCoro(&wake, &utils::WakeTimer::fired);
         }
         shared->wake = nullptr;
         std::string reason;

@@ -7,6 +7,8 @@
 
 #include <QCoroSignal>
 #include <QPointer>
+#include "core/utils/wake_timer.h"
+
 #include <QTimer>
 
 namespace glimmerpad::terminal {
@@ -67,7 +69,7 @@ QCoro::Task<PaymentResult> TerminalOperationViewModel::run(RunFunction function)
         QTimer* wake = nullptr;
     };
     auto shared = std::make_shared<Shared>();
-    QTimer wake;
+    utils::WakeTimer wake;
     wake.setSingleShot(true);
     shared->wake = &wake;
     // The operation goes on after the dialog stops waiting for it: it still removes its marker when
@@ -86,7 +88,7 @@ QCoro::Task<PaymentResult> TerminalOperationViewModel::run(RunFunction function)
     auto running = runner(std::move(function), shared);
     if (!shared->done) {
         wake.start(ceiling_);
-        co_await qCoro(&wake, &QTimer::timeout);
+        co_await qCoro(&wake, &utils::WakeTimer::fired);
     }
     shared->wake = nullptr;
 
@@ -124,10 +126,10 @@ QCoro::Task<PaymentResult> TerminalOperationViewModel::run(RunFunction function)
     const bool unknownWithoutReason = result.unknown() && !result.failureReason;
     if (!skipResultDwell_ || unknownWithoutReason) {
         show(result);
-        QTimer dwell;
+        utils::WakeTimer dwell;
         dwell.setSingleShot(true);
         dwell.start(result.approved() ? approvedDwell_ : otherDwell_);
-        co_await qCoro(&dwell, &QTimer::timeout);
+        co_await qCoro(&dwell, &utils::WakeTimer::fired);
         if (!self) {
             co_return result;
         }
