@@ -10,6 +10,7 @@
 #include "wait.h"
 
 #include <QCoroSignal>
+#include <QCoroTimer>
 #include <QFile>
 #include <QTimer>
 
@@ -114,10 +115,7 @@ TEST(TerminalOperationDialog, TheCeilingAnswersUnknownWhileTheOperationGoesOn) {
     vm.setOnGiveUp([&] { gaveUp = true; });
     auto operationDone = std::make_shared<bool>(false);
     auto slow = [operationDone]() -> QCoro::Task<PaymentResult> {
-        QTimer t;
-        t.setSingleShot(true);
-        t.start(600);
-        co_await qCoro(&t, &QTimer::timeout);
+        co_await QCoro::sleepFor(600ms);
         *operationDone = true;
         co_return resultOf(PaymentOutcome::approved);
     };
