@@ -1,12 +1,9 @@
 #include "core/pricing/card_range_totals.h"
 
-#include "core/pricing/money_rounding.h"
-
 namespace glimmerpad::pricing {
 
 CardRangeTotals cardRangeTotals(const std::vector<CardJournalRow>& rows, QDate from, QDate to) {
     CardRangeTotals totals;
-    std::int64_t totalCents = 0;
     for (const auto& row : rows) {
         const QDate day = row.createdAt.toLocalTime().date();
         if (day < from || day > to) {
@@ -14,18 +11,17 @@ CardRangeTotals cardRangeTotals(const std::vector<CardJournalRow>& rows, QDate f
         }
         ++totals.count;
         if (row.transType == "sale") {
-            totalCents += cents(row.amount);
+            totals.total += row.amount;
             ++totals.salesCount;
             continue;
         }
-        totalCents -= cents(row.amount);
+        totals.total -= row.amount;
         if (row.transType == "void") {
             ++totals.voidsCount;
         } else {
             ++totals.refundsCount;
         }
     }
-    totals.total = dollars(totalCents);
     return totals;
 }
 

@@ -2,6 +2,8 @@
 
 // The card journal's totals over a range of local days.
 
+#include "core/utils/money.h"
+
 #include <QDate>
 #include <QDateTime>
 
@@ -12,7 +14,7 @@
 namespace glimmerpad::pricing {
 
 struct CardJournalRow {
-    double amount = 0;
+    Money amount;
     QDateTime createdAt;
     std::string transType; // "sale", "void", "refund", ...
 };
@@ -21,7 +23,7 @@ struct CardRangeTotals {
     std::int64_t count = 0;
     std::int64_t refundsCount = 0;
     std::int64_t salesCount = 0;
-    double total = 0;
+    Money total;
     std::int64_t voidsCount = 0;
     bool operator==(const CardRangeTotals&) const = default;
 };

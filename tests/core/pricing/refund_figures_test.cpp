@@ -147,11 +147,12 @@ TEST(CardSales, RangeTotalsByLocalDay) {
         return QDateTime(QDate(2025, month, day), QTime(h, m), Qt::LocalTime);
     };
     const std::vector<CardJournalRow> rows{
-        {40.00, at(5, 1, 0, 0), "sale"}, {40.00, at(5, 2, 12, 0), "void"},   {10.00, at(5, 3, 23, 59), "refund"},
-        {99.00, at(5, 4, 0, 0), "sale"}, {77.00, at(4, 30, 23, 59), "sale"},
+        {usd(40.00), at(5, 1, 0, 0), "sale"},   {usd(40.00), at(5, 2, 12, 0), "void"},
+        {usd(10.00), at(5, 3, 23, 59), "refund"}, {usd(99.00), at(5, 4, 0, 0), "sale"},
+        {usd(77.00), at(4, 30, 23, 59), "sale"},
     };
-    EXPECT_EQ(cardRangeTotals(rows, QDate(2025, 5, 1), QDate(2025, 5, 3)), (CardRangeTotals{3, 1, 1, -10.00, 1}));
-    EXPECT_EQ(cardRangeTotals(rows, QDate(2025, 5, 4), QDate(2025, 5, 4)).total, 99.00);
+    EXPECT_EQ(cardRangeTotals(rows, QDate(2025, 5, 1), QDate(2025, 5, 3)), (CardRangeTotals{3, 1, 1, usd(-10.00), 1}));
+    EXPECT_EQ(cardRangeTotals(rows, QDate(2025, 5, 4), QDate(2025, 5, 4)).total, usd(99.00));
 }
 
 TEST(PackageRefunds, ClawbackAndLimits) {
