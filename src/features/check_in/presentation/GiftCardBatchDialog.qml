@@ -58,6 +58,13 @@ KitDialog {
         focus: true
         font: Theme.font("bodyLarge", Ui.sx)
         color: Theme.primaryText
+        placeholderTextColor: Theme.hintText
+        background: Rectangle {
+            radius: Ui.r(8)
+            color: Theme.inputFill
+            border.width: 1
+            border.color: Theme.controlOutline
+        }
     }
     Text {
         objectName: "giftCardError"
