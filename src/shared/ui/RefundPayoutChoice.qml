@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Glimmerpad
 
 // "Refund by": card, cash and the store's own payment types, two to a row when there is room.
@@ -16,19 +15,21 @@ Column {
         color: Theme.text
         font: Theme.font("titleMedium", Ui.sx)
     }
-    GridLayout {
+    // A positioner, not a GridLayout: the options are made anew on every change (a pick, the
+    // language), and Qt 6.4's grid layout engine can still hold a destroyed option while it arranges.
+    Grid {
+        id: grid
         width: parent.width
         columns: choice.twoUp ? 2 : 1
         columnSpacing: Ui.w(8)
         rowSpacing: Ui.h(8)
+        readonly property real cellWidth: (width - (columns - 1) * columnSpacing) / columns
         Repeater {
             model: { Loc.localeName; return choice.model.options }
             delegate: OptionRow {
                 required property var modelData
                 objectName: modelData.key
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.preferredWidth: 1
+                width: grid.cellWidth
                 label: modelData.label
                 explanation: modelData.explanation
                 selected: modelData.selected
