@@ -1,6 +1,7 @@
 #include "features/terminal/presentation/card_reversal_driver.h"
 
 #include "core/observability/obs_logger.h"
+#include "features/terminal/presentation/terminal_messages.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/card_reversal_hold_note.h"
 
@@ -163,6 +164,72 @@ QCoro::Task<HeldOperation> CardReversalDriver::runHeldTerminalUnreferencedRefund
     if (neverReached) {
         co_await release(holdKey, ticketId, purpose);
     }
+    co_return out;
+}
+
+QCoro::Task<CardReversalDrive> CardReversalDriver::driveCardReversal(
+    std::shared_ptr<TerminalDialogHost> host, std::function<void(const QString&)> errorToast, Money amount,
+    QString holdKey, QString purpose, std::int64_t ticketId, ReversalType type, std::optional<CardSaleRef> sale,
+    std::optional<std::int64_t> voucherId) {
+    CardReversalDrive out;
+    if (amount.cents() <= 0) {
+        out.proceed = true;
+        co_return out;
+    }
+    if (!terminalConfigured_ || !terminalConfigured_()) {
+        out.notice = CardReversalNotice::noTerminalOrSale;
+        out.proceed = true;
+        co_return out;
+    }
+    if (!sale && saleLookup_)
+        sale = co_await saleLookup_(ticketId);
+    if (!sale || sale->merchantOrderNo.empty()) {
+        out.notice = CardReversalNotice::noTerminalOrSale;
+        out.proceed = true;
+        co_return out;
+    }
+    if (!host->mounted()) {
+        out.notice = CardReversalNotice::aborted;
+        co_return out;
+    }
+    // A settled batch can no longer be voided on the terminal.
+    if (type == ReversalType::voidTxn && sale->settled)
+        type = ReversalType::refund;
+    const std::string origMon = sale->merchantOrderNo;
+    const HeldOperation held = co_await runHeldTerminalReversal(host, amount, holdKey, origMon, sale->terminalIp,
+                                                                sale->transNo, purpose, ticketId, type, false, voucherId);
+    out.holdKey = holdKey;
+    const QString portal = tr3(QStringLiteral("Could not confirm — check the card processor's merchant portal before retrying"),
+                               QStringLiteral("無法確認 — 重試前請先到收單商戶後台確認"),
+                               QStringLiteral("无法确认 — 重试前请先到收单商户后台确认"));
+    if (!held.result) {
+        if (host->mounted() && errorToast)
+            errorToast(held.refusal.value_or(portal));
+        out.notice = CardReversalNotice::aborted;
+        co_return out;
+    }
+    const PaymentResult& r = *held.result;
+    if (r.approved()) {
+        auto text = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); };
+        Json map = Json::object();
+        map["merchantOrderNo"] = r.merchantOrderNo;
+        map["origMerchantOrderNo"] = origMon;
+        map["transNo"] = text(r.transNo);
+        map["authCode"] = text(r.authCode);
+        map["refNo"] = text(r.refNo);
+        map["cardLast4"] = text(r.cardLast4);
+        map["cardBrand"] = text(r.cardBrand);
+        map["responseCode"] = text(r.responseCode);
+        map["transport"] = transportName_ ? transportName_() : std::string("none");
+        if (r.terminalIp)
+            map["terminalIp"] = *r.terminalIp;
+        map["amount"] = amount.dollars();
+        out.cardReversal = std::move(map);
+        out.proceed = true;
+        co_return out;
+    }
+    if (host->mounted() && errorToast)
+        errorToast(r.unknown() ? portal : terminalFailureMessage(r));
     co_return out;
 }
 

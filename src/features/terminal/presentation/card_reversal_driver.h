@@ -56,6 +56,24 @@ struct HeldOperation {
     std::int64_t ticketId = 0;
 };
 
+// The ticket's card sale as the card journal answers it.
+struct CardSaleRef {
+    std::string merchantOrderNo;
+    std::optional<std::string> transNo;
+    std::optional<std::string> terminalIp;
+    bool settled = false;   // its batch is settled: it can only be refunded
+};
+
+enum class CardReversalNotice { none, noTerminalOrSale, aborted };
+
+// What the caller of driveCardReversal sends with its void or refund, and whether it goes on.
+struct CardReversalDrive {
+    std::optional<nlohmann::ordered_json> cardReversal;   // after an approved terminal step only
+    std::optional<QString> holdKey;                        // once the hold was asked for
+    CardReversalNotice notice = CardReversalNotice::none;
+    bool proceed = false;
+};
+
 class CardReversalDriver {
 public:
     CardReversalDriver(std::shared_ptr<TerminalOperations> operations, std::shared_ptr<CardReversalHolds> holds,
@@ -71,6 +89,21 @@ public:
                                                        std::int64_t ticketId, ReversalType type,
                                                        bool skipResultDwell = false,
                                                        std::optional<std::int64_t> voucherId = std::nullopt);
+    // The card step of a void or refund a screen is about to record. `errorToast` shows a failure
+    // while the screen is there.
+    QCoro::Task<CardReversalDrive> driveCardReversal(std::shared_ptr<TerminalDialogHost> host,
+                                                     std::function<void(const QString&)> errorToast, Money amount,
+                                                     QString holdKey, QString purpose, std::int64_t ticketId,
+                                                     ReversalType type, std::optional<CardSaleRef> sale = std::nullopt,
+                                                     std::optional<std::int64_t> voucherId = std::nullopt);
+    // Where driveCardReversal finds the ticket's card sale (none: it has none), whether this device
+    // has a terminal, and the configured transport's name for the card reversal map.
+    void setSaleLookup(std::function<QCoro::Task<std::optional<CardSaleRef>>(std::int64_t ticketId)> lookup) {
+        saleLookup_ = std::move(lookup);
+    }
+    void setTerminalConfigured(std::function<bool()> configured) { terminalConfigured_ = std::move(configured); }
+    void setTransportName(std::function<std::string()> name) { transportName_ = std::move(name); }
+
     QCoro::Task<HeldOperation> runHeldTerminalUnreferencedRefund(std::shared_ptr<TerminalDialogHost> host, Money amount,
                                                                  QString holdKey,
                                                                  TerminalUnreferencedRefundFlow::OnApproved onApproved,
@@ -85,6 +118,9 @@ private:
     std::shared_ptr<CardReversalHolds> holds_;
     std::function<std::optional<QString>(const QString&)> deviceName_;
     std::shared_ptr<obs::ObsLogger> logger_;
+    std::function<QCoro::Task<std::optional<CardSaleRef>>(std::int64_t)> saleLookup_;
+    std::function<bool()> terminalConfigured_;
+    std::function<std::string()> transportName_;
 };
 
 // The text shown when the hold was refused with a 409 whose code explains why; none for others.

@@ -27,8 +27,15 @@ struct OutcomeTerminal : PaymentTerminal {
     QCoro::Task<PaymentResult> sale(PaymentSaleRequest q) override { co_return r(q.merchantOrderNo); }
     QCoro::Task<PaymentResult> unreferencedRefund(UnreferencedRefundRequest q) override { co_return r(q.merchantOrderNo); }
     QCoro::Task<PaymentResult> queryUnreferencedRefund(std::string m) override { co_return r(m); }
-    QCoro::Task<PaymentResult> voidTxn(PaymentReversalRequest q) override { co_return r(q.merchantOrderNo); }
-    QCoro::Task<PaymentResult> refund(PaymentReversalRequest q) override { co_return r(q.merchantOrderNo); }
+    std::vector<std::string> reversals;
+    QCoro::Task<PaymentResult> voidTxn(PaymentReversalRequest q) override {
+        reversals.push_back("void");
+        co_return r(q.merchantOrderNo);
+    }
+    QCoro::Task<PaymentResult> refund(PaymentReversalRequest q) override {
+        reversals.push_back("refund");
+        co_return r(q.merchantOrderNo);
+    }
     QCoro::Task<PaymentResult> tipAdjust(PaymentTipAdjustRequest q) override { co_return r(q.merchantOrderNo); }
     QCoro::Task<PaymentResult> query(std::string m) override { co_return r(m); }
     QCoro::Task<PaymentResult> queryReversal(ReversalQuery q) override { co_return r(q.merchantOrderNo); }
@@ -149,4 +156,65 @@ TEST(CardReversalDriver, ARefundToAnyCardThatNeverReachedTheTerminalGivesTheHold
     ASSERT_TRUE(r.result);
     EXPECT_EQ(r.result->failureReason, TerminalFailureReason::approvalNotRecorded);
     EXPECT_EQ(kept.holds->calls, std::vector<std::string>{"acquire refund_payout_card"}) << "money left: the hold stays";
+}
+
+TEST(CardReversalDriver, TheCardStepOfAVoidOrRefund) {
+    setActiveLanguage(AppLanguage::English);
+    const CardSaleRef sale{"SP3T1", std::string("TN1"), std::nullopt, false};
+    auto drive = [](DriverRig& rig, Money amount, ReversalType type, std::optional<CardSaleRef> s,
+                    std::vector<std::string>* toasts) {
+        rig.driver.setTerminalConfigured([] { return true; });
+        rig.driver.setTransportName([] { return std::string("lan"); });
+        rig.driver.setSaleLookup([s](std::int64_t) -> QCoro::Task<std::optional<CardSaleRef>> { co_return s; });
+        return test::waitFor(rig.driver.driveCardReversal(
+                                 rig.host, [toasts](const QString& t) { toasts->push_back(t.toStdString()); }, amount,
+                                 "K1", "package_void", 3, type),
+                             10000);
+    };
+    {
+        SCOPED_TRACE("nothing to give back");
+        DriverRig rig;
+        std::vector<std::string> toasts;
+        auto d = drive(rig, Money(), ReversalType::voidTxn, sale, &toasts);
+        EXPECT_TRUE(d.proceed);
+        EXPECT_EQ(d.notice, CardReversalNotice::none);
+        EXPECT_FALSE(d.holdKey);
+        EXPECT_TRUE(rig.holds->calls.empty());
+    }
+    {
+        SCOPED_TRACE("no card sale on the ticket");
+        DriverRig rig;
+        std::vector<std::string> toasts;
+        auto d = drive(rig, Money::fromCents(1), ReversalType::voidTxn, std::nullopt, &toasts);
+        EXPECT_TRUE(d.proceed);
+        EXPECT_EQ(d.notice, CardReversalNotice::noTerminalOrSale);
+        EXPECT_TRUE(rig.holds->calls.empty());
+    }
+    {
+        SCOPED_TRACE("a settled sale is refunded, not voided");
+        DriverRig rig;
+        std::vector<std::string> toasts;
+        CardSaleRef settled = sale;
+        settled.settled = true;
+        auto d = drive(rig, Money::fromCents(1500), ReversalType::voidTxn, settled, &toasts);
+        EXPECT_TRUE(d.proceed);
+        EXPECT_EQ(rig.terminal->reversals, std::vector<std::string>{"refund"});
+        ASSERT_TRUE(d.cardReversal);
+        EXPECT_EQ((*d.cardReversal)["origMerchantOrderNo"], "SP3T1");
+        EXPECT_EQ((*d.cardReversal)["merchantOrderNo"].get<std::string>().rfind("RV3T", 0), 0u);
+        EXPECT_EQ((*d.cardReversal)["transport"], "lan");
+        EXPECT_EQ((*d.cardReversal)["amount"], 15.0);
+        EXPECT_EQ(d.holdKey, QString("K1"));
+    }
+    {
+        SCOPED_TRACE("an unknown outcome stops the caller and keeps the hold");
+        DriverRig rig;
+        rig.terminal->outcome = PaymentOutcome::unknown;
+        std::vector<std::string> toasts;
+        auto d = drive(rig, Money::fromCents(1500), ReversalType::refund, sale, &toasts);
+        EXPECT_FALSE(d.proceed);
+        EXPECT_FALSE(d.cardReversal);
+        EXPECT_EQ(toasts, std::vector<std::string>{"Could not confirm — check the card processor's merchant portal before retrying"});
+        EXPECT_EQ(rig.holds->calls, std::vector<std::string>{"acquire package_void"});
+    }
 }
