@@ -34,6 +34,35 @@ KitDialog {
         color: Theme.text
         font: Theme.font("bodyMedium", Ui.sx)
     }
+    Column {
+        objectName: "pendingSaleRecoveryUnreadable"
+        width: parent.width
+        spacing: Ui.h(6)
+        visible: dialog.vm.unreadableEntries.length > 0
+        Text {
+            width: parent.width
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: dialog.vm.unreadableHeading
+            color: Theme.mutedText
+            font: Theme.font("bodyMedium", Ui.sx)
+        }
+        Repeater {
+            model: dialog.vm.unreadableEntries
+            delegate: Text {
+                required property string modelData
+                width: parent.width
+                wrapMode: Text.WrapAnywhere
+                maximumLineCount: 4
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                text: modelData
+                color: Theme.text
+                font.family: "monospace"
+                font.pixelSize: Ui.font(12)
+            }
+        }
+    }
     KitButton {
         objectName: "pendingSaleRecoveryButton"
         width: parent.width

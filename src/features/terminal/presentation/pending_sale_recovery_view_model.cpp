@@ -10,6 +10,16 @@ PendingSaleRecoveryViewModel::PendingSaleRecoveryViewModel(PendingSale sale, Rec
     : QObject(parent), sale_(std::move(sale)), mode_(mode), store_(std::move(store)) {
     auto* catalogue = new AppLocalizations(nullptr, this);
     connect(catalogue, &AppLocalizations::languageChanged, this, &PendingSaleRecoveryViewModel::changed);
+    if (store_) {
+        for (const std::string& text : store_->unreadableParked())
+            unreadable_ << QString::fromStdString(text);
+    }
+}
+
+QString PendingSaleRecoveryViewModel::unreadableHeading() const {
+    return tr3(QStringLiteral("This device also keeps card records it cannot read. They were not changed; show them to a manager:"),
+               QStringLiteral("本機另有無法讀取的刷卡記錄，已原樣保留，請交給經理查看："),
+               QStringLiteral("本机另有无法读取的刷卡记录，已原样保留，请交给经理查看："));
 }
 
 void PendingSaleRecoveryViewModel::setOrderNumber(std::optional<std::int64_t> orderNumber) {

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -21,6 +22,9 @@ class PendingSaleRecoveryViewModel : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString body READ body NOTIFY changed)
     Q_PROPERTY(QString buttonText READ buttonText NOTIFY changed)
+    // Parked entries this device could not read: their text is kept, never overwritten, and shown.
+    Q_PROPERTY(QStringList unreadableEntries READ unreadableEntries NOTIFY changed)
+    Q_PROPERTY(QString unreadableHeading READ unreadableHeading NOTIFY changed)
 
 public:
     PendingSaleRecoveryViewModel(PendingSale sale, RecoveryMode mode, std::shared_ptr<PendingSaleStore> store,
@@ -36,6 +40,8 @@ public:
     QString title() const;
     QString body() const;
     QString buttonText() const;
+    QStringList unreadableEntries() const { return unreadable_; }
+    QString unreadableHeading() const;
     RecoveryMode mode() const { return mode_; }
 
     Q_INVOKABLE void press();
@@ -53,6 +59,7 @@ private:
     std::optional<std::int64_t> orderNumber_;
     bool payoutRecordPending_ = false;
     std::function<void()> finishPendingRefund_;
+    QStringList unreadable_;
 };
 
 } // namespace glimmerpad::terminal
