@@ -7,6 +7,7 @@
 #include "core/database/tables/staff_table.h"
 #include "core/network/server/api_server.h"
 #include "core/staff/staff_records.h"
+#include "core/terminal/pending_sale_store.h"
 #include "core/observability/fake_http_server_fixture.h"
 #include "features/staff/data/staff_session_service.h"
 #include "manual_timers.h"
@@ -365,6 +366,31 @@ TEST_F(PinwireShell, ASignInRunsThePendingSaleRecoveryThenTheWelcomeTour) {
     *recoveryReleased = true;
     ASSERT_TRUE(test::waitUntil([&] { return ran.size() == 3; }));
     EXPECT_EQ(ran, (std::vector<std::string>{"recovery", "recovery done", "tour"}));
+}
+
+// A card sale left pending by an earlier run: the next sign-in looks it up and tells the cashier in
+// the recovery notice of the running program, whose button leaves the marker for the next payment.
+TEST_F(PinwireShell, ASignInOffersASaleLeftPendingForRecovery) {
+    terminal::PendingSale pending;
+    pending.mon = "SP31T1700000000000";
+    pending.ticketId = 31;
+    pending.amountCents = 4500;
+    env.prefs->set(terminal::kPendingSaleKey, pending.toJsonText());
+    open();
+    ASSERT_TRUE(at("/pin"));
+    addOwner("Mia", "2468");
+    ASSERT_TRUE(test::waitUntil([&] { return harness.findItem(QStringLiteral("pin-key-2")) != nullptr; }));
+    typePin("2468");
+    ASSERT_TRUE(test::waitUntil([&] { return windowText().contains("Card Transaction Needs Verification"); }))
+        << windowText().toStdString();
+    const QString text = windowText();
+    EXPECT_TRUE(text.contains("Card Transaction Needs Verification")) << text.toStdString();
+    EXPECT_TRUE(text.contains("ticket #31 ($45.00, ref SP31T1700000000000)")) << text.toStdString();
+    ASSERT_TRUE(appears("pendingSaleRecoveryButton"));
+    harness.click(shown(QStringLiteral("pendingSaleRecoveryButton")));
+    EXPECT_TRUE(test::waitUntil([&] { return !windowText().contains("Card Transaction Needs Verification"); }));
+    EXPECT_EQ(env.prefs->get(terminal::kPendingSaleKey), pending.toJsonText())
+        << "nothing was recorded or discarded: the next card payment checks it again";
 }
 
 TEST_F(Shell, ASecondaryWithoutItsPrimaryIsHeldOnTheSetupScreen) {

@@ -70,6 +70,9 @@ struct StaffScreenServices;
 namespace glimmerpad::sync {
 class UnbookedCardReporter;
 }
+namespace glimmerpad::terminal {
+struct TerminalServices;
+}
 
 namespace glimmerpad::boot {
 
@@ -175,6 +178,8 @@ inline constexpr Provider<customers::CustomerDialogPorts*> customerDialogs{"cust
 // The cart of the front desk and its panel.
 inline constexpr Provider<checkin::CartNotifier*> cart{"cartProvider"};
 inline constexpr Provider<checkin::CartPanelViewModel*> cartPanel{"cartPanelProvider"};
+// The card terminal's entry points and the host of their dialogs.
+inline constexpr Provider<std::shared_ptr<const terminal::TerminalServices>> terminalServices{"terminalServicesProvider"};
 // The tab the dashboard's queue views open on next ("waiting" after a hold), or none.
 inline constexpr Provider<std::optional<QString>*> pendingQueueTab{"pendingQueueTabProvider"};
 // What every screen's view-model is given, and what the staff screens are given besides.

@@ -13,6 +13,7 @@
 #include "app/boot/modules/sign_in_module.h"
 #include "app/boot/modules/staff_module.h"
 #include "app/boot/modules/sync_module.h"
+#include "app/boot/modules/terminal_module.h"
 #include "app/boot/startup_clock.h"
 #include "core/database/app_database.h"
 #include "core/database/demo/demo_store.h"
@@ -233,6 +234,10 @@ QCoro::Task<bool> CompositionRoot::start() {
     staff_->build(std::move(staffIn), *device_, *network_, *obs_, *signIn_, *sync_, *shell_);
     shell_->buildNavigation(*device_, *network_, *obs_, *signIn_, *staff_, env_.timers);
     sessions.buildScreens(*shell_, *staff_, *signIn_, *printing_, *obs_, dataDirectory_);
+    TerminalModule& terminal = add<TerminalModule>();
+    terminal.build(*device_, *identity_, *network_, *obs_, *signIn_, *shell_, *staff_, env_.toast);
+    // A card operation left unresolved is looked up and told after every sign-in.
+    terminalRecoveryPrompt_ = [&terminal]() -> QCoro::Task<> { return terminal.promptRecovery(); };
     mark("container");
 
     // The relay client exists now: a secondary's events reach its primary through it.
@@ -257,7 +262,8 @@ QCoro::Task<bool> CompositionRoot::start() {
 QCoro::Task<> CompositionRoot::afterSignIn() {
     const std::shared_ptr<bool> alive = alive_;
     // Copies: a prompt given while this one runs does not change the sequence under way.
-    const std::function<QCoro::Task<>()> recovery = pendingSaleRecoveryPrompt_;
+    const std::function<QCoro::Task<>()> recovery =
+        pendingSaleRecoveryPrompt_ ? pendingSaleRecoveryPrompt_ : terminalRecoveryPrompt_;
     const std::function<QCoro::Task<>()> tour = welcomeTourPrompt_;
     if (recovery)
         co_await recovery();

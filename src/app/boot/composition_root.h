@@ -210,6 +210,9 @@ private:
     // the sign-in keeps its own copy while it awaits.
     std::function<QCoro::Task<>()> pendingSaleRecoveryPrompt_;
     std::function<QCoro::Task<>()> welcomeTourPrompt_;
+    // The card terminal module's own notice; a prompt given through onPendingSaleRecoveryPrompt
+    // takes its place.
+    std::function<QCoro::Task<>()> terminalRecoveryPrompt_;
 
     // Declared before the modules: the objects go first, the modules that point at them after.
     std::vector<std::unique_ptr<RootModule>> modules_;

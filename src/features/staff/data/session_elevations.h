@@ -40,6 +40,11 @@ public:
     bool isLiveActionScope(const std::string& token) const;
     const std::optional<std::string>& heldElevationToken() const { return held_; }
     void clearHeldElevationToken();
+    // Puts back a token that was taken for a request that never went out; an empty holder only.
+    void restoreHeldElevationToken(const std::string& token) {
+        if (!held_)
+            held_ = token;
+    }
     std::optional<std::int64_t> lastElevatedStaffId() const { return lastElevatedStaffId_; }
     std::optional<std::string> lastElevationToken() const { return lastElevationToken_; }
 

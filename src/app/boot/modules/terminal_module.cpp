@@ -1,0 +1,267 @@
+#include "app/boot/modules/terminal_module.h"
+
+#include "app/boot/app_context.h"
+#include "app/boot/modules/device_module.h"
+#include "app/boot/modules/identity_module.h"
+#include "app/boot/modules/network_module.h"
+#include "app/boot/modules/observability_module.h"
+#include "app/boot/modules/shell_module.h"
+#include "app/boot/modules/sign_in_module.h"
+#include "app/boot/modules/staff_module.h"
+#include "app/router/privilege_prompt.h"
+#include "core/data/domain_bus.h"
+#include "core/device/device_preferences.h"
+#include "core/network/client/api_client.h"
+#include "core/network/providers/api_client_provider.h"
+#include "core/terminal/terminal_factories.h"
+#include "features/staff/data/session_elevations.h"
+#include "features/staff/data/staff_session_service.h"
+#include "features/terminal/data/terminal_primary_repository.h"
+#include "features/terminal/presentation/terminal_services.h"
+#include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
+
+#include <QPointer>
+
+namespace glimmerpad::boot {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The device preference that names the card vendor's cloud payments endpoint.
+constexpr const char* kCloudBaseUrlKey = "codepay_cloud_base_url";
+
+// The primary's hold routes in the driver's terms: another device's hold and every other refusal
+// become the driver's two exceptions.
+class ApiCardReversalHolds final : public terminal::CardReversalHolds {
+public:
+    explicit ApiCardReversalHolds(std::shared_ptr<terminal::TerminalPrimaryRepository> repo) : repo_(std::move(repo)) {}
+
+    QCoro::Task<> acquire(terminal::HoldRequest r) override {
+        Json body = Json::object();
+        body["purpose"] = r.purpose.toStdString();
+        if (r.origMerchantOrderNo)
+            body["origMerchantOrderNo"] = *r.origMerchantOrderNo;
+        body["amount"] = r.amount.dollars();
+        if (r.voucherId)
+            body["voucherId"] = *r.voucherId;
+        std::optional<int> status;
+        std::string replyBody;
+        try {
+            co_await repo_->acquireHold(r.key.toStdString(), r.ticketId, body);
+            co_return;
+        } catch (const network::ApiError& e) {
+            if (e.reply) {
+                status = e.reply->status;
+                replyBody = e.reply->body;
+            }
+        } catch (const std::exception& e) {
+            replyBody = e.what();
+        }
+        if (status == 409) {
+            const Json reply = Json::parse(replyBody, nullptr, false);
+            if (reply.is_object() && reply.value("error", "") == "card_reversal_in_progress" && reply.contains("hold") &&
+                reply["hold"].is_object()) {
+                std::optional<models::CardReversalHoldDto> hold;
+                try {
+                    hold = models::CardReversalHoldDto::fromJson(reply["hold"]);
+                } catch (...) {
+                }
+                if (hold)
+                    throw terminal::CardReversalInProgress(*hold);
+            }
+        }
+        throw terminal::CardReversalHoldUnavailable(status, replyBody);
+    }
+    QCoro::Task<> release(QString key, std::int64_t ticketId) override {
+        co_await repo_->releaseHold(key.toStdString(), ticketId);
+    }
+
+private:
+    std::shared_ptr<terminal::TerminalPrimaryRepository> repo_;
+};
+
+class ApiRefundPayoutCommits final : public terminal::RefundPayoutCommits {
+public:
+    explicit ApiRefundPayoutCommits(std::shared_ptr<terminal::TerminalPrimaryRepository> repo) : repo_(std::move(repo)) {}
+    QCoro::Task<> commit(std::string op, std::int64_t ticketId, std::optional<std::int64_t> targetId, Json body,
+                         std::string key, std::optional<std::string> token) override {
+        co_await repo_->commitPayout(std::move(op), ticketId, targetId, std::move(body), std::move(key), std::move(token));
+    }
+
+private:
+    std::shared_ptr<terminal::TerminalPrimaryRepository> repo_;
+};
+
+// The signed-in staff member and their PIN elevations.
+class SessionPayoutStaff final : public terminal::PayoutStaff {
+public:
+    SessionPayoutStaff(staff::StaffSessionService& session, router::PrivilegePrompt& prompt)
+        : session_(&session), prompt_(&prompt) {}
+
+    bool can(Permission permission) const override { return session_ && session_->can(permission); }
+    std::optional<std::int64_t> staffId() const override {
+        if (!session_ || !session_->session())
+            return std::nullopt;
+        return session_->session()->staff().id;
+    }
+    std::optional<std::string> takeToken() override {
+        if (!session_)
+            return std::nullopt;
+        auto token = session_->elevations().heldElevationToken();
+        session_->elevations().clearHeldElevationToken();
+        return token;
+    }
+    void restoreToken(const std::string& token) override {
+        if (session_)
+            session_->elevations().restoreHeldElevationToken(token);
+    }
+    std::optional<std::int64_t> lastElevatedStaffId() const override {
+        return session_ ? session_->elevations().lastElevatedStaffId() : std::nullopt;
+    }
+    QCoro::Task<bool> askPrivilege(Permission permission) override {
+        QPointer<staff::StaffSessionService> guard(session_);
+        if (!guard || !prompt_)
+            co_return false;
+        co_return co_await prompt_->ask(permission, QString(), router::PromptMode::elevate);
+    }
+
+private:
+    QPointer<staff::StaffSessionService> session_;
+    router::PrivilegePrompt* prompt_;
+};
+
+} // namespace
+
+void TerminalModule::build(DeviceModule& device, IdentityModule& identity, NetworkModule& network,
+                           ObservabilityModule& obs, SignInModule& signIn, ShellModule& shell, StaffModule& staff,
+                           QPointer<AppToast> toast) {
+    using namespace terminal;
+    device::DevicePreferences& prefs = device.preferences();
+    std::shared_ptr<obs::ObsLogger> logger = obs.logger();
+    network::ApiClientProvider* api = &network.providers().apiClientProvider();
+    auto repo = objects_.keep(std::make_shared<TerminalPrimaryRepository>([api] { return api->client(); }));
+
+    TerminalEndpoints endpoints;
+    endpoints.cloudBaseUrl = prefs.get(kCloudBaseUrlKey).value_or("");
+    auto selector = objects_.keep(std::make_shared<TerminalSelector>(
+        prefs,
+        makeTerminalFactories(
+            endpoints, identity.secrets(),
+            [repo]() -> QCoro::Task<std::optional<std::string>> {
+                try {
+                    co_return co_await repo->latestMerchantNo();
+                } catch (...) {
+                    co_return std::nullopt;
+                }
+            },
+            logger, [] { return false; }),
+        logger));
+    auto markers = objects_.keep(pendingSaleStoreProvider(prefs, logger));
+    auto records = objects_.keep(std::make_shared<PendingRefundPayoutStore>(prefs, logger));
+    auto primary = objects_.keep(std::shared_ptr<PrimarySaleLookup>(std::make_shared<ApiPrimarySaleLookup>(repo)));
+
+    auto operations = objects_.keep(std::make_shared<TerminalOperations>(
+        TerminalOperationServices{selector, markers, primary, logger, epochMs, std::chrono::milliseconds(180000),
+                                  std::chrono::milliseconds(660000)}));
+    auto holds = std::shared_ptr<CardReversalHolds>(std::make_shared<ApiCardReversalHolds>(repo));
+    IdentityModule* id = &identity;
+    auto reversals = objects_.keep(std::make_shared<CardReversalDriver>(
+        operations, holds,
+        [id](const QString& deviceId) -> std::optional<QString> {
+            (void)id;
+            (void)deviceId;
+            return std::nullopt;
+        },
+        logger));
+
+    reversals->setTerminalConfigured([selector] { return selector->paymentTerminal() != nullptr; });
+    reversals->setTransportName([selector] { return std::string(transportName(selector->config().transport)); });
+    reversals->setSaleLookup([repo](std::int64_t ticketId) -> QCoro::Task<std::optional<CardSaleRef>> {
+        const auto found = co_await repo->saleForTicket(ticketId, std::nullopt);
+        if (!found || !found->is_object())
+            co_return std::nullopt;
+        auto text = [&](const char* key) -> std::optional<std::string> {
+            if (found->contains(key) && (*found)[key].is_string())
+                return (*found)[key].get<std::string>();
+            return std::nullopt;
+        };
+        CardSaleRef sale;
+        sale.merchantOrderNo = text("merchantOrderNo").value_or("");
+        sale.transNo = text("transNo");
+        sale.terminalIp = text("terminalIp");
+        sale.settled = found->contains("settled") && (*found)["settled"].is_boolean() && (*found)["settled"].get<bool>();
+        co_return sale;
+    });
+
+    auto payoutStaff = std::shared_ptr<PayoutStaff>(std::make_shared<SessionPayoutStaff>(signIn.session(), staff.prompt()));
+    ShellModule* sh = &shell;
+    const std::shared_ptr<bool> alive = alive_;
+    TerminalScreenHost::Parts parts;
+    parts.dialogs = [sh, alive]() -> KitDialogs* { return *alive ? sh->kitDialogs() : nullptr; };
+    parts.toast = [toast, alive]() -> AppToast* { return *alive ? toast.data() : nullptr; };
+    parts.markers = markers;
+    parts.records = records;
+    parts.staff = payoutStaff;
+    staff::StaffSessionService* session = &signIn.session();
+    parts.mounted = [alive, session] { return *alive && session->signedIn(); };
+    auto host = objects_.keep(std::make_shared<TerminalScreenHost>(std::move(parts)));
+
+    RefundPayoutServices ps;
+    ps.records = records;
+    ps.markers = markers;
+    ps.commits = std::make_shared<ApiRefundPayoutCommits>(repo);
+    ps.reversals = reversals;
+    ps.holds = holds;
+    ps.clearHold = [repo](std::int64_t ticketId, QString reason) -> QCoro::Task<> {
+        co_await repo->clearHold(ticketId, reason.toStdString());
+    };
+    ps.staff = payoutStaff;
+    ps.logger = logger;
+    ps.terminalConfigured = [selector] { return selector->config().transport != TerminalTransport::none; };
+    ps.transportName = [selector] { return std::string(transportName(selector->config().transport)); };
+    ps.dejavooTerminalIp = [selector] { return selector->dejavooTerminalIp(); };
+    data::DomainBus* bus = &device.domainBus();
+    ps.invalidate = [bus](const std::vector<std::string>& names) {
+        models::DataDomainSet domains;
+        for (const std::string& name : names)
+            for (models::DataDomain d : models::kAllDataDomains)
+                if (models::dataDomainName(d) == QString::fromStdString(name))
+                    domains.insert(d);
+        bus->invalidateDomains(domains);
+    };
+    auto payouts = objects_.keep(std::make_shared<RefundPayoutDriver>(std::move(ps)));
+
+    auto services = std::make_shared<TerminalServices>();
+    services->selector = selector;
+    services->markers = markers;
+    services->payoutRecords = records;
+    services->operations = operations;
+    services->reversals = reversals;
+    services->payouts = payouts;
+    services->host = host;
+    services->promptRecovery = [selector, markers, primary, logger, host]() -> QCoro::Task<> {
+        PendingSaleRecovery recovery(
+            markers, primary,
+            [selector](const std::optional<std::string>& address) { return selector->cardTerminalAt(address); }, logger);
+        co_await recovery.promptAtLogin(host);
+    };
+    services_ = services;
+}
+
+QCoro::Task<> TerminalModule::promptRecovery() {
+    const std::shared_ptr<bool> alive = alive_;
+    const std::shared_ptr<const terminal::TerminalServices> services = services_;
+    if (!services || !services->promptRecovery)
+        co_return;
+    try {
+        co_await services->promptRecovery();
+    } catch (...) {
+        // The notice is a courtesy at sign-in: the next card operation settles the marker anyway.
+    }
+}
+
+void TerminalModule::publish(AppContext& c) { c.override(providers::terminalServices, services_); }
+
+} // namespace glimmerpad::boot
