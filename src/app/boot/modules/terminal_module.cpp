@@ -203,6 +203,7 @@ void TerminalModule::build(DeviceModule& device, IdentityModule& identity, Netwo
     parts.toast = [toast, alive]() -> AppToast* { return *alive ? toast.data() : nullptr; };
     parts.markers = markers;
     parts.records = records;
+    parts.orderNumberOf = [repo](std::int64_t ticketId) { return repo->ticketOrderNumber(ticketId); };
     parts.staff = payoutStaff;
     staff::StaffSessionService* session = &signIn.session();
     parts.mounted = [alive, session] { return *alive && session->signedIn(); };

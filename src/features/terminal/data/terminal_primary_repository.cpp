@@ -90,6 +90,17 @@ QCoro::Task<std::optional<std::string>> TerminalPrimaryRepository::latestMerchan
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<std::int64_t>> TerminalPrimaryRepository::ticketOrderNumber(std::int64_t ticketId) {
+    auto request = network::ApiClient::make("GET", "/api/tickets/" + std::to_string(ticketId), std::nullopt);
+    limit(request, kShortLimit);
+    const auto reply = co_await client()->send(std::move(request));
+    const Json body = Json::parse(reply.body, nullptr, false);
+    const Json* ticket = body.is_object() && body.contains("ticket") && body["ticket"].is_object() ? &body["ticket"] : &body;
+    if (ticket->is_object() && ticket->contains("orderNumber") && (*ticket)["orderNumber"].is_number_integer())
+        co_return (*ticket)["orderNumber"].get<std::int64_t>();
+    co_return std::nullopt;
+}
+
 QCoro::Task<> TerminalPrimaryRepository::acquireHold(std::string key, std::int64_t ticketId, Json body) {
     auto request = network::ApiClient::make("POST", "/api/tickets/" + std::to_string(ticketId) + "/card-reversal-hold",
                                             std::move(body));

@@ -33,6 +33,8 @@ public:
     // The state of an unbooked charge by its order number; none on 404 or for a state not known here.
     QCoro::Task<std::optional<UnbookedChargeState>> unbookedSaleState(std::string merchantOrderNo);
     QCoro::Task<std::optional<std::string>> latestMerchantNo();
+    // The number staff know the ticket by; none while it has none.
+    QCoro::Task<std::optional<std::int64_t>> ticketOrderNumber(std::int64_t ticketId);
 
     QCoro::Task<> acquireHold(std::string key, std::int64_t ticketId, nlohmann::ordered_json body);
     QCoro::Task<> releaseHold(std::string key, std::int64_t ticketId);

@@ -7,6 +7,7 @@
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
 
+#include <QPointer>
 #include <QUrl>
 
 namespace glimmerpad::terminal {
@@ -40,6 +41,20 @@ QVariantMap messageProperties(const QString& title, const QString& text, const Q
 
 QVariantList buttons2(QVariantMap a, QVariantMap b) { return {a, b}; }
 
+// Fire and forget: the notice may have closed before the ticket's number arrives.
+QCoro::Task<> fillOrderNumber(QPointer<PendingSaleRecoveryViewModel> vm,
+                              std::function<QCoro::Task<std::optional<std::int64_t>>(std::int64_t)> lookup,
+                              std::int64_t ticketId) {
+    std::optional<std::int64_t> number;
+    try {
+        number = co_await lookup(ticketId);
+    } catch (...) {
+        co_return;
+    }
+    if (vm && number)
+        vm->setOrderNumber(number);
+}
+
 QString closeLabel() { return tr3(QStringLiteral("Close"), QStringLiteral("關閉"), QStringLiteral("关闭")); }
 
 } // namespace
@@ -60,6 +75,8 @@ QCoro::Task<void> TerminalScreenHost::show(RecoveryMode mode, PendingSale sale) 
     PendingSaleRecoveryViewModel vm(sale, mode, p_.markers);
     if (sale.kind == kPendingKindRefundPayout && p_.records)
         vm.setPayoutRecordPending(p_.records->exists(sale.ticketId));
+    if (p_.orderNumberOf)
+        auto filling = fillOrderNumber(QPointer<PendingSaleRecoveryViewModel>(&vm), p_.orderNumberOf, sale.ticketId);
     bool settle = false;
     vm.setFinishPendingRefund([&settle] { settle = true; });
     co_await dialogs->showAt(dialogUrl("PendingSaleRecoveryDialog.qml"), withVm(&vm));

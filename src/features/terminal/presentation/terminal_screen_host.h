@@ -31,6 +31,8 @@ public:
         std::shared_ptr<PendingSaleStore> markers;
         std::shared_ptr<PendingRefundPayoutStore> records;
         std::shared_ptr<PayoutStaff> staff;
+        // The ticket's order number for the notices; they name the ticket by its id until it arrives.
+        std::function<QCoro::Task<std::optional<std::int64_t>>(std::int64_t ticketId)> orderNumberOf;
         // False while no screen can show a dialog (signed out, shutting down).
         std::function<bool()> mounted;
     };
