@@ -30,6 +30,10 @@ struct CartService {
     Money price;
     QString priceType = QStringLiteral("fixed");
     std::int64_t categoryId = 0;
+    // The catalogue's commission settings of the service.
+    std::optional<Money> commissionFlat = std::nullopt;
+    std::optional<QString> commissionType = std::nullopt;
+    double defaultCommissionRate = 0;
     bool operator==(const CartService&) const = default;
 };
 
@@ -48,6 +52,12 @@ struct CartPackage {
     QString type = QStringLiteral("sessions");
     Money price;
     bool isCertificate = false;
+    std::optional<QString> nameAlt = std::nullopt;
+    std::optional<std::int64_t> totalSessions = std::nullopt;
+    std::optional<Money> faceValue = std::nullopt;
+    QString saleCommissionType = QStringLiteral("percent");
+    std::optional<double> saleCommissionRate = std::nullopt;
+    std::optional<Money> saleCommissionFlat = std::nullopt;
     bool operator==(const CartPackage&) const = default;
 };
 

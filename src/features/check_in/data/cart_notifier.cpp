@@ -23,6 +23,12 @@ std::shared_ptr<CartRunSignal> CartRunSignal::completed(CartOutcome outcome) {
     return s;
 }
 
+void resetCartForNewSale(CartNotifier& cart, const std::function<void(std::optional<std::int64_t>)>& setAppendToTicketId) {
+    cart.clear();
+    if (setAppendToTicketId)
+        setAppendToTicketId(std::nullopt);
+}
+
 bool canTakeCategory(const staff::StaffDto& staff, std::int64_t categoryId) {
     return staff.providesServices &&
            (staff.serviceCategoryIds.empty() ||
@@ -586,6 +592,19 @@ QCoro::Task<bool> CartNotifier::setServiceOwner(std::vector<std::int64_t> ids, s
     co_return true;
 }
 
+QCoro::Task<bool> CartNotifier::pruneInactiveStaffAssignments(std::set<std::int64_t> activeStaffIds) {
+    CartState next = *target_;
+    bool changed = false;
+    for (auto& i : next.items)
+        if (i.assignedStaff && !activeStaffIds.count(i.assignedStaff->id)) {
+            i.assignedStaff.reset();
+            changed = true;
+        }
+    if (!changed)
+        co_return true;
+    co_return co_await apply(std::move(next));
+}
+
 // ---- redemptions ----------------------------------------------------------------------------
 
 QCoro::Task<bool> CartNotifier::setServiceRedemptions(std::map<std::int64_t, std::optional<std::int64_t>> byLine) {
@@ -629,6 +648,24 @@ void CartNotifier::removeVoucher(std::int64_t id) {
         if (i.id == id)
             i.clearVoucher();
     apply(std::move(next));
+}
+
+QCoro::Task<bool> CartNotifier::setWrittenVoucher(std::int64_t id, std::optional<CartVoucher> voucher) {
+    const CartItem* line = target_->find(id);
+    if (!line || line->kind != CartItemKind::service || !line->ticketLineId || line->unansweredWrite)
+        co_return true;
+    CartState next = *target_;
+    for (auto& i : next.items) {
+        if (i.id != id)
+            continue;
+        if (voucher) {
+            i.redeemPackageId.reset();
+            i.setVoucher(*voucher);
+        } else {
+            i.clearVoucher();
+        }
+    }
+    co_return co_await apply(std::move(next));
 }
 
 std::set<QString> CartNotifier::cartVoucherSerials() const {

@@ -6,6 +6,7 @@
 
 #include "core/network/client/money_failure.h"
 #include "features/check_in/data/cart_model.h"
+#include "shared/models/ticket_with_details.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -100,6 +101,8 @@ public:
     std::set<std::int64_t> staffFollowersOf(const std::vector<std::int64_t>& ids,
                                             const std::optional<staff::StaffDto>& staff, bool written) const;
     QCoro::Task<bool> setServiceOwner(std::vector<std::int64_t> ids, std::optional<std::int64_t> customerId);
+    // Takes staff who are no longer active off their lines; nothing happens when all are active.
+    QCoro::Task<bool> pruneInactiveStaffAssignments(std::set<std::int64_t> activeStaffIds);
 
     // Redemptions.
     QCoro::Task<bool> setServiceRedemptions(std::map<std::int64_t, std::optional<std::int64_t>> byLine);
@@ -108,6 +111,8 @@ public:
     }
     bool redeemVoucher(std::int64_t id, const CartVoucher& voucher);
     void removeVoucher(std::int64_t id);
+    // Mirrors a certificate redemption the primary already holds on a written line.
+    QCoro::Task<bool> setWrittenVoucher(std::int64_t id, std::optional<CartVoucher> voucher);
     std::set<QString> cartVoucherSerials() const;
     std::vector<CartItem> writtenRedemptions() const;
 
@@ -130,6 +135,16 @@ public:
     std::string ensureSaleAttemptKey();
     void clearSaleAttemptKey();
     void clear();
+
+    // A ticket taken over as the whole cart.
+    QCoro::Task<bool> loadFromTicket(models::TicketWithDetails ticket);
+    // The cart rebuilt from the ticket the primary returned, keeping the local lines it does not hold yet.
+    QCoro::Task<ServerWrittenCommit> reloadFromTicket(models::TicketWithDetails ticket);
+    CartState cartFromTicket(const models::TicketWithDetails& ticket);
+    // The rebuild's submission, for a caller already inside commitServerWritten.
+    void submitReloadedFrom(const models::TicketWithDetails& ticket);
+    // Takes lines the primary no longer holds out of the cart (a submission of its own).
+    void dropLines(const std::vector<std::int64_t>& ids);
 
     // Re-pricing.
     QCoro::Task<bool> retryQuote();
@@ -171,6 +186,9 @@ private:
 };
 
 bool sameSaleAttempt(const CartState& a, const CartState& b);
+
+// An empty cart that adds to no ticket.
+void resetCartForNewSale(CartNotifier& cart, const std::function<void(std::optional<std::int64_t>)>& setAppendToTicketId);
 
 // The staff member may take a service of the category.
 bool canTakeCategory(const staff::StaffDto& staff, std::int64_t categoryId);
