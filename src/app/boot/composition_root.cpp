@@ -222,6 +222,8 @@ QCoro::Task<bool> CompositionRoot::start() {
     sessions.buildStore(*device_, *network_, env_.timers);
     cart_ = &add<CartModule>();
     cart_->build(*network_, *obs_, *shell_, env_.toast);
+    cart_->attachStaffSession(&signIn_->session());
+    cart_->attachCustomerDialogs(customers_->dialogs());
     staff_ = &add<StaffModule>();
     StaffModule::Inputs staffIn;
     staffIn.cashSession = [port = sessions.port()] { return port; };

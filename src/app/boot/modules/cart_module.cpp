@@ -9,6 +9,12 @@
 #include "core/network/providers/api_client_provider.h"
 #include "features/check_in/data/api_cart_quote_source.h"
 #include "features/check_in/data/cart_ticket_writer.h"
+#include "features/check_in/data/cart_add_ons.h"
+#include "features/check_in/data/cart_zero_due.h"
+#include "features/check_in/data/cart_customer_change.h"
+#include "features/customers/data/customer_repository.h"
+#include "features/customers/presentation/customer_dialog_ports.h"
+#include "features/staff/data/staff_session_service.h"
 #include "features/check_in/presentation/cart_panel_view_model.h"
 #include "shared/ui/app_toast.h"
 
@@ -28,7 +34,16 @@ void CartModule::build(NetworkModule& network, ObservabilityModule& obs, ShellMo
     auto* writer = objects_.keep(std::make_unique<checkin::CartTicketWriter>(checkin::CartTicketWriter::Deps{
         cart_, checkIn, tickets, certificates, &network.providers().certificateTicketRegistry()}));
 
+    auto* linePort = objects_.keep(std::make_unique<checkin::ApiCartLinePort>(client));
+    auto* rowEditor = objects_.keep(std::make_unique<checkin::CartRowEditor>(checkin::CartRowEditor::Deps{
+        cart_, linePort, [this] { return appendTo_; }, nullptr}));
+
+    auto* addOnCatalogue = objects_.keep(std::make_unique<checkin::ApiAddOnCatalogue>(client));
+    auto* addOns = objects_.keep(std::make_unique<checkin::CartAddOns>(addOnCatalogue));
+
     checkin::CartPanelViewModel::Deps d;
+    d.rowEditor = rowEditor;
+    d.addOns = addOns;
     d.cart = cart_;
     d.writer = writer;
     d.appendToTicketId = [this] { return appendTo_; };
@@ -54,6 +69,44 @@ void CartModule::build(NetworkModule& network, ObservabilityModule& obs, ShellMo
         o->reportWarning("error", "cart: " + reason, {{"reason", reason}, {"screen", "checkin"}}, nullptr);
     };
     d.newKey = [] { return network::newIdempotencyKey(); };
+    auto* completer = objects_.keep(std::make_unique<checkin::CartZeroDueCompleter>(client));
+    d.completeZeroDue = [this, completer](std::int64_t ticketId, std::string key) -> QCoro::Task<> {
+        std::optional<std::int64_t> staffId;
+        if (session_ && session_->session())
+            staffId = session_->session()->staff().id;
+        // A sale that redeems a certificate is never held back for later.
+        bool neverBuffer = false;
+        for (const auto& i : cart_->state()->items)
+            neverBuffer = neverBuffer || i.voucherId.has_value();
+        co_await completer->complete(ticketId, std::move(key), staffId, neverBuffer);
+    };
+    d.appendTargetNeedsCheckoutDialog = [completer](std::int64_t ticketId) -> QCoro::Task<bool> {
+        co_return co_await completer->appendTargetNeedsCheckoutDialog(ticketId);
+    };
+    checkin::CartCustomerSearchViewModel::Deps search;
+    search.search = [api](QString text) -> QCoro::Task<std::vector<models::CustomerDto>> {
+        customers::CustomerRepository repository(api->client());
+        co_return co_await repository.search(std::move(text));
+    };
+    search.alerts = [this](std::int64_t customerId) -> QCoro::Task<bool> {
+        if (!customerDialogs_)
+            co_return true;
+        co_return co_await runCustomerAlertChain(customerId, customerDialogs_->alertPorts());
+    };
+    search.change = [this, client, failures](std::optional<models::CustomerDto> customer)
+        -> QCoro::Task<checkin::CartCustomerChange> {
+        checkin::CartCustomerChangePorts ports;
+        ports.unredeem = [client](std::int64_t ticketId, std::int64_t lineId) -> QCoro::Task<> {
+            auto r = network::ApiClient::make(
+                "PATCH", "/api/tickets/" + std::to_string(ticketId) + "/services/" + std::to_string(lineId) + "/redemption",
+                nlohmann::ordered_json{{"customerPackageId", nullptr}});
+            co_await client()->send(std::move(r));
+        };
+        ports.appendToTicketId = [this] { return appendTo_; };
+        ports.reportFailure = [failures](const network::MoneyFailure& f) { failures->report(f); };
+        co_return co_await checkin::changeCartCustomer(*cart_, std::move(customer), std::move(ports));
+    };
+    d.customerSearch = objects_.keep(std::make_unique<checkin::CartCustomerSearchViewModel>(std::move(search)));
     panel_ = objects_.keep(std::make_unique<checkin::CartPanelViewModel>(std::move(d)));
 }
 

@@ -15,6 +15,12 @@ namespace glimmerpad::checkin {
 class CartNotifier;
 class CartPanelViewModel;
 }
+namespace glimmerpad::staff {
+class StaffSessionService;
+}
+namespace glimmerpad::customers {
+class CustomerDialogPorts;
+}
 
 namespace glimmerpad::boot {
 
@@ -29,6 +35,10 @@ public:
     explicit CartModule(RootObjects& objects) : objects_(objects) {}
 
     void build(NetworkModule& network, ObservabilityModule& obs, ShellModule& shell, QPointer<AppToast> toast);
+    // The signed-in staff member is named as the one who completed a sale with nothing to pay.
+    void attachStaffSession(staff::StaffSessionService* session) { session_ = session; }
+    // A customer chosen in the cart's search passes these alerts first.
+    void attachCustomerDialogs(customers::CustomerDialogPorts* dialogs) { customerDialogs_ = dialogs; }
     void publish(AppContext& context) override;
 
 private:
@@ -38,6 +48,8 @@ private:
     // The existing ticket the cart adds to; none for a new sale.
     std::optional<std::int64_t> appendTo_;
     std::optional<QString> pendingQueueTab_;
+    staff::StaffSessionService* session_ = nullptr;
+    customers::CustomerDialogPorts* customerDialogs_ = nullptr;
 };
 
 } // namespace glimmerpad::boot

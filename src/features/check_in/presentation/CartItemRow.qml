@@ -16,6 +16,8 @@ Rectangle {
     required property string issueText
     required property bool locked
     required property bool addOn
+    // The line whose add-ons this row offers; -1 for none.
+    required property var addOnOwner
     property var vm
     readonly property string detail: kind === "giftCard" ? Loc.tr3("Gift Card", "禮物卡", "礼物卡")
         : kind === "certificate" ? Loc.tr3("Gift Certificate", "服務券", "服务券")
@@ -76,6 +78,34 @@ Rectangle {
                 font: Theme.font("bodyCompact", Ui.sx)
             }
         }
+        Rectangle {
+            id: addOnsButton
+            objectName: "cartAddOns-" + row.addOnOwner
+            visible: row.addOnOwner >= 0
+            enabled: !row.vm.addOnsOpening
+            width: addOnsContent.implicitWidth + Ui.w(20)
+            height: Math.max(Ui.h(30), addOnsContent.implicitHeight + Ui.h(8))
+            radius: Ui.r(8)
+            color: Theme.softAccentFill
+            border.width: 1
+            border.color: Theme.accent
+            opacity: enabled ? 1 : 0.38
+            Accessible.role: Accessible.Button
+            Accessible.name: Loc.tr3("Add-ons for " + row.label, row.label + " 的加購項目", row.label + " 的加购项目")
+            Row {
+                id: addOnsContent
+                anchors.centerIn: parent
+                spacing: Ui.w(4)
+                AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "plus"; size: Ui.r(16); color: Theme.accent }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: Loc.tr3("Add-ons", "加購", "加购")
+                    color: Theme.accent
+                    font: Theme.font("bodyCompact", Ui.sx)
+                }
+            }
+            MouseArea { anchors.fill: parent; onClicked: if (addOnsButton.enabled) row.vm.openAddOns(row.index) }
+        }
         Text {
             objectName: "cartRowIssue-" + row.index
             visible: row.issueText.length > 0
@@ -124,9 +154,9 @@ Rectangle {
             StepButton {
                 objectName: "cartRowMinus-" + row.index
                 glyph: row.count > 1 ? "−" : "×"
-                // Lines on a ticket are taken off through the ticket, not here.
-                visible: !row.written
-                enabled: !row.vm.repricing
+                // Lines on a ticket are taken off through the ticket, never from the cart alone.
+                visible: !row.written || row.vm.editsWrittenRows
+                enabled: !row.vm.repricing && !row.vm.busy
                 onTapped: row.count > 1 ? row.vm.decrement(row.index) : row.vm.removeRow(row.index)
             }
             Text {

@@ -135,6 +135,19 @@ Rectangle {
         vm: panel.vm
     }
 
+    ZeroDueConfirmDialog {
+        anchors.fill: parent
+        vm: panel.vm
+    }
+
+    Loader {
+        active: panel.vm.addOnSelect !== null
+        sourceComponent: AddOnSelectDialog {
+            vm: panel.vm.addOnSelect
+            Component.onCompleted: open()
+        }
+    }
+
     component TotalLine: Item {
         property string label
         property string value

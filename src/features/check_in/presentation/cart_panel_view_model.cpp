@@ -3,6 +3,8 @@
 #include "core/network/client/api_client.h"
 #include "core/utils/money_format.h"
 #include "features/check_in/data/cart_checkout.h"
+#include "features/check_in/data/cart_zero_due.h"
+#include "shared/ui/failure_text.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <QCoreApplication>
@@ -49,6 +51,10 @@ QVariant CartRowsModel::data(const QModelIndex& index, int role) const {
     }
     case LockedRole: return g->hasUnansweredWrite;
     case AddOnRole: return g->addOnOfItemId.has_value();
+    case AddOnOwnerRole: {
+        auto it = addOnOwners_.find(g->key());
+        return it == addOnOwners_.end() ? QVariant(-1) : QVariant::fromValue(static_cast<qlonglong>(it->second));
+    }
     }
     return {};
 }
@@ -56,11 +62,14 @@ QVariant CartRowsModel::data(const QModelIndex& index, int role) const {
 QHash<int, QByteArray> CartRowsModel::roleNames() const {
     return {{KeyRole, "rowKey"},     {KindRole, "kind"},       {LabelRole, "label"},       {DetailRole, "paidBy"},
             {StaffRole, "staffName"}, {CountRole, "count"},     {PriceRole, "priceText"},   {RedeemedRole, "redeemed"},
-            {FromTicketRole, "written"}, {IssueRole, "issueText"}, {LockedRole, "locked"}, {AddOnRole, "addOn"}};
+            {FromTicketRole, "written"}, {IssueRole, "issueText"}, {LockedRole, "locked"}, {AddOnRole, "addOn"},
+            {AddOnOwnerRole, "addOnOwner"}};
 }
 
-void CartRowsModel::update(std::vector<CartDisplayGroup> next, std::map<std::int64_t, QString> issues) {
+void CartRowsModel::update(std::vector<CartDisplayGroup> next, std::map<std::int64_t, QString> issues,
+                           std::map<std::int64_t, std::int64_t> addOnOwners) {
     issues_ = std::move(issues);
+    addOnOwners_ = std::move(addOnOwners);
     // Rows are matched by their first line id: remove the rows that went, insert the new ones in
     // place, and tell the rows that stayed that their data may have changed.
     std::set<std::int64_t> nextKeys;
@@ -139,6 +148,55 @@ QString holdFailureMessage(const std::exception_ptr& error) {
                "无法建立订单，请再试一次。");
 }
 
+QStringList zeroDueLinesOf(const CartState& state) {
+    QStringList out;
+    for (const auto& i : state.items) {
+        if (i.kind != CartItemKind::service || !(i.redeemPackageId || i.voucherId))
+            continue;
+        QString card;
+        if (i.voucherId) {
+            const QString name = i.voucherName.value_or(QString());
+            card = (name.isEmpty() ? tr3("Gift Certificate", "服務券", "服务券") : name) + " #" +
+                   i.voucherSerial.value_or(QString());
+        } else {
+            card = tr3("Use package", "使用套卡", "使用套卡");
+        }
+        out << (i.service ? i.service->name : QString()) + QStringLiteral(" — ") + card;
+    }
+    return out;
+}
+
+namespace {
+
+QString certificateNotRedeemable() {
+    return tr3("This Gift Certificate can't be redeemed. It may already be used or voided, or its sale is being "
+               "reversed.",
+               "這張服務券無法核銷，可能已核銷、已作廢，或其銷售單正在退刷。",
+               "这张服务券无法核销，可能已核销、已作废，或其销售单正在退刷。");
+}
+
+} // namespace
+
+QString zeroDueFailureMessage(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ZeroDueRefusal&) {
+        return tr3("Can't take payment yet: ", "暫時無法收款：", "暂时无法收款：") + certificateNotRedeemable();
+    } catch (const CartRedemptionIssue& issue) {
+        return cartRedemptionIssueMessage(issue);
+    } catch (const network::ApiError& e) {
+        if (e.reply && e.reply->status == 409) {
+            if (e.errorCode() == "price_changed")
+                return tr3("The price changed since this was last checked. Please re-check the ticket and try again.",
+                           "自上次確認後，價格已變動，請重新確認單據後再試一次。",
+                           "自上次确认后，价格已变动，请重新确认单据后再试一次。");
+            return tr3("Ticket is closed and can't be edited", "單據已關閉，無法編輯", "单据已关闭，无法编辑");
+        }
+    } catch (...) {
+    }
+    return errorTextForStaff(error);
+}
+
 // ---- panel ---------------------------------------------------------------------------------
 
 CartPanelViewModel::CartPanelViewModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
@@ -156,7 +214,88 @@ void CartPanelViewModel::refresh() {
         for (const auto& g : groups)
             if (issue.itemId && std::find(g.itemIds.begin(), g.itemIds.end(), *issue.itemId) != g.itemIds.end())
                 issues[g.key()] = cartRedemptionIssueMessage(issue);
-    rows_.update(std::move(groups), std::move(issues));
+    // Add-ons are offered only on a service line that is not written and not itself an add-on.
+    std::map<std::int64_t, std::int64_t> owners;
+    if (deps_.addOns) {
+        if (!deps_.addOns->linksLoaded() && !linksAsked_) {
+            linksAsked_ = true;
+            loadLinks();
+        }
+        for (const auto& g : groups) {
+            const CartItem* owner = s.find(g.key());
+            if (g.kind == CartItemKind::service && owner && owner->service && !owner->addOnOfItemId &&
+                !owner->fromTicket && !owner->ticketLineId && !owner->persistedTicketId &&
+                deps_.addOns->hasLinks(owner->service->id))
+                owners[g.key()] = owner->id;
+        }
+    }
+    rows_.update(std::move(groups), std::move(issues), std::move(owners));
+    emit changed();
+}
+
+QCoro::Task<> CartPanelViewModel::loadLinks() {
+    auto alive = alive_;
+    const bool loaded = co_await deps_.addOns->ensureLinks();
+    if (*alive && loaded)
+        refresh();
+}
+
+void CartPanelViewModel::openAddOns(int row) {
+    const auto* g = rows_.at(row);
+    if (!g)
+        return;
+    const QVariant owner = rows_.data(rows_.index(row), CartRowsModel::AddOnOwnerRole);
+    if (owner.toLongLong() < 0)
+        return;
+    runAddOns(owner.toLongLong());
+}
+
+QCoro::Task<> CartPanelViewModel::runAddOns(std::int64_t ownerId) {
+    if (addOnsOpening_ || !deps_.addOns)
+        co_return;
+    auto alive = alive_;
+    addOnsOpening_ = true;
+    emit changed();
+    try {
+        const CartItem* owner = deps_.cart->state()->find(ownerId);
+        if (owner && owner->service) {
+            const CartService service = *owner->service;
+            const auto offer = co_await deps_.addOns->addOnsFor(service.id);
+            if (!*alive)
+                co_return;
+            std::set<std::int64_t> linked;
+            for (const auto& i : deps_.cart->state()->items)
+                if (i.addOnOfItemId == ownerId && i.service)
+                    linked.insert(i.service->id);
+            std::vector<AddOnService> kept;
+            for (const auto& a : offer.addOns)
+                if (!linked.count(a.service.id))
+                    kept.push_back(a);
+            AddOnSelectViewModel::Options options;
+            options.onDemand = true;
+            options.noneAvailable = offer.addOns.empty() && !offer.loadFailed;
+            options.loadFailed = offer.loadFailed;
+            addOnSelect_ = new AddOnSelectViewModel(service.name, std::move(kept), options, this);
+            auto answered = std::make_shared<CartRunSignal>();
+            connect(addOnSelect_, &AddOnSelectViewModel::finished, this,
+                    [answered] { answered->complete(CartOutcome::quoted); });
+            emit changed();
+            co_await answered;
+            if (!*alive)
+                co_return;
+            const std::vector<CartService> chosen = addOnSelect_->chosen();
+            addOnSelect_->deleteLater();
+            addOnSelect_ = nullptr;
+            emit changed();
+            if (!chosen.empty())
+                co_await deps_.cart->addAddOnsTo(ownerId, chosen);
+        }
+    } catch (...) {
+        qWarning() << "[CartPanel] offering add-ons failed";
+    }
+    if (!*alive)
+        co_return;
+    addOnsOpening_ = false;
     emit changed();
 }
 
@@ -206,6 +345,15 @@ QString CartPanelViewModel::totalText() const {
     return q ? moneyText(q->total) : QStringLiteral("—");
 }
 
+bool CartPanelViewModel::canClearCustomer() const {
+    if (appending())
+        return false;
+    for (const auto& i : deps_.cart->state()->items)
+        if (i.persistedTicketId)
+            return false;
+    return hasCustomer();
+}
+
 bool CartPanelViewModel::canPay() const {
     const CartState& s = *deps_.cart->state();
     return !busy_ && !s.items.empty() && !deps_.cart->busy() && s.blockingRedemptionIssues().empty();
@@ -224,8 +372,8 @@ void CartPanelViewModel::increment(int row) {
         guardedChange(deps_.cart->incrementQuantity(*g));
 }
 
-// A line already on a ticket stays until the ticket itself lets it go: removing it here alone
-// would leave the cart and the ticket disagreeing.
+// A line already on a ticket goes only through the ticket: removing it here alone would leave the
+// cart and the ticket disagreeing.
 namespace {
 bool onTicket(const CartState& s, std::int64_t id) {
     const CartItem* line = s.find(id);
@@ -233,21 +381,79 @@ bool onTicket(const CartState& s, std::int64_t id) {
 }
 } // namespace
 
+QString keptLineMessage(const QString& serial, bool edit) {
+    const QString prefix = tr3("Gift Certificate #", "服務券 #", "服务券 #") + serial;
+    if (edit)
+        return prefix + tr3(" may already be saved on a ticket. Hold the ticket or take payment to check before "
+                            "changing this line.",
+                            " 可能已儲存在工單上。請先掛單或收款確認，再修改此項目。",
+                            " 可能已保存在工单上。请先挂单或收款确认，再修改此项目。");
+    return prefix + tr3(" may already be saved on a ticket. Hold the ticket or take payment to check before removing it.",
+                        " 可能已儲存在工單上。請先掛單或收款確認，再移除。", " 可能已保存在工单上。请先挂单或收款确认，再移除。");
+}
+
 void CartPanelViewModel::decrement(int row) {
-    const auto* g = rows_.at(row);
-    if (!g || onTicket(*deps_.cart->state(), g->itemIds.back()))
-        return;
-    guardedChange(deps_.cart->decrementQuantity(*g));
+    runRowEdit(row, false);
 }
 
 void CartPanelViewModel::removeRow(int row) {
-    const auto* g = rows_.at(row);
-    if (!g)
-        return;
-    for (auto id : g->itemIds)
-        if (onTicket(*deps_.cart->state(), id))
-            return;
-    guardedChange(deps_.cart->removeItems(g->itemIds));
+    runRowEdit(row, true);
+}
+
+QCoro::Task<> CartPanelViewModel::runRowEdit(int row, bool wholeRow) {
+    const auto* found = rows_.at(row);
+    if (!found)
+        co_return;
+    const CartDisplayGroup group = *found;
+    const CartState& s = *deps_.cart->state();
+    bool written = false;
+    for (auto id : group.itemIds)
+        written = written || onTicket(s, id);
+    if (deps_.rowEditor) {
+        const auto parts = deps_.rowEditor->partition(group);
+        const std::vector<CartItem>& unwritten = parts.first;
+        const std::vector<CartItem>& onServer = parts.second;
+        std::vector<std::int64_t> asked = group.itemIds;
+        if (!wholeRow)
+            asked = {unwritten.empty() ? (onServer.empty() ? group.itemIds.back() : onServer.back().id)
+                                       : unwritten.back().id};
+        if (const auto serial = deps_.rowEditor->keptSerial(asked)) {
+            if (deps_.toast)
+                deps_.toast(keptLineMessage(*serial, false), true);
+            co_return;
+        }
+    }
+    if (!written) {
+        co_await guardedChange(wholeRow ? deps_.cart->removeItems(group.itemIds) : deps_.cart->decrementQuantity(group));
+        co_return;
+    }
+    if (!deps_.rowEditor || busy_)
+        co_return;
+    auto alive = alive_;
+    busy_ = true;
+    emit changed();
+    try {
+        if (wholeRow)
+            co_await deps_.rowEditor->removeRow(group);
+        else
+            co_await deps_.rowEditor->decrementRow(group);
+    } catch (const CartEditFailed& failed) {
+        if (!*alive)
+            co_return;
+        if (deps_.reportError)
+            deps_.reportError("cart_edit_line_failed");
+        if (deps_.toast)
+            deps_.toast(errorTextForStaff(failed.cause), true);
+    } catch (...) {
+        if (!*alive)
+            co_return;
+        if (deps_.reportError)
+            deps_.reportError("cart_edit_line_failed");
+    }
+    if (!*alive)
+        co_return;
+    busy_ = false;
+    emit changed();
 }
 
 void CartPanelViewModel::retryQuote() {
@@ -257,9 +463,7 @@ void CartPanelViewModel::retryQuote() {
 void CartPanelViewModel::clearCart() {
     if (busy_)
         return;
-    deps_.cart->clear();
-    if (deps_.setAppendToTicketId)
-        deps_.setAppendToTicketId(std::nullopt);
+    resetCartForNewSale(*deps_.cart, deps_.setAppendToTicketId);
 }
 
 void CartPanelViewModel::hold() {
@@ -318,6 +522,14 @@ QCoro::Task<> CartPanelViewModel::runCheckout() {
     emit changed();
     try {
         bool priced = co_await deps_.cart->settledOk();
+        if (*alive && priced) {
+            const auto blocking = deps_.cart->state()->blockingRedemptionIssues();
+            if (!blocking.empty()) {
+                if (deps_.toast)
+                    deps_.toast(cartRedemptionIssueMessage(blocking.front()), true);
+                priced = false;
+            }
+        }
         if (*alive && priced && deps_.openPriceGate) {
             priced = co_await deps_.openPriceGate();
             if (*alive && priced)
@@ -325,43 +537,52 @@ QCoro::Task<> CartPanelViewModel::runCheckout() {
         }
         if (!*alive)
             co_return;
+        const CartStatePtr snapshot = deps_.cart->state();
+        if (priced && !snapshot->selectedCustomer &&
+            std::any_of(snapshot->items.begin(), snapshot->items.end(),
+                        [](const CartItem& i) { return i.kind == CartItemKind::package; })) {
+            if (deps_.toast)
+                deps_.toast(tr3("Select a customer to sell a package", "售出套餐前請先選擇客戶", "售出套餐前请先选择客户"),
+                            true);
+            priced = false;
+        }
         if (priced) {
-            const CartStatePtr snapshot = deps_.cart->state();
             const auto append = deps_.appendToTicketId ? deps_.appendToTicketId() : std::nullopt;
-            const std::int64_t ticket = co_await deps_.writer->write(std::nullopt, append, snapshot);
-            if (!*alive)
-                co_return;
-            bool completed = false;
-            if (isZeroDuePackageComplete(cartHasRedemption(*snapshot), snapshot->quote) && deps_.completeZeroDue) {
-                // One key for this completion until it succeeds: a retry after a lost answer gets
-                // the stored reply instead of completing a second time.
-                if (!zeroDueKey_)
-                    zeroDueKey_ = deps_.newKey ? deps_.newKey() : network::newIdempotencyKey();
-                co_await deps_.completeZeroDue(ticket, *zeroDueKey_);
+            // A quote that could not be refreshed says nothing about what is due.
+            const std::optional<CartQuote> quote = snapshot->quoteStale ? std::nullopt : snapshot->quote;
+            bool zeroDue = isZeroDuePackageComplete(cartHasRedemption(*snapshot), quote) && deps_.completeZeroDue;
+            if (zeroDue && append && deps_.appendTargetNeedsCheckoutDialog) {
+                zeroDue = !(co_await deps_.appendTargetNeedsCheckoutDialog(*append));
                 if (!*alive)
                     co_return;
-                zeroDueKey_.reset();
-                completed = true;
+            }
+            if (zeroDue) {
+                const bool done = co_await runZeroDue(snapshot, append);
+                if (!*alive)
+                    co_return;
+                if (done)
+                    completed(append);
             } else {
+                const std::int64_t ticket = co_await deps_.writer->write(std::nullopt, append, snapshot);
+                if (!*alive)
+                    co_return;
                 standIn_ = std::make_shared<CartRunSignal>();
-                standInTotal_ = snapshot->quote ? moneyText(snapshot->quote->amountDue) : QString();
+                standInTotal_ = quote ? moneyText(quote->amountDue) : QString();
                 emit changed();
                 auto signal = standIn_;
                 const CartOutcome outcome = co_await signal;
                 if (!*alive)
                     co_return;
                 standIn_.reset();
-                completed = outcome == CartOutcome::quoted;
-            }
-            if (completed) {
-                deps_.cart->clear();
-                if (deps_.setAppendToTicketId)
-                    deps_.setAppendToTicketId(std::nullopt);
+                if (outcome == CartOutcome::quoted)
+                    completed(append);
+                Q_UNUSED(ticket);
             }
         }
     } catch (...) {
         if (!*alive)
             co_return;
+        qWarning() << "[CartPanel] checkout failed";
         if (deps_.reportError)
             deps_.reportError("checkout_failed");
         if (deps_.toast)
@@ -369,6 +590,76 @@ QCoro::Task<> CartPanelViewModel::runCheckout() {
     }
     busy_ = false;
     emit changed();
+}
+
+QCoro::Task<bool> CartPanelViewModel::askZeroDue(QStringList lines) {
+    if (deps_.confirmZeroDue)
+        co_return co_await deps_.confirmZeroDue(std::move(lines));
+    auto alive = alive_;
+    zeroDueConfirm_ = std::make_shared<CartRunSignal>();
+    zeroDueConfirmLines_ = std::move(lines);
+    emit changed();
+    auto signal = zeroDueConfirm_;
+    const CartOutcome answer = co_await signal;
+    if (!*alive)
+        co_return false;
+    zeroDueConfirm_.reset();
+    zeroDueConfirmLines_.clear();
+    emit changed();
+    co_return answer == CartOutcome::quoted;
+}
+
+QCoro::Task<bool> CartPanelViewModel::runZeroDue(CartStatePtr snapshot, std::optional<std::int64_t> append) {
+    auto alive = alive_;
+    const bool confirmed = co_await askZeroDue(zeroDueLinesOf(*snapshot));
+    if (!*alive || !confirmed)
+        co_return false;
+    try {
+        const std::int64_t ticket = co_await deps_.writer->write(std::nullopt, append, deps_.cart->state());
+        if (!*alive)
+            co_return false;
+        // One key for this ticket's completion until the primary answers it: a retry after a lost
+        // answer gets the stored reply instead of completing a second time.
+        if (!zeroDueKey_ || zeroDueKey_->first != ticket)
+            zeroDueKey_.emplace(ticket, deps_.newKey ? deps_.newKey() : network::newIdempotencyKey());
+        const std::string key = zeroDueKey_->second;
+        co_await deps_.completeZeroDue(ticket, key);
+        if (!*alive)
+            co_return false;
+        zeroDueKey_.reset();
+        co_return true;
+    } catch (...) {
+        if (!*alive)
+            co_return false;
+        const auto error = std::current_exception();
+        // An answered refusal ends this key; a lost answer keeps it for the retry.
+        try {
+            std::rethrow_exception(error);
+        } catch (const network::ApiError& e) {
+            if (e.reply && e.reply->status < 500)
+                zeroDueKey_.reset();
+        } catch (const ZeroDueRefusal&) {
+            zeroDueKey_.reset();
+        } catch (...) {
+        }
+        qWarning() << "[CartPanel] zero-due complete failed";
+        if (deps_.reportError)
+            deps_.reportError("zero_due_complete_failed");
+        if (deps_.toast)
+            deps_.toast(zeroDueFailureMessage(error), true);
+    }
+    co_return false;
+}
+
+void CartPanelViewModel::completed(std::optional<std::int64_t> append) {
+    resetCartForNewSale(*deps_.cart, deps_.setAppendToTicketId);
+    if (append && deps_.openTicket)
+        deps_.openTicket(*append);
+}
+
+void CartPanelViewModel::answerZeroDueConfirm(bool confirmed) {
+    if (auto s = zeroDueConfirm_)
+        s->complete(confirmed ? CartOutcome::quoted : CartOutcome::rolledBack);
 }
 
 void CartPanelViewModel::completeStandIn() {

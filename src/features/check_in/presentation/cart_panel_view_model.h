@@ -4,6 +4,9 @@
 // quote, and the hold and checkout actions that write the sale to a ticket.
 
 #include "features/check_in/data/cart_notifier.h"
+#include "features/check_in/data/cart_row_editor.h"
+#include "features/check_in/presentation/add_on_select_view_model.h"
+#include "features/check_in/presentation/cart_customer_search_view_model.h"
 #include "features/check_in/data/cart_ticket_writer.h"
 
 #include <QAbstractListModel>
@@ -22,25 +25,34 @@ class CartRowsModel : public QAbstractListModel {
 
 public:
     enum Role { KeyRole = Qt::UserRole + 1, KindRole, LabelRole, DetailRole, StaffRole, CountRole, PriceRole,
-                RedeemedRole, FromTicketRole, IssueRole, LockedRole, AddOnRole };
+                RedeemedRole, FromTicketRole, IssueRole, LockedRole, AddOnRole, AddOnOwnerRole };
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
     // Moves to the new rows with row inserts, removals and changes, never a reset.
-    void update(std::vector<CartDisplayGroup> rows, std::map<std::int64_t, QString> issues);
+    // `addOnOwners`: by row key, the line whose add-ons the row offers.
+    void update(std::vector<CartDisplayGroup> rows, std::map<std::int64_t, QString> issues,
+                std::map<std::int64_t, std::int64_t> addOnOwners = {});
     const CartDisplayGroup* at(int row) const;
 
 private:
     std::vector<CartDisplayGroup> rows_;
     std::map<std::int64_t, QString> issues_;
+    std::map<std::int64_t, std::int64_t> addOnOwners_;
 };
 
 // The text of a certificate redemption problem, in the active language.
 QString cartRedemptionIssueMessage(const CartRedemptionIssue& issue);
 // The text of a failed hold or write.
 QString holdFailureMessage(const std::exception_ptr& error);
+// The confirmation's line of each service that a redemption pays: the service, " — " and the card.
+QStringList zeroDueLinesOf(const CartState& state);
+// The text of a failed completion of a sale with nothing to pay.
+QString zeroDueFailureMessage(const std::exception_ptr& error);
+// Why a line whose certificate write got no answer stays as it is; `edit` for a change, else a removal.
+QString keptLineMessage(const QString& serial, bool edit);
 
 class CartPanelViewModel : public QObject {
     Q_OBJECT
@@ -65,6 +77,14 @@ class CartPanelViewModel : public QObject {
     Q_PROPERTY(bool appending READ appending NOTIFY changed)
     Q_PROPERTY(bool standInOpen READ standInOpen NOTIFY changed)
     Q_PROPERTY(QString standInTotal READ standInTotal NOTIFY changed)
+    Q_PROPERTY(bool editsWrittenRows READ editsWrittenRows CONSTANT)
+    Q_PROPERTY(AddOnSelectViewModel* addOnSelect READ addOnSelect NOTIFY changed)
+    Q_PROPERTY(bool addOnsOpening READ addOnsOpening NOTIFY changed)
+    Q_PROPERTY(CartCustomerSearchViewModel* customerSearch READ customerSearch CONSTANT)
+    // The customer may be taken off: nothing of the sale is on a ticket yet.
+    Q_PROPERTY(bool canClearCustomer READ canClearCustomer NOTIFY changed)
+    Q_PROPERTY(bool zeroDueConfirmOpen READ zeroDueConfirmOpen NOTIFY changed)
+    Q_PROPERTY(QStringList zeroDueConfirmLines READ zeroDueConfirmLines NOTIFY changed)
 
 public:
     struct Deps {
@@ -82,6 +102,18 @@ public:
         std::function<std::string()> newKey;
         // Every open-price line has a price before the sale goes on; false stops the checkout.
         std::function<QCoro::Task<bool>()> openPriceGate;
+        // Asks staff to complete a sale with nothing to pay, one line per redeemed service; none:
+        // the panel asks itself (zeroDueConfirmOpen).
+        std::function<QCoro::Task<bool>(QStringList lines)> confirmZeroDue;
+        // Edits of rows that are partly on a ticket; none: such rows stay as they are.
+        CartRowEditor* rowEditor = nullptr;
+        // The catalogue's add-ons offered on unwritten service lines; none: no add-on button.
+        CartAddOns* addOns = nullptr;
+        // For a sale added to an open ticket with nothing left to pay: true when that ticket still
+        // needs the checkout dialog (a deposit to settle).
+        std::function<QCoro::Task<bool>(std::int64_t ticketId)> appendTargetNeedsCheckoutDialog;
+        // The customer search of the block; none: the block only shows the customer.
+        CartCustomerSearchViewModel* customerSearch = nullptr;
     };
     explicit CartPanelViewModel(Deps deps, QObject* parent = nullptr);
 
@@ -104,6 +136,13 @@ public:
     bool appending() const { return deps_.appendToTicketId && deps_.appendToTicketId().has_value(); }
     bool standInOpen() const { return standIn_ != nullptr; }
     QString standInTotal() const { return standInTotal_; }
+    bool editsWrittenRows() const { return deps_.rowEditor != nullptr; }
+    AddOnSelectViewModel* addOnSelect() const { return addOnSelect_; }
+    bool addOnsOpening() const { return addOnsOpening_; }
+    CartCustomerSearchViewModel* customerSearch() const { return deps_.customerSearch; }
+    bool canClearCustomer() const;
+    bool zeroDueConfirmOpen() const { return zeroDueConfirm_ != nullptr; }
+    QStringList zeroDueConfirmLines() const { return zeroDueConfirmLines_; }
 
     Q_INVOKABLE void increment(int row);
     Q_INVOKABLE void decrement(int row);
@@ -115,7 +154,14 @@ public:
     // The stand-in of the checkout dialog, until the dialog itself comes.
     Q_INVOKABLE void completeStandIn();
     Q_INVOKABLE void cancelStandIn();
+    // Offers the add-ons of the row's owner line and adds those ticked.
+    Q_INVOKABLE void openAddOns(int row);
+    // The answer to "Complete Ticket".
+    Q_INVOKABLE void answerZeroDueConfirm(bool confirmed);
 
+    QCoro::Task<> runRowEdit(int row, bool wholeRow);
+    QCoro::Task<> runAddOns(std::int64_t ownerId);
+    QCoro::Task<> loadLinks();
     QCoro::Task<> runHold();
     QCoro::Task<> runCheckout();
 
@@ -129,13 +175,23 @@ signals:
 private:
     void refresh();
     QCoro::Task<> guardedChange(QCoro::Task<bool> change);
+    QCoro::Task<bool> askZeroDue(QStringList lines);
+    // The sale paid in full by redemptions; true when the primary completed it.
+    QCoro::Task<bool> runZeroDue(CartStatePtr snapshot, std::optional<std::int64_t> append);
+    void completed(std::optional<std::int64_t> append);
 
     Deps deps_;
     CartRowsModel rows_;
     bool busy_ = false;
     std::shared_ptr<CartRunSignal> standIn_;
     QString standInTotal_;
-    std::optional<std::string> zeroDueKey_;
+    // One completion key per ticket until the primary answered it.
+    std::optional<std::pair<std::int64_t, std::string>> zeroDueKey_;
+    std::shared_ptr<CartRunSignal> zeroDueConfirm_;
+    QStringList zeroDueConfirmLines_;
+    AddOnSelectViewModel* addOnSelect_ = nullptr;
+    bool addOnsOpening_ = false;
+    bool linksAsked_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
 public:

@@ -1,7 +1,11 @@
 // The cart panel over the primary in process: its rows and totals, hold and the checkout hand-off.
 
 #include "features/check_in/data/cart_fixture.h"
+#include "features/check_in/data/cart_add_ons.h"
+#include "features/check_in/data/cart_zero_due.h"
+#include "features/customers/data/customer_repository.h"
 #include "features/check_in/presentation/cart_panel_view_model.h"
+#include "features/check_in/presentation/cart_shots.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "temp_dir.h"
@@ -19,15 +23,48 @@ struct CartPanelScreen {
     std::vector<QString> queueTabs;
     std::vector<std::int64_t> openedTickets;
     std::vector<QString> toasts;
+    CartZeroDueCompleter completer{fixedClient(store.client)};
+    // The cut offers a gloss as its add-on.
+    ApiAddOnCatalogue addOnCatalogue{fixedClient(store.client)};
+    CartAddOns addOns{&addOnCatalogue};
+    std::int64_t glossId = linkGloss();
+    std::int64_t linkGloss() {
+        const auto id = store.insert("INSERT INTO services (name, price, category_id) VALUES ('Gloss', 8, ?)",
+                                     {store.categoryId});
+        store.insert("INSERT INTO service_add_ons (service_id, add_on_service_id, sort_order) VALUES (?, ?, 0)",
+                     {store.cutId, id});
+        return id;
+    }
+    // Customers found by the block's search pass an alert chain that lets everyone through.
+    std::vector<std::int64_t> alerted;
+    CartCustomerSearchViewModel customerSearch{CartCustomerSearchViewModel::Deps{
+        [this](QString text) -> QCoro::Task<std::vector<models::CustomerDto>> {
+            customers::CustomerRepository repository(store.client);
+            co_return co_await repository.search(std::move(text));
+        },
+        [this](std::int64_t id) -> QCoro::Task<bool> {
+            alerted.push_back(id);
+            co_return true;
+        },
+        [this](std::optional<models::CustomerDto> c) -> QCoro::Task<CartCustomerChange> {
+            co_return co_await changeCartCustomer(store.cart, std::move(c), CartCustomerChangePorts{});
+        }}};
     CartPanelViewModel vm{{&store.cart, &store.writer, [this] { return store.appendTo; },
                            [this](std::optional<std::int64_t> t) { store.appendTo = t; },
                            [this](const QString& tab) { queueTabs.push_back(tab); },
                            [this](std::int64_t t) { openedTickets.push_back(t); },
-                           nullptr,
+                           [this](std::int64_t ticket, std::string key) -> QCoro::Task<> {
+                               co_await completer.complete(ticket, std::move(key), store.anna, false);
+                           },
                            [this](const QString& text, bool) { toasts.push_back(text); },
                            nullptr,
                            [] { return network::newIdempotencyKey(); },
-                           nullptr}};
+                           nullptr,
+                           nullptr,
+                           nullptr,
+                           &addOns,
+                           nullptr,
+                           &customerSearch}};
     TempDir dir;
     QmlHarness harness{QSize(1280, 800)};
 
@@ -68,7 +105,7 @@ TEST(CartPanel, ShowsTheEmptyStateThenAMixedCartRowByRow) {
     ASSERT_TRUE(s.load());
     EXPECT_TRUE(s.text().contains("The cart is empty"));
     EXPECT_FALSE(s.harness.findItem("cartCheckout")->isEnabled());
-    s.harness.shotEveryLook("cart_panel_empty");
+    shotCartLooks(s.harness, "cart_panel_empty");
 
     s.fillMixedCart();
     const QString shown = s.text();
@@ -80,7 +117,7 @@ TEST(CartPanel, ShowsTheEmptyStateThenAMixedCartRowByRow) {
     EXPECT_EQ(s.harness.findItem("cartRowCount-0")->property("text").toString(), "2");
     EXPECT_TRUE(s.harness.findItem("cartTotal")->property("value").toString().contains("142"));
     EXPECT_TRUE(s.harness.findItem("cartCheckout")->isEnabled());
-    s.harness.shotEveryLook("cart_panel_mixed");
+    shotCartLooks(s.harness, "cart_panel_mixed");
 
     // The stepper adds a line to the row without rebuilding the list.
     int resets = 0;
@@ -122,7 +159,7 @@ TEST(CartPanel, CheckoutHandsTheWrittenTicketToTheStandInThatCancelsOrCompletes)
     s.harness.click(s.harness.findItem("cartCheckout"));
     ASSERT_TRUE(waitUntil([&] { return s.vm.standInOpen(); }));
     EXPECT_TRUE(s.text().contains("Amount due: $142.00")) << s.text().toStdString();
-    s.harness.shotEveryLook("cart_checkout_stand_in");
+    shotCartLooks(s.harness, "cart_checkout_stand_in");
     s.harness.click(findVisibleItem(s.harness.view().contentItem(), "checkoutStandInCancel"));
     ASSERT_TRUE(waitUntil([&] { return !s.vm.busy(); }));
     EXPECT_EQ(s.store.cart.state()->items.size(), 4u) << "a cancelled checkout keeps the sale";
@@ -192,6 +229,11 @@ TEST(CartPanel, ARedeemedSaleWithNothingDueUnderHalfACentCompletesWithoutTheDial
         ++gates;
         co_return true;
     };
+    std::vector<QStringList> confirmations;
+    deps.confirmZeroDue = [&](QStringList lines) -> QCoro::Task<bool> {
+        confirmations.push_back(lines);
+        co_return true;
+    };
     CartPanelViewModel vm(deps);
     auto redeemedCut = [&] {
         CartState s;
@@ -216,16 +258,204 @@ TEST(CartPanel, ARedeemedSaleWithNothingDueUnderHalfACentCompletesWithoutTheDial
     EXPECT_EQ(completions[1].second, completions[0].second) << "the retry sends the same key";
     EXPECT_TRUE(cart.state()->items.empty());
     EXPECT_EQ(gates, 2);
+    ASSERT_EQ(confirmations.size(), 2u);
+    EXPECT_EQ(confirmations[0], QStringList{"Cut — Use package"});
 
     quotes->amountDue = "0.005";
     ASSERT_TRUE(test::waitFor(cart.submit(redeemedCut())));
     auto running = vm.runCheckout();
     ASSERT_TRUE(waitUntil([&] { return vm.standInOpen(); }));
     EXPECT_EQ(completions.size(), 2u) << "a cent is due: the checkout dialog takes it";
+    EXPECT_EQ(confirmations.size(), 2u);
     EXPECT_EQ(vm.standInTotal(), "$0.01");
     vm.completeStandIn();
     test::waitFor(std::move(running));
     EXPECT_TRUE(cart.state()->items.empty());
+}
+
+} // namespace
+} // namespace glimmerpad::test
+
+namespace glimmerpad::test {
+namespace {
+
+TEST(CartPanel, ACompletionWithNothingDueWhoseAnswerWasLostIsRetriedUnderItsKey) {
+    CartPanelScreen s;
+    ASSERT_TRUE(s.load());
+    auto& st = s.store;
+    const auto definition = st.insert("INSERT INTO service_packages (name, type, price, total_sessions) "
+                                      "VALUES ('Five cuts', 'sessions', 160, 5)");
+    const auto card = st.insert("INSERT INTO customer_packages (customer_id, package_id, name, type, total_sessions, "
+                                "paid_amount, remaining_sessions, purchased_at) "
+                                "VALUES (?, ?, 'Five cuts', 'sessions', 5, 160, 4, 100)",
+                                {st.customerId, definition});
+    ASSERT_TRUE(test::waitFor(st.cart.addService(st.cut(), st.staffNamed(st.anna, "Anna"))));
+    ASSERT_TRUE(test::waitFor(st.cart.selectCustomer(st.chloe())));
+    ASSERT_TRUE(test::waitFor(st.cart.setServiceRedemption(st.cart.state()->items[0].id, card)));
+    ASSERT_TRUE(st.cart.state()->quote);
+    ASSERT_EQ(st.cart.state()->quote->amountDue, Money()) << "the package pays for the cut";
+
+    st.transport->loseAnswer = [](const network::ApiRequest& r) { return r.path.ends_with("/checkout"); };
+    s.harness.click(s.harness.findItem("cartCheckout"));
+    ASSERT_TRUE(waitUntil([&] { return s.vm.zeroDueConfirmOpen(); }));
+    EXPECT_FALSE(s.vm.standInOpen()) << "nothing to pay: no checkout dialog";
+    const QString shown = s.text();
+    EXPECT_TRUE(shown.contains("Complete Ticket"));
+    EXPECT_TRUE(shown.contains("Cut — Use package")) << shown.toStdString();
+    shotCartLooks(s.harness, "cart_zero_due_confirm");
+    s.harness.click(findVisibleItem(s.harness.view().contentItem(), "zeroDueConfirmComplete"));
+    ASSERT_TRUE(waitUntil([&] { return !s.vm.busy(); }));
+
+    const auto ticket = st.cart.state()->items.at(0).persistedTicketId;
+    ASSERT_TRUE(ticket) << "the sale was written before it was completed";
+    EXPECT_EQ(st.text("SELECT status FROM tickets WHERE id = ?", {*ticket}), "completed") << "the primary applied it";
+    EXPECT_FALSE(s.toasts.empty()) << "the lost answer is told";
+    EXPECT_FALSE(st.cart.state()->items.empty()) << "the sale stays until the primary's answer comes";
+
+    st.transport->loseAnswer = nullptr;
+    s.harness.click(s.harness.findItem("cartCheckout"));
+    ASSERT_TRUE(waitUntil([&] { return s.vm.zeroDueConfirmOpen(); }));
+    s.harness.click(findVisibleItem(s.harness.view().contentItem(), "zeroDueConfirmComplete"));
+    ASSERT_TRUE(waitUntil([&] { return !s.vm.busy(); }));
+    EXPECT_TRUE(st.cart.state()->items.empty()) << "the stored reply completes the sale here too";
+
+    std::vector<std::string> keys;
+    for (const auto& r : st.transport->requests)
+        if (r.path.ends_with("/checkout"))
+            keys.push_back(r.headers.value("Idempotency-Key"));
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0], keys[1]);
+    EXPECT_EQ(st.integer("SELECT remaining_sessions FROM customer_packages WHERE id = ?", {card}), 3)
+        << "one session used, not two";
+    EXPECT_EQ(st.integer("SELECT COUNT(*) FROM tickets WHERE status = 'completed'"), 1);
+}
+
+TEST(CartPanel, ACancelledCompleteTicketConfirmationWritesNothing) {
+    CartPanelScreen s;
+    ASSERT_TRUE(s.load());
+    auto& st = s.store;
+    const auto definition = st.insert("INSERT INTO service_packages (name, type, price, total_sessions) "
+                                      "VALUES ('Five cuts', 'sessions', 160, 5)");
+    const auto card = st.insert("INSERT INTO customer_packages (customer_id, package_id, name, type, total_sessions, "
+                                "paid_amount, remaining_sessions, purchased_at) "
+                                "VALUES (?, ?, 'Five cuts', 'sessions', 5, 160, 4, 100)",
+                                {st.customerId, definition});
+    ASSERT_TRUE(test::waitFor(st.cart.addService(st.cut())));
+    ASSERT_TRUE(test::waitFor(st.cart.selectCustomer(st.chloe())));
+    ASSERT_TRUE(test::waitFor(st.cart.setServiceRedemption(st.cart.state()->items[0].id, card)));
+    const auto tickets = st.count("tickets");
+    s.vm.checkout();
+    ASSERT_TRUE(waitUntil([&] { return s.vm.zeroDueConfirmOpen(); }));
+    s.vm.answerZeroDueConfirm(false);
+    ASSERT_TRUE(waitUntil([&] { return !s.vm.busy(); }));
+    EXPECT_EQ(st.count("tickets"), tickets);
+    EXPECT_EQ(st.cart.state()->items.size(), 1u);
+}
+
+} // namespace
+} // namespace glimmerpad::test
+
+namespace glimmerpad::test {
+namespace {
+
+TEST(CartPanel, AnUnwrittenServiceOffersItsAddOnsAndAddsTheTickedOnes) {
+    CartPanelScreen s;
+    ASSERT_TRUE(s.load());
+    ASSERT_TRUE(test::waitFor(s.store.cart.addService(s.store.cut(), s.store.staffNamed(s.store.anna, "Anna"))));
+    const std::int64_t cutLine = s.store.cart.state()->items[0].id;
+    ASSERT_TRUE(waitUntil([&] { return s.harness.findItem("cartAddOns-" + QString::number(cutLine)) &&
+                                       s.harness.findItem("cartAddOns-" + QString::number(cutLine))->isVisible(); }));
+    s.harness.click(s.harness.findItem("cartAddOns-" + QString::number(cutLine)));
+    ASSERT_TRUE(waitUntil([&] { return s.vm.addOnSelect() != nullptr; }));
+    QTest::qWait(50);
+    QQuickItem* main = findVisibleItem(s.harness.view().contentItem(), "addOnSelectMain");
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->property("text").toString(), "Close") << "on demand with nothing ticked";
+    EXPECT_FALSE(findVisibleItem(s.harness.view().contentItem(), "addOnSelectSkip"));
+    EXPECT_EQ(s.vm.addOnSelect()->title(), "Add-ons for Cut");
+
+    s.harness.click(findVisibleItem(s.harness.view().contentItem(), "addOnRow-0"));
+    EXPECT_EQ(main->property("text").toString(), "Add 1 add-on");
+    shotCartLooks(s.harness, "cart_add_on_select");
+    s.harness.click(main);
+    ASSERT_TRUE(waitUntil([&] { return s.store.cart.state()->items.size() == 2 && !s.store.cart.busy(); }));
+    const CartItem& gloss = s.store.cart.state()->items[1];
+    EXPECT_EQ(gloss.service->id, s.glossId);
+    EXPECT_EQ(gloss.addOnOfItemId, cutLine);
+    EXPECT_FALSE(s.vm.addOnsOpening());
+
+    // Everything linked is on the line now.
+    s.vm.openAddOns(0);
+    ASSERT_TRUE(waitUntil([&] { return s.vm.addOnSelect() != nullptr; }));
+    EXPECT_EQ(s.vm.addOnSelect()->emptyText(), "All add-ons already added");
+    s.vm.addOnSelect()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return !s.vm.addOnsOpening(); }));
+    EXPECT_EQ(s.store.cart.state()->items.size(), 2u);
+}
+
+TEST(AddOnSelect, TicksInTheOfferedOrderAndATapOutsideChoosesNothing) {
+    setActiveLanguage(AppLanguage::English);
+    std::vector<AddOnService> offered = {{CartService{1, "Mask", Money::fromCents(1500)}, QString("Maske")},
+                                         {CartService{2, "Gloss", Money::fromCents(800)}, QString()}};
+    AddOnSelectViewModel::Options options;
+    options.altNameLanguage = "en";
+    AddOnSelectViewModel vm("Cut", offered, options);
+    EXPECT_EQ(vm.rows()[0].toMap()["name"].toString(), "Maske");
+    EXPECT_EQ(vm.rows()[1].toMap()["name"].toString(), "Gloss") << "an empty alternate name shows the name";
+    EXPECT_EQ(vm.mainLabel(), "Continue without add-ons");
+    EXPECT_TRUE(vm.showSkip());
+    vm.toggle(1);
+    vm.toggle(0);
+    EXPECT_EQ(vm.mainLabel(), "Add 2 add-ons");
+    vm.toggle(0);
+    vm.toggle(0);
+    vm.confirm();
+    ASSERT_EQ(vm.chosen().size(), 2u);
+    EXPECT_EQ(vm.chosen()[0].id, 1) << "the offered order, not the tapping order";
+
+    AddOnSelectViewModel dismissed("Cut", offered, {});
+    dismissed.toggle(0);
+    dismissed.dismiss();
+    EXPECT_TRUE(dismissed.chosen().empty());
+
+    AddOnSelectViewModel::Options failed;
+    failed.onDemand = true;
+    failed.loadFailed = true;
+    EXPECT_EQ(AddOnSelectViewModel("Cut", {}, failed).emptyText(), "Couldn't load add-ons. Please try again.");
+}
+
+} // namespace
+} // namespace glimmerpad::test
+
+namespace glimmerpad::test {
+namespace {
+
+TEST(CartPanel, TheBlockFindsACustomerByNameAndTakesThemOffAgain) {
+    CartPanelScreen s;
+    ASSERT_TRUE(s.load());
+    ASSERT_TRUE(test::waitFor(s.store.cart.addService(s.store.cut())));
+    QQuickItem* field = s.harness.findItem("cartCustomerSearch");
+    ASSERT_TRUE(field && field->isVisible());
+    s.customerSearch.setQuery("nobody here");
+    ASSERT_TRUE(waitUntil([&] { return s.customerSearch.status() == CartCustomerSearchViewModel::Status::Ready; }));
+    EXPECT_TRUE(s.text().contains("No matching customer"));
+
+    s.customerSearch.setQuery("Chl");
+    ASSERT_TRUE(waitUntil([&] { return s.customerSearch.results().size() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.text().contains("Chloe"));
+    shotCartLooks(s.harness, "cart_customer_search");
+    s.harness.click(s.harness.findItem("cartCustomerResult-0"));
+    ASSERT_TRUE(waitUntil([&] { return s.store.cart.state()->customerId() == s.store.customerId && !s.customerSearch.busy(); }));
+    EXPECT_EQ(s.alerted, std::vector<std::int64_t>{s.store.customerId}) << "the alert chain ran on the chosen customer";
+    EXPECT_TRUE(s.customerSearch.query().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.harness.findItem("cartCustomerName")->property("text").toString(), "Chloe");
+
+    QQuickItem* clear = s.harness.findItem("cartClearCustomer");
+    ASSERT_TRUE(clear && clear->isVisible());
+    s.harness.click(clear);
+    ASSERT_TRUE(waitUntil([&] { return !s.store.cart.state()->selectedCustomer && !s.customerSearch.busy(); }));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "features/check_in/data/cart_notifier.h"
 #include "features/check_in/presentation/gift_card_batch_view_model.h"
+#include "features/check_in/presentation/cart_shots.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "temp_dir.h"
@@ -106,7 +107,7 @@ TEST(GiftCardBatch, ParsesSwipesChecksWhileStaffGoOnAndRefusesInactiveCards) {
     EXPECT_EQ(s.vm.addLabel(), "Add to cart (2)");
     QTest::qWait(50);
     EXPECT_TRUE(s.item("giftCardAdd")->isEnabled());
-    s.harness.shotEveryLook("gift_card_batch_dialog");
+    shotCartLooks(s.harness, "gift_card_batch_dialog");
 
     s.harness.click(s.item("giftCardAdd"));
     ASSERT_TRUE(waitUntil([&] { return s.vm.closed(); }));

@@ -1,6 +1,7 @@
 // The promotion picker of a gift card sale.
 
 #include "features/check_in/presentation/gift_card_promo_view_model.h"
+#include "features/check_in/presentation/cart_shots.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "temp_dir.h"
@@ -45,7 +46,7 @@ Rectangle {
     file.close();
     ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(path), {{"vm", QVariant::fromValue(&vm)}}));
     QTest::qWait(50);
-    harness.shotEveryLook("gift_card_promo_dialog");
+    shotCartLooks(harness, "gift_card_promo_dialog");
     QQuickItem* big = findVisibleItem(harness.view().contentItem(), "giftCardPromo-2");
     ASSERT_TRUE(big);
     harness.click(big);

@@ -1,0 +1,64 @@
+#pragma once
+
+// The cart's customer search: the query as typed, the first matches of the newest query, and the
+// choice of one, which passes the alert chain before the cart's customer changes.
+
+#include "features/check_in/data/cart_customer_change.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace glimmerpad::checkin {
+
+class CartCustomerSearchViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the composition root with the cart")
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
+    Q_PROPERTY(Status status READ status NOTIFY changed)
+    // The first five matches: name, initials, phone, allergy.
+    Q_PROPERTY(QVariantList results READ results NOTIFY changed)
+    Q_PROPERTY(QString addText READ addText NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+
+public:
+    enum class Status { Idle, Loading, Ready, Failed };
+    Q_ENUM(Status)
+
+    struct Deps {
+        std::function<QCoro::Task<std::vector<models::CustomerDto>>(QString text)> search;
+        // The alert chain for the customer by id: true when staff may go on.
+        std::function<QCoro::Task<bool>(std::int64_t customerId)> alerts;
+        std::function<QCoro::Task<CartCustomerChange>(std::optional<models::CustomerDto> customer)> change;
+    };
+    explicit CartCustomerSearchViewModel(Deps deps, QObject* parent = nullptr);
+    ~CartCustomerSearchViewModel() override { *alive_ = false; }
+
+    QString query() const { return query_; }
+    void setQuery(const QString& query);
+    Status status() const { return status_; }
+    QVariantList results() const;
+    QString addText() const;
+    bool busy() const { return busy_; }
+
+    Q_INVOKABLE void select(int index);
+    Q_INVOKABLE void clearCustomer();
+
+    QCoro::Task<> runSearch(QString text, int generation);
+    QCoro::Task<bool> runSelect(models::CustomerDto customer);
+
+signals:
+    void changed();
+
+private:
+    Deps deps_;
+    QString query_;
+    Status status_ = Status::Idle;
+    std::vector<models::CustomerDto> results_;
+    int generation_ = 0;
+    bool busy_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace glimmerpad::checkin
