@@ -31,10 +31,11 @@ void CartModule::build(NetworkModule& network, ObservabilityModule& obs, ShellMo
     auto* checkIn = objects_.keep(std::make_unique<checkin::CheckInRepository>(client));
     auto* tickets = objects_.keep(std::make_unique<checkin::ApiCartTicketPort>(client));
     auto* certificates = objects_.keep(std::make_unique<checkin::UnavailableCertificates>());
-    auto* writer = objects_.keep(std::make_unique<checkin::CartTicketWriter>(checkin::CartTicketWriter::Deps{
-        cart_, checkIn, tickets, certificates, &network.providers().certificateTicketRegistry()}));
-
     auto* linePort = objects_.keep(std::make_unique<checkin::ApiCartLinePort>(client));
+    auto* writer = objects_.keep(std::make_unique<checkin::CartTicketWriter>(checkin::CartTicketWriter::Deps{
+        cart_, checkIn, tickets, certificates, &network.providers().certificateTicketRegistry(),
+        [linePort](std::int64_t ticketId) { return linePort->fetchTicket(ticketId); }}));
+
     auto* rowEditor = objects_.keep(std::make_unique<checkin::CartRowEditor>(checkin::CartRowEditor::Deps{
         cart_, linePort, [this] { return appendTo_; }, nullptr}));
 

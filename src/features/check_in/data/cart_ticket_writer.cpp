@@ -50,6 +50,19 @@ bool isOn(const CartItem& i, std::int64_t ticket) {
     return i.fromTicket || i.persistedTicketId == ticket;
 }
 
+// The refusal names this ticket: what it refuses may be the earlier attempt's own work.
+bool refusalOnTicket(const std::exception_ptr& error, const char* code, std::int64_t ticket, int status = 0) {
+    std::optional<network::ApiError> holder;
+    const auto* e = apiErrorOf(error, holder);
+    if (!e || !e->reply || (status && e->reply->status != status))
+        return false;
+    const OJson body = errorBody(*e);
+    if (!body.is_object() || body.value("error", std::string()) != code)
+        return false;
+    const auto t = body.find("ticketId");
+    return t != body.end() && t->is_number_integer() && t->get<std::int64_t>() == ticket;
+}
+
 } // namespace
 
 bool writeAnswered(const std::exception_ptr& error) {
@@ -256,11 +269,23 @@ QCoro::Task<> CartTicketWriter::append(std::int64_t ticket, const CartState& s, 
         }
         if (failure) {
             auto refusal = redemptionRefusal(line, failure);
-            if (writeAnswered(failure) && (!hadMark || refusal))
-                d_.cart->markRedemptionsNotSaved({line.id});
-            if (refusal)
-                throw *refusal;
-            std::rethrow_exception(failure);
+            std::optional<std::int64_t> claimed;
+            if (hadMark && refusal && refusal->error == "voucher_in_use" &&
+                refusalOnTicket(failure, "voucher_in_use", ticket)) {
+                claimed = co_await claimRedeemedLine(ticket, line);
+                if (!claimed) {
+                    d_.cart->markRedemptionsNotSaved({line.id});
+                    throw *refusal;
+                }
+            }
+            if (!claimed) {
+                if (writeAnswered(failure) && (!hadMark || refusal))
+                    d_.cart->markRedemptionsNotSaved({line.id});
+                if (refusal)
+                    throw *refusal;
+                std::rethrow_exception(failure);
+            }
+            newLine = *claimed;
         }
         d_.cart->markItemPersisted(line.id, ticket, newLine);
         if (!line.addOnOfItemId)
@@ -323,9 +348,51 @@ QCoro::Task<> CartTicketWriter::tail(std::int64_t ticket, const CartState& s, bo
                              line.recipientName,
                              line.recipientPhone,
                              line.staffId()};
-        const auto id = co_await d_.certificates->addVoucherLine(ticket, sale, options);
+        std::int64_t id = 0;
+        std::exception_ptr failure;
+        try {
+            id = co_await d_.certificates->addVoucherLine(ticket, sale, options);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // The serial is on this ticket already: an earlier attempt whose answer was lost sold it.
+            std::optional<std::int64_t> claimed;
+            if (refusalOnTicket(failure, "voucher_code_taken", ticket, 409))
+                claimed = co_await claimCertificateSale(ticket, line);
+            if (!claimed)
+                std::rethrow_exception(failure);
+            id = *claimed;
+        }
         d_.cart->markItemPersisted(line.id, ticket, id);
     }
+}
+
+QCoro::Task<std::optional<std::int64_t>> CartTicketWriter::claimRedeemedLine(std::int64_t ticket, CartItem line) {
+    if (!d_.fetchTicket)
+        co_return std::nullopt;
+    const models::TicketWithDetails read = co_await d_.fetchTicket(ticket);
+    std::set<std::int64_t> held;
+    for (const auto& i : d_.cart->target()->items)
+        if (i.kind == CartItemKind::service && i.ticketLineId)
+            held.insert(*i.ticketLineId);
+    const QString serial = canonicalVoucherSerial(line.voucherSerial.value_or(QString()));
+    for (const auto& s : read.services)
+        if (s.status != QLatin1String("voided") && line.service && s.serviceId == line.service->id && s.voucherCode &&
+            canonicalVoucherSerial(*s.voucherCode) == serial && !held.count(s.id))
+            co_return s.id;
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<std::int64_t>> CartTicketWriter::claimCertificateSale(std::int64_t ticket, CartItem line) {
+    if (!d_.fetchTicket || !line.certificateDefinition)
+        co_return std::nullopt;
+    const models::TicketWithDetails read = co_await d_.fetchTicket(ticket);
+    const QString serial = canonicalVoucherSerial(line.certificateSerial.value_or(QString()));
+    for (const auto& v : read.vouchers)
+        if (canonicalVoucherSerial(v.code) == serial && v.packageId == line.certificateDefinition->id)
+            co_return v.id;
+    co_return std::nullopt;
 }
 
 } // namespace glimmerpad::checkin

@@ -33,6 +33,8 @@ public:
         CartTicketPort* tickets = nullptr;
         CertificatePort* certificates = nullptr;
         network::CertificateTicketRegistry* registry = nullptr;
+        // Reads a ticket when a refusal says an earlier unanswered write may have landed on it.
+        std::function<QCoro::Task<models::TicketWithDetails>(std::int64_t ticketId)> fetchTicket = nullptr;
     };
     explicit CartTicketWriter(Deps deps) : d_(deps) {}
 
@@ -46,6 +48,9 @@ private:
     QCoro::Task<std::int64_t> create(const CartState& s, std::optional<std::string> token, bool neverBuffer);
     QCoro::Task<> append(std::int64_t ticket, const CartState& s, std::optional<std::string> token, bool neverBuffer);
     QCoro::Task<> tail(std::int64_t ticket, const CartState& s, bool neverBuffer);
+    // The line of the ticket that an earlier unanswered redemption write made, when no cart line holds it.
+    QCoro::Task<std::optional<std::int64_t>> claimRedeemedLine(std::int64_t ticket, CartItem line);
+    QCoro::Task<std::optional<std::int64_t>> claimCertificateSale(std::int64_t ticket, CartItem line);
 
     Deps d_;
     int autoStartSkipped_ = 0;

@@ -39,7 +39,7 @@ KitDialog {
                     width: list.width
                     height: Math.max(Ui.h(48), rowContent.implicitHeight + Ui.h(16))
                     radius: Ui.r(10)
-                    color: modelData.ticked ? Theme.softAccentFill : "transparent"
+                    color: modelData.ticked ? Theme.softAccentFill : Theme.clear
                     Accessible.role: Accessible.CheckBox
                     Accessible.checked: modelData.ticked
                     Accessible.name: modelData.name

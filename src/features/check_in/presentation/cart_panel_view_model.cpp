@@ -159,7 +159,7 @@ QStringList zeroDueLinesOf(const CartState& state) {
             card = (name.isEmpty() ? tr3("Gift Certificate", "服務券", "服务券") : name) + " #" +
                    i.voucherSerial.value_or(QString());
         } else {
-            card = tr3("Use package", "使用套卡", "使用套卡");
+            card = tr3("Use package", "套票折抵", "套票折抵");
         }
         out << (i.service ? i.service->name : QString()) + QStringLiteral(" — ") + card;
     }
@@ -537,6 +537,10 @@ QCoro::Task<> CartPanelViewModel::runCheckout() {
         }
         if (!*alive)
             co_return;
+        if (priced)
+            priced = co_await finishUnansweredWrite();
+        if (!*alive)
+            co_return;
         const CartStatePtr snapshot = deps_.cart->state();
         if (priced && !snapshot->selectedCustomer &&
             std::any_of(snapshot->items.begin(), snapshot->items.end(),
@@ -592,26 +596,61 @@ QCoro::Task<> CartPanelViewModel::runCheckout() {
     emit changed();
 }
 
-QCoro::Task<bool> CartPanelViewModel::askZeroDue(QStringList lines) {
+QCoro::Task<bool> CartPanelViewModel::finishUnansweredWrite() {
+    const CartStatePtr state = deps_.cart->state();
+    if (std::none_of(state->items.begin(), state->items.end(),
+                     [](const CartItem& i) { return i.unansweredWrite.has_value(); }))
+        co_return true;
+    if (!state->selectedCustomer && std::any_of(state->items.begin(), state->items.end(), [](const CartItem& i) {
+            return i.kind == CartItemKind::package;
+        })) {
+        if (deps_.toast)
+            deps_.toast(tr3("Select a customer to sell a package", "售出套餐前請先選擇客戶", "售出套餐前请先选择客户"), true);
+        co_return false;
+    }
+    auto alive = alive_;
+    std::exception_ptr failure;
+    try {
+        const auto append = deps_.appendToTicketId ? deps_.appendToTicketId() : std::nullopt;
+        co_await deps_.writer->write(std::nullopt, append, state);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return false;
+    if (failure) {
+        qWarning() << "[CartPanel] unanswered redemption write failed";
+        if (deps_.reportError)
+            deps_.reportError("unanswered_redemption_write_failed");
+        if (deps_.toast)
+            deps_.toast(holdFailureMessage(failure), true);
+        co_return false;
+    }
+    // What the primary holds now may be priced differently: the sale goes on only at a fresh price.
+    const bool requoted = co_await deps_.cart->requoteWritten();
+    co_return *alive && requoted;
+}
+
+QCoro::Task<bool> CartPanelViewModel::askZeroDue(CartStatePtr snapshot) {
     if (deps_.confirmZeroDue)
-        co_return co_await deps_.confirmZeroDue(std::move(lines));
+        co_return co_await deps_.confirmZeroDue(zeroDueLinesOf(*snapshot));
     auto alive = alive_;
     zeroDueConfirm_ = std::make_shared<CartRunSignal>();
-    zeroDueConfirmLines_ = std::move(lines);
+    zeroDueSnapshot_ = std::move(snapshot);
     emit changed();
     auto signal = zeroDueConfirm_;
     const CartOutcome answer = co_await signal;
     if (!*alive)
         co_return false;
     zeroDueConfirm_.reset();
-    zeroDueConfirmLines_.clear();
+    zeroDueSnapshot_.reset();
     emit changed();
     co_return answer == CartOutcome::quoted;
 }
 
 QCoro::Task<bool> CartPanelViewModel::runZeroDue(CartStatePtr snapshot, std::optional<std::int64_t> append) {
     auto alive = alive_;
-    const bool confirmed = co_await askZeroDue(zeroDueLinesOf(*snapshot));
+    const bool confirmed = co_await askZeroDue(snapshot);
     if (!*alive || !confirmed)
         co_return false;
     try {
@@ -674,8 +713,11 @@ void CartPanelViewModel::cancelStandIn() {
 }
 
 bool CartPanelViewModel::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance())
+    if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance()) {
         refresh();
+        if (addOnSelect_)
+            emit addOnSelect_->changed();
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -142,7 +142,7 @@ public:
     CartCustomerSearchViewModel* customerSearch() const { return deps_.customerSearch; }
     bool canClearCustomer() const;
     bool zeroDueConfirmOpen() const { return zeroDueConfirm_ != nullptr; }
-    QStringList zeroDueConfirmLines() const { return zeroDueConfirmLines_; }
+    QStringList zeroDueConfirmLines() const { return zeroDueSnapshot_ ? zeroDueLinesOf(*zeroDueSnapshot_) : QStringList(); }
 
     Q_INVOKABLE void increment(int row);
     Q_INVOKABLE void decrement(int row);
@@ -175,7 +175,9 @@ signals:
 private:
     void refresh();
     QCoro::Task<> guardedChange(QCoro::Task<bool> change);
-    QCoro::Task<bool> askZeroDue(QStringList lines);
+    QCoro::Task<bool> askZeroDue(CartStatePtr snapshot);
+    // Settles redemption writes whose answer was lost before payment is taken.
+    QCoro::Task<bool> finishUnansweredWrite();
     // The sale paid in full by redemptions; true when the primary completed it.
     QCoro::Task<bool> runZeroDue(CartStatePtr snapshot, std::optional<std::int64_t> append);
     void completed(std::optional<std::int64_t> append);
@@ -188,7 +190,8 @@ private:
     // One completion key per ticket until the primary answered it.
     std::optional<std::pair<std::int64_t, std::string>> zeroDueKey_;
     std::shared_ptr<CartRunSignal> zeroDueConfirm_;
-    QStringList zeroDueConfirmLines_;
+    // The sale the confirmation is about; its lines are worded in the active language.
+    CartStatePtr zeroDueSnapshot_;
     AddOnSelectViewModel* addOnSelect_ = nullptr;
     bool addOnsOpening_ = false;
     bool linksAsked_ = false;

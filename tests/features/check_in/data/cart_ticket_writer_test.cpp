@@ -135,3 +135,89 @@ TEST(CartCheckout, ZeroDueIsUnderHalfACent) {
 
 } // namespace
 } // namespace glimmerpad::test
+
+namespace glimmerpad::test {
+namespace {
+
+// A ticket that already holds the redemption an unanswered write made: the primary refuses the
+// serial as in use on this very ticket.
+struct InUseTickets : CartTicketPort {
+    std::int64_t ticketId = 7;
+    int adds = 0;
+    QCoro::Task<std::int64_t> addService(std::int64_t, AppendService, WriteOptions) override {
+        ++adds;
+        network::ApiReply reply;
+        reply.status = 409;
+        reply.body = R"({"error":"voucher_in_use","ticketId":7})";
+        throw network::ApiError(network::ApiErrorKind::badResponse, {}, reply, "HTTP error reply");
+        co_return 0;
+    }
+    QCoro::Task<std::int64_t> addProduct(std::int64_t, ProductSelection, Money, WriteOptions) override { co_return 0; }
+    QCoro::Task<> relinkCustomer(std::int64_t, std::int64_t, WriteOptions) override { co_return; }
+    QCoro::Task<std::int64_t> addGiftCardLine(std::int64_t, QString, Money, std::optional<std::int64_t>,
+                                              std::optional<Money>, WriteOptions) override {
+        co_return 0;
+    }
+    QCoro::Task<std::int64_t> addPackageLine(std::int64_t, std::optional<std::int64_t>, std::int64_t,
+                                             std::optional<std::int64_t>, Money, WriteOptions) override {
+        co_return 0;
+    }
+};
+
+// Confirms the one certificate redemption of the cart.
+struct FreeQuotes : CartQuoteSource {
+    QCoro::Task<CartQuote> quote(nlohmann::ordered_json) override {
+        CartQuote q;
+        q.redemptions = std::vector<QuotedRedemption>{{0, "AB-1", 40, std::nullopt}};
+        co_return q;
+    }
+    QCoro::Task<std::optional<models::MembershipTierDto>> tier(std::int64_t) override { co_return std::nullopt; }
+};
+
+TEST(CartTicketWriter, AnInUseRefusalOnTheSameTicketTakesOverTheLineTheLostWriteMade) {
+    for (const bool onTicket : {true, false}) {
+        SCOPED_TRACE(onTicket ? "the line is there" : "the line is not there");
+        CartNotifier cart({std::make_shared<FreeQuotes>(), {}, {}, [] { return std::string("k"); }});
+        InUseTickets tickets;
+        UnavailableCertificates certificates;
+        CheckInRepository checkIn{ClientSource{}};
+        int reads = 0;
+        CartTicketWriter writer({&cart, &checkIn, &tickets, &certificates, nullptr,
+                                 [&](std::int64_t) -> QCoro::Task<models::TicketWithDetails> {
+                                     ++reads;
+                                     models::TicketWithDetails t;
+                                     models::TicketServiceDto held;
+                                     held.id = 71;
+                                     held.serviceId = 5;
+                                     held.status = "waiting";
+                                     held.voucherCode = QString("ab-1");
+                                     if (onTicket)
+                                         t.services.push_back(held);
+                                     co_return t;
+                                 }});
+        CartState s;
+        CartItem line;
+        line.id = cart.nextLineId();
+        line.service = CartService{5, "Cut", Money::fromCents(4000)};
+        line.voucherId = 40;
+        line.voucherSerial = QString("AB-1");
+        line.unansweredWrite = UnansweredWrite{};
+        s.items = {line};
+        ASSERT_TRUE(test::waitFor(cart.submit(s)));
+
+        if (onTicket) {
+            EXPECT_EQ(test::waitFor(writer.write(std::nullopt, 7, cart.state())), 7);
+            EXPECT_EQ(cart.state()->items[0].ticketLineId, 71) << "the line the lost write made";
+            EXPECT_FALSE(cart.state()->items[0].unansweredWrite);
+        } else {
+            EXPECT_THROW(test::waitFor(writer.write(std::nullopt, 7, cart.state())), CartRedemptionIssue);
+            EXPECT_FALSE(cart.state()->items[0].unansweredWrite) << "the refusal is the answer";
+            EXPECT_FALSE(cart.state()->items[0].ticketLineId);
+        }
+        EXPECT_EQ(reads, 1);
+        EXPECT_EQ(tickets.adds, 1);
+    }
+}
+
+} // namespace
+} // namespace glimmerpad::test
