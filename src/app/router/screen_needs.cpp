@@ -6,6 +6,8 @@
 #include "features/session/presentation/session_closeout_view_model.h"
 #include "app/router/staff_session_gate.h"
 #include "core/printing/receipt_service.h"
+#include "features/check_in/data/cart_notifier.h"
+#include "features/customers/presentation/customer_cart_alerts.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/customers/presentation/customers_screen_view_model.h"
 #include "features/staff/presentation/pin_screen_view_model.h"
@@ -53,6 +55,13 @@ QCoro::Task<bool> keepAsNewCustomer(customers::CustomerDialogPorts* ports, std::
     co_return choice.has_value();
 }
 
+// The same-phone check of an edited profile: the edited customer does not count.
+QCoro::Task<bool> keepEditedPhone(customers::CustomerDialogPorts* ports, std::optional<QString> phone,
+                                  std::optional<qint64> excludeId) {
+    const std::optional<SamePhoneChoice> choice = co_await ports->confirmSamePhone(std::move(phone), false, excludeId);
+    co_return choice.has_value();
+}
+
 // Holds the service until its print is done.
 QCoro::Task<> printTicketReceipt(std::shared_ptr<printing::ReceiptService> service, std::int64_t ticketId) {
     co_await service->print(ticketId);
@@ -64,8 +73,29 @@ QVariantMap customers(const ScreenScope& s) {
     auto* vm = new customers::CustomersScreenViewModel(*s.context.read(boot::providers::screenServices), s.owner);
     if (auto* gate = s.context.readOr(boot::providers::staffSession, static_cast<StaffSessionGate*>(nullptr)))
         vm->setExportPermission([gate] { return gate->canWithElevation(Permission::exportCustomers); });
-    if (auto* ports = s.context.readOr(boot::providers::customerDialogs, static_cast<customers::CustomerDialogPorts*>(nullptr)))
+    if (auto* ports = s.context.readOr(boot::providers::customerDialogs, static_cast<customers::CustomerDialogPorts*>(nullptr))) {
         vm->setConfirmSamePhone([ports](std::optional<QString> phone) { return keepAsNewCustomer(ports, std::move(phone)); });
+        vm->setAlertPorts(ports->alertPorts());
+        vm->profileEdit()->setConfirmSamePhone([ports](std::optional<QString> phone, std::optional<qint64> excludeId) {
+            return keepEditedPhone(ports, std::move(phone), excludeId);
+        });
+        vm->setOpenBooking(ports->bookingForm());
+    }
+    if (auto* cart = s.context.readOr(boot::providers::cart, static_cast<checkin::CartNotifier*>(nullptr))) {
+        QPointer<checkin::CartNotifier> guard(cart);
+        customers::CartCustomerPort port;
+        port.selectedCustomerId = [guard]() -> std::optional<std::int64_t> {
+            if (!guard || !guard->state()->selectedCustomer)
+                return std::nullopt;
+            return guard->state()->selectedCustomer->id;
+        };
+        port.refreshAlerts = [guard](std::int64_t id, const auto& update) {
+            if (guard)
+                guard->refreshCustomerAlerts(id, update);
+        };
+        const ScreenServices services = *s.context.read(boot::providers::screenServices);
+        vm->setCartAlertSync([port, services](qint64 id) { customers::syncCartCustomerAlerts(port, services, id); });
+    }
     if (auto* receipts = s.context.readOr(boot::providers::receiptService, static_cast<printing::ReceiptServiceProvider*>(nullptr)))
         vm->visits()->setPrintReceipt([receipts](std::int64_t ticketId) { return printTicketReceipt(receipts->service(), ticketId); });
     const QVariant id = s.arguments.value(QStringLiteral("customerId"));

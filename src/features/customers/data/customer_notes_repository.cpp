@@ -2,6 +2,8 @@
 
 #include "core/network/client/api_client.h"
 
+#include <QUrl>
+
 namespace glimmerpad::customers {
 
 bool noteRaisesAlert(const QString& type, bool isPinned) {
@@ -21,6 +23,29 @@ CustomerNoteDto CustomerNoteDto::fromJson(const models::Json& object) {
         if (!models::parseIsoDateTime(models::json::text(object, key).toStdString()))
             models::json::fail(key, "not a date-time");
     return note;
+}
+
+CustomerActivityDto CustomerActivityDto::fromJson(const models::Json& object) {
+    models::json::requireObject(object, "activity");
+    CustomerActivityDto event;
+    event.at = models::json::dateTime(object, "at");
+    event.kind = models::json::text(object, "kind");
+    event.status = models::json::optText(object, "status");
+    event.amount = models::json::optMoney(object, "amount");
+    event.detail = models::json::optText(object, "detail");
+    event.staffName = models::json::optText(object, "staffName");
+    event.balanceAfter = models::json::optMoney(object, "balanceAfter");
+    models::json::checkInteger(object, "refId");
+    models::json::checkOptInteger(object, "noteId");
+    return event;
+}
+
+CustomerActivityPageDto CustomerActivityPageDto::fromJson(const models::Json& object) {
+    models::json::requireObject(object, "activity page");
+    CustomerActivityPageDto page;
+    page.items = models::json::list<CustomerActivityDto>(object, "items", true);
+    page.hasMore = models::json::boolean(object, "hasMore");
+    return page;
 }
 
 CustomerAlertSummary customerAlertsOf(const std::vector<CustomerNoteDto>& notes) {
@@ -45,8 +70,24 @@ CustomerAlertSummary customerAlertsOf(const std::vector<CustomerNoteDto>& notes)
 }
 
 QCoro::Task<std::vector<CustomerNoteDto>> CustomerNotesRepository::list(std::int64_t customerId) {
+    return listWith(customerId, std::nullopt);
+}
+
+QCoro::Task<std::vector<CustomerNoteDto>> CustomerNotesRepository::list(std::int64_t customerId,
+                                                                        std::chrono::milliseconds limit) {
+    return listWith(customerId, limit);
+}
+
+QCoro::Task<std::vector<CustomerNoteDto>>
+CustomerNotesRepository::listWith(std::int64_t customerId, std::optional<std::chrono::milliseconds> limit) {
     const std::shared_ptr<network::ApiClient> client = client_;
-    const network::ApiReply reply = co_await client->get("/api/customers/" + std::to_string(customerId) + "/notes");
+    network::ApiRequest request =
+        network::ApiClient::make("GET", "/api/customers/" + std::to_string(customerId) + "/notes", std::nullopt);
+    if (limit) {
+        request.sendTimeout = *limit;
+        request.receiveTimeout = *limit;
+    }
+    const network::ApiReply reply = co_await client->send(std::move(request));
     std::vector<CustomerNoteDto> notes;
     if (reply.body.empty())
         co_return notes;
@@ -76,6 +117,18 @@ QCoro::Task<std::int64_t> CustomerNotesRepository::create(std::int64_t customerI
     const std::shared_ptr<network::ApiClient> client = client_;
     const network::ApiReply reply = co_await client->send(std::move(request));
     co_return models::json::integer(models::Json::parse(reply.body), "id");
+}
+
+QCoro::Task<CustomerActivityPageDto> CustomerNotesRepository::activity(std::int64_t customerId, QString kind,
+                                                                       int offset) {
+    const std::shared_ptr<network::ApiClient> client = client_;
+    const std::string path = "/api/customers/" + std::to_string(customerId) + "/activity?kind=" +
+                             QUrl::toPercentEncoding(kind).toStdString() + "&limit=" +
+                             std::to_string(kActivityPageSize) + "&offset=" + std::to_string(offset);
+    const network::ApiReply reply = co_await client->get(path);
+    if (reply.body.empty())
+        throw models::JsonDecodeError("activity", "no reply body");
+    co_return CustomerActivityPageDto::fromJson(models::Json::parse(reply.body));
 }
 
 models::Json CustomerNotesRepository::updateBody(const std::optional<QString>& content,

@@ -3,9 +3,11 @@
 #include "shared/models/json_read.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -44,6 +46,27 @@ struct CustomerAlertSummary {
 // Over the notes in list order (the primary's: pinned first, then newest first).
 CustomerAlertSummary customerAlertsOf(const std::vector<CustomerNoteDto>& notes);
 
+// One event of a customer's activity log, newest first as the primary serves them.
+struct CustomerActivityDto {
+    QDateTime at;
+    QString kind;
+    std::optional<QString> status;
+    std::optional<Money> amount;
+    std::optional<QString> detail;
+    std::optional<QString> staffName;
+    std::optional<Money> balanceAfter;
+
+    // Also requires an integer "refId" and an integer or null "noteId".
+    static CustomerActivityDto fromJson(const models::Json& object);
+};
+
+struct CustomerActivityPageDto {
+    std::vector<CustomerActivityDto> items;
+    bool hasMore = false;
+    // Fails when "items" is missing or not a list, or one event breaks its rules.
+    static CustomerActivityPageDto fromJson(const models::Json& object);
+};
+
 // A customer's notes on the primary. Failures are the client's errors or a JsonDecodeError.
 class CustomerNotesRepository {
 public:
@@ -51,6 +74,9 @@ public:
 
     // Pinned first, then newest first.
     QCoro::Task<std::vector<CustomerNoteDto>> list(std::int64_t customerId);
+    // The same, failing with the client's time-out error when the primary takes longer than `limit`
+    // to take the request or to answer it.
+    QCoro::Task<std::vector<CustomerNoteDto>> list(std::int64_t customerId, std::chrono::milliseconds limit);
     // The new note's id. Sent under `idempotencyKey` and never kept by the emergency write buffer: a
     // retry after a lost answer reuses the key and the note is written once.
     QCoro::Task<std::int64_t> create(std::int64_t customerId, QString content, QString type, bool isPinned,
@@ -59,10 +85,16 @@ public:
     QCoro::Task<> update(std::int64_t customerId, std::int64_t noteId, std::optional<QString> content,
                          std::optional<QString> type, std::optional<bool> isPinned);
     QCoro::Task<> remove(std::int64_t customerId, std::int64_t noteId);
+    // One page (30 events) of the activity log from `offset`, of one area ("all", "appointments",
+    // "payments", "notes", "account").
+    QCoro::Task<CustomerActivityPageDto> activity(std::int64_t customerId, QString kind, int offset);
+    static constexpr int kActivityPageSize = 30;
     static models::Json updateBody(const std::optional<QString>& content, const std::optional<QString>& type,
                                    std::optional<bool> isPinned);
 
 private:
+    QCoro::Task<std::vector<CustomerNoteDto>> listWith(std::int64_t customerId,
+                                                       std::optional<std::chrono::milliseconds> limit);
     std::shared_ptr<network::ApiClient> client_;
 };
 

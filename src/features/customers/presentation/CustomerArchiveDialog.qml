@@ -9,50 +9,7 @@ CustomerDialogShell {
     title: Loc.tr3("Archive Customer", "封存客戶", "封存客户")
     onCloseRequested: vm.closeArchive()
 
-    Rectangle {
-        width: parent.width
-        height: Ui.h(64)
-        radius: Ui.r(10)
-        color: Theme.raisedFill
-        CustomerAvatar {
-            x: Ui.w(14)
-            anchors.verticalCenter: parent.verticalCenter
-            diameter: Ui.r(36)
-            initials: dialog.vm.detail.initials || ""
-        }
-        Column {
-            x: Ui.w(62)
-            anchors.verticalCenter: parent.verticalCenter
-            Text {
-                objectName: "customerArchiveName"
-                text: dialog.vm.detail.name || ""
-                textFormat: Text.PlainText
-                color: Theme.text
-                font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
-            }
-            Text {
-                visible: (dialog.vm.detail.memberSince || "").length > 0
-                text: Loc.tr3("Member since", "加入日期", "加入日期") + " " + (dialog.vm.detail.memberSince || "")
-                color: Theme.mutedText
-                font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
-            }
-        }
-        Column {
-            anchors { right: parent.right; rightMargin: Ui.w(14); verticalCenter: parent.verticalCenter }
-            Text {
-                anchors.right: parent.right
-                text: Loc.tr3("current points", "目前積分", "目前积分")
-                color: Theme.mutedText
-                font.pixelSize: Ui.font(11); font.family: Theme.sansFamily
-            }
-            Text {
-                anchors.right: parent.right
-                text: dialog.vm.detail.points || "0"
-                color: Theme.text
-                font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
-            }
-        }
-    }
+    CustomerSummaryStrip { width: parent.width; vm: dialog.vm }
     Rectangle {
         width: parent.width
         height: warn.implicitHeight + Ui.h(24)

@@ -7,6 +7,8 @@ Item {
     id: shell
     property string title
     property real cardWidth: Ui.w(560)
+    // A card of this height whose body manages its own lists; 0: as tall as its content.
+    property real fixedHeight: 0
     default property alias body: column.data
     property alias actions: actionRow.data
     property alias leading: leadingRow.data
@@ -23,7 +25,7 @@ Item {
         id: card
         anchors.centerIn: parent
         width: shell.cardWidth
-        height: column.implicitHeight + Ui.h(170)
+        height: shell.fixedHeight > 0 ? shell.fixedHeight : column.implicitHeight + Ui.h(170)
         radius: Ui.r(16)
         color: Theme.cardSurface
         border.width: 1

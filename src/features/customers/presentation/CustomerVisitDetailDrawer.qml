@@ -5,6 +5,8 @@ import Glimmerpad
 CustomersSideDrawer {
     id: drawer
     required property var vm
+    // Opens the ticket on the tickets screen; the customers screen is left.
+    signal openTicket(var ticketId)
     readonly property var visit: vm.drawerVisit
     title: Loc.tr3("Visit Detail", "到店明細", "到店明细")
     secondaryText: Loc.tr3("Close", "關閉", "关闭")
@@ -26,5 +28,13 @@ CustomersSideDrawer {
             Text { text: modelData[0]; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
             Text { width: parent.width; wrapMode: Text.Wrap; text: modelData[1] === undefined ? "" : modelData[1]; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(15); font.family: Theme.sansFamily }
         }
+    }
+    Text {
+        objectName: "visitDetailOpenTicket"
+        visible: drawer.visit.ticketId !== undefined
+        text: Loc.tr3("View full ticket →", "查看完整訂單 →", "查看完整订单 →")
+        color: Theme.accent
+        font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+        MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(12); onClicked: drawer.openTicket(drawer.visit.ticketId) }
     }
 }

@@ -481,8 +481,30 @@ Rectangle {
                                 Text { objectName: "customerDetailName"; text: screen.vm.detail.name || ""; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(22); font.weight: Font.Bold; font.family: Theme.sansFamily }
                                 CustomerBadge { anchors.verticalCenter: parent.verticalCenter; visible: (screen.vm.detail.tierName || "").length > 0; label: screen.vm.detail.tierName || ""; star: true; fill: screen.vm.detail.tierBackground || Theme.softAccentFill; ink: screen.vm.detail.tierForeground || Theme.accent }
                                 CustomerBadge { anchors.verticalCenter: parent.verticalCenter; visible: !!screen.vm.detail.isNew; label: Loc.tr3("New", "新客", "新客") }
+                                Rectangle {
+                                    objectName: "customerDetailEdit"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: Ui.r(40); height: Ui.r(40); radius: Ui.r(8)
+                                    color: Theme.cardSurface
+                                    border.width: 1; border.color: Theme.border
+                                    Accessible.name: Loc.tr3("Edit profile", "編輯資料", "编辑资料")
+                                    Text { anchors.centerIn: parent; text: "✎"; color: Theme.accent; font.pixelSize: Ui.font(15) }
+                                    MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(4); onClicked: screen.vm.openEditProfile() }
+                                }
                             }
                             Text { text: [screen.vm.detail.phone || "", screen.vm.detail.email || ""].filter(s => s.length > 0).join("  ·  "); textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
+                            Row {
+                                objectName: "customerDetailTags"
+                                spacing: Ui.w(6)
+                                Repeater {
+                                    model: (screen.vm.detail.tags || []).filter(t => t.trim().length > 0)
+                                    Rectangle {
+                                        height: Ui.h(24); width: tagText.implicitWidth + Ui.w(16); radius: height / 2
+                                        color: Theme.softAccentFill
+                                        Text { id: tagText; anchors.centerIn: parent; text: modelData; textFormat: Text.PlainText; color: Theme.accent; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                                    }
+                                }
+                            }
                         }
                     }
 
@@ -530,13 +552,20 @@ Rectangle {
 
                     Row {
                         spacing: Ui.w(12)
-                        KitButton { objectName: "customerActionNote"; text: Loc.tr3("Add Note", "新增備註", "新增备注"); onClicked: screen.vm.openNote(-1) }
+                        z: 5
                         KitButton {
-                            objectName: "customerActionOrders"
-                            text: Loc.tr3("View Orders", "查看訂單", "查看订单")
-                            onClicked: if (screen.router) screen.router.go("/tickets", { customerId: screen.vm.selectedId, customerName: screen.vm.detail.name })
+                            objectName: "customerActionBook"
+                            visible: screen.vm.appointmentsEnabled
+                            filled: true
+                            enabled: !screen.vm.bookingBusy
+                            text: Loc.tr3("Book Appointment", "預約", "预约")
+                            onClicked: screen.vm.bookAppointment()
                         }
-                        KitButton { objectName: "customerMoreArchive"; danger: true; text: Loc.tr3("Archive Customer", "封存客戶", "封存客户"); onClicked: screen.vm.openArchive() }
+                        KitButton { objectName: "customerActionAddNote"; text: Loc.tr3("Add Customer Note", "新增客戶備註", "新增客户备注"); onClicked: screen.vm.openNote(-1) }
+                        CustomerMoreMenu {
+                            vm: screen.vm
+                            onViewOrders: if (screen.router) screen.router.go("/tickets", { customerId: screen.vm.selectedId, customerName: screen.vm.detail.name })
+                        }
                     }
 
                     Row {
@@ -601,7 +630,11 @@ Rectangle {
                         width: parent.width
                         active: screen.vm.detailTab === 3 && screen.vm.selectedId >= 0
                         visible: active
-                        sourceComponent: CustomerCreditCard { view: screen.vm.creditView }
+                        sourceComponent: Column {
+                            spacing: Ui.h(16)
+                            CustomerPackagesCard { width: parent.width; view: screen.vm.packagesView; onBook: (id) => screen.vm.bookWithPackage(id) }
+                            CustomerCreditCard { width: parent.width; view: screen.vm.creditView }
+                        }
                     }
                 }
             }
@@ -610,8 +643,10 @@ Rectangle {
 
     Loader { anchors.fill: parent; active: screen.vm.filterOpen; sourceComponent: CustomersFilterDrawer { vm: screen.vm } }
     Loader { anchors.fill: parent; active: screen.vm.exportOpen; sourceComponent: CustomersExportDrawer { vm: screen.vm } }
-    Loader { anchors.fill: parent; active: screen.vm.visits.drawerOpen; sourceComponent: CustomerVisitDetailDrawer { vm: screen.vm.visits } }
+    Loader { anchors.fill: parent; active: screen.vm.visits.drawerOpen; sourceComponent: CustomerVisitDetailDrawer { vm: screen.vm.visits; onOpenTicket: (id) => { screen.vm.visits.closeVisit(); if (screen.router) screen.router.go("/tickets", id) } } }
     Loader { anchors.fill: parent; active: screen.vm.noteOpen; sourceComponent: CustomerNoteDialog { vm: screen.vm } }
     Loader { anchors.fill: parent; active: screen.vm.profileOpen; sourceComponent: CustomerNewDialog { vm: screen.vm } }
     Loader { anchors.fill: parent; active: screen.vm.archiveOpen; sourceComponent: CustomerArchiveDialog { vm: screen.vm } }
+    Loader { anchors.fill: parent; active: screen.vm.activity.open; sourceComponent: CustomerActivityDialog { vm: screen.vm } }
+    Loader { anchors.fill: parent; active: screen.vm.profileEdit.open; sourceComponent: CustomerProfileDialog { vm: screen.vm.profileEdit } }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/customers/data/customer_booking_handoff.h"
 #include "shared/ui/customer_dialogs.h"
 
 #include <QCoro/QCoroTask>
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -41,10 +43,21 @@ public:
     // A new add-customer dialog's model, owned by `parent`.
     AddCustomerDialogModel* newAddCustomerDialog(QObject* parent = nullptr);
 
+    // Where the customer screens hand a customer to the booking form. Until the booking form fills
+    // it, a hand-off ends at once and opens nothing; callers read it at each use.
+    void setBookingForm(OpenBooking open) { *booking_ = std::move(open); }
+    OpenBooking bookingForm() const {
+        return [slot = booking_](CustomerBookingRequest request) -> QCoro::Task<> {
+            if (*slot)
+                co_await (*slot)(std::move(request));
+        };
+    }
+
 private:
     KitDialogs& dialogs_;
     CustomerDialogSource& source_;
     ReportFailure report_;
+    std::shared_ptr<OpenBooking> booking_ = std::make_shared<OpenBooking>();
 };
 
 } // namespace glimmerpad::customers

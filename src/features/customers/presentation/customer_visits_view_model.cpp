@@ -1,5 +1,7 @@
 #include "features/customers/presentation/customer_visits_view_model.h"
 
+#include "shared/utils/payment_method_label.h"
+
 #include "core/observability/obs_event.h"
 #include "core/printing/receipt_service.h"
 #include "core/utils/english_date_format.h"
@@ -22,6 +24,14 @@ QString visitsText(const char* en, const char* hant, const char* hans) {
 QString visitsGrouped(qint64 n) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(n); }
 
 QDateTime visitsDayStart(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
+
+// The payment methods as staff read them, in the active language.
+QString visitsPayMethodLabels(const QStringList& methods) {
+    QStringList labels;
+    for (const QString& m : methods)
+        labels << utils::paymentMethodLabel(activeLanguage(), m);
+    return labels.join(QStringLiteral(", "));
+}
 
 } // namespace
 
@@ -142,7 +152,7 @@ QVariantList CustomerVisitsViewModel::rows() const {
         m[QStringLiteral("date")] = utils::formatEnglishDate(r.visitDate);
         m[QStringLiteral("services")] = r.serviceNames.join(QStringLiteral(", "));
         m[QStringLiteral("staff")] = r.staffNames.join(QStringLiteral(", "));
-        m[QStringLiteral("payMethods")] = r.payMethods.join(QStringLiteral(", "));
+        m[QStringLiteral("payMethods")] = visitsPayMethodLabels(r.payMethods);
         m[QStringLiteral("total")] = utils::formatMoney(r.totalAmount.dollars());
         m[QStringLiteral("guest")] = r.isGuestVisit;
         m[QStringLiteral("paidBy")] = r.paidBy.value_or(QString());
@@ -211,7 +221,7 @@ QVariantMap CustomerVisitsViewModel::drawerVisit() const {
     m[QStringLiteral("date")] = utils::formatEnglishDateTime(r.visitDate);
     m[QStringLiteral("services")] = r.serviceNames.join(QStringLiteral("\n"));
     m[QStringLiteral("staff")] = r.staffNames.join(QStringLiteral(", "));
-    m[QStringLiteral("payMethods")] = r.payMethods.join(QStringLiteral(", "));
+    m[QStringLiteral("payMethods")] = visitsPayMethodLabels(r.payMethods);
     m[QStringLiteral("total")] = utils::formatMoney(r.totalAmount.dollars());
     m[QStringLiteral("paidBy")] = r.paidBy.value_or(QString());
     return m;

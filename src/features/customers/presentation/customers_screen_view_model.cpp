@@ -113,8 +113,12 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
       notesQuery_(new QueryOf<std::vector<CustomerNoteDto>>(QStringLiteral("customerNotes"), this)),
       pageRows_(new CustomerRowsModel(this)), masterRows_(new CustomerRowsModel(this)),
       visits_(new CustomerVisitsViewModel(services_, this)),
+      activity_(new CustomerActivityViewModel(services_, this)),
+      profileEdit_(new CustomerProfileViewModel(services_, this)),
       tiersQuery_(new QueryOf<std::vector<models::MembershipTierDto>>(QStringLiteral("membershipTiers"), this)),
-      creditQuery_(new QueryOf<std::vector<StoreCreditHistoryEntryDto>>(QStringLiteral("storeCreditHistory"), this)) {
+      creditQuery_(new QueryOf<std::vector<StoreCreditHistoryEntryDto>>(QStringLiteral("storeCreditHistory"), this)),
+      settingsQuery_(new QueryOf<CustomerStoreSettings>(QStringLiteral("customerStoreSettings"), this)),
+      packagesQuery_(new QueryOf<std::vector<CustomerPackageDto>>(QStringLiteral("customerPackages"), this)) {
     const ScreenServices s = services_;
     directoryQuery_->setFetch([s]() -> QCoro::Task<std::vector<CustomerMembershipDto>> {
         CustomerMembershipRepository repository(s.requireClient());
@@ -139,6 +143,26 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
     tiersQuery_->watch(services_, {models::DataDomain::membership});
     connect(tiersQuery_, &Query::changed, this, &CustomersScreenViewModel::changed);
     connect(creditQuery_, &Query::changed, this, &CustomersScreenViewModel::changed);
+    settingsQuery_->setFetch([s]() -> QCoro::Task<CustomerStoreSettings> {
+        co_return co_await fetchCustomerStoreSettings(s.requireClient());
+    });
+    connect(settingsQuery_, &Query::changed, this, &CustomersScreenViewModel::changed);
+    // Until the store settings are known, loyalty is off and the appointment module on.
+    loyaltyConfig_ = [this]() -> std::optional<LoyaltyConfig> {
+        const auto& v = settingsQuery_->value();
+        if (!v)
+            return std::nullopt;
+        return LoyaltyConfig{v->loyaltyEarnPointsPerDollar, v->loyaltyEnabled};
+    };
+    appointmentsEnabled_ = [this] {
+        const auto& v = settingsQuery_->value();
+        return !v || v->appointmentsEnabled;
+    };
+    activity_->setAppointmentsEnabled(appointmentsEnabled_);
+    profileEdit_->setOnSaved([announcer = services_.announcer()] { announcer.announce({models::DataDomain::membership}); });
+    settingsQuery_->reload();
+    packagesQuery_->watch(services_, {models::DataDomain::packages});
+    connect(packagesQuery_, &Query::changed, this, &CustomersScreenViewModel::changed);
     exportFolder_ = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (exportFolder_.isEmpty())
         exportFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -155,6 +179,87 @@ void CustomersScreenViewModel::setInitialCustomer(std::optional<qint64> id) {
     selectedId_ = id;
     watchNotes();
     rebuild();
+}
+
+void CustomersScreenViewModel::setAppointmentsEnabled(std::function<bool()> enabled) {
+    appointmentsEnabled_ = enabled;
+    activity_->setAppointmentsEnabled(std::move(enabled));
+    emit changed();
+}
+
+void CustomersScreenViewModel::openEditProfile() {
+    if (const CustomerMembershipDto* c = selectedCustomer())
+        profileEdit_->edit(*c);
+}
+
+void CustomersScreenViewModel::openActivity() {
+    if (const CustomerMembershipDto* c = selectedCustomer())
+        activity_->show(c->customerId);
+}
+
+QCoro::Task<std::vector<CustomerNoteDto>> CustomersScreenViewModel::alertNotes(qint64 customerId) {
+    if (notesFor_ == customerId && notesQuery_->ready() && notesQuery_->value())
+        co_return *notesQuery_->value();
+    const auto alive = alive_;
+    try {
+        CustomerNotesRepository repository(services_.requireClient());
+        co_return co_await repository.list(customerId, std::chrono::seconds(5));
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (*alive) {
+            std::string kind = "unknown";
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                kind = typeid(e).name();
+            } catch (...) {
+            }
+            obs::ObsEventDraft draft;
+            draft.type = "error";
+            draft.severity = obs::ObsSeverity::warning;
+            draft.message = "customers: alert notes load failed (" + kind + ")";
+            draft.context = {{"reason", "alert_notes_load_failed"}, {"screen", "customers"}, {"customerId", customerId}};
+            draft.error = error;
+            services_.file(std::move(draft));
+        }
+    }
+    co_return std::vector<CustomerNoteDto>{};
+}
+
+QCoro::Task<bool> CustomersScreenViewModel::handOffToBooking(BookingMode mode, std::optional<qint64> packageId) {
+    const CustomerMembershipDto* row = selectedCustomer();
+    if (!row || bookingBusy_)
+        co_return false;
+    const CustomerMembershipDto customer = *row;
+    const qint64 id = customer.customerId;
+    const auto alive = alive_;
+    const auto shown = [&] { return *alive && selectedId_ == id; };
+    bookingBusy_ = true;
+    emit changed();
+    const std::vector<CustomerNoteDto> notes = co_await alertNotes(id);
+    if (!*alive)
+        co_return false;
+    bookingBusy_ = false;
+    emit changed();
+    if (!shown())
+        co_return false;
+    CustomerBookingRequest request{mode, bookingCustomerOf(customer, notes), packageId};
+    if (alertPorts_.blacklistWarning) {
+        CustomerAlertPorts ports = alertPorts_;
+        // The chain checks the customer built here, with the notes just read, not a fresh read by id.
+        const models::CustomerUiModel model = models::CustomerUiModel::fromDto(request.customer);
+        ports.loadCustomer = [model](std::int64_t) -> QCoro::Task<std::optional<models::CustomerUiModel>> {
+            co_return model;
+        };
+        const bool proceed = co_await runCustomerAlertChain(id, std::move(ports));
+        if (!proceed || !shown())
+            co_return false;
+    }
+    if (!openBooking_)
+        co_return false;
+    const OpenBooking open = openBooking_;
+    co_await open(std::move(request));
+    co_return true;
 }
 
 std::shared_ptr<CustomerMembershipRepository> CustomersScreenViewModel::membership() const {
@@ -485,6 +590,8 @@ void CustomersScreenViewModel::closeDetail() {
         ++viewGeneration_;
         rebuild();
     }
+    // A pane opened again reads the customer's packages afresh.
+    packagesFor_.reset();
     watchNotes();
 }
 
@@ -501,6 +608,18 @@ void CustomersScreenViewModel::setDetailTab(int tab) {
             co_return co_await repository.fetchStoreCreditHistory(id);
         });
         creditQuery_->reload();
+    }
+    if (detailTab_ == 3 && selectedId_ && packagesFor_ != selectedId_) {
+        packagesFor_ = selectedId_;
+        const ScreenServices s = services_;
+        const PackageSourceFactory factory = packageSource_;
+        const qint64 id = *selectedId_;
+        packagesQuery_->setFetch([s, factory, id]() -> QCoro::Task<std::vector<CustomerPackageDto>> {
+            std::shared_ptr<CustomerPackageSource> source =
+                factory ? factory() : std::make_shared<CustomerPackageRepository>(s.requireClient());
+            co_return co_await source->forCustomer(id);
+        });
+        packagesQuery_->reload();
     }
     emit changed();
 }
@@ -702,6 +821,7 @@ QCoro::Task<bool> CustomersScreenViewModel::writeNote() {
     const QString type = noteType_;
     const bool pinned = notePinned_;
     const data::DomainAnnouncer announcer = services_.announcer();
+    const std::function<void(qint64)> cartSync = cartAlertSync_;
     noteBusy_ = true;
     emit changed();
     try {
@@ -732,6 +852,8 @@ QCoro::Task<bool> CustomersScreenViewModel::writeNote() {
         domains.insert(models::DataDomain::tickets);
     }
     announcer.announce(domains);
+    if (alertsTouched && cartSync)
+        cartSync(customerId);
     if (!*alive || !noteOpen_ || session != noteSession_)
         co_return true;
     noteBusy_ = false;
@@ -763,6 +885,7 @@ QCoro::Task<bool> CustomersScreenViewModel::deleteNote() {
     const qint64 customerId = *selectedId_;
     const CustomerNoteDto note = *editingNote_;
     const data::DomainAnnouncer announcer = services_.announcer();
+    const std::function<void(qint64)> cartSync = cartAlertSync_;
     noteBusy_ = true;
     emit changed();
     try {
@@ -787,6 +910,8 @@ QCoro::Task<bool> CustomersScreenViewModel::deleteNote() {
         domains.insert(models::DataDomain::tickets);
     }
     announcer.announce(domains);
+    if (note.isAlert() && cartSync)
+        cartSync(customerId);
     if (!*alive || !noteOpen_ || session != noteSession_)
         co_return true;
     noteBusy_ = false;
@@ -1032,6 +1157,86 @@ QVariantMap CustomersScreenViewModel::creditView() const {
                                 {QStringLiteral("balanceAfter"), utils::formatMoney(e.balanceAfter.dollars())},
                                 {QStringLiteral("reason"), e.reason.value_or(QString())},
                                 {QStringLiteral("staff"), e.staffName.value_or(QString())}};
+    m[QStringLiteral("rows")] = rows;
+    return m;
+}
+
+QVariantMap CustomersScreenViewModel::packagesView() const {
+    QVariantMap m;
+    const bool current = packagesFor_ && packagesFor_ == selectedId_;
+    const auto& value = packagesQuery_->value();
+    QString state;
+    if (!current || (!value && !packagesQuery_->failed())) {
+        state = QStringLiteral("loading");
+    } else if (!value) {
+        bool unavailable = false;
+        try {
+            if (packagesQuery_->failure())
+                std::rethrow_exception(packagesQuery_->failure());
+        } catch (const PackagesUnavailable&) {
+            unavailable = true;
+        } catch (...) {
+        }
+        state = unavailable ? QStringLiteral("unavailable") : QStringLiteral("error");
+    } else {
+        state = value->empty() ? QStringLiteral("empty") : QStringLiteral("rows");
+    }
+    m[QStringLiteral("state")] = state;
+    QVariantList rows;
+    if (current && value) {
+        const QDateTime at = now();
+        const auto usedUp = [](const CustomerPackageDto& p) {
+            if (p.status == u"depleted")
+                return true;
+            if (p.isValueCard())
+                return p.remainingValue && p.remainingValue->cents() <= 0;
+            return p.remainingSessions && *p.remainingSessions <= 0;
+        };
+        const auto rank = [&](const CustomerPackageDto& p) {
+            if (usedUp(p))
+                return 1;
+            return p.usable(at) ? 0 : 2;
+        };
+        std::vector<const CustomerPackageDto*> ordered;
+        for (const auto& p : *value)
+            ordered.push_back(&p);
+        std::stable_sort(ordered.begin(), ordered.end(), [&](auto* a, auto* b) { return rank(*a) < rank(*b); });
+        for (const CustomerPackageDto* p : ordered) {
+            const std::optional<PackageProgress> progress = packageProgress(*p);
+            QString amounts;
+            if (progress) {
+                amounts = progress->isValue
+                              ? tr3(QStringLiteral("%1 of %2 left"), QString::fromUtf8("剩餘 %1／%2"), QString::fromUtf8("剩余 %1／%2"))
+                                    .arg(utils::formatMoney(progress->total - progress->used), utils::formatMoney(progress->total))
+                              : tr3(QStringLiteral("%1 of %2 sessions left"), QString::fromUtf8("剩餘 %1／%2 次"), QString::fromUtf8("剩余 %1／%2 次"))
+                                    .arg(qint64(progress->total - progress->used)).arg(qint64(progress->total));
+            }
+            const bool usable = rank(*p) == 0;
+            QString status;
+            if (usable)
+                status = t3("Active", "使用中", "使用中");
+            else if (usedUp(*p))
+                status = t3("Used up", "已用完", "已用完");
+            else if (p->status == u"active")
+                status = t3("Expired", "已過期", "已过期");
+            else if (p->status == u"refunded")
+                status = t3("Refunded", "已退款", "已退款");
+            else if (p->status == u"voided" || p->status == u"void")
+                status = t3("Voided", "已作廢", "已作废");
+            else
+                status = p->status;
+            rows << QVariantMap{
+                {QStringLiteral("id"), qint64(p->id)},
+                {QStringLiteral("name"), p->name},
+                {QStringLiteral("amounts"), amounts},
+                {QStringLiteral("fraction"), progress ? progress->fraction() : 0.0},
+                {QStringLiteral("expiry"), p->expiresAt ? t3("Expires ", "到期日 ", "到期日 ") + utils::formatEnglishDate(*p->expiresAt)
+                                                        : t3("No expiry", "無期限", "无期限")},
+                {QStringLiteral("status"), status},
+                {QStringLiteral("usable"), usable},
+                {QStringLiteral("bookable"), usable && !p->isValueCard() && appointmentsEnabled()}};
+        }
+    }
     m[QStringLiteral("rows")] = rows;
     return m;
 }

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "features/customers/data/customer_booking_handoff.h"
 #include "features/customers/data/customer_export.h"
 #include "features/customers/data/customer_list_logic.h"
 #include "features/customers/data/customer_membership_repository.h"
 #include "features/customers/data/customer_notes_repository.h"
+#include "features/customers/data/customer_package_repository.h"
+#include "features/customers/data/customer_store_settings.h"
+#include "features/customers/presentation/customer_activity_view_model.h"
+#include "features/customers/presentation/customer_profile_view_model.h"
 #include "features/customers/presentation/customer_rows_model.h"
 #include "features/customers/presentation/customer_visits_view_model.h"
+#include "shared/ui/customer_dialogs.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
 
@@ -60,8 +66,13 @@ class CustomersScreenViewModel : public QObject {
     Q_PROPERTY(QVariantList notes READ notes NOTIFY changed)
     Q_PROPERTY(int detailTab READ detailTab NOTIFY changed)
     Q_PROPERTY(glimmerpad::customers::CustomerVisitsViewModel* visits READ visits CONSTANT)
+    Q_PROPERTY(glimmerpad::customers::CustomerActivityViewModel* activity READ activity CONSTANT)
+    Q_PROPERTY(glimmerpad::customers::CustomerProfileViewModel* profileEdit READ profileEdit CONSTANT)
+    Q_PROPERTY(bool appointmentsEnabled READ appointmentsEnabled NOTIFY changed)
+    Q_PROPERTY(bool bookingBusy READ bookingBusy NOTIFY changed)
     Q_PROPERTY(QVariantMap membershipView READ membershipView NOTIFY changed)
     Q_PROPERTY(QVariantMap creditView READ creditView NOTIFY changed)
+    Q_PROPERTY(QVariantMap packagesView READ packagesView NOTIFY changed)
     // The filter drawer's working copy.
     Q_PROPERTY(bool filterOpen READ filterOpen NOTIFY changed)
     Q_PROPERTY(QVariantList filterTierRows READ filterTierRows NOTIFY changed)
@@ -109,6 +120,16 @@ public:
     using ConfirmSamePhone = std::function<QCoro::Task<bool>(std::optional<QString> phone)>;
     void setConfirmSamePhone(ConfirmSamePhone confirm) { confirmSamePhone_ = std::move(confirm); }
     void setInitialCustomer(std::optional<qint64> id);
+    // The checks before a customer is booked: the blacklist warning, the allergies, the notes. Without
+    // them the booking goes ahead unchecked.
+    void setAlertPorts(CustomerAlertPorts ports) { alertPorts_ = std::move(ports); }
+    // The booking form; without one, booking does nothing.
+    void setOpenBooking(OpenBooking open) { openBooking_ = std::move(open); }
+    // Whether the appointment module is on; read at each use. Without one: on.
+    void setAppointmentsEnabled(std::function<bool()> enabled);
+    // After a change of a customer's alert notes: the cart, when it holds that customer, takes the
+    // new alerts. Started without waiting for it.
+    void setCartAlertSync(std::function<void(qint64 customerId)> sync) { cartAlertSync_ = std::move(sync); }
 
     Query* directoryQuery() const { return directoryQuery_; }
     CustomerRowsModel* pageRows() const { return pageRows_; }
@@ -140,10 +161,20 @@ public:
     QVariantList notes() const;
     int detailTab() const { return detailTab_; }
     CustomerVisitsViewModel* visits() const { return visits_; }
+    CustomerActivityViewModel* activity() const { return activity_; }
+    CustomerProfileViewModel* profileEdit() const { return profileEdit_; }
+    bool appointmentsEnabled() const { return !appointmentsEnabled_ || appointmentsEnabled_(); }
+    bool bookingBusy() const { return bookingBusy_; }
     // The membership tab: the tier ladder with the customer's place on it, and the benefits.
     QVariantMap membershipView() const;
     // The store credit card of the packages tab: the balance and its latest ledger rows.
     QVariantMap creditView() const;
+    // The packages card of the packages tab: state ("loading", "error", "unavailable", "empty",
+    // "rows") and the rows, usable packages first, then used-up ones, then the rest.
+    QVariantMap packagesView() const;
+    // Where the customer's packages are read; the primary's package routes when not set.
+    using PackageSourceFactory = std::function<std::shared_ptr<CustomerPackageSource>()>;
+    void setPackageSource(PackageSourceFactory factory) { packageSource_ = std::move(factory); }
     // The store's loyalty settings (earn rate, on); none until the store settings are known.
     struct LoyaltyConfig {
         double earnPointsPerDollar = 1;
@@ -230,6 +261,13 @@ public:
     Q_INVOKABLE void saveNewCustomer(const QString& name, const QString& phone, const QString& email);
     Q_INVOKABLE void closeProfile();
 
+    // The detail's actions: book, check in (walk-in), book with a package, the activity log.
+    Q_INVOKABLE void bookAppointment() { handOffToBooking(BookingMode::appointment, std::nullopt); }
+    Q_INVOKABLE void checkIn() { handOffToBooking(BookingMode::walkin, std::nullopt); }
+    Q_INVOKABLE void bookWithPackage(qint64 packageId) { handOffToBooking(BookingMode::appointment, packageId); }
+    Q_INVOKABLE void openActivity();
+    Q_INVOKABLE void openEditProfile();
+
     // The archive confirmation.
     Q_INVOKABLE void openArchive();
     Q_INVOKABLE void confirmArchive();
@@ -243,6 +281,9 @@ public:
     QCoro::Task<bool> writeNote();
     QCoro::Task<bool> deleteNote();
     QCoro::Task<> loadTiers();
+    // The booking hand-off: the customer's alert notes (at most 5 s; without them the booking goes
+    // ahead unchecked), the alert chain, then the booking form. False when it stopped before the form.
+    QCoro::Task<bool> handOffToBooking(BookingMode mode, std::optional<qint64> packageId);
 
     // The visible list of the current view (every page), as the export and tests see it.
     const std::vector<const CustomerMembershipDto*>& visible() const { return visible_; }
@@ -263,6 +304,7 @@ private:
     std::shared_ptr<CustomerMembershipRepository> membership() const;
     std::shared_ptr<CustomerNotesRepository> notesRepository() const;
     void watchNotes();
+    QCoro::Task<std::vector<CustomerNoteDto>> alertNotes(qint64 customerId);
 
     ScreenServices services_;
     QueryOf<std::vector<CustomerMembershipDto>>* directoryQuery_;
@@ -270,9 +312,21 @@ private:
     CustomerRowsModel* pageRows_;
     CustomerRowsModel* masterRows_;
     CustomerVisitsViewModel* visits_;
+    CustomerActivityViewModel* activity_;
+    CustomerProfileViewModel* profileEdit_;
+    CustomerAlertPorts alertPorts_;
+    OpenBooking openBooking_;
+    std::function<bool()> appointmentsEnabled_;
+    std::function<void(qint64)> cartAlertSync_;
+    bool bookingBusy_ = false;
     QueryOf<std::vector<models::MembershipTierDto>>* tiersQuery_;
     std::function<std::optional<LoyaltyConfig>()> loyaltyConfig_;
     QueryOf<std::vector<StoreCreditHistoryEntryDto>>* creditQuery_;
+    // The store's loyalty and appointment switches, read when the screen opens.
+    QueryOf<CustomerStoreSettings>* settingsQuery_;
+    QueryOf<std::vector<CustomerPackageDto>>* packagesQuery_;
+    std::optional<qint64> packagesFor_;
+    PackageSourceFactory packageSource_;
     std::optional<qint64> creditFor_;
     std::function<bool()> canExport_;
     SaveExport saveExport_;

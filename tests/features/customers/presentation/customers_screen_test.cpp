@@ -140,7 +140,7 @@ TEST(CustomersScreen, ListsTheDemonstrationCustomersOpensOneAndShowsANewNote) {
     EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerDetailName")) != nullptr; }));
     EXPECT_TRUE(test::visibleText(root).contains(name));
 
-    harness.click(test::findVisibleItem(root, QStringLiteral("customerActionNote")));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerActionAddNote")));
     ASSERT_TRUE(vm->noteOpen());
     EXPECT_FALSE(vm->noteCanSave()) << "nothing typed yet";
     vm->setNoteText(QStringLiteral("<img src=x> Latex allergy"));

@@ -1,0 +1,23 @@
+#include "features/customers/data/customer_store_settings.h"
+
+#include "core/network/client/api_client.h"
+
+namespace glimmerpad::customers {
+
+CustomerStoreSettings CustomerStoreSettings::fromJson(const models::Json& object) {
+    models::json::requireObject(object, "store settings");
+    CustomerStoreSettings s;
+    if (models::json::member(object, "loyaltyEnabled"))
+        s.loyaltyEnabled = models::json::boolean(object, "loyaltyEnabled");
+    s.loyaltyEarnPointsPerDollar = models::json::optDecimal(object, "loyaltyEarnPointsPerDollar").value_or(1.0);
+    if (models::json::member(object, "appointmentModuleEnabled"))
+        s.appointmentsEnabled = models::json::boolean(object, "appointmentModuleEnabled");
+    return s;
+}
+
+QCoro::Task<CustomerStoreSettings> fetchCustomerStoreSettings(std::shared_ptr<network::ApiClient> client) {
+    const network::ApiReply reply = co_await client->get("/api/store-settings");
+    co_return CustomerStoreSettings::fromJson(models::Json::parse(reply.body));
+}
+
+} // namespace glimmerpad::customers

@@ -1,0 +1,109 @@
+import QtQuick
+import Glimmerpad
+
+// One customer's activity log: newest first, by day, one area at a time, a page at a time.
+CustomerDialogShell {
+    id: dialog
+    required property CustomersScreenViewModel vm
+    readonly property CustomerActivityViewModel log: vm.activity
+    objectName: "customerActivityDialog"
+    title: Loc.tr3("Activity Log", "活動紀錄", "活动纪录")
+    cardWidth: Ui.w(600)
+    fixedHeight: Ui.h(600)
+    onCloseRequested: dialog.log.close()
+
+    CustomerSummaryStrip { width: parent.width; vm: dialog.vm }
+    CustomersFilterMenu {
+        triggerKey: "customerActivityFilter"
+        optionKeyPrefix: "customerActivityFilter-"
+        label: dialog.log.kindLabel
+        options: dialog.log.kindOptions
+        onSelected: (value) => dialog.log.setKind(value)
+    }
+    ListView {
+        id: list
+        objectName: "customerActivityList"
+        width: parent.width
+        height: Ui.h(600) - Ui.h(170) - Ui.h(64) - Ui.h(48) - Ui.h(30)
+        clip: true
+        model: dialog.log.rows
+        delegate: Column {
+            width: list.width
+            topPadding: index === 0 ? 0 : (modelData.header.length > 0 ? Ui.h(16) : Ui.h(12))
+            spacing: Ui.h(8)
+            Text {
+                visible: modelData.header.length > 0
+                text: modelData.header
+                color: Theme.mutedText
+                font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+            }
+            Item {
+                width: parent.width
+                height: Math.max(Ui.r(36), texts.implicitHeight)
+                Rectangle {
+                    objectName: "customerActivityIcon-" + modelData.index
+                    width: Ui.r(36); height: Ui.r(36); radius: width / 2
+                    color: modelData.money ? Theme.softSuccessFill : Theme.softAccentFill
+                    Text {
+                        anchors.centerIn: parent
+                        text: ({ calendar: "📅", dollar: "$", gift: "🎁", note: "✎", star: "★" })[modelData.icon] || "★"
+                        color: modelData.money ? Theme.success : Theme.accent
+                        font.pixelSize: Ui.font(15); font.weight: Font.Bold
+                    }
+                }
+                Column {
+                    id: texts
+                    x: Ui.r(36) + Ui.w(12)
+                    width: parent.width - x - Ui.w(80)
+                    spacing: Ui.h(2)
+                    Text { width: parent.width; text: modelData.title; color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                    Text {
+                        width: parent.width
+                        visible: modelData.subtitle.length > 0
+                        text: modelData.subtitle
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        color: Theme.mutedText
+                        font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                    }
+                }
+                Text { anchors.right: parent.right; text: modelData.time; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+            }
+        }
+        footer: Column {
+            width: list.width
+            topPadding: Ui.h(12)
+            spacing: Ui.h(10)
+            BusyIndicatorDots { anchors.horizontalCenter: parent.horizontalCenter; visible: dialog.log.loading && dialog.log.rows.length === 0 }
+            Text {
+                objectName: "customerActivityEmpty"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: dialog.log.empty
+                text: Loc.tr3("No activity yet.", "還沒有任何活動", "还没有任何活动")
+                color: Theme.mutedText
+                font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+            }
+            Text {
+                objectName: "customerActivityError"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                visible: dialog.log.failed
+                text: Loc.tr3("We couldn't load the activity. Check the connection and try again.",
+                              "無法載入活動，請檢查連線後再試一次。", "无法载入活动，请检查连线后再试一次。")
+                color: Theme.mutedText
+                font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+            }
+            KitButton {
+                objectName: "customerActivityLoadMore"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: dialog.log.hasMore
+                enabled: !dialog.log.loading
+                text: Loc.tr3("Load more", "載入更多", "载入更多")
+                onClicked: dialog.log.loadMore()
+            }
+        }
+    }
+}

@@ -1,0 +1,69 @@
+import QtQuick
+import Glimmerpad
+
+// The customer's packages: usable ones first with what is left of each, then used-up ones, then
+// the rest; a usable session card can be booked with.
+Rectangle {
+    id: card
+    required property var view
+    signal book(var packageId)
+    objectName: "customerPackagesCard"
+    height: packagesColumn.implicitHeight + Ui.h(40)
+    radius: Ui.r(12)
+    color: Theme.raisedFill
+    Column {
+        id: packagesColumn
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(20) }
+        spacing: Ui.h(10)
+        Text { text: Loc.tr3("Active Packages", "有效套餐", "有效套餐"); color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+        BusyIndicatorDots { visible: card.view.state === "loading" }
+        Text {
+            objectName: "customerPackagesMessage"
+            visible: ["error", "unavailable", "empty"].indexOf(card.view.state) >= 0
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: card.view.state === "unavailable"
+                  ? Loc.tr3("Packages aren't available from the main device yet.", "主裝置目前尚未提供套餐資料。", "主设备目前尚未提供套餐资料。")
+                  : card.view.state === "error"
+                    ? Loc.tr3("We couldn't load the packages. Please try again.", "無法載入套餐，請再試一次。", "无法载入套餐，请再试一次。")
+                    : Loc.tr3("No packages yet.", "尚無套餐。", "尚无套餐。")
+            color: Theme.mutedText
+            font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+        }
+        Repeater {
+            model: card.view.rows || []
+            Rectangle {
+                objectName: "customerPackage-" + modelData.id
+                width: packagesColumn.width
+                height: Ui.h(84)
+                radius: Ui.r(10)
+                color: Theme.cardSurface
+                opacity: modelData.usable ? 1 : 0.6
+                Column {
+                    anchors { left: parent.left; right: bookButton.left; verticalCenter: parent.verticalCenter; leftMargin: Ui.w(14); rightMargin: Ui.w(12) }
+                    spacing: Ui.h(5)
+                    Row {
+                        spacing: Ui.w(8)
+                        Text { text: modelData.name; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                        CustomerBadge { anchors.verticalCenter: parent.verticalCenter; label: modelData.status }
+                    }
+                    Rectangle {
+                        width: parent.width; height: Ui.h(6); radius: height / 2
+                        color: Theme.divider
+                        Rectangle { width: parent.width * modelData.fraction; height: parent.height; radius: parent.radius; color: Theme.accent }
+                    }
+                    Text { text: modelData.amounts + (modelData.amounts.length > 0 ? "  ·  " : "") + modelData.expiry; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                }
+                KitButton {
+                    id: bookButton
+                    objectName: "customerPackageBook-" + modelData.id
+                    anchors { right: parent.right; rightMargin: Ui.w(14); verticalCenter: parent.verticalCenter }
+                    visible: modelData.bookable
+                    width: visible ? implicitWidth : 0
+                    text: Loc.tr3("Book", "預約", "预约")
+                    onClicked: card.book(modelData.id)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,286 @@
+import QtQuick
+import Glimmerpad
+
+// Editing a customer's profile: name, phone, e-mail, birthday, how they found the store, and tags.
+CustomerDialogShell {
+    id: dialog
+    required property CustomerProfileViewModel vm
+    objectName: "customerProfileDialog"
+    title: Loc.tr3("Edit Customer Profile", "編輯客戶資料", "编辑客户资料")
+    cardWidth: Ui.w(470)
+    onCloseRequested: vm.close()
+
+    component Label: Text {
+        color: Theme.text
+        font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+    }
+    component Field: Column {
+        id: field
+        property string label
+        property string hint
+        property string value
+        property string error
+        property alias inputName: input.objectName
+        signal edited(string text)
+        width: parent ? parent.width : 0
+        spacing: Ui.h(6)
+        Label { text: field.label }
+        Rectangle {
+            width: parent.width
+            height: Ui.h(46)
+            radius: Ui.r(8)
+            color: Theme.inputFill
+            border.width: 1
+            border.color: field.error.length > 0 ? Theme.error : Theme.controlOutline
+            TextInput {
+                id: input
+                anchors { fill: parent; leftMargin: Ui.w(12); rightMargin: Ui.w(12) }
+                verticalAlignment: TextInput.AlignVCenter
+                clip: true
+                text: field.value
+                color: Theme.text
+                font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                onTextEdited: field.edited(text)
+                Text {
+                    anchors.fill: parent
+                    verticalAlignment: Text.AlignVCenter
+                    visible: input.text.length === 0
+                    text: field.hint
+                    color: Theme.hintText
+                    font: input.font
+                }
+            }
+        }
+        Text {
+            visible: field.error.length > 0
+            text: field.error
+            color: Theme.error
+            font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+        }
+    }
+    component BoxShell: Rectangle {
+        property alias content: inner.data
+        signal tapped()
+        height: Ui.h(46)
+        radius: Ui.r(8)
+        color: Theme.inputFill
+        border.width: 1
+        border.color: Theme.controlOutline
+        Item { id: inner; anchors { fill: parent; leftMargin: Ui.w(12); rightMargin: Ui.w(12) } }
+        MouseArea { anchors.fill: parent; onClicked: parent.tapped() }
+    }
+
+    Row {
+        spacing: Ui.w(12)
+        CustomerAvatar {
+            objectName: dialog.vm.initials.length > 0 ? "profileAvatarInitials" : "profileAvatarIcon"
+            diameter: Ui.r(48)
+            initials: dialog.vm.initials.length > 0 ? dialog.vm.initials : "👤"
+        }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: Ui.h(4)
+            Text {
+                width: Ui.w(300)
+                elide: Text.ElideRight
+                text: dialog.vm.name.trim()
+                textFormat: Text.PlainText
+                color: Theme.text
+                font.pixelSize: Ui.font(16); font.weight: Font.Bold; font.family: Theme.sansFamily
+            }
+            CustomerBadge { visible: dialog.vm.tierName.length > 0; label: dialog.vm.tierName; star: true }
+        }
+    }
+    Field {
+        inputName: "profileName"
+        label: Loc.tr3("Name *", "姓名 *", "姓名 *")
+        hint: Loc.tr3("Full name", "全名", "全名")
+        value: dialog.vm.name
+        error: dialog.vm.nameError
+        onEdited: (text) => dialog.vm.setName(text)
+    }
+    Field {
+        inputName: "profilePhone"
+        label: Loc.tr3("Phone (Optional)", "電話（選填）", "电话（选填）")
+        hint: Loc.tr3("Optional", "可選", "可选")
+        value: dialog.vm.phone
+        onEdited: (text) => dialog.vm.setPhone(text)
+    }
+    Field {
+        inputName: "profileEmail"
+        label: Loc.tr3("Email (Optional)", "Email（選填）", "Email（选填）")
+        hint: Loc.tr3("Optional", "可選", "可选")
+        value: dialog.vm.email
+        onEdited: (text) => dialog.vm.setEmail(text)
+    }
+    Row {
+        width: parent.width
+        spacing: Ui.w(12)
+        z: 5
+        Column {
+            width: (parent.width - Ui.w(12)) / 2
+            spacing: Ui.h(6)
+            Label { text: Loc.tr3("Birthday", "生日", "生日") }
+            BoxShell {
+                objectName: "profileBirthday"
+                width: parent.width
+                onTapped: picker.visible = !picker.visible
+                content: Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width
+                    elide: Text.ElideRight
+                    text: "🎂  " + (dialog.vm.birthdayText.length > 0 ? dialog.vm.birthdayText : Loc.tr3("Select date", "選擇日期", "选择日期"))
+                    color: dialog.vm.birthdayText.length > 0 ? Theme.text : Theme.hintText
+                    font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                }
+            }
+        }
+        Column {
+            width: (parent.width - Ui.w(12)) / 2
+            spacing: Ui.h(6)
+            Label { text: Loc.tr3("How did they find us?", "如何認識我們？", "如何认识我们？") }
+            BoxShell {
+                id: referralBox
+                objectName: "profileReferral"
+                width: parent.width
+                onTapped: referralMenu.visible = !referralMenu.visible
+                content: Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width
+                    elide: Text.ElideRight
+                    text: (dialog.vm.referral.length > 0 ? dialog.vm.referral : Loc.tr3("Select source", "選擇來源", "选择来源")) + "  ⌄"
+                    textFormat: Text.PlainText
+                    color: dialog.vm.referral.length > 0 ? Theme.text : Theme.hintText
+                    font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                }
+            }
+            Rectangle {
+                id: referralMenu
+                objectName: "profileReferralMenu"
+                visible: false
+                z: 10
+                width: parent.width
+                height: referralColumn.implicitHeight
+                radius: Ui.r(8)
+                color: Theme.cardSurface
+                border.width: 1; border.color: Theme.border
+                Column {
+                    id: referralColumn
+                    width: parent.width
+                    Repeater {
+                        model: dialog.vm.referralOptions
+                        Rectangle {
+                            objectName: "profileReferral-" + modelData.label
+                            width: referralColumn.width; height: Ui.h(44)
+                            radius: Ui.r(8)
+                            color: modelData.current ? Theme.selectedRowFill : Theme.clear
+                            Text { x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter; text: modelData.label; color: modelData.current ? Theme.accent : Theme.text; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily }
+                            MouseArea { anchors.fill: parent; onClicked: { referralMenu.visible = false; dialog.vm.chooseReferral(modelData.label) } }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // The birthday chooser: day, month and year, from 1 January 1920 to today.
+    Rectangle {
+        id: picker
+        objectName: "profileBirthdayPicker"
+        visible: false
+        width: parent.width
+        height: visible ? Ui.h(96) : 0
+        radius: Ui.r(8)
+        color: Theme.raisedFill
+        property date chosen: dialog.vm.birthdayPickerStart
+        onVisibleChanged: if (visible) chosen = dialog.vm.birthdayPickerStart
+        component Stepper: Row {
+            property string value
+            signal step(int by)
+            spacing: Ui.w(6)
+            Text { text: "‹"; color: Theme.accent; font.pixelSize: Ui.font(20); MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: parent.parent.step(-1) } }
+            Text { width: Ui.w(48); horizontalAlignment: Text.AlignHCenter; text: parent.value; color: Theme.text; font.pixelSize: Ui.font(15); font.family: Theme.sansFamily }
+            Text { text: "›"; color: Theme.accent; font.pixelSize: Ui.font(20); MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: parent.parent.step(1) } }
+        }
+        Row {
+            anchors { left: parent.left; leftMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
+            spacing: Ui.w(14)
+            Stepper { value: Qt.formatDate(picker.chosen, "MMM"); onStep: (by) => picker.chosen = new Date(picker.chosen.getFullYear(), picker.chosen.getMonth() + by, Math.min(picker.chosen.getDate(), 28)) }
+            Stepper { value: picker.chosen.getDate(); onStep: (by) => picker.chosen = new Date(picker.chosen.getFullYear(), picker.chosen.getMonth(), picker.chosen.getDate() + by) }
+            Stepper { value: picker.chosen.getFullYear(); onStep: (by) => picker.chosen = new Date(picker.chosen.getFullYear() + by, picker.chosen.getMonth(), Math.min(picker.chosen.getDate(), 28)) }
+            KitButton {
+                objectName: "profileBirthdayDone"
+                text: Loc.tr3("Done", "完成", "完成")
+                onClicked: { dialog.vm.setBirthday(picker.chosen); picker.visible = false }
+            }
+        }
+    }
+    Label { text: Loc.tr3("Tags", "標籤", "标签") }
+    Flow {
+        width: parent.width
+        spacing: Ui.w(6)
+        Repeater {
+            model: dialog.vm.tags
+            Rectangle {
+                height: Ui.h(30)
+                width: tagRow.implicitWidth + Ui.w(20)
+                radius: height / 2
+                color: Theme.softAccentFill
+                Row {
+                    id: tagRow
+                    anchors.centerIn: parent
+                    spacing: Ui.w(6)
+                    Text { text: modelData; textFormat: Text.PlainText; color: Theme.accent; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        objectName: "profileTagRemove-" + modelData
+                        text: "✕"
+                        color: Theme.accent
+                        font.pixelSize: Ui.font(11)
+                        anchors.verticalCenter: parent.verticalCenter
+                        Accessible.name: Loc.tr3("Remove tag ", "移除標籤 ", "移除标签 ") + modelData
+                        MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(8); onClicked: dialog.vm.removeTag(modelData) }
+                    }
+                }
+            }
+        }
+        Rectangle {
+            objectName: "profileAddTag"
+            visible: !dialog.vm.tagInputOpen
+            height: Ui.h(30)
+            width: addText.implicitWidth + Ui.w(24)
+            radius: height / 2
+            color: Theme.cardSurface
+            border.width: 1
+            border.color: Theme.controlOutline
+            Text { id: addText; anchors.centerIn: parent; text: Loc.tr3("+ Add tag", "+ 新增標籤", "+ 新增标签"); color: Theme.accent; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+            MouseArea { anchors.fill: parent; onClicked: { dialog.vm.openTagInput(); tagInput.forceActiveFocus() } }
+        }
+        Rectangle {
+            visible: dialog.vm.tagInputOpen
+            height: Ui.h(30)
+            width: Ui.w(140)
+            radius: height / 2
+            color: Theme.inputFill
+            border.width: 1
+            border.color: Theme.accent
+            TextInput {
+                id: tagInput
+                objectName: "profileTagInput"
+                anchors { fill: parent; leftMargin: Ui.w(10); rightMargin: Ui.w(10) }
+                verticalAlignment: TextInput.AlignVCenter
+                color: Theme.text
+                font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                onAccepted: { dialog.vm.commitTag(text); text = "" }
+                onActiveFocusChanged: if (!activeFocus && dialog.vm.tagInputOpen) { dialog.vm.commitTag(text); text = "" }
+                Text { anchors.fill: parent; verticalAlignment: Text.AlignVCenter; visible: tagInput.text.length === 0; text: Loc.tr3("Add tag", "新增標籤", "新增标签"); color: Theme.hintText; font: tagInput.font }
+            }
+        }
+    }
+    actions: KitButton {
+        objectName: "profileSave"
+        filled: true
+        enabled: !dialog.vm.saving
+        opacity: dialog.vm.saving ? 0.5 : 1
+        text: Loc.tr3("Save Changes", "儲存變更", "储存变更")
+        onClicked: dialog.vm.save()
+    }
+}

@@ -1,0 +1,54 @@
+import QtQuick
+import Glimmerpad
+
+// One line on a customer, without actions: initials, name and tier, the date they joined and their points.
+Rectangle {
+    id: strip
+    required property CustomersScreenViewModel vm
+    objectName: "customerSummaryStrip"
+    height: Ui.h(64)
+    radius: Ui.r(10)
+    color: Theme.raisedFill
+    CustomerAvatar {
+        x: Ui.w(14)
+        anchors.verticalCenter: parent.verticalCenter
+        diameter: Ui.r(36)
+        initials: strip.vm.detail.initials || ""
+    }
+    Column {
+        x: Ui.w(62)
+        anchors.verticalCenter: parent.verticalCenter
+        Row {
+            spacing: Ui.w(8)
+            Text {
+                objectName: "customerArchiveName"
+                text: strip.vm.detail.name || ""
+                textFormat: Text.PlainText
+                color: Theme.text
+                font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+            }
+            CustomerBadge { anchors.verticalCenter: parent.verticalCenter; visible: (strip.vm.detail.tierName || "").length > 0; label: strip.vm.detail.tierName || ""; star: true; fill: strip.vm.detail.tierBackground || Theme.softAccentFill; ink: strip.vm.detail.tierForeground || Theme.accent }
+        }
+        Text {
+            visible: (strip.vm.detail.memberSince || "").length > 0
+            text: Loc.tr3("Member since", "加入日期", "加入日期") + " " + (strip.vm.detail.memberSince || "")
+            color: Theme.mutedText
+            font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+        }
+    }
+    Column {
+        anchors { right: parent.right; rightMargin: Ui.w(14); verticalCenter: parent.verticalCenter }
+        Text {
+            anchors.right: parent.right
+            text: Loc.tr3("current points", "目前積分", "目前积分")
+            color: Theme.mutedText
+            font.pixelSize: Ui.font(11); font.family: Theme.sansFamily
+        }
+        Text {
+            anchors.right: parent.right
+            text: strip.vm.detail.points || "0"
+            color: Theme.text
+            font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+        }
+    }
+}

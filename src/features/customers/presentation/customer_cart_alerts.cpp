@@ -1,0 +1,41 @@
+#include "features/customers/presentation/customer_cart_alerts.h"
+
+#include "core/observability/obs_event.h"
+#include "features/customers/data/customer_notes_repository.h"
+
+#include <typeinfo>
+
+namespace glimmerpad::customers {
+
+QCoro::Task<> syncCartCustomerAlerts(CartCustomerPort cart, ScreenServices services, std::int64_t customerId) {
+    if (!cart.selectedCustomerId || !cart.refreshAlerts || cart.selectedCustomerId() != customerId)
+        co_return;
+    try {
+        CustomerNotesRepository repository(services.requireClient());
+        const std::vector<CustomerNoteDto> notes = co_await repository.list(customerId);
+        if (cart.selectedCustomerId() != customerId)
+            co_return;
+        const CustomerAlertSummary alerts = customerAlertsOf(notes);
+        cart.refreshAlerts(customerId, [alerts](const models::CustomerDto& c) {
+            return c.withAlerts(alerts.alertNotes, alerts.allergyNotes, alerts.isBlacklisted);
+        });
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        std::string kind = "unknown";
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            kind = typeid(e).name();
+        } catch (...) {
+        }
+        obs::ObsEventDraft draft;
+        draft.type = "error";
+        draft.severity = obs::ObsSeverity::warning;
+        draft.message = "cart: customer alert refresh failed (" + kind + ")";
+        draft.context = {{"reason", "cart_customer_alert_refresh_failed"}, {"customerId", customerId}};
+        draft.error = error;
+        services.file(std::move(draft));
+    }
+}
+
+} // namespace glimmerpad::customers

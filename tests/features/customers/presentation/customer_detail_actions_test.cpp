@@ -1,0 +1,458 @@
+// The customer detail's actions against a primary in process holding the demonstration store: the
+// activity log, the booking hand-off with its alert chain, the profile edit, the packages card and
+// the cart's alert refresh.
+
+#include "core/database/demo/demo_data.h"
+#include "core/database/demo/demo_random.h"
+#include "core/network/client/api_client.h"
+#include "core/network/store_fixture.h"
+#include "core/observability/obs_event.h"
+#include "features/customers/presentation/customer_cart_alerts.h"
+#include "features/customers/presentation/customers_screen_view_model.h"
+#include "qml_harness.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
+#include "support/temp_dir.h"
+#include "wait.h"
+
+#include <QCoro/QCoroTimer>
+#include <QFile>
+#include <QQuickItem>
+
+using namespace glimmerpad;
+using namespace glimmerpad::customers;
+
+namespace {
+
+// Calls the primary in process; while `failNotes` is set, a read of a customer's notes fails as a
+// lost connection would.
+class NotesGate : public network::HttpTransport {
+public:
+    explicit NotesGate(std::shared_ptr<network::InProcessTransport> inner) : inner_(std::move(inner)) {}
+    QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
+        const auto inner = inner_;
+        if (failNotes && request.method == "GET" && request.path.find("/notes") != std::string::npos)
+            throw network::ApiError(network::ApiErrorKind::receiveTimeout, request, std::nullopt, "no answer");
+        co_return co_await inner->send(request);
+    }
+    bool failNotes = false;
+
+private:
+    std::shared_ptr<network::InProcessTransport> inner_;
+};
+
+struct DetailStore {
+    test::StoreFixture primary;
+    test::TempDir dir;
+    std::shared_ptr<NotesGate> transport;
+    std::shared_ptr<network::ApiClient> client;
+    data::DomainBus bus;
+    AppToast toast{nullptr};
+    AppLocalizations catalogue{nullptr};
+    std::vector<obs::ObsEventDraft> events;
+
+    DetailStore() {
+        setActiveLanguage(AppLanguage::English);
+        toast.attachHost();
+        const QString config = dir.file(QStringLiteral("first_run.json"));
+        QFile file(config);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
+        file.close();
+        db::DemoRandom random(7);
+        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{now(), &random, config});
+        network::Headers headers;
+        headers.set("Content-Type", "application/json");
+        headers.set("Authorization", "Bearer " + primary.lanToken);
+        headers.set("X-Action-Token", primary.staffToken);
+        transport = std::make_shared<NotesGate>(
+            std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint));
+        client = std::make_shared<network::ApiClient>(transport, headers);
+    }
+    static QDateTime now() { return QDateTime(QDate(2025, 3, 12), QTime(14, 20), Qt::LocalTime); }
+    ScreenServices services() {
+        ScreenServices s;
+        s.client = [c = client] { return c; };
+        s.bus = &bus;
+        s.report = [this](obs::ObsEventDraft d) { events.push_back(std::move(d)); };
+        s.clock = [] { return now(); };
+        s.toast = &toast;
+        s.localizations = &catalogue;
+        return s;
+    }
+    std::unique_ptr<CustomersScreenViewModel> screenOn(qint64* id) {
+        auto vm = std::make_unique<CustomersScreenViewModel>(services());
+        EXPECT_TRUE(test::waitUntil([&] { return vm->bodyState() == QStringLiteral("rows"); }));
+        *id = vm->pageRows()->at(0)->customerId;
+        vm->select(*id);
+        return vm;
+    }
+    int eventsWith(const char* reason) const {
+        int n = 0;
+        for (const auto& e : events)
+            if (e.context.value("reason", std::string()) == reason)
+                ++n;
+        return n;
+    }
+    static void settle() { test::waitUntil([] { return false; }, 200); }
+};
+
+QCoro::Task<> recordBooking(std::vector<CustomerBookingRequest>* into, CustomerBookingRequest request) {
+    into->push_back(std::move(request));
+    co_return;
+}
+
+QCoro::Task<bool> answer(bool value, int* asked) {
+    ++*asked;
+    co_return value;
+}
+
+QCoro::Task<> nothing() { co_return; }
+
+// Alert ports that answer the blacklist warning with `proceed` and count what was shown.
+CustomerAlertPorts alertPorts(bool proceed, int* blacklist, int* allergy) {
+    CustomerAlertPorts ports;
+    ports.blacklistWarning = [proceed, blacklist](models::CustomerUiModel) { return answer(proceed, blacklist); };
+    ports.allergyAlert = [allergy](models::CustomerUiModel) {
+        ++*allergy;
+        return nothing();
+    };
+    ports.notesAlert = [](models::CustomerUiModel) { return nothing(); };
+    ports.notesShownBefore = [](std::int64_t) { return false; };
+    return ports;
+}
+
+// A package source that answers a fixed list.
+class FakePackages : public CustomerPackageSource {
+public:
+    std::vector<CustomerPackageDto> packages;
+    QCoro::Task<std::vector<CustomerPackageDto>> forCustomer(std::int64_t) override { co_return packages; }
+    QCoro::Task<std::vector<CustomerPackageUsageDto>> usage(std::int64_t) override { co_return {}; }
+    QCoro::Task<std::vector<CustomerPackageTxnDto>> transactions(std::int64_t) override { co_return {}; }
+    QCoro::Task<PackageRefundPreviewDto> refundPreview(std::int64_t, std::optional<Money>) override { co_return {}; }
+    QCoro::Task<PackageReversalPreview> reversalPreview(std::int64_t, std::string, QString, std::optional<Money>) override {
+        co_return {};
+    }
+    QCoro::Task<> commitReversal(std::int64_t, std::optional<std::string>, models::Json, std::string, QString) override {
+        co_return;
+    }
+    QCoro::Task<> adjust(std::int64_t, QString, std::optional<std::int64_t>, std::optional<std::int64_t>,
+                         std::optional<Money>) override {
+        co_return;
+    }
+    QCoro::Task<> extend(std::int64_t, QDateTime, std::optional<std::int64_t>) override { co_return; }
+};
+
+CustomerPackageDto fakePackage(const std::string& json) {
+    return CustomerPackageDto::fromJson(models::Json::parse(json));
+}
+
+} // namespace
+
+TEST(CustomerActivityRows, TitlesAndLinesByKindAndStatus) {
+    setActiveLanguage(AppLanguage::English);
+    const auto event = [](const char* kind, std::optional<QString> status, std::optional<std::int64_t> cents,
+                          std::optional<QString> detail, std::optional<QString> staff) {
+        CustomerActivityDto e;
+        e.kind = QString::fromLatin1(kind);
+        e.status = std::move(status);
+        if (cents)
+            e.amount = Money::fromCents(*cents);
+        e.detail = std::move(detail);
+        e.staffName = std::move(staff);
+        return e;
+    };
+    struct Case {
+        CustomerActivityDto event;
+        const char* title;
+        const char* subtitle;
+        bool money;
+    };
+    const Case cases[] = {
+        {event("appointment", QStringLiteral("no_show"), {}, QStringLiteral(" Gel "), QStringLiteral("Mia")), "Appointment No-show", "Gel  ·  by Mia", false},
+        {event("appointment", QStringLiteral("booked"), {}, {}, {}), "Appointment Scheduled", "", false},
+        {event("payment", {}, 4550, QStringLiteral("Gel"), QStringLiteral("Mia")), "Payment Received", "$45.50 for Gel  ·  by Mia", true},
+        {event("payment", {}, {}, QStringLiteral("Gel"), {}), "Payment Received", "", true},
+        {event("store_credit", QStringLiteral("redeem"), 500, {}, {}), "Store Credit Used", "+$5.00", true},
+        {event("store_credit", QStringLiteral("adjust"), -500, QStringLiteral("fix"), {}), "Store Credit Used", "-$5.00  ·  fix", true},
+        {event("store_credit", QStringLiteral("adjust"), {}, {}, {}), "Store Credit Added", "", true},
+        {event("store_credit", QStringLiteral("refund"), 700, {}, {}), "Store Credit Refunded", "+$7.00", true},
+        {event("egift_return", QStringLiteral("resolved"), 1000, QStringLiteral("•••• 1234"), {}), "E-Gift return paid in cash", "E-Gift •••• 1234  ·  $10.00", true},
+        {event("note_added", {}, {}, QStringLiteral("Likes tea"), QStringLiteral("Mia")), "Note Added", "\"Likes tea\"  ·  by Mia", false},
+        {event("note_deleted", {}, {}, QStringLiteral("gone"), QStringLiteral("Mia")), "Note Deleted", "by Mia", false},
+        {event("package", QStringLiteral("frozen"), {}, QStringLiteral("Ten facials"), {}), "Package Updated", "Ten facials", false},
+        {event("something_new", {}, {}, QStringLiteral("d"), {}), "Activity Log", "d", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const ActivityRow row = activityRow(c.event);
+        EXPECT_EQ(row.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(row.subtitle, QString::fromUtf8(c.subtitle));
+        EXPECT_EQ(row.money, c.money);
+    }
+    CustomerActivityDto egift = event("egift", {}, 2000, QStringLiteral("•••• 9"), QStringLiteral("Mia"));
+    egift.balanceAfter = Money::fromCents(3000);
+    EXPECT_EQ(activityRow(egift).subtitle, QStringLiteral("E-Gift •••• 9  ·  $20.00  ·  Balance after payment: $30.00  ·  by Mia"));
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_EQ(activityRow(event("payment", {}, 4550, QStringLiteral("Gel"), QStringLiteral("Mia"))).subtitle,
+              QString::fromUtf8("$45.50，Gel  ·  由 Mia"));
+    setActiveLanguage(AppLanguage::English);
+    const QDate today(2025, 3, 12);
+    EXPECT_EQ(activityDayLabel(today, today), QStringLiteral("Today"));
+    EXPECT_EQ(activityDayLabel(today.addDays(-1), today), QStringLiteral("Yesterday"));
+    EXPECT_EQ(activityDayLabel(QDate(2025, 1, 5), today), QStringLiteral("Jan 5, 2025"));
+}
+
+TEST(CustomerDetailActions, TheActivityLogShowsANewNoteFiltersAndIgnoresAReplyAfterClosing) {
+    DetailStore store;
+    qint64 id = 0;
+    auto vm = store.screenOn(&id);
+    vm->openNote(-1);
+    vm->setNoteText(QStringLiteral("<b>Prefers</b> mornings"));
+    ASSERT_TRUE(test::waitFor(vm->writeNote()));
+
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/customers/presentation/CustomersScreen.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+    QQuickItem* root = harness.view().contentItem();
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerActionMore")) != nullptr; }));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerActionMore")));
+    ASSERT_NE(test::findVisibleItem(root, QStringLiteral("customerMoreMenu")), nullptr);
+    harness.shotEveryLook(QStringLiteral("customers_more_menu"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerMoreActivity")));
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("customerMoreMenu")), nullptr) << "the menu closes first";
+    ASSERT_TRUE(vm->activity()->open());
+    ASSERT_TRUE(test::waitUntil([&] { return !vm->activity()->loading(); }));
+    ASSERT_FALSE(vm->activity()->items().empty());
+    EXPECT_EQ(vm->activity()->items().front().kind, QStringLiteral("note_added"));
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("\"<b>Prefers</b> mornings\"")); }))
+        << "the note's text shows as plain text";
+    EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Today")));
+    harness.shotEveryLook(QStringLiteral("customers_activity_dialog"));
+
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerActivityFilter")));
+    harness.shotEveryLook(QStringLiteral("customers_activity_filter_menu"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerActivityFilter-account")));
+    EXPECT_EQ(vm->activity()->kind(), QStringLiteral("account"));
+    ASSERT_TRUE(test::waitUntil([&] { return !vm->activity()->loading(); }));
+    for (const auto& e : vm->activity()->items())
+        EXPECT_TRUE(e.kind == u"profile_edited" || e.kind == u"archived") << e.kind.toStdString();
+
+    vm->activity()->setKind(QStringLiteral("notes"));
+    vm->activity()->close();
+    store.settle();
+    EXPECT_TRUE(vm->activity()->items().empty()) << "a page that lands after closing is dropped";
+    EXPECT_FALSE(vm->activity()->loading());
+}
+
+TEST(CustomerDetailActions, BookingRunsTheAlertChainAndGoesAheadWithoutNotesWhenTheyFail) {
+    DetailStore store;
+    qint64 id = 0;
+    auto vm = store.screenOn(&id);
+    vm->openNote(-1);
+    vm->setNoteText(QStringLiteral("Do not book"));
+    vm->setNoteType(QStringLiteral("blacklist"));
+    ASSERT_TRUE(test::waitFor(vm->writeNote()));
+    ASSERT_TRUE(test::waitUntil([&] { return !vm->alertBanner().isEmpty(); }));
+
+    std::vector<CustomerBookingRequest> opened;
+    vm->setOpenBooking([&opened](CustomerBookingRequest r) { return recordBooking(&opened, std::move(r)); });
+    int blacklist = 0;
+    int allergy = 0;
+    vm->setAlertPorts(alertPorts(false, &blacklist, &allergy));
+    EXPECT_FALSE(test::waitFor(vm->handOffToBooking(BookingMode::appointment, std::nullopt)));
+    EXPECT_EQ(blacklist, 1);
+    EXPECT_TRUE(opened.empty()) << "staff stopped at the blacklist warning";
+
+    vm->setAlertPorts(alertPorts(true, &blacklist, &allergy));
+    EXPECT_TRUE(test::waitFor(vm->handOffToBooking(BookingMode::appointment, 12)));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].mode, BookingMode::appointment);
+    EXPECT_EQ(opened[0].packageId, std::optional<std::int64_t>(12));
+    EXPECT_EQ(opened[0].customer.id, id);
+    EXPECT_TRUE(opened[0].customer.isBlacklisted);
+
+    // Another customer, whose notes cannot be read: one warning, then the form opens unchecked.
+    store.transport->failNotes = true;
+    vm->select(vm->masterRows()->at(1)->customerId);
+    blacklist = 0;
+    vm->checkIn();
+    ASSERT_TRUE(test::waitUntil([&] { return opened.size() == 2; }));
+    EXPECT_EQ(opened[1].mode, BookingMode::walkin);
+    EXPECT_FALSE(opened[1].packageId.has_value());
+    EXPECT_FALSE(opened[1].customer.isBlacklisted);
+    EXPECT_EQ(blacklist, 0);
+    EXPECT_EQ(store.eventsWith("alert_notes_load_failed"), 1);
+    store.transport->failNotes = false;
+    store.settle();
+}
+
+TEST(CustomerDetailActions, TheBookButtonFollowsTheAppointmentSwitch) {
+    DetailStore store;
+    qint64 id = 0;
+    auto vm = store.screenOn(&id);
+    bool on = true;
+    vm->setAppointmentsEnabled([&on] { return on; });
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/customers/presentation/CustomersScreen.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+    QQuickItem* root = harness.view().contentItem();
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerActionBook")) != nullptr; }));
+    on = false;
+    vm->setAppointmentsEnabled([&on] { return on; });
+    EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerActionBook")) == nullptr; }));
+    EXPECT_NE(test::findVisibleItem(root, QStringLiteral("customerActionMore")), nullptr) << "check-in stays in the menu";
+    store.settle();
+}
+
+TEST(CustomerDetailActions, EditingTheProfileSavesTagsBirthdayAndReferral) {
+    DetailStore store;
+    qint64 id = 0;
+    auto vm = store.screenOn(&id);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->detailState() == QStringLiteral("customer"); }));
+    int phoneChecks = 0;
+    vm->profileEdit()->setConfirmSamePhone([&phoneChecks](std::optional<QString>, std::optional<qint64>) {
+        return answer(true, &phoneChecks);
+    });
+    vm->openEditProfile();
+    CustomerProfileViewModel* p = vm->profileEdit();
+    ASSERT_TRUE(p->open());
+
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/customers/presentation/CustomersScreen.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+    QQuickItem* root = harness.view().contentItem();
+
+    const QString name = p->name();
+    p->setName(QStringLiteral("   "));
+    EXPECT_FALSE(test::waitFor(p->saveNow()));
+    EXPECT_EQ(p->nameError(), QStringLiteral("Please fill in all required fields"));
+    EXPECT_TRUE(p->open());
+    p->setName(name + QStringLiteral("x"));
+    EXPECT_TRUE(p->nameError().isEmpty()) << "the error goes with the first valid keystroke";
+
+    p->openTagInput();
+    p->commitTag(QStringLiteral(" VIP "));
+    p->openTagInput();
+    p->commitTag(QStringLiteral("VIP"));
+    p->openTagInput();
+    p->commitTag(QStringLiteral("   "));
+    EXPECT_FALSE(p->tagInputOpen());
+    EXPECT_EQ(p->tags().count(QStringLiteral("VIP")), 1);
+    const QString birthdayBefore = p->birthdayText();
+    if (birthdayBefore.isEmpty()) {
+        EXPECT_EQ(p->birthdayPickerStart(), QDate(1995, 1, 1)) << "thirty years back, on 1 January";
+    }
+    p->setBirthday(QDate(2025, 3, 13));
+    EXPECT_EQ(p->birthdayText(), birthdayBefore) << "no date after today";
+    p->setBirthday(QDate(1990, 6, 15));
+    harness.click(test::findVisibleItem(root, QStringLiteral("profileReferral")));
+    harness.shotEveryLook(QStringLiteral("customers_profile_dialog"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("profileReferral-Instagram")));
+    EXPECT_EQ(p->referral(), QStringLiteral("Instagram"));
+
+    ASSERT_TRUE(test::waitFor(p->saveNow()));
+    EXPECT_EQ(phoneChecks, 0) << "an unchanged phone is not looked up";
+    EXPECT_FALSE(p->open());
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QVariantMap d = vm->detail();
+        return d.value(QStringLiteral("name")).toString() == name + QStringLiteral("x") &&
+               d.value(QStringLiteral("tags")).toStringList().contains(QStringLiteral("VIP"));
+    })) << "the list re-read with the saved profile";
+
+    vm->openEditProfile();
+    EXPECT_EQ(p->birthdayText(), QStringLiteral("Jun 15, 1990"));
+    EXPECT_EQ(p->referral(), QStringLiteral("Instagram"));
+    p->setPhone(QStringLiteral("5550199"));
+    EXPECT_TRUE(test::waitFor(p->saveNow()));
+    EXPECT_EQ(phoneChecks, 1) << "a changed phone is checked";
+    store.settle();
+}
+
+TEST(CustomerDetailActions, ThePackagesCardOrdersRowsAndSaysWhenThePrimaryHasNoPackages) {
+    DetailStore store;
+    qint64 id = 0;
+    auto vm = store.screenOn(&id);
+    vm->setDetailTab(3);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->packagesView().value(QStringLiteral("state")).toString() != u"loading"; }));
+    EXPECT_EQ(vm->packagesView().value(QStringLiteral("state")).toString(), QStringLiteral("unavailable"))
+        << "this primary does not serve the package routes";
+
+    auto fake = std::make_shared<FakePackages>();
+    fake->packages = {
+        fakePackage(R"({"id": 1, "packageId": 1, "name": "Old", "paidAmount": 50, "status": "active", "totalSessions": 5,
+                        "remainingSessions": 2, "expiresAt": "2025-01-01T00:00:00.000"})"),
+        fakePackage(R"({"id": 2, "packageId": 1, "name": "Done", "paidAmount": 50, "status": "active", "totalSessions": 5,
+                        "remainingSessions": 0})"),
+        fakePackage(R"({"id": 3, "packageId": 1, "name": "Ten facials", "paidAmount": 300, "status": "active",
+                        "totalSessions": 10, "remainingSessions": 4})"),
+    };
+    vm->closeDetail();
+    vm->setPackageSource([fake] { return fake; });
+    vm->select(id);
+    vm->setDetailTab(3);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->packagesView().value(QStringLiteral("state")).toString() == u"rows"; }));
+    const QVariantList rows = vm->packagesView().value(QStringLiteral("rows")).toList();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Ten facials"));
+    EXPECT_EQ(rows[0].toMap().value(QStringLiteral("amounts")).toString(), QStringLiteral("4 of 10 sessions left"));
+    EXPECT_TRUE(rows[0].toMap().value(QStringLiteral("bookable")).toBool());
+    EXPECT_EQ(rows[1].toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Done"));
+    EXPECT_EQ(rows[2].toMap().value(QStringLiteral("status")).toString(), QStringLiteral("Expired"));
+
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/customers/presentation/CustomersScreen.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+    QQuickItem* root = harness.view().contentItem();
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerPackage-3")) != nullptr; }));
+    harness.shotEveryLook(QStringLiteral("customers_packages_tab"));
+    std::vector<CustomerBookingRequest> opened;
+    vm->setOpenBooking([&opened](CustomerBookingRequest r) { return recordBooking(&opened, std::move(r)); });
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerPackageBook-3")));
+    ASSERT_TRUE(test::waitUntil([&] { return opened.size() == 1; }));
+    EXPECT_EQ(opened[0].packageId, std::optional<std::int64_t>(3));
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("customerPackageBook-1")), nullptr) << "an expired card is not booked with";
+    store.settle();
+}
+
+TEST(CustomerDetailActions, AnAlertNoteRefreshesTheCartHoldingThatCustomerOnly) {
+    DetailStore store;
+    qint64 id = 0;
+    auto vm = store.screenOn(&id);
+    std::vector<qint64> synced;
+    vm->setCartAlertSync([&synced](qint64 customerId) { synced.push_back(customerId); });
+    vm->openNote(-1);
+    vm->setNoteText(QStringLiteral("Likes tea"));
+    ASSERT_TRUE(test::waitFor(vm->writeNote()));
+    EXPECT_TRUE(synced.empty()) << "an ordinary note raises no alert";
+    vm->openNote(-1);
+    vm->setNoteText(QStringLiteral("Nut allergy"));
+    vm->setNoteType(QStringLiteral("allergy"));
+    ASSERT_TRUE(test::waitFor(vm->writeNote()));
+    EXPECT_EQ(synced, std::vector<qint64>{id});
+
+    models::CustomerDto held;
+    held.id = id;
+    std::optional<std::int64_t> selected = id;
+    int replaced = 0;
+    CartCustomerPort port;
+    port.selectedCustomerId = [&selected] { return selected; };
+    port.refreshAlerts = [&](std::int64_t customerId, const std::function<models::CustomerDto(const models::CustomerDto&)>& update) {
+        if (selected == customerId) {
+            held = update(held);
+            ++replaced;
+        }
+    };
+    test::waitFor(syncCartCustomerAlerts(port, store.services(), id));
+    EXPECT_EQ(replaced, 1);
+    EXPECT_TRUE(held.allergyNotes.contains(QStringLiteral("Nut allergy")));
+    selected = id + 1000;
+    test::waitFor(syncCartCustomerAlerts(port, store.services(), id));
+    EXPECT_EQ(replaced, 1) << "a cart holding another customer is left alone";
+    selected = id;
+    store.transport->failNotes = true;
+    test::waitFor(syncCartCustomerAlerts(port, store.services(), id));
+    EXPECT_EQ(store.eventsWith("cart_customer_alert_refresh_failed"), 1);
+    store.transport->failNotes = false;
+    store.settle();
+}
