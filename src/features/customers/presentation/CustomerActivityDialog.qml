@@ -24,7 +24,7 @@ CustomerDialogShell {
         id: list
         objectName: "customerActivityList"
         width: parent.width
-        height: Ui.h(600) - Ui.h(170) - Ui.h(64) - Ui.h(48) - Ui.h(30)
+        height: Ui.h(600) - Ui.h(215)
         clip: true
         model: dialog.log.rows
         delegate: Column {
@@ -46,7 +46,7 @@ CustomerDialogShell {
                     color: modelData.money ? Theme.softSuccessFill : Theme.softAccentFill
                     Text {
                         anchors.centerIn: parent
-                        text: ({ calendar: "📅", dollar: "$", gift: "🎁", note: "✎", star: "★" })[modelData.icon] || "★"
+                        text: ({ calendar: "▦", dollar: "$", gift: "✿", note: "✎", star: "★" })[modelData.icon] || "★"
                         color: modelData.money ? Theme.success : Theme.accent
                         font.pixelSize: Ui.font(15); font.weight: Font.Bold
                     }

@@ -52,6 +52,8 @@ Item {
         }
         Column {
             id: column
+            // Menus opened in the body lie over the action row.
+            z: 1
             anchors { top: heading.bottom; topMargin: Ui.h(18); left: parent.left; right: parent.right; leftMargin: Ui.w(24); rightMargin: Ui.w(24) }
             spacing: Ui.h(10)
         }

@@ -129,7 +129,7 @@ CustomerDialogShell {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width
                     elide: Text.ElideRight
-                    text: "🎂  " + (dialog.vm.birthdayText.length > 0 ? dialog.vm.birthdayText : Loc.tr3("Select date", "選擇日期", "选择日期"))
+                    text: "✦  " + (dialog.vm.birthdayText.length > 0 ? dialog.vm.birthdayText : Loc.tr3("Select date", "選擇日期", "选择日期"))
                     color: dialog.vm.birthdayText.length > 0 ? Theme.text : Theme.hintText
                     font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
                 }
@@ -144,6 +144,33 @@ CustomerDialogShell {
                 objectName: "profileReferral"
                 width: parent.width
                 onTapped: referralMenu.visible = !referralMenu.visible
+                Rectangle {
+                    id: referralMenu
+                    objectName: "profileReferralMenu"
+                    visible: false
+                    z: 10
+                    y: parent.height + Ui.h(4)
+                    width: parent.width
+                    height: referralColumn.implicitHeight
+                    radius: Ui.r(8)
+                    color: Theme.cardSurface
+                    border.width: 1; border.color: Theme.border
+                    Column {
+                        id: referralColumn
+                        width: parent.width
+                        Repeater {
+                            model: dialog.vm.referralOptions
+                            Rectangle {
+                                objectName: "profileReferral-" + modelData.label
+                                width: referralColumn.width; height: Ui.h(44)
+                                radius: Ui.r(8)
+                                color: modelData.current ? Theme.selectedRowFill : Theme.clear
+                                Text { x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter; text: modelData.label; color: modelData.current ? Theme.accent : Theme.text; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily }
+                                MouseArea { anchors.fill: parent; onClicked: { referralMenu.visible = false; dialog.vm.chooseReferral(modelData.label) } }
+                            }
+                        }
+                    }
+                }
                 content: Text {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width
@@ -152,32 +179,6 @@ CustomerDialogShell {
                     textFormat: Text.PlainText
                     color: dialog.vm.referral.length > 0 ? Theme.text : Theme.hintText
                     font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
-                }
-            }
-            Rectangle {
-                id: referralMenu
-                objectName: "profileReferralMenu"
-                visible: false
-                z: 10
-                width: parent.width
-                height: referralColumn.implicitHeight
-                radius: Ui.r(8)
-                color: Theme.cardSurface
-                border.width: 1; border.color: Theme.border
-                Column {
-                    id: referralColumn
-                    width: parent.width
-                    Repeater {
-                        model: dialog.vm.referralOptions
-                        Rectangle {
-                            objectName: "profileReferral-" + modelData.label
-                            width: referralColumn.width; height: Ui.h(44)
-                            radius: Ui.r(8)
-                            color: modelData.current ? Theme.selectedRowFill : Theme.clear
-                            Text { x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter; text: modelData.label; color: modelData.current ? Theme.accent : Theme.text; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily }
-                            MouseArea { anchors.fill: parent; onClicked: { referralMenu.visible = false; dialog.vm.chooseReferral(modelData.label) } }
-                        }
-                    }
                 }
             }
         }

@@ -370,14 +370,55 @@ Rectangle {
             width: Ui.w(360)
             height: parent.height
             color: Theme.panelBackground
+            Item {
+                id: masterTitleRow
+                x: Ui.w(16); y: Ui.h(8)
+                width: parent.width - Ui.w(32); height: Ui.h(48)
+                Text {
+                    objectName: "customersMasterBack"
+                    anchors { left: parent.left; right: masterNew.left; rightMargin: Ui.w(8); verticalCenter: parent.verticalCenter }
+                    elide: Text.ElideRight
+                    text: "‹  " + Loc.tr3("Customers", "顧客", "顾客")
+                    color: Theme.text
+                    font.pixelSize: Ui.font(18); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                    Accessible.role: Accessible.Button
+                    Accessible.name: Loc.tr3("Back to all customers", "返回全部客戶", "返回全部客户")
+                    MouseArea { anchors.fill: parent; anchors.topMargin: -Ui.h(8); anchors.bottomMargin: -Ui.h(8); onClicked: screen.vm.closeDetail() }
+                }
+                Rectangle {
+                    id: masterNew
+                    objectName: "customersNewButton"
+                    anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                    width: masterNewText.implicitWidth + Ui.w(24); height: Ui.h(38); radius: Ui.r(10)
+                    color: Theme.accent
+                    Text { id: masterNewText; anchors.centerIn: parent; text: Loc.tr3("+ New Customer", "+ 新增客戶", "+ 新增客户"); color: Theme.onPrimary; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                    MouseArea { anchors.fill: parent; onClicked: screen.vm.openNewCustomer() }
+                }
+            }
             CustomersSearchField {
                 id: masterSearch
-                x: Ui.w(16); y: Ui.h(16)
-                width: parent.width - Ui.w(32)
+                anchors { top: masterTitleRow.bottom; topMargin: Ui.h(8); left: parent.left; leftMargin: Ui.w(16); right: masterFilter.left; rightMargin: Ui.w(12) }
                 text: screen.vm.query
                 hint: Loc.tr3("Search name, phone, email...", "搜尋姓名、電話、Email...", "搜寻姓名、电话、Email...")
                 onEdited: (t) => screen.vm.setQuery(t)
                 onCleared: screen.vm.clearSearch()
+            }
+            CustomersControlShell {
+                id: masterFilter
+                objectName: "customersFilterButton"
+                anchors { right: parent.right; rightMargin: Ui.w(16); verticalCenter: masterSearch.verticalCenter }
+                active: screen.vm.filterCount > 0
+                onTapped: screen.vm.openFilter()
+                Text { text: "⛃"; color: Theme.mutedText; font.pixelSize: Ui.font(13); anchors.verticalCenter: parent.verticalCenter }
+                Rectangle {
+                    objectName: "customersFilterBadge"
+                    visible: screen.vm.filterCount > 0
+                    width: Math.max(height, masterBadgeText.implicitWidth + Ui.w(10)); height: Ui.h(20); radius: height / 2
+                    color: Theme.accent
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text { id: masterBadgeText; anchors.centerIn: parent; text: screen.vm.filterCount; color: Theme.onPrimary; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold }
+                }
+                Text { text: "⌄"; color: Theme.mutedText; font.pixelSize: Ui.font(12); anchors.verticalCenter: parent.verticalCenter }
             }
             Flow {
                 id: masterTabs
@@ -388,10 +429,10 @@ Rectangle {
                     Rectangle {
                         objectName: "customersMasterTab-" + modelData.value
                         readonly property bool selected: screen.vm.tab === modelData.value
-                        width: mt.implicitWidth + Ui.w(20); height: Ui.h(30); radius: height / 2
+                        width: mt.implicitWidth + Ui.w(20); height: Ui.h(32); radius: height / 2
                         color: selected ? Theme.softAccentFill : Theme.clear
-                        Text { id: mt; anchors.centerIn: parent; text: modelData.label; color: parent.selected ? Theme.accent : Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                        MouseArea { anchors.fill: parent; onClicked: screen.vm.setTab(modelData.value) }
+                        Text { id: mt; anchors.centerIn: parent; text: modelData.label; color: parent.selected ? Theme.accent : Theme.mutedText; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                        MouseArea { anchors.fill: parent; anchors.topMargin: -Ui.h(8); anchors.bottomMargin: -Ui.h(8); onClicked: screen.vm.setTab(modelData.value) }
                     }
                 }
             }
@@ -406,7 +447,7 @@ Rectangle {
                 delegate: Rectangle {
                     objectName: "customerCard-" + model.customerId
                     readonly property bool selected: model.customerId === screen.vm.selectedId
-                    width: masterList.width; height: Ui.h(64)
+                    width: masterList.width; height: Ui.h(76)
                     color: selected ? Theme.selectedRowFill : Theme.clear
                     CustomerAvatar {
                         x: Ui.w(16); anchors.verticalCenter: parent.verticalCenter
@@ -416,11 +457,28 @@ Rectangle {
                         color: model.tierName.length > 0 ? model.tierBackground : Theme.softAccentFill
                     }
                     Column {
-                        x: Ui.w(64); width: parent.width - x - Ui.w(16)
+                        x: Ui.w(64); width: parent.width - x - Ui.w(80)
                         anchors.verticalCenter: parent.verticalCenter
-                        Text { width: parent.width; elide: Text.ElideRight; text: model.name; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                        Text { width: parent.width; elide: Text.ElideRight; text: model.phoneText.length > 0 ? model.phoneText : model.emailText; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                        spacing: Ui.h(2)
+                        Row {
+                            width: parent.width
+                            spacing: Ui.w(6)
+                            Text { width: Math.min(implicitWidth, parent.width - Ui.w(90)); elide: Text.ElideRight; text: model.name; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                            Text { objectName: "customerCardAlert-" + model.customerId; visible: model.alertText.length > 0; text: "⚠"; color: Theme.danger; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold }
+                            CustomerBadge { visible: model.tierName.length > 0; label: model.tierName; star: true; fill: model.tierBackground || Theme.softAccentFill; ink: model.tierForeground || Theme.accent }
+                            CustomerBadge { visible: model.isNew; label: Loc.tr3("New", "新客", "新客") }
+                        }
+                        Text { visible: model.phoneText.length > 0; width: parent.width; elide: Text.ElideRight; text: model.phoneText; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                        Text {
+                            width: parent.width; elide: Text.ElideRight
+                            text: model.daysSince === undefined ? Loc.tr3("No visits yet", "尚未到店", "尚未到店")
+                                  : Loc.tr3("Last visit " + (model.daysSince === 0 ? "today" : model.daysSince === 1 ? "1 day ago" : model.daysSince + " days ago"),
+                                            "上次到店 " + (model.daysSince === 0 ? "今天" : model.daysSince + " 天前"),
+                                            "上次到店 " + (model.daysSince === 0 ? "今天" : model.daysSince + " 天前"))
+                            color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                        }
                     }
+                    Text { anchors { right: parent.right; rightMargin: Ui.w(16); verticalCenter: parent.verticalCenter } text: model.spendText; color: Theme.text; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
                     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
                     MouseArea { anchors.fill: parent; onClicked: screen.vm.select(model.customerId) }
                 }

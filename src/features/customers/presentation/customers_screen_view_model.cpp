@@ -392,7 +392,7 @@ QVariantList CustomersScreenViewModel::masterTabs() const {
     const auto add = [&](CustomerListTab tab, QString label) {
         out << QVariantMap{{QStringLiteral("value"), int(tab)}, {QStringLiteral("label"), label}};
     };
-    add(CustomerListTab::all, t3("All Customers", "全部客戶", "全部客户"));
+    add(CustomerListTab::all, t3("All", "全部", "全部"));
     add(CustomerListTab::membership, t3("Membership", "會員", "会员"));
     add(CustomerListTab::newCustomers, t3("New", "新客戶", "新客户"));
     add(CustomerListTab::inactive, t3("Inactive", "久未到訪", "久未到访"));

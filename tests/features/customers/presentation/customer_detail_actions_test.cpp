@@ -2,6 +2,7 @@
 // activity log, the booking hand-off with its alert chain, the profile edit, the packages card and
 // the cart's alert refresh.
 
+#include "app/theme/theme_controller.h"
 #include "core/database/demo/demo_data.h"
 #include "core/database/demo/demo_random.h"
 #include "core/network/client/api_client.h"
@@ -18,6 +19,7 @@
 #include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QQuickItem>
+#include <QTest>
 
 using namespace glimmerpad;
 using namespace glimmerpad::customers;
@@ -147,6 +149,19 @@ CustomerPackageDto fakePackage(const std::string& json) {
     return CustomerPackageDto::fromJson(models::Json::parse(json));
 }
 
+
+// Every look: English and Traditional Chinese by the harness, then Simplified Chinese, light and dark.
+void shotDetailLooks(test::QmlHarness& harness, const QString& name) {
+    harness.shotEveryLook(name);
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    for (bool dark : {false, true}) {
+        harness.theme().setDark(dark);
+        QTest::qWait(260);
+        harness.shot(name + "_zh_Hans" + (dark ? "_dark" : "_light"));
+    }
+    harness.theme().setDark(false);
+    setActiveLanguage(AppLanguage::English);
+}
 } // namespace
 
 TEST(CustomerActivityRows, TitlesAndLinesByKindAndStatus) {
@@ -218,7 +233,7 @@ TEST(CustomerDetailActions, TheActivityLogShowsANewNoteFiltersAndIgnoresAReplyAf
     ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerActionMore")) != nullptr; }));
     harness.click(test::findVisibleItem(root, QStringLiteral("customerActionMore")));
     ASSERT_NE(test::findVisibleItem(root, QStringLiteral("customerMoreMenu")), nullptr);
-    harness.shotEveryLook(QStringLiteral("customers_more_menu"));
+    shotDetailLooks(harness, QStringLiteral("customers_more_menu"));
     harness.click(test::findVisibleItem(root, QStringLiteral("customerMoreActivity")));
     EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("customerMoreMenu")), nullptr) << "the menu closes first";
     ASSERT_TRUE(vm->activity()->open());
@@ -228,10 +243,10 @@ TEST(CustomerDetailActions, TheActivityLogShowsANewNoteFiltersAndIgnoresAReplyAf
     EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("\"<b>Prefers</b> mornings\"")); }))
         << "the note's text shows as plain text";
     EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Today")));
-    harness.shotEveryLook(QStringLiteral("customers_activity_dialog"));
+    shotDetailLooks(harness, QStringLiteral("customers_activity_dialog"));
 
     harness.click(test::findVisibleItem(root, QStringLiteral("customerActivityFilter")));
-    harness.shotEveryLook(QStringLiteral("customers_activity_filter_menu"));
+    shotDetailLooks(harness, QStringLiteral("customers_activity_filter_menu"));
     harness.click(test::findVisibleItem(root, QStringLiteral("customerActivityFilter-account")));
     EXPECT_EQ(vm->activity()->kind(), QStringLiteral("account"));
     ASSERT_TRUE(test::waitUntil([&] { return !vm->activity()->loading(); }));
@@ -347,7 +362,7 @@ TEST(CustomerDetailActions, EditingTheProfileSavesTagsBirthdayAndReferral) {
     EXPECT_EQ(p->birthdayText(), birthdayBefore) << "no date after today";
     p->setBirthday(QDate(1990, 6, 15));
     harness.click(test::findVisibleItem(root, QStringLiteral("profileReferral")));
-    harness.shotEveryLook(QStringLiteral("customers_profile_dialog"));
+    shotDetailLooks(harness, QStringLiteral("customers_profile_dialog"));
     harness.click(test::findVisibleItem(root, QStringLiteral("profileReferral-Instagram")));
     EXPECT_EQ(p->referral(), QStringLiteral("Instagram"));
 
@@ -405,7 +420,7 @@ TEST(CustomerDetailActions, ThePackagesCardOrdersRowsAndSaysWhenThePrimaryHasNoP
                              {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
     QQuickItem* root = harness.view().contentItem();
     ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerPackage-3")) != nullptr; }));
-    harness.shotEveryLook(QStringLiteral("customers_packages_tab"));
+    shotDetailLooks(harness, QStringLiteral("customers_packages_tab"));
     std::vector<CustomerBookingRequest> opened;
     vm->setOpenBooking([&opened](CustomerBookingRequest r) { return recordBooking(&opened, std::move(r)); });
     harness.click(test::findVisibleItem(root, QStringLiteral("customerPackageBook-3")));

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
+#include <QTest>
 
 #include <chrono>
 
@@ -112,6 +113,19 @@ QCoro::Task<bool> samePhoneAnswer(bool goOn, std::vector<QString>* asked, std::o
     co_return goOn;
 }
 
+
+// Every look: English and Traditional Chinese by the harness, then Simplified Chinese, light and dark.
+void shotScreenLooks(test::QmlHarness& harness, const QString& name) {
+    harness.shotEveryLook(name);
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    for (bool dark : {false, true}) {
+        harness.theme().setDark(dark);
+        QTest::qWait(260);
+        harness.shot(name + "_zh_Hans" + (dark ? "_dark" : "_light"));
+    }
+    harness.theme().setDark(false);
+    setActiveLanguage(AppLanguage::English);
+}
 } // namespace
 
 TEST(CustomersScreen, ListsTheDemonstrationCustomersOpensOneAndShowsANewNote) {
@@ -125,7 +139,7 @@ TEST(CustomersScreen, ListsTheDemonstrationCustomersOpensOneAndShowsANewNote) {
     EXPECT_EQ(vm->pageRows()->count(), 20);
     EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("1–20 of 25")));
     EXPECT_NE(test::findVisibleItem(root, QStringLiteral("customersTab-all")), nullptr);
-    harness.shotEveryLook(QStringLiteral("customers_list"));
+    shotScreenLooks(harness, QStringLiteral("customers_list"));
     harness.click(test::findVisibleItem(root, QStringLiteral("customersPage-2")));
     EXPECT_EQ(vm->shownPage(), 2);
     EXPECT_EQ(vm->pageRows()->count(), 5);
@@ -145,7 +159,7 @@ TEST(CustomersScreen, ListsTheDemonstrationCustomersOpensOneAndShowsANewNote) {
     EXPECT_FALSE(vm->noteCanSave()) << "nothing typed yet";
     vm->setNoteText(QStringLiteral("<img src=x> Latex allergy"));
     vm->setNoteType(QStringLiteral("allergy"));
-    harness.shotEveryLook(QStringLiteral("customers_note_dialog"));
+    shotScreenLooks(harness, QStringLiteral("customers_note_dialog"));
     ASSERT_TRUE(vm->noteCanSave());
     EXPECT_TRUE(test::waitFor(vm->writeNote()));
     EXPECT_FALSE(vm->noteOpen());
@@ -153,13 +167,13 @@ TEST(CustomersScreen, ListsTheDemonstrationCustomersOpensOneAndShowsANewNote) {
     EXPECT_TRUE(test::waitUntil([&] {
         return test::visibleText(root).contains(QStringLiteral("<img src=x> Latex allergy"));
     })) << "the note shows as plain text, markup and all";
-    harness.shotEveryLook(QStringLiteral("customers_detail"));
+    shotScreenLooks(harness, QStringLiteral("customers_detail"));
 
     vm->openArchive();
-    harness.shotEveryLook(QStringLiteral("customers_archive_dialog"));
+    shotScreenLooks(harness, QStringLiteral("customers_archive_dialog"));
     vm->closeArchive();
     vm->openNewCustomer();
-    harness.shotEveryLook(QStringLiteral("customers_new_customer_dialog"));
+    shotScreenLooks(harness, QStringLiteral("customers_new_customer_dialog"));
     vm->closeProfile();
     vm->closeDetail();
 
@@ -167,19 +181,19 @@ TEST(CustomersScreen, ListsTheDemonstrationCustomersOpensOneAndShowsANewNote) {
     ASSERT_TRUE(vm->filterOpen());
     vm->toggleNewOnly();
     vm->setWindowDays(90);
-    harness.shotEveryLook(QStringLiteral("customers_filter_drawer"));
+    shotScreenLooks(harness, QStringLiteral("customers_filter_drawer"));
     vm->applyFilters();
     EXPECT_EQ(vm->filterCount(), 2);
-    harness.shotEveryLook(QStringLiteral("customers_filtered"));
+    shotScreenLooks(harness, QStringLiteral("customers_filtered"));
     vm->clearAllFilters();
     vm->openExport();
     ASSERT_TRUE(vm->exportOpen());
-    harness.shotEveryLook(QStringLiteral("customers_export_drawer"));
+    shotScreenLooks(harness, QStringLiteral("customers_export_drawer"));
     vm->closeExport();
     vm->setQuery(QStringLiteral("nobody at all"));
     EXPECT_EQ(vm->bodyState(), QStringLiteral("noResults"));
     EXPECT_TRUE(vm->noMatch());
-    harness.shotEveryLook(QStringLiteral("customers_no_results"));
+    shotScreenLooks(harness, QStringLiteral("customers_no_results"));
     CustomersScreenStore::settle(*vm);
 }
 
@@ -323,7 +337,7 @@ TEST(CustomersScreen, TheVisitsTabSearchesPagesAndOpensAVisit) {
     const QVariantMap first = visits->rows().front().toMap();
     EXPECT_NE(test::findVisibleItem(root, QStringLiteral("customerVisit-%1").arg(first.value("ticketId").toLongLong())), nullptr);
     EXPECT_TRUE(test::visibleText(root).contains(first.value("total").toString()));
-    harness.shotEveryLook(QStringLiteral("customers_visits_tab"));
+    shotScreenLooks(harness, QStringLiteral("customers_visits_tab"));
 
     // Several keystrokes inside the pause make one search with the trimmed text, from page 1.
     visits->setSearchText(QStringLiteral(" n"));
@@ -334,7 +348,7 @@ TEST(CustomersScreen, TheVisitsTabSearchesPagesAndOpensAVisit) {
     EXPECT_EQ(visits->query(), QStringLiteral("no such service"));
     EXPECT_EQ(visits->key().page, 1);
     EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("No visits match your search.")); }));
-    harness.shotEveryLook(QStringLiteral("customers_visits_no_match"));
+    shotScreenLooks(harness, QStringLiteral("customers_visits_no_match"));
     visits->setSearchText(QStringLiteral("   "));
     visits->flushSearch();
     visits->setRange(QDate(2001, 1, 1), QDate(2001, 2, 1));
@@ -354,7 +368,7 @@ TEST(CustomersScreen, TheVisitsTabSearchesPagesAndOpensAVisit) {
     ASSERT_TRUE(visits->drawerOpen());
     EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("visitDetailPrint")) != nullptr; }));
     EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Visit Detail")));
-    harness.shotEveryLook(QStringLiteral("customers_visit_detail"));
+    shotScreenLooks(harness, QStringLiteral("customers_visit_detail"));
 
     test::waitFor(visits->print(ticketId));
     ASSERT_EQ(printed, std::vector<std::int64_t>{ticketId});
@@ -410,7 +424,7 @@ TEST(CustomersScreen, TheMembershipTabShowsTheLadderAndBenefits) {
     EXPECT_NE(test::findVisibleItem(root, QStringLiteral("membershipBenefit-earn")), nullptr);
     EXPECT_NE(test::findVisibleItem(root, QStringLiteral("membershipBenefit-discount")), nullptr);
     EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Earn 2 points for every $1 spent")));
-    harness.shotEveryLook(QStringLiteral("customers_membership_tab"));
+    shotScreenLooks(harness, QStringLiteral("customers_membership_tab"));
 
     // The last tab shows the store credit and its ledger as the primary holds them.
     CustomerMembershipRepository manager(store.managerClient());
@@ -422,7 +436,7 @@ TEST(CustomersScreen, TheMembershipTabShowsTheLadderAndBenefits) {
     ASSERT_FALSE(vm->creditView().value("rows").toList().isEmpty());
     EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("<b>Goodwill</b>")); }))
         << "the reason shows as plain text";
-    harness.shotEveryLook(QStringLiteral("customers_store_credit"));
+    shotScreenLooks(harness, QStringLiteral("customers_store_credit"));
     CustomersScreenStore::settle(*vm);
 }
 
@@ -444,7 +458,7 @@ TEST(CustomersScreen, ANoteIsDeletedOnlyAfterTheConfirmation) {
     ASSERT_TRUE(vm->noteEditing());
     harness.click(test::findVisibleItem(root, QStringLiteral("customerNoteDelete")));
     ASSERT_TRUE(vm->noteConfirmingDelete());
-    harness.shotEveryLook(QStringLiteral("customers_note_delete_confirm"));
+    shotScreenLooks(harness, QStringLiteral("customers_note_delete_confirm"));
     harness.click(test::findVisibleItem(root, QStringLiteral("customerNoteDeleteCancel")));
     EXPECT_FALSE(vm->noteConfirmingDelete());
     EXPECT_TRUE(vm->noteOpen()) << "cancelling leaves the note and the dialog";
