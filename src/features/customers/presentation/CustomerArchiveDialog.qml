@@ -41,13 +41,14 @@ CustomerDialogShell {
         font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
     }
     Repeater {
+        // The line on appointments only while the appointment module is on.
         model: [
             Loc.tr3("Remove from active customer list", "從客戶清單中移除", "从客户清单中移除"),
             Loc.tr3("Preserve all history and data", "保留所有紀錄與資料", "保留所有纪录与资料"),
             Loc.tr3("Cancel their upcoming single appointments. Group appointments are kept: their spot becomes \"Guest N\", which you can name or link to a customer later.",
                     "取消他們即將到來的單人預約。團體預約會保留，他們的位置會變成「客人 N」，之後可以填入真名或改選既有客人。",
                     "取消他们即将到来的单人预约。团体预约会保留，他们的位置会变成「客人 N」，之后可以填入真名或改选既有客人。")
-        ]
+        ].slice(0, dialog.vm.appointmentsEnabled ? 3 : 2)
         Text {
             width: parent.width
             wrapMode: Text.Wrap

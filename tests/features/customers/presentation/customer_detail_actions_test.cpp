@@ -233,6 +233,12 @@ TEST(CustomerDetailActions, TheActivityLogShowsANewNoteFiltersAndIgnoresAReplyAf
     ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerActionMore")) != nullptr; }));
     harness.click(test::findVisibleItem(root, QStringLiteral("customerActionMore")));
     ASSERT_NE(test::findVisibleItem(root, QStringLiteral("customerMoreMenu")), nullptr);
+    harness.click(root, QPointF(root->width() - 20, root->height() - 20));
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("customerMoreMenu")), nullptr) << "a tap outside closes it";
+    EXPECT_FALSE(vm->activity()->open());
+    EXPECT_FALSE(vm->archiveOpen()) << "and runs nothing";
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerActionMore")));
+    ASSERT_NE(test::findVisibleItem(root, QStringLiteral("customerMoreMenu")), nullptr);
     shotDetailLooks(harness, QStringLiteral("customers_more_menu"));
     harness.click(test::findVisibleItem(root, QStringLiteral("customerMoreActivity")));
     EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("customerMoreMenu")), nullptr) << "the menu closes first";
@@ -252,6 +258,20 @@ TEST(CustomerDetailActions, TheActivityLogShowsANewNoteFiltersAndIgnoresAReplyAf
     ASSERT_TRUE(test::waitUntil([&] { return !vm->activity()->loading(); }));
     for (const auto& e : vm->activity()->items())
         EXPECT_TRUE(e.kind == u"profile_edited" || e.kind == u"archived") << e.kind.toStdString();
+
+    vm->activity()->setKind(QStringLiteral("all"));
+    ASSERT_TRUE(test::waitUntil([&] { return !vm->activity()->loading(); }));
+    const auto calendarRows = [&] {
+        int n = 0;
+        for (const QVariant& row : vm->activity()->rows())
+            n += row.toMap().value(QStringLiteral("icon")).toString() == u"calendar";
+        return n;
+    };
+    ASSERT_GT(calendarRows(), 0) << "the demonstration customer has appointments";
+    vm->setAppointmentsEnabled([] { return false; });
+    EXPECT_EQ(calendarRows(), 0) << "appointments leave the log while the module is off";
+    for (const QVariant& option : vm->activity()->kindOptions())
+        EXPECT_NE(option.toMap().value(QStringLiteral("value")).toString(), QStringLiteral("appointments"));
 
     vm->activity()->setKind(QStringLiteral("notes"));
     vm->activity()->close();
@@ -317,6 +337,11 @@ TEST(CustomerDetailActions, TheBookButtonFollowsTheAppointmentSwitch) {
     vm->setAppointmentsEnabled([&on] { return on; });
     EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerActionBook")) == nullptr; }));
     EXPECT_NE(test::findVisibleItem(root, QStringLiteral("customerActionMore")), nullptr) << "check-in stays in the menu";
+    vm->openArchive();
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("Preserve all history and data")); }));
+    EXPECT_FALSE(test::visibleText(root).contains(QStringLiteral("Cancel their upcoming single appointments")))
+        << "no line on appointments while the module is off";
+    vm->closeArchive();
     store.settle();
 }
 
