@@ -1,0 +1,40 @@
+#include "features/ticket/data/ticket_picker_source.h"
+
+#include "core/network/client/api_client.h"
+
+namespace glimmerpad::ticket {
+
+namespace {
+
+std::vector<PickerChoice> choicesOf(const std::string& body, const char* groupKey) {
+    std::vector<PickerChoice> out;
+    const auto list = nlohmann::json::parse(body, nullptr, false);
+    if (!list.is_array())
+        return out;
+    for (const auto& e : list) {
+        if (!e.is_object() || !e.contains("id") || !e["id"].is_number_integer() || !e.contains("name") ||
+            !e["name"].is_string())
+            continue;
+        if (e.contains("isActive") && e["isActive"].is_boolean() && !e["isActive"].get<bool>())
+            continue;
+        PickerChoice c{e["id"].get<std::int64_t>(), QString::fromStdString(e["name"].get<std::string>()), {}};
+        if (groupKey && e.contains(groupKey) && e[groupKey].is_string())
+            c.group = QString::fromStdString(e[groupKey].get<std::string>());
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+} // namespace
+
+QCoro::Task<std::vector<PickerChoice>> fetchStaffChoices(std::shared_ptr<network::ApiClient> client) {
+    const auto reply = co_await client->get("/api/staff");
+    co_return choicesOf(reply.body, nullptr);
+}
+
+QCoro::Task<std::vector<PickerChoice>> fetchServiceChoices(std::shared_ptr<network::ApiClient> client) {
+    const auto reply = co_await client->get("/api/services");
+    co_return choicesOf(reply.body, "categoryName");
+}
+
+} // namespace glimmerpad::ticket
