@@ -75,7 +75,7 @@ std::vector<RouteDef> buildTable() {
     add("/dashboard", L::scaffold, planned("DashboardOverviewScreen"), t3("Dashboard", "儀表板", "仪表板"));
     add("/sales", L::scaffold, planned("SalesScreen"), t3("Sales", "銷售", "销售"));
     add("/checkin", L::scaffold, planned("CheckinScreen"), t3("Walk-in Check-in", "現場報到", "现场报到"));
-    add("/tickets", L::scaffold, planned("TicketScreen"), t3("Tickets", "工單", "工单"));
+    add("/tickets", L::scaffold, built("TicketScreen", "features/ticket/presentation/TicketScreen.qml", needs::tickets), t3("Tickets", "工單", "工单"));
     add("/customers", L::scaffold, built("CustomersScreen", "features/customers/presentation/CustomersScreen.qml", needs::customers), t3("Customers", "顧客", "顾客"));
     add("/appointments", L::scaffold, planned("AppointmentScreen"), t3("Appointments", "預約", "预约"));
     add("/waitlist", L::scaffold, planned("WaitlistScreen"), t3("Waitlist", "候位名單", "候位名单"));

@@ -10,6 +10,9 @@
 #include "features/customers/presentation/customer_cart_alerts.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/customers/presentation/customers_screen_view_model.h"
+#include "features/check_in/data/cart_notifier.h"
+#include "features/ticket/presentation/ticket_detail_view_model.h"
+#include "features/ticket/presentation/ticket_screen_view_model.h"
 #include "features/staff/presentation/pin_screen_view_model.h"
 #include "features/staff/presentation/staff_session_model.h"
 #include "features/staff/presentation/time_clock_manage_view_model.h"
@@ -101,6 +104,33 @@ QVariantMap customers(const ScreenScope& s) {
     const QVariant id = s.arguments.value(QStringLiteral("customerId"));
     if (id.isValid() && !id.isNull())
         vm->setInitialCustomer(id.toLongLong());
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};
+}
+
+QVariantMap tickets(const ScreenScope& s) {
+    ticket::TicketScreenViewModel::Inputs inputs;
+    const QVariant ticketId = s.arguments.value(QStringLiteral("ticketId"));
+    if (ticketId.isValid() && !ticketId.isNull())
+        inputs.initialTicketId = ticketId.toLongLong();
+    const QVariant customerId = s.arguments.value(QStringLiteral("customerId"));
+    if (customerId.isValid() && !customerId.isNull()) {
+        inputs.customerId = customerId.toLongLong();
+        const QVariant name = s.arguments.value(QStringLiteral("customerName"));
+        if (name.typeId() == QMetaType::QString)
+            inputs.customerName = name.toString();
+    }
+    inputs.showAllDates = s.arguments.value(QStringLiteral("showAllDates")).toBool();
+    auto* vm = new ticket::TicketScreenViewModel(*s.context.read(boot::providers::screenServices), inputs, s.owner);
+    if (auto* router = s.router)
+        vm->setNavigate([router](QString route) { router->go(route); });
+    if (auto* cart = s.context.readOr(boot::providers::cart, static_cast<checkin::CartNotifier*>(nullptr)))
+        vm->setResetCart([cart] { cart->clear(); });
+    ticket::TicketDetailPorts ports;
+    if (auto* gate = s.context.readOr(boot::providers::staffSession, static_cast<StaffSessionGate*>(nullptr)))
+        ports.can = [gate](Permission p) { return gate->canWithElevation(p); };
+    if (auto* receipts = s.context.readOr(boot::providers::receiptService, static_cast<printing::ReceiptServiceProvider*>(nullptr)))
+        ports.printReceipt = [receipts](std::int64_t ticketId) { return printTicketReceipt(receipts->service(), ticketId); };
+    vm->detail()->setPorts(std::move(ports));
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};
 }
 

@@ -23,6 +23,8 @@ QVariantMap timeClockManage(const ScreenScope& scope);
 QVariantMap sessionCloseout(const ScreenScope& scope);
 // The customer directory: its view-model, opened on the location's customer when one is given.
 QVariantMap customers(const ScreenScope& scope);
+// The ticket list: its view-model, opened on the location's ticket, customer or all dates.
+QVariantMap tickets(const ScreenScope& scope);
 
 } // namespace needs
 

@@ -17,9 +17,14 @@ std::vector<PickerChoice> choicesOf(const std::string& body, const char* groupKe
             continue;
         if (e.contains("isActive") && e["isActive"].is_boolean() && !e["isActive"].get<bool>())
             continue;
-        PickerChoice c{e["id"].get<std::int64_t>(), QString::fromStdString(e["name"].get<std::string>()), {}};
+        PickerChoice c;
+        c.id = e["id"].get<std::int64_t>();
+        c.name = QString::fromStdString(e["name"].get<std::string>());
         if (groupKey && e.contains(groupKey) && e[groupKey].is_string())
             c.group = QString::fromStdString(e[groupKey].get<std::string>());
+        if (e.contains("price") && e["price"].is_number())
+            c.price = Money::fromDollars(e["price"].get<double>()).value_or(Money());
+        c.openPriced = e.contains("priceType") && e["priceType"] == "open";
         out.push_back(std::move(c));
     }
     return out;

@@ -2,6 +2,8 @@
 
 // The staff and services the ticket list can be limited to, as the pickers offer them.
 
+#include "core/utils/money.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -20,6 +22,8 @@ struct PickerChoice {
     std::int64_t id = 0;
     QString name;
     QString group;   // the service's category; empty for staff
+    Money price;     // the service's catalogue price
+    bool openPriced = false;
 };
 
 // GET /api/staff (active staff, in the store's order) and GET /api/services, each read into id and

@@ -1,0 +1,42 @@
+import QtQuick
+import Glimmerpad
+
+// A rounded chip of the ticket screen's header and tabs.
+Rectangle {
+    id: chip
+    property string label
+    property string badge
+    property bool active: false
+    signal tapped()
+    implicitWidth: row.implicitWidth + Ui.w(24)
+    implicitHeight: Ui.h(36)
+    radius: height / 2
+    color: active ? Theme.softAccentFill : Theme.cardSurface
+    border.width: 1
+    border.color: active ? Theme.accent : Theme.controlOutline
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: Ui.w(6)
+        Text {
+            text: chip.label
+            textFormat: Text.PlainText
+            color: chip.active ? Theme.accentText : Theme.text
+            font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+        }
+        Rectangle {
+            visible: chip.badge.length > 0
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(height, badgeText.implicitWidth + Ui.w(10)); height: Ui.h(20); radius: height / 2
+            color: chip.active ? Theme.accent : Theme.raisedFill
+            Text {
+                id: badgeText
+                anchors.centerIn: parent
+                text: chip.badge
+                color: chip.active ? Theme.onPrimary : Theme.mutedText
+                font.pixelSize: Ui.font(11); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+            }
+        }
+    }
+    MouseArea { anchors.fill: parent; onClicked: chip.tapped() }
+}

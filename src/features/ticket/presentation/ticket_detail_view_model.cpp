@@ -1,0 +1,653 @@
+#include "features/ticket/presentation/ticket_detail_view_model.h"
+
+#include "core/network/http/api_error.h"
+#include "core/observability/obs_event.h"
+#include "core/utils/money_format.h"
+#include "features/ticket/data/ticket_picker_source.h"
+#include "features/ticket/presentation/ticket_refusal_messages.h"
+#include "features/ticket/presentation/ticket_screen_logic.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/utils/ticket_staff_names.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <QLocale>
+
+namespace glimmerpad::ticket {
+
+namespace {
+
+QString money(Money m) {
+    return utils::formatMoney(m.dollars());
+}
+
+QString notAvailable() {
+    return tr3("This isn't available on this device yet.", "此裝置尚未提供這項功能。", "此设备尚未提供这项功能。");
+}
+
+// Status and refusal code of a failed request; never its headers or body.
+void describeFailure(const std::exception_ptr& error, nlohmann::ordered_json& context, std::string& kind) {
+    kind = "unknown";
+    try {
+        std::rethrow_exception(error);
+    } catch (const network::ApiError& e) {
+        kind = network::apiErrorKindName(e.kind);
+        if (e.reply)
+            context["status"] = e.reply->status;
+        const std::string code = e.errorCode();
+        if (!code.empty())
+            context["code"] = code;
+    } catch (const models::JsonDecodeError&) {
+        kind = "decode";
+    } catch (const std::exception&) {
+        kind = "exception";
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> discardLineId(QCoro::Task<std::optional<std::int64_t>> added) {
+    co_await std::move(added);
+}
+
+bool isOpenPriced(const models::TicketServiceDto& s) {
+    return s.priceType == QLatin1String("open") && !s.isRedeemed() && s.price.cents() == 0;
+}
+
+} // namespace
+
+TicketDetailViewModel::TicketDetailViewModel(ScreenServices services, std::shared_ptr<TicketRepository> repository,
+                                             QObject* parent)
+    : QObject(parent), services_(std::move(services)), repository_(std::move(repository)) {
+    services_.onLanguageChange(this, [this] { emit changed(); });
+}
+
+void TicketDetailViewModel::setPendingState(CardReversalBlockValue value) {
+    pending_ = std::move(value);
+    emit changed();
+}
+
+void TicketDetailViewModel::show(std::optional<std::int64_t> ticketId) {
+    if (ticketId == shown_)
+        return;
+    shown_ = ticketId;
+    ticket_.reset();
+    errorText_.clear();
+    ++generation_;
+    if (ticketId)
+        load(*ticketId, generation_, true);
+    emit changed();
+}
+
+void TicketDetailViewModel::reload() {
+    if (shown_)
+        load(*shown_, ++generation_, false);
+}
+
+void TicketDetailViewModel::close() {
+    if (onClose_)
+        onClose_();
+}
+
+QCoro::Task<> TicketDetailViewModel::load(std::int64_t ticketId, quint64 generation, bool showLoading) {
+    const auto alive = alive_;
+    const auto repo = repository_;
+    if (showLoading) {
+        loading_ = true;
+        emit changed();
+    }
+    try {
+        auto fresh = co_await repo->fetchTicket(ticketId);
+        if (!*alive || generation != generation_)
+            co_return;
+        ticket_ = std::move(fresh);
+        errorText_.clear();
+    } catch (...) {
+        if (!*alive || generation != generation_)
+            co_return;
+        const auto error = std::current_exception();
+        qDebug().noquote() << "[TicketLiveDetailPanel] ticket load failed:" << QString::fromStdString(obs::failureText(error));
+        reportFailure(QStringLiteral("ticket_load"), error);
+        ticket_.reset();
+        errorText_ = tr3("Couldn't load this ticket. Please try again.", "無法載入此訂單，請再試一次。",
+                         "无法载入此订单，请再试一次。");
+    }
+    loading_ = false;
+    emit changed();
+}
+
+QString TicketDetailViewModel::state() const {
+    if (!shown_)
+        return QStringLiteral("none");
+    if (ticket_)
+        return QStringLiteral("ready");
+    if (!errorText_.isEmpty())
+        return QStringLiteral("failed");
+    return QStringLiteral("loading");
+}
+
+QVariantMap TicketDetailViewModel::texts() const {
+    return {
+        {"services", tr3("Services", "服務", "服务")},
+        {"products", tr3("Products", "商品", "商品")},
+        {"other", tr3("Other items", "其他項目", "其他项目")},
+        {"summary", tr3("Summary", "摘要", "摘要")},
+        {"notes", tr3("Notes", "備註", "备注")},
+        {"notesPlaceholder", tr3("Add a note for this ticket", "為這張工單加上備註", "为这张工单加上备注")},
+        {"saveNotes", tr3("Save", "儲存", "储存")},
+        {"start", tr3("Start", "開始", "开始")},
+        {"complete", tr3("Complete", "完成", "完成")},
+        {"remove", tr3("Remove", "移除", "移除")},
+        {"close", tr3("Close", "關閉", "关闭")},
+        {"egift", tr3("E-gift card", "電子禮品卡", "电子礼品卡")},
+        {"addServiceTitle", tr3("Add service", "新增服務", "新增服务")},
+        {"empty", tr3("Select a ticket to view details", "點選工單查看詳情", "点选工单查看详情")},
+        {"noLines", tr3("No services yet", "尚無服務", "尚无服务")},
+    };
+}
+
+QVariantMap TicketDetailViewModel::header() const {
+    if (!ticket_)
+        return {};
+    const auto& t = *ticket_;
+    const auto [bg, fg] = ticketStatusPillColors(t.ticket.status, false);
+    const auto [dbg, dfg] = ticketStatusPillColors(t.ticket.status, true);
+    const QString name = t.customers.empty() ? tr3("Guest", "訪客", "访客") : t.displayName();
+    return {
+        {"number", tr3("Ticket #", "工單 #", "工单 #") + QString::number(t.ticket.orderNumber.value_or(t.ticket.id))},
+        {"customer", name},
+        {"phone", t.customers.empty() ? QString() : t.customers.front().phone.value_or(QString())},
+        {"status", t.ticket.status},
+        {"statusLabel", ticketStatusLabel(t.ticket.status).toUpper()},
+        {"pillBackground", bg}, {"pillText", fg}, {"pillBackgroundDark", dbg}, {"pillTextDark", dfg},
+        {"created", QLocale(QStringLiteral("en_US")).toString(t.ticket.createdAt, QStringLiteral("MMM d, h:mm AP"))},
+        {"banner", t.isPaid()    ? tr3("Paid", "已付款", "已付款")
+                   : t.ticket.status == QLatin1String("ready") ? tr3("Ready for checkout", "待結帳", "待结账")
+                   : t.isMerged() ? tr3("Merged into another ticket", "已併入其他工單", "已并入其他工单")
+                                  : QString()},
+    };
+}
+
+QVariantList TicketDetailViewModel::services() const {
+    QVariantList out;
+    if (!ticket_ || ticket_->isCertificateOnly())
+        return out;
+    const bool open = !ticket_->isClosed();
+    const bool staffEditable = !ticket_->isVoided() && (open || allowClosedStaffEdit_);
+    for (const auto& s : ticket_->services) {
+        QVariantList staff;
+        for (const auto& a : s.assignments)
+            staff << QVariantMap{{"id", QVariant::fromValue<qlonglong>(a.staffId)}, {"name", a.staffName}};
+        out << QVariantMap{
+            {"id", QVariant::fromValue<qlonglong>(s.id)},
+            {"name", s.serviceName},
+            {"price", s.isRedeemed() && s.packageName ? *s.packageName : money(s.price)},
+            {"status", s.status},
+            {"statusLabel", s.isInService() ? tr3("In Service", "服務中", "服务中")
+                            : s.isComplete() ? tr3("Done", "已完成", "已完成")
+                                             : tr3("Waiting", "等候中", "等候中")},
+            {"staff", staff},
+            {"canStart", open && !s.isInService() && !s.isComplete()},
+            {"canComplete", open && s.isInService()},
+            {"canRemove", open && !s.isInService() && !s.isComplete()},
+            {"staffEditable", staffEditable},
+        };
+    }
+    return out;
+}
+
+QVariantList TicketDetailViewModel::products() const {
+    QVariantList out;
+    if (!ticket_)
+        return out;
+    for (const auto& p : ticket_->products)
+        out << QVariantMap{{"id", QVariant::fromValue<qlonglong>(p.id)},
+                           {"name", p.name},
+                           {"quantity", QStringLiteral("× %1").arg(p.quantity)},
+                           {"seller", p.sellerName.value_or(QString())},
+                           {"price", money(p.price.times(p.quantity))}};
+    return out;
+}
+
+QVariantList TicketDetailViewModel::otherLines() const {
+    QVariantList out;
+    if (!ticket_)
+        return out;
+    for (const auto& g : ticket_->giftCards)
+        out << QVariantMap{{"name", tr3("Gift card ", "禮品卡 ", "礼品卡 ") + g.code}, {"price", money(g.amount)}};
+    for (const auto& p : ticket_->packages)
+        out << QVariantMap{{"name", p.name}, {"price", money(p.price)}};
+    for (const auto& v : ticket_->vouchers)
+        out << QVariantMap{{"name", tr3("Gift Certificate ", "服務券 ", "服务券 ") + v.code + QStringLiteral(" · ") + v.name},
+                           {"price", money(v.price)}};
+    return out;
+}
+
+QVariantList TicketDetailViewModel::egift() const {
+    QVariantList out;
+    if (!ticket_)
+        return out;
+    for (const auto& e : ticket_->shownEgift()) {
+        QString state = e.isHeld() || e.isConsumed() ? tr3("Charged", "已扣款", "已扣款")
+                        : e.isReleased()            ? tr3("Returned", "已退回", "已退回")
+                        : e.isReleasing()           ? tr3("Returning…", "退回中…", "退回中…")
+                                                    : tr3("Pending", "處理中", "处理中");
+        out << QVariantMap{{"ref", e.maskedRef},
+                           {"amount", utils::formatCents(e.amountCents)},
+                           {"state", state}};
+    }
+    return out;
+}
+
+QVariantList TicketDetailViewModel::summary() const {
+    QVariantList out;
+    if (!ticket_)
+        return out;
+    const auto& t = ticket_->ticket;
+    auto row = [&](const QString& label, std::optional<Money> value, bool strong = false) {
+        if (value)
+            out << QVariantMap{{"label", label}, {"value", money(*value)}, {"strong", strong}};
+    };
+    row(tr3("Subtotal", "小計", "小计"), t.displaySubtotal);
+    if (t.summaryDiscount && t.summaryDiscount->cents() != 0)
+        row(tr3("Discount", "折扣", "折扣"), -*t.summaryDiscount);
+    row(tr3("Tax", "稅額", "税额"), t.summaryTax);
+    if (t.summarySurcharge && t.summarySurcharge->cents() != 0)
+        row(tr3("Card surcharge", "刷卡附加費", "刷卡附加费"), t.summarySurcharge);
+    if (t.summaryTip && t.summaryTip->cents() != 0)
+        row(tr3("Tip", "小費", "小费"), t.summaryTip);
+    row(tr3("Total", "總計", "总计"), t.displayAmount ? t.displayAmount : std::optional<Money>(t.total), true);
+    for (const auto& p : ticket_->payments)
+        out << QVariantMap{{"label", QStringLiteral("  ") + p.method}, {"value", money(p.amount)}, {"strong", false}};
+    if (ticket_->refundedTotal.cents() > 0)
+        row(tr3("Refunded", "已退款", "已退款"), -ticket_->refundedTotal);
+    return out;
+}
+
+QString TicketDetailViewModel::gateNote() const {
+    if (!ticket_ || !ticket_->isClosed())
+        return {};
+    const auto gate = paidVoidGate(*ticket_, false, pending_);
+    return gate.note.value_or(QString());
+}
+
+QVariantList TicketDetailViewModel::actions() const {
+    QVariantList out;
+    if (!ticket_)
+        return out;
+    const auto& t = *ticket_;
+    auto add = [&](const char* key, const QString& label, bool primary = false) {
+        out << QVariantMap{{"key", QString::fromLatin1(key)}, {"label", label}, {"primary", primary}, {"enabled", !busy_}};
+    };
+    if (!t.isClosed()) {
+        add("addService", QStringLiteral("+ ") + tr3("Add service", "新增服務", "新增服务"), true);
+        add("addItems", QStringLiteral("+ ") + tr3("Add Items", "加入項目", "加入项目"));
+        add("void", tr3("Void Ticket", "作廢工單", "作废工单"));
+        add("checkout", tr3("Go To Payments", "前往付款", "前往付款"), true);
+        return out;
+    }
+    add("reprint", tr3("Reprint", "重印收據", "重印收据"));
+    const bool blocked = cardReversalBlocked(pending_);
+    const bool completed = t.isPaid();
+    const bool saleOnly = t.hasCertificateSale() && t.services.empty() && t.products.empty();
+    if (completed && !t.isFullyRefunded() && !saleOnly && !blocked)
+        add("refund", tr3("Refund", "退款", "退款"));
+    if (completed && !t.products.empty() && t.vouchers.empty() && !blocked)
+        add("exchange", tr3("Exchange", "換貨", "换货"));
+    const auto gate = paidVoidGate(t, false, pending_, saleOnly);
+    if (gate.enabled && !(completed && t.hasCertificateSale()))
+        add("void", tr3("Void Ticket", "作廢工單", "作废工单"));
+    return out;
+}
+
+void TicketDetailViewModel::act(const QString& action) {
+    if (!ticket_ || busy_)
+        return;
+    const auto id = ticket_->ticket.id;
+    if (action == QLatin1String("checkout")) {
+        runCheckout();
+    } else if (action == QLatin1String("reprint")) {
+        runReprint();
+    } else if (action == QLatin1String("addItems")) {
+        if (ports_.addItems)
+            ports_.addItems(id);
+        else
+            emit notice(QStringLiteral("error"), notAvailable());
+    } else if (action == QLatin1String("addService")) {
+        loadServiceChoices();
+    } else if (action == QLatin1String("refund") || action == QLatin1String("exchange") || action == QLatin1String("void")) {
+        if (!ports_.openReversal) {
+            emit notice(QStringLiteral("error"), notAvailable());
+            return;
+        }
+        [](TicketDetailViewModel* self, std::int64_t ticketId, QString flow, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+            bool done = false;
+            try {
+                done = co_await self->ports_.openReversal(ticketId, flow);
+            } catch (...) {
+                if (*alive && self->stillShowing(ticketId))
+                    self->showError(std::current_exception());
+                co_return;
+            }
+            if (!*alive || !self->stillShowing(ticketId))
+                co_return;
+            self->invalidateAll();
+            if (done && flow == QLatin1String("void"))
+                self->close();
+        }(this, id, action, alive_);
+    }
+}
+
+void TicketDetailViewModel::invalidateAll() {
+    if (!*alive_)
+        return;
+    data::DataDomainSet domains{models::DataDomain::tickets, models::DataDomain::membership, models::DataDomain::catalogue,
+                                models::DataDomain::packages, models::DataDomain::resources, models::DataDomain::reporting,
+                                models::DataDomain::giftCards, models::DataDomain::sessions};
+    if (ticket_ && ticket_->ticket.appointmentId)
+        domains.insert(models::DataDomain::appointments);
+    services_.announcer().announce(domains);
+    reload();
+}
+
+void TicketDetailViewModel::reportFailure(const QString& reason, const std::exception_ptr& error) {
+    obs::ObsEventDraft draft;
+    draft.type = "error";
+    std::string kind;
+    nlohmann::ordered_json context = nlohmann::ordered_json::object();
+    context["reason"] = reason.toStdString();
+    context["screen"] = "ticket_detail";
+    if (shown_)
+        context["ticketId"] = *shown_;
+    describeFailure(error, context, kind);
+    draft.severity = context.value("status", 0) == 409 ? obs::ObsSeverity::warning : obs::ObsSeverity::error;
+    draft.message = "order op: " + reason.toStdString() + " (" + kind + ")";
+    draft.context = std::move(context);
+    services_.file(std::move(draft));
+}
+
+void TicketDetailViewModel::showError(const std::exception_ptr& error) {
+    RefusalOptions options;
+    options.voucherSale = ticket_ && (ticket_->packages.empty()
+                                          ? ticket_->hasCertificateSale()
+                                          : std::any_of(ticket_->vouchers.begin(), ticket_->vouchers.end(), [](const auto& v) {
+                                                return v.status == QLatin1String("redeemed");
+                                            }));
+    emit notice(QStringLiteral("error"), ticketEditErrorMessage(error, options));
+}
+
+QCoro::Task<std::optional<std::string>> TicketDetailViewModel::editToken() {
+    if (ports_.can && ports_.can(Permission::editOrderItems))
+        co_return std::optional<std::string>(std::string());
+    // Without a prompt the signed-in staff's own token goes, and the route answers for it.
+    if (!ports_.privilegeToken)
+        co_return std::optional<std::string>(std::string());
+    co_return co_await ports_.privilegeToken(Permission::editOrderItems);
+}
+
+QCoro::Task<> TicketDetailViewModel::edit(QString reason, std::function<QCoro::Task<>(std::int64_t)> write) {
+    if (!ticket_)
+        co_return;
+    const auto id = ticket_->ticket.id;
+    const auto alive = alive_;
+    busy_ = true;
+    emit changed();
+    try {
+        co_await write(id);
+        if (*alive && stillShowing(id))
+            invalidateAll();
+    } catch (...) {
+        if (*alive) {
+            reportFailure(reason, std::current_exception());
+            if (stillShowing(id))
+                showError(std::current_exception());
+        }
+    }
+    if (*alive) {
+        busy_ = false;
+        emit changed();
+    }
+}
+
+void TicketDetailViewModel::saveNotes(const QString& notes) {
+    runSaveNotes(notes);
+}
+
+QCoro::Task<> TicketDetailViewModel::runSaveNotes(QString notes) {
+    if (!ticket_ || ticket_->isVoided())
+        co_return;
+    const auto id = ticket_->ticket.id;
+    const auto alive = alive_;
+    // Notes go through the route's own check of the action token: ask for the privilege first
+    // when the signed-in staff may not edit the order.
+    const auto token = co_await editToken();
+    if (!*alive || !token || !stillShowing(id))
+        co_return;
+    const auto repo = repository_;
+    const std::optional<std::string> sent = token->empty() ? std::nullopt : token;
+    std::function<QCoro::Task<>(std::int64_t)> write = [repo, notes, sent](std::int64_t ticketId) {
+        return repo->editNotes(ticketId, notes, sent);
+    };
+    const QString reason = QStringLiteral("edit_notes");
+    co_await edit(reason, std::move(write));
+}
+
+void TicketDetailViewModel::startService(qlonglong lineId) {
+    runStartService(lineId);
+}
+
+QCoro::Task<> TicketDetailViewModel::runStartService(std::int64_t lineId) {
+    if (!ticket_)
+        co_return;
+    const auto id = ticket_->ticket.id;
+    const auto alive = alive_;
+    if (ports_.beforeStart) {
+        // The lookup only advises: its failure is a warning and the service still starts.
+        try {
+            co_await ports_.beforeStart(id, lineId);
+        } catch (...) {
+            if (!*alive)
+                co_return;
+            obs::ObsEventDraft draft;
+            draft.type = "warning";
+            draft.severity = obs::ObsSeverity::warning;
+            draft.message = "ticket detail: start-service advisory lookup failed";
+            draft.context = {{"screen", "ticket_detail"}, {"ticketId", id}};
+            services_.file(std::move(draft));
+            emit notice(QStringLiteral("info"), tr3("Couldn't check the customer's notes. The service was started anyway.",
+                                                    "無法查看顧客備註，服務仍已開始。", "无法查看顾客备注，服务仍已开始。"));
+        }
+        if (!*alive || !stillShowing(id))
+            co_return;
+    }
+    const auto repo = repository_;
+    std::function<QCoro::Task<>(std::int64_t)> write = [repo, lineId](std::int64_t ticketId) {
+        return repo->startService(ticketId, lineId);
+    };
+    const QString reason = QStringLiteral("start_service");
+    co_await edit(reason, std::move(write));
+}
+
+void TicketDetailViewModel::completeService(qlonglong lineId) {
+    const auto repo = repository_;
+    edit(QStringLiteral("complete_service"),
+         [repo, lineId](std::int64_t ticketId) { return repo->completeService(ticketId, lineId); });
+}
+
+void TicketDetailViewModel::removeService(qlonglong lineId) {
+    const auto repo = repository_;
+    edit(QStringLiteral("remove_service"),
+         [repo, lineId](std::int64_t ticketId) { return repo->removeService(ticketId, lineId); });
+}
+
+void TicketDetailViewModel::staffTapped(qlonglong staffId, const QString& name) {
+    if (onStaffTap_)
+        onStaffTap_(staffId, name);
+}
+
+void TicketDetailViewModel::loadServiceChoices() {
+    [](TicketDetailViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+        try {
+            const auto services = co_await fetchServiceChoices(self->services_.requireClient());
+            if (!*alive)
+                co_return;
+            QVariantList choices;
+            for (const auto& c : services)
+                choices << QVariantMap{{"id", QVariant::fromValue<qlonglong>(c.id)},
+                                       {"name", c.name},
+                                       {"price", c.price.dollars()},
+                                       {"priceText", c.openPriced ? tr3("Open price", "自訂價格", "自订价格") : money(c.price)},
+                                       {"open", c.openPriced}};
+            self->serviceChoices_ = choices;
+            emit self->changed();
+        } catch (...) {
+            if (*alive)
+                self->showError(std::current_exception());
+        }
+    }(this, alive_);
+}
+
+void TicketDetailViewModel::addService(qlonglong serviceId, const QString& name, double catalogueDollars, bool openPriced) {
+    runAddService(serviceId, name, Money::fromDollars(catalogueDollars), openPriced);
+}
+
+QCoro::Task<> TicketDetailViewModel::runAddService(std::int64_t serviceId, QString name, std::optional<Money> catalogue,
+                                                   bool openPriced) {
+    if (!ticket_ || ticket_->isClosed())
+        co_return;
+    const auto id = ticket_->ticket.id;
+    const auto alive = alive_;
+    const auto token = co_await editToken();
+    if (!*alive || !token || !stillShowing(id))
+        co_return;
+    const std::optional<std::int64_t> customerId =
+        ticket_->customers.empty() ? std::nullopt : std::optional<std::int64_t>(ticket_->customers.front().id);
+    const auto repo = repository_;
+    const Money price = openPriced ? Money() : catalogue.value_or(Money());
+    AddServiceOptions options;
+    if (!token->empty())
+        options.actionToken = *token;
+    std::function<QCoro::Task<>(std::int64_t)> write = [repo, customerId, price, serviceId, name, options](std::int64_t ticketId) {
+        return discardLineId(repo->addService(ticketId, customerId, price, serviceId, name, options));
+    };
+    const QString reason = QStringLiteral("add_service");
+    co_await edit(reason, std::move(write));
+}
+
+QCoro::Task<> TicketDetailViewModel::runCheckout() {
+    if (!ticket_ || ticket_->isClosed())
+        co_return;
+    const auto id = ticket_->ticket.id;
+    const auto alive = alive_;
+    const auto repo = repository_;
+    // Every open-priced line gets its price before the checkout opens; a cancelled gate writes nothing.
+    std::vector<std::pair<std::int64_t, QString>> gate;
+    for (const auto& s : ticket_->services)
+        if (isOpenPriced(s))
+            gate.emplace_back(s.id, s.serviceName);
+    if (!gate.empty()) {
+        if (!ports_.openPrice)
+            co_return;
+        std::vector<std::pair<std::int64_t, Money>> prices;
+        for (const auto& [lineId, serviceName] : gate) {
+            const auto price = co_await ports_.openPrice(serviceName);
+            if (!*alive || !stillShowing(id) || !price)
+                co_return;
+            prices.emplace_back(lineId, *price);
+        }
+        std::optional<std::string> token;
+        if (!(ports_.can && ports_.can(Permission::overridePrice))) {
+            if (!ports_.privilegeToken)
+                co_return;
+            token = co_await ports_.privilegeToken(Permission::overridePrice);
+            if (!*alive || !token || !stillShowing(id))
+                co_return;
+        }
+        try {
+            for (const auto& [lineId, price] : prices)
+                co_await repo->overrideServiceLinePrice(id, lineId, price, token);
+        } catch (...) {
+            if (*alive) {
+                reportFailure(QStringLiteral("open_price_gate_price_failed"), std::current_exception());
+                if (stillShowing(id))
+                    showError(std::current_exception());
+            }
+            co_return;
+        }
+        if (!*alive || !stillShowing(id))
+            co_return;
+        invalidateAll();
+    }
+    const bool redeemed = std::any_of(ticket_->services.begin(), ticket_->services.end(),
+                                      [](const auto& s) { return s.isRedeemed(); });
+    if (redeemed && ports_.zeroDueQuote && ports_.completeZeroDue) {
+        std::optional<Money> due;
+        try {
+            due = co_await ports_.zeroDueQuote(id);
+        } catch (...) {
+            if (*alive)
+                reportFailure(QStringLiteral("zero_due_quote_failed"), std::current_exception());
+        }
+        if (!*alive || !stillShowing(id))
+            co_return;
+        // Whole cents: nothing due is zero cents (0.004 rounds to nothing, 0.005 to a cent).
+        if (due && due->cents() <= 0) {
+            try {
+                const bool completed = co_await ports_.completeZeroDue(id);
+                if (!*alive || !stillShowing(id))
+                    co_return;
+                if (completed) {
+                    invalidateAll();
+                    close();
+                }
+            } catch (...) {
+                if (*alive) {
+                    reportFailure(QStringLiteral("zero_due_complete_failed"), std::current_exception());
+                    if (stillShowing(id))
+                        showError(std::current_exception());
+                }
+            }
+            co_return;
+        }
+    }
+    if (!ports_.openCheckout) {
+        emit notice(QStringLiteral("error"), notAvailable());
+        co_return;
+    }
+    bool completed = false;
+    try {
+        completed = co_await ports_.openCheckout(id);
+    } catch (...) {
+        if (*alive && stillShowing(id))
+            showError(std::current_exception());
+        co_return;
+    }
+    if (!*alive || !stillShowing(id))
+        co_return;
+    invalidateAll();
+    if (completed)
+        close();
+}
+
+QCoro::Task<> TicketDetailViewModel::runReprint() {
+    if (!ticket_)
+        co_return;
+    const auto id = ticket_->ticket.id;
+    const auto alive = alive_;
+    if (!ports_.printReceipt) {
+        emit notice(QStringLiteral("error"), notAvailable());
+        co_return;
+    }
+    try {
+        co_await ports_.printReceipt(id);
+        if (*alive)
+            emit notice(QStringLiteral("info"), tr3("Receipt sent to the printer.", "收據已送至印表機。", "收据已送至打印机。"));
+    } catch (...) {
+        if (*alive) {
+            reportFailure(QStringLiteral("reprint"), std::current_exception());
+            emit notice(QStringLiteral("error"), tr3("Couldn't print the receipt. Check the printer and try again.",
+                                                     "無法列印收據，請檢查印表機後再試一次。", "无法打印收据，请检查打印机后再试一次。"));
+        }
+    }
+}
+
+} // namespace glimmerpad::ticket

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "features/ticket/data/ticket_repository.h"
+#include "features/ticket/presentation/paid_void_gate.h"
+#include "shared/ui/query.h"
+#include "shared/ui/screen_services.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace glimmerpad::ticket {
+
+// What the panel hands to the flows that other parts of the program own. Each one left empty is
+// answered with a clear "not available", never with a success.
+struct TicketDetailPorts {
+    // The refund, exchange and void dialogs of a closed ticket.
+    std::function<QCoro::Task<bool>(std::int64_t ticketId, QString flow)> openReversal;
+    // The checkout of an open ticket: true when it completed.
+    std::function<QCoro::Task<bool>(std::int64_t ticketId)> openCheckout;
+    // The cart, to add items to this ticket.
+    std::function<void(std::int64_t ticketId)> addItems;
+    // Prints the ticket's receipt; fails with the print's error.
+    std::function<QCoro::Task<>(std::int64_t ticketId)> printReceipt;
+    // The action token of a privilege confirmed for this edit; none when refused or cancelled.
+    std::function<QCoro::Task<std::optional<std::string>>(Permission)> privilegeToken;
+    // Whether the signed-in staff holds the permission without asking.
+    std::function<bool(Permission)> can;
+    // The open-price gate: the price confirmed for an open-priced service, none when cancelled.
+    std::function<QCoro::Task<std::optional<Money>>(QString serviceName)> openPrice;
+    // Advisory lookup before a service starts (e.g. the customer's alerts): a failure only warns.
+    std::function<QCoro::Task<>(std::int64_t ticketId, std::int64_t lineId)> beforeStart;
+    // The amount still due when packages or certificates cover the ticket; none when unknown.
+    std::function<QCoro::Task<std::optional<Money>>(std::int64_t ticketId)> zeroDueQuote;
+    // Confirms and completes a ticket with nothing due: true when completed.
+    std::function<QCoro::Task<bool>(std::int64_t ticketId)> completeZeroDue;
+};
+
+// One ticket beside the list: its header, lines, money, notes and the actions its status allows.
+// Reads the ticket itself; a later ticket chosen while a read or a flow waits wins, and a flow that
+// resumes for a ticket no longer shown writes nothing.
+class TicketDetailViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The ticket screen makes its detail panel")
+    Q_PROPERTY(QString state READ state NOTIFY changed)           // none, loading, failed, ready
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(qlonglong ticketId READ ticketId NOTIFY changed)
+    Q_PROPERTY(QVariantMap header READ header NOTIFY changed)
+    Q_PROPERTY(QVariantList services READ services NOTIFY changed)
+    Q_PROPERTY(QVariantList products READ products NOTIFY changed)
+    Q_PROPERTY(QVariantList otherLines READ otherLines NOTIFY changed)
+    Q_PROPERTY(QVariantList egift READ egift NOTIFY changed)
+    Q_PROPERTY(QVariantList summary READ summary NOTIFY changed)
+    Q_PROPERTY(QVariantList actions READ actions NOTIFY changed)
+    Q_PROPERTY(QString gateNote READ gateNote NOTIFY changed)
+    Q_PROPERTY(bool isOpen READ isOpen NOTIFY changed)
+    Q_PROPERTY(bool showNotes READ showNotes NOTIFY changed)
+    Q_PROPERTY(QString notes READ notes NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QVariantList serviceChoices READ serviceChoices NOTIFY changed)
+    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+
+public:
+    explicit TicketDetailViewModel(ScreenServices services, std::shared_ptr<TicketRepository> repository,
+                                   QObject* parent = nullptr);
+    ~TicketDetailViewModel() override { *alive_ = false; }
+
+    void setPorts(TicketDetailPorts ports) { ports_ = std::move(ports); }
+    void setOnClose(std::function<void()> close) { onClose_ = std::move(close); }
+    void setOnStaffTap(std::function<void(std::int64_t, QString)> tap) { onStaffTap_ = std::move(tap); }
+    void setAllowClosedStaffEdit(bool allow) { allowClosedStaffEdit_ = allow; }
+    void setPendingState(CardReversalBlockValue value);
+
+    // Shows another ticket (none: nothing).
+    void show(std::optional<std::int64_t> ticketId);
+    const std::optional<models::TicketWithDetails>& ticket() const { return ticket_; }
+
+    QString state() const;
+    QString errorText() const { return errorText_; }
+    qlonglong ticketId() const { return shown_.value_or(0); }
+    QVariantMap header() const;
+    QVariantList services() const;
+    QVariantList products() const;
+    QVariantList otherLines() const;
+    QVariantList egift() const;
+    QVariantList summary() const;
+    QVariantList actions() const;
+    QString gateNote() const;
+    bool isOpen() const { return ticket_ && !ticket_->isClosed(); }
+    bool showNotes() const { return ticket_ && !ticket_->isVoided(); }
+    QString notes() const { return ticket_ ? ticket_->ticket.notes.value_or(QString()) : QString(); }
+    bool busy() const { return busy_; }
+    QVariantList serviceChoices() const { return serviceChoices_; }
+    QVariantMap texts() const;
+
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void close();
+    Q_INVOKABLE void act(const QString& action);
+    Q_INVOKABLE void saveNotes(const QString& notes);
+    Q_INVOKABLE void startService(qlonglong lineId);
+    Q_INVOKABLE void completeService(qlonglong lineId);
+    Q_INVOKABLE void removeService(qlonglong lineId);
+    Q_INVOKABLE void staffTapped(qlonglong staffId, const QString& name);
+    Q_INVOKABLE void loadServiceChoices();
+    Q_INVOKABLE void addService(qlonglong serviceId, const QString& name, double catalogueDollars, bool openPriced);
+
+    // For tests: the flows as awaitable tasks.
+    QCoro::Task<> runSaveNotes(QString notes);
+    QCoro::Task<> runAddService(std::int64_t serviceId, QString name, std::optional<Money> catalogue, bool openPriced);
+    QCoro::Task<> runCheckout();
+    QCoro::Task<> runReprint();
+    QCoro::Task<> runStartService(std::int64_t lineId);
+
+signals:
+    void changed();
+    // A short message for the toast ("error" or "info").
+    void notice(QString kind, QString text);
+
+private:
+    QCoro::Task<> load(std::int64_t ticketId, quint64 generation, bool showLoading);
+    QCoro::Task<> edit(QString reason, std::function<QCoro::Task<>(std::int64_t)> write);
+    bool stillShowing(std::int64_t ticketId) const { return shown_ == ticketId && *alive_; }
+    void invalidateAll();
+    void showError(const std::exception_ptr& error);
+    void reportFailure(const QString& reason, const std::exception_ptr& error);
+    QCoro::Task<std::optional<std::string>> editToken();
+
+    ScreenServices services_;
+    std::shared_ptr<TicketRepository> repository_;
+    TicketDetailPorts ports_;
+    std::function<void()> onClose_;
+    std::function<void(std::int64_t, QString)> onStaffTap_;
+    bool allowClosedStaffEdit_ = true;
+    std::optional<std::int64_t> shown_;
+    std::optional<models::TicketWithDetails> ticket_;
+    bool loading_ = false;
+    QString errorText_;
+    quint64 generation_ = 0;
+    bool busy_ = false;
+    CardReversalBlockValue pending_{false, CardReversalBlockState{}};
+    QVariantList serviceChoices_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace glimmerpad::ticket
