@@ -237,10 +237,9 @@ Rectangle {
                             color: Theme.mutedText
                             font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
                         }
-                        Flow {
+                        Row {
                             visible: screen.vm.empty.mode === "filters"
                             anchors.horizontalCenter: parent.horizontalCenter
-                            width: Math.min(parent.width - Ui.w(48), Ui.w(420))
                             spacing: Ui.w(6)
                             Repeater {
                                 model: screen.vm.empty.labels || []

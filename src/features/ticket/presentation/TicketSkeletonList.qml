@@ -13,8 +13,18 @@ Column {
         NumberAnimation { from: 0; to: 1; duration: 1200; easing.type: Easing.InOutQuad }
         NumberAnimation { from: 1; to: 0; duration: 1200; easing.type: Easing.InOutQuad }
     }
-    readonly property color primary: Qt.tint(Theme.raisedFill, Qt.rgba(Theme.divider.r, Theme.divider.g, Theme.divider.b, pulse))
-    readonly property color secondary: Qt.tint(Theme.divider, Qt.rgba(Theme.mutedText.r, Theme.mutedText.g, Theme.mutedText.b, pulse * 0.3))
+    // A shape that pulses from one theme colour to another: the second laid over the first.
+    component Bone: Rectangle {
+        property bool secondary: false
+        radius: Ui.r(4)
+        color: secondary ? Theme.divider : Theme.raisedFill
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: parent.secondary ? Theme.mutedText : Theme.divider
+            opacity: parent.secondary ? skeletons.pulse * 0.3 : skeletons.pulse
+        }
+    }
     Repeater {
         model: 4
         Rectangle {
@@ -22,11 +32,11 @@ Column {
             color: Theme.cardSurface
             border.width: 1; border.color: Theme.cardOutline
             clip: true
-            Rectangle { width: Ui.w(3); height: parent.height; color: skeletons.primary }
-            Rectangle { x: Ui.w(15); y: Ui.h(12); width: Ui.w(34); height: width; radius: width / 2; color: skeletons.primary }
-            Rectangle { x: Ui.w(58); y: Ui.h(14); width: Ui.w(100); height: Ui.h(11); radius: Ui.r(4); color: skeletons.primary }
-            Rectangle { x: Ui.w(58); y: Ui.h(30); width: Ui.w(60); height: Ui.h(9); radius: Ui.r(4); color: skeletons.secondary }
-            Rectangle { x: Ui.w(15); y: Ui.h(56); width: Ui.w(160); height: Ui.h(9); radius: Ui.r(4); color: skeletons.secondary }
+            Bone { width: Ui.w(3); height: parent.height; radius: 0 }
+            Bone { x: Ui.w(15); y: Ui.h(12); width: Ui.w(34); height: width; radius: width / 2 }
+            Bone { x: Ui.w(58); y: Ui.h(14); width: Ui.w(100); height: Ui.h(11) }
+            Bone { x: Ui.w(58); y: Ui.h(30); width: Ui.w(60); height: Ui.h(9); secondary: true }
+            Bone { x: Ui.w(15); y: Ui.h(56); width: Ui.w(160); height: Ui.h(9); secondary: true }
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "features/ticket/presentation/ticket_refusal_messages.h"
 #include "features/ticket/presentation/ticket_screen_logic.h"
 #include "shared/l10n/app_localizations.h"
+#include "shared/utils/payment_method_label.h"
 #include "shared/utils/ticket_staff_names.h"
 
 #include <QDebug>
@@ -257,7 +258,9 @@ QVariantList TicketDetailViewModel::summary() const {
         row(tr3("Tip", "小費", "小费"), t.summaryTip);
     row(tr3("Total", "總計", "总计"), t.displayAmount ? t.displayAmount : std::optional<Money>(t.total), true);
     for (const auto& p : ticket_->payments)
-        out << QVariantMap{{"label", QStringLiteral("  ") + p.method}, {"value", money(p.amount)}, {"strong", false}};
+        out << QVariantMap{{"label", QStringLiteral("  ") + utils::paymentMethodLabel(activeLanguage(), p.method)},
+                           {"value", money(p.amount)},
+                           {"strong", false}};
     if (ticket_->refundedTotal.cents() > 0)
         row(tr3("Refunded", "已退款", "已退款"), -ticket_->refundedTotal);
     return out;
