@@ -182,6 +182,8 @@ inline constexpr Provider<checkin::CartPanelViewModel*> cartPanel{"cartPanelProv
 inline constexpr Provider<std::shared_ptr<const terminal::TerminalServices>> terminalServices{"terminalServicesProvider"};
 // The tab the dashboard's queue views open on next ("waiting" after a hold), or none.
 inline constexpr Provider<std::optional<QString>*> pendingQueueTab{"pendingQueueTabProvider"};
+// Empties the cart and forgets the ticket the next sale would be added to.
+inline constexpr Provider<std::function<void()>> resetCartForNewSale{"resetCartForNewSaleProvider"};
 // What every screen's view-model is given, and what the staff screens are given besides.
 inline constexpr Provider<std::shared_ptr<const ScreenServices>> screenServices{"screenServicesProvider"};
 inline constexpr Provider<std::shared_ptr<const staff::StaffScreenServices>> staffScreenServices{"staffScreenServicesProvider"};

@@ -10,9 +10,14 @@
 #include "features/customers/presentation/customer_cart_alerts.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/customers/presentation/customers_screen_view_model.h"
-#include "features/check_in/data/cart_notifier.h"
 #include "features/ticket/presentation/ticket_detail_view_model.h"
 #include "features/ticket/presentation/ticket_screen_view_model.h"
+#include "features/check_in/presentation/cart_panel_view_model.h"
+#include "features/check_in/presentation/catalogue_panel_view_model.h"
+#include "features/check_in/presentation/front_desk_screens.h"
+#include "features/check_in/presentation/front_desk_view_model.h"
+#include "features/check_in/presentation/walk_in_check_in_view_model.h"
+#include "features/staff/presentation/staff_screen_services.h"
 #include "features/staff/presentation/pin_screen_view_model.h"
 #include "features/staff/presentation/staff_session_model.h"
 #include "features/staff/presentation/time_clock_manage_view_model.h"
@@ -132,6 +137,53 @@ QVariantMap tickets(const ScreenScope& s) {
         ports.printReceipt = [receipts](std::int64_t ticketId) { return printTicketReceipt(receipts->service(), ticketId); };
     vm->detail()->setPorts(std::move(ports));
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};
+}
+
+namespace {
+
+checkin::FrontDeskScreenDeps frontDeskDeps(const ScreenScope& s) {
+    checkin::FrontDeskScreenDeps d;
+    d.services = s.context.read(boot::providers::screenServices);
+    d.cart = s.context.readOr(boot::providers::cart, static_cast<checkin::CartNotifier*>(nullptr));
+    d.pendingQueueTab = s.context.readOr(boot::providers::pendingQueueTab, static_cast<std::optional<QString>*>(nullptr));
+    if (const auto staffServices = s.context.readOr(boot::providers::staffScreenServices,
+                                                    std::shared_ptr<const staff::StaffScreenServices>()))
+        d.schedule = staffServices->scheduleCache;
+    d.customerDialogs = s.context.readOr(boot::providers::customerDialogs, static_cast<customers::CustomerDialogPorts*>(nullptr));
+    QPointer<AppRouter> router = s.router;
+    d.go = [router](const QString& route, const QVariant& argument) {
+        if (router)
+            router->go(route, argument);
+    };
+    d.resetCartForNewSale = s.context.readOr(boot::providers::resetCartForNewSale, std::function<void()>());
+    if (auto* gate = s.context.readOr(boot::providers::staffSession, static_cast<StaffSessionGate*>(nullptr)))
+        d.canEditOrderItems = [gate] { return gate->canWithElevation(Permission::editOrderItems); };
+    return d;
+}
+
+} // namespace
+
+QVariantMap frontDesk(const ScreenScope& s) {
+    const auto deps = frontDeskDeps(s);
+    return {{QStringLiteral("vm"), QVariant::fromValue(checkin::makeFrontDeskViewModel(deps, s.owner))},
+            {QStringLiteral("catalogue"), QVariant::fromValue(checkin::makeCataloguePanelViewModel(deps, s.owner))},
+            {QStringLiteral("cart"), QVariant::fromValue(s.context.read(boot::providers::cartPanel))},
+            {QStringLiteral("router"), QVariant::fromValue(s.router)}};
+}
+
+QVariantMap sales(const ScreenScope& s) {
+    const auto deps = frontDeskDeps(s);
+    return {{QStringLiteral("catalogue"), QVariant::fromValue(checkin::makeCataloguePanelViewModel(deps, s.owner))},
+            {QStringLiteral("cart"), QVariant::fromValue(s.context.read(boot::providers::cartPanel))},
+            {QStringLiteral("router"), QVariant::fromValue(s.router)}};
+}
+
+QVariantMap walkIn(const ScreenScope& s) {
+    const QVariant id = s.arguments.value(QStringLiteral("customerId"));
+    const std::optional<std::int64_t> initial =
+        id.isValid() && !id.isNull() ? std::optional<std::int64_t>(id.toLongLong()) : std::nullopt;
+    return {{QStringLiteral("vm"), QVariant::fromValue(checkin::makeWalkInCheckInViewModel(frontDeskDeps(s), initial, s.owner))},
+            {QStringLiteral("router"), QVariant::fromValue(s.router)}};
 }
 
 } // namespace glimmerpad::router::needs

@@ -25,6 +25,12 @@ QVariantMap sessionCloseout(const ScreenScope& scope);
 QVariantMap customers(const ScreenScope& scope);
 // The ticket list: its view-model, opened on the location's ticket, customer or all dates.
 QVariantMap tickets(const ScreenScope& scope);
+// The front desk: its queue and strips, the catalogue and the cart panel.
+QVariantMap frontDesk(const ScreenScope& scope);
+// The quick-sale page: the catalogue as a menu card and the cart panel.
+QVariantMap sales(const ScreenScope& scope);
+// The walk-in check-in, with the location's customer preselected when one is given.
+QVariantMap walkIn(const ScreenScope& scope);
 
 } // namespace needs
 

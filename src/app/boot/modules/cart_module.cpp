@@ -115,6 +115,10 @@ void CartModule::publish(AppContext& c) {
     c.override(providers::cart, cart_);
     c.override(providers::cartPanel, panel_);
     c.override(providers::pendingQueueTab, &pendingQueueTab_);
+    c.override(providers::resetCartForNewSale, std::function<void()>([this] {
+                   cart_->clear();
+                   appendTo_.reset();
+               }));
 }
 
 } // namespace glimmerpad::boot

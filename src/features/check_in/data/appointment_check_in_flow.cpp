@@ -1,0 +1,64 @@
+#include "features/check_in/data/appointment_check_in_flow.h"
+
+#include <QLocale>
+
+namespace glimmerpad::checkin {
+
+QCoro::Task<std::optional<std::map<std::int64_t, Money>>> checkInLinePrices(
+    std::vector<QueueAppointmentLine> lines, std::function<bool()> stillShown,
+    std::function<QCoro::Task<std::optional<Money>>(const QueueAppointmentLine&)> askPrice) {
+    std::map<std::int64_t, Money> prices;
+    for (const auto& line : lines) {
+        if (line.priceType != QLatin1String("open") || line.customerPackageId)
+            continue;
+        if (stillShown && !stillShown())
+            co_return std::nullopt;
+        const std::optional<Money> amount = askPrice ? co_await askPrice(line) : std::nullopt;
+        if (!amount)
+            co_return std::nullopt;
+        prices[line.id] = *amount;
+    }
+    co_return prices;
+}
+
+QCoro::Task<AppointmentCheckInResult> handleAppointmentCheckIn(QueueAppointment appointment,
+                                                               AppointmentCheckInPorts ports) {
+    AppointmentCheckInResult result;
+    const auto shown = [&] { return !ports.stillShown || ports.stillShown(); };
+    if (appointment.customerId > 0 && ports.passesAlerts && !co_await ports.passesAlerts(appointment))
+        co_return result;
+    if (!shown())
+        co_return result;
+    if (ports.confirm && !co_await ports.confirm(appointment))
+        co_return result;
+    if (!shown())
+        co_return result;
+    const auto prices = co_await checkInLinePrices(appointment.services, ports.stillShown, ports.askPrice);
+    if (!prices || !shown())
+        co_return result;
+    try {
+        const CheckInReply reply = co_await ports.repository->checkInAppointment(appointment.id, *prices);
+        result.outcome = AppointmentCheckInOutcome::checkedIn;
+        result.ticketId = reply.ticketId;
+        if (!shown())
+            co_return result;
+        if (ports.invalidateQueues)
+            ports.invalidateQueues();
+        if (!reply.packageFallbacks.empty() && ports.showFallbacks && shown())
+            co_await ports.showFallbacks(reply.packageFallbacks);
+    } catch (...) {
+        result.outcome = AppointmentCheckInOutcome::failed;
+        result.error = std::current_exception();
+    }
+    co_return result;
+}
+
+QString formatApptTimeRange(const QueueAppointment& a) {
+    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    QString text = en.toString(a.scheduledAt.time(), QStringLiteral("h:mm AP"));
+    if (a.endAt)
+        text += QStringLiteral(" – ") + en.toString(a.endAt->time(), QStringLiteral("h:mm AP"));
+    return text;
+}
+
+} // namespace glimmerpad::checkin

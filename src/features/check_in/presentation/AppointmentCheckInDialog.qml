@@ -1,0 +1,59 @@
+import QtQuick
+import Glimmerpad
+
+// The confirmation of an appointment check-in: who, when, what, and the booking's notes.
+KitDialog {
+    id: dialog
+    objectName: "appointmentCheckInDialog"
+    property string customerName
+    property int partySize: 1
+    property string timeRange
+    property var lines: []
+    property string notes
+    title: Loc.tr3("Check in customer?", "確認報到?", "确认报到?")
+    panelWidth: Ui.w(440)
+
+    Row {
+        spacing: Ui.w(8)
+        Text {
+            text: dialog.customerName; textFormat: Text.PlainText
+            color: Theme.primaryText; font.pixelSize: Ui.font(17); font.weight: Font.Bold; font.family: Theme.sansFamily
+        }
+        PartySizeBadge { count: dialog.partySize; visible: dialog.partySize > 1; anchors.verticalCenter: parent.verticalCenter }
+    }
+    Text {
+        text: "🕒 " + dialog.timeRange
+        color: Theme.secondaryText; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+    }
+    Repeater {
+        model: dialog.lines
+        delegate: Text {
+            required property var modelData
+            width: parent ? parent.width : 0
+            maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight
+            text: "✂ " + modelData; textFormat: Text.PlainText
+            color: Theme.primaryText; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+        }
+    }
+    Rectangle {
+        visible: dialog.notes.length > 0
+        width: parent.width; height: visible ? notesText.implicitHeight + Ui.h(16) : 0; radius: Ui.r(8)
+        color: Theme.softAccentFill
+        Text {
+            id: notesText
+            anchors.fill: parent; anchors.margins: Ui.w(8)
+            wrapMode: Text.Wrap
+            text: "📝 " + dialog.notes; textFormat: Text.PlainText
+            color: Theme.secondaryText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+        }
+    }
+    DialogActionsRow {
+        width: parent.width
+        secondaryLabel: Loc.tr3("Cancel", "取消", "取消")
+        primaryLabel: Loc.tr3("Check In", "報到", "报到")
+        secondaryName: "appointmentCheckInCancel"
+        primaryName: "appointmentCheckInConfirm"
+        onSecondaryClicked: dialog.answer(false)
+        onPrimaryClicked: dialog.answer(true)
+    }
+}

@@ -1,0 +1,112 @@
+import QtQuick
+import Glimmerpad
+
+// A service or product card of the catalogue, in the standard or the solid look.
+Rectangle {
+    id: card
+    required property var item
+    property bool solid: false
+    signal tapped()
+    readonly property bool inCart: item.inCart
+    readonly property color accentColor: Theme.dark ? "#C9A96E" : Theme.accent
+    readonly property string second: item.kind === "service" ? item.minutes
+                                     : (item.tracked ? item.stockText : item.sku)
+
+    height: solid ? Ui.h(112) : Ui.h(72)
+    radius: solid ? Ui.r(8) : Ui.r(12)
+    color: solid ? Theme.cardSurface
+                 : (inCart ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.10) : Theme.translucentCardFill)
+    border.width: inCart ? (solid ? 2 : 1.5) : 1
+    border.color: inCart ? accentColor : Theme.cardOutline
+    Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
+    scale: tapArea.pressed && !solid ? 0.96 : 1
+    Behavior on scale { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+
+    // Standard look: name and price on one line, minutes, code or stock below.
+    Item {
+        visible: !card.solid
+        anchors.fill: parent
+        anchors.leftMargin: Ui.w(12); anchors.rightMargin: Ui.w(12); anchors.topMargin: Ui.h(10)
+        Text {
+            anchors.left: parent.left; anchors.right: price.left; anchors.rightMargin: Ui.w(8)
+            text: card.item.name; textFormat: Text.PlainText; elide: Text.ElideRight
+            color: card.inCart ? card.accentColor : Theme.primaryText
+            font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+        }
+        Text {
+            id: price
+            anchors.right: parent.right
+            text: card.item.price
+            color: card.accentColor; font.pixelSize: Ui.font(16); font.weight: Font.Bold; font.family: Theme.sansFamily
+        }
+        Rectangle {
+            visible: card.second.length > 0
+            y: Ui.h(30)
+            readonly property bool chip: card.item.kind === "product" && card.item.tracked
+            readonly property color tone: card.item.stockNegative ? Theme.danger : card.accentColor
+            width: secondText.implicitWidth + (chip ? Ui.w(14) : 0); height: Ui.h(22); radius: height / 2
+            color: chip ? Qt.rgba(tone.r, tone.g, tone.b, 0.12) : "transparent"
+            Text {
+                id: secondText
+                anchors.centerIn: parent
+                text: card.second; textFormat: Text.PlainText
+                color: parent.chip ? parent.tone : Theme.mutedText
+                font.pixelSize: Ui.font(12); font.weight: parent.chip ? Font.DemiBold : Font.Normal; font.family: Theme.sansFamily
+            }
+        }
+    }
+
+    // Solid look: name, second line, price and the add mark.
+    Item {
+        visible: card.solid
+        anchors.fill: parent
+        anchors.margins: Ui.r(12)
+        Column {
+            width: parent.width
+            spacing: Ui.h(7)
+            Text {
+                width: parent.width
+                text: card.item.name; textFormat: Text.PlainText; elide: Text.ElideRight
+                color: Theme.primaryText; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+            }
+            Text {
+                visible: card.second.length > 0
+                text: card.second; textFormat: Text.PlainText
+                color: card.item.stockNegative ? Theme.danger : Theme.mutedText
+                font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+            }
+        }
+        Text {
+            anchors.left: parent.left; anchors.bottom: parent.bottom
+            text: card.item.price
+            color: Theme.primaryText; font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+        }
+        Rectangle {
+            anchors.right: parent.right; anchors.bottom: parent.bottom
+            width: Ui.r(33); height: width; radius: Ui.r(8)
+            color: card.accentColor
+            Text {
+                anchors.centerIn: parent
+                text: card.inCart ? "✓" : "+"
+                color: "white"; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "cartCountBadge"
+        visible: card.item.count > 1
+        anchors.right: parent.right; anchors.top: parent.top
+        anchors.rightMargin: -Ui.r(6); anchors.topMargin: -Ui.r(6)
+        width: Math.max(Ui.r(22), badgeText.implicitWidth + Ui.w(8)); height: Ui.r(22); radius: Ui.r(11)
+        color: card.accentColor
+        border.width: 2; border.color: Theme.dark ? "#141010" : "white"
+        Text {
+            id: badgeText
+            anchors.centerIn: parent
+            text: "×" + card.item.count
+            color: "white"; font.pixelSize: Ui.font(10); font.weight: Font.ExtraBold
+        }
+    }
+    MouseArea { id: tapArea; anchors.fill: parent; onClicked: card.tapped() }
+}

@@ -1,0 +1,310 @@
+import QtQuick
+import QtQuick.Controls
+import Glimmerpad
+
+// The selling side: status strips, tabs, search, categories, sale chips and the grid of cards;
+// beside it, unless told otherwise, the cart sliding in once it holds a line.
+Item {
+    id: panel
+    objectName: "cataloguePanel"
+    required property CataloguePanelViewModel vm
+    property FrontDeskViewModel frontDesk: null
+    property CartPanelViewModel cart: null
+    property bool hideCart: false
+    property bool hideStatusStrips: false
+    property bool solidCards: false
+
+    readonly property bool cartOpen: !panel.hideCart && !panel.vm.cartEmpty
+
+    Item {
+        id: cartArea
+        anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: parent.bottom
+        width: panel.cartOpen ? Ui.w(340) : 0
+        Behavior on width { NumberAnimation { duration: 260; easing.type: panel.cartOpen ? Easing.OutCubic : Easing.InCubic } }
+        clip: true
+        Loader {
+            anchors.fill: parent
+            anchors.margins: Ui.w(8)
+            active: panel.cart !== null && !panel.hideCart
+            sourceComponent: CartPanel { vm: panel.cart }
+        }
+    }
+
+    Item {
+        id: catalogue
+        anchors.left: parent.left; anchors.top: parent.top; anchors.bottom: parent.bottom
+        anchors.right: cartArea.left
+        anchors.leftMargin: Ui.w(20); anchors.rightMargin: Ui.w(20)
+        anchors.topMargin: panel.solidCards ? Ui.h(16) : Ui.h(12)
+
+        Column {
+            id: strips
+            width: parent.width
+            visible: !panel.solidCards && !panel.hideStatusStrips && panel.frontDesk !== null
+            height: visible ? implicitHeight : 0
+            spacing: Ui.h(16)
+            Loader {
+                width: parent.width
+                active: strips.visible
+                sourceComponent: FrontDeskStaffStrip { vm: panel.frontDesk }
+            }
+            Loader {
+                width: parent.width
+                active: strips.visible
+                visible: item !== null && item.shown
+                height: visible ? item.height : 0
+                sourceComponent: FrontDeskResourceStrip { vm: panel.frontDesk }
+            }
+        }
+
+        Item {
+            id: header
+            anchors.top: strips.bottom; anchors.topMargin: strips.visible ? Ui.h(12) : 0
+            width: parent.width; height: Ui.h(44)
+            Text {
+                id: title
+                visible: !panel.solidCards
+                width: visible ? implicitWidth : 0
+                anchors.verticalCenter: parent.verticalCenter
+                text: Loc.tr3("Menu", "項目選單", "项目选单")
+                color: Theme.primaryText; font.pixelSize: Ui.font(22); font.weight: Font.Bold; font.family: Theme.sansFamily
+            }
+            Row {
+                id: tabRow
+                anchors.left: title.right; anchors.leftMargin: title.visible ? Ui.w(16) : 0
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: Ui.w(4)
+                Repeater {
+                    model: panel.solidCards ? panel.vm.solidTabs
+                                            : [{ tab: CataloguePanelViewModel.Services, label: Loc.tr3("Services", "服務", "服务") },
+                                               { tab: CataloguePanelViewModel.Products, label: Loc.tr3("Products", "產品", "产品") }]
+                    delegate: Rectangle {
+                        required property var modelData
+                        readonly property bool on: panel.vm.shownTab === modelData.tab
+                        objectName: "catalogueTab-" + modelData.tab
+                        height: Ui.h(34); width: tabText.implicitWidth + Ui.w(26); radius: height / 2
+                        color: on ? Theme.accent : Theme.translucentCardFill
+                        border.width: on ? 0 : 1; border.color: Theme.cardOutline
+                        Text {
+                            id: tabText
+                            anchors.centerIn: parent
+                            text: parent.modelData.label
+                            color: parent.on ? Theme.onPrimary : Theme.secondaryText
+                            font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                        }
+                        MouseArea { anchors.fill: parent; onClicked: panel.vm.switchTab(parent.modelData.tab) }
+                    }
+                }
+            }
+            Rectangle {
+                id: searchBox
+                anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
+                width: panel.solidCards ? Ui.w(240) : Ui.w(300); height: Ui.h(44); radius: Ui.r(12)
+                color: Theme.inputFill
+                border.width: 1; border.color: Theme.controlOutline
+                TextField {
+                    id: searchField
+                    objectName: "catalogueSearch"
+                    anchors.left: parent.left; anchors.right: clear.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.leftMargin: Ui.w(8)
+                    background: null
+                    placeholderText: Loc.tr3("Search services & products", "搜尋服務...", "搜寻服务...")
+                    color: Theme.primaryText; placeholderTextColor: Theme.hintText
+                    font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                    onTextEdited: panel.vm.setSearch(text)
+                    Connections {
+                        target: panel.vm
+                        function onChanged() { if (panel.vm.search === "" && searchField.text.trim() !== "") searchField.text = "" }
+                    }
+                }
+                Text {
+                    id: clear
+                    objectName: "catalogueSearchClear"
+                    visible: panel.vm.search.length > 0
+                    width: visible ? Ui.w(32) : 0
+                    anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "✕"; color: Theme.mutedText; font.pixelSize: Ui.font(14)
+                    ToolTip.visible: clearArea.containsMouse && !panel.solidCards
+                    ToolTip.text: Loc.tr3("Clear search", "清除搜尋", "清除搜寻")
+                    MouseArea {
+                        id: clearArea
+                        anchors.fill: parent; hoverEnabled: true
+                        onClicked: { searchField.text = ""; panel.vm.setSearch("") }
+                    }
+                }
+            }
+        }
+
+        Item {
+            id: chipsRow
+            anchors.top: header.bottom; anchors.topMargin: panel.solidCards ? Ui.h(10) : Ui.h(16)
+            width: parent.width; height: panel.solidCards ? Ui.h(31) : Ui.h(44)
+            ListView {
+                id: categoryRow
+                anchors.left: parent.left; anchors.right: saleChips.left; anchors.rightMargin: Ui.w(8)
+                height: parent.height
+                orientation: ListView.Horizontal
+                spacing: panel.solidCards ? Ui.w(5) : Ui.w(8)
+                clip: true
+                model: panel.vm.categories
+                delegate: Rectangle {
+                    required property var modelData
+                    objectName: "categoryPill-" + modelData.id
+                    height: categoryRow.height; width: pillText.implicitWidth + Ui.w(24); radius: panel.solidCards ? Ui.r(6) : height / 2
+                    color: modelData.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16) : "transparent"
+                    border.width: 1; border.color: modelData.selected ? Theme.accent : Theme.cardOutline
+                    Text {
+                        id: pillText
+                        anchors.centerIn: parent
+                        text: parent.modelData.label; textFormat: Text.PlainText
+                        color: parent.modelData.selected ? Theme.accent : Theme.secondaryText
+                        font.pixelSize: Ui.font(13); font.weight: Font.Medium; font.family: Theme.sansFamily
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: panel.vm.selectCategory(parent.modelData.id) }
+                }
+            }
+            Row {
+                id: saleChips
+                anchors.right: parent.right; height: parent.height
+                spacing: Ui.w(8)
+                Rectangle {
+                    objectName: "sellGiftCardChip"
+                    visible: panel.vm.giftCardSaleEnabled
+                    height: parent.height; width: giftText.implicitWidth + Ui.w(24); radius: height / 2
+                    color: Theme.softAccentFill
+                    Text {
+                        id: giftText
+                        anchors.centerIn: parent
+                        text: "🎁 " + Loc.tr3("Sell Gift Card", "賣出禮品卡", "卖出礼品卡")
+                        color: Theme.accent; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: panel.vm.sellGiftCard() }
+                }
+            }
+        }
+
+        Rectangle {
+            id: divider
+            visible: panel.solidCards
+            anchors.top: chipsRow.bottom; anchors.topMargin: Ui.h(10)
+            width: parent.width; height: visible ? 1 : 0
+            color: Theme.divider
+        }
+
+        Flickable {
+            id: content
+            anchors.top: divider.bottom; anchors.topMargin: panel.solidCards ? Ui.h(12) : Ui.h(24)
+            anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
+            contentHeight: contentColumn.implicitHeight + Ui.h(16)
+            clip: true
+            Column {
+                id: contentColumn
+                width: content.width
+                spacing: Ui.h(16)
+
+                // Quick services (standard layout only).
+                Column {
+                    visible: !panel.solidCards && panel.vm.showQuick
+                    width: parent.width
+                    spacing: Ui.h(10)
+                    Row {
+                        spacing: Ui.w(8)
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Loc.tr3("Quick Services", "快捷服務", "快捷服务")
+                            color: Theme.primaryText; font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                        }
+                        Repeater {
+                            model: [{ key: "all", label: Loc.tr3("All", "全部", "全部") }, { key: "hair", label: "Hair" },
+                                    { key: "nail", label: "Nail" }, { key: "spa", label: "Spa" }, { key: "makeup", label: "Makeup" }]
+                            delegate: Rectangle {
+                                required property var modelData
+                                readonly property bool on: panel.vm.quickCategory === modelData.key
+                                height: Ui.h(28); width: quickText.implicitWidth + Ui.w(18); radius: height / 2
+                                color: on ? Theme.accent : "transparent"
+                                border.width: on ? 0 : 1; border.color: Theme.cardOutline
+                                Text {
+                                    id: quickText
+                                    anchors.centerIn: parent
+                                    text: parent.modelData.label
+                                    color: parent.on ? Theme.onPrimary : Theme.secondaryText
+                                    font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                                }
+                                MouseArea { anchors.fill: parent; onClicked: panel.vm.setQuickCategory(parent.modelData.key) }
+                            }
+                        }
+                    }
+                    Grid {
+                        columns: 4
+                        columnSpacing: Ui.w(10); rowSpacing: Ui.h(10)
+                        Repeater {
+                            model: panel.vm.quickItems
+                            delegate: Rectangle {
+                                required property var modelData
+                                width: (contentColumn.width - Ui.w(30)) / 4; height: Ui.h(44); radius: Ui.r(10)
+                                color: panel.vm.highlightedQuickId === modelData.id ? Theme.softAccentFill : Theme.translucentCardFill
+                                border.width: 1; border.color: Theme.cardOutline
+                                Text {
+                                    anchors.left: parent.left; anchors.leftMargin: Ui.w(10)
+                                    anchors.right: qp.left; anchors.rightMargin: Ui.w(6)
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: parent.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight
+                                    color: Theme.primaryText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                                }
+                                Text {
+                                    id: qp
+                                    anchors.right: parent.right; anchors.rightMargin: Ui.w(10)
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: parent.modelData.price
+                                    color: Theme.accent; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold
+                                }
+                                MouseArea { anchors.fill: parent; onClicked: panel.vm.tapQuick(parent.modelData.id) }
+                            }
+                        }
+                    }
+                }
+
+                Grid {
+                    id: grid
+                    objectName: "catalogueGrid"
+                    visible: panel.vm.contentState === CataloguePanelViewModel.Cards
+                    width: parent.width
+                    columns: panel.solidCards ? 4 : 3
+                    columnSpacing: panel.solidCards ? Ui.w(10) : Ui.w(12)
+                    rowSpacing: panel.solidCards ? Ui.h(16) : Ui.h(12)
+                    Repeater {
+                        model: panel.vm.items
+                        delegate: CatalogueItemCard {
+                            required property var modelData
+                            objectName: "catalogueCard-" + modelData.kind + "-" + modelData.id
+                            item: modelData
+                            solid: panel.solidCards
+                            width: (grid.width - grid.columnSpacing * (grid.columns - 1)) / grid.columns
+                            onTapped: modelData.kind === "product" ? panel.vm.tapProduct(modelData.id) : panel.vm.tapService(modelData.id)
+                        }
+                    }
+                }
+                Grid {
+                    visible: panel.vm.contentState === CataloguePanelViewModel.Loading
+                    columns: 3; columnSpacing: Ui.w(12); rowSpacing: Ui.h(12)
+                    Repeater {
+                        model: 6
+                        Skeleton { width: (contentColumn.width - Ui.w(24)) / 3; height: Ui.h(72) }
+                    }
+                }
+                Item {
+                    visible: panel.vm.contentState === CataloguePanelViewModel.Failed || panel.vm.contentState === CataloguePanelViewModel.Empty
+                    width: parent.width; height: Ui.h(160)
+                    Text {
+                        objectName: "catalogueHint"
+                        anchors.centerIn: parent
+                        text: panel.vm.hintText
+                        color: Theme.mutedText; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,256 @@
+import QtQuick
+import QtQuick.Controls
+import Glimmerpad
+
+// The walk-in check-in: the customer column and the service column, and "Add to Waiting".
+Rectangle {
+    id: screen
+    objectName: "checkinScreen"
+    required property WalkInCheckInViewModel vm
+    property var router: null
+    color: Theme.pageBackground
+
+    // The customer column.
+    Rectangle {
+        id: left
+        width: Ui.w(400); height: parent.height
+        color: Theme.panelBackground
+        border.width: 1; border.color: Theme.divider
+        Column {
+            anchors.fill: parent
+            anchors.margins: Ui.w(16)
+            spacing: Ui.h(12)
+            Row {
+                width: parent.width
+                spacing: Ui.w(8)
+                Rectangle {
+                    width: parent.width - addButton.width - parent.spacing; height: Ui.h(44); radius: Ui.r(12)
+                    color: Theme.inputFill; border.width: 1; border.color: Theme.controlOutline
+                    TextField {
+                        id: searchField
+                        objectName: "checkinSearch"
+                        anchors.fill: parent; anchors.leftMargin: Ui.w(8); anchors.rightMargin: Ui.w(32)
+                        background: null
+                        placeholderText: Loc.tr3("Search by name or phone…", "以姓名或電話搜尋…", "以姓名或电话搜寻…")
+                        color: Theme.primaryText; placeholderTextColor: Theme.hintText
+                        font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                        onTextEdited: screen.vm.setSearch(text)
+                    }
+                    Text {
+                        visible: searchField.text.length > 0
+                        anchors.right: parent.right; anchors.rightMargin: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
+                        text: "✕"; color: Theme.mutedText; font.pixelSize: Ui.font(14)
+                        MouseArea { anchors.fill: parent; anchors.margins: -Ui.w(6); onClicked: { searchField.text = ""; screen.vm.setSearch("") } }
+                    }
+                }
+                Rectangle {
+                    id: addButton
+                    objectName: "checkinAddCustomer"
+                    width: Ui.h(44); height: Ui.h(44); radius: Ui.r(12)
+                    color: Theme.softAccentFill
+                    Text { anchors.centerIn: parent; text: "+"; color: Theme.accent; font.pixelSize: Ui.font(22); font.weight: Font.Bold }
+                    MouseArea { anchors.fill: parent; onClicked: screen.vm.addCustomer() }
+                }
+            }
+            Rectangle {
+                objectName: "checkinWalkIn"
+                width: parent.width; height: Ui.h(64); radius: Ui.r(14)
+                color: screen.vm.walkInSelected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14) : Theme.translucentCardFill
+                border.width: screen.vm.walkInSelected ? 1.5 : 1
+                border.color: screen.vm.walkInSelected ? Theme.accent : Theme.cardOutline
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter; x: Ui.w(16)
+                    Text {
+                        text: Loc.tr3("Walk-in Guest", "現場客人", "现场客人")
+                        color: Theme.primaryText; font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                    }
+                    Text {
+                        text: Loc.tr3("No search needed · select services directly", "無需搜尋 · 直接選擇服務", "无需搜寻 · 直接选择服务")
+                        color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                    }
+                }
+                MouseArea { anchors.fill: parent; onClicked: screen.vm.chooseWalkIn() }
+            }
+            Text {
+                text: Loc.tr3("CUSTOMERS", "顧客", "顾客")
+                color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.letterSpacing: 1; font.family: Theme.sansFamily
+            }
+            Item {
+                width: parent.width; height: parent.height - y
+                Text {
+                    anchors.centerIn: parent
+                    visible: screen.vm.customerState !== WalkInCheckInViewModel.Rows
+                    text: screen.vm.customerState === WalkInCheckInViewModel.Loading ? "…"
+                          : screen.vm.customerState === WalkInCheckInViewModel.Failed ? screen.vm.customerError
+                          : Loc.tr3("No customers found", "找不到顧客", "找不到顾客")
+                    color: Theme.mutedText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                }
+                ListView {
+                    anchors.fill: parent; clip: true; spacing: Ui.h(6)
+                    visible: screen.vm.customerState === WalkInCheckInViewModel.Rows
+                    model: screen.vm.customers
+                    delegate: Rectangle {
+                        required property var modelData
+                        objectName: "checkinCustomer-" + modelData.id
+                        width: ListView.view.width; height: Ui.h(56); radius: Ui.r(12)
+                        color: modelData.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14) : Theme.translucentCardFill
+                        border.width: modelData.selected ? 1.5 : 1
+                        border.color: modelData.selected ? Theme.accent : Theme.cardOutline
+                        FrontDeskAvatar {
+                            id: av
+                            x: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
+                            size: Ui.r(36); initials: parent.modelData.initials
+                        }
+                        Column {
+                            anchors.left: av.right; anchors.leftMargin: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
+                            Text {
+                                text: parent.parent.modelData.name + (parent.parent.modelData.allergy ? "  ⚠" : ""); textFormat: Text.PlainText
+                                color: Theme.primaryText; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                            }
+                            Text {
+                                text: parent.parent.modelData.phone; textFormat: Text.PlainText
+                                color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                            }
+                        }
+                        MouseArea { anchors.fill: parent; onClicked: screen.vm.tapCustomer(parent.modelData.id) }
+                    }
+                }
+            }
+        }
+    }
+
+    // The service column.
+    Item {
+        anchors.left: left.right; anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: cta.top
+        anchors.margins: Ui.w(20)
+        Flickable {
+            anchors.fill: parent
+            contentHeight: right.implicitHeight
+            clip: true
+            Column {
+                id: right
+                width: parent.width
+                spacing: Ui.h(14)
+                Row {
+                    spacing: Ui.w(10)
+                    Text {
+                        text: screen.vm.heading; textFormat: Text.PlainText
+                        color: Theme.primaryText; font.pixelSize: Ui.font(20); font.weight: Font.Bold; font.family: Theme.sansFamily
+                    }
+                    Rectangle {
+                        visible: screen.vm.selectedCount > 0
+                        anchors.verticalCenter: parent.verticalCenter
+                        height: Ui.h(24); width: badge.implicitWidth + Ui.w(16); radius: height / 2
+                        color: Theme.softAccentFill
+                        Text {
+                            id: badge; anchors.centerIn: parent
+                            text: screen.vm.selectedCount + Loc.tr3(" selected", " 項已選", " 项已选")
+                            color: Theme.accent; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold
+                        }
+                    }
+                }
+                Flow {
+                    width: parent.width; spacing: Ui.w(8)
+                    Repeater {
+                        model: screen.vm.categories
+                        delegate: Rectangle {
+                            required property var modelData
+                            height: Ui.h(32); width: catText.implicitWidth + Ui.w(24); radius: height / 2
+                            color: modelData.selected ? Theme.accent : "transparent"
+                            border.width: modelData.selected ? 0 : 1; border.color: Theme.cardOutline
+                            Text {
+                                id: catText; anchors.centerIn: parent
+                                text: parent.modelData.label; textFormat: Text.PlainText
+                                color: parent.modelData.selected ? Theme.onPrimary : Theme.secondaryText
+                                font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                            }
+                            MouseArea { anchors.fill: parent; onClicked: screen.vm.setCategory(parent.modelData.name) }
+                        }
+                    }
+                }
+                Flow {
+                    width: parent.width; spacing: Ui.w(10)
+                    Repeater {
+                        model: screen.vm.services
+                        delegate: Rectangle {
+                            required property var modelData
+                            objectName: "checkinService-" + modelData.id
+                            height: Ui.h(56); width: Math.max(Ui.w(150), chipCol.implicitWidth + Ui.w(28)); radius: Ui.r(12)
+                            color: modelData.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14) : Theme.translucentCardFill
+                            border.width: modelData.selected ? 1.5 : 1
+                            border.color: modelData.selected ? Theme.accent : Theme.cardOutline
+                            Column {
+                                id: chipCol; anchors.centerIn: parent
+                                Text {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: parent.parent.modelData.name; textFormat: Text.PlainText
+                                    color: Theme.primaryText; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                                }
+                                Text {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: parent.parent.modelData.price
+                                    color: Theme.accent; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                                }
+                            }
+                            MouseArea { anchors.fill: parent; onClicked: screen.vm.toggleService(parent.modelData.id) }
+                        }
+                    }
+                }
+                Text {
+                    visible: screen.vm.selectedCount > 0
+                    text: Loc.tr3("Select Staff", "選擇員工", "选择员工")
+                    color: Theme.primaryText; font.pixelSize: Ui.font(16); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                }
+                Repeater {
+                    model: screen.vm.selectedRows
+                    delegate: Rectangle {
+                        required property var modelData
+                        width: right.width; height: Ui.h(56); radius: Ui.r(12)
+                        color: Theme.translucentCardFill; border.width: 1; border.color: Theme.cardOutline
+                        Row {
+                            x: Ui.w(14); anchors.verticalCenter: parent.verticalCenter; spacing: Ui.w(8)
+                            Rectangle { width: Ui.r(8); height: width; radius: width / 2; color: Theme.accent; anchors.verticalCenter: parent.verticalCenter }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: parent.parent.modelData.name; textFormat: Text.PlainText
+                                color: Theme.primaryText; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: parent.parent.modelData.price
+                                color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                            }
+                        }
+                        Rectangle {
+                            anchors.right: parent.right; anchors.rightMargin: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
+                            width: Ui.w(200); height: Ui.h(40); radius: Ui.r(10)
+                            color: Theme.inputFill; border.width: 1; border.color: Theme.controlOutline
+                            Text {
+                                anchors.left: parent.left; anchors.leftMargin: Ui.w(12); anchors.verticalCenter: parent.verticalCenter
+                                text: parent.parent.modelData.staff; textFormat: Text.PlainText
+                                color: Theme.primaryText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                            }
+                            MouseArea { anchors.fill: parent; onClicked: screen.vm.pickStaffFor(parent.parent.modelData.serviceId) }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    Rectangle {
+        id: cta
+        objectName: "checkinSubmit"
+        anchors.left: left.right; anchors.right: parent.right; anchors.bottom: parent.bottom
+        anchors.margins: Ui.w(20)
+        height: Ui.h(56); radius: Ui.r(14)
+        color: screen.vm.canSubmit ? Theme.accent : Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.35)
+        BusyIndicator { anchors.centerIn: parent; running: screen.vm.submitting; visible: running; height: parent.height * 0.6; width: height }
+        Text {
+            anchors.centerIn: parent
+            visible: !screen.vm.submitting
+            text: screen.vm.ctaText
+            color: Theme.onPrimary; font.pixelSize: Ui.font(16); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+        }
+        MouseArea { anchors.fill: parent; enabled: screen.vm.canSubmit; onClicked: screen.vm.submit() }
+    }
+}

@@ -1,0 +1,52 @@
+import QtQuick
+import Glimmerpad
+
+// Which rooms, chairs and equipment are in use; no height at all without resources.
+Item {
+    id: strip
+    objectName: "resourceStrip"
+    required property FrontDeskViewModel vm
+    readonly property bool shown: strip.vm.resourcePills.length > 0
+    height: shown ? Ui.h(56) : 0
+    visible: shown
+
+    ListView {
+        anchors.fill: parent
+        orientation: ListView.Horizontal
+        spacing: Ui.w(8)
+        clip: true
+        model: strip.vm.resourcePills
+        delegate: Rectangle {
+            id: pill
+            required property var modelData
+            readonly property color tone: modelData.full ? (Theme.dark ? "#C9A96E" : Theme.accent) : Theme.success
+            width: row.implicitWidth + Ui.w(24)
+            height: ListView.view.height
+            radius: height / 2
+            color: Theme.translucentCardFill
+            border.width: modelData.stale ? 1.5 : 1
+            border.color: modelData.stale ? "#E0A030" : Theme.cardOutline
+            Row {
+                id: row
+                anchors.centerIn: parent
+                spacing: Ui.w(8)
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: pill.modelData.type === "room" ? "🚪" : pill.modelData.type === "chair" ? "💺" : "🔧"
+                    font.pixelSize: Ui.font(16)
+                }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text {
+                        text: pill.modelData.name; textFormat: Text.PlainText
+                        color: Theme.primaryText; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                    }
+                    Text {
+                        text: pill.modelData.line
+                        color: pill.tone; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,316 @@
+#include "features/check_in/presentation/catalogue_panel_view_model.h"
+
+#include "core/utils/display_name.h"
+#include "core/utils/money_format.h"
+#include "features/check_in/data/cart_notifier.h"
+#include "shared/l10n/app_localizations.h"
+
+namespace glimmerpad::checkin {
+
+namespace {
+
+QString catalogueText(const char* en, const char* hant, const char* hans) {
+    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
+}
+
+QString cataloguePrice(const Money& m) {
+    return utils::formatMoneyListAmount(m.dollars());
+}
+
+// No exception may leave a tap into Qt; the cart reports its own failures.
+QCoro::Task<> catalogueAddInBackground(QCoro::Task<bool> task) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+CataloguePanelViewModel::CataloguePanelViewModel(std::shared_ptr<const ScreenServices> services, Deps deps,
+                                                 QObject* parent)
+    : QObject(parent), services_(std::move(services)), deps_(std::move(deps)),
+      serviceList_(new QueryOf<std::vector<CatalogueService>>(QStringLiteral("activeServices"), this)),
+      productList_(new QueryOf<std::vector<CatalogueProduct>>(QStringLiteral("activeProducts"), this)),
+      categoryList_(new QueryOf<std::vector<CatalogueCategory>>(QStringLiteral("categories"), this)),
+      settings_(new QueryOf<FrontDeskSettings>(QStringLiteral("catalogueSettings"), this)) {
+    auto repo = deps_.repository;
+    serviceList_->setFetch([repo] { return repo->activeServices(); });
+    productList_->setFetch([repo] { return repo->activeProducts(); });
+    categoryList_->setFetch([repo] { return repo->categories(); });
+    settings_->setFetch([repo] { return repo->settings(); });
+    using data::DataDomain;
+    for (Query* q : std::initializer_list<Query*>{serviceList_, productList_, categoryList_}) {
+        q->watch(*services_, {DataDomain::catalogue});
+        connect(q, &Query::changed, this, &CataloguePanelViewModel::changed);
+    }
+    settings_->watch(*services_, {});
+    connect(settings_, &Query::changed, this, &CataloguePanelViewModel::changed);
+    if (deps_.cart)
+        connect(deps_.cart, &CartNotifier::stateChanged, this, &CataloguePanelViewModel::changed);
+    services_->onLanguageChange(this, [this] { emit changed(); });
+    serviceList_->reload();
+    productList_->reload();
+    categoryList_->reload();
+    settings_->reload();
+}
+
+int CataloguePanelViewModel::shownTab() const {
+    if (tab_ == Packages && hasPackages())
+        return Packages;
+    return tab_ == Products ? Products : Services;
+}
+
+QVariantList CataloguePanelViewModel::solidTabs() const {
+    QVariantList out;
+    if (serviceList_->value() && !serviceList_->value()->empty())
+        out.push_back(QVariantMap{{QStringLiteral("tab"), Services}, {QStringLiteral("label"), catalogueText("Services", "服務", "服务")}});
+    if (productList_->value() && !productList_->value()->empty())
+        out.push_back(QVariantMap{{QStringLiteral("tab"), Products}, {QStringLiteral("label"), catalogueText("Products", "產品", "产品")}});
+    return out;
+}
+
+std::optional<std::set<std::int64_t>> CataloguePanelViewModel::activeCategoryIds(const QString& type) const {
+    if (!categoryList_->value())
+        return std::nullopt;
+    std::set<std::int64_t> ids;
+    for (const auto& c : *categoryList_->value())
+        if (c.type == type && c.isActive)
+            ids.insert(c.id);
+    return ids;
+}
+
+QString CataloguePanelViewModel::displayName(const QString& name, const std::optional<QString>& alt) const {
+    const QString language = deps_.language ? deps_.language() : QStringLiteral("en");
+    const auto altLocale = settings_->value() ? settings_->value()->menuAltLocale : std::nullopt;
+    return utils::menuDisplayName(language, altLocale, name, alt);
+}
+
+QVariantList CataloguePanelViewModel::categories() const {
+    QVariantList out;
+    out.push_back(QVariantMap{{QStringLiteral("id"), -1},
+                              {QStringLiteral("label"), catalogueText("All", "全部", "全部")},
+                              {QStringLiteral("selected"), !category_.has_value()}});
+    if (!categoryList_->value() || shownTab() == Packages)
+        return out;
+    const QString type = shownTab() == Products ? QStringLiteral("product") : QStringLiteral("service");
+    for (const auto& c : *categoryList_->value())
+        if (c.type == type && c.isActive)
+            out.push_back(QVariantMap{{QStringLiteral("id"), QVariant::fromValue(c.id)},
+                                      {QStringLiteral("label"), displayName(c.name, c.nameAlt)},
+                                      {QStringLiteral("selected"), category_ == c.id}});
+    return out;
+}
+
+std::vector<CatalogueService> CataloguePanelViewModel::filteredServices() const {
+    if (!serviceList_->value())
+        return {};
+    return filterCatalogueItems(
+        *serviceList_->value(), activeCategoryIds(QStringLiteral("service")),
+        [](const CatalogueService& s) { return s.categoryId; }, [](const CatalogueService& s) { return s.name; },
+        search_, category_);
+}
+
+std::vector<CatalogueProduct> CataloguePanelViewModel::filteredProducts() const {
+    if (!productList_->value())
+        return {};
+    return filterCatalogueItems(
+        *productList_->value(), activeCategoryIds(QStringLiteral("product")),
+        [](const CatalogueProduct& p) { return p.categoryId; }, [](const CatalogueProduct& p) { return p.name; },
+        search_, category_);
+}
+
+int CataloguePanelViewModel::linesHolding(bool product, std::int64_t id) const {
+    if (!deps_.cart)
+        return 0;
+    int n = 0;
+    for (const auto& line : deps_.cart->state()->items) {
+        if (product && line.kind == CartItemKind::product && line.product && line.product->id == id)
+            ++n;
+        if (!product && line.kind == CartItemKind::service && line.service && line.service->id == id)
+            ++n;
+    }
+    return n;
+}
+
+QVariantList CataloguePanelViewModel::items() const {
+    QVariantList out;
+    const QString minutes = catalogueText("min", "分", "分");
+    if (shownTab() == Products) {
+        for (const auto& p : filteredProducts()) {
+            const int n = linesHolding(true, p.id);
+            QString second;
+            if (p.sku && !p.sku->isEmpty())
+                second = *p.sku;
+            out.push_back(QVariantMap{{QStringLiteral("kind"), QStringLiteral("product")},
+                                      {QStringLiteral("id"), QVariant::fromValue(p.id)},
+                                      {QStringLiteral("name"), displayName(p.name, p.nameAlt)},
+                                      {QStringLiteral("price"), cataloguePrice(p.price)},
+                                      {QStringLiteral("sku"), second},
+                                      {QStringLiteral("tracked"), p.trackInventory},
+                                      {QStringLiteral("stockText"), QStringLiteral("Stock: ") + QString::number(p.stock)},
+                                      {QStringLiteral("stockNegative"), p.stock < 0},
+                                      {QStringLiteral("inCart"), n > 0},
+                                      {QStringLiteral("count"), n}});
+        }
+        return out;
+    }
+    for (const auto& s : filteredServices()) {
+        const int n = linesHolding(false, s.id);
+        out.push_back(QVariantMap{{QStringLiteral("kind"), QStringLiteral("service")},
+                                  {QStringLiteral("id"), QVariant::fromValue(s.id)},
+                                  {QStringLiteral("name"), displayName(s.name, s.nameAlt)},
+                                  {QStringLiteral("price"), cataloguePrice(s.price)},
+                                  {QStringLiteral("minutes"), QString::number(s.estimatedMinutes) + u' ' + minutes},
+                                  {QStringLiteral("inCart"), n > 0},
+                                  {QStringLiteral("count"), n}});
+    }
+    return out;
+}
+
+int CataloguePanelViewModel::contentState() const {
+    const Query* q = shownTab() == Products ? static_cast<const Query*>(productList_) : serviceList_;
+    const bool loaded = shownTab() == Products ? productList_->value().has_value() : serviceList_->value().has_value();
+    if (!loaded)
+        return q->failed() ? Failed : Loading;
+    return items().isEmpty() ? Empty : Cards;
+}
+
+QString CataloguePanelViewModel::hintText() const {
+    switch (contentState()) {
+    case Failed: {
+        const Query* q = shownTab() == Products ? static_cast<const Query*>(productList_) : serviceList_;
+        return catalogueText("Load failed: ", "載入失敗：", "载入失败：") + q->errorText();
+    }
+    case Empty:
+        return shownTab() == Products ? catalogueText("No products found", "找不到產品", "找不到产品")
+                                      : catalogueText("No services found", "找不到服務項目", "找不到服务项目");
+    default:
+        return {};
+    }
+}
+
+QVariantList CataloguePanelViewModel::quickItems() const {
+    QVariantList out;
+    if (!serviceList_->value())
+        return out;
+    for (const auto& s : *serviceList_->value()) {
+        const QString key = s.categoryName.toLower();
+        if (quickCategory_ != QLatin1String("all") && key != quickCategory_)
+            continue;
+        out.push_back(QVariantMap{{QStringLiteral("id"), QVariant::fromValue(s.id)},
+                                  {QStringLiteral("name"), s.name},
+                                  {QStringLiteral("category"), key},
+                                  {QStringLiteral("price"), utils::formatMoney(s.price.dollars())}});
+    }
+    return out;
+}
+
+bool CataloguePanelViewModel::showQuick() const {
+    return shownTab() == Services && search_.isEmpty() && !quickItems().isEmpty();
+}
+
+bool CataloguePanelViewModel::giftCardSaleEnabled() const {
+    return settings_->value() && settings_->value()->giftCardSaleEnabled;
+}
+
+bool CataloguePanelViewModel::cartEmpty() const {
+    return !deps_.cart || deps_.cart->state()->items.empty();
+}
+
+void CataloguePanelViewModel::switchTab(int tab) {
+    tab_ = tab == Products ? Products : tab == Packages ? Packages : Services;
+    category_.reset();
+    search_.clear();
+    emit changed();
+}
+
+void CataloguePanelViewModel::setSearch(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed == search_)
+        return;
+    search_ = trimmed;
+    emit changed();
+}
+
+void CataloguePanelViewModel::selectCategory(qint64 id) {
+    category_ = id < 0 ? std::nullopt : std::optional<std::int64_t>(id);
+    emit changed();
+}
+
+void CataloguePanelViewModel::setQuickCategory(const QString& key) {
+    quickCategory_ = key;
+    emit changed();
+}
+
+void CataloguePanelViewModel::tapQuick(qint64 serviceId) {
+    highlightedQuick_ = serviceId;
+    emit changed();
+    tapService(serviceId);
+}
+
+void CataloguePanelViewModel::tapService(qint64 serviceId) {
+    if (!serviceList_->value())
+        return;
+    for (const auto& s : *serviceList_->value())
+        if (s.id == serviceId) {
+            catalogueAddInBackground(addService(s));
+            return;
+        }
+}
+
+void CataloguePanelViewModel::tapProduct(qint64 productId) {
+    if (!productList_->value())
+        return;
+    for (const auto& p : *productList_->value())
+        if (p.id == productId) {
+            catalogueAddInBackground(addProduct(p));
+            return;
+        }
+}
+
+void CataloguePanelViewModel::sellGiftCard() {
+    if (deps_.sellGiftCard)
+        deps_.sellGiftCard();
+}
+
+QCoro::Task<bool> CataloguePanelViewModel::addService(CatalogueService s) {
+    if (!deps_.cart)
+        co_return false;
+    const std::weak_ptr<bool> alive = alive_;
+    CartService line{s.id, s.name, s.price, s.priceType, s.categoryId};
+    if (s.priceType == QLatin1String("open")) {
+        const std::optional<Money> price = deps_.askPrice ? co_await deps_.askPrice(s.name) : std::nullopt;
+        if (!price || alive.expired())
+            co_return false;
+        co_return co_await deps_.cart->addServiceWithCustomPrice(line, std::nullopt, *price);
+    }
+    co_return co_await deps_.cart->addService(line);
+}
+
+QCoro::Task<bool> CataloguePanelViewModel::addProduct(CatalogueProduct p) {
+    if (!deps_.cart)
+        co_return false;
+    const std::weak_ptr<bool> alive = alive_;
+    CartNotifier* cart = deps_.cart;
+    int inSale = 0;
+    for (const auto& line : cart->state()->items)
+        if (line.product && line.product->id == p.id)
+            ++inSale;
+    if (p.trackInventory && inSale >= p.stock) {
+        const bool go = deps_.confirmOversell ? co_await deps_.confirmOversell(inSale, p.name, static_cast<int>(p.stock), true)
+                                              : false;
+        if (!go || alive.expired())
+            co_return false;
+    }
+    CartProduct line{p.id, p.name, p.price, p.priceType};
+    if (p.priceType == QLatin1String("open")) {
+        const std::optional<Money> price = deps_.askPrice ? co_await deps_.askPrice(p.name) : std::nullopt;
+        if (!price || alive.expired())
+            co_return false;
+        co_return co_await cart->addProduct(line, *price);
+    }
+    co_return co_await cart->addProduct(line);
+}
+
+} // namespace glimmerpad::checkin

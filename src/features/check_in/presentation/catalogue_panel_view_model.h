@@ -1,0 +1,115 @@
+#pragma once
+
+#include "features/check_in/data/front_desk_repository.h"
+#include "shared/ui/query.h"
+#include "shared/ui/screen_services.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace glimmerpad::checkin {
+
+class CartNotifier;
+
+// The selling side of the front desk and the sales page: the active services, products and
+// packages as cards, narrowed by category and search text. A tap adds the item to the cart.
+class CataloguePanelViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The page host makes it for its screen")
+    Q_PROPERTY(int currentTab READ currentTab NOTIFY changed)
+    Q_PROPERTY(int shownTab READ shownTab NOTIFY changed)
+    Q_PROPERTY(bool hasPackages READ hasPackages NOTIFY changed)
+    Q_PROPERTY(QVariantList solidTabs READ solidTabs NOTIFY changed)
+    Q_PROPERTY(QString search READ search NOTIFY changed)
+    Q_PROPERTY(QVariantList categories READ categories NOTIFY changed)
+    Q_PROPERTY(QVariantList items READ items NOTIFY changed)
+    Q_PROPERTY(int contentState READ contentState NOTIFY changed)
+    Q_PROPERTY(QString hintText READ hintText NOTIFY changed)
+    Q_PROPERTY(QVariantList quickItems READ quickItems NOTIFY changed)
+    Q_PROPERTY(bool showQuick READ showQuick NOTIFY changed)
+    Q_PROPERTY(QString quickCategory READ quickCategory NOTIFY changed)
+    Q_PROPERTY(qint64 highlightedQuickId READ highlightedQuickId NOTIFY changed)
+    Q_PROPERTY(bool giftCardSaleEnabled READ giftCardSaleEnabled NOTIFY changed)
+    Q_PROPERTY(bool cartEmpty READ cartEmpty NOTIFY changed)
+
+public:
+    enum Tab { Services = 0, Products = 1, Packages = 2 };
+    Q_ENUM(Tab)
+    enum Content { Loading = 0, Failed = 1, Empty = 2, Cards = 3 };
+    Q_ENUM(Content)
+
+    struct Deps {
+        std::shared_ptr<FrontDeskRepository> repository;
+        CartNotifier* cart = nullptr;
+        // The price of an open-priced item (its name as subtitle); none when closed without one.
+        std::function<QCoro::Task<std::optional<Money>>(QString subtitle)> askPrice;
+        // Whether one more unit of a tracked product may go into the sale.
+        std::function<QCoro::Task<bool>(int inSale, QString name, int stock, bool tracked)> confirmOversell;
+        std::function<void()> sellGiftCard;
+        // The UI language code ("en", "zh").
+        std::function<QString()> language;
+    };
+
+    CataloguePanelViewModel(std::shared_ptr<const ScreenServices> services, Deps deps, QObject* parent = nullptr);
+
+    int currentTab() const { return tab_; }
+    int shownTab() const;
+    bool hasPackages() const { return false; }
+    QVariantList solidTabs() const;
+    QString search() const { return search_; }
+    QVariantList categories() const;
+    QVariantList items() const;
+    int contentState() const;
+    QString hintText() const;
+    QVariantList quickItems() const;
+    bool showQuick() const;
+    QString quickCategory() const { return quickCategory_; }
+    qint64 highlightedQuickId() const { return highlightedQuick_; }
+    bool giftCardSaleEnabled() const;
+    bool cartEmpty() const;
+
+    Q_INVOKABLE void switchTab(int tab);
+    Q_INVOKABLE void setSearch(const QString& text);
+    Q_INVOKABLE void selectCategory(qint64 id); // -1: All
+    Q_INVOKABLE void setQuickCategory(const QString& key);
+    Q_INVOKABLE void tapQuick(qint64 serviceId);
+    Q_INVOKABLE void tapService(qint64 serviceId);
+    Q_INVOKABLE void tapProduct(qint64 productId);
+    Q_INVOKABLE void sellGiftCard();
+
+    // The services and products the grid shows for the current state, in the sources' order.
+    std::vector<CatalogueService> filteredServices() const;
+    std::vector<CatalogueProduct> filteredProducts() const;
+    // The next add finishes; for tests.
+    QCoro::Task<bool> addService(CatalogueService service);
+    QCoro::Task<bool> addProduct(CatalogueProduct product);
+
+signals:
+    void changed();
+
+private:
+    std::optional<std::set<std::int64_t>> activeCategoryIds(const QString& type) const;
+    QString displayName(const QString& name, const std::optional<QString>& alt) const;
+    int linesHolding(bool product, std::int64_t id) const;
+
+    std::shared_ptr<const ScreenServices> services_;
+    Deps deps_;
+    int tab_ = Services;
+    std::optional<std::int64_t> category_;
+    QString search_;
+    QString quickCategory_ = QStringLiteral("all");
+    qint64 highlightedQuick_ = -1;
+    QueryOf<std::vector<CatalogueService>>* serviceList_;
+    QueryOf<std::vector<CatalogueProduct>>* productList_;
+    QueryOf<std::vector<CatalogueCategory>>* categoryList_;
+    QueryOf<FrontDeskSettings>* settings_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace glimmerpad::checkin

@@ -1,0 +1,273 @@
+#include "features/check_in/presentation/front_desk_screens.h"
+
+#include "core/observability/obs_event.h"
+#include "features/check_in/data/appointment_check_in_flow.h"
+#include "features/check_in/data/start_service_flow.h"
+#include "features/check_in/presentation/catalogue_panel_view_model.h"
+#include "features/check_in/presentation/front_desk_view_model.h"
+#include "features/check_in/presentation/start_service_dialog_view_model.h"
+#include "features/check_in/presentation/walk_in_check_in_view_model.h"
+#include "features/customers/presentation/customer_dialog_ports.h"
+#include "features/staff/data/staff_schedule_cache.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
+#include "shared/ui/customer_dialogs.h"
+#include "shared/ui/kit_dialogs.h"
+#include "shared/ui/staff_picker.h"
+
+#include "core/network/client/api_client.h"
+
+#include <QUrl>
+
+namespace glimmerpad::checkin {
+
+namespace {
+
+QString frontDeskScreenText(const char* en, const char* hant, const char* hans) {
+    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
+}
+
+QUrl frontDeskDialogUrl(const char* file) {
+    return QUrl(QStringLiteral("qrc:/Glimmerpad/features/check_in/presentation/") + QString::fromLatin1(file));
+}
+
+void frontDeskReport(const ScreenServices& services, const std::string& reason, const std::string& message,
+                   std::exception_ptr error, obs::ObsSeverity severity, const char* screen) {
+    obs::ObsEventDraft draft;
+    draft.type = "error";
+    draft.severity = severity;
+    draft.message = message;
+    draft.context = {{"reason", reason}, {"screen", screen}};
+    draft.error = error;
+    services.file(std::move(draft));
+}
+
+std::shared_ptr<FrontDeskRepository> frontDeskRepositoryOf(const FrontDeskScreenDeps& deps) {
+    auto services = deps.services;
+    return std::make_shared<FrontDeskRepository>([services] { return services->requireClient(); });
+}
+
+QCoro::Task<std::optional<Money>> frontDeskAskAmount(KitDialogs* dialogs, QString title, QString subtitle) {
+    if (!dialogs)
+        co_return std::nullopt;
+    QVariantMap properties{{QStringLiteral("title"), title}, {QStringLiteral("subtitle"), subtitle}};
+    const QVariant answer = co_await dialogs->showAt(frontDeskDialogUrl("FrontDeskAmountDialog.qml"), properties);
+    if (!answer.isValid() || answer.isNull())
+        co_return std::nullopt;
+    co_return Money::fromCents(static_cast<std::int64_t>(answer.toDouble()));
+}
+
+// The staff picker over a list of staff: none when closed without a pick or on "Any".
+QCoro::Task<std::optional<std::int64_t>> frontDeskPickStaff(KitDialogs* dialogs, std::vector<staff::StaffDto> staffList,
+                                                            QString title, std::optional<std::int64_t> current,
+                                                            std::set<std::int64_t> exclude) {
+    if (!dialogs)
+        co_return std::nullopt;
+    auto* vm = new StaffPickerViewModel();
+    vm->setTitle(title);
+    StaffPickerList list;
+    for (const auto& s : staffList) {
+        StaffPickerEntry e;
+        e.staffId = s.id;
+        e.name = s.name;
+        e.roleName = s.roleName;
+        e.initials = s.name.left(1).toUpper();
+        if (current && *current == s.id) {
+            list.current = e;
+            continue;
+        }
+        if (exclude.count(s.id)) {
+            e.reason = StaffPickerReason::busy;
+            list.unavailable.push_back(e);
+        } else {
+            list.available.push_back(e);
+        }
+    }
+    vm->setList(std::move(list));
+    const auto picked = co_await dialogs->showStaffPicker(vm);
+    vm->deleteLater();
+    if (!picked || !*picked)
+        co_return std::nullopt;
+    co_return **picked;
+}
+
+// Opens the start-service dialog for a waiting ticket, with the staff it may offer.
+QCoro::Task<> openStartService(FrontDeskScreenDeps deps, std::shared_ptr<FrontDeskRepository> repo,
+                               models::TicketWithDetails ticket) {
+    auto services = deps.services;
+    KitDialogs* dialogs = services->dialogs;
+    if (!dialogs)
+        co_return;
+    StartServiceDialogViewModel::Deps d;
+    try {
+        d.staff = co_await repo->activeStaff();
+        const auto settings = co_await repo->settings();
+        const auto working = inServiceTickets(co_await repo->activeTickets());
+        staff::OnDutyStaffIds duty;
+        if (deps.schedule) {
+            duty = co_await deps.schedule->onDutyStaffIds();
+            d.dutyKnown = true;
+            d.scheduledToday = duty.scheduledToday;
+        }
+        const std::optional<std::int64_t> session = co_await repo->currentSessionId();
+        d.busy = busyStaffIdsToExclude(settings.allowBookingDuringProcessing, services->now(),
+                                       deriveStaffStatuses(d.staff, session, working, duty.onLeaveNow));
+    } catch (...) {
+        // The picker then offers everyone: the start itself is checked by the primary.
+    }
+    auto port = std::make_shared<ApiFrontDeskTicketPort>([services] { return services->requireClient(); });
+    d.ports.tickets = port.get();
+    d.ports.canEditOrderItems = deps.canEditOrderItems;
+    d.ports.askEditOrderItems = deps.askEditOrderItems;
+    d.ports.invalidateQueues = [services] { invalidateDashboardQueues(*services); };
+    d.clock = [services] { return services->now(); };
+    const auto staffList = d.staff;
+    d.pickStaff = [dialogs, staffList](QString title, std::optional<std::int64_t> current,
+                                       std::set<std::int64_t> exclude) {
+        return frontDeskPickStaff(dialogs, staffList, std::move(title), current, std::move(exclude));
+    };
+    d.errorToast = [services](const QString& text) {
+        if (services->toast)
+            services->toast->error(text);
+    };
+    d.report = [services](const std::string& reason, std::exception_ptr error) {
+        frontDeskReport(*services, reason, "start service failed (" + obs::failureText(error) + ")", error,
+                      obs::ObsSeverity::error, "checkin");
+    };
+    auto* vm = new StartServiceDialogViewModel(std::move(ticket), std::move(d));
+    QVariantMap properties{{QStringLiteral("vm"), QVariant::fromValue(vm)}};
+    co_await dialogs->showAt(frontDeskDialogUrl("StartServiceDialog.qml"), properties);
+    vm->deleteLater();
+}
+
+QCoro::Task<> runAppointmentCheckIn(FrontDeskScreenDeps deps, std::shared_ptr<FrontDeskRepository> repo,
+                                    QueueAppointment appointment, QPointer<QObject> screen) {
+    auto services = deps.services;
+    KitDialogs* dialogs = services->dialogs;
+    AppointmentCheckInPorts p;
+    p.repository = repo.get();
+    p.stillShown = [screen] { return !screen.isNull(); };
+    customers::CustomerDialogPorts* customerDialogs = deps.customerDialogs;
+    if (customerDialogs)
+        p.passesAlerts = [customerDialogs](const QueueAppointment& a) -> QCoro::Task<bool> {
+            co_return co_await runCustomerAlertChain(a.customerId, customerDialogs->alertPorts());
+        };
+    p.confirm = [dialogs](const QueueAppointment& a) -> QCoro::Task<bool> {
+        if (!dialogs)
+            co_return false;
+        QStringList lines;
+        for (const auto& l : a.services)
+            lines << (l.staffName.isEmpty() ? l.serviceName : l.serviceName + QStringLiteral(" · ") + l.staffName);
+        QVariantMap properties{{QStringLiteral("customerName"), a.customerName},
+                               {QStringLiteral("partySize"), static_cast<int>(a.partySize)},
+                               {QStringLiteral("timeRange"), formatApptTimeRange(a)},
+                               {QStringLiteral("lines"), lines},
+                               {QStringLiteral("notes"), a.notes.value_or(QString()).trimmed()}};
+        const QVariant answer = co_await dialogs->showAt(frontDeskDialogUrl("AppointmentCheckInDialog.qml"), properties);
+        co_return answer.isValid() && answer.toBool();
+    };
+    p.askPrice = [dialogs](const QueueAppointmentLine& l) {
+        return frontDeskAskAmount(dialogs, frontDeskScreenText("Enter Amount", "輸入金額", "输入金额"),
+                         l.staffName.isEmpty() ? l.serviceName : l.serviceName + QStringLiteral(" · ") + l.staffName);
+    };
+    p.invalidateQueues = [services] { invalidateDashboardQueues(*services); };
+    p.showFallbacks = [dialogs](std::vector<std::pair<QString, QString>> fallbacks) -> QCoro::Task<> {
+        if (!dialogs)
+            co_return;
+        QStringList lines;
+        for (const auto& [name, reason] : fallbacks)
+            lines << packageFallbackLine(name, reason);
+        QVariantMap properties{{QStringLiteral("lines"), lines}};
+        co_await dialogs->showAt(frontDeskDialogUrl("PackageFallbackDialog.qml"), properties);
+    };
+    const AppointmentCheckInResult result = co_await handleAppointmentCheckIn(std::move(appointment), std::move(p));
+    if (result.outcome != AppointmentCheckInOutcome::failed || screen.isNull())
+        co_return;
+    QString text = frontDeskScreenText("Couldn't check in this appointment. Please try again.", "報到失敗，請再試一次。",
+                      "报到失败，请再试一次。");
+    frontDeskReport(*services, "appt_check_in_failed", "appointment check-in failed (" + obs::failureText(result.error) + ")",
+                  result.error, obs::ObsSeverity::error, "dashboard");
+    if (services->toast)
+        services->toast->error(text);
+}
+
+} // namespace
+
+void invalidateDashboardQueues(const ScreenServices& services) {
+    using data::DataDomain;
+    services.announcer().announce({DataDomain::tickets, DataDomain::appointments, DataDomain::staff, DataDomain::sessions});
+}
+
+QString packageFallbackLine(const QString& serviceName, const QString& reason) {
+    if (reason == QLatin1String("expired"))
+        return serviceName + frontDeskScreenText(": the package card has expired", "：套餐卡已過期", "：套餐卡已过期");
+    if (reason == QLatin1String("depleted"))
+        return serviceName + frontDeskScreenText(": the package card is used up", "：套餐卡次數已用完", "：套餐卡次数已用完");
+    if (reason == QLatin1String("not_covered"))
+        return serviceName + frontDeskScreenText(": this card doesn't cover this service", "：此套餐卡不適用於這項服務", "：此套餐卡不适用于这项服务");
+    if (reason == QLatin1String("invalid_type"))
+        return serviceName + frontDeskScreenText(": this card can't redeem services", "：此套餐卡無法折抵服務", "：此套餐卡无法折抵服务");
+    if (reason == QLatin1String("wrong_customer"))
+        return serviceName + frontDeskScreenText(": this package card belongs to another customer", "：此套餐卡屬於其他客人", "：此套餐卡属于其他客人");
+    return serviceName + frontDeskScreenText(": the package card is no longer valid", "：套餐卡已失效", "：套餐卡已失效");
+}
+
+FrontDeskViewModel* makeFrontDeskViewModel(const FrontDeskScreenDeps& deps, QObject* owner) {
+    auto repo = frontDeskRepositoryOf(deps);
+    FrontDeskViewModel::Deps d;
+    d.repository = repo;
+    d.cart = deps.cart;
+    d.pendingQueueTab = deps.pendingQueueTab;
+    d.schedule = deps.schedule;
+    d.go = deps.go;
+    d.resetCartForNewSale = deps.resetCartForNewSale;
+    d.openStartService = [deps, repo](const models::TicketWithDetails& t) { openStartService(deps, repo, t); };
+    auto* vm = new FrontDeskViewModel(deps.services, std::move(d), owner);
+    QPointer<QObject> screen = vm;
+    vm->setCheckIn([deps, repo, screen](const QueueAppointment& a) { runAppointmentCheckIn(deps, repo, a, screen); });
+    return vm;
+}
+
+CataloguePanelViewModel* makeCataloguePanelViewModel(const FrontDeskScreenDeps& deps, QObject* owner) {
+    CataloguePanelViewModel::Deps d;
+    d.repository = frontDeskRepositoryOf(deps);
+    d.cart = deps.cart;
+    KitDialogs* dialogs = deps.services->dialogs;
+    d.askPrice = [dialogs](QString subtitle) {
+        return frontDeskAskAmount(dialogs, frontDeskScreenText("Enter Amount", "輸入金額", "输入金额"), std::move(subtitle));
+    };
+    d.confirmOversell = [dialogs](int inSale, QString name, int stock, bool tracked) -> QCoro::Task<bool> {
+        if (!dialogs)
+            co_return false;
+        co_return co_await dialogs->confirmOversell(inSale, std::move(name), stock, tracked);
+    };
+    d.sellGiftCard = deps.sellGiftCard;
+    auto services = deps.services;
+    d.language = [services] {
+        return services->localizations ? services->localizations->localeName().section(u'_', 0, 0) : QStringLiteral("en");
+    };
+    return new CataloguePanelViewModel(deps.services, std::move(d), owner);
+}
+
+WalkInCheckInViewModel* makeWalkInCheckInViewModel(const FrontDeskScreenDeps& deps,
+                                                   std::optional<std::int64_t> initialCustomer, QObject* owner) {
+    auto services = deps.services;
+    WalkInCheckInViewModel::Deps d;
+    d.repository = frontDeskRepositoryOf(deps);
+    d.checkIn = std::make_shared<CheckInRepository>(ClientSource([services] { return services->requireClient(); }));
+    d.newKey = [] { return network::newIdempotencyKey(); };
+    d.customerDialogs = deps.customerDialogs;
+    d.pendingQueueTab = deps.pendingQueueTab;
+    d.go = deps.go;
+    d.initialCustomer = initialCustomer;
+    auto repo = d.repository;
+    KitDialogs* dialogs = services->dialogs;
+    d.pickStaff = [dialogs, repo](QString title,
+                                  std::optional<std::int64_t> current) -> QCoro::Task<std::optional<std::int64_t>> {
+        const auto staffList = co_await repo->activeStaff();
+        co_return co_await frontDeskPickStaff(dialogs, staffList, std::move(title), current, {});
+    };
+    return new WalkInCheckInViewModel(deps.services, std::move(d), owner);
+}
+
+} // namespace glimmerpad::checkin

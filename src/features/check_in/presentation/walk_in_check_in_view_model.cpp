@@ -1,0 +1,389 @@
+#include "features/check_in/presentation/walk_in_check_in_view_model.h"
+
+#include "core/observability/obs_event.h"
+#include "core/utils/money_format.h"
+#include "core/utils/name_utils.h"
+#include "features/customers/presentation/customer_dialog_ports.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
+#include "shared/ui/customer_dialogs.h"
+#include "shared/ui/kit_dialogs.h"
+
+#include <algorithm>
+
+namespace glimmerpad::checkin {
+
+namespace {
+
+QString walkInText(const char* en, const char* hant, const char* hans) {
+    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
+}
+
+QString wholeDollars(const Money& m) {
+    return utils::formatCents(m.cents(), true);
+}
+
+} // namespace
+
+WalkInCheckInViewModel::WalkInCheckInViewModel(std::shared_ptr<const ScreenServices> services, Deps deps,
+                                               QObject* parent)
+    : QObject(parent), services_(std::move(services)), deps_(std::move(deps)),
+      submitter_(*deps_.checkIn, deps_.newKey ? deps_.newKey : [] { return std::string(); }),
+      customerList_(new QueryOf<std::vector<models::CustomerDto>>(QStringLiteral("checkinCustomers"), this)),
+      serviceList_(new QueryOf<std::vector<CatalogueService>>(QStringLiteral("pickableServices"), this)),
+      staffList_(new QueryOf<std::vector<staff::StaffDto>>(QStringLiteral("checkinStaff"), this)) {
+    auto repo = deps_.repository;
+    customerList_->setFetch([repo, this] { return repo->searchCustomers(search_); });
+    serviceList_->setFetch([repo]() -> QCoro::Task<std::vector<CatalogueService>> {
+        // Pickable: active services of active service categories.
+        const auto services = co_await repo->activeServices();
+        const auto categories = co_await repo->categories();
+        std::set<std::int64_t> active;
+        for (const auto& c : categories)
+            if (c.type == QLatin1String("service") && c.isActive)
+                active.insert(c.id);
+        std::vector<CatalogueService> out;
+        for (const auto& s : services)
+            if (active.count(s.categoryId))
+                out.push_back(s);
+        co_return out;
+    });
+    staffList_->setFetch([repo] { return repo->activeStaff(); });
+    using data::DataDomain;
+    customerList_->watch(*services_, {DataDomain::membership});
+    serviceList_->watch(*services_, {DataDomain::catalogue});
+    staffList_->watch(*services_, {DataDomain::staff});
+    for (Query* q : std::initializer_list<Query*>{customerList_, serviceList_, staffList_})
+        connect(q, &Query::changed, this, &WalkInCheckInViewModel::changed);
+    connect(customerList_, &Query::settled, this, [this] {
+        // The customer the screen was opened for is selected once, without the alerts of a tap.
+        if (!deps_.initialCustomer || !customerList_->value())
+            return;
+        for (const auto& c : *customerList_->value())
+            if (c.id == *deps_.initialCustomer) {
+                selected_ = c.id;
+                deps_.initialCustomer.reset();
+                emit changed();
+                return;
+            }
+    });
+    services_->onLanguageChange(this, [this] { emit changed(); });
+    customerList_->reload();
+    serviceList_->reload();
+    staffList_->reload();
+}
+
+int WalkInCheckInViewModel::customerState() const {
+    if (!customerList_->value())
+        return customerList_->failed() ? Failed : Loading;
+    return customerList_->value()->empty() ? Empty : Rows;
+}
+
+QString WalkInCheckInViewModel::customerError() const {
+    return walkInText("Load failed: ", "載入失敗：", "载入失败：") + customerList_->errorText();
+}
+
+QVariantList WalkInCheckInViewModel::customers() const {
+    QVariantList out;
+    if (!customerList_->value())
+        return out;
+    for (const auto& c : *customerList_->value())
+        out.push_back(QVariantMap{{QStringLiteral("id"), QVariant::fromValue(c.id)},
+                                  {QStringLiteral("name"), c.name},
+                                  {QStringLiteral("initials"), utils::initialsOf(c.name)},
+                                  {QStringLiteral("phone"), c.phone.value_or(QString())},
+                                  {QStringLiteral("selected"), selected_ == c.id},
+                                  {QStringLiteral("allergy"), !c.allergyNotes.isEmpty()},
+                                  {QStringLiteral("blacklisted"), c.isBlacklisted}});
+    return out;
+}
+
+QString WalkInCheckInViewModel::heading() const {
+    if (selection_.picked.empty()) {
+        QString name;
+        if (selected_ == kWalkInGuest)
+            name = walkInText("Walk-in Guest", "現場客人", "现场客人");
+        else if (selected_ && customerList_->value())
+            for (const auto& c : *customerList_->value())
+                if (c.id == *selected_)
+                    name = c.name;
+        if (!name.isEmpty())
+            return walkInText("Select services for ", "為以下客人選擇服務：", "为以下客人选择服务：") + name;
+    }
+    return walkInText("Select Services", "選擇服務", "选择服务");
+}
+
+QVariantList WalkInCheckInViewModel::categories() const {
+    QVariantList out{QVariantMap{{QStringLiteral("name"), QStringLiteral("all")},
+                                 {QStringLiteral("label"), walkInText("All", "全部", "全部")},
+                                 {QStringLiteral("selected"), category_ == QLatin1String("all")}}};
+    QStringList seen;
+    if (serviceList_->value())
+        for (const auto& s : *serviceList_->value())
+            if (!s.categoryName.isEmpty() && !seen.contains(s.categoryName)) {
+                seen << s.categoryName;
+                out.push_back(QVariantMap{{QStringLiteral("name"), s.categoryName},
+                                          {QStringLiteral("label"), s.categoryName},
+                                          {QStringLiteral("selected"), category_ == s.categoryName}});
+            }
+    return out;
+}
+
+QVariantList WalkInCheckInViewModel::services() const {
+    QVariantList out;
+    if (!serviceList_->value())
+        return out;
+    for (const auto& s : *serviceList_->value()) {
+        if (category_ != QLatin1String("all") && s.categoryName != category_)
+            continue;
+        const bool on = std::find(selection_.picked.begin(), selection_.picked.end(), s.id) != selection_.picked.end();
+        out.push_back(QVariantMap{{QStringLiteral("id"), QVariant::fromValue(s.id)},
+                                  {QStringLiteral("name"), s.name},
+                                  {QStringLiteral("price"), wholeDollars(s.price)},
+                                  {QStringLiteral("selected"), on}});
+    }
+    return out;
+}
+
+QVariantList WalkInCheckInViewModel::selectedRows() const {
+    QVariantList out;
+    for (const auto id : selection_.picked) {
+        if (!serviceList_->value())
+            break;
+        for (const auto& s : *serviceList_->value())
+            if (s.id == id) {
+                const auto staff = selection_.staffByService.find(id);
+                out.push_back(QVariantMap{
+                    {QStringLiteral("serviceId"), QVariant::fromValue(id)},
+                    {QStringLiteral("name"), s.name},
+                    {QStringLiteral("price"), wholeDollars(s.price)},
+                    {QStringLiteral("staff"), staff == selection_.staffByService.end()
+                                                  ? walkInText("Any", "任意", "任意")
+                                                  : staffNames_.count(id) ? staffNames_.at(id) : QString()}});
+            }
+    }
+    return out;
+}
+
+QString WalkInCheckInViewModel::ctaText() const {
+    Money total;
+    for (const auto& s : catalogue())
+        if (std::find(selection_.picked.begin(), selection_.picked.end(), s.id) != selection_.picked.end())
+            total = total + s.price;
+    return walkInText("Add to Waiting · ", "加入等候 · ", "加入等候 · ") + QString::number(selectedCount()) +
+           QStringLiteral("  ·  ") + wholeDollars(total);
+}
+
+std::vector<WalkInService> WalkInCheckInViewModel::catalogue() const {
+    std::vector<WalkInService> out;
+    if (serviceList_->value())
+        for (const auto& s : *serviceList_->value())
+            out.push_back({s.id, s.name, s.price, s.categoryId, s.categoryName, s.estimatedMinutes});
+    return out;
+}
+
+void WalkInCheckInViewModel::toast(const QString& text, bool error) const {
+    if (!services_->toast)
+        return;
+    if (error)
+        services_->toast->error(text);
+    else
+        services_->toast->success(text);
+}
+
+void WalkInCheckInViewModel::changeCustomer(std::optional<std::int64_t> value) {
+    if (value == selected_)
+        return;
+    const bool hadCustomer = selected_ && *selected_ >= 1;
+    selected_ = value;
+    if (hadCustomer)
+        selection_ = WalkInSelection{};
+    selection_.customerId = selected_;
+    emit changed();
+}
+
+void WalkInCheckInViewModel::setSearch(const QString& text) {
+    if (text == search_)
+        return;
+    search_ = text;
+    if (selected_ && *selected_ >= 1)
+        changeCustomer(std::nullopt);
+    customerList_->reload();
+    emit changed();
+}
+
+void WalkInCheckInViewModel::tapCustomer(qint64 customerId) {
+    if (selected_ == customerId) {
+        changeCustomer(std::nullopt);
+        return;
+    }
+    runSelectCustomer(customerId);
+}
+
+QCoro::Task<> WalkInCheckInViewModel::runSelectCustomer(std::int64_t customerId) {
+    const std::weak_ptr<bool> alive = alive_;
+    bool proceed = true;
+    try {
+        if (deps_.customerDialogs)
+            proceed = co_await runCustomerAlertChain(customerId, deps_.customerDialogs->alertPorts());
+    } catch (...) {
+        // The alerts could not be read: the desk still takes the customer.
+    }
+    if (alive.expired() || !proceed)
+        co_return;
+    changeCustomer(customerId);
+}
+
+void WalkInCheckInViewModel::chooseWalkIn() {
+    changeCustomer(kWalkInGuest);
+}
+
+void WalkInCheckInViewModel::addCustomer() {
+    runAddCustomer();
+}
+
+QCoro::Task<> WalkInCheckInViewModel::runAddCustomer() {
+    const std::weak_ptr<bool> alive = alive_;
+    if (!deps_.customerDialogs || !services_->dialogs)
+        co_return;
+    try {
+        auto* dialog = deps_.customerDialogs->newAddCustomerDialog();
+        QVariantMap properties{{QStringLiteral("vm"), QVariant::fromValue(dialog)}};
+        const QVariant answer = co_await services_->dialogs->show(QStringLiteral("AddCustomerDialog.qml"), properties);
+        dialog->deleteLater();
+        std::optional<AddedCustomer> added;
+        if (answer.isValid() && !answer.toMap().isEmpty())
+            added = AddedCustomer{answer.toMap().value(QStringLiteral("customerId")).toLongLong(),
+                                  answer.toMap().value(QStringLiteral("existing")).toBool()};
+        // An existing customer found by phone gets the alerts a tap on their row would show.
+        const std::optional<std::int64_t> id = co_await customerAfterAdd(added, deps_.customerDialogs->alertPorts());
+        if (alive.expired() || !id)
+            co_return;
+        customerList_->reload();
+        changeCustomer(*id);
+        toast(walkInText("Customer added", "已新增客人", "已新增客人"), false);
+    } catch (...) {
+        obs::ObsEventDraft draft;
+        draft.type = "error";
+        draft.severity = obs::ObsSeverity::warning;
+        draft.message = "checkin: add customer failed";
+        draft.context = {{"reason", "checkin_add_customer"}, {"screen", "checkin"}};
+        draft.error = std::current_exception();
+        services_->file(std::move(draft));
+        if (!alive.expired())
+            toast(walkInText("Couldn't add the customer. Please try again.", "無法新增客人，請再試一次。",
+                             "无法新增客人，请再试一次。"),
+                  true);
+    }
+}
+
+void WalkInCheckInViewModel::setCategory(const QString& name) {
+    category_ = name;
+    emit changed();
+}
+
+void WalkInCheckInViewModel::toggleService(qint64 serviceId) {
+    auto& picked = selection_.picked;
+    const auto it = std::find(picked.begin(), picked.end(), serviceId);
+    if (it != picked.end()) {
+        picked.erase(it);
+        selection_.staffByService.erase(serviceId);
+        selection_.packageByService.erase(serviceId);
+        staffNames_.erase(serviceId);
+    } else {
+        picked.push_back(serviceId);
+    }
+    emit changed();
+}
+
+void WalkInCheckInViewModel::pickStaffFor(qint64 serviceId) {
+    if (!deps_.pickStaff)
+        return;
+    const std::weak_ptr<bool> alive = alive_;
+    [](WalkInCheckInViewModel* self, std::int64_t id, std::weak_ptr<bool> alive) -> QCoro::Task<> {
+        QString name;
+        for (const auto& s : self->catalogue())
+            if (s.id == id)
+                name = s.name;
+        const auto current = self->selection_.staffByService.count(id)
+                                 ? std::optional<std::int64_t>(self->selection_.staffByService.at(id))
+                                 : std::nullopt;
+        std::optional<std::int64_t> picked;
+        try {
+            picked = co_await self->deps_.pickStaff(
+                tr3(QStringLiteral("Staff for ") + name, name + QString::fromUtf8(" 的員工"),
+                    name + QString::fromUtf8(" 的员工")),
+                current);
+        } catch (...) {
+            co_return;
+        }
+        if (alive.expired() || picked == current)
+            co_return;
+        if (picked) {
+            self->selection_.staffByService[id] = *picked;
+            if (self->staffList_->value())
+                for (const auto& s : *self->staffList_->value())
+                    if (s.id == *picked)
+                        self->staffNames_[id] = s.name;
+        } else {
+            self->selection_.staffByService.erase(id);
+            self->staffNames_.erase(id);
+        }
+        emit self->changed();
+    }(this, serviceId, alive);
+}
+
+void WalkInCheckInViewModel::submit() {
+    runSubmit();
+}
+
+QCoro::Task<> WalkInCheckInViewModel::runSubmit() {
+    if (selection_.picked.empty() || submitting_)
+        co_return;
+    const std::weak_ptr<bool> alive = alive_;
+    submitting_ = true;
+    emit changed();
+    selection_.customerId = selected_;
+    const WalkInResult result = co_await submitter_.submit(catalogue(), selection_);
+    if (alive.expired())
+        co_return;
+    submitting_ = false;
+    emit changed();
+    switch (result.outcome) {
+    case WalkInOutcome::created:
+        if (result.ticket && result.ticket->autoStartSkipped > 0)
+            toast(walkInText("Ticket created, but the service hasn't started — assign a technician to start it.",
+                             "已建立工單，但服務尚未開始 — 請指派技師以開始服務。",
+                             "已建立工单，但服务尚未开始 — 请指派技师以开始服务。"),
+                  true);
+        if (deps_.pendingQueueTab)
+            *deps_.pendingQueueTab = QStringLiteral("waiting");
+        if (deps_.go)
+            deps_.go(QStringLiteral("/dashboard"), {});
+        break;
+    case WalkInOutcome::outcomeUnknown:
+        // The primary may hold the ticket already: pressing again sends the same request, which the
+        // primary answers with that ticket instead of opening a second one.
+        toast(walkInText("No answer from the main device — the ticket may already be saved. Press again to confirm; "
+                         "it won't be added twice.",
+                         "主機未回應 — 工單可能已建立。請再按一次確認，不會重複加入。",
+                         "主机未回应 — 工单可能已建立。请再按一次确认，不会重复加入。"),
+              true);
+        break;
+    case WalkInOutcome::failed: {
+        obs::ObsEventDraft draft;
+        draft.type = "error";
+        draft.severity = obs::ObsSeverity::error;
+        draft.message = "checkin: create ticket failed";
+        draft.context = {{"reason", "checkin_create_ticket"}, {"screen", "checkin"}};
+        draft.error = result.error;
+        services_->file(std::move(draft));
+        toast(walkInText("Couldn't create the ticket. Please try again.", "無法建立工單，請再試一次。",
+                         "无法建立工单，请再试一次。"),
+              true);
+        break;
+    }
+    }
+}
+
+} // namespace glimmerpad::checkin

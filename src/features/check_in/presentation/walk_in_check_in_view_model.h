@@ -1,0 +1,112 @@
+#pragma once
+
+#include "features/check_in/data/front_desk_repository.h"
+#include "features/check_in/data/walk_in_check_in.h"
+#include "shared/ui/query.h"
+#include "shared/ui/screen_services.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace glimmerpad::customers {
+class CustomerDialogPorts;
+}
+
+namespace glimmerpad::checkin {
+
+// The walk-in check-in: who the visit is for (a customer found by search, one added on the spot,
+// or the walk-in guest), the services with their staff, and "Add to Waiting".
+class WalkInCheckInViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The page host makes it for its screen")
+    Q_PROPERTY(QString search READ search NOTIFY changed)
+    Q_PROPERTY(int customerState READ customerState NOTIFY changed)
+    Q_PROPERTY(QString customerError READ customerError NOTIFY changed)
+    Q_PROPERTY(QVariantList customers READ customers NOTIFY changed)
+    Q_PROPERTY(bool walkInSelected READ walkInSelected NOTIFY changed)
+    Q_PROPERTY(QString heading READ heading NOTIFY changed)
+    Q_PROPERTY(QVariantList categories READ categories NOTIFY changed)
+    Q_PROPERTY(QVariantList services READ services NOTIFY changed)
+    Q_PROPERTY(QVariantList selectedRows READ selectedRows NOTIFY changed)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
+    Q_PROPERTY(QString ctaText READ ctaText NOTIFY changed)
+    Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY changed)
+    Q_PROPERTY(bool submitting READ submitting NOTIFY changed)
+
+public:
+    enum CustomerState { Loading = 0, Failed = 1, Empty = 2, Rows = 3 };
+    Q_ENUM(CustomerState)
+
+    struct Deps {
+        std::shared_ptr<FrontDeskRepository> repository;
+        std::shared_ptr<CheckInRepository> checkIn;
+        std::function<std::string()> newKey;
+        customers::CustomerDialogPorts* customerDialogs = nullptr;
+        std::optional<QString>* pendingQueueTab = nullptr;
+        std::function<void(const QString& route, const QVariant& argument)> go;
+        std::function<QCoro::Task<std::optional<std::int64_t>>(QString title, std::optional<std::int64_t> current)>
+            pickStaff;
+        std::optional<std::int64_t> initialCustomer;
+    };
+
+    WalkInCheckInViewModel(std::shared_ptr<const ScreenServices> services, Deps deps, QObject* parent = nullptr);
+
+    QString search() const { return search_; }
+    int customerState() const;
+    QString customerError() const;
+    QVariantList customers() const;
+    bool walkInSelected() const { return selected_ == kWalkInGuest; }
+    QString heading() const;
+    QVariantList categories() const;
+    QVariantList services() const;
+    QVariantList selectedRows() const;
+    int selectedCount() const { return static_cast<int>(selection_.picked.size()); }
+    QString ctaText() const;
+    bool canSubmit() const { return !selection_.picked.empty() && !submitting_; }
+    bool submitting() const { return submitting_; }
+    std::optional<std::int64_t> selectedCustomer() const { return selected_; }
+    const WalkInSubmitter& submitter() const { return submitter_; }
+
+    Q_INVOKABLE void setSearch(const QString& text);
+    Q_INVOKABLE void tapCustomer(qint64 customerId);
+    Q_INVOKABLE void chooseWalkIn();
+    Q_INVOKABLE void addCustomer();
+    Q_INVOKABLE void setCategory(const QString& name);
+    Q_INVOKABLE void toggleService(qint64 serviceId);
+    Q_INVOKABLE void pickStaffFor(qint64 serviceId);
+    Q_INVOKABLE void submit();
+
+    QCoro::Task<> runSubmit();
+    QCoro::Task<> runAddCustomer();
+    QCoro::Task<> runSelectCustomer(std::int64_t customerId);
+
+signals:
+    void changed();
+
+private:
+    void changeCustomer(std::optional<std::int64_t> value);
+    std::vector<WalkInService> catalogue() const;
+    void toast(const QString& text, bool error) const;
+
+    std::shared_ptr<const ScreenServices> services_;
+    Deps deps_;
+    WalkInSubmitter submitter_;
+    QString search_;
+    QString category_ = QStringLiteral("all");
+    std::optional<std::int64_t> selected_;
+    WalkInSelection selection_;
+    std::map<std::int64_t, QString> staffNames_;
+    bool submitting_ = false;
+    QueryOf<std::vector<models::CustomerDto>>* customerList_;
+    QueryOf<std::vector<CatalogueService>>* serviceList_;
+    QueryOf<std::vector<staff::StaffDto>>* staffList_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace glimmerpad::checkin

@@ -1,0 +1,312 @@
+// The front desk and the sales page against a primary in process holding the demonstration store,
+// with a few live tickets: the queue band, the strips, the catalogue, the cart, the start-service
+// dialog and the appointment check-in.
+
+#include "core/data/domain_bus.h"
+#include "core/database/demo/demo_data.h"
+#include "core/database/demo/demo_random.h"
+#include "core/network/client/api_client.h"
+#include "core/network/store_fixture.h"
+#include "features/check_in/data/api_cart_quote_source.h"
+#include "features/check_in/data/cart_notifier.h"
+#include "features/check_in/data/cart_ticket_writer.h"
+#include "features/check_in/data/start_service_flow.h"
+#include "features/check_in/presentation/cart_panel_view_model.h"
+#include "features/check_in/presentation/catalogue_panel_view_model.h"
+#include "features/check_in/presentation/front_desk_screens.h"
+#include "features/check_in/presentation/front_desk_view_model.h"
+#include "features/check_in/presentation/walk_in_check_in_view_model.h"
+#include "qml_harness.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
+#include "shared/ui/screen_services.h"
+#include "support/temp_dir.h"
+#include "wait.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QQuickItem>
+
+using namespace glimmerpad;
+using namespace glimmerpad::checkin;
+
+namespace {
+
+struct FrontDeskStore {
+    test::StoreFixture primary;
+    test::TempDir dir;
+    std::shared_ptr<network::ApiClient> client;
+    data::DomainBus bus;
+    AppToast toast{nullptr};
+    AppLocalizations catalogue{nullptr};
+    QPointer<QQuickItem> overlay;
+    KitDialogs dialogs{[this] { return overlay.data(); }};
+    std::optional<QString> pendingTab;
+    std::vector<QString> routes;
+    std::optional<std::int64_t> appendTo;
+    std::unique_ptr<CartNotifier> cart;
+    std::unique_ptr<CheckInRepository> checkIn;
+    std::unique_ptr<ApiCartTicketPort> tickets;
+    UnavailableCertificates certificates;
+    std::unique_ptr<CartTicketWriter> writer;
+    std::unique_ptr<CartPanelViewModel> cartPanel;
+    std::vector<std::int64_t> staff;
+    std::vector<std::pair<std::int64_t, QString>> services;
+    std::vector<std::int64_t> customers;
+
+    FrontDeskStore() {
+        setActiveLanguage(AppLanguage::English);
+        toast.attachHost();
+        const QString config = dir.file(QStringLiteral("first_run.json"));
+        QFile file(config);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
+        file.close();
+        db::DemoRandom random(7);
+        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{QDateTime::currentDateTime(), &random, config});
+        network::Headers headers;
+        headers.set("Content-Type", "application/json");
+        headers.set("Authorization", "Bearer " + primary.lanToken);
+        headers.set("X-Action-Token", primary.staffToken);
+        client = std::make_shared<network::ApiClient>(
+            std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint), headers);
+        const ClientSource source = [c = client] { return c; };
+        cart = std::make_unique<CartNotifier>(CartNotifier::Ports{std::make_shared<ApiCartQuoteSource>(source),
+                                                                  [this] { return appendTo; }, {},
+                                                                  [] { return network::newIdempotencyKey(); }});
+        checkIn = std::make_unique<CheckInRepository>(source);
+        tickets = std::make_unique<ApiCartTicketPort>(source);
+        writer = std::make_unique<CartTicketWriter>(
+            CartTicketWriter::Deps{cart.get(), checkIn.get(), tickets.get(), &certificates, nullptr});
+        CartPanelViewModel::Deps d;
+        d.cart = cart.get();
+        d.writer = writer.get();
+        d.appendToTicketId = [this] { return appendTo; };
+        d.setAppendToTicketId = [this](std::optional<std::int64_t> t) { appendTo = t; };
+        d.newKey = [] { return network::newIdempotencyKey(); };
+        cartPanel = std::make_unique<CartPanelViewModel>(std::move(d));
+
+        for (const auto& row : primary.db->select("SELECT id FROM staff WHERE is_active = 1 ORDER BY id LIMIT 4"))
+            staff.push_back(std::get<std::int64_t>(row.at(0)));
+        for (const auto& row : primary.db->select("SELECT id, name FROM services WHERE is_active = 1 ORDER BY id LIMIT 6"))
+            services.emplace_back(std::get<std::int64_t>(row.at(0)), QString::fromStdString(std::get<std::string>(row.at(1))));
+        for (const auto& row : primary.db->select("SELECT id FROM customers ORDER BY id LIMIT 6"))
+            customers.push_back(std::get<std::int64_t>(row.at(0)));
+    }
+
+    // A believable morning: two customers in service, three waiting.
+    void liveQueue() {
+        ApiFrontDeskTicketPort port([c = client] { return c; });
+        const auto open = [&](std::optional<std::int64_t> customer, std::vector<int> lines) {
+            std::vector<ServiceSelection> selections;
+            for (int i : lines) {
+                ServiceSelection line;
+                line.serviceId = services[i].first;
+                line.serviceName = services[i].second;
+                line.price = Money::fromCents(4500);
+                selections.push_back(line);
+            }
+            return test::waitFor(checkIn->createTicket(customer, selections, {}, std::nullopt, {}));
+        };
+        for (int i = 0; i < 2; ++i) {
+            const auto created = open(customers[i], {i, i + 2});
+            test::waitFor(port.startService(created.id, created.serviceLineIds.at(0), staff.at(i)));
+        }
+        open(customers[2], {1});
+        open(std::nullopt, {3, 4});
+        open(customers[3], {0});
+        // Spread their arrival over the last hour.
+        primary.db->execute("UPDATE tickets SET created_at = created_at - (id % 5) * 840");
+    }
+
+    ScreenServices services_() {
+        ScreenServices s;
+        s.client = [c = client] { return c; };
+        s.bus = &bus;
+        s.toast = &toast;
+        s.localizations = &catalogue;
+        s.dialogs = &dialogs;
+        return s;
+    }
+    FrontDeskScreenDeps deps() {
+        FrontDeskScreenDeps d;
+        d.services = std::make_shared<ScreenServices>(services_());
+        d.cart = cart.get();
+        d.pendingQueueTab = &pendingTab;
+        d.go = [this](const QString& route, const QVariant&) { routes.push_back(route); };
+        d.resetCartForNewSale = [this] {
+            cart->clear();
+            appendTo.reset();
+        };
+        d.canEditOrderItems = [] { return true; };
+        return d;
+    }
+};
+
+QQuickItem* waitForItem(QQuickItem* root, const QString& name) {
+    QQuickItem* found = nullptr;
+    test::waitUntil([&] { return (found = test::findVisibleItem(root, name)) != nullptr; });
+    return found;
+}
+
+TEST(FrontDeskScreen, ShowsTheQueueStripsAndCatalogueAndAddsToTheCart) {
+    FrontDeskStore store;
+    store.liveQueue();
+    const auto deps = store.deps();
+    auto* vm = makeFrontDeskViewModel(deps, nullptr);
+    auto* catalogue = makeCataloguePanelViewModel(deps, nullptr);
+    std::unique_ptr<QObject> owner(vm);
+    catalogue->setParent(vm);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return vm->layoutKnown() && vm->inServiceState() == FrontDeskViewModel::Cards && vm->staffState() != FrontDeskViewModel::Loading &&
+               catalogue->contentState() == CataloguePanelViewModel::Cards;
+    }));
+    EXPECT_EQ(vm->inServiceCount(), 2);
+    EXPECT_EQ(vm->waitingCount(), 3);
+
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/check_in/presentation/DashboardScreen.qml"),
+                             {{"vm", QVariant::fromValue(vm)},
+                              {"catalogue", QVariant::fromValue(catalogue)},
+                              {"cart", QVariant::fromValue(store.cartPanel.get())}}));
+    store.overlay = harness.root();
+    QQuickItem* root = harness.view().contentItem();
+    const QString text = test::visibleText(root);
+    EXPECT_TRUE(text.contains(QStringLiteral("In-Service"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Elapsed")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Menu")));
+    EXPECT_TRUE(text.contains(QStringLiteral("with "))) << "a busy staff pill names the customer";
+    harness.shotEveryLook(QStringLiteral("front_desk_in_service"));
+
+    harness.click(test::findVisibleItem(root, QStringLiteral("bandTabWaiting")));
+    EXPECT_EQ(vm->effectiveTab(), FrontDeskViewModel::Waiting);
+    EXPECT_NE(test::findVisibleItem(root, QStringLiteral("waitingSince")), nullptr);
+    harness.shotEveryLook(QStringLiteral("front_desk_waiting"));
+
+    harness.click(test::findVisibleItem(root, QStringLiteral("bandTabAppointments")));
+    EXPECT_TRUE(test::waitUntil([&] { return vm->appointmentState() != FrontDeskViewModel::Loading; }));
+    harness.shotEveryLook(QStringLiteral("front_desk_appointments"));
+
+    // A tap on a service card puts it into the cart; the band folds away and the cart shows.
+    const auto first = catalogue->items().at(0).toMap();
+    harness.click(test::findVisibleItem(root, QStringLiteral("catalogueCard-service-%1").arg(first.value("id").toLongLong())));
+    ASSERT_TRUE(test::waitUntil([&] { return !store.cart->state()->items.empty() && !store.cart->busy(); }));
+    EXPECT_EQ(store.cart->state()->items.front().service->id, first.value("id").toLongLong());
+    EXPECT_FALSE(vm->cartEmpty());
+    test::waitUntil([] { return false; }, 400);
+    EXPECT_TRUE(test::visibleText(root).contains(first.value("name").toString()));
+    harness.shotEveryLook(QStringLiteral("front_desk_with_cart"));
+
+    // New walk-in empties the cart and goes to the sales page.
+    store.cart->clear();
+    vm->newWalkIn();
+    EXPECT_EQ(store.routes.back(), QStringLiteral("/sales"));
+}
+
+TEST(FrontDeskScreen, StartServiceDialogStartsTheChosenLine) {
+    FrontDeskStore store;
+    store.liveQueue();
+    const auto deps = store.deps();
+    std::unique_ptr<FrontDeskViewModel> vm(makeFrontDeskViewModel(deps, nullptr));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->waitingState() == FrontDeskViewModel::Cards; }));
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.loadBlank());
+    store.overlay = harness.root();
+    const qint64 ticketId = vm->waitingCards()->get(1).value("ticketId").toLongLong();
+    vm->tapWaiting(ticketId);
+    QQuickItem* window = harness.view().contentItem();
+    ASSERT_NE(waitForItem(window, QStringLiteral("startServiceStart")), nullptr);
+    EXPECT_NE(test::findVisibleItem(window, QStringLiteral("startServiceHint")), nullptr)
+        << "a line without staff cannot start";
+    EXPECT_TRUE(test::visibleText(window).contains(QStringLiteral("Unassigned")));
+    harness.shotEveryLook(QStringLiteral("start_service_dialog"));
+    harness.click(test::findVisibleItem(window, QStringLiteral("startServiceCancel")));
+    EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(window, QStringLiteral("startServiceStart")) == nullptr; }));
+}
+
+TEST(FrontDeskScreen, AppointmentCheckInAsksAndChecksIn) {
+    FrontDeskStore store;
+    const auto deps = store.deps();
+    std::unique_ptr<FrontDeskViewModel> vm(makeFrontDeskViewModel(deps, nullptr));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->appointmentState() != FrontDeskViewModel::Loading; }));
+    if (vm->appointmentCount() == 0)
+        GTEST_SKIP() << "the demonstration day has no appointment left to check in";
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.loadBlank());
+    store.overlay = harness.root();
+    const qint64 id = vm->appointmentCards()->get(0).value("appointmentId").toLongLong();
+    vm->tapAppointment(id);
+    QQuickItem* window = harness.view().contentItem();
+    ASSERT_NE(waitForItem(window, QStringLiteral("appointmentCheckInConfirm")), nullptr);
+    EXPECT_TRUE(test::visibleText(window).contains(QStringLiteral("Check in customer?")));
+    harness.shotEveryLook(QStringLiteral("appointment_check_in"));
+    harness.click(test::findVisibleItem(window, QStringLiteral("appointmentCheckInConfirm")));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return std::get<std::string>(*store.primary.db->selectValue("SELECT status FROM appointments WHERE id = ?", {id})) ==
+               "checked_in";
+    }));
+}
+
+TEST(SalesScreen, ShowsTheMenuCardBesideTheCart) {
+    FrontDeskStore store;
+    const auto deps = store.deps();
+    std::unique_ptr<CataloguePanelViewModel> catalogue(makeCataloguePanelViewModel(deps, nullptr));
+    ASSERT_TRUE(test::waitUntil([&] { return catalogue->contentState() == CataloguePanelViewModel::Cards; }));
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/check_in/presentation/SalesScreen.qml"),
+                             {{"catalogue", QVariant::fromValue(catalogue.get())},
+                              {"cart", QVariant::fromValue(store.cartPanel.get())}}));
+    QQuickItem* root = harness.view().contentItem();
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("staffStrip")), nullptr) << "no strips on the sales page";
+    catalogue->switchTab(CataloguePanelViewModel::Products);
+    ASSERT_TRUE(test::waitUntil([&] { return catalogue->contentState() != CataloguePanelViewModel::Loading; }));
+    catalogue->switchTab(CataloguePanelViewModel::Services);
+    const auto first = catalogue->items().at(0).toMap();
+    harness.click(test::findVisibleItem(root, QStringLiteral("catalogueCard-service-%1").arg(first.value("id").toLongLong())));
+    ASSERT_TRUE(test::waitUntil([&] { return !store.cart->state()->items.empty() && !store.cart->busy(); }));
+    test::waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("✓")));
+    harness.shotEveryLook(QStringLiteral("sales_page"));
+}
+
+TEST(CheckinScreen, PutsAWalkInOnTheWaitingListInCatalogueOrder) {
+    FrontDeskStore store;
+    const auto deps = store.deps();
+    std::unique_ptr<WalkInCheckInViewModel> vm(makeWalkInCheckInViewModel(deps, std::nullopt, nullptr));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->customerState() == WalkInCheckInViewModel::Rows && vm->services().size() >= 2; }));
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/check_in/presentation/CheckinScreen.qml"),
+                             {{"vm", QVariant::fromValue(vm.get())}}));
+    store.overlay = harness.root();
+    QQuickItem* root = harness.view().contentItem();
+    const auto services = vm->services();
+    const qint64 first = services.at(0).toMap().value("id").toLongLong();
+    const qint64 second = services.at(1).toMap().value("id").toLongLong();
+    harness.click(test::findVisibleItem(root, QStringLiteral("checkinWalkIn")));
+    EXPECT_TRUE(vm->walkInSelected());
+    // Picked in reverse; sent in the catalogue's order.
+    harness.click(test::findVisibleItem(root, QStringLiteral("checkinService-%1").arg(second)));
+    harness.click(test::findVisibleItem(root, QStringLiteral("checkinService-%1").arg(first)));
+    EXPECT_EQ(vm->selectedCount(), 2);
+    EXPECT_TRUE(vm->ctaText().startsWith(QStringLiteral("Add to Waiting · 2")));
+    harness.shotEveryLook(QStringLiteral("walk_in_check_in"));
+
+    const auto before = std::get<std::int64_t>(*store.primary.db->selectValue("SELECT COUNT(*) FROM tickets"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("checkinSubmit")));
+    ASSERT_TRUE(test::waitUntil([&] { return !store.routes.empty(); }));
+    EXPECT_EQ(store.routes.back(), QStringLiteral("/dashboard"));
+    EXPECT_EQ(store.pendingTab, QStringLiteral("waiting"));
+    EXPECT_EQ(std::get<std::int64_t>(*store.primary.db->selectValue("SELECT COUNT(*) FROM tickets")), before + 1);
+    const auto lines = store.primary.db->select(
+        "SELECT service_id FROM ticket_services WHERE ticket_id = (SELECT MAX(id) FROM tickets) ORDER BY id");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(std::get<std::int64_t>(lines[0][0]), first);
+    EXPECT_EQ(std::get<std::int64_t>(lines[1][0]), second);
+    EXPECT_EQ(std::get<std::int64_t>(*store.primary.db->selectValue(
+                  "SELECT COUNT(*) FROM ticket_customers WHERE ticket_id = (SELECT MAX(id) FROM tickets)")),
+              0)
+        << "the walk-in guest's ticket has no customer";
+}
+
+} // namespace
