@@ -209,6 +209,17 @@ QCoro::Task<std::vector<models::CustomerDto>> FrontDeskRepository::searchCustome
     co_return out;
 }
 
+QCoro::Task<CustomerRisk> FrontDeskRepository::customerRisk(std::int64_t customerId) {
+    const auto reply = co_await client()->get("/api/customers/" + std::to_string(customerId) + "/risk");
+    const Json json = Json::parse(reply.body, nullptr, false);
+    js::requireObject(json, "risk");
+    CustomerRisk risk;
+    risk.noShowCount = js::optWhole(json, "noShowCount").value_or(0);
+    risk.lateCancelCount = js::optWhole(json, "lateCancelCount").value_or(0);
+    risk.level = js::optText(json, "riskLevel").value_or(QStringLiteral("low"));
+    co_return risk;
+}
+
 QCoro::Task<CheckInReply> FrontDeskRepository::checkInAppointment(std::int64_t appointmentId,
                                                                   std::map<std::int64_t, Money> linePrices) {
     nlohmann::ordered_json body{{"status", "checked_in"}};

@@ -105,6 +105,12 @@ struct FrontDeskSettings {
     static FrontDeskSettings fromJson(const nlohmann::ordered_json& object);
 };
 
+struct CustomerRisk {
+    std::int64_t noShowCount = 0;
+    std::int64_t lateCancelCount = 0;
+    QString level; // low, medium, high
+};
+
 struct CheckInReply {
     std::optional<std::int64_t> ticketId;
     // (service name, reason) of each booked package that could not be used.
@@ -130,6 +136,8 @@ public:
     virtual QCoro::Task<std::vector<CatalogueCategory>> categories();
     // GET /api/customers, with "q" the trimmed text when it is not empty.
     virtual QCoro::Task<std::vector<models::CustomerDto>> searchCustomers(QString text);
+    // GET /api/customers/<id>/risk
+    virtual QCoro::Task<CustomerRisk> customerRisk(std::int64_t customerId);
     // PATCH /api/appointments/<id> {"status":"checked_in"} with "linePrices" only when any.
     virtual QCoro::Task<CheckInReply> checkInAppointment(std::int64_t appointmentId,
                                                          std::map<std::int64_t, Money> linePrices);

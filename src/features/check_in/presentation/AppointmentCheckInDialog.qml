@@ -21,9 +21,13 @@ KitDialog {
         }
         PartySizeBadge { count: dialog.partySize; visible: dialog.partySize > 1; anchors.verticalCenter: parent.verticalCenter }
     }
-    Text {
-        text: "🕒 " + dialog.timeRange
-        color: Theme.secondaryText; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+    Row {
+        spacing: Ui.w(6)
+        AppIcon { name: "clock"; size: Ui.r(15); color: Theme.secondaryText; anchors.verticalCenter: parent.verticalCenter }
+        Text {
+            text: dialog.timeRange
+            color: Theme.secondaryText; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+        }
     }
     Repeater {
         model: dialog.lines
@@ -43,7 +47,7 @@ KitDialog {
             id: notesText
             anchors.fill: parent; anchors.margins: Ui.w(8)
             wrapMode: Text.Wrap
-            text: "📝 " + dialog.notes; textFormat: Text.PlainText
+            text: dialog.notes; textFormat: Text.PlainText
             color: Theme.secondaryText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
         }
     }

@@ -8,14 +8,14 @@ Rectangle {
     property bool solid: false
     signal tapped()
     readonly property bool inCart: item.inCart
-    readonly property color accentColor: Theme.dark ? "#C9A96E" : Theme.accent
+    readonly property color accentColor: Theme.accent
     readonly property string second: item.kind === "service" ? item.minutes
                                      : (item.tracked ? item.stockText : item.sku)
 
     height: solid ? Ui.h(112) : Ui.h(72)
     radius: solid ? Ui.r(8) : Ui.r(12)
     color: solid ? Theme.cardSurface
-                 : (inCart ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.10) : Theme.translucentCardFill)
+                 : (inCart ? Theme.withAlpha(Theme.accent, 0.10) : Theme.translucentCardFill)
     border.width: inCart ? (solid ? 2 : 1.5) : 1
     border.color: inCart ? accentColor : Theme.cardOutline
     Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
@@ -45,7 +45,7 @@ Rectangle {
             readonly property bool chip: card.item.kind === "product" && card.item.tracked
             readonly property color tone: card.item.stockNegative ? Theme.danger : card.accentColor
             width: secondText.implicitWidth + (chip ? Ui.w(14) : 0); height: Ui.h(22); radius: height / 2
-            color: chip ? Qt.rgba(tone.r, tone.g, tone.b, 0.12) : "transparent"
+            color: chip ? Theme.withAlpha(tone, 0.12) : Theme.clear
             Text {
                 id: secondText
                 anchors.centerIn: parent
@@ -88,7 +88,7 @@ Rectangle {
             Text {
                 anchors.centerIn: parent
                 text: card.inCart ? "✓" : "+"
-                color: "white"; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold
+                color: Theme.onPrimary; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold
             }
         }
     }
@@ -100,12 +100,12 @@ Rectangle {
         anchors.rightMargin: -Ui.r(6); anchors.topMargin: -Ui.r(6)
         width: Math.max(Ui.r(22), badgeText.implicitWidth + Ui.w(8)); height: Ui.r(22); radius: Ui.r(11)
         color: card.accentColor
-        border.width: 2; border.color: Theme.dark ? "#141010" : "white"
+        border.width: 2; border.color: Theme.cardSurface
         Text {
             id: badgeText
             anchors.centerIn: parent
             text: "×" + card.item.count
-            color: "white"; font.pixelSize: Ui.font(10); font.weight: Font.ExtraBold
+            color: Theme.onPrimary; font.pixelSize: Ui.font(10); font.weight: Font.ExtraBold
         }
     }
     MouseArea { id: tapArea; anchors.fill: parent; onClicked: card.tapped() }

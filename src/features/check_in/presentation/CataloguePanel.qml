@@ -153,7 +153,7 @@ Item {
                     required property var modelData
                     objectName: "categoryPill-" + modelData.id
                     height: categoryRow.height; width: pillText.implicitWidth + Ui.w(24); radius: panel.solidCards ? Ui.r(6) : height / 2
-                    color: modelData.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16) : "transparent"
+                    color: modelData.selected ? Theme.withAlpha(Theme.accent, 0.16) : Theme.clear
                     border.width: 1; border.color: modelData.selected ? Theme.accent : Theme.cardOutline
                     Text {
                         id: pillText
@@ -177,7 +177,7 @@ Item {
                     Text {
                         id: giftText
                         anchors.centerIn: parent
-                        text: "🎁 " + Loc.tr3("Sell Gift Card", "賣出禮品卡", "卖出礼品卡")
+                        text: Loc.tr3("Sell Gift Card", "賣出禮品卡", "卖出礼品卡")
                         color: Theme.accent; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
                     }
                     MouseArea { anchors.fill: parent; onClicked: panel.vm.sellGiftCard() }
@@ -223,7 +223,7 @@ Item {
                                 required property var modelData
                                 readonly property bool on: panel.vm.quickCategory === modelData.key
                                 height: Ui.h(28); width: quickText.implicitWidth + Ui.w(18); radius: height / 2
-                                color: on ? Theme.accent : "transparent"
+                                color: on ? Theme.accent : Theme.clear
                                 border.width: on ? 0 : 1; border.color: Theme.cardOutline
                                 Text {
                                     id: quickText

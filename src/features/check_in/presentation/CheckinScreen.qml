@@ -12,7 +12,7 @@ Rectangle {
 
     // The customer column.
     Rectangle {
-        id: left
+        id: customerColumn
         width: Ui.w(400); height: parent.height
         color: Theme.panelBackground
         border.width: 1; border.color: Theme.divider
@@ -55,7 +55,7 @@ Rectangle {
             Rectangle {
                 objectName: "checkinWalkIn"
                 width: parent.width; height: Ui.h(64); radius: Ui.r(14)
-                color: screen.vm.walkInSelected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14) : Theme.translucentCardFill
+                color: screen.vm.walkInSelected ? Theme.withAlpha(Theme.accent, 0.14) : Theme.translucentCardFill
                 border.width: screen.vm.walkInSelected ? 1.5 : 1
                 border.color: screen.vm.walkInSelected ? Theme.accent : Theme.cardOutline
                 Column {
@@ -93,7 +93,7 @@ Rectangle {
                         required property var modelData
                         objectName: "checkinCustomer-" + modelData.id
                         width: ListView.view.width; height: Ui.h(56); radius: Ui.r(12)
-                        color: modelData.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14) : Theme.translucentCardFill
+                        color: modelData.selected ? Theme.withAlpha(Theme.accent, 0.14) : Theme.translucentCardFill
                         border.width: modelData.selected ? 1.5 : 1
                         border.color: modelData.selected ? Theme.accent : Theme.cardOutline
                         FrontDeskAvatar {
@@ -121,14 +121,14 @@ Rectangle {
 
     // The service column.
     Item {
-        anchors.left: left.right; anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: cta.top
+        anchors.left: customerColumn.right; anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: cta.top
         anchors.margins: Ui.w(20)
         Flickable {
             anchors.fill: parent
-            contentHeight: right.implicitHeight
+            contentHeight: serviceColumn.implicitHeight
             clip: true
             Column {
-                id: right
+                id: serviceColumn
                 width: parent.width
                 spacing: Ui.h(14)
                 Row {
@@ -156,7 +156,7 @@ Rectangle {
                         delegate: Rectangle {
                             required property var modelData
                             height: Ui.h(32); width: catText.implicitWidth + Ui.w(24); radius: height / 2
-                            color: modelData.selected ? Theme.accent : "transparent"
+                            color: modelData.selected ? Theme.accent : Theme.clear
                             border.width: modelData.selected ? 0 : 1; border.color: Theme.cardOutline
                             Text {
                                 id: catText; anchors.centerIn: parent
@@ -176,7 +176,7 @@ Rectangle {
                             required property var modelData
                             objectName: "checkinService-" + modelData.id
                             height: Ui.h(56); width: Math.max(Ui.w(150), chipCol.implicitWidth + Ui.w(28)); radius: Ui.r(12)
-                            color: modelData.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14) : Theme.translucentCardFill
+                            color: modelData.selected ? Theme.withAlpha(Theme.accent, 0.14) : Theme.translucentCardFill
                             border.width: modelData.selected ? 1.5 : 1
                             border.color: modelData.selected ? Theme.accent : Theme.cardOutline
                             Column {
@@ -201,36 +201,44 @@ Rectangle {
                     text: Loc.tr3("Select Staff", "選擇員工", "选择员工")
                     color: Theme.primaryText; font.pixelSize: Ui.font(16); font.weight: Font.DemiBold; font.family: Theme.sansFamily
                 }
-                Repeater {
-                    model: screen.vm.selectedRows
-                    delegate: Rectangle {
-                        required property var modelData
-                        width: right.width; height: Ui.h(56); radius: Ui.r(12)
-                        color: Theme.translucentCardFill; border.width: 1; border.color: Theme.cardOutline
-                        Row {
-                            x: Ui.w(14); anchors.verticalCenter: parent.verticalCenter; spacing: Ui.w(8)
-                            Rectangle { width: Ui.r(8); height: width; radius: width / 2; color: Theme.accent; anchors.verticalCenter: parent.verticalCenter }
+                Column {
+                    width: parent.width
+                    spacing: Ui.h(8)
+                    Repeater {
+                        model: screen.vm.selectedRows
+                        delegate: Rectangle {
+                            id: staffRow
+                            required property var modelData
+                            width: serviceColumn.width; height: Ui.h(56); radius: Ui.r(12)
+                            color: Theme.translucentCardFill; border.width: 1; border.color: Theme.cardOutline
+                            Rectangle {
+                                id: dot
+                                x: Ui.w(14); anchors.verticalCenter: parent.verticalCenter
+                                width: Ui.r(8); height: width; radius: width / 2; color: Theme.accent
+                            }
                             Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: parent.parent.modelData.name; textFormat: Text.PlainText
+                                id: rowName
+                                anchors.left: dot.right; anchors.leftMargin: Ui.w(8); anchors.verticalCenter: parent.verticalCenter
+                                text: staffRow.modelData.name; textFormat: Text.PlainText
                                 color: Theme.primaryText; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
                             }
                             Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: parent.parent.modelData.price
+                                anchors.left: rowName.right; anchors.leftMargin: Ui.w(8); anchors.verticalCenter: parent.verticalCenter
+                                text: staffRow.modelData.price
                                 color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
                             }
-                        }
-                        Rectangle {
-                            anchors.right: parent.right; anchors.rightMargin: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
-                            width: Ui.w(200); height: Ui.h(40); radius: Ui.r(10)
-                            color: Theme.inputFill; border.width: 1; border.color: Theme.controlOutline
-                            Text {
-                                anchors.left: parent.left; anchors.leftMargin: Ui.w(12); anchors.verticalCenter: parent.verticalCenter
-                                text: parent.parent.modelData.staff; textFormat: Text.PlainText
-                                color: Theme.primaryText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                            Rectangle {
+                                objectName: "checkinStaff-" + staffRow.modelData.serviceId
+                                anchors.right: parent.right; anchors.rightMargin: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
+                                width: Ui.w(200); height: Ui.h(40); radius: Ui.r(10)
+                                color: Theme.inputFill; border.width: 1; border.color: Theme.controlOutline
+                                Text {
+                                    anchors.left: parent.left; anchors.leftMargin: Ui.w(12); anchors.verticalCenter: parent.verticalCenter
+                                    text: staffRow.modelData.staff; textFormat: Text.PlainText
+                                    color: Theme.primaryText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                                }
+                                MouseArea { anchors.fill: parent; onClicked: screen.vm.pickStaffFor(staffRow.modelData.serviceId) }
                             }
-                            MouseArea { anchors.fill: parent; onClicked: screen.vm.pickStaffFor(parent.parent.modelData.serviceId) }
                         }
                     }
                 }
@@ -240,10 +248,10 @@ Rectangle {
     Rectangle {
         id: cta
         objectName: "checkinSubmit"
-        anchors.left: left.right; anchors.right: parent.right; anchors.bottom: parent.bottom
+        anchors.left: customerColumn.right; anchors.right: parent.right; anchors.bottom: parent.bottom
         anchors.margins: Ui.w(20)
         height: Ui.h(56); radius: Ui.r(14)
-        color: screen.vm.canSubmit ? Theme.accent : Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.35)
+        color: screen.vm.canSubmit ? Theme.accent : Theme.withAlpha(Theme.accent, 0.35)
         BusyIndicator { anchors.centerIn: parent; running: screen.vm.submitting; visible: running; height: parent.height * 0.6; width: height }
         Text {
             anchors.centerIn: parent

@@ -6,7 +6,7 @@ Rectangle {
     id: card
     required property var card
     signal tapped()
-    readonly property color accentColor: card.card.checkedIn ? Theme.success : (Theme.dark ? "#C9A96E" : Theme.accent)
+    readonly property color accentColor: card.card.checkedIn ? Theme.success : Theme.accent
     radius: Ui.r(14)
     color: Theme.translucentCardFill
     border.width: 1; border.color: Theme.cardOutline
@@ -16,7 +16,7 @@ Rectangle {
         x: Ui.r(12); y: Ui.r(12)
         size: Ui.r(32)
         initials: card.card.initials
-        fill: Qt.rgba(card.accentColor.r, card.accentColor.g, card.accentColor.b, 0.18)
+        fill: Theme.withAlpha(card.accentColor, 0.18)
         ink: card.accentColor
     }
     Row {

@@ -6,7 +6,7 @@ Rectangle {
     id: avatar
     property string initials
     property color fill: Theme.accent
-    property color ink: "white"
+    property color ink: Theme.onPrimary
     property real size: Ui.r(36)
     width: size; height: size; radius: size / 2
     color: fill

@@ -11,7 +11,7 @@ Rectangle {
     height: Ui.h(34)
     width: row.implicitWidth + Ui.w(24)
     radius: height / 2
-    color: selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14) : "transparent"
+    color: selected ? Theme.withAlpha(Theme.accent, 0.14) : Theme.clear
     Behavior on color { ColorAnimation { duration: 180 } }
     Row {
         id: row

@@ -5,15 +5,15 @@ import Glimmerpad
 Item {
     id: empty
     property string message
-    property string icon: "⌛"
+    property string icon: "clock"
     Column {
         anchors.centerIn: parent
         spacing: Ui.h(6)
-        Text {
+        AppIcon {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: empty.icon
-            color: Qt.rgba(Theme.mutedText.r, Theme.mutedText.g, Theme.mutedText.b, 0.55)
-            font.pixelSize: Ui.font(24)
+            name: empty.icon
+            size: Ui.r(26)
+            color: Theme.withAlpha(Theme.mutedText, 0.55)
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -5,7 +5,7 @@ import Glimmerpad
 GlassPressable {
     id: card
     required property var card
-    readonly property color accentColor: Theme.dark ? "#C9A96E" : Theme.accent
+    readonly property color accentColor: Theme.accent
     pressedScale: 0.97
     radius: Ui.r(14)
 

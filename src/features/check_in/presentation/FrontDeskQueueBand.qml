@@ -76,7 +76,7 @@ GlassPanel {
                 objectName: "queueEmpty"
                 anchors.fill: parent
                 visible: body.state === FrontDeskViewModel.Empty
-                icon: body.tab === FrontDeskViewModel.InService ? "⌛" : body.tab === FrontDeskViewModel.Waiting ? "👥" : "📅"
+                icon: body.tab === FrontDeskViewModel.InService ? "clock" : body.tab === FrontDeskViewModel.Waiting ? "people" : "calendar"
                 message: body.tab === FrontDeskViewModel.InService ? Loc.tr3("No services in progress", "暫無進行中服務", "暂无进行中服务")
                          : body.tab === FrontDeskViewModel.Waiting ? Loc.tr3("No customers waiting", "暫無等待顧客", "暂无等待顾客")
                          : Loc.tr3("No appointments today", "今日暫無預約", "今日暂无预约")

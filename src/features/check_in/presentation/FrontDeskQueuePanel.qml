@@ -15,7 +15,7 @@ GlassPanel {
         property string icon
         height: Ui.h(36)
         spacing: Ui.w(8)
-        Text { anchors.verticalCenter: parent.verticalCenter; text: parent.icon; font.pixelSize: Ui.font(14); color: Theme.accent }
+        AppIcon { anchors.verticalCenter: parent.verticalCenter; name: parent.icon; size: Ui.r(16); color: Theme.accent }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: parent.title
@@ -39,7 +39,7 @@ GlassPanel {
         readonly property real listSpace: height - Ui.h(36) * (qp.vm.appointmentsEnabled ? 3 : 2) - spacing * 6
         readonly property real share: listSpace / (qp.vm.appointmentsEnabled ? 7 : 5)
 
-        SectionHeader { title: Loc.tr3("In-Service", "服務中", "服务中"); count: qp.vm.inServiceCount; icon: "⏱" }
+        SectionHeader { title: Loc.tr3("In-Service", "服務中", "服务中"); count: qp.vm.inServiceCount; icon: "clock" }
         Item {
             width: parent.width; height: sections.share * 3
             FrontDeskShimmer { anchors.fill: parent; horizontal: false; visible: qp.vm.inServiceState === FrontDeskViewModel.Loading }
@@ -57,12 +57,12 @@ GlassPanel {
                 }
             }
         }
-        SectionHeader { title: Loc.tr3("Waiting", "等待中", "等待中"); count: qp.vm.waitingCount; icon: "👥" }
+        SectionHeader { title: Loc.tr3("Waiting", "等待中", "等待中"); count: qp.vm.waitingCount; icon: "people" }
         Item {
             width: parent.width; height: sections.share * 2
             FrontDeskShimmer { anchors.fill: parent; horizontal: false; visible: qp.vm.waitingState === FrontDeskViewModel.Loading }
             FrontDeskEmptySection {
-                anchors.fill: parent; visible: qp.vm.waitingState === FrontDeskViewModel.Empty; icon: "👥"
+                anchors.fill: parent; visible: qp.vm.waitingState === FrontDeskViewModel.Empty; icon: "people"
                 message: Loc.tr3("No customers waiting", "暫無等待顧客", "暂无等待顾客")
             }
             ListView {
@@ -77,14 +77,14 @@ GlassPanel {
         }
         SectionHeader {
             visible: qp.vm.appointmentsEnabled
-            title: Loc.tr3("Appointments", "已預約", "已预约"); count: qp.vm.appointmentCount; icon: "📅"
+            title: Loc.tr3("Appointments", "已預約", "已预约"); count: qp.vm.appointmentCount; icon: "calendar"
         }
         Item {
             visible: qp.vm.appointmentsEnabled
             width: parent.width; height: sections.share * 2
             FrontDeskShimmer { anchors.fill: parent; horizontal: false; visible: qp.vm.appointmentState === FrontDeskViewModel.Loading }
             FrontDeskEmptySection {
-                anchors.fill: parent; visible: qp.vm.appointmentState === FrontDeskViewModel.Empty; icon: "📅"
+                anchors.fill: parent; visible: qp.vm.appointmentState === FrontDeskViewModel.Empty; icon: "calendar"
                 message: Loc.tr3("No appointments today", "今日暫無預約", "今日暂无预约")
             }
             ListView {

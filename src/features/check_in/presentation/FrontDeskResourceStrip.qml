@@ -19,21 +19,22 @@ Item {
         delegate: Rectangle {
             id: pill
             required property var modelData
-            readonly property color tone: modelData.full ? (Theme.dark ? "#C9A96E" : Theme.accent) : Theme.success
+            readonly property color tone: modelData.full ? Theme.accent : Theme.success
             width: row.implicitWidth + Ui.w(24)
             height: ListView.view.height
             radius: height / 2
             color: Theme.translucentCardFill
             border.width: modelData.stale ? 1.5 : 1
-            border.color: modelData.stale ? "#E0A030" : Theme.cardOutline
+            border.color: modelData.stale ? Theme.warning : Theme.cardOutline
             Row {
                 id: row
                 anchors.centerIn: parent
                 spacing: Ui.w(8)
-                Text {
+                AppIcon {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: pill.modelData.type === "room" ? "🚪" : pill.modelData.type === "chair" ? "💺" : "🔧"
-                    font.pixelSize: Ui.font(16)
+                    name: pill.modelData.type === "room" ? "dashboard" : pill.modelData.type === "chair" ? "people" : "gear"
+                    size: Ui.r(18)
+                    color: pill.tone
                 }
                 Column {
                     anchors.verticalCenter: parent.verticalCenter

@@ -26,15 +26,15 @@ Item {
         delegate: Rectangle {
             id: pill
             required property var modelData
-            readonly property color dot: modelData.status === "busy" ? (Theme.dark ? "#C9A96E" : Theme.accent)
+            readonly property color dot: modelData.status === "busy" ? Theme.accent
                                          : modelData.status === "available" ? Theme.success : Theme.danger
             objectName: "staffPill-" + modelData.staffId
             width: Math.max(Ui.w(132), Math.min(Ui.w(200), pillRow.implicitWidth + Ui.w(20)))
             height: ListView.view.height
             radius: height / 2
-            color: modelData.status === "onLeave" ? Qt.rgba(Theme.danger.r, Theme.danger.g, Theme.danger.b, 0.06) : Theme.translucentCardFill
+            color: modelData.status === "onLeave" ? Theme.withAlpha(Theme.danger, 0.06) : Theme.translucentCardFill
             border.width: modelData.stale ? 1.5 : 1
-            border.color: modelData.stale ? "#E0A030" : Theme.cardOutline
+            border.color: modelData.stale ? Theme.warning : Theme.cardOutline
             Row {
                 id: pillRow
                 anchors.verticalCenter: parent.verticalCenter
@@ -44,7 +44,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     size: Ui.r(36)
                     initials: pill.modelData.initials
-                    fill: Qt.rgba(pill.dot.r, pill.dot.g, pill.dot.b, 0.18)
+                    fill: Theme.withAlpha(pill.dot, 0.18)
                     ink: pill.dot
                     Rectangle {
                         width: Ui.r(10); height: width; radius: width / 2
@@ -54,13 +54,15 @@ Item {
                 }
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, Ui.w(140))
+                    width: Math.min(Math.max(nameText.implicitWidth, lineText.implicitWidth), Ui.w(140))
                     Text {
+                        id: nameText
                         width: parent.width
                         text: pill.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight
                         color: Theme.primaryText; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
                     }
                     Text {
+                        id: lineText
                         objectName: "staffPillLine"
                         width: parent.width
                         text: pill.modelData.line; textFormat: Text.PlainText; elide: Text.ElideRight

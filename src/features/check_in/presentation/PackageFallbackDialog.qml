@@ -17,9 +17,15 @@ KitDialog {
             color: Theme.primaryText; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
         }
     }
-    DialogActionsRow {
-        width: parent.width
-        primaryLabel: Loc.tr3("Got it", "好的", "好的")
-        onPrimaryClicked: dialog.answer(true)
+    Item {
+        width: parent.width; height: button.height
+        KitButton {
+            id: button
+            objectName: "packageFallbackGotIt"
+            anchors.right: parent.right
+            filled: true
+            text: Loc.tr3("Got it", "好的", "好的")
+            onClicked: dialog.answer(true)
+        }
     }
 }

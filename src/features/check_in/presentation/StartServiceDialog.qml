@@ -19,10 +19,14 @@ KitDialog {
         text: dialog.vm.customerName; textFormat: Text.PlainText; elide: Text.ElideRight
         color: Theme.primaryText; font.pixelSize: Ui.font(17); font.weight: Font.Bold; font.family: Theme.sansFamily
     }
-    Text {
-        objectName: "startServiceWaited"
-        text: "🕒 " + Loc.tr3("Elapsed", "已用時", "已用时") + "  " + dialog.vm.waited
-        color: Theme.mutedText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+    Row {
+        spacing: Ui.w(6)
+        AppIcon { name: "clock"; size: Ui.r(15); color: Theme.mutedText; anchors.verticalCenter: parent.verticalCenter }
+        Text {
+            objectName: "startServiceWaited"
+            text: Loc.tr3("Elapsed", "已用時", "已用时") + "  " + dialog.vm.waited
+            color: Theme.mutedText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+        }
     }
     Column {
         width: parent.width
@@ -42,7 +46,7 @@ KitDialog {
                         visible: dialog.vm.selectable
                         width: visible ? Ui.r(18) : 0; height: Ui.r(18); radius: width / 2
                         anchors.verticalCenter: parent.verticalCenter
-                        color: row.modelData.selected ? Theme.accent : "transparent"
+                        color: row.modelData.selected ? Theme.accent : Theme.clear
                         border.width: 2; border.color: row.modelData.selected ? Theme.accent : Theme.controlOutline
                     }
                     Text {

@@ -211,7 +211,7 @@ bool CataloguePanelViewModel::showQuick() const {
 }
 
 bool CataloguePanelViewModel::giftCardSaleEnabled() const {
-    return settings_->value() && settings_->value()->giftCardSaleEnabled;
+    return deps_.sellGiftCard && settings_->value() && settings_->value()->giftCardSaleEnabled;
 }
 
 bool CataloguePanelViewModel::cartEmpty() const {
@@ -278,14 +278,25 @@ QCoro::Task<bool> CataloguePanelViewModel::addService(CatalogueService s) {
     if (!deps_.cart)
         co_return false;
     const std::weak_ptr<bool> alive = alive_;
+    CartNotifier* cart = deps_.cart;
+    std::optional<staff::StaffDto> staff;
+    if (settings_->value() && settings_->value()->promptStaffOnServiceAdd && deps_.pickStaff) {
+        const auto picked = co_await deps_.pickStaff(
+            tr3(QStringLiteral("Staff for ") + s.name, s.name + QString::fromUtf8(" 的員工"),
+                s.name + QString::fromUtf8(" 的员工")),
+            s.categoryId);
+        if (!picked || alive.expired())
+            co_return false;
+        staff = *picked;
+    }
     CartService line{s.id, s.name, s.price, s.priceType, s.categoryId};
     if (s.priceType == QLatin1String("open")) {
         const std::optional<Money> price = deps_.askPrice ? co_await deps_.askPrice(s.name) : std::nullopt;
         if (!price || alive.expired())
             co_return false;
-        co_return co_await deps_.cart->addServiceWithCustomPrice(line, std::nullopt, *price);
+        co_return co_await cart->addServiceWithCustomPrice(line, staff, *price);
     }
-    co_return co_await deps_.cart->addService(line);
+    co_return co_await cart->addService(line, staff);
 }
 
 QCoro::Task<bool> CataloguePanelViewModel::addProduct(CatalogueProduct p) {

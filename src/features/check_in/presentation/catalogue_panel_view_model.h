@@ -52,6 +52,10 @@ public:
         // Whether one more unit of a tracked product may go into the sale.
         std::function<QCoro::Task<bool>(int inSale, QString name, int stock, bool tracked)> confirmOversell;
         std::function<void()> sellGiftCard;
+        // The staff picker asked when the store wants a staff member on every service added: none
+        // when closed without a pick, a pick without staff for "Any".
+        std::function<QCoro::Task<std::optional<std::optional<staff::StaffDto>>>(QString title, std::int64_t categoryId)>
+            pickStaff;
         // The UI language code ("en", "zh").
         std::function<QString()> language;
     };

@@ -242,6 +242,41 @@ CataloguePanelViewModel* makeCataloguePanelViewModel(const FrontDeskScreenDeps& 
         co_return co_await dialogs->confirmOversell(inSale, std::move(name), stock, tracked);
     };
     d.sellGiftCard = deps.sellGiftCard;
+    auto repo = d.repository;
+    d.pickStaff = [dialogs, repo](QString title, std::int64_t categoryId)
+        -> QCoro::Task<std::optional<std::optional<staff::StaffDto>>> {
+        std::vector<staff::StaffDto> offered;
+        for (const auto& s : co_await repo->activeStaff())
+            if (s.providesServices && (s.serviceCategoryIds.empty() ||
+                                       std::find(s.serviceCategoryIds.begin(), s.serviceCategoryIds.end(), categoryId) !=
+                                           s.serviceCategoryIds.end()))
+                offered.push_back(s);
+        if (!dialogs)
+            co_return std::nullopt;
+        auto* vm = new StaffPickerViewModel();
+        vm->setTitle(title);
+        vm->setAnyLabel(frontDeskScreenText("Any", "任意", "任意"));
+        StaffPickerList list;
+        for (const auto& s : offered) {
+            StaffPickerEntry e;
+            e.staffId = s.id;
+            e.name = s.name;
+            e.roleName = s.roleName;
+            e.initials = s.name.left(1).toUpper();
+            list.available.push_back(e);
+        }
+        vm->setList(std::move(list));
+        const auto picked = co_await dialogs->showStaffPicker(vm);
+        vm->deleteLater();
+        if (!picked)
+            co_return std::nullopt;
+        if (!*picked)
+            co_return std::optional<staff::StaffDto>();
+        for (const auto& s : offered)
+            if (s.id == **picked)
+                co_return std::optional<staff::StaffDto>(s);
+        co_return std::nullopt;
+    };
     auto services = deps.services;
     d.language = [services] {
         return services->localizations ? services->localizations->localeName().section(u'_', 0, 0) : QStringLiteral("en");

@@ -9,6 +9,8 @@
 #include "shared/ui/customer_dialogs.h"
 #include "shared/ui/kit_dialogs.h"
 
+#include <QUrl>
+
 #include <algorithm>
 
 namespace glimmerpad::checkin {
@@ -223,6 +225,36 @@ void WalkInCheckInViewModel::tapCustomer(qint64 customerId) {
 QCoro::Task<> WalkInCheckInViewModel::runSelectCustomer(std::int64_t customerId) {
     const std::weak_ptr<bool> alive = alive_;
     bool proceed = true;
+    // A customer with many recent no-shows or late cancellations is confirmed first.
+    bool appointmentsOn = true;
+    try {
+        appointmentsOn = (co_await deps_.repository->settings()).appointmentsEnabled;
+        if (alive.expired())
+            co_return;
+        if (appointmentsOn) {
+            const CustomerRisk risk = co_await deps_.repository->customerRisk(customerId);
+            if (alive.expired())
+                co_return;
+            if (risk.level == QLatin1String("high") && services_->dialogs) {
+                QVariantMap properties{{QStringLiteral("noShows"), static_cast<int>(risk.noShowCount)},
+                                       {QStringLiteral("lateCancels"), static_cast<int>(risk.lateCancelCount)}};
+                const QVariant answer = co_await services_->dialogs->showAt(
+                    QUrl(QStringLiteral("qrc:/Glimmerpad/features/check_in/presentation/RiskWarningDialog.qml")), properties);
+                if (alive.expired() || !answer.isValid() || !answer.toBool())
+                    co_return;
+            }
+        }
+    } catch (...) {
+        obs::ObsEventDraft draft;
+        draft.type = "error";
+        draft.severity = obs::ObsSeverity::warning;
+        draft.message = "checkin: customer risk fetch failed";
+        draft.context = {{"reason", "customer_risk_fetch"}, {"screen", "checkin"}};
+        draft.error = std::current_exception();
+        services_->file(std::move(draft));
+    }
+    if (alive.expired())
+        co_return;
     try {
         if (deps_.customerDialogs)
             proceed = co_await runCustomerAlertChain(customerId, deps_.customerDialogs->alertPorts());

@@ -87,7 +87,7 @@ struct FrontDeskStore {
         d.newKey = [] { return network::newIdempotencyKey(); };
         cartPanel = std::make_unique<CartPanelViewModel>(std::move(d));
 
-        for (const auto& row : primary.db->select("SELECT id FROM staff WHERE is_active = 1 ORDER BY id LIMIT 4"))
+        for (const auto& row : primary.db->select("SELECT id FROM staff WHERE is_active = 1 AND provides_services = 1 ORDER BY id LIMIT 4"))
             staff.push_back(std::get<std::int64_t>(row.at(0)));
         for (const auto& row : primary.db->select("SELECT id, name FROM services WHERE is_active = 1 ORDER BY id LIMIT 6"))
             services.emplace_back(std::get<std::int64_t>(row.at(0)), QString::fromStdString(std::get<std::string>(row.at(1))));
@@ -118,6 +118,8 @@ struct FrontDeskStore {
         open(customers[3], {0});
         // Spread their arrival over the last hour.
         primary.db->execute("UPDATE tickets SET created_at = created_at - (id % 5) * 840");
+        primary.db->execute("UPDATE ticket_services SET started_at = started_at - 1500 - (id % 3) * 600 "
+                            "WHERE started_at IS NOT NULL");
     }
 
     ScreenServices services_() {
@@ -290,6 +292,8 @@ TEST(CheckinScreen, PutsAWalkInOnTheWaitingListInCatalogueOrder) {
     harness.click(test::findVisibleItem(root, QStringLiteral("checkinService-%1").arg(first)));
     EXPECT_EQ(vm->selectedCount(), 2);
     EXPECT_TRUE(vm->ctaText().startsWith(QStringLiteral("Add to Waiting · 2")));
+    EXPECT_NE(test::findVisibleItem(root, QStringLiteral("checkinStaff-%1").arg(first)), nullptr)
+        << "each selected service has its staff row";
     harness.shotEveryLook(QStringLiteral("walk_in_check_in"));
 
     const auto before = std::get<std::int64_t>(*store.primary.db->selectValue("SELECT COUNT(*) FROM tickets"));
