@@ -550,3 +550,57 @@ TEST(RefundPayoutStep, AFailedCardRefundSwitchedToCashAsksAgainWithCash) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RefundPayoutDriver, RecordingAnApprovedRefundLaterNeedsTheOpsPermission) {
+    struct Case {
+        const char* name;
+        bool holdsPermission;
+        bool pinGranted;
+        bool recordNow;
+        bool finished;
+        std::optional<std::string> token;
+    };
+    const Case cases[] = {
+        {"held: recorded without an elevation", true, false, true, true, std::nullopt},
+        {"PIN granted: recorded with its token", false, true, true, true, "T-elevated"},
+        {"PIN refused: nothing sent", false, false, true, false, std::nullopt},
+        {"closed: nothing sent", true, false, false, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PayoutRig rig;
+        PendingRefundPayout approved;
+        approved.op = "void";
+        approved.ticketId = 12;
+        approved.idempotencyKey = "K0";
+        approved.amountCents = 2500;
+        approved.stage = "approved";
+        approved.mon = "UR12T9";
+        approved.body = Json{{"refundPayout", {{"method", "credit_card"}, {"card", {{"merchantOrderNo", "UR12T9"}}}}}};
+        approved.savedAt = QDateTime::currentDateTimeUtc();
+        rig.records->save(approved);
+        rig.staff->token.reset();
+        rig.staff->held = c.holdsPermission ? std::set<Permission>{Permission::voidTicket} : std::set<Permission>{};
+        rig.staff->grant = c.pinGranted;
+        rig.ui->recordNow = c.recordNow;
+
+        EXPECT_EQ(test::waitFor(rig.driver->finishPendingRefundPayout(rig.ui, 12)), c.finished);
+        EXPECT_EQ(rig.records->exists(12), !c.finished);
+        if (c.finished) {
+            ASSERT_EQ(rig.commits->sent.size(), 1u);
+            EXPECT_EQ(rig.commits->sent[0].op, "void");
+            EXPECT_EQ(rig.commits->sent[0].key, "K0");
+            EXPECT_EQ(rig.commits->sent[0].token, c.token);
+        } else {
+            EXPECT_TRUE(rig.commits->sent.empty());
+        }
+        if (!c.holdsPermission && c.recordNow) {
+            EXPECT_EQ(rig.staff->asked, std::vector<Permission>{Permission::voidTicket});
+        }
+        EXPECT_TRUE(rig.terminal->calls.empty()) << "the card is never refunded again";
+    }
+}
+
+} // namespace
