@@ -18,6 +18,7 @@ Rectangle {
     required property bool addOn
     // The line whose add-ons this row offers; -1 for none.
     required property var addOnOwner
+    required property var rowKey
     property var vm
     readonly property string detail: kind === "giftCard" ? Loc.tr3("Gift Card", "禮物卡", "礼物卡")
         : kind === "certificate" ? Loc.tr3("Gift Certificate", "服務券", "服务券")
@@ -56,6 +57,17 @@ Rectangle {
                 visible: row.redeemed
                 objectName: "cartRowRedeemChip-" + row.index
                 label: row.detail
+            }
+            Item {
+                // A certificate staged here, not on a ticket yet, can be taken off again.
+                objectName: "cartRemoveCertificate-" + row.rowKey
+                visible: row.redeemed && row.paidBy.length > 0 && !row.written
+                width: Ui.w(30)
+                height: Ui.h(30)
+                Accessible.role: Accessible.Button
+                Accessible.name: Loc.tr3("Remove Gift Certificate", "取消服務券核銷", "取消服务券核销")
+                AppIcon { anchors.centerIn: parent; name: "close"; size: Ui.r(14); color: Theme.secondaryText }
+                MouseArea { anchors.fill: parent; onClicked: row.vm.removeCertificate(row.index) }
             }
             Text {
                 visible: !row.redeemed && row.detail.length > 0

@@ -696,6 +696,19 @@ void CartPanelViewModel::completed(std::optional<std::int64_t> append) {
         deps_.openTicket(*append);
 }
 
+void CartPanelViewModel::removeCertificate(int row) {
+    const auto* g = rows_.at(row);
+    if (!g || !g->voucherId || g->ticketLineId)
+        return;
+    // A redemption whose write got no answer may be on a ticket already: it stays until settled.
+    if (g->hasUnansweredWrite) {
+        if (deps_.toast)
+            deps_.toast(keptLineMessage(g->voucherSerial.value_or(QString()), false), true);
+        return;
+    }
+    deps_.cart->removeVoucher(g->key());
+}
+
 void CartPanelViewModel::answerZeroDueConfirm(bool confirmed) {
     if (auto s = zeroDueConfirm_)
         s->complete(confirmed ? CartOutcome::quoted : CartOutcome::rolledBack);

@@ -156,6 +156,8 @@ public:
     Q_INVOKABLE void cancelStandIn();
     // Offers the add-ons of the row's owner line and adds those ticked.
     Q_INVOKABLE void openAddOns(int row);
+    // Takes a staged certificate off a line that is not on a ticket yet.
+    Q_INVOKABLE void removeCertificate(int row);
     // The answer to "Complete Ticket".
     Q_INVOKABLE void answerZeroDueConfirm(bool confirmed);
 

@@ -460,3 +460,45 @@ TEST(CartPanel, TheBlockFindsACustomerByNameAndTakesThemOffAgain) {
 
 } // namespace
 } // namespace glimmerpad::test
+
+namespace glimmerpad::test {
+namespace {
+
+TEST(CartPanel, AStagedCertificateComesOffUnlessItsWriteIsUnanswered) {
+    setActiveLanguage(AppLanguage::English);
+    auto quotes = std::make_shared<DueQuotes>();
+    CartNotifier cart({quotes, {}, {}, [] { return network::newIdempotencyKey(); }});
+    std::vector<QString> toasts;
+    CartPanelViewModel::Deps deps;
+    deps.cart = &cart;
+    deps.toast = [&](const QString& text, bool) { toasts.push_back(text); };
+    CartPanelViewModel vm(deps);
+    auto staged = [&](bool unanswered) {
+        CartState s;
+        CartItem i;
+        i.id = cart.nextLineId();
+        i.service = CartService{5, "Cut", Money::fromCents(4000)};
+        i.setVoucher(CartVoucher{40, "gc-7", "Spa", Money::fromCents(4000), std::nullopt, 5});
+        if (unanswered)
+            i.unansweredWrite = UnansweredWrite{};
+        s.items = {i};
+        return s;
+    };
+
+    ASSERT_TRUE(test::waitFor(cart.submit(staged(true))));
+    vm.removeCertificate(0);
+    ASSERT_TRUE(test::waitFor(cart.settledOk()));
+    EXPECT_TRUE(cart.state()->items[0].voucherId) << "it may be on a ticket already";
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0], "Gift Certificate #GC-7 may already be saved on a ticket. Hold the ticket or take payment "
+                         "to check before removing it.");
+
+    ASSERT_TRUE(test::waitFor(cart.submit(staged(false))));
+    vm.removeCertificate(0);
+    ASSERT_TRUE(test::waitFor(cart.settledOk()));
+    EXPECT_FALSE(cart.state()->items[0].voucherId);
+    EXPECT_FALSE(cart.state()->items[0].voucherSerial);
+}
+
+} // namespace
+} // namespace glimmerpad::test
