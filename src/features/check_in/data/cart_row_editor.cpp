@@ -51,6 +51,22 @@ QCoro::Task<models::TicketWithDetails> ApiCartLinePort::fetchTicket(std::int64_t
     co_return models::TicketWithDetails::fromJson(models::Json::parse(reply.body));
 }
 
+QCoro::Task<> ApiCartLinePort::duplicateService(std::int64_t ticketId, std::int64_t copyOfLineId, CartService service,
+                                                std::optional<std::int64_t> staffId,
+                                                std::optional<std::int64_t> customerId) {
+    OJson body = OJson::object();
+    body["serviceId"] = service.id;
+    body["serviceName"] = service.name.toStdString();
+    body["price"] = service.price.dollars();
+    if (staffId)
+        body["staffId"] = *staffId;
+    if (customerId)
+        body["customerId"] = *customerId;
+    body["copyOfLineId"] = copyOfLineId;
+    co_await client_()->send(
+        network::ApiClient::make("POST", "/api/tickets/" + std::to_string(ticketId) + "/services", std::move(body)));
+}
+
 QCoro::Task<> CartLineEdit::apply(CartLinePort& port, CartItemKind kind, std::int64_t lineId,
                                   std::int64_t ticketId) const {
     switch (this->kind) {
@@ -68,6 +84,10 @@ QCoro::Task<> CartLineEdit::apply(CartLinePort& port, CartItemKind kind, std::in
     case Kind::assignStaff:
         if (kind == CartItemKind::service && staffId)
             co_await port.reassignStaff(ticketId, lineId, *staffId);
+        break;
+    case Kind::duplicate:
+        if (kind == CartItemKind::service && service)
+            co_await port.duplicateService(ticketId, lineId, *service, staffId, customerId);
         break;
     }
 }
@@ -188,6 +208,19 @@ std::vector<std::int64_t> appliedIds(const std::vector<CartItem>& lines, const s
 }
 
 } // namespace
+
+QCoro::Task<bool> CartRowEditor::incrementRow(const CartDisplayGroup& group) {
+    const CartItem* last = d_.cart->target()->find(group.itemIds.back());
+    if (!last)
+        co_return false;
+    if (last->fromTicket && last->service && last->ticketLineId) {
+        EditOptions o;
+        o.onlyItemId = last->id;
+        co_return co_await editLine(
+            group, CartLineEdit::duplicate(*last->service, last->staffId(), last->guestCustomerId), std::move(o));
+    }
+    co_return co_await d_.cart->incrementQuantity(group);
+}
 
 QCoro::Task<bool> CartRowEditor::decrementRow(const CartDisplayGroup& group) {
     const auto parts = partition(group);

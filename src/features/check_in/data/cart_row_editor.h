@@ -20,6 +20,10 @@ public:
     virtual QCoro::Task<> reassignStaff(std::int64_t ticketId, std::int64_t lineId, std::int64_t staffId) = 0;
     virtual QCoro::Task<> setProductQuantity(std::int64_t ticketId, std::int64_t lineId, int quantity) = 0;
     virtual QCoro::Task<models::TicketWithDetails> fetchTicket(std::int64_t ticketId) = 0;
+    // A copy of a service line on the same ticket.
+    virtual QCoro::Task<> duplicateService(std::int64_t ticketId, std::int64_t copyOfLineId, CartService service,
+                                           std::optional<std::int64_t> staffId,
+                                           std::optional<std::int64_t> customerId) = 0;
 };
 
 class ApiCartLinePort : public CartLinePort {
@@ -29,6 +33,8 @@ public:
     QCoro::Task<> reassignStaff(std::int64_t ticketId, std::int64_t lineId, std::int64_t staffId) override;
     QCoro::Task<> setProductQuantity(std::int64_t ticketId, std::int64_t lineId, int quantity) override;
     QCoro::Task<models::TicketWithDetails> fetchTicket(std::int64_t ticketId) override;
+    QCoro::Task<> duplicateService(std::int64_t ticketId, std::int64_t copyOfLineId, CartService service,
+                                   std::optional<std::int64_t> staffId, std::optional<std::int64_t> customerId) override;
 
 private:
     ClientSource client_;
@@ -36,16 +42,37 @@ private:
 
 // One edit of one written ticket line.
 struct CartLineEdit {
-    enum class Kind { remove, setQuantity, assignStaff };
+    enum class Kind { remove, setQuantity, assignStaff, duplicate };
     Kind kind = Kind::remove;
     int quantity = 0;
-    std::optional<std::int64_t> staffId;
+    std::optional<std::int64_t> staffId = std::nullopt;
     // Ticket lines that redeem a certificate: removed never-buffer.
-    std::set<std::int64_t> certificateLineIds;
+    std::set<std::int64_t> certificateLineIds = {};
+    // What a duplicate copies: the service and the line's guest.
+    std::optional<CartService> service = std::nullopt;
+    std::optional<std::int64_t> customerId = std::nullopt;
 
     static CartLineEdit remove() { return {}; }
-    static CartLineEdit setQuantity(int q) { return {Kind::setQuantity, q, std::nullopt, {}}; }
-    static CartLineEdit assignStaff(std::optional<std::int64_t> id) { return {Kind::assignStaff, 0, id, {}}; }
+    static CartLineEdit setQuantity(int q) {
+        CartLineEdit e;
+        e.kind = Kind::setQuantity;
+        e.quantity = q;
+        return e;
+    }
+    static CartLineEdit assignStaff(std::optional<std::int64_t> id) {
+        CartLineEdit e;
+        e.kind = Kind::assignStaff;
+        e.staffId = id;
+        return e;
+    }
+    static CartLineEdit duplicate(CartService s, std::optional<std::int64_t> staff, std::optional<std::int64_t> customer) {
+        CartLineEdit e;
+        e.kind = Kind::duplicate;
+        e.service = std::move(s);
+        e.staffId = staff;
+        e.customerId = customer;
+        return e;
+    }
     QCoro::Task<> apply(CartLinePort& port, CartItemKind kind, std::int64_t lineId, std::int64_t ticketId) const;
 };
 
@@ -87,6 +114,9 @@ public:
     // False when nothing was sent. Throws CartEditFailed once the cart follows a partial edit.
     QCoro::Task<bool> editLine(const CartDisplayGroup& group, CartLineEdit edit, EditOptions options);
 
+    // More of a row: a row loaded from the ticket gets a copy of its last line on the ticket;
+    // any other row a local line.
+    QCoro::Task<bool> incrementRow(const CartDisplayGroup& group);
     QCoro::Task<bool> decrementRow(const CartDisplayGroup& group);
     QCoro::Task<bool> removeRow(const CartDisplayGroup& group);
     QCoro::Task<bool> changeServiceRowStaff(const CartDisplayGroup& group, std::optional<staff::StaffDto> staff);

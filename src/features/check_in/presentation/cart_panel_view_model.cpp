@@ -368,8 +368,40 @@ QCoro::Task<> CartPanelViewModel::guardedChange(QCoro::Task<bool> change) {
 }
 
 void CartPanelViewModel::increment(int row) {
-    if (const auto* g = rows_.at(row))
+    const auto* g = rows_.at(row);
+    if (!g)
+        return;
+    const CartItem* last = deps_.cart->state()->find(g->itemIds.back());
+    if (deps_.rowEditor && last && last->fromTicket)
+        runRowIncrement(*g);
+    else
         guardedChange(deps_.cart->incrementQuantity(*g));
+}
+
+QCoro::Task<> CartPanelViewModel::runRowIncrement(CartDisplayGroup group) {
+    if (busy_)
+        co_return;
+    auto alive = alive_;
+    busy_ = true;
+    emit changed();
+    std::exception_ptr failure;
+    try {
+        co_await deps_.rowEditor->incrementRow(group);
+    } catch (const CartEditFailed& failed) {
+        failure = failed.cause;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+    if (failure) {
+        if (deps_.reportError)
+            deps_.reportError("cart_edit_line_failed");
+        if (deps_.toast)
+            deps_.toast(errorTextForStaff(failure), true);
+    }
+    busy_ = false;
+    emit changed();
 }
 
 // A line already on a ticket goes only through the ticket: removing it here alone would leave the

@@ -162,6 +162,7 @@ public:
     Q_INVOKABLE void answerZeroDueConfirm(bool confirmed);
 
     QCoro::Task<> runRowEdit(int row, bool wholeRow);
+    QCoro::Task<> runRowIncrement(CartDisplayGroup group);
     QCoro::Task<> runAddOns(std::int64_t ownerId);
     QCoro::Task<> loadLinks();
     QCoro::Task<> runHold();

@@ -86,5 +86,32 @@ TEST(CartRowEditor, StaffOfAWrittenRowChangesOnTheTicketAndClearingItSendsNothin
     EXPECT_EQ(s.linesOn(ticket), 1);
 }
 
+TEST(CartRowEditor, MoreOnARowLoadedFromTheTicketCopiesItsLineThereAndReadsTheTicketAgain) {
+    RowStore s;
+    const std::int64_t ticket = s.writtenCuts(1);
+    s.cart.clear();
+    s.appendTo = ticket;
+    ASSERT_TRUE(test::waitFor(s.cart.loadFromTicket(test::waitFor(s.lines.fetchTicket(ticket)))));
+    ASSERT_TRUE(s.row().fromTicket);
+
+    ASSERT_TRUE(test::waitFor(s.editor.incrementRow(s.row())));
+    EXPECT_EQ(s.linesOn(ticket), 2);
+    ASSERT_EQ(s.cart.state()->items.size(), 2u);
+    for (const auto& i : s.cart.state()->items) {
+        EXPECT_TRUE(i.fromTicket) << "the cart is the ticket as the primary now holds it";
+        EXPECT_EQ(i.staffId(), s.anna);
+    }
+    EXPECT_EQ(s.row().count(), 2u);
+
+    // A row of local lines only grows locally.
+    ASSERT_TRUE(test::waitFor(s.cart.addProduct(s.shampoo())));
+    const auto products = groupCartItems(s.cart.state()->items).back();
+    const auto before = s.transport->requests.size();
+    ASSERT_TRUE(test::waitFor(s.editor.incrementRow(products)));
+    EXPECT_EQ(s.cart.state()->items.size(), 4u);
+    for (auto k = before; k < s.transport->requests.size(); ++k)
+        EXPECT_EQ(s.transport->requests[k].path, "/api/checkout/quote");
+}
+
 } // namespace
 } // namespace glimmerpad::test
