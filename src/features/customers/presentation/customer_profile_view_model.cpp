@@ -164,6 +164,9 @@ QCoro::Task<bool> CustomerProfileViewModel::saveNow() {
         }
         CustomerMembershipRepository repository(services_.requireClient());
         co_await repository.updateCustomer(customerId, d);
+        // Closed while the save ran: the rest of the flow is abandoned.
+        if (!shown())
+            co_return true;
         if (onSaved)
             onSaved();
     } catch (...) {

@@ -236,13 +236,17 @@ QCoro::Task<bool> CustomersScreenViewModel::handOffToBooking(BookingMode mode, s
     const auto shown = [&] { return *alive && selectedId_ == id; };
     bookingBusy_ = true;
     emit changed();
+    // One hand-off at a time: the flag stays up until the booking form closes or the flow stops.
+    const auto done = [&](bool opened) {
+        if (*alive) {
+            bookingBusy_ = false;
+            emit changed();
+        }
+        return opened;
+    };
     const std::vector<CustomerNoteDto> notes = co_await alertNotes(id);
-    if (!*alive)
-        co_return false;
-    bookingBusy_ = false;
-    emit changed();
     if (!shown())
-        co_return false;
+        co_return done(false);
     CustomerBookingRequest request{mode, bookingCustomerOf(customer, notes), packageId};
     if (alertPorts_.blacklistWarning) {
         CustomerAlertPorts ports = alertPorts_;
@@ -253,13 +257,20 @@ QCoro::Task<bool> CustomersScreenViewModel::handOffToBooking(BookingMode mode, s
         };
         const bool proceed = co_await runCustomerAlertChain(id, std::move(ports));
         if (!proceed || !shown())
-            co_return false;
+            co_return done(false);
     }
     if (!openBooking_)
-        co_return false;
+        co_return done(false);
     const OpenBooking open = openBooking_;
-    co_await open(std::move(request));
-    co_return true;
+    try {
+        co_await open(std::move(request));
+    } catch (...) {
+        // Nothing may escape a tap's flow; the form's own failures are its to tell.
+        if (*alive)
+            report("booking_handoff_failed", std::current_exception());
+        co_return done(false);
+    }
+    co_return done(true);
 }
 
 std::shared_ptr<CustomerMembershipRepository> CustomersScreenViewModel::membership() const {
