@@ -1,12 +1,13 @@
 import QtQuick
 import Glimmerpad
 
-// Editing a customer's profile: name, phone, e-mail, birthday, how they found the store, and tags.
+// A new customer, or an existing customer's profile: name, phone, e-mail, birthday, how they found
+// the store, and tags; a new customer may get a first note.
 CustomerDialogShell {
     id: dialog
     required property CustomerProfileViewModel vm
     objectName: "customerProfileDialog"
-    title: Loc.tr3("Edit Customer Profile", "編輯客戶資料", "编辑客户资料")
+    title: vm.creating ? Loc.tr3("New Customer", "新增顧客", "新增顾客") : Loc.tr3("Edit Customer Profile", "編輯客戶資料", "编辑客户资料")
     cardWidth: Ui.w(470)
     onCloseRequested: vm.close()
 
@@ -276,12 +277,38 @@ CustomerDialogShell {
             }
         }
     }
+    Column {
+        visible: dialog.vm.creating
+        width: parent.width
+        spacing: Ui.h(6)
+        Label { text: "✎  " + Loc.tr3("Customer Notes", "客戶備註", "客户备注") }
+        Rectangle {
+            width: parent.width
+            height: Ui.h(80)
+            radius: Ui.r(8)
+            color: Theme.inputFill
+            border.width: 1
+            border.color: Theme.controlOutline
+            TextEdit {
+                id: notesInput
+                objectName: "profileNotes"
+                anchors { fill: parent; margins: Ui.w(10) }
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                text: dialog.vm.notes
+                color: Theme.text
+                font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                onTextChanged: if (text !== dialog.vm.notes) dialog.vm.setNotes(text)
+                Text { anchors.fill: parent; visible: notesInput.text.length === 0; text: Loc.tr3("Any notes about this customer…", "關於此顧客的備注…", "关于此顾客的备注…"); color: Theme.hintText; font: notesInput.font; wrapMode: Text.Wrap }
+            }
+        }
+    }
     actions: KitButton {
         objectName: "profileSave"
         filled: true
         enabled: !dialog.vm.saving
         opacity: dialog.vm.saving ? 0.5 : 1
-        text: Loc.tr3("Save Changes", "儲存變更", "储存变更")
+        text: dialog.vm.creating ? Loc.tr3("Add Customer", "新增客戶", "新增客户") : Loc.tr3("Save Changes", "儲存變更", "储存变更")
         onClicked: dialog.vm.save()
     }
 }

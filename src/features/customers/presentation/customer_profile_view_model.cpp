@@ -66,8 +66,16 @@ QString CustomerProfileViewModel::tierName() const {
     return existing_ && existing_->tier ? existing_->tier->name : QString();
 }
 
+void CustomerProfileViewModel::startNew() {
+    edit(CustomerMembershipDto{});
+    creating_ = true;
+    emit changed();
+}
+
 void CustomerProfileViewModel::edit(const CustomerMembershipDto& customer) {
     existing_ = customer;
+    creating_ = false;
+    notes_.clear();
     ++session_;
     name_ = customer.customerName;
     phone_ = customer.phone ? utils::formatPhone(*customer.phone) : QString();
@@ -83,6 +91,7 @@ void CustomerProfileViewModel::edit(const CustomerMembershipDto& customer) {
 
 void CustomerProfileViewModel::close() {
     existing_.reset();
+    creating_ = false;
     ++session_;
     saving_ = false;
     emit changed();
@@ -129,6 +138,8 @@ CustomerProfileDraft CustomerProfileViewModel::draft() const {
     if (birthday_)
         d.birthday = QDateTime(*birthday_, QTime(0, 0));
     d.referralSource = referral_;
+    if (creating_)
+        d.notes = profileOrNone(notes_);
     return d;
 }
 
@@ -150,6 +161,28 @@ QCoro::Task<bool> CustomerProfileViewModel::saveNow() {
     const auto shown = [&] { return *alive && session == session_; };
     saving_ = true;
     emit changed();
+    if (creating_) {
+        ProfileCreateOutcome outcome = ProfileCreateOutcome::failed;
+        if (create_) {
+            const Create create = create_;
+            outcome = co_await create(d);
+        }
+        if (!shown())
+            co_return outcome == ProfileCreateOutcome::created;
+        saving_ = false;
+        if (outcome == ProfileCreateOutcome::created) {
+            existing_.reset();
+            creating_ = false;
+            ++session_;
+            if (services_.toast)
+                services_.toast->success(profileText("Customer saved", "顧客已儲存", "顾客已储存"));
+        } else if (outcome == ProfileCreateOutcome::failed && services_.toast) {
+            services_.toast->error(profileText("We couldn't save the customer. Please try again.",
+                                               "無法儲存客戶，請再試一次。", "无法储存客户，请再试一次。"));
+        }
+        emit changed();
+        co_return outcome == ProfileCreateOutcome::created;
+    }
     try {
         if (confirm_ && profilePhoneKey(d.phone) != profilePhoneKey(existing_->phone)) {
             const ConfirmSamePhone confirm = confirm_;

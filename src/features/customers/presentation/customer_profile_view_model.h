@@ -19,13 +19,18 @@ namespace glimmerpad::customers {
 // The referral sources in the active language, in the order staff see them.
 QStringList referralSourceOptions();
 
-// Editing one customer's profile: name, phone, e-mail, birthday, how they found the store and
+// How creating a customer ended.
+enum class ProfileCreateOutcome { created, cancelled, failed };
+
+// Creating a customer or editing one customer's profile: name, phone, e-mail, birthday, how they found the store and
 // their tags. A phone number other customers already use is confirmed before it is saved.
 class CustomerProfileViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The customers screen makes it")
     Q_PROPERTY(bool open READ open NOTIFY changed)
+    Q_PROPERTY(bool creating READ creating NOTIFY changed)
+    Q_PROPERTY(QString notes READ notes NOTIFY changed)
     Q_PROPERTY(QString name READ name NOTIFY changed)
     Q_PROPERTY(QString initials READ initials NOTIFY changed)
     Q_PROPERTY(QString phone READ phone NOTIFY changed)
@@ -52,8 +57,14 @@ public:
     void setConfirmSamePhone(ConfirmSamePhone confirm) { confirm_ = std::move(confirm); }
     // Run once after a save, before the dialog closes.
     void setOnSaved(std::function<void()> saved) { onSaved_ = std::move(saved); }
+    // Creates the customer from the draft, with its own same-phone check and what follows a
+    // creation; the dialog closes when it answers created.
+    using Create = std::function<QCoro::Task<ProfileCreateOutcome>(CustomerProfileDraft)>;
+    void setCreate(Create create) { create_ = std::move(create); }
 
     bool open() const { return existing_.has_value(); }
+    bool creating() const { return creating_; }
+    QString notes() const { return notes_; }
     QString name() const { return name_; }
     QString initials() const;
     QString phone() const { return phone_; }
@@ -69,6 +80,9 @@ public:
     bool saving() const { return saving_; }
 
     void edit(const CustomerMembershipDto& customer);
+    // A blank form for a new customer, with the first note beside it.
+    void startNew();
+    Q_INVOKABLE void setNotes(const QString& notes) { notes_ = notes; emit changed(); }
     Q_INVOKABLE void close();
     Q_INVOKABLE void setName(const QString& name);
     // Typed text takes the shape of a US phone number.
@@ -94,6 +108,9 @@ private:
     ScreenServices services_;
     ConfirmSamePhone confirm_;
     std::function<void()> onSaved_;
+    Create create_;
+    bool creating_ = false;
+    QString notes_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::optional<CustomerMembershipDto> existing_;
     quint64 session_ = 0;

@@ -160,6 +160,15 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
     };
     activity_->setAppointmentsEnabled(appointmentsEnabled_);
     profileEdit_->setOnSaved([announcer = services_.announcer()] { announcer.announce({models::DataDomain::membership}); });
+    profileEdit_->setCreate([this](CustomerProfileDraft draft) { return createCustomer(std::move(draft)); });
+    // Closing the new-customer form ends the creation session it belongs to.
+    connect(profileEdit_, &CustomerProfileViewModel::changed, this, [this] {
+        if (profileOpen_ && !profileEdit_->open()) {
+            profileOpen_ = false;
+            ++profileSession_;
+            emit changed();
+        }
+    });
     settingsQuery_->reload();
     packagesQuery_->watch(services_, {models::DataDomain::packages});
     connect(packagesQuery_, &Query::changed, this, &CustomersScreenViewModel::changed);
@@ -934,6 +943,7 @@ QCoro::Task<bool> CustomersScreenViewModel::deleteNote() {
 }
 
 void CustomersScreenViewModel::openNewCustomer() {
+    profileEdit_->startNew();
     profileOpen_ = true;
     profileBusy_ = false;
     profileError_.clear();
@@ -942,6 +952,8 @@ void CustomersScreenViewModel::openNewCustomer() {
 }
 
 void CustomersScreenViewModel::closeProfile() {
+    if (profileEdit_->creating())
+        profileEdit_->close();
     profileOpen_ = false;
     ++profileSession_;
     emit changed();
@@ -964,7 +976,7 @@ void CustomersScreenViewModel::saveNewCustomer(const QString& name, const QStrin
     createCustomer(std::move(draft));
 }
 
-QCoro::Task<> CustomersScreenViewModel::createCustomer(CustomerProfileDraft draft) {
+QCoro::Task<ProfileCreateOutcome> CustomersScreenViewModel::createCustomer(CustomerProfileDraft draft) {
     const auto alive = alive_;
     const quint64 session = profileSession_;
     const data::DomainAnnouncer announcer = services_.announcer();
@@ -975,13 +987,13 @@ QCoro::Task<> CustomersScreenViewModel::createCustomer(CustomerProfileDraft draf
         const ConfirmSamePhone confirm = confirmSamePhone_;
         const bool goOn = co_await confirm(draft.phone);
         if (!*alive)
-            co_return;
+            co_return ProfileCreateOutcome::cancelled;
         if (!goOn) {
             if (session == profileSession_) {
                 profileBusy_ = false;
                 emit changed();
             }
-            co_return;
+            co_return ProfileCreateOutcome::cancelled;
         }
     }
     std::int64_t id = 0;
@@ -991,7 +1003,7 @@ QCoro::Task<> CustomersScreenViewModel::createCustomer(CustomerProfileDraft draf
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (!*alive)
-            co_return;
+            co_return ProfileCreateOutcome::failed;
         report("create_customer_failed", error);
         if (session == profileSession_) {
             profileBusy_ = false;
@@ -999,11 +1011,11 @@ QCoro::Task<> CustomersScreenViewModel::createCustomer(CustomerProfileDraft draf
                                "无法储存这位客户，请再试一次。");
             emit changed();
         }
-        co_return;
+        co_return ProfileCreateOutcome::failed;
     }
     announcer.announce({models::DataDomain::membership});
     if (!*alive)
-        co_return;
+        co_return ProfileCreateOutcome::created;
     if (session == profileSession_) {
         profileOpen_ = false;
         profileBusy_ = false;
@@ -1019,6 +1031,7 @@ QCoro::Task<> CustomersScreenViewModel::createCustomer(CustomerProfileDraft draf
     detailTab_ = 0;
     watchNotes();
     rebuild();
+    co_return ProfileCreateOutcome::created;
 }
 
 void CustomersScreenViewModel::openArchive() {

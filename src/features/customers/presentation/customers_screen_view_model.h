@@ -277,7 +277,7 @@ public:
     // dialog is still shown.
     QCoro::Task<> exportNow(CustomerExportRequest request);
     QCoro::Task<bool> archive();
-    QCoro::Task<> createCustomer(CustomerProfileDraft draft);
+    QCoro::Task<ProfileCreateOutcome> createCustomer(CustomerProfileDraft draft);
     QCoro::Task<bool> writeNote();
     QCoro::Task<bool> deleteNote();
     QCoro::Task<> loadTiers();

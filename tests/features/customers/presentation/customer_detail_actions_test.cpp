@@ -496,3 +496,40 @@ TEST(CustomerDetailActions, AnAlertNoteRefreshesTheCartHoldingThatCustomerOnly) 
     store.transport->failNotes = false;
     store.settle();
 }
+
+TEST(CustomerDetailActions, ANewCustomerFromTheProfileFormStandsFirstWithItsTagsAndFirstNote) {
+    DetailStore store;
+    auto vm = std::make_unique<CustomersScreenViewModel>(store.services());
+    ASSERT_TRUE(test::waitUntil([&] { return vm->bodyState() == QStringLiteral("rows"); }));
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/customers/presentation/CustomersScreen.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+    QQuickItem* root = harness.view().contentItem();
+    vm->openNewCustomer();
+    CustomerProfileViewModel* p = vm->profileEdit();
+    ASSERT_TRUE(p->open());
+    ASSERT_TRUE(p->creating());
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("profileNotes")) != nullptr; }));
+    EXPECT_FALSE(test::waitFor(p->saveNow())) << "no name";
+    EXPECT_EQ(p->nameError(), QStringLiteral("Please fill in all required fields"));
+    p->setName(QStringLiteral("Zed Newcomer"));
+    p->openTagInput();
+    p->commitTag(QStringLiteral("Walk-in VIP"));
+    p->setNotes(QStringLiteral("  Sensitive scalp  "));
+    shotDetailLooks(harness, QStringLiteral("customers_new_customer_filled"));
+    ASSERT_TRUE(test::waitFor(p->saveNow()));
+    EXPECT_FALSE(p->open());
+    EXPECT_FALSE(vm->profileOpen());
+    ASSERT_TRUE(vm->pinnedId().has_value());
+    EXPECT_EQ(vm->selectedId(), *vm->pinnedId());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return vm->detail().value(QStringLiteral("tags")).toStringList() == QStringList{QStringLiteral("Walk-in VIP")};
+    }));
+    EXPECT_TRUE(test::waitUntil([&] {
+        for (const QVariant& n : vm->notes())
+            if (n.toMap().value(QStringLiteral("content")).toString() == u"Sensitive scalp")
+                return true;
+        return false;
+    })) << "the first note is saved trimmed";
+    store.settle();
+}
