@@ -156,6 +156,8 @@ std::int64_t firstTicketOf(TicketStore& store, const std::string& where) {
 
 TEST(TicketScreen, ListsTodaysActiveTicketsAndPollsOnlyOnActiveTabs) {
     TicketStore store;
+    // A name with markup in it is shown as it was typed.
+    store.primary.db->select("UPDATE customers SET name = '<b>Mia</b> Lee' WHERE id = (SELECT MIN(id) FROM customers)");
     auto vm = store.screen();
     EXPECT_EQ(vm->statusKey(), "active");
     EXPECT_FALSE(vm->twoPane());
@@ -171,6 +173,16 @@ TEST(TicketScreen, ListsTodaysActiveTicketsAndPollsOnlyOnActiveTabs) {
     const QString text = test::visibleText(harness.root());
     EXPECT_TRUE(text.contains("Tickets"));
     EXPECT_TRUE(text.contains(vm->rows()->data(vm->rows()->index(0), TicketListModel::NameRole).toString()));
+    QQuickItem* marked = nullptr;
+    for (int i = 0; i < vm->rows()->count() && !marked; ++i) {
+        auto* name = test::findVisibleItem(harness.root(), "ticketCard_" + QString::number(vm->rows()->tickets()[i].ticket.id));
+        auto* label = name ? test::findVisibleItem(name, "ticketCardName") : nullptr;
+        if (label && label->property("text").toString().startsWith("<b>"))
+            marked = label;
+    }
+    ASSERT_TRUE(marked) << "the customer with markup in the name is listed";
+    EXPECT_EQ(marked->property("textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_EQ(marked->property("text").toString(), "<b>Mia</b> Lee");
     shotEveryScript(harness, "tickets_list_active");
 
     // Every 15 s the list is read again under the same key; the rows stay in place.

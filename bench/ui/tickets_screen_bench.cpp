@@ -1,0 +1,177 @@
+// The ticket list and panel: a search over 500 tickets from the applied text to the rows set (reply
+// read, narrowing, model rows), a 40-line panel's sections rebuilt, and the minute ticker's redraws.
+// One frame at 60 Hz is 16.7 ms; the list's first frame after a search should come within 100 ms.
+
+#include "core/network/client/api_client.h"
+#include "features/ticket/presentation/ticket_detail_view_model.h"
+#include "features/ticket/presentation/ticket_list_model.h"
+#include "features/ticket/presentation/ticket_screen_view_model.h"
+#include "shared/ui/screen_services.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSignalSpy>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+QGuiApplication& ticketsBenchApp() {
+    static int argc = 1;
+    static char name[] = "ui_bench";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(argc, argv);
+    return app;
+}
+
+nlohmann::ordered_json benchTicket(int i, int lines) {
+    static const char* statuses[] = {"waiting", "in_service", "ready"};
+    nlohmann::ordered_json t;
+    t["id"] = i + 1;
+    t["orderNumber"] = i + 1;
+    t["status"] = statuses[i % 3];
+    t["version"] = 1;
+    t["deviceId"] = "bench";
+    t["createdAt"] = "2025-03-12T10:00:00.000";
+    t["updatedAt"] = "2025-03-12T10:00:00.000";
+    t["total"] = 45.0 * lines;
+    t["displayAmount"] = 45.0 * lines;
+    t["tip"] = 0;
+    t["customers"] = nlohmann::ordered_json::array({{{"id", i + 1}, {"name", "Customer " + std::to_string(i)}}});
+    nlohmann::ordered_json services = nlohmann::ordered_json::array();
+    for (int l = 0; l < lines; ++l)
+        services.push_back({{"id", i * 100 + l + 1},
+                            {"serviceId", 1 + l % 12},
+                            {"serviceName", "Service " + std::to_string(l)},
+                            {"price", 45.0},
+                            {"status", l % 2 ? "in_service" : "waiting"},
+                            {"assignments", nlohmann::ordered_json::array({{{"staffId", 1 + (i + l) % 6},
+                                                                            {"staffName", "Staff " + std::to_string((i + l) % 6)},
+                                                                            {"ratio", 1.0},
+                                                                            {"commissionType", "percent"},
+                                                                            {"commissionRate", 0.4},
+                                                                            {"commissionFlat", 0}}})}});
+    t["services"] = services;
+    t["payments"] = nlohmann::ordered_json::array();
+    t["products"] = nlohmann::ordered_json::array();
+    return t;
+}
+
+class TicketsBenchTransport : public glimmerpad::network::HttpTransport {
+public:
+    std::string list;
+    std::string one;
+    QCoro::Task<glimmerpad::network::ApiReply> send(const glimmerpad::network::ApiRequest& request) override {
+        glimmerpad::network::ApiReply reply;
+        reply.status = 200;
+        if (request.path == "/api/tickets")
+            reply.body = list;
+        else if (request.path == "/api/tickets/counts")
+            reply.body = R"({"waiting":167,"in_service":167,"ready":166})";
+        else if (request.path.rfind("/api/tickets/", 0) == 0)
+            reply.body = one;
+        else
+            reply.body = "[]";
+        co_return reply;
+    }
+};
+
+// Timers that fire only when the benchmark says so: the search's 300 ms quiet is not measured.
+struct BenchShots {
+    std::function<void()> lastOneShot;
+};
+
+class BenchTimer : public glimmerpad::utils::Timer {
+public:
+    explicit BenchTimer(std::shared_ptr<BenchShots> shots) : shots_(std::move(shots)) {}
+    void start(std::chrono::milliseconds, std::function<void()> fire, bool repeat) override {
+        active_ = true;
+        if (!repeat)
+            shots_->lastOneShot = std::move(fire);
+    }
+    void stop() override { active_ = false; }
+    bool isActive() const override { return active_; }
+
+private:
+    std::shared_ptr<BenchShots> shots_;
+    bool active_ = false;
+};
+
+glimmerpad::ScreenServices benchServices(std::shared_ptr<TicketsBenchTransport> transport,
+                                         std::shared_ptr<BenchShots> shots = std::make_shared<BenchShots>()) {
+    glimmerpad::ScreenServices s;
+    auto client = std::make_shared<glimmerpad::network::ApiClient>(transport);
+    s.client = [client] { return client; };
+    s.timers = [shots] { return std::unique_ptr<glimmerpad::utils::Timer>(std::make_unique<BenchTimer>(shots)); };
+    return s;
+}
+
+} // namespace
+
+// A new search text applied: the list of 500 tickets read, decoded, narrowed and set as rows.
+static void BM_TicketsSearchFirstFrame(benchmark::State& state) {
+    ticketsBenchApp();
+    auto transport = std::make_shared<TicketsBenchTransport>();
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (int i = 0; i < 500; ++i)
+        list.push_back(benchTicket(i, 2));
+    transport->list = list.dump();
+    transport->one = benchTicket(0, 2).dump();
+    auto shots = std::make_shared<BenchShots>();
+    glimmerpad::ticket::TicketScreenViewModel vm(benchServices(transport, shots), {});
+    QCoreApplication::processEvents();
+    int n = 0;
+    for (auto _ : state) {
+        vm.onSearchChanged(QStringLiteral("Customer %1").arg(++n));
+        shots->lastOneShot();   // the 300 ms of quiet are over
+        while (vm.listState() == QStringLiteral("loading"))
+            QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(vm.rows()->count());
+    }
+    state.counters["rows"] = vm.rows()->count();
+}
+BENCHMARK(BM_TicketsSearchFirstFrame)->Unit(benchmark::kMillisecond);
+
+// The panel of a 40-line ticket rebuilt: every section the QML binds to.
+static void BM_TicketPanelRebuild40Lines(benchmark::State& state) {
+    ticketsBenchApp();
+    auto transport = std::make_shared<TicketsBenchTransport>();
+    transport->list = "[]";
+    transport->one = benchTicket(7, 40).dump();
+    auto services = benchServices(transport);
+    auto repo = std::make_shared<glimmerpad::ticket::TicketRepository>(services.client);
+    glimmerpad::ticket::TicketDetailViewModel vm(services, repo);
+    vm.show(8);
+    while (vm.state() != QStringLiteral("ready"))
+        QCoreApplication::processEvents();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(vm.header());
+        benchmark::DoNotOptimize(vm.services());
+        benchmark::DoNotOptimize(vm.products());
+        benchmark::DoNotOptimize(vm.otherLines());
+        benchmark::DoNotOptimize(vm.summary());
+        benchmark::DoNotOptimize(vm.actions());
+        benchmark::DoNotOptimize(vm.gateNote());
+    }
+    state.counters["lines"] = static_cast<double>(vm.services().size());
+}
+BENCHMARK(BM_TicketPanelRebuild40Lines)->Unit(benchmark::kMillisecond);
+
+// The minute ticker over 500 rows: only the in-service rows are redrawn.
+static void BM_TicketsMinuteTick(benchmark::State& state) {
+    ticketsBenchApp();
+    std::vector<glimmerpad::models::TicketWithDetails> tickets;
+    for (int i = 0; i < 500; ++i)
+        tickets.push_back(glimmerpad::models::TicketWithDetails::fromJson(benchTicket(i, 2)));
+    glimmerpad::ticket::TicketListModel model;
+    model.setTickets(tickets);
+    QSignalSpy redrawn(&model, &QAbstractItemModel::dataChanged);
+    for (auto _ : state)
+        model.tickMinute();
+    state.counters["redrawnPerTick"] = static_cast<double>(redrawn.size()) / static_cast<double>(state.iterations());
+    state.counters["rows"] = model.count();
+}
+BENCHMARK(BM_TicketsMinuteTick)->Unit(benchmark::kMicrosecond);
