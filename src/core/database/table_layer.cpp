@@ -300,7 +300,7 @@ RowSource::RowSource(sqlite3_stmt* stmt, const TableInfo& table, std::string_vie
 
 int RowSource::position(int column) const { return positions_.empty() ? column : positions_[column]; }
 
-bool RowSource::isNull(int p) const { return p < 0 || sqlite3_column_type(stmt_, p) == SQLITE_NULL; }
+int RowSource::storedType(int p) const { return p < 0 ? SQLITE_NULL : sqlite3_column_type(stmt_, p); }
 
 void RowSource::failNull(int column) const {
     const auto& c = table_->columns[column];
@@ -308,8 +308,8 @@ void RowSource::failNull(int column) const {
                     ": the column is NOT NULL but the row holds no value");
 }
 
-std::int64_t RowSource::readInteger(int column, int p) const {
-    switch (sqlite3_column_type(stmt_, p)) {
+std::int64_t RowSource::readInteger(int column, int p, int type) const {
+    switch (type) {
     case SQLITE_INTEGER:
         return sqlite3_column_int64(stmt_, p);
     case SQLITE_FLOAT: {
@@ -338,8 +338,8 @@ std::int64_t RowSource::readInteger(int column, int p) const {
                     ": the stored value is not an integer");
 }
 
-double RowSource::readReal(int column, int p) const {
-    switch (sqlite3_column_type(stmt_, p)) {
+double RowSource::readReal(int column, int p, int type) const {
+    switch (type) {
     case SQLITE_INTEGER:
         return static_cast<double>(sqlite3_column_int64(stmt_, p));
     case SQLITE_FLOAT:
@@ -352,8 +352,8 @@ double RowSource::readReal(int column, int p) const {
                     ": the stored value is not a number");
 }
 
-std::string RowSource::readText(int p) const {
-    if (sqlite3_column_type(stmt_, p) == SQLITE_FLOAT)
+std::string RowSource::readText(int p, int type) const {
+    if (type == SQLITE_FLOAT)
         return formatReal(sqlite3_column_double(stmt_, p));
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, p));
     return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, p)));
@@ -362,23 +362,26 @@ std::string RowSource::readText(int p) const {
 template <>
 std::int64_t RowSource::get<std::int64_t>(int column) const {
     const int p = position(column);
-    if (isNull(p))
+    const int type = storedType(p);
+    if (type == SQLITE_NULL)
         failNull(column);
-    return readInteger(column, p);
+    return readInteger(column, p, type);
 }
 template <>
 std::string RowSource::get<std::string>(int column) const {
     const int p = position(column);
-    if (isNull(p))
+    const int type = storedType(p);
+    if (type == SQLITE_NULL)
         failNull(column);
-    return readText(p);
+    return readText(p, type);
 }
 template <>
 double RowSource::get<double>(int column) const {
     const int p = position(column);
-    if (isNull(p))
+    const int type = storedType(p);
+    if (type == SQLITE_NULL)
         failNull(column);
-    return readReal(column, p);
+    return readReal(column, p, type);
 }
 template <>
 bool RowSource::get<bool>(int column) const {
@@ -392,23 +395,26 @@ DateTime RowSource::get<DateTime>(int column) const {
 template <>
 std::optional<std::int64_t> RowSource::getOptional<std::int64_t>(int column) const {
     const int p = position(column);
-    if (isNull(p))
+    const int type = storedType(p);
+    if (type == SQLITE_NULL)
         return std::nullopt;
-    return readInteger(column, p);
+    return readInteger(column, p, type);
 }
 template <>
 std::optional<std::string> RowSource::getOptional<std::string>(int column) const {
     const int p = position(column);
-    if (isNull(p))
+    const int type = storedType(p);
+    if (type == SQLITE_NULL)
         return std::nullopt;
-    return readText(p);
+    return readText(p, type);
 }
 template <>
 std::optional<double> RowSource::getOptional<double>(int column) const {
     const int p = position(column);
-    if (isNull(p))
+    const int type = storedType(p);
+    if (type == SQLITE_NULL)
         return std::nullopt;
-    return readReal(column, p);
+    return readReal(column, p, type);
 }
 template <>
 std::optional<bool> RowSource::getOptional<bool>(int column) const {

@@ -254,11 +254,13 @@ public:
 
 private:
     int position(int column) const;
-    bool isNull(int position) const;
+    // The stored type of a position (SQLITE_NULL for a column the statement lacks). Each read asks it
+    // once: every call into SQLite takes the connection's mutex, and a list reads millions of columns.
+    int storedType(int position) const;
     [[noreturn]] void failNull(int column) const;
-    std::int64_t readInteger(int column, int position) const;
-    double readReal(int column, int position) const;
-    std::string readText(int position) const;
+    std::int64_t readInteger(int column, int position, int type) const;
+    double readReal(int column, int position, int type) const;
+    std::string readText(int position, int type) const;
 
     sqlite3_stmt* stmt_;
     const TableInfo* table_;

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include <stdexcept>
 #include <tuple>
 #include <unordered_map>
@@ -35,6 +37,25 @@ std::vector<Row> hydrationRowsIn(Table& table, std::string_view column, const Id
     return table.select(inIds(column, ids), tail);
 }
 
+// Rows whose key column holds one of `ids`. A list's tickets (and their lines) are mostly one dense run
+// of ids: a range on the column's index, then dropping the few rows of tickets outside the list, costs a
+// fraction of an IN-list, for which SQLite builds a temporary index of every id on every query. Sparse
+// sets (one customer's tickets over years) keep the IN-list.
+template <class Row, class Table>
+std::vector<Row> hydrationRowsKeyed(Table& table, std::string_view column, std::int64_t Row::*key, const Ids& ids,
+                                    std::string_view tail = "ORDER BY id") {
+    if (ids.empty())
+        return {};
+    const auto [lo, hi] = std::minmax_element(ids.begin(), ids.end());
+    const std::uint64_t span = static_cast<std::uint64_t>(*hi) - static_cast<std::uint64_t>(*lo);
+    if (ids.size() < 64 || span >= 2 * static_cast<std::uint64_t>(ids.size()))
+        return table.select(inIds(column, ids), tail);
+    const std::unordered_set<std::int64_t> wanted(ids.begin(), ids.end());
+    auto rows = table.select(db::Where(std::string(column) + " BETWEEN ? AND ?", {*lo, *hi}), tail);
+    std::erase_if(rows, [&](const Row& row) { return !wanted.count(row.*key); });
+    return rows;
+}
+
 template <class Row> std::unordered_map<std::int64_t, Row> hydrationById(std::vector<Row> rows) {
     std::unordered_map<std::int64_t, Row> out;
     out.reserve(rows.size());
@@ -54,11 +75,11 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
     const Ids ticketIds = hydrationDistinct(tickets, [](const db::Ticket& t) { return std::optional(t.id); });
 
     // Customers of the links, then those stamped on lines that are not yet known.
-    const auto links = hydrationRowsIn<db::TicketCustomer>(db.ticketCustomers(), "ticket_id", ticketIds);
+    const auto links = hydrationRowsKeyed(db.ticketCustomers(), "ticket_id", &db::TicketCustomer::ticketId, ticketIds);
     auto customers = hydrationById(hydrationRowsIn<db::Customer>(
         db.customers(), "id", hydrationDistinct(links, [](const db::TicketCustomer& l) { return l.customerId; })));
 
-    const auto lines = hydrationRowsIn<db::TicketService>(db.ticketServices(), "ticket_id", ticketIds);
+    const auto lines = hydrationRowsKeyed(db.ticketServices(), "ticket_id", &db::TicketService::ticketId, ticketIds);
     {
         Ids missing = hydrationDistinct(lines, [&](const db::TicketService& l) -> std::optional<std::int64_t> {
             if (l.customerId && !customers.count(*l.customerId))
@@ -69,8 +90,8 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
             customers.insert_or_assign(c.id, std::move(c));
     }
 
-    const auto assignments = hydrationRowsIn<db::StaffAssignment>(
-        db.staffAssignments(), "ticket_service_id",
+    const auto assignments = hydrationRowsKeyed(
+        db.staffAssignments(), "ticket_service_id", &db::StaffAssignment::ticketServiceId,
         hydrationDistinct(lines, [](const db::TicketService& l) { return std::optional(l.id); }));
     const auto assignedStaff = hydrationById(hydrationRowsIn<db::StaffData>(
         db.staff(), "id",
@@ -93,14 +114,14 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
     }
     const auto redeemedVouchers = vouchersOfLines(db, lines);
 
-    const auto payments = hydrationRowsIn<db::Payment>(db.payments(), "ticket_id", ticketIds);
+    const auto payments = hydrationRowsKeyed(db.payments(), "ticket_id", &db::Payment::ticketId, ticketIds);
     std::map<std::int64_t, std::string> packageTypeByCardId;
     for (const auto& c : hydrationRowsIn<db::CustomerPackage>(
              db.customerPackages(), "id",
              hydrationDistinct(payments, [](const db::Payment& p) { return p.customerPackageId; })))
         packageTypeByCardId[c.id] = c.type;
 
-    const auto products = hydrationRowsIn<db::TicketProduct>(db.ticketProducts(), "ticket_id", ticketIds);
+    const auto products = hydrationRowsKeyed(db.ticketProducts(), "ticket_id", &db::TicketProduct::ticketId, ticketIds);
     std::map<std::int64_t, std::optional<std::string>> productNameAlt;
     for (const auto& p : hydrationRowsIn<db::Product>(
              db.products(), "id",
@@ -108,7 +129,7 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
         productNameAlt[p.id] = p.nameAlt;
 
     // Gift card lines: the sale type and the promotional credit of each card on its ticket.
-    const auto giftCardLines = hydrationRowsIn<db::TicketGiftCard>(db.ticketGiftCards(), "ticket_id", ticketIds);
+    const auto giftCardLines = hydrationRowsKeyed(db.ticketGiftCards(), "ticket_id", &db::TicketGiftCard::ticketId, ticketIds);
     std::unordered_map<std::string, std::int64_t> cardIdByCode;
     std::map<std::pair<std::int64_t, std::int64_t>, std::string> saleTypeOf;
     std::map<std::pair<std::int64_t, std::int64_t>, double> promoOf;
@@ -156,7 +177,7 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
         exchangeLines[l.exchangeId].push_back(std::move(l));
 
     // Package sale lines with their definitions and sellers.
-    const auto packageLines = hydrationRowsIn<db::TicketPackage>(db.ticketPackages(), "ticket_id", ticketIds);
+    const auto packageLines = hydrationRowsKeyed(db.ticketPackages(), "ticket_id", &db::TicketPackage::ticketId, ticketIds);
     std::unordered_map<std::int64_t, db::ServicePackage> packageDefs;
     std::unordered_map<std::int64_t, std::string> sellerNames;
     if (!packageLines.empty()) {
@@ -353,7 +374,7 @@ loadTicketVouchers(db::AppDatabase& db, const std::vector<std::int64_t>& ticketI
     std::map<std::int64_t, std::vector<HydratedVoucherLine>> out;
     if (ticketIds.empty())
         return out;
-    const auto lines = db.ticketVouchers().select(inIds("ticket_id", ticketIds), "ORDER BY id");
+    const auto lines = hydrationRowsKeyed(db.ticketVouchers(), "ticket_id", &db::TicketVoucher::ticketId, ticketIds);
     if (lines.empty())
         return out;
     const auto defs = hydrationById(hydrationRowsIn<db::ServicePackage>(

@@ -144,11 +144,26 @@ std::string isoLocalText(const db::DateTime& at) {
     const std::time_t t = static_cast<std::time_t>(seconds);
     std::tm local{};
     if (localtime_r(&t, &local) && local.tm_year >= 1000 - 1900 && local.tm_year <= 9999 - 1900 && local.tm_sec < 60) {
-        char text[32];
-        const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", local.tm_year + 1900,
-                                    local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                                    static_cast<int>(milli));
-        return std::string(text, static_cast<std::size_t>(n));
+        // Fixed-width digits by hand: a formatted print was most of this function's cost.
+        std::string text(23, '0');
+        const auto put = [&text](std::size_t at, int value, int width) {
+            for (int i = width - 1; i >= 0; --i, value /= 10)
+                text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+        };
+        put(0, local.tm_year + 1900, 4);
+        text[4] = '-';
+        put(5, local.tm_mon + 1, 2);
+        text[7] = '-';
+        put(8, local.tm_mday, 2);
+        text[10] = 'T';
+        put(11, local.tm_hour, 2);
+        text[13] = ':';
+        put(14, local.tm_min, 2);
+        text[16] = ':';
+        put(17, local.tm_sec, 2);
+        text[19] = '.';
+        put(20, static_cast<int>(milli), 3);
+        return text;
     }
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime)
         .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))

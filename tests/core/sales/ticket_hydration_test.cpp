@@ -160,6 +160,47 @@ TEST(TicketHydration, ManyTicketsCostTheSameStatementsAsTwo) {
     EXPECT_LE(few, 40u);
 }
 
+// A long list reads a run of ids by range: the rows of tickets inside the run but outside the list
+// (other statuses, another customer) must not reach the listed tickets, nor fail the read.
+TEST(TicketHydration, AListWithGapsReadsExactlyWhatEachTicketReadsAlone) {
+    HydrationStore s;
+    for (int i = 0; i < 30; ++i)
+        test::SharedTicketFixtures fx(*s.db);
+    const auto all = s.db->tickets().selectAll("ORDER BY id");
+    std::vector<db::Ticket> picked;
+    for (std::size_t i = 0; i < all.size(); i += 2)
+        picked.push_back(all[i]);
+    ASSERT_GE(picked.size(), 64u);
+    // A line of a ticket left out of the list, assigned to a staff row that does not exist: read
+    // along with the list, it would fail the whole batch.
+    s.rows.assign(s.rows.serviceLine(all[1].id, 1, 40), 404);
+
+    const auto batch = hydrateTickets(*s.db, picked);
+    ASSERT_EQ(batch.size(), picked.size());
+    auto ids = [](const auto& rows, auto id) {
+        std::vector<std::int64_t> out;
+        for (const auto& r : rows)
+            out.push_back(id(r));
+        return out;
+    };
+    for (std::size_t i = 0; i < picked.size(); ++i) {
+        const HydratedTicket alone = hydrateTickets(*s.db, {picked[i]}).front();
+        const HydratedTicket& listed = batch[i];
+        SCOPED_TRACE(picked[i].id);
+        auto lineIds = [](const HydratedServiceLine& l) { return l.ticketService.id; };
+        auto rowId = [](const auto& r) { return r.id; };
+        EXPECT_EQ(ids(listed.services, lineIds), ids(alone.services, lineIds));
+        EXPECT_EQ(ids(listed.customers, rowId), ids(alone.customers, rowId));
+        EXPECT_EQ(ids(listed.payments, rowId), ids(alone.payments, rowId));
+        EXPECT_EQ(ids(listed.products, rowId), ids(alone.products, rowId));
+        EXPECT_EQ(ids(listed.giftCards, rowId), ids(alone.giftCards, rowId));
+        EXPECT_EQ(listed.packages.size(), alone.packages.size());
+        EXPECT_EQ(listed.vouchers.size(), alone.vouchers.size());
+        for (std::size_t l = 0; l < listed.services.size() && l < alone.services.size(); ++l)
+            EXPECT_EQ(listed.services[l].assignments.size(), alone.services[l].assignments.size());
+    }
+}
+
 TEST(TicketCardBalances, OneLinePerCardWithItsLatestRemainder) {
     HydrationStore s;
     auto& r = s.rows;
