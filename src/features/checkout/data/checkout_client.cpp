@@ -1,0 +1,71 @@
+#include "features/checkout/data/checkout_client.h"
+
+#include "core/network/http/api_error.h"
+#include "shared/models/json_read.h"
+
+namespace glimmerpad::checkout {
+
+std::string loggableFailure(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const network::ApiError& e) {
+        std::string text = network::apiErrorKindName(e.kind);
+        if (e.reply) {
+            text = "status " + std::to_string(e.reply->status);
+            const std::string code = e.errorCode();
+            if (!code.empty())
+                text += " " + code;
+        }
+        return text;
+    } catch (const models::JsonDecodeError& e) {
+        return "malformed reply at " + e.path();
+    } catch (...) {
+    }
+    return failureTypeName(error);
+}
+
+std::string failureTypeName(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const network::ApiError&) {
+        return "ApiError";
+    } catch (const models::JsonDecodeError&) {
+        return "JsonDecodeError";
+    } catch (const std::exception&) {
+        return "Exception";
+    } catch (...) {
+    }
+    return "Unknown";
+}
+
+std::optional<std::string> errorCodeOf(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const network::ApiError& e) {
+        if (!e.reply)
+            return std::nullopt;
+        std::string code = e.errorCode();
+        if (!code.empty())
+            return code;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+bool answerLost(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const network::ApiError& e) {
+        if (e.reply)
+            return false;
+        return e.kind != network::ApiErrorKind::badCertificate && e.kind != network::ApiErrorKind::cancel;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace glimmerpad::checkout

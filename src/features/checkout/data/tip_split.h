@@ -1,0 +1,36 @@
+#pragma once
+
+// Sharing a tip among the staff of a sale, in whole cents. Pure rules, also used to re-split the tip
+// of a completed ticket.
+
+#include "core/utils/money.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace glimmerpad::checkout {
+
+struct TipSplitEntry {
+    std::int64_t staffId = 0;
+    QString staffName;
+    Money amount;
+    bool operator==(const TipSplitEntry&) const = default;
+};
+
+struct TipLine {
+    Money price;
+    std::optional<std::int64_t> staffId;
+    QString staffName;
+};
+
+// One entry per staff member in order of first appearance, shares by what their lines earn.
+std::vector<TipSplitEntry> defaultTipSplit(const std::vector<TipLine>& lines, Money tip);
+// The same staff and order with amounts rescaled to the new total; empty when the total is not above 0.
+std::vector<TipSplitEntry> rescaleTipSplit(const std::vector<TipSplitEntry>& split, Money total);
+Money tipSplitTotal(const std::vector<TipSplitEntry>& split);
+bool tipSplitIsConfirmable(const std::vector<TipSplitEntry>& split, std::optional<Money> lockedTotal);
+
+} // namespace glimmerpad::checkout
