@@ -31,6 +31,12 @@ WindowsKeyboardAnchor {
         z: 850
         staff: app.shell.staff
     }
+    // The checkout dialog of a sale covers every screen.
+    CheckoutHost {
+        anchors.fill: parent
+        z: 870
+        launcher: app.shell.checkout
+    }
     PrivilegeDialog {
         vm: app.shell.staff ? app.shell.staff.privilegeDialog : null
     }

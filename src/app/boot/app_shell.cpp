@@ -7,6 +7,7 @@
 #include "core/observability/obs_event.h"
 #include "core/observability/obs_logger.h"
 #include "core/storage/app_paths.h"
+#include "features/checkout/presentation/checkout_launcher.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 
@@ -137,6 +138,10 @@ router::ScreenFactory* AppShell::screens() const {
 
 staff::ShiftBadgeViewModel* AppShell::shiftBadge() const {
     return state_ == State::Running && root_ ? root_->shiftBadge() : nullptr;
+}
+
+QObject* AppShell::checkout() const {
+    return state_ == State::Running && root_ ? root_->checkoutLauncher() : nullptr;
 }
 
 void AppShell::componentComplete() {

@@ -41,6 +41,7 @@ class AppShell : public QObject, public QQmlParserStatus {
     Q_PROPERTY(glimmerpad::staff::StaffSessionModel* staff READ staff NOTIFY stateChanged)
     Q_PROPERTY(glimmerpad::router::ScreenFactory* screens READ screens NOTIFY stateChanged)
     Q_PROPERTY(glimmerpad::staff::ShiftBadgeViewModel* shiftBadge READ shiftBadge NOTIFY stateChanged)
+    Q_PROPERTY(QObject* checkout READ checkout NOTIFY stateChanged)
     Q_PROPERTY(glimmerpad::platform::WindowsKeyboardGuard* keyboardGuard READ keyboardGuard NOTIFY hostBridgeChanged)
 
 public:
@@ -69,6 +70,8 @@ public:
     staff::StaffSessionModel* staff() const;
     router::ScreenFactory* screens() const;
     staff::ShiftBadgeViewModel* shiftBadge() const;
+    // The checkout dialog's launcher: the dialog of one sale shows above every screen.
+    QObject* checkout() const;
     platform::WindowsKeyboardGuard* keyboardGuard() const { return keyboardGuard_.get(); }
 
     // Runs start-up; completes when the shell is running or has failed.

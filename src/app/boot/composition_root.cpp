@@ -1,6 +1,7 @@
 #include "app/boot/composition_root.h"
 
 #include "app/boot/modules/cart_module.h"
+#include "app/boot/modules/checkout_module.h"
 #include "app/boot/modules/customers_module.h"
 #include "app/boot/modules/device_module.h"
 #include "app/boot/modules/identity_module.h"
@@ -240,6 +241,8 @@ QCoro::Task<bool> CompositionRoot::start() {
     terminal.build(*device_, *identity_, *network_, *obs_, *signIn_, *shell_, *staff_, env_.toast);
     // A card operation left unresolved is looked up and told after every sign-in.
     terminalRecoveryPrompt_ = [&terminal]() -> QCoro::Task<> { return terminal.promptRecovery(); };
+    checkout_ = &add<CheckoutModule>();
+    checkout_->build(*network_, *obs_, *printing_, *signIn_, *sync_, staff_->prompt(), env_.toast, *cart_);
     mark("container");
 
     // The relay client exists now: a secondary's events reach its primary through it.
@@ -376,6 +379,10 @@ staff::StaffSessionService* CompositionRoot::staffSessionService() const {
 
 staff::StaffSessionModel* CompositionRoot::staffSessionModel() const {
     return staff_ ? &staff_->model() : nullptr;
+}
+
+checkout::CheckoutLauncher* CompositionRoot::checkoutLauncher() const {
+    return checkout_ ? checkout_->launcher() : nullptr;
 }
 
 staff::ShiftBadgeViewModel* CompositionRoot::shiftBadge() const {

@@ -28,6 +28,9 @@ class AppToast;
 class HostBridge;
 class KitDialogs;
 }
+namespace glimmerpad::checkout {
+class CheckoutLauncher;
+}
 namespace glimmerpad::data {
 class DomainBus;
 }
@@ -76,6 +79,7 @@ class NetworkModule;
 class ObservabilityModule;
 class PrintingModule;
 class CartModule;
+class CheckoutModule;
 class CustomersModule;
 class ServerModule;
 class ShellModule;
@@ -167,6 +171,7 @@ public:
     staff::StaffSessionService* staffSessionService() const;
     staff::StaffSessionModel* staffSessionModel() const;
     staff::ShiftBadgeViewModel* shiftBadge() const;
+    checkout::CheckoutLauncher* checkoutLauncher() const;
 
     // The server's request for a forced cloud push, as the server calls it (from its own thread):
     // "starting" until the sync worker exists.
@@ -227,6 +232,7 @@ private:
     PrintingModule* printing_ = nullptr;
     CustomersModule* customers_ = nullptr;
     CartModule* cart_ = nullptr;
+    CheckoutModule* checkout_ = nullptr;
     ShellModule* shell_ = nullptr;
     StaffModule* staff_ = nullptr;
     bool shutDown_ = false;

@@ -111,6 +111,11 @@ void CartModule::build(NetworkModule& network, ObservabilityModule& obs, ShellMo
     panel_ = objects_.keep(std::make_unique<checkin::CartPanelViewModel>(std::move(d)));
 }
 
+void CartModule::setCheckoutOpener(
+    std::function<QCoro::Task<bool>(std::int64_t, std::shared_ptr<const checkin::CartState>)> opener) {
+    panel_->setCheckoutOpener(std::move(opener));
+}
+
 void CartModule::publish(AppContext& c) {
     c.override(providers::cart, cart_);
     c.override(providers::cartPanel, panel_);

@@ -3,9 +3,12 @@
 #include "app/boot/root_module.h"
 #include "app/boot/root_objects.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace glimmerpad {
@@ -14,6 +17,7 @@ class AppToast;
 namespace glimmerpad::checkin {
 class CartNotifier;
 class CartPanelViewModel;
+struct CartState;
 }
 namespace glimmerpad::staff {
 class StaffSessionService;
@@ -40,6 +44,9 @@ public:
     // A customer chosen in the cart's search passes these alerts first.
     void attachCustomerDialogs(customers::CustomerDialogPorts* dialogs) { customerDialogs_ = dialogs; }
     void publish(AppContext& context) override;
+    // The checkout the cart opens for a written sale.
+    void setCheckoutOpener(std::function<QCoro::Task<bool>(std::int64_t, std::shared_ptr<const checkin::CartState>)> opener);
+    std::optional<std::int64_t> appendTo() const { return appendTo_; }
 
 private:
     RootObjects& objects_;

@@ -36,6 +36,8 @@ class ObservabilityModule;
 class SyncModule final : public RootModule {
 public:
     explicit SyncModule(RootObjects& objects) : objects_(objects) {}
+    // The device's card sale records, shared with the checkout.
+    std::shared_ptr<terminal::PendingSaleStore> pendingSales() const { return pendingSales_; }
 
     void build(std::uint16_t apiPort, DeviceModule& device, IdentityModule& identity, ObservabilityModule& obs,
                NetworkModule& network);

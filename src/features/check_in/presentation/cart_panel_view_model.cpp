@@ -602,17 +602,24 @@ QCoro::Task<> CartPanelViewModel::runCheckout() {
                 const std::int64_t ticket = co_await deps_.writer->write(std::nullopt, append, snapshot);
                 if (!*alive)
                     co_return;
-                standIn_ = std::make_shared<CartRunSignal>();
-                standInTotal_ = quote ? moneyText(quote->amountDue) : QString();
-                emit changed();
-                auto signal = standIn_;
-                const CartOutcome outcome = co_await signal;
-                if (!*alive)
-                    co_return;
-                standIn_.reset();
-                if (outcome == CartOutcome::quoted)
-                    completed(append);
-                Q_UNUSED(ticket);
+                if (openCheckout_) {
+                    const bool paid = co_await openCheckout_(ticket, deps_.cart->state());
+                    if (!*alive)
+                        co_return;
+                    if (paid)
+                        completed(append);
+                } else {
+                    standIn_ = std::make_shared<CartRunSignal>();
+                    standInTotal_ = quote ? moneyText(quote->amountDue) : QString();
+                    emit changed();
+                    auto signal = standIn_;
+                    const CartOutcome outcome = co_await signal;
+                    if (!*alive)
+                        co_return;
+                    standIn_.reset();
+                    if (outcome == CartOutcome::quoted)
+                        completed(append);
+                }
             }
         }
     } catch (...) {

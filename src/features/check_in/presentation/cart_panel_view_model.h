@@ -3,6 +3,7 @@
 // The cart panel: its rows as a list model that changes row by row, the totals of the shown
 // quote, and the hold and checkout actions that write the sale to a ticket.
 
+#include "features/check_in/data/cart_checkout.h"
 #include "features/check_in/data/cart_notifier.h"
 #include "features/check_in/data/cart_row_editor.h"
 #include "features/check_in/presentation/add_on_select_view_model.h"
@@ -116,6 +117,8 @@ public:
         CartCustomerSearchViewModel* customerSearch = nullptr;
     };
     explicit CartPanelViewModel(Deps deps, QObject* parent = nullptr);
+    // The real checkout, once the program has one; until then the stand-in opens.
+    void setCheckoutOpener(CartCheckoutOpener opener) { openCheckout_ = std::move(opener); }
 
     CartRowsModel* rows() { return &rows_; }
     bool empty() const { return deps_.cart->state()->items.empty(); }
@@ -189,6 +192,7 @@ private:
     CartRowsModel rows_;
     bool busy_ = false;
     std::shared_ptr<CartRunSignal> standIn_;
+    CartCheckoutOpener openCheckout_;
     QString standInTotal_;
     // One completion key per ticket until the primary answered it.
     std::optional<std::pair<std::int64_t, std::string>> zeroDueKey_;

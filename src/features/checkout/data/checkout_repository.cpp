@@ -79,7 +79,8 @@ QCoro::Task<std::optional<std::string>> CheckoutRepository::recordDiscountApprov
 }
 
 QCoro::Task<QString> CheckoutRepository::ticketStatus(std::int64_t ticketId) {
-    const auto reply = co_await client_()->get("/api/tickets/" + std::to_string(ticketId));
+    std::string path = "/api/tickets/" + std::to_string(ticketId);
+    const auto reply = co_await client_()->get(std::move(path));
     const Json body = Json::parse(reply.body, nullptr, false);
     models::json::requireObject(body, "ticket reply");
     const Json* ticket = models::json::member(body, "ticket");

@@ -1,0 +1,131 @@
+#include "app/boot/modules/checkout_module.h"
+
+#include "app/boot/modules/cart_module.h"
+#include "app/boot/modules/network_module.h"
+#include "app/boot/modules/observability_module.h"
+#include "app/boot/modules/printing_module.h"
+#include "app/boot/modules/sign_in_module.h"
+#include "app/boot/modules/sync_module.h"
+#include "app/router/privilege_prompt.h"
+#include "core/network/providers/api_client_provider.h"
+#include "core/printing/auto_print.h"
+#include "core/printing/receipt_service.h"
+#include "features/check_in/data/cart_checkout.h"
+#include "features/checkout/presentation/checkout_launcher.h"
+#include "features/staff/data/staff_session_service.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
+
+namespace glimmerpad::boot {
+
+namespace {
+
+QString initialsOf(const QString& name) {
+    const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return QStringLiteral("?");
+    QString out = words[0].left(1).toUpper();
+    if (words.size() > 1)
+        out += words[1].left(1).toUpper();
+    return out;
+}
+
+} // namespace
+
+void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, PrintingModule& printing,
+                           SignInModule& signIn, SyncModule& sync, router::PrivilegePrompt& prompt,
+                           QPointer<AppToast> toast, CartModule& cart) {
+    network::ApiClientProvider* api = &network.providers().apiClientProvider();
+    const checkout::ClientSource client = [api] { return api->client(); };
+    auto quotes = std::make_shared<checkout::CheckoutQuoteRepository>(client);
+    auto previews = std::make_shared<checkout::TenderPreviewRepository>(client);
+    auto repository = std::make_shared<checkout::CheckoutRepository>(client);
+    // No area of the primary serves gift card lookups or e-gift deductions yet.
+    auto giftCards = std::make_shared<checkout::UnavailableGiftCards>();
+    auto egift = std::make_shared<checkout::UnavailableEgift>();
+    network::MoneyFailureNotifier* failures = &network.moneyFailures();
+    const ObservabilityModule* o = &obs;
+    printing::ReceiptServiceProvider* receipts = printing.receipts();
+    staff::StaffSessionService* session = &signIn.session();
+    router::PrivilegePrompt* privilege = &prompt;
+    std::shared_ptr<terminal::PendingSaleStore> pendingSales = sync.pendingSales();
+
+    auto services = [=]() {
+        checkout::CheckoutDialogServices s;
+        s.quotes = quotes;
+        s.previews = previews;
+        s.checkout = repository;
+        s.giftCards = giftCards;
+        s.egift = egift;
+        // The program has no card terminal operations wired yet: cards are taken on a stand-alone
+        // machine and confirmed.
+        s.hasTerminal = [] { return false; };
+        s.pendingSales = pendingSales;
+        s.terminalTransport = [] { return QStringLiteral("none"); };
+        s.autoPrint = [receipts](std::int64_t ticketId, bool hasCard, bool openDrawer) {
+            if (receipts)
+                printing::autoPrintCompletedTicket(*receipts, hasCard, openDrawer, ticketId);
+        };
+        s.openDrawer = [receipts] {
+            if (receipts)
+                printing::openCashDrawerOnCompletion(*receipts);
+        };
+        s.printReceipt = [receipts](std::int64_t ticketId) -> QCoro::Task<> {
+            if (receipts)
+                co_await receipts->service()->print(ticketId);
+        };
+        s.staffId = [session]() -> std::optional<std::int64_t> {
+            if (const auto current = session->current())
+                return current->staffId;
+            return std::nullopt;
+        };
+        s.sessionActionToken = [session]() -> std::optional<std::string> {
+            if (const auto current = session->current(); current && !current->actionToken.empty())
+                return current->actionToken;
+            return std::nullopt;
+        };
+        s.can = [session](Permission p) { return session->can(p); };
+        // A granted approval leaves its token for the next request; the checkout keeps it itself.
+        s.askApproval = [session, privilege](Permission p) -> QCoro::Task<std::optional<std::string>> {
+            const bool granted = co_await privilege->ask(p, QString(), router::PromptMode::elevate);
+            if (!granted)
+                co_return std::nullopt;
+            auto token = session->heldElevationToken();
+            if (token)
+                session->clearHeldElevationToken();
+            co_return token;
+        };
+        s.reportFailure = [failures](const network::MoneyFailure& f) { failures->report(f); };
+        s.reportEvent = [o](const network::ClientEvent& e) { o->reportWarning(e.type, e.message, e.context, nullptr); };
+        s.toast = [toast](const QString& text, bool error) {
+            if (!toast)
+                return;
+            if (error)
+                toast->error(text);
+            else
+                toast->success(text);
+        };
+        return s;
+    };
+    launcher_ = objects_.keep(std::make_unique<checkout::CheckoutLauncher>(services));
+
+    checkout::CheckoutLauncher* launcher = launcher_;
+    cart.setCheckoutOpener([launcher, &cart](std::int64_t ticketId, checkin::CartStatePtr sale) -> QCoro::Task<bool> {
+        auto completed = std::make_shared<bool>(false);
+        checkout::CheckoutDialogInputs in;
+        in.ensureTicket = [ticketId]() -> QCoro::Task<std::int64_t> { co_return ticketId; };
+        in.existingTicketId = ticketId;
+        in.collectedFromTicketId = cart.appendTo();
+        in.hasAppointment = cart.appendTo().has_value();
+        const QString guest = tr3(QStringLiteral("Guest"), QStringLiteral("訪客"), QStringLiteral("访客"));
+        in.customerName = sale->selectedCustomer ? sale->selectedCustomer->name : guest;
+        in.initials = initialsOf(in.customerName);
+        in.customerId = sale->customerId();
+        in.lines = checkin::checkoutLinesOf(*sale);
+        in.onCompleted = [completed] { *completed = true; };
+        co_await launcher->show(std::move(in));
+        co_return *completed;
+    });
+}
+
+} // namespace glimmerpad::boot

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/boot/root_module.h"
+#include "app/boot/root_objects.h"
+
+#include <QPointer>
+
+namespace glimmerpad {
+class AppToast;
+}
+namespace glimmerpad::checkout {
+class CheckoutLauncher;
+}
+namespace glimmerpad::router {
+class PrivilegePrompt;
+}
+
+namespace glimmerpad::boot {
+
+class NetworkModule;
+class ObservabilityModule;
+class PrintingModule;
+class SignInModule;
+class SyncModule;
+class CartModule;
+
+// The checkout dialog: its clients over the API client, the receipts, the staff session and the card
+// terminal's pending-sale records, and the launcher that shows it above every screen. The cart opens
+// it through its hand-off.
+class CheckoutModule final : public RootModule {
+public:
+    explicit CheckoutModule(RootObjects& objects) : objects_(objects) {}
+
+    void build(NetworkModule& network, ObservabilityModule& obs, PrintingModule& printing, SignInModule& signIn,
+               SyncModule& sync, router::PrivilegePrompt& prompt, QPointer<AppToast> toast, CartModule& cart);
+
+    checkout::CheckoutLauncher* launcher() const { return launcher_; }
+
+private:
+    RootObjects& objects_;
+    checkout::CheckoutLauncher* launcher_ = nullptr;
+};
+
+} // namespace glimmerpad::boot

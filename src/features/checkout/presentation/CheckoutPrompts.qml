@@ -1,0 +1,316 @@
+import QtQuick
+import QtQuick.Layouts
+import Glimmerpad
+
+// The prompts the checkout dialog asks over itself: cash tendered, confirmations, the completion
+// summary, gift card codes, amounts, the split payment and the tip split. The view-model names the
+// prompt; answering or dismissing it ends the step that asked.
+Item {
+    id: prompts
+    required property CheckoutDialogViewModel vm
+    readonly property string kind: vm ? vm.prompt : ""
+    readonly property var info: vm ? vm.promptData : ({})
+    visible: kind.length > 0
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+        opacity: 0.45
+        MouseArea {
+            anchors.fill: parent
+            // Money prompts close only by their own buttons.
+            onClicked: if (prompts.kind === "amount" || prompts.kind === "discount" || prompts.kind === "tipSplit") prompts.vm.dismissPrompt()
+        }
+    }
+
+    Loader {
+        anchors.centerIn: parent
+        active: prompts.visible
+        sourceComponent: prompts.kind === "cash" ? cashPrompt
+                       : prompts.kind === "amount" || prompts.kind === "discount" ? amountPrompt
+                       : prompts.kind === "split" ? splitPrompt
+                       : prompts.kind === "giftCard" ? giftCardPrompt
+                       : prompts.kind === "complete" ? completePrompt
+                       : prompts.kind === "tipSplit" ? tipSplitPrompt
+                       : prompts.kind.length > 0 ? confirmPrompt : null
+    }
+
+    Component {
+        id: cashPrompt
+        Column {
+            objectName: "checkoutCashPrompt"
+            spacing: Ui.h(8)
+            AmountNumpad {
+                id: cashPad
+                title: prompts.info.title
+                subtitle: Loc.tr3("Amount due: ", "應付金額：", "应付金额：") + prompts.info.dueText
+                quickAmounts: (prompts.info.quickAmounts || []).map(q => q.cents / 100)
+                onValueEdited: cents => prompts.vm.cashEntryChanged(cents)
+                onSubmitted: cents => prompts.vm.answerPrompt(cents)
+                onCancelled: prompts.vm.dismissPrompt()
+            }
+            Rectangle {
+                width: cashPad.width
+                height: Ui.h(44)
+                radius: Ui.r(12)
+                color: Theme.surface
+                Text {
+                    anchors { left: parent.left; leftMargin: Ui.w(16); verticalCenter: parent.verticalCenter }
+                    text: Loc.tr3("Change due", "應找零", "应找零")
+                    color: Theme.secondaryText
+                    font: Theme.font("bodyLarge", Ui.sx)
+                }
+                Text {
+                    objectName: "checkoutCashChange"
+                    anchors { right: parent.right; rightMargin: Ui.w(16); verticalCenter: parent.verticalCenter }
+                    text: prompts.info.changeText || "—"
+                    color: Theme.success
+                    font: Theme.font("titleMedium", Ui.sx)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: amountPrompt
+        Column {
+            spacing: Ui.h(8)
+            Row {
+                visible: prompts.kind === "discount"
+                spacing: Ui.w(8)
+                KitButton { objectName: "checkoutDiscountAmount"; text: "$"; filled: !pad.percent; onClicked: pad.percent = false }
+                KitButton { objectName: "checkoutDiscountPercent"; text: "%"; filled: pad.percent; onClicked: pad.percent = true }
+            }
+            AmountNumpad {
+                id: pad
+                objectName: "checkoutAmountPrompt"
+                property bool percent: false
+                title: prompts.info.title
+                Component.onCompleted: {
+                    if (prompts.info.initialCents > 0)
+                        pad.vm.initial = prompts.info.initialCents / 100
+                }
+                onSubmitted: cents => prompts.vm.answerPrompt(prompts.kind === "discount" ? ({ cents: cents, percent: pad.percent }) : cents)
+                onCancelled: prompts.vm.dismissPrompt()
+            }
+        }
+    }
+
+    Component {
+        id: splitPrompt
+        Column {
+            objectName: "checkoutSplitPrompt"
+            spacing: Ui.h(8)
+            AmountNumpad {
+                id: splitPad
+                title: prompts.info.title
+                subtitle: Loc.tr3("Card part of ", "刷卡金額，共 ", "刷卡金额，共 ") + prompts.info.dueText
+                onValueEdited: cents => prompts.vm.splitEntryChanged(cents)
+                onSubmitted: cents => prompts.vm.answerPrompt(cents)
+                onCancelled: prompts.vm.dismissPrompt()
+            }
+            Rectangle {
+                width: splitPad.width
+                height: Ui.h(60)
+                radius: Ui.r(12)
+                color: Theme.surface
+                Column {
+                    anchors { fill: parent; margins: Ui.w(12) }
+                    Text {
+                        objectName: "checkoutSplitCard"
+                        text: Loc.tr3("Card: ", "信用卡：", "信用卡：") + (prompts.info.cardText || "—")
+                        color: Theme.primaryText
+                        font: Theme.font("bodyMedium", Ui.sx)
+                    }
+                    Text {
+                        objectName: "checkoutSplitCash"
+                        text: Loc.tr3("Cash: ", "現金：", "现金：") + (prompts.info.cashText || "—")
+                        color: Theme.primaryText
+                        font: Theme.font("bodyMedium", Ui.sx)
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: giftCardPrompt
+        PromptCard {
+            objectName: "checkoutGiftCardPrompt"
+            title: prompts.info.title
+            DialogField {
+                id: code
+                objectName: "checkoutGiftCardCode"
+                Layout.fillWidth: true
+                placeholderText: prompts.info.hint
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Item { Layout.fillWidth: true }
+                KitButton { text: Loc.cancel; onClicked: prompts.vm.dismissPrompt() }
+                KitButton {
+                    objectName: "checkoutGiftCardApply"
+                    filled: true
+                    enabled: code.text.trim().length > 0
+                    text: Loc.tr3("Apply", "套用", "套用")
+                    onClicked: prompts.vm.answerPrompt(code.text)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: confirmPrompt
+        PromptCard {
+            objectName: "checkoutConfirmPrompt"
+            title: prompts.info.title || ""
+            Text {
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: prompts.info.prompt || prompts.info.message || ""
+                wrapMode: Text.Wrap
+                color: Theme.primaryText
+                font: Theme.font("bodyLarge", Ui.sx)
+            }
+            Text {
+                objectName: "checkoutConfirmAmount"
+                visible: (prompts.info.amountText || "").length > 0 && !(prompts.info.prompt || "").length
+                text: (prompts.info.methodLabel ? prompts.info.methodLabel + "  " : "") + (prompts.info.amountText || "")
+                color: Theme.primaryText
+                font: Theme.font("displayMedium", Ui.sx)
+            }
+            Text {
+                visible: (prompts.info.subLine || "").length > 0
+                text: prompts.info.subLine || ""
+                textFormat: Text.PlainText
+                color: Theme.secondaryText
+                font: Theme.font("bodyMedium", Ui.sx)
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Item { Layout.fillWidth: true }
+                KitButton {
+                    objectName: "checkoutPromptCancel"
+                    text: prompts.info.cancel || Loc.cancel
+                    onClicked: prompts.vm.answerPrompt(false)
+                }
+                KitButton {
+                    objectName: "checkoutPromptConfirm"
+                    filled: true
+                    danger: prompts.kind === "discard"
+                    text: prompts.info.confirm || Loc.tr3("Confirm", "確認", "确认")
+                    onClicked: prompts.vm.answerPrompt(true)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: completePrompt
+        PromptCard {
+            objectName: "checkoutCompletePrompt"
+            title: prompts.info.title
+            Text {
+                objectName: "checkoutCompleteChange"
+                visible: prompts.info.showChange
+                text: Loc.tr3("Change due: ", "應找零：", "应找零：") + prompts.info.changeText
+                color: Theme.success
+                font: Theme.font("displayMedium", Ui.sx)
+            }
+            SummaryLine { label: Loc.tr3("Total", "總計", "总计"); amount: prompts.info.totalText }
+            SummaryLine { objectName: "checkoutCompletePaid"; label: Loc.tr3("Paid", "已付", "已付"); amount: prompts.info.paidText }
+            Repeater {
+                model: prompts.info.rows
+                delegate: SummaryLine { objectName: "checkoutCompleteRow_" + index; label: modelData.label; amount: modelData.amount }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Item { Layout.fillWidth: true }
+                KitButton {
+                    objectName: "checkoutCompleteDone"
+                    filled: true
+                    text: Loc.tr3("Done", "完成", "完成")
+                    onClicked: prompts.vm.answerPrompt(true)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: tipSplitPrompt
+        PromptCard {
+            id: splitCard
+            objectName: "checkoutTipSplitPrompt"
+            title: prompts.info.title
+            property var rows: JSON.parse(JSON.stringify(prompts.info.rows || []))
+            readonly property int totalCents: rows.reduce((sum, r) => sum + r.cents, 0)
+            Repeater {
+                model: splitCard.rows.length
+                delegate: RowLayout {
+                    Layout.fillWidth: true
+                    Text {
+                        Layout.fillWidth: true
+                        text: splitCard.rows[index].name
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: Theme.primaryText
+                        font: Theme.font("bodyLarge", Ui.sx)
+                    }
+                    Text {
+                        objectName: "checkoutTipSplitAmount_" + index
+                        text: "$" + (splitCard.rows[index].cents / 100).toFixed(2)
+                        color: Theme.primaryText
+                        font: Theme.font("bodyLarge", Ui.sx)
+                    }
+                }
+            }
+            Text {
+                objectName: "checkoutTipSplitStatus"
+                text: Loc.tr3("Tip total: ", "小費總額：", "小费总额：") + "$" + (splitCard.totalCents / 100).toFixed(2)
+                color: Theme.secondaryText
+                font: Theme.font("bodyMedium", Ui.sx)
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Item { Layout.fillWidth: true }
+                KitButton { text: Loc.cancel; onClicked: prompts.vm.dismissPrompt() }
+                KitButton {
+                    objectName: "checkoutTipSplitConfirm"
+                    filled: true
+                    enabled: splitCard.rows.length > 0
+                    text: Loc.tr3("Confirm", "確認", "确认")
+                    onClicked: prompts.vm.answerPrompt(splitCard.rows)
+                }
+            }
+        }
+    }
+
+    component PromptCard: Rectangle {
+        default property alias content: column.data
+        property string title
+        width: Ui.w(480)
+        height: column.implicitHeight + Ui.h(48)
+        radius: Ui.r(20)
+        color: Theme.surface
+        border.color: Theme.border
+        ColumnLayout {
+            id: column
+            anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(24) }
+            spacing: Ui.h(12)
+            Text {
+                Layout.fillWidth: true
+                text: parent.parent.title
+                wrapMode: Text.Wrap
+                color: Theme.text
+                font: Theme.font("dialogTitle", Ui.sx)
+            }
+        }
+    }
+    component SummaryLine: RowLayout {
+        property string label
+        property string amount
+        Layout.fillWidth: true
+        Text { text: parent.label; color: Theme.secondaryText; font: Theme.font("bodyMedium", Ui.sx); Layout.fillWidth: true }
+        Text { text: parent.amount; color: Theme.primaryText; font: Theme.font("bodyMedium", Ui.sx) }
+    }
+}

@@ -1,0 +1,541 @@
+#include "features/checkout/presentation/checkout_dialog_view_model.h"
+
+#include "core/utils/money_format.h"
+#include "features/checkout/data/checkout_messages.h"
+#include "shared/l10n/app_localizations.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QEvent>
+
+namespace glimmerpad::checkout {
+
+namespace {
+
+QVariantMap row(const QString& label, const QString& value, const QString& key = {}) {
+    return {{"label", label}, {"value", value}, {"key", key}};
+}
+
+} // namespace
+
+CheckoutDialogViewModel::CheckoutDialogViewModel(CheckoutDialogInputs inputs, CheckoutDialogServices services,
+                                                 QObject* parent)
+    : QObject(parent), in_(std::move(inputs)), svc_(std::move(services)) {
+    if (!svc_.clock)
+        svc_.clock = [] { return QDateTime::currentDateTimeUtc(); };
+    auto alive = alive_;
+    quotes_ = std::make_unique<CheckoutQuoteController>(
+        [repo = svc_.quotes](CheckoutQuoteRequest r) { return repo->quoteRequest(std::move(r)); },
+        [this, alive] { return *alive && (processing_ || tenderInFlight_); }, svc_.reportEvent, svc_.reportFailure);
+    quotes_->onChanged = [this] { onQuoteControllerChanged(); };
+    previews_ = std::make_unique<TenderPreviewController>(
+        [repo = svc_.previews](TenderPreviewRequest r) { return repo->previewRequest(std::move(r)); }, svc_.reportEvent);
+    previews_->onChanged = [this] { rebuild(); };
+    lines_ = in_.lines;
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+    cashTimer_.setSingleShot(true);
+    cashTimer_.setInterval(150);
+    connect(&cashTimer_, &QTimer::timeout, this, [this] { priceCashEntry(cashEntry_); });
+    splitTimer_.setSingleShot(true);
+    splitTimer_.setInterval(300);
+    connect(&splitTimer_, &QTimer::timeout, this, [this] {
+        if (!due())
+            return;
+        const Money card = min(splitEntry_, *due());
+        QVariantMap data = promptData_;
+        data["cardText"] = checkoutMoney(card);
+        data["cashText"] = checkoutMoney(*due() - card);
+        promptData_ = data;
+        emit promptChanged();
+    });
+}
+
+CheckoutDialogViewModel::~CheckoutDialogViewModel() {
+    *alive_ = false;
+    quotes_->dispose();
+    previews_->dispose();
+    if (promptAnswer_)
+        promptAnswer_->complete(QVariant());
+}
+
+bool CheckoutDialogViewModel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance())
+        rebuild();
+    return QObject::eventFilter(watched, event);
+}
+
+void CheckoutDialogViewModel::start() {
+    taxExempt_ = false;
+    auto alive = alive_;
+    if (svc_.discountThreshold) {
+        [](CheckoutDialogViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+            try {
+                const double threshold = co_await self->svc_.discountThreshold();
+                if (*alive)
+                    self->discountThreshold_ = threshold;
+            } catch (...) {
+                if (*alive)
+                    self->reportError("discount_threshold_load_failed", std::current_exception(), "warning");
+            }
+        }(this, alive);
+    }
+    requestQuote();
+    if (const auto ticket = existingTicketId(); ticket && svc_.egift) {
+        egiftLoading_ = true;
+        [](CheckoutDialogViewModel* self, std::shared_ptr<bool> alive, std::int64_t ticketId) -> QCoro::Task<> {
+            std::optional<EgiftDeductionDto> open;
+            try {
+                open = co_await self->svc_.egift->openDeduction(ticketId);
+            } catch (...) {
+                if (*alive)
+                    self->reportError("egift_load_failed", std::current_exception(), "warning");
+            }
+            if (!*alive)
+                co_return;
+            self->egiftLoading_ = false;
+            if (open && open->open())
+                self->egift_ = open;
+            self->rebuild();
+        }(this, alive, *ticket);
+    }
+}
+
+AppLanguage CheckoutDialogViewModel::lang() const {
+    return activeLanguage();
+}
+
+void CheckoutDialogViewModel::toast(const QString& text, bool error) const {
+    if (svc_.toast)
+        svc_.toast(text, error);
+}
+
+void CheckoutDialogViewModel::reportError(const std::string& reason, const std::exception_ptr& error,
+                                          const char* severity, nlohmann::ordered_json extra) const {
+    if (!svc_.reportEvent)
+        return;
+    network::ClientEvent e{"error", severity, "checkout: " + reason + " (" + failureTypeName(error) + ")",
+                           {{"reason", reason}, {"screen", "checkout"}}};
+    for (auto& [k, v] : extra.items())
+        e.context[k] = v;
+    svc_.reportEvent(e);
+}
+
+void CheckoutDialogViewModel::reportMoneyFailure(const std::exception_ptr& error, const std::string& operation) const {
+    if (svc_.reportFailure)
+        svc_.reportFailure(network::classifyMoneyFailure(error, operation));
+}
+
+void CheckoutDialogViewModel::userAction(const std::string& action, const std::optional<std::string>& value) const {
+    // A breadcrumb, never more: a failure to write it is not the cashier's problem.
+    try {
+        qDebug().noquote() << "[CheckoutDialog] user_action" << QString::fromStdString(action)
+                           << (value ? QString::fromStdString(*value) : QString());
+    } catch (...) {
+    }
+}
+
+void CheckoutDialogViewModel::closeDialog() {
+    if (!open_)
+        return;
+    open_ = false;
+    if (promptAnswer_)
+        promptAnswer_->complete(QVariant());
+    emit closedChanged();
+}
+
+QCoro::Task<QVariant> CheckoutDialogViewModel::ask(QString kind, QVariantMap data) {
+    if (promptAnswer_)
+        promptAnswer_->complete(QVariant());
+    auto answer = std::make_shared<PendingAnswer<QVariant>>();
+    promptAnswer_ = answer;
+    prompt_ = kind;
+    promptData_ = std::move(data);
+    emit promptChanged();
+    auto alive = alive_;
+    QVariant value = co_await answer;
+    if (*alive && promptAnswer_ == answer) {
+        promptAnswer_.reset();
+        prompt_.clear();
+        promptData_.clear();
+        emit promptChanged();
+    }
+    co_return value;
+}
+
+void CheckoutDialogViewModel::answerPrompt(const QVariant& value) {
+    if (auto answer = promptAnswer_)
+        answer->complete(value);
+}
+
+QCoro::Task<bool> CheckoutDialogViewModel::confirmDiscard() {
+    const bool entered = discountCode_ || tipRate_ || customTip_.isPositive() || tipSplit_ || redeemPoints_ >= 1 ||
+                         taxExempt_;
+    if (!entered)
+        co_return true;
+    QVariantMap prompt6{{"title", tr3("Discard these changes?", "要放棄這些變更嗎？", "要放弃这些变更吗？")},
+                    {"message", tr3("The discount, tip and redeemed points on this order haven't been saved yet. Closing "
+                                    "checkout discards them. The items stay in the cart.",
+                                    "這筆訂單的折扣、小費和已兑換點數還沒儲存，關閉結帳就會丟失。購物車裡的項目會保留。",
+                                    "这笔订单的折扣、小费和已兑换点数还没储存，关闭结账就会丢失。购物车里的项目会保留。")},
+                    {"confirm", tr3("Discard", "放棄", "放弃")},
+                    {"cancel", tr3("Keep editing", "繼續編輯", "继续编辑")}};
+    const QVariant answer = co_await ask("discard", std::move(prompt6));
+    co_return answer.toBool();
+}
+
+QCoro::Task<bool> CheckoutDialogViewModel::confirmPayment(Money amount, const QString& method, QString subLine,
+                                                          QString promptText) {
+    QVariantMap prompt7{{"amountText", checkoutMoney(amount)},
+                           {"method", method},
+                           {"methodLabel", method.isEmpty() ? QString() : checkoutTenderLabel(lang(), method)},
+                           {"subLine", subLine},
+                           {"prompt", promptText},
+                           {"title", tr3("Confirm Payment", "確認付款", "确认付款")},
+                           {"confirm", tr3("Confirm", "確認", "确认")},
+                           {"cancel", tr3("Cancel", "取消", "取消")}};
+    const QVariant answer = co_await ask("confirmPayment", std::move(prompt7));
+    co_return answer.toBool();
+}
+
+void CheckoutDialogViewModel::closeWithConfirm() {
+    runCloseWithConfirm();
+}
+
+QCoro::Task<> CheckoutDialogViewModel::runCloseWithConfirm() {
+    if (closing_ || finished_ || processing_ || tenderInFlight_)
+        co_return;
+    closing_ = true;
+    auto alive = alive_;
+    const bool discard = co_await confirmDiscard();
+    if (!*alive)
+        co_return;
+    if (!discard || !open_) {
+        closing_ = false;
+        co_return;
+    }
+    userAction("cancel_checkout");
+    takeTenderLock();
+    // An e-gift deduction with no card payment behind it goes back to the card.
+    if (egift_ && !egift_->cardStarted && svc_.egift) {
+        try {
+            co_await svc_.egift->release(egift_->deductionId);
+        } catch (...) {
+            if (*alive) {
+                releaseTenderLock();
+                closing_ = false;
+                reportError("egift_release_failed", std::current_exception(), "warning");
+                toast(checkoutFailureMessage(lang(), std::current_exception()), true);
+            }
+            co_return;
+        }
+        if (!*alive)
+            co_return;
+    }
+    releaseTenderLock();
+    if (!open_ || finished_) {
+        closing_ = false;
+        co_return;
+    }
+    closeDialog();
+}
+
+std::optional<std::int64_t> CheckoutDialogViewModel::existingTicketId() const {
+    if (ensuredTicketId_)
+        return ensuredTicketId_;
+    if (in_.existingTicketId)
+        return in_.existingTicketId;
+    if (in_.collectedFromTicketId)
+        return in_.collectedFromTicketId;
+    return in_.voucherTicketId;
+}
+
+QVariantList CheckoutDialogViewModel::itemRows() const {
+    QVariantList rows;
+    auto staffOf = [](const std::optional<QString>& name) { return name.value_or(QString()); };
+    for (const auto& s : lines_.services) {
+        QString detail = s.staffName;
+        if (s.voucherCode)
+            detail = tr3("Gift Certificate", "服務券", "服务券") + " #" + *s.voucherCode;
+        else if (s.customerPackageId)
+            detail = s.packageName.value_or(tr3("Use package", "套票折抵", "套票折抵"));
+        rows.push_back(QVariantMap{{"kind", "service"}, {"key", s.key}, {"name", s.name}, {"detail", detail},
+                                   {"count", 1}, {"price", checkoutMoney(s.price)}});
+    }
+    for (const auto& p : lines_.products)
+        rows.push_back(QVariantMap{{"kind", "product"}, {"key", p.key}, {"name", p.name}, {"detail", staffOf(p.staffName)},
+                                   {"count", static_cast<int>(p.quantity)}, {"price", checkoutMoney(p.price.times(p.quantity))}});
+    for (const auto& g : lines_.giftCards)
+        rows.push_back(QVariantMap{{"kind", "giftCard"}, {"key", g.key}, {"name", tr3("Gift Card", "禮品卡", "礼品卡")},
+                                   {"detail", g.code}, {"count", 1}, {"price", checkoutMoney(g.amount)}});
+    for (const auto& p : lines_.packages)
+        rows.push_back(QVariantMap{{"kind", "package"}, {"key", p.key}, {"name", p.name}, {"detail", staffOf(p.staffName)},
+                                   {"count", 1}, {"price", checkoutMoney(p.price)}});
+    for (const auto& v : lines_.vouchers)
+        rows.push_back(QVariantMap{{"kind", "voucher"}, {"key", v.code}, {"name", v.name}, {"detail", "#" + v.code},
+                                   {"count", 1}, {"price", checkoutMoney(v.price)}});
+    return rows;
+}
+
+QString CheckoutDialogViewModel::pendingText() const {
+    switch (moneyState()) {
+    case CheckoutMoneyState::failed:
+        return tr3("Couldn't get the price. Check the connection and try again.", "無法取得價格，請檢查連線後再試一次。",
+                   "无法取得价格，请检查连线后再试一次。");
+    case CheckoutMoneyState::pending:
+        return tr3("Updating the price…", "正在更新價格…", "正在更新价格…");
+    case CheckoutMoneyState::ready:
+        break;
+    }
+    if (quoteStale())
+        return tr3("The price may be out of date. Retry to update it.", "價格可能已過時，請重試更新。",
+                   "价格可能已过时，请重试更新。");
+    if (tenderLocked() && !busy())
+        return tr3("Updating the price…", "正在更新價格…", "正在更新价格…");
+    return {};
+}
+
+QVariantList CheckoutDialogViewModel::totalRows() const {
+    QVariantList rows;
+    const auto q = moneyState() == CheckoutMoneyState::ready ? quote() : nullptr;
+    const auto figure = [&](Money m) { return q ? checkoutMoney(m) : QString::fromUtf8("—"); };
+    rows.push_back(row(tr3("Subtotal", "小計", "小计"), figure(q ? q->displaySubtotal.value_or(q->rawSubtotal) : Money()),
+                       "subtotal"));
+    if (q && q->effectiveDiscountAmount.isPositive())
+        rows.push_back(row(tr3("Discount", "折扣", "折扣"), "-" + checkoutMoney(q->effectiveDiscountAmount), "discount"));
+    if (q && q->pointsValue.isPositive())
+        rows.push_back(row(tr3("Points", "點數", "点数"), "-" + checkoutMoney(q->pointsValue), "points"));
+    const Money tax = q ? q->serviceTax + q->productTax + q->packageTax : Money();
+    rows.push_back(row(tr3("Tax", "稅金", "税金"), figure(tax), "tax"));
+    if (q && q->tipAmount.isPositive())
+        rows.push_back(row(tr3("Tip", "小費", "小费"), checkoutMoney(q->tipAmount), "tip"));
+    if (q && q->depositKind == CheckoutDepositKind::credit && q->depositAmount.isPositive())
+        rows.push_back(row(tr3("Online deposit", "線上定金", "线上定金"), "-" + checkoutMoney(q->depositAmount), "deposit"));
+    return rows;
+}
+
+QString CheckoutDialogViewModel::totalText() const {
+    const auto q = moneyState() == CheckoutMoneyState::ready ? quote() : nullptr;
+    return q ? checkoutMoney(q->total) : QString::fromUtf8("—");
+}
+
+QString CheckoutDialogViewModel::dueText() const {
+    const auto d = moneyState() == CheckoutMoneyState::ready ? due() : std::nullopt;
+    return d ? checkoutMoney(*d) : QString::fromUtf8("—");
+}
+
+bool CheckoutDialogViewModel::zeroDue() const {
+    const auto d = due();
+    return moneyState() == CheckoutMoneyState::ready && d && !d->isPositive();
+}
+
+std::optional<Money> CheckoutDialogViewModel::due() const {
+    const auto q = quote();
+    if (!q)
+        return std::nullopt;
+    if (!appliedUnbooked().empty() && q->amountDueAfterUnbooked)
+        return *q->amountDueAfterUnbooked;
+    if (q->depositKind == CheckoutDepositKind::credit)
+        return q->amountDueAfterDeposit;
+    return q->amountDue;
+}
+
+QVariantList CheckoutDialogViewModel::tipOptions() const {
+    QVariantList out;
+    out.push_back(QVariantMap{{"label", tr3("None", "無", "无")}, {"selected", !tipRate_}});
+    for (double rate : in_.tipRates)
+        out.push_back(QVariantMap{{"label", utils::formatRatePercent(rate) + "%"},
+                                  {"selected", tipRate_ && *tipRate_ == rate}});
+    out.push_back(QVariantMap{{"label", tipRate_ && *tipRate_ < 0 ? checkoutMoney(customTip_) : tr3("Custom", "自訂", "自订")},
+                              {"selected", tipRate_ && *tipRate_ < 0}});
+    return out;
+}
+
+QString CheckoutDialogViewModel::tipText() const {
+    const auto q = moneyState() == CheckoutMoneyState::ready ? quote() : nullptr;
+    return q ? checkoutMoney(q->tipAmount) : QString::fromUtf8("—");
+}
+
+bool CheckoutDialogViewModel::tenderLocked() const {
+    return processing_ || tenderInFlight_ || quotes_->loading() || resolvingDiscount_ || quoteUnusable() ||
+           !quote();
+}
+
+bool CheckoutDialogViewModel::tenderBlocked() const {
+    const auto q = quote();
+    return tenderLocked() || (q && (q->depositKind == CheckoutDepositKind::notCaptured || q->depositRefundInProgress ||
+                                    !q->voucherIssues.empty() || !q->voucherSaleIssues.empty()));
+}
+
+QStringList CheckoutDialogViewModel::customTenders() const {
+    return svc_.customTenders ? svc_.customTenders() : QStringList();
+}
+
+bool CheckoutDialogViewModel::storeCreditOffered() const {
+    const auto q = quote();
+    return q && q->storeCreditBalance && q->storeCreditBalance->isPositive();
+}
+
+void CheckoutDialogViewModel::chooseTip(int index) {
+    if (busy())
+        return;
+    const int n = static_cast<int>(in_.tipRates.size());
+    if (index == n) {
+        runChooseCustomTip();
+        return;
+    }
+    tipRate_ = index >= 0 && index < n ? std::optional<double>(in_.tipRates[static_cast<std::size_t>(index)])
+                                       : std::nullopt;
+    customTip_ = Money();
+    userAction("select_tip", tipRate_ ? std::optional<std::string>(std::to_string(*tipRate_)) : std::nullopt);
+    rebuild();
+    requestQuote();
+}
+
+QCoro::Task<> CheckoutDialogViewModel::runChooseCustomTip() {
+    auto alive = alive_;
+    QVariantMap prompt8{{"title", tr3("Custom tip", "自訂小費", "自订小费")},
+                        {"initialCents", static_cast<qlonglong>(customTip_.cents())}};
+    const QVariant answer = co_await ask("amount", std::move(prompt8));
+    if (!*alive || !answer.isValid())
+        co_return;
+    customTip_ = Money::fromCents(answer.toLongLong());
+    tipRate_ = customTip_.isPositive() ? std::optional<double>(-1) : std::nullopt;
+    rebuild();
+    requestQuote();
+}
+
+void CheckoutDialogViewModel::openDiscount() {
+    runOpenDiscount();
+}
+
+QCoro::Task<> CheckoutDialogViewModel::runOpenDiscount() {
+    if (busy() || resolvingDiscount_)
+        co_return;
+    auto alive = alive_;
+    QVariantMap prompt9{{"title", tr3("Discount", "折扣", "折扣")}, {"percent", false},
+                     {"error", QString()}};
+    const QVariant answer = co_await ask("discount", std::move(prompt9));
+    if (!*alive || !answer.isValid())
+        co_return;
+    const QVariantMap entry = answer.toMap();
+    const qlonglong value = entry.value("cents").toLongLong();
+    if (value <= 0)
+        co_return;
+    userAction("apply_manual_discount");
+    CheckoutQuoteDiscount candidate;
+    if (entry.value("percent").toBool()) {
+        candidate.type = "percent";
+        // The keypad gives hundredths: 1000 is 10 %.
+        candidate.value = static_cast<double>(value) / 10000.0;
+    } else {
+        candidate.type = "fixed";
+        candidate.value = Money::fromCents(value).dollars();
+    }
+    QString label = tr3("Manual", "手動", "手动");
+    co_await resolveAndApplyDiscount(candidate, true, std::move(label));
+}
+
+void CheckoutDialogViewModel::removeDiscount() {
+    if (resolvingDiscount_)
+        return;
+    ++editGeneration_;
+    discountAmount_ = Money();
+    discountCode_.reset();
+    discountIsManual_ = false;
+    rebuild();
+    requestQuote();
+}
+
+void CheckoutDialogViewModel::toggleTaxExempt() {
+    runToggleTaxExempt();
+}
+
+QCoro::Task<> CheckoutDialogViewModel::runToggleTaxExempt() {
+    if (tenderLocked())
+        co_return;
+    if (mixesCertificate() && !taxExempt_)
+        co_return;
+    auto alive = alive_;
+    if (!(svc_.can && svc_.can(Permission::taxExempt))) {
+        if (!svc_.askApproval)
+            co_return;
+        const auto token = co_await svc_.askApproval(Permission::taxExempt);
+        if (!*alive || !token)
+            co_return;
+        taxExemptApprovalToken_ = token;
+        taxExemptApprovalAt_ = svc_.clock();
+    }
+    taxExempt_ = !taxExempt_;
+    rebuild();
+    requestQuote();
+}
+
+void CheckoutDialogViewModel::openTipSplit() {
+    runOpenTipSplit();
+}
+
+QCoro::Task<> CheckoutDialogViewModel::runOpenTipSplit() {
+    const auto q = quote();
+    if (busy() || !q || moneyState() != CheckoutMoneyState::ready)
+        co_return;
+    std::vector<TipLine> tipLines;
+    for (const auto& s : lines_.services)
+        tipLines.push_back({s.price, s.staffId, s.staffName});
+    for (const auto& p : lines_.products)
+        tipLines.push_back({p.price.times(p.quantity), p.staffId, p.staffName.value_or(QString())});
+    for (const auto& p : lines_.packages)
+        tipLines.push_back({p.price, p.staffId, p.staffName.value_or(QString())});
+    const auto split = tipSplit_ ? *tipSplit_ : defaultTipSplit(tipLines, q->tipAmount);
+    QVariantList rows;
+    for (const auto& e : split)
+        rows.push_back(QVariantMap{{"staffId", static_cast<qlonglong>(e.staffId)}, {"name", e.staffName},
+                                   {"cents", static_cast<qlonglong>(e.amount.cents())}});
+    auto alive = alive_;
+    QVariantMap prompt10{{"rows", rows},
+                                                      {"pendingCents", static_cast<qlonglong>(q->tipAmount.cents())},
+                                                      {"title", tr3("Split Tip", "分配小費", "分配小费")}};
+    const QVariant answer = co_await ask("tipSplit", std::move(prompt10));
+    if (!*alive || !answer.isValid())
+        co_return;
+    std::vector<TipSplitEntry> confirmed;
+    for (const QVariant& v : answer.toList()) {
+        const QVariantMap m = v.toMap();
+        confirmed.push_back({m.value("staffId").toLongLong(), m.value("name").toString(),
+                             Money::fromCents(m.value("cents").toLongLong())});
+    }
+    if (!tipSplitIsConfirmable(confirmed, std::nullopt))
+        co_return;
+    tipSplit_ = confirmed;
+    customTip_ = tipSplitTotal(confirmed);
+    tipRate_ = -1;
+    rebuild();
+    requestQuote();
+}
+
+void CheckoutDialogViewModel::cashEntryChanged(qlonglong tenderedCents) {
+    cashEntry_ = Money::fromCents(tenderedCents);
+    cashTimer_.start();
+}
+
+void CheckoutDialogViewModel::splitEntryChanged(qlonglong cardCents) {
+    splitEntry_ = Money::fromCents(std::max<qlonglong>(0, cardCents));
+    splitTimer_.start();
+}
+
+QString checkoutMoney(Money m) {
+    return utils::formatMoney(m.dollars());
+}
+
+std::optional<Money> legChargeShown(const models::PaymentEntry& leg, const std::optional<TenderPreviewResult>& preview,
+                                    const QString& mode) {
+    if (preview)
+        for (const auto& l : preview->legs)
+            if (l.method == leg.method)
+                return l.charge;
+    if (leg.method == QLatin1String("online_deposit") || mode == QLatin1String("none"))
+        return leg.amount;
+    return std::nullopt;
+}
+
+} // namespace glimmerpad::checkout

@@ -1,0 +1,356 @@
+#pragma once
+
+// The checkout dialog of one sale: its whole state and behaviour. The screen, its sheets and its
+// prompts are QML over it. The work is split into files by concern: lifecycle and display (this
+// class's .cpp), the quote cycle, the tenders and their gates, and the completion.
+
+#include "core/terminal/payment_terminal.h"
+#include "core/terminal/pending_sale_store.h"
+#include "features/checkout/data/checkout_repository.h"
+#include "features/checkout/data/pending_answer.h"
+#include "features/checkout/data/stored_value_ports.h"
+#include "features/checkout/data/tender_preview.h"
+#include "features/checkout/data/tip_split.h"
+#include "shared/models/permission.h"
+#include "shared/utils/app_language.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+
+namespace glimmerpad::checkout {
+
+// What the opener hands the dialog: the sale and how to reach the opener again.
+struct CheckoutDialogInputs {
+    // Makes sure the sale exists as a server ticket and answers its id.
+    std::function<QCoro::Task<std::int64_t>()> ensureTicket;
+    std::optional<std::int64_t> existingTicketId;
+    std::optional<std::int64_t> collectedFromTicketId;
+    std::optional<std::int64_t> voucherTicketId;
+    QString customerName;
+    QString initials;
+    std::optional<std::int64_t> customerId;
+    models::CheckoutLines lines;
+    double serviceTaxRate = 0;
+    double productTaxRate = 0;
+    std::vector<double> tipRates{0.15, 0.18, 0.2, 0.25};
+    // Called exactly once after the sale is paid, also when the dialog has closed meanwhile.
+    std::function<void()> onCompleted;
+    bool hasAppointment = false;
+};
+
+// The services of the program the dialog uses; tests give fakes.
+struct CheckoutDialogServices {
+    std::shared_ptr<CheckoutQuoteRepository> quotes;
+    std::shared_ptr<TenderPreviewRepository> previews;
+    std::shared_ptr<CheckoutRepository> checkout;
+    std::shared_ptr<GiftCardLookup> giftCards;
+    std::shared_ptr<EgiftPort> egift;
+    // Card terminal: whether one is configured, and a sale behind the operation dialog. The sale
+    // keeps its marker on approval: the checkout removes it once the primary has the sale.
+    std::function<bool()> hasTerminal;
+    std::function<QCoro::Task<std::optional<terminal::PaymentResult>>(Money charge, std::int64_t ticketId, Money tip,
+                                                                      std::set<std::string>* reused)>
+        terminalSale;
+    std::shared_ptr<terminal::PendingSaleStore> pendingSales;
+    std::function<QString()> terminalTransport;
+    // Receipts: print the completed ticket as the printer settings say, open the drawer, print again.
+    std::function<void(std::int64_t ticketId, bool hasCard, bool openDrawer)> autoPrint;
+    std::function<void()> openDrawer;
+    std::function<QCoro::Task<>(std::int64_t ticketId)> printReceipt;
+    // Staff: who completes the sale, what they may do, and a manager's approval (its action token).
+    std::function<std::optional<std::int64_t>()> staffId;
+    std::function<std::optional<std::string>()> sessionActionToken;
+    std::function<bool(Permission)> can;
+    std::function<QCoro::Task<std::optional<std::string>>(Permission)> askApproval;
+    std::function<QCoro::Task<double>()> discountThreshold;
+    std::function<QStringList()> customTenders;
+    std::function<QDateTime()> clock;
+    std::function<void(const network::MoneyFailure&)> reportFailure;
+    std::function<void(const network::ClientEvent&)> reportEvent;
+    std::function<void(const QString& text, bool error)> toast;
+};
+
+enum class CheckoutMoneyState { ready, pending, failed };
+
+class CheckoutDialogViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("opened by the cart or a ticket with the sale and its services")
+    Q_PROPERTY(bool open READ isOpen NOTIFY closedChanged)
+    Q_PROPERTY(QString customerName READ customerName NOTIFY changed)
+    Q_PROPERTY(QString initials READ initials NOTIFY changed)
+    Q_PROPERTY(QVariantList itemRows READ itemRows NOTIFY changed)
+    Q_PROPERTY(int moneyState READ moneyStateValue NOTIFY changed)
+    Q_PROPERTY(QString pendingText READ pendingText NOTIFY changed)
+    Q_PROPERTY(QVariantList totalRows READ totalRows NOTIFY changed)
+    Q_PROPERTY(QString totalText READ totalText NOTIFY changed)
+    Q_PROPERTY(QString dueText READ dueText NOTIFY changed)
+    Q_PROPERTY(bool zeroDue READ zeroDue NOTIFY changed)
+    Q_PROPERTY(QVariantList tipOptions READ tipOptions NOTIFY changed)
+    Q_PROPERTY(bool tipAllowed READ tipAllowed NOTIFY changed)
+    Q_PROPERTY(QString tipText READ tipText NOTIFY changed)
+    Q_PROPERTY(bool tipSplitActive READ tipSplitActive NOTIFY changed)
+    Q_PROPERTY(bool tenderBlocked READ tenderBlocked NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QStringList customTenders READ customTenders NOTIFY changed)
+    Q_PROPERTY(bool storeCreditOffered READ storeCreditOffered NOTIFY changed)
+    Q_PROPERTY(bool discountApplied READ discountApplied NOTIFY changed)
+    Q_PROPERTY(bool taxExempt READ taxExemptSent NOTIFY changed)
+    Q_PROPERTY(bool quoteStale READ quoteStale NOTIFY changed)
+    Q_PROPERTY(QString prompt READ prompt NOTIFY promptChanged)
+    Q_PROPERTY(QVariantMap promptData READ promptData NOTIFY promptChanged)
+
+public:
+    CheckoutDialogViewModel(CheckoutDialogInputs inputs, CheckoutDialogServices services, QObject* parent = nullptr);
+    ~CheckoutDialogViewModel() override;
+
+    // Start-up: the first quote and the reads that feed it.
+    void start();
+
+    bool isOpen() const { return open_; }
+    QString customerName() const { return in_.customerName; }
+    QString initials() const { return in_.initials; }
+    QVariantList itemRows() const;
+    CheckoutMoneyState moneyState() const;
+    int moneyStateValue() const { return static_cast<int>(moneyState()); }
+    QString pendingText() const;
+    QVariantList totalRows() const;
+    QString totalText() const;
+    QString dueText() const;
+    bool zeroDue() const;
+    QVariantList tipOptions() const;
+    bool tipAllowed() const { return !in_.voucherTicketId && !(lines_.services.empty() && !lines_.vouchers.empty()); }
+    QString tipText() const;
+    bool tipSplitActive() const { return tipSplit_.has_value(); }
+    bool tenderLocked() const;
+    bool tenderBlocked() const;
+    bool busy() const { return processing_ || tenderInFlight_; }
+    QStringList customTenders() const;
+    bool storeCreditOffered() const;
+    bool discountApplied() const { return discountAmount_.isPositive(); }
+    bool taxExemptSent() const;
+    bool quoteStale() const { return quotes_->staleAfterSave(); }
+    QString prompt() const { return prompt_; }
+    QVariantMap promptData() const { return promptData_; }
+
+    // The amount to collect now (none before a quote is applied).
+    std::optional<Money> due() const;
+    const CheckoutQuoteController& quoteController() const { return *quotes_; }
+    const TenderPreviewController& previewController() const { return *previews_; }
+    const models::CheckoutLines& lines() const { return lines_; }
+    Money discountAmount() const { return discountAmount_; }
+    bool tenderInFlight() const { return tenderInFlight_; }
+    bool processing() const { return processing_; }
+    std::optional<std::int64_t> existingTicketId() const;
+
+    // Taps of the screen.
+    Q_INVOKABLE void chooseTip(int index);          // -1 none, 0..n-1 a rate, n custom (asks the amount)
+    Q_INVOKABLE void payByMethod(const QString& method);
+    Q_INVOKABLE void payByCustom(const QString& name);
+    Q_INVOKABLE void completeZeroDue();
+    Q_INVOKABLE void openDiscount();
+    Q_INVOKABLE void removeDiscount();
+    Q_INVOKABLE void toggleTaxExempt();
+    Q_INVOKABLE void openTipSplit();
+    Q_INVOKABLE void retryQuote() { requestQuote(); }
+    Q_INVOKABLE void closeWithConfirm();
+    // The shown prompt's answer; dismissing answers nothing.
+    Q_INVOKABLE void answerPrompt(const QVariant& value);
+    Q_INVOKABLE void dismissPrompt() { answerPrompt(QVariant()); }
+    // The cash keypad's entry changed: the change due is priced a moment later.
+    Q_INVOKABLE void cashEntryChanged(qlonglong tenderedCents);
+    // The split prompt's card amount changed.
+    Q_INVOKABLE void splitEntryChanged(qlonglong cardCents);
+
+    // Awaitable forms of the flows, for the screen's taps and for tests.
+    QCoro::Task<> runPayByMethod(models::CheckoutPaymentMethod method);
+    QCoro::Task<> runPayByCustom(QString name);
+    QCoro::Task<> runCloseWithConfirm();
+    QCoro::Task<> runCompleteZeroDue();
+    QCoro::Task<CheckoutQuoteOutcome> fireQuote(bool changeSaved = false);
+    void requestQuote(bool changeSaved = false);
+    QCoro::Task<std::optional<Money>> resolveAndApplyDiscount(CheckoutQuoteDiscount candidate, bool isManual,
+                                                              QString label);
+    QCoro::Task<bool> ensureDiscountApproval();
+    std::optional<std::string> freshDiscountApprovalToken() const;
+    // Applies a split payment: a card part (0 for none), the rest in cash.
+    QCoro::Task<> runSplit(Money cardPart);
+
+    // The completion of settled tenders (every tender flow ends here).
+    QCoro::Task<> completeWith(std::vector<models::PaymentEntry> legs, std::optional<TenderPreviewResult> preview,
+                               Money change = Money(), std::optional<Money> paidOverride = std::nullopt);
+    // After a lost checkout answer: reads the ticket again before anything else may be charged.
+    QCoro::Task<bool> rereadIfNeeded();
+    bool needsReread() const { return egiftNeedsReread_; }
+
+    CheckoutQuoteRequest quoteRequest(std::optional<CheckoutQuoteDiscount> discount = std::nullopt) const;
+    CheckoutQuoteTip currentTip() const;
+    static bool sameCents(Money a, Money b) { return a == b; }
+
+signals:
+    void changed();
+    void promptChanged();
+    void closedChanged();
+
+protected:
+    // The texts the view-model makes follow a change of language.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct CashierChoices {
+        std::optional<double> tipRate;
+        Money customTip;
+        Money discountAmount;
+        bool discountIsManual = false;
+        std::optional<QString> discountCode;
+        std::int64_t redeemPoints = 0;
+        std::optional<std::vector<TipSplitEntry>> tipSplit;
+        bool taxExempt = false;
+        bool operator==(const CashierChoices&) const = default;
+    };
+
+    // Lifecycle and display.
+    AppLanguage lang() const;
+    void toast(const QString& text, bool error) const;
+    void reportError(const std::string& reason, const std::exception_ptr& error, const char* severity = "error",
+                     nlohmann::ordered_json extra = nlohmann::ordered_json::object()) const;
+    void reportMoneyFailure(const std::exception_ptr& error, const std::string& operation) const;
+    void userAction(const std::string& action, const std::optional<std::string>& value = std::nullopt) const;
+    void closeDialog();
+    void rebuild() { emit changed(); }
+    QCoro::Task<QVariant> ask(QString kind, QVariantMap data);
+    QCoro::Task<bool> confirmDiscard();
+    QCoro::Task<bool> confirmPayment(Money amount, const QString& method, QString subLine = {}, QString prompt = {});
+
+    // Quote cycle.
+    CashierChoices cashierChoices() const;
+    void restoreCashierChoices(const CashierChoices& c);
+    void onQuoteControllerChanged();
+    void onQuoteApplied();
+    bool adoptQuotedLinePrices();
+    bool rescaleSplitToQuote();
+    bool clampDiscountToBase();
+    bool quoteFailedCold() const;
+    bool quoteUnusable() const;
+    std::shared_ptr<const CheckoutQuoteResult> quote() const;
+    bool sellsCertificate() const;
+    bool mixesCertificate() const;
+    bool sellsPrepaidValue() const;
+    std::vector<QuotedUnbookedCharge> appliedUnbooked() const;
+    std::vector<std::int64_t> unbookedChargeIds() const;
+    bool applyStaleQuoteRefusal(const std::string& code);
+
+    // Tenders and the checks before money moves.
+    void takeTenderLock();
+    void releaseTenderLock();
+    QCoro::Task<bool> passTenderGates(std::function<bool()> gate);
+    QCoro::Task<> payCash(Money due);
+    QCoro::Task<> payCard(Money due);
+    QCoro::Task<> payCardManually(Money due);
+    QCoro::Task<> payGiftCard();
+    QCoro::Task<> payStoreCredit();
+    QCoro::Task<std::optional<std::int64_t>> ensureTicketBeforeCard();
+    QCoro::Task<bool> quoteStillHoldsBeforeCharge();
+    bool needsTenderPreview() const;
+    bool previewPricedAnotherBill(const TenderPreviewResult& preview, Money amount);
+    QCoro::Task<> recordCardDiscountApproval(std::int64_t ticketId);
+    std::int64_t cardTipCents(const std::vector<models::PaymentEntry>& legs) const;
+    QCoro::Task<std::optional<terminal::PaymentResult>> chargeCard(Money charge, std::int64_t ticketId, Money tip);
+    models::PaymentEntry cardLeg(Money amount, Money charge, const terminal::PaymentResult& result) const;
+    QCoro::Task<bool> ensureTaxExemptApproval();
+    std::optional<std::string> taxExemptTokenForCheckout() const;
+    bool taxExemptTokenIsApproval() const;
+    bool discountNeedsApproval(const CheckoutQuoteResult& q, bool mayOverride) const;
+    QCoro::Task<> runOpenDiscount();
+    QCoro::Task<> runChooseCustomTip();
+    QCoro::Task<> runToggleTaxExempt();
+    QCoro::Task<> runOpenTipSplit();
+    void priceCashEntry(Money tendered);
+
+    // Completion.
+    QCoro::Task<std::int64_t> ensureTicket();
+    std::vector<models::PaymentEntry> withDepositLegs(std::vector<models::PaymentEntry> legs) const;
+    QString effectiveDiscountSource() const;
+    QCoro::Task<> afterCheckoutFailure(std::exception_ptr failure, std::optional<std::int64_t> ticketId,
+                                       std::vector<models::PaymentEntry> legs,
+                                       std::optional<models::PaymentEntry> cardLeg);
+    QCoro::Task<> finishAsPaid(std::int64_t ticketId, QString message);
+    void notifyCompleted();
+    QVariantList summaryRows(const std::vector<models::PaymentEntry>& legs,
+                             const std::optional<TenderPreviewResult>& preview) const;
+    std::optional<Money> displayedPaid(const std::vector<models::PaymentEntry>& legs,
+                                       const std::optional<TenderPreviewResult>& preview,
+                                       std::optional<Money> paidOverride) const;
+
+    CheckoutDialogInputs in_;
+    CheckoutDialogServices svc_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool open_ = true;
+    bool completedReported_ = false;
+
+    std::unique_ptr<CheckoutQuoteController> quotes_;
+    std::unique_ptr<TenderPreviewController> previews_;
+    std::shared_ptr<const CheckoutQuoteResult> lastAppliedQuote_;
+    std::optional<CashierChoices> savedChoices_;
+
+    models::CheckoutLines lines_;
+    std::optional<double> tipRate_;
+    Money customTip_;
+    std::optional<std::vector<TipSplitEntry>> tipSplit_;
+    Money discountAmount_;
+    std::optional<QString> discountCode_;
+    bool discountIsManual_ = false;
+    double discountThreshold_ = 0.1;
+    std::optional<std::string> discountApprovalToken_;
+    std::optional<QDateTime> discountApprovalAt_;
+    std::optional<std::string> cardDiscountApprovalToken_;
+    std::set<std::string> ordersOfThisCheckout_;
+    std::optional<std::string> taxExemptApprovalToken_;
+    std::optional<QDateTime> taxExemptApprovalAt_;
+    std::int64_t editGeneration_ = 0;
+    bool resolvingDiscount_ = false;
+    bool taxExempt_ = false;
+    std::int64_t redeemPoints_ = 0;
+    bool processing_ = false;
+    bool tenderInFlight_ = false;
+    bool finished_ = false;
+    bool closing_ = false;
+    bool unbookedDeclined_ = false;
+    std::optional<std::int64_t> ensuredTicketId_;
+    bool certificateSaleSeen_ = false;
+    bool certificateMixRefused_ = false;
+    std::optional<EgiftDeductionDto> egift_;
+    bool egiftLoading_ = false;
+    // The outcome of a checkout with an e-gift leg is unknown: nothing is charged until a re-read.
+    bool egiftNeedsReread_ = false;
+
+    QString prompt_;
+    QVariantMap promptData_;
+    std::shared_ptr<PendingAnswer<QVariant>> promptAnswer_;
+    QTimer cashTimer_;
+    Money cashEntry_;
+    std::int64_t cashGeneration_ = 0;
+    std::optional<TenderPreviewRequest> cashRequest_;
+    QTimer splitTimer_;
+    Money splitEntry_;
+};
+
+// Money as the checkout shows it ("$1,234.50").
+QString checkoutMoney(Money m);
+
+// The leg's charge on the completion summary: the preview's charge of its method, else its own
+// amount when no adjustment mode applies; none when unknown.
+std::optional<Money> legChargeShown(const models::PaymentEntry& leg, const std::optional<TenderPreviewResult>& preview,
+                                    const QString& mode);
+
+} // namespace glimmerpad::checkout

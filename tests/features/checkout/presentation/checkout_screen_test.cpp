@@ -1,0 +1,143 @@
+// The checkout screen over the dialog's view-model: what the cashier sees on the screen and in each
+// prompt, in both looks and languages (GLIMMERPAD_SHOTS).
+
+#include "features/checkout/presentation/checkout_dialog_fixture.h"
+#include "support/qml_harness.h"
+#include "support/temp_dir.h"
+
+#include <QFile>
+#include <QQuickItem>
+
+namespace glimmerpad::test {
+namespace {
+
+using namespace checkout;
+
+struct CheckoutScreen {
+    CheckoutRig rig;
+    TempDir dir;
+    // Made before the window, so the window goes first.
+    std::unique_ptr<CheckoutDialogViewModel> vm;
+    QmlHarness harness{QSize(1280, 800)};
+
+    CheckoutScreen() {
+        rig.quotes->reply = [](const CheckoutQuoteRequest& r) {
+            const bool tipped = r.tip && r.tip->rate;
+            auto q = quoteReply(tipped ? 67.98 : 61.98);
+            q["rawSubtotal"] = 57.99;
+            q["serviceTax"] = 2.50;
+            q["productTax"] = 1.49;
+            q["tipAmount"] = tipped ? 6.0 : 0.0;
+            return q;
+        };
+        auto in = rig.inputs();
+        models::CheckoutProductLine shampoo;
+        shampoo.key = "cart:2";
+        shampoo.name = "Shampoo";
+        shampoo.price = Money::fromCents(400);
+        shampoo.quantity = 2;
+        in.lines.products.push_back(shampoo);
+        vm = rig.open(std::move(in));
+    }
+    bool load() {
+        if (!CheckoutRig::settle(*vm))
+            return false;
+        const QString path = dir.path() + "/CheckoutFrame.qml";
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(R"(import QtQuick
+import Glimmerpad
+CheckoutDialog { }
+)");
+        file.close();
+        return harness.loadUrl(QUrl::fromLocalFile(path), {{"vm", QVariant::fromValue(vm.get())}});
+    }
+    QString text() {
+        QCoreApplication::processEvents();
+        return visibleText(harness.view().contentItem());
+    }
+    QQuickItem* item(const char* name) { return findVisibleItem(harness.view().contentItem(), name); }
+};
+
+TEST(CheckoutScreen, ShowsTheSaleAndTakesCashWithATip) {
+    CheckoutScreen s;
+    ASSERT_TRUE(s.load());
+    EXPECT_TRUE(s.text().contains("Cut"));
+    EXPECT_TRUE(s.text().contains("Shampoo ×2"));
+    EXPECT_TRUE(s.text().contains("$61.98"));
+    s.harness.shotEveryLook("checkout_screen");
+
+    s.harness.click(s.item("checkoutTip_2"));   // 18 %
+    ASSERT_TRUE(CheckoutRig::settle(*s.vm));
+    EXPECT_TRUE(s.text().contains("$67.98")) << s.text().toStdString();
+
+    s.harness.click(s.item("checkoutPayCash"));
+    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "cash"));
+    QCoreApplication::processEvents();
+    s.harness.shotEveryLook("checkout_cash_keypad");
+    s.vm->answerPrompt(qlonglong(7000));
+    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "complete"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.text().contains("Change due: $2.02")) << s.text().toStdString();
+    EXPECT_TRUE(s.text().contains("Cash applied"));
+    EXPECT_TRUE(s.text().contains("Cash tendered"));
+    s.harness.shotEveryLook("checkout_payment_complete");
+    s.harness.click(s.item("checkoutCompleteDone"));
+    EXPECT_TRUE(detail::runEventsUntil([&] { return !s.vm->isOpen(); }, 2000));
+    EXPECT_EQ(s.rig.completed, 1);
+}
+
+TEST(CheckoutScreen, PromptsOfCardSplitGiftCardAndTipSplit) {
+    CheckoutScreen s;
+    ASSERT_TRUE(s.load());
+
+    s.harness.click(s.item("checkoutPayCard"));
+    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "confirmPayment"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.text().contains("Card  $61.98")) << s.text().toStdString();
+    s.harness.shotEveryLook("checkout_card_confirm");
+    s.harness.click(s.item("checkoutPromptCancel"));
+    EXPECT_TRUE(detail::runEventsUntil([&] { return s.vm->prompt().isEmpty() && !s.vm->tenderInFlight(); }, 2000));
+
+    s.harness.click(s.item("checkoutSplit"));
+    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "split"));
+    s.vm->splitEntryChanged(2000);
+    EXPECT_TRUE(detail::runEventsUntil([&] { return s.vm->promptData().value("cashText") == "$41.98"; }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.text().contains("Card: $20.00"));
+    s.harness.shotEveryLook("checkout_split");
+    s.vm->dismissPrompt();
+
+    s.harness.click(s.item("checkoutPayGift"));
+    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "giftCard"));
+    QCoreApplication::processEvents();
+    s.harness.shotEveryLook("checkout_gift_card");
+    s.vm->answerPrompt(QStringLiteral("6000123412341234"));
+    EXPECT_TRUE(detail::runEventsUntil([&] { return !s.rig.toasts.empty(); }, 2000));
+    EXPECT_EQ(s.rig.lastToast(), "Couldn't look up gift card");
+    for (const auto& e : s.rig.events)
+        EXPECT_FALSE(QString::fromStdString(e.message + e.context.dump()).contains("6000123412341234"))
+            << "a card number never reaches a report";
+
+    s.harness.click(s.item("checkoutTip_1"));
+    ASSERT_TRUE(CheckoutRig::settle(*s.vm));
+    s.harness.click(s.item("checkoutTipSplit"));
+    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "tipSplit"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.text().contains("Ann"));
+    s.harness.shotEveryLook("checkout_tip_split");
+    s.harness.click(s.item("checkoutTipSplitConfirm"));
+    EXPECT_TRUE(detail::runEventsUntil([&] { return s.vm->tipSplitActive(); }, 2000));
+
+    s.vm->closeWithConfirm();
+    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "discard"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.text().contains("Discard these changes?"));
+    s.harness.shotEveryLook("checkout_discard");
+    s.harness.click(s.item("checkoutPromptConfirm"));
+    EXPECT_TRUE(detail::runEventsUntil([&] { return !s.vm->isOpen(); }, 2000));
+}
+
+} // namespace
+} // namespace glimmerpad::test
