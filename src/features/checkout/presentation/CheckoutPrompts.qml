@@ -14,8 +14,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "black"
-        opacity: 0.45
+        color: Theme.scrimStrong
         MouseArea {
             anchors.fill: parent
             // Money prompts close only by their own buttons.
