@@ -1,0 +1,100 @@
+// The checkout dialog: building and serialising the quote request of a 50-line sale, and what a
+// quote notification costs the screen with 60 lines (the rows, totals and tip pills it re-reads).
+
+#include "features/checkout/presentation/checkout_dialog_view_model.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+using namespace glimmerpad;
+using namespace glimmerpad::checkout;
+
+namespace {
+
+models::CheckoutLines linesOf(int count) {
+    models::CheckoutLines lines;
+    for (int i = 0; i < count; ++i) {
+        if (i % 2 == 0) {
+            models::CheckoutServiceLine s;
+            s.key = "cart:" + QString::number(i);
+            s.name = "Service " + QString::number(i);
+            s.price = Money::fromCents(4000 + i);
+            s.serviceId = i + 1;
+            s.staffId = i % 4 + 1;
+            s.staffName = "Staff";
+            s.isNew = true;
+            lines.services.push_back(s);
+        } else {
+            models::CheckoutProductLine p;
+            p.key = "cart:" + QString::number(i);
+            p.name = "Product " + QString::number(i);
+            p.price = Money::fromCents(1200 + i);
+            p.quantity = 1 + i % 3;
+            p.productId = i + 1;
+            p.isNew = true;
+            lines.products.push_back(p);
+        }
+    }
+    return lines;
+}
+
+void BM_QuoteRequest50Lines(benchmark::State& state) {
+    CheckoutQuoteRequest request;
+    request.lines = linesOf(50);
+    request.customerId = 7;
+    request.tip = CheckoutQuoteTip{0.18, false, Money()};
+    for (auto _ : state) {
+        CheckoutQuoteRequest copy = request;
+        std::string text = copy.toJson().dump();
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_QuoteRequest50Lines)->Unit(benchmark::kMicrosecond);
+
+struct AnsweredQuotes : CheckoutQuoteRepository {
+    AnsweredQuotes() : CheckoutQuoteRepository(nullptr) {}
+    QCoro::Task<CheckoutQuoteResult> quoteRequest(CheckoutQuoteRequest, std::chrono::milliseconds) override {
+        nlohmann::ordered_json o;
+        for (const char* key : {"rawSubtotal", "discountBase", "tierDiscountAmount", "manualDiscountAmount",
+                                "effectiveDiscountAmount", "tipBase", "tipAmount", "serviceTax", "productTax",
+                                "maxRedeemablePoints", "appliedRedeemPoints", "pointsValue", "rawServicesSubtotal",
+                                "rawProductsSubtotal", "giftCardSubtotal", "packageSubtotal",
+                                "discountedServicesSubtotal", "discountedProductsSubtotal", "tax", "surcharge"})
+            o[key] = 1;
+        o["total"] = 2500;
+        o["amountDue"] = 2500;
+        co_return CheckoutQuoteResult::fromJson(o);
+    }
+};
+
+void BM_QuoteNotificationRerender60Lines(benchmark::State& state) {
+    int argc = 1;
+    char arg0[] = "bench";
+    char* argv[] = {arg0, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+    CheckoutDialogInputs in;
+    in.lines = linesOf(60);
+    CheckoutDialogServices s;
+    s.quotes = std::make_shared<AnsweredQuotes>();
+    CheckoutDialogViewModel vm(std::move(in), std::move(s));
+    vm.start();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        // What the screen reads again when the view-model says it changed.
+        emit vm.changed();
+        auto rows = vm.itemRows();
+        auto totals = vm.totalRows();
+        auto tips = vm.tipOptions();
+        auto due = vm.dueText();
+        auto total = vm.totalText();
+        benchmark::DoNotOptimize(rows);
+        benchmark::DoNotOptimize(totals);
+        benchmark::DoNotOptimize(tips);
+        benchmark::DoNotOptimize(due);
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_QuoteNotificationRerender60Lines)->Unit(benchmark::kMicrosecond);
+
+} // namespace
