@@ -480,6 +480,13 @@ QCoro::Task<std::optional<terminal::PaymentResult>> CheckoutDialogViewModel::cha
     co_return result;
 }
 
+void CheckoutDialogViewModel::keepCardMarker(std::int64_t ticketId, Money charge, const terminal::PaymentResult& result) {
+    if (!svc_.pendingSales || result.merchantOrderNo.empty())
+        return;
+    svc_.pendingSales->mark(charge.cents(), "sale", result.merchantOrderNo, result.terminalIp, ticketId,
+                            svc_.pendingSales->isEgiftSale(result.merchantOrderNo));
+}
+
 models::PaymentEntry CheckoutDialogViewModel::cardLeg(Money amount, Money charge,
                                                       const terminal::PaymentResult& result) const {
     models::PaymentEntry leg;
@@ -575,6 +582,9 @@ QCoro::Task<> CheckoutDialogViewModel::payCard(Money due) {
         co_return;
     }
     if (result->approved()) {
+        // A reused approval comes back with its marker already cleared: mark it again at once, so no
+        // step before the primary has the sale leaves an approved charge without a record.
+        keepCardMarker(*ticketId, charge, *result);
         std::vector<models::PaymentEntry> settled{cardLeg(due, charge, *result)};
         co_await completeWith(std::move(settled), preview);
     } else if (svc_.reportEvent) {
@@ -884,6 +894,7 @@ QCoro::Task<> CheckoutDialogViewModel::runSplit(Money cardPart) {
                 releaseTenderLock();
                 co_return;
             }
+            keepCardMarker(*ticketId, charge, *result);
             legs.push_back(cardLeg(cardPart, charge, *result));
         } else {
             if (!co_await confirmPayment(charge, QString::fromUtf8("credit_card")) || !*alive) {

@@ -267,6 +267,7 @@ private:
     std::int64_t cardTipCents(const std::vector<models::PaymentEntry>& legs) const;
     QCoro::Task<std::optional<terminal::PaymentResult>> chargeCard(Money charge, std::int64_t ticketId, Money tip);
     models::PaymentEntry cardLeg(Money amount, Money charge, const terminal::PaymentResult& result) const;
+    void keepCardMarker(std::int64_t ticketId, Money charge, const terminal::PaymentResult& result);
     QCoro::Task<bool> ensureTaxExemptApproval();
     std::optional<std::string> taxExemptTokenForCheckout() const;
     bool taxExemptTokenIsApproval() const;

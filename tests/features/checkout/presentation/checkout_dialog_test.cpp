@@ -147,6 +147,7 @@ TEST(CheckoutDialog, TheCommitKeyGoesWithTheFirstCardAttemptOnly) {
     test::waitFor(vm->runPayByMethod(CheckoutPaymentMethod::card));
     ASSERT_EQ(rig.checkout->attempts.size(), 1u);
     EXPECT_EQ(rig.checkout->attempts[0].idempotencyKey, std::optional<std::string>("commit-1"));
+    EXPECT_TRUE(rig.pendingSales->read()) << "a refused checkout keeps the charged card's marker";
     EXPECT_EQ(rig.checkout->attempts[0].actionToken, std::optional<std::string>("manager-token"));
     // The retry reuses the approved sale; a fresh record is made before it, and the key of the first
     // is never sent again.
