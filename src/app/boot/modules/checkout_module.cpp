@@ -6,6 +6,7 @@
 #include "app/boot/modules/printing_module.h"
 #include "app/boot/modules/sign_in_module.h"
 #include "app/boot/modules/sync_module.h"
+#include "app/boot/modules/terminal_module.h"
 #include "app/router/privilege_prompt.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/printing/auto_print.h"
@@ -13,6 +14,9 @@
 #include "features/check_in/data/cart_checkout.h"
 #include "features/checkout/presentation/checkout_launcher.h"
 #include "features/staff/data/staff_session_service.h"
+#include "features/terminal/presentation/terminal_operations.h"
+#include "features/terminal/presentation/terminal_screen_host.h"
+#include "features/terminal/presentation/terminal_services.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 
@@ -33,8 +37,8 @@ QString initialsOf(const QString& name) {
 } // namespace
 
 void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, PrintingModule& printing,
-                           SignInModule& signIn, SyncModule& sync, router::PrivilegePrompt& prompt,
-                           QPointer<AppToast> toast, CartModule& cart) {
+                           SignInModule& signIn, SyncModule& sync, TerminalModule& terminal,
+                           router::PrivilegePrompt& prompt, QPointer<AppToast> toast, CartModule& cart) {
     network::ApiClientProvider* api = &network.providers().apiClientProvider();
     const checkout::ClientSource client = [api] { return api->client(); };
     auto quotes = std::make_shared<checkout::CheckoutQuoteRepository>(client);
@@ -49,6 +53,7 @@ void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, Pri
     staff::StaffSessionService* session = &signIn.session();
     router::PrivilegePrompt* privilege = &prompt;
     std::shared_ptr<terminal::PendingSaleStore> pendingSales = sync.pendingSales();
+    const std::shared_ptr<const terminal::TerminalServices> terminals = terminal.services();
 
     auto services = [=]() {
         checkout::CheckoutDialogServices s;
@@ -57,11 +62,25 @@ void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, Pri
         s.checkout = repository;
         s.giftCards = giftCards;
         s.egift = egift;
-        // The program has no card terminal operations wired yet: cards are taken on a stand-alone
-        // machine and confirmed.
-        s.hasTerminal = [] { return false; };
         s.pendingSales = pendingSales;
-        s.terminalTransport = [] { return QStringLiteral("none"); };
+        if (terminals && terminals->operations && terminals->selector) {
+            // Without a configured terminal, cards are taken on a stand-alone machine and confirmed.
+            const auto selector = terminals->selector;
+            s.hasTerminal = [selector] { return selector->paymentTerminal() != nullptr; };
+            s.terminalTransport = [selector] {
+                return QString::fromLatin1(terminal::transportName(selector->config().transport));
+            };
+            // Every checkout charge keeps its marker on approval: the checkout removes it once the
+            // primary has the sale, so a charge is never left unrecorded.
+            s.terminalSale = [ops = terminals->operations, host = terminals->host](
+                                 Money charge, std::int64_t ticketId, Money tip, std::set<std::string>* reused) {
+                return ops->runTerminalSale(host, charge, ticketId, false, false, true, reused, tip);
+            };
+            s.pendingSales = terminals->markers;
+        } else {
+            s.hasTerminal = [] { return false; };
+            s.terminalTransport = [] { return QStringLiteral("none"); };
+        }
         s.autoPrint = [receipts](std::int64_t ticketId, bool hasCard, bool openDrawer) {
             if (receipts)
                 printing::autoPrintCompletedTicket(*receipts, hasCard, openDrawer, ticketId);

@@ -23,6 +23,7 @@ class PrintingModule;
 class SignInModule;
 class SyncModule;
 class CartModule;
+class TerminalModule;
 
 // The checkout dialog: its clients over the API client, the receipts, the staff session and the card
 // terminal's pending-sale records, and the launcher that shows it above every screen. The cart opens
@@ -32,7 +33,8 @@ public:
     explicit CheckoutModule(RootObjects& objects) : objects_(objects) {}
 
     void build(NetworkModule& network, ObservabilityModule& obs, PrintingModule& printing, SignInModule& signIn,
-               SyncModule& sync, router::PrivilegePrompt& prompt, QPointer<AppToast> toast, CartModule& cart);
+               SyncModule& sync, TerminalModule& terminal, router::PrivilegePrompt& prompt, QPointer<AppToast> toast,
+               CartModule& cart);
 
     checkout::CheckoutLauncher* launcher() const { return launcher_; }
 

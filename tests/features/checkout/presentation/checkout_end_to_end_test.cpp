@@ -16,11 +16,16 @@ TEST(CheckoutEndToEnd, AWalkInPaysCashWithATipAndTheTicketIsCompleted) {
     CartStore store;
     std::vector<QString> toasts;
     std::vector<std::tuple<std::int64_t, bool, bool>> printed;
-    checkin::CartPanelViewModel panel{{&store.cart, &store.writer, [&] { return store.appendTo; },
-                                       [&](std::optional<std::int64_t> t) { store.appendTo = t; },
-                                       [](const QString&) {}, [](std::int64_t) {}, nullptr,
-                                       [&](const QString& text, bool) { toasts.push_back(text); }, nullptr,
-                                       [] { return network::newIdempotencyKey(); }, nullptr}};
+    checkin::CartPanelViewModel::Deps deps;
+    deps.cart = &store.cart;
+    deps.writer = &store.writer;
+    deps.appendToTicketId = [&] { return store.appendTo; };
+    deps.setAppendToTicketId = [&](std::optional<std::int64_t> t) { store.appendTo = t; };
+    deps.openQueueTab = [](const QString&) {};
+    deps.openTicket = [](std::int64_t) {};
+    deps.toast = [&](const QString& text, bool) { toasts.push_back(text); };
+    deps.newKey = [] { return network::newIdempotencyKey(); };
+    checkin::CartPanelViewModel panel{std::move(deps)};
     const ClientSource client = fixedClient(store.client);
     CheckoutLauncher launcher([&] {
         CheckoutDialogServices s;
