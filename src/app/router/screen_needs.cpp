@@ -11,6 +11,7 @@
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/customers/presentation/customers_screen_view_model.h"
 #include "features/ticket/presentation/ticket_detail_view_model.h"
+#include "features/ticket/presentation/ticket_reversal_dialogs.h"
 #include "features/ticket/presentation/ticket_screen_view_model.h"
 #include "features/check_in/presentation/cart_panel_view_model.h"
 #include "features/check_in/presentation/catalogue_panel_view_model.h"
@@ -135,6 +136,22 @@ QVariantMap tickets(const ScreenScope& s) {
         ports.can = [gate](Permission p) { return gate->canWithElevation(p); };
     if (auto* receipts = s.context.readOr(boot::providers::receiptService, static_cast<printing::ReceiptServiceProvider*>(nullptr)))
         ports.printReceipt = [receipts](std::int64_t ticketId) { return printTicketReceipt(receipts->service(), ticketId); };
+    {
+        ticket::TicketReversalDeps reversal;
+        reversal.services = *s.context.read(boot::providers::screenServices);
+        reversal.terminal = s.context.readOr(boot::providers::terminalServices,
+                                             std::shared_ptr<const terminal::TerminalServices>());
+        QPointer<staff::StaffSessionModel> staffModel = s.context.readOr(boot::providers::staffSessionModel,
+                                                                         static_cast<staff::StaffSessionModel*>(nullptr));
+        reversal.actor = [staffModel]() -> std::optional<std::int64_t> {
+            if (!staffModel || !staffModel->service().session())
+                return std::nullopt;
+            return staffModel->service().session()->staff().id;
+        };
+        ports.openReversal = [reversal](std::int64_t ticketId, QString flow) {
+            return ticket::openTicketReversal(reversal, ticketId, std::move(flow));
+        };
+    }
     vm->detail()->setPorts(std::move(ports));
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};
 }

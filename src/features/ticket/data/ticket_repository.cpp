@@ -693,6 +693,25 @@ TicketRepository::voidTicket(Id ticketId, QString reason, std::optional<Id> acto
     co_return VoidDepositRefundResult::fromJson(*deposit);
 }
 
+QCoro::Task<std::optional<VoidDepositRefundResult>>
+TicketRepository::voidTicketUnderKey(Id ticketId, OJson body, std::string key, bool depositRefund,
+                                     std::optional<std::string> actionToken) {
+    ApiRequest r = ApiClient::make("PATCH", path(ticketId, "/void"), std::move(body));
+    r.headers.set("Idempotency-Key", key);
+    r.headers.set("X-Card-Reversal-Hold", key);
+    withToken(r, actionToken);
+    if (depositRefund)
+        r.receiveTimeout = kLongReceive;
+    r.setFlag("noEmergencyBuffer");
+    const auto reply = bodyOf(co_await client()->send(std::move(r)));
+    if (!reply || !reply->is_object())
+        co_return std::nullopt;
+    const OJson* deposit = json::member(*reply, "depositRefund");
+    if (!deposit)
+        co_return std::nullopt;
+    co_return VoidDepositRefundResult::fromJson(*deposit);
+}
+
 QCoro::Task<Id> TicketRepository::refund(Id ticketId, QString kind, QString target,
                                          std::optional<std::vector<RefundLineInput>> lines, std::optional<Money> amount,
                                          QString reason, std::optional<Id> actorStaffId, std::optional<OJson> cardReversal,

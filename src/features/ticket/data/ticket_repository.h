@@ -262,6 +262,12 @@ public:
                                                                    std::optional<OJson> cardReversal,
                                                                    std::optional<std::int64_t> depositRefundCents,
                                                                    std::optional<std::string> holdKey, bool neverBuffer);
+    // The void under one key that is both its idempotency key and its card reversal hold's key, so
+    // a retry after a lost answer is answered from the primary's stored reply. A deposit refund
+    // waits up to 90 s; nothing of it is ever held in the emergency write buffer.
+    QCoro::Task<std::optional<VoidDepositRefundResult>> voidTicketUnderKey(Id ticketId, OJson body, std::string key,
+                                                                           bool depositRefund,
+                                                                           std::optional<std::string> actionToken);
     QCoro::Task<Id> refund(Id ticketId, QString kind, QString target, std::optional<std::vector<RefundLineInput>> lines,
                            std::optional<Money> amount, QString reason, std::optional<Id> actorStaffId,
                            std::optional<OJson> cardReversal, std::string idempotencyKey,

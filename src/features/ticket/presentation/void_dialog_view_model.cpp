@@ -1,0 +1,222 @@
+#include "features/ticket/presentation/void_dialog_view_model.h"
+
+#include "features/ticket/presentation/void_flow.h"
+#include "shared/l10n/app_localizations.h"
+
+namespace glimmerpad::ticket {
+
+namespace {
+
+// The store's list when it has one; these stay English in every language.
+std::vector<QString> fixedReasons() {
+    return {QStringLiteral("Customer cancelled"), QStringLiteral("Wrong ticket"), QStringLiteral("Duplicate ticket"),
+            QStringLiteral("Wrong price")};
+}
+
+QString reasonRequired() {
+    return tr3(QStringLiteral("A reason is required."), QStringLiteral("請選擇或填寫作廢原因。"),
+               QStringLiteral("请选择或填写作废原因。"));
+}
+
+} // namespace
+
+VoidDialogViewModel::VoidDialogViewModel(VoidDialogInputs inputs, QObject* parent)
+    : QObject(parent), in_(std::move(inputs)), storeReasons_(fixedReasons()) {
+    depositLoading_ = static_cast<bool>(in_.depositLookup);
+}
+
+VoidDialogViewModel::~VoidDialogViewModel() { *alive_ = false; }
+
+void VoidDialogViewModel::start() {
+    loadDeposit();
+    if (in_.giveBack) {
+        [](VoidDialogViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+            std::vector<models::CustomTotal> totals;
+            try {
+                totals = co_await self->in_.giveBack();
+            } catch (...) {
+                co_return;
+            }
+            if (!*alive)
+                co_return;
+            self->giveBackLines_ = voidGiveBackLines(totals);
+            emit self->changed();
+        }(this, alive_);
+    }
+    if (in_.reasons) {
+        [](VoidDialogViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+            std::vector<QString> names;
+            bool ok = true;
+            try {
+                names = co_await self->in_.reasons();
+            } catch (...) {
+                ok = false;
+            }
+            if (!*alive || !ok)
+                co_return;
+            self->storeReasons_ = std::move(names);
+            emit self->changed();
+        }(this, alive_);
+    }
+}
+
+QStringList VoidDialogViewModel::choices() const {
+    QStringList out;
+    for (const auto& r : storeReasons_)
+        out << r;
+    // A reason that vanished from the store's list stays selectable.
+    if (chosen_ && !out.contains(*chosen_))
+        out << *chosen_;
+    return out;
+}
+
+QVariantList VoidDialogViewModel::reasonChips() const {
+    const QStringList names = choices();
+    const QString preset = chosen_.value_or(names.isEmpty() ? QString() : names.first());
+    QVariantList out;
+    for (const auto& n : names)
+        out << QVariantMap{{QStringLiteral("name"), n}, {QStringLiteral("selected"), !otherSelected_ && n == preset}};
+    return out;
+}
+
+QString VoidDialogViewModel::resolvedReason() const {
+    if (otherSelected_)
+        return otherText_.trimmed();
+    const QStringList names = choices();
+    if (chosen_)
+        return *chosen_;
+    return names.isEmpty() ? QString() : names.first();
+}
+
+void VoidDialogViewModel::setOtherText(const QString& text) {
+    if (text == otherText_)
+        return;
+    otherText_ = text.left(80);
+    if (!otherText_.trimmed().isEmpty())
+        reasonError_ = false;
+    emit changed();
+}
+
+void VoidDialogViewModel::pickReason(const QString& name) {
+    if (submitting_)
+        return;
+    chosen_ = name;
+    otherSelected_ = false;
+    reasonError_ = false;
+    emit changed();
+}
+
+void VoidDialogViewModel::pickOther() {
+    if (submitting_)
+        return;
+    otherSelected_ = true;
+    emit changed();
+}
+
+void VoidDialogViewModel::cancel() {
+    if (submitting_)
+        return;
+    finish();
+}
+
+void VoidDialogViewModel::finish() {
+    if (closed_)
+        return;
+    closed_ = true;
+    emit closed();
+}
+
+void VoidDialogViewModel::retryDeposit() {
+    if (!depositFailed_ || !in_.depositLookup)
+        return;
+    depositFailed_ = false;
+    depositLoading_ = true;
+    emit changed();
+    loadDeposit();
+}
+
+QCoro::Task<> VoidDialogViewModel::loadDeposit() {
+    if (!in_.depositLookup)
+        co_return;
+    auto alive = alive_;
+    std::optional<VoidDepositDecisionPreview> answer;
+    bool failed = false;
+    try {
+        answer = co_await in_.depositLookup();
+    } catch (...) {
+        failed = true;
+    }
+    if (!*alive)
+        co_return;
+    deposit_ = answer;
+    depositLoading_ = false;
+    depositFailed_ = failed;
+    emit changed();
+}
+
+void VoidDialogViewModel::confirm() {
+    if (!canConfirm() || closed_)
+        return;
+    const QString reason = resolvedReason();
+    if (reason.isEmpty()) {
+        if (otherSelected_) {
+            reasonError_ = true;
+            emit changed();
+        } else if (in_.toast) {
+            in_.toast(QStringLiteral("error"), reasonRequired());
+        }
+        return;
+    }
+    submitting_ = true;
+    emit changed();
+    submit();
+}
+
+QCoro::Task<> VoidDialogViewModel::submit() {
+    auto alive = alive_;
+    const QString reason = resolvedReason();
+    std::optional<std::int64_t> cents;
+    bool ok = false;
+    try {
+        if (deposit_ && in_.depositPrompt) {
+            cents = co_await in_.depositPrompt(*deposit_);
+            if (!*alive || closed_)
+                co_return;
+            if (!cents) {
+                submitting_ = false;
+                emit changed();
+                co_return;
+            }
+        }
+        ok = co_await in_.voidTicket(reason, cents);
+    } catch (...) {
+        ok = false;
+    }
+    if (!*alive || closed_)
+        co_return;
+    submitting_ = false;
+    emit changed();
+    if (ok)
+        finish();
+}
+
+QVariantMap VoidDialogViewModel::texts() const {
+    return {{QStringLiteral("title"), tr3(QStringLiteral("Void Ticket"), QStringLiteral("作廢工單"), QStringLiteral("作废工单"))},
+            {QStringLiteral("reason"), tr3(QStringLiteral("Reason"), QStringLiteral("原因"), QStringLiteral("原因"))},
+            {QStringLiteral("other"), tr3(QStringLiteral("Other…"), QStringLiteral("其他…"), QStringLiteral("其他…"))},
+            {QStringLiteral("otherLabel"),
+             tr3(QStringLiteral("Reason for voiding *"), QStringLiteral("作廢原因 *"), QStringLiteral("作废原因 *"))},
+            {QStringLiteral("otherHint"), tr3(QStringLiteral("Enter a reason for voiding"), QStringLiteral("請輸入作廢原因"),
+                                              QStringLiteral("请输入作废原因"))},
+            {QStringLiteral("reasonRequired"), reasonRequired()},
+            {QStringLiteral("depositFailed"),
+             tr3(QStringLiteral("Couldn't check this booking's deposit, so the ticket can't be voided yet."),
+                 QStringLiteral("無法確認這筆預約的定金狀況，目前還不能作廢。"),
+                 QStringLiteral("无法确认这笔预约的定金状况，目前还不能作废。"))},
+            {QStringLiteral("tryAgain"), tr3(QStringLiteral("Try again"), QStringLiteral("再試一次"), QStringLiteral("再试一次"))},
+            {QStringLiteral("cancel"), tr3(QStringLiteral("Cancel"), QStringLiteral("取消"), QStringLiteral("取消"))},
+            {QStringLiteral("confirm"),
+             tr3(QStringLiteral("Void Ticket"), QStringLiteral("確認作廢"), QStringLiteral("确认作废"))}};
+}
+
+} // namespace glimmerpad::ticket

@@ -1,0 +1,241 @@
+#include "features/ticket/presentation/void_flow.h"
+
+#include "core/network/http/api_error.h"
+#include "core/utils/money_format.h"
+#include "features/ticket/presentation/ticket_refusal_messages.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/models/checkout_models.h"
+#include "shared/ui/money_commit.h"
+
+namespace glimmerpad::ticket {
+
+namespace {
+
+int statusOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const network::ApiError& e) {
+        return e.reply ? e.reply->status : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool tookOnlineDeposit(const models::TicketWithDetails& t) {
+    for (const auto& p : t.payments)
+        if (p.method == QLatin1String("online_deposit") && p.amount.cents() > 0)
+            return true;
+    return false;
+}
+
+QString depositToastText(VoidDepositRefundState state, std::int64_t cents) {
+    switch (state) {
+    case VoidDepositRefundState::failed:
+        return tr3(QStringLiteral("Ticket voided, but the deposit was NOT refunded. Refund it from Online Transactions."),
+                   QStringLiteral("工單已作廢，但定金沒有退款成功。請到「線上交易」重新退款。"),
+                   QStringLiteral("工单已作废，但定金没有退款成功。请到「线上交易」重新退款。"));
+    case VoidDepositRefundState::pending:
+        return tr3(QStringLiteral("Ticket voided. The deposit refund is not confirmed yet — check it in Online Transactions."),
+                   QStringLiteral("工單已作廢。定金退款尚未確認，請到「線上交易」查看。"),
+                   QStringLiteral("工单已作废。定金退款尚未确认，请到「线上交易」查看。"));
+    case VoidDepositRefundState::refunded: {
+        const QString money = utils::formatMoney(Money::fromCents(cents).dollars());
+        return tr3(QStringLiteral("Ticket voided. The deposit refund of ") + money +
+                       QStringLiteral(" is on its way to the customer's card."),
+                   QStringLiteral("工單已作廢。定金 ") + money + QStringLiteral(" 正在退回客人的卡。"),
+                   QStringLiteral("工单已作废。定金 ") + money + QStringLiteral(" 正在退回客人的卡。"));
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+QStringList voidGiveBackLines(const std::vector<models::CustomTotal>& totals) {
+    QStringList out;
+    for (const auto& t : totals) {
+        if (!models::isCustomTender(t.method))
+            continue;
+        const QString name = t.method.mid(7);
+        const QString amount = utils::formatMoney(t.amount.dollars());
+        out << tr3(QStringLiteral("Give back ") + amount + QStringLiteral(" by ") + name +
+                       QStringLiteral(". Recorded only — the system will not send this refund automatically. Please return "
+                                      "this amount to the customer directly."),
+                   QStringLiteral("以 ") + name + QStringLiteral(" 退還 ") + amount +
+                       QStringLiteral("。僅作記錄——系統不會自動退款，請直接向客戶退還此金額。"),
+                   QStringLiteral("以 ") + name + QStringLiteral(" 退还 ") + amount +
+                       QStringLiteral("。仅作记录——系统不会自动退款，请直接向客户退还此金额。"));
+    }
+    return out;
+}
+
+VoidFlow::VoidFlow(models::TicketWithDetails ticket, VoidFlowPorts ports)
+    : ticket_(std::move(ticket)), ports_(std::move(ports)) {}
+
+bool VoidFlow::mayOweDepositDecision() const {
+    const QString& s = ticket_.ticket.status;
+    const bool editable = s == QLatin1String("waiting") || s == QLatin1String("in_service") || s == QLatin1String("ready");
+    return ticket_.ticket.appointmentId.has_value() && !tookOnlineDeposit(ticket_) && editable;
+}
+
+QCoro::Task<std::optional<VoidDepositDecisionPreview>> VoidFlow::lookupDeposit() {
+    try {
+        co_return co_await ports_.card.repo->previewVoidDeposit(ticketId());
+    } catch (...) {
+        obs::ObsEventDraft draft;
+        draft.severity = obs::ObsSeverity::warning;
+        draft.message = "void deposit preview failed";
+        draft.context = nlohmann::ordered_json{{"reason", "void_deposit_preview_failed"}, {"ticketId", ticketId()}};
+        draft.error = std::current_exception();
+        if (ports_.report)
+            ports_.report(std::move(draft));
+        throw;
+    }
+}
+
+QCoro::Task<std::vector<models::CustomTotal>> VoidFlow::loadGiveBack() {
+    const bool anyTender = std::any_of(ticket_.payments.begin(), ticket_.payments.end(),
+                                       [](const auto& p) { return models::isCustomTender(p.method); });
+    if (!anyTender || tookOnlineDeposit(ticket_))
+        co_return std::vector<models::CustomTotal>{};
+    try {
+        RefundPreviewRequest r;
+        r.ticketId = ticketId();
+        r.kind = QStringLiteral("void");
+        const ReversalPreviewResult preview = co_await ports_.card.repo->previewReversal(r);
+        co_return preview.customTotals;
+    } catch (...) {
+        obs::ObsEventDraft draft;
+        draft.severity = obs::ObsSeverity::warning;
+        draft.message = "void give-back preview failed";
+        draft.context = nlohmann::ordered_json{{"reason", "void_give_back_preview_failed"}, {"ticketId", ticketId()}};
+        draft.error = std::current_exception();
+        if (ports_.report)
+            ports_.report(std::move(draft));
+    }
+    co_return std::vector<models::CustomTotal>{};
+}
+
+void VoidFlow::reportFailure(const std::string& reason, std::exception_ptr error, bool moneyRisk) {
+    if (!ports_.report)
+        return;
+    obs::ObsEventDraft draft;
+    draft.severity = moneyRisk ? obs::ObsSeverity::error
+                               : (statusOf(error) == 409 ? obs::ObsSeverity::warning : obs::ObsSeverity::error);
+    draft.message = "order op: " + reason;
+    draft.context = nlohmann::ordered_json{{"reason", reason}, {"screen", "ticket_detail"}, {"ticketId", ticketId()}};
+    if (moneyRisk)
+        draft.context["moneyRisk"] = true;
+    draft.error = error;
+    ports_.report(std::move(draft));
+}
+
+QCoro::Task<bool> VoidFlow::confirm(QString reason, std::optional<std::int64_t> depositRefundCents) {
+    reason = reason.trimmed();
+    if (reason.isEmpty() || !ports_.card.showing())
+        co_return false;
+    const QString key = ports_.newKey();
+    const std::optional<std::int64_t> actor = ports_.actor ? ports_.actor() : std::nullopt;
+
+    CardReversalStep card;
+    try {
+        RefundPreviewRequest preview;
+        preview.ticketId = ticketId();
+        preview.kind = QStringLiteral("void");
+        card = co_await driveTicketCardReversal(ports_.card, ticket_, preview, key, std::nullopt);
+    } catch (...) {
+        const auto error = std::current_exception();
+        reportFailure("void_ticket", error, false);
+        if (ports_.card.showing())
+            ports_.toast(QStringLiteral("error"), ticketEditErrorMessage(error));
+        co_return false;
+    }
+    if (card.decision == CardReversalDecision::abort)
+        co_return false;
+    const bool cardMoved = card.bundle.has_value();
+    // Before any card money moved a flow whose screen is gone records nothing; after, it must.
+    if (!cardMoved && !ports_.card.showing())
+        co_return false;
+
+    OJson body = voidBody(reason, actor, card.bundle, depositRefundCents);
+    const bool depositRefund = depositRefundCents && *depositRefundCents > 0;
+    auto repo = ports_.card.repo;
+    const std::int64_t id = ticketId();
+    MoneyCommitSteps<std::optional<VoidDepositRefundResult>> steps;
+    steps.makeKey = [key] { return key.toStdString(); };
+    steps.commit = [repo, id, body, depositRefund](std::string k) {
+        return repo->voidTicketUnderKey(id, body, std::move(k), depositRefund, std::nullopt);
+    };
+    steps.ask = [this](std::exception_ptr) -> QCoro::Task<bool> {
+        if (!ports_.askRetry)
+            co_return false;
+        co_return co_await ports_.askRetry(MoneyCommitTexts::mayBeRecorded());
+    };
+    steps.mayContinue = [this, actor, cardMoved] {
+        const bool sameStaff = !ports_.actor || ports_.actor() == actor;
+        return sameStaff && (cardMoved || ports_.card.showing());
+    };
+
+    std::optional<VoidDepositRefundResult> outcome;
+    try {
+        outcome = co_await commitUnderOneKey(std::move(steps));
+    } catch (const UnconfirmedCommit& unconfirmed) {
+        reportFailure("void_ticket", unconfirmed.failure, cardMoved);
+        ports_.toast(QStringLiteral("error"), unconfirmedCommitMessage(unconfirmed));
+        co_return false;
+    } catch (...) {
+        const auto error = std::current_exception();
+        if (cardMoved) {
+            reportFailure("void_ticket", error, true);
+            ports_.toast(QStringLiteral("error"),
+                         cardReversalRecordRefusal(error).value_or(
+                             tr3(QStringLiteral("Reversed on the terminal, but recording failed — contact support"),
+                                 QStringLiteral("終端機已反向，但記錄失敗 — 請聯絡支援"),
+                                 QStringLiteral("终端机已反向，但记录失败 — 请联络支援"))));
+            co_return false;
+        }
+        if (statusOf(error) != 409)
+            reportFailure("void_ticket", error, false);
+        if (const auto deposit = voidDepositRefusalMessage(error)) {
+            ports_.toast(QStringLiteral("error"), *deposit);
+            co_return false;
+        }
+        ports_.toast(QStringLiteral("error"), ticketEditErrorMessage(error));
+        co_return isFinalVoidRefusal(error);
+    }
+
+    if (depositRefundCents && outcome) {
+        if (outcome->state == VoidDepositRefundState::failed) {
+            obs::ObsEventDraft draft;
+            draft.severity = obs::ObsSeverity::warning;
+            draft.message = outcome->code.value_or(QStringLiteral("failed")).toStdString();
+            draft.context = nlohmann::ordered_json{
+                {"reason", "void_deposit_refund_failed"}, {"ticketId", id}, {"moneyRisk", true}};
+            if (ports_.report)
+                ports_.report(std::move(draft));
+        }
+        if (ports_.card.showing()) {
+            const QString kind = outcome->state == VoidDepositRefundState::refunded ? QStringLiteral("success")
+                                 : outcome->state == VoidDepositRefundState::pending ? QStringLiteral("warning")
+                                                                                     : QStringLiteral("error");
+            ports_.toast(kind, depositToastText(outcome->state, *depositRefundCents));
+        }
+    }
+    if (card.byHand) {
+        obs::ObsEventDraft draft;
+        draft.severity = obs::ObsSeverity::warning;
+        draft.message = "no single card sale covers the reversal";
+        draft.context = nlohmann::ordered_json{{"reason", "card_reversal_by_hand"},
+                                               {"ticketId", id},
+                                               {"cards", card.byHand->cards.size()},
+                                               {"isVoid", true},
+                                               {"shown", ports_.card.showing()}};
+        if (ports_.report)
+            ports_.report(std::move(draft));
+        if (ports_.card.showing())
+            co_await ports_.card.acknowledge(cardsByHandMessage(*card.byHand, true));
+    }
+    co_return true;
+}
+
+} // namespace glimmerpad::ticket

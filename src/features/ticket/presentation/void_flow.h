@@ -1,0 +1,54 @@
+#pragma once
+
+// Voiding one closed ticket: the card money goes back first (on the terminal, or by hand when the
+// device has none), then the void is recorded under one key that the card reversal hold shares,
+// so a retry after a lost answer is answered from the primary's stored reply.
+
+#include "core/observability/obs_event.h"
+#include "features/ticket/presentation/reversal_card_step.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace glimmerpad::ticket {
+
+struct VoidFlowPorts {
+    CardStepPorts card;
+    // The signed-in staff member; a retry goes out only while the same one is signed in.
+    std::function<std::optional<std::int64_t>()> actor;
+    std::function<QString()> newKey;
+    // Staff choose whether to send a write that got no answer again (under the same key).
+    std::function<QCoro::Task<bool>(QString message)> askRetry;
+    std::function<void(QString kind, QString text)> toast;   // kind: error, warning, success
+    std::function<void(obs::ObsEventDraft)> report;
+};
+
+class VoidFlow {
+public:
+    VoidFlow(models::TicketWithDetails ticket, VoidFlowPorts ports);
+
+    // True when the dialog may close: the void is recorded, or it can never be.
+    QCoro::Task<bool> confirm(QString reason, std::optional<std::int64_t> depositRefundCents);
+    // The booking's deposit decision, when the ticket's booking may still owe one.
+    bool mayOweDepositDecision() const;
+    QCoro::Task<std::optional<VoidDepositDecisionPreview>> lookupDeposit();
+    // The store tenders whose money staff give back by hand; empty when the preview fails.
+    QCoro::Task<std::vector<models::CustomTotal>> loadGiveBack();
+
+    std::int64_t ticketId() const { return ticket_.ticket.id; }
+
+private:
+    void reportFailure(const std::string& reason, std::exception_ptr error, bool moneyRisk);
+
+    models::TicketWithDetails ticket_;
+    VoidFlowPorts ports_;
+};
+
+// The lines of store tenders to give back by hand, in the order given.
+QStringList voidGiveBackLines(const std::vector<models::CustomTotal>& totals);
+
+} // namespace glimmerpad::ticket
