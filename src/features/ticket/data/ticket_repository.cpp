@@ -606,6 +606,11 @@ QCoro::Task<> TicketRepository::removeGiftCardLine(Id ticketId, Id line) {
     co_await client()->send(std::move(request));
 }
 
+QCoro::Task<> TicketRepository::removeVoucherLine(Id ticketId, Id line) {
+    ApiRequest request = ApiClient::make("DELETE", linePath(ticketId, "vouchers", line), std::nullopt);
+    co_await client()->send(std::move(request));
+}
+
 QCoro::Task<> TicketRepository::relinkCustomer(Id ticketId, std::optional<Id> customerId,
                                                std::optional<std::string> actionToken) {
     ApiRequest r = ApiClient::make("PATCH", path(ticketId, "/customer"), OJson{{"customerId", nullable(customerId)}});

@@ -245,6 +245,7 @@ public:
     virtual QCoro::Task<> removeProduct(Id ticketId, Id line);
     QCoro::Task<> removePackageLine(Id ticketId, Id line);
     QCoro::Task<> removeGiftCardLine(Id ticketId, Id line);
+    QCoro::Task<> removeVoucherLine(Id ticketId, Id line);
 
     // Ticket edits. The customer and notes routes check the action token themselves: the request
     // carries the caller's token and no acting staff in its body.

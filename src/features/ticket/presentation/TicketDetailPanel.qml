@@ -175,18 +175,83 @@ Rectangle {
                     }
                 }
 
-                // Products and other sold items.
-                Column {
-                    width: parent.width
-                    spacing: Ui.h(6)
-                    visible: panel.vm.products.length > 0 || panel.vm.otherLines.length > 0
-                    Text { text: panel.vm.texts.products; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                    Repeater {
-                        model: panel.vm.products.concat(panel.vm.otherLines)
-                        Item {
-                            width: sections.width; height: Ui.h(30)
-                            Text { anchors.verticalCenter: parent.verticalCenter; width: parent.width - Ui.w(160); elide: Text.ElideRight; text: modelData.name + (modelData.quantity ? "  " + modelData.quantity : ""); textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
-                            Text { anchors { right: parent.right; verticalCenter: parent.verticalCenter } text: modelData.price; color: Theme.text; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
+                // Products, gift cards, packages and certificates sold on the ticket.
+                Repeater {
+                    model: panel.vm.lineSections
+                    Rectangle {
+                        id: lineSection
+                        required property var modelData
+                        readonly property bool framed: modelData.kind !== "product"
+                        objectName: "ticketSection_" + modelData.kind
+                        width: sections.width
+                        height: sectionColumn.implicitHeight + (framed ? Ui.h(24) : 0)
+                        radius: Ui.r(12)
+                        color: framed ? Theme.cardSurface : "transparent"
+                        border.width: framed ? 1 : 0; border.color: Theme.cardOutline
+                        Column {
+                            id: sectionColumn
+                            x: lineSection.framed ? Ui.w(14) : 0; y: lineSection.framed ? Ui.h(12) : 0
+                            width: parent.width - 2 * x
+                            spacing: Ui.h(8)
+                            Text { text: lineSection.modelData.title; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                            Repeater {
+                                model: lineSection.modelData.rows
+                                Item {
+                                    id: lineRow
+                                    required property var modelData
+                                    objectName: modelData.key || ("ticketLine_" + lineSection.modelData.kind + "_" + modelData.id)
+                                    width: sectionColumn.width
+                                    height: Math.max(Ui.h(32), rowTexts.implicitHeight)
+                                    Column {
+                                        id: rowTexts
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: parent.width - rowEnd.width - Ui.w(12)
+                                        spacing: Ui.h(2)
+                                        Text { width: parent.width; text: lineRow.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                        Text {
+                                            visible: text.length > 0
+                                            width: parent.width
+                                            text: lineRow.modelData.seller || ""
+                                            textFormat: Text.PlainText; elide: Text.ElideRight
+                                            font.underline: lineRow.modelData.editable === true
+                                            color: lineRow.modelData.editable ? Theme.accentText : Theme.mutedText
+                                            font.pixelSize: Ui.font(11); font.family: Theme.sansFamily
+                                        }
+                                        Repeater {
+                                            model: lineRow.modelData.details || []
+                                            Text { required property string modelData; visible: modelData.length > 0; width: rowTexts.width; text: modelData; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                                        }
+                                    }
+                                    Row {
+                                        id: rowEnd
+                                        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                                        spacing: Ui.w(8)
+                                        Rectangle {
+                                            readonly property var chip: lineRow.modelData.chip
+                                            readonly property color tone: !chip ? "transparent"
+                                                : chip.tone === "green" ? (Theme.dark ? "#6BAF7A" : "#2F7A57")
+                                                : chip.tone === "red" ? (Theme.dark ? "#BF6B6B" : "#C2413A")
+                                                : (Theme.dark ? "#D4854A" : "#9D5C0F")
+                                            visible: !!chip
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            width: chipText.implicitWidth + Ui.w(14); height: Ui.h(20); radius: height / 2
+                                            color: !chip ? "transparent" : Theme.dark ? Qt.rgba(tone.r, tone.g, tone.b, 0.16)
+                                                : chip.tone === "green" ? "#E4F4EA" : chip.tone === "red" ? "#FBE8E6" : "#FAEEDF"
+                                            Text { id: chipText; anchors.centerIn: parent; text: parent.chip ? parent.chip.text : ""; textFormat: Text.PlainText; color: parent.tone; font.pixelSize: Ui.font(10); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                        }
+                                        Text { anchors.verticalCenter: parent.verticalCenter; text: lineRow.modelData.price; color: Theme.text; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
+                                        Rectangle {
+                                            visible: lineRow.modelData.editable === true
+                                            objectName: "ticketRemove_" + lineSection.modelData.kind + "_" + lineRow.modelData.id
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            width: removeText.implicitWidth + Ui.w(16); height: Ui.h(26); radius: Ui.r(8)
+                                            color: Theme.softAccentFill
+                                            Text { id: removeText; anchors.centerIn: parent; text: panel.vm.texts.remove; color: Theme.accentText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                                            MouseArea { anchors.fill: parent; enabled: !panel.vm.busy; onClicked: panel.vm.removeLine(lineSection.modelData.kind, lineRow.modelData.id) }
+                                        }
+                                    }
+                                }
+                            }
                         }
                     }
                 }

@@ -4,6 +4,7 @@
 #include "core/observability/obs_event.h"
 #include "core/utils/money_format.h"
 #include "features/ticket/data/ticket_picker_source.h"
+#include "features/ticket/presentation/ticket_line_sections.h"
 #include "features/ticket/presentation/ticket_refusal_messages.h"
 #include "features/ticket/presentation/ticket_screen_logic.h"
 #include "shared/l10n/app_localizations.h"
@@ -196,30 +197,25 @@ QVariantList TicketDetailViewModel::services() const {
     return out;
 }
 
-QVariantList TicketDetailViewModel::products() const {
+QVariantList TicketDetailViewModel::lineSections() const {
     QVariantList out;
     if (!ticket_)
         return out;
-    for (const auto& p : ticket_->products)
-        out << QVariantMap{{"id", QVariant::fromValue<qlonglong>(p.id)},
-                           {"name", p.name},
-                           {"quantity", QStringLiteral("× %1").arg(p.quantity)},
-                           {"seller", p.sellerName.value_or(QString())},
-                           {"price", money(p.price.times(p.quantity))}};
-    return out;
-}
-
-QVariantList TicketDetailViewModel::otherLines() const {
-    QVariantList out;
-    if (!ticket_)
-        return out;
-    for (const auto& g : ticket_->giftCards)
-        out << QVariantMap{{"name", tr3("Gift card ", "禮品卡 ", "礼品卡 ") + g.code}, {"price", money(g.amount)}};
-    for (const auto& p : ticket_->packages)
-        out << QVariantMap{{"name", p.name}, {"price", money(p.price)}};
-    for (const auto& v : ticket_->vouchers)
-        out << QVariantMap{{"name", tr3("Gift Certificate ", "服務券 ", "服务券 ") + v.code + QStringLiteral(" · ") + v.name},
-                           {"price", money(v.price)}};
+    const auto& t = *ticket_;
+    const bool editable = !t.isClosed();
+    auto add = [&out](const char* kind, QVariantMap section) {
+        section.insert(QStringLiteral("kind"), QString::fromLatin1(kind));
+        out << section;
+    };
+    // A product line exchanged away still shows its header, with nothing left under it.
+    if (!t.products.empty())
+        add("product", productSection(t, editable));
+    if (!t.giftCards.empty())
+        add("giftCard", giftCardSection(t, editable));
+    if (!t.packages.empty())
+        add("package", packageSection(t, editable));
+    if (!t.vouchers.empty())
+        add("voucher", voucherSection(t, editable));
     return out;
 }
 
@@ -480,6 +476,28 @@ void TicketDetailViewModel::removeService(qlonglong lineId) {
     const auto repo = repository_;
     edit(QStringLiteral("remove_service"),
          [repo, lineId](std::int64_t ticketId) { return repo->removeService(ticketId, lineId); });
+}
+
+void TicketDetailViewModel::removeLine(const QString& kind, qlonglong lineId) {
+    runRemoveLine(kind, lineId);
+}
+
+QCoro::Task<> TicketDetailViewModel::runRemoveLine(QString kind, std::int64_t lineId) {
+    if (!ticket_ || ticket_->isClosed())
+        co_return;
+    const auto repo = repository_;
+    std::function<QCoro::Task<>(std::int64_t)> write;
+    if (kind == QLatin1String("product"))
+        write = [repo, lineId](std::int64_t ticketId) { return repo->removeProduct(ticketId, lineId); };
+    else if (kind == QLatin1String("giftCard"))
+        write = [repo, lineId](std::int64_t ticketId) { return repo->removeGiftCardLine(ticketId, lineId); };
+    else if (kind == QLatin1String("package"))
+        write = [repo, lineId](std::int64_t ticketId) { return repo->removePackageLine(ticketId, lineId); };
+    else if (kind == QLatin1String("voucher"))
+        write = [repo, lineId](std::int64_t ticketId) { return repo->removeVoucherLine(ticketId, lineId); };
+    else
+        co_return;
+    co_await edit(QStringLiteral("remove_") + kind, std::move(write));
 }
 
 void TicketDetailViewModel::staffTapped(qlonglong staffId, const QString& name) {

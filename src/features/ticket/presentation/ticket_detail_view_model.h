@@ -53,8 +53,8 @@ class TicketDetailViewModel : public QObject {
     Q_PROPERTY(qlonglong ticketId READ ticketId NOTIFY changed)
     Q_PROPERTY(QVariantMap header READ header NOTIFY changed)
     Q_PROPERTY(QVariantList services READ services NOTIFY changed)
-    Q_PROPERTY(QVariantList products READ products NOTIFY changed)
-    Q_PROPERTY(QVariantList otherLines READ otherLines NOTIFY changed)
+    // Products, gift cards, packages and certificates, each {kind, title, count, rows}, only those sold.
+    Q_PROPERTY(QVariantList lineSections READ lineSections NOTIFY changed)
     Q_PROPERTY(QVariantList egift READ egift NOTIFY changed)
     Q_PROPERTY(QVariantList summary READ summary NOTIFY changed)
     Q_PROPERTY(QVariantList actions READ actions NOTIFY changed)
@@ -86,8 +86,7 @@ public:
     qlonglong ticketId() const { return shown_.value_or(0); }
     QVariantMap header() const;
     QVariantList services() const;
-    QVariantList products() const;
-    QVariantList otherLines() const;
+    QVariantList lineSections() const;
     QVariantList egift() const;
     QVariantList summary() const;
     QVariantList actions() const;
@@ -106,6 +105,8 @@ public:
     Q_INVOKABLE void startService(qlonglong lineId);
     Q_INVOKABLE void completeService(qlonglong lineId);
     Q_INVOKABLE void removeService(qlonglong lineId);
+    // kind: product, giftCard, package or voucher.
+    Q_INVOKABLE void removeLine(const QString& kind, qlonglong lineId);
     Q_INVOKABLE void staffTapped(qlonglong staffId, const QString& name);
     Q_INVOKABLE void loadServiceChoices();
     Q_INVOKABLE void addService(qlonglong serviceId, const QString& name, double catalogueDollars, bool openPriced);
@@ -116,6 +117,7 @@ public:
     QCoro::Task<> runCheckout();
     QCoro::Task<> runReprint();
     QCoro::Task<> runStartService(std::int64_t lineId);
+    QCoro::Task<> runRemoveLine(QString kind, std::int64_t lineId);
 
 signals:
     void changed();

@@ -15,6 +15,7 @@
 #include "fakes/fake_usb_printer_plugin.h"
 #include "features/check_in/data/check_in_repository.h"
 #include "features/ticket/presentation/ticket_detail_view_model.h"
+#include "features/ticket/presentation/ticket_line_sections.h"
 #include "features/ticket/presentation/ticket_screen_view_model.h"
 #include "manual_timers.h"
 #include "qml_harness.h"
@@ -484,4 +485,61 @@ TEST(TicketPanel, CheckoutHandOffGatesOpenPricesAndCompletesZeroDue) {
     test::waitFor(detail->runCheckout());
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(checkouts, 2);
+}
+
+TEST(TicketPanel, SoldLinesShowInTheirSectionsAndOnlyAnOpenTicketRemovesThem) {
+    TicketStore store;
+    auto vm = store.screen(TicketScreenViewModel::Inputs{std::nullopt, std::nullopt, std::nullopt, true});
+    auto* detail = vm->detail();
+    TicketDetailPorts ports;
+    ports.can = [](Permission) { return true; };
+    detail->setPorts(ports);
+    const std::int64_t open = vm->rows()->tickets().front().ticket.id;
+    const auto product = store.count("SELECT id FROM products WHERE is_active = 1 ORDER BY id LIMIT 1");
+    TicketRepository repo(store.client);
+    test::waitFor(repo.addProduct(open, product, "Argan <i>Oil</i>", Money::fromCents(1250), 3));
+    vm->openTicket(open);
+    auto sectionOf = [&](const QString& kind) {
+        for (const auto& s : detail->lineSections())
+            if (s.toMap().value("kind") == kind)
+                return s.toMap();
+        return QVariantMap{};
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return detail->ticketId() == open && !sectionOf("product").isEmpty(); }));
+    const auto row = sectionOf("product").value("rows").toList().front().toMap();
+    EXPECT_EQ(sectionOf("product").value("title").toString(), "PRODUCTS (1)");
+    const auto unit = Money::fromCents(row.value("unitCents").toLongLong());
+    ASSERT_GT(unit.cents(), 0);
+    EXPECT_EQ(row.value("name").toString(), row.value("name").toString().section(" ×", 0, 0) + " ×3");
+    EXPECT_EQ(row.value("price").toString(), shortMoneyText(unit.times(3)));
+    EXPECT_TRUE(row.value("editable").toBool());
+
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
+    QTest::qWait(50);
+    ASSERT_TRUE(test::findVisibleItem(harness.root(), "ticketRemove_product_" + row.value("id").toString()));
+    shotEveryScript(harness, "ticket_detail_products_open");
+
+    test::waitFor(detail->runRemoveLine("product", row.value("id").toLongLong()));
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM ticket_products WHERE ticket_id = ?", {open}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return sectionOf("product").isEmpty(); })) << "the panel reads the ticket again";
+
+    // A closed ticket shows its sold lines without any control, and a removal sends nothing.
+    const std::int64_t closed = firstTicketOf(
+        store, "status = 'completed' AND id IN (SELECT ticket_id FROM ticket_products)");
+    ASSERT_GT(closed, 0) << "the demonstration store sold products";
+    vm->openTicket(closed);
+    ASSERT_TRUE(test::waitUntil([&] { return detail->state() == "ready" && detail->ticketId() == closed; }));
+    const auto sections = detail->lineSections();
+    ASSERT_FALSE(sections.isEmpty());
+    for (const auto& s : sections)
+        for (const auto& r : s.toMap().value("rows").toList())
+            EXPECT_FALSE(r.toMap().value("editable").toBool());
+    const auto sent = store.transport->sent.size();
+    const auto first = sections.front().toMap();
+    test::waitFor(detail->runRemoveLine(first.value("kind").toString(),
+                                        first.value("rows").toList().front().toMap().value("id").toLongLong()));
+    EXPECT_EQ(store.transport->sent.size(), sent);
+    QTest::qWait(50);
+    shotEveryScript(harness, "ticket_detail_sold_lines_closed");
 }
