@@ -186,7 +186,7 @@ Rectangle {
                         width: sections.width
                         height: sectionColumn.implicitHeight + (framed ? Ui.h(24) : 0)
                         radius: Ui.r(12)
-                        color: framed ? Theme.cardSurface : "transparent"
+                        color: framed ? Theme.cardSurface : Theme.clear
                         border.width: framed ? 1 : 0; border.color: Theme.cardOutline
                         Column {
                             id: sectionColumn
@@ -228,16 +228,11 @@ Rectangle {
                                         spacing: Ui.w(8)
                                         Rectangle {
                                             readonly property var chip: lineRow.modelData.chip
-                                            readonly property color tone: !chip ? "transparent"
-                                                : chip.tone === "green" ? (Theme.dark ? "#6BAF7A" : "#2F7A57")
-                                                : chip.tone === "red" ? (Theme.dark ? "#BF6B6B" : "#C2413A")
-                                                : (Theme.dark ? "#D4854A" : "#9D5C0F")
                                             visible: !!chip
                                             anchors.verticalCenter: parent.verticalCenter
                                             width: chipText.implicitWidth + Ui.w(14); height: Ui.h(20); radius: height / 2
-                                            color: !chip ? "transparent" : Theme.dark ? Qt.rgba(tone.r, tone.g, tone.b, 0.16)
-                                                : chip.tone === "green" ? "#E4F4EA" : chip.tone === "red" ? "#FBE8E6" : "#FAEEDF"
-                                            Text { id: chipText; anchors.centerIn: parent; text: parent.chip ? parent.chip.text : ""; textFormat: Text.PlainText; color: parent.tone; font.pixelSize: Ui.font(10); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                            color: !chip ? Theme.clear : Theme.dark ? chip.fillColorDark : chip.fillColor
+                                            Text { id: chipText; anchors.centerIn: parent; text: parent.chip ? parent.chip.text : ""; textFormat: Text.PlainText; color: !parent.chip ? Theme.text : Theme.dark ? parent.chip.textColorDark : parent.chip.textColor; font.pixelSize: Ui.font(10); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
                                         }
                                         Text { anchors.verticalCenter: parent.verticalCenter; text: lineRow.modelData.price; color: Theme.text; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
                                         Rectangle {

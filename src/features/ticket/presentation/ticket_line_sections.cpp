@@ -84,14 +84,31 @@ QStringList voucherLineDetailTexts(const std::optional<QString>& presenter, cons
     return out;
 }
 
+namespace {
+
+// Text and fill of a chip's tone, light then dark; the dark fill is the text at 16 % opacity.
+QVariantMap toned(const QString& text, const char* tone) {
+    struct Palette {
+        const char *text, *fill, *darkText, *darkFill;
+    };
+    const Palette p = qstrcmp(tone, "green") == 0 ? Palette{"#2F7A57", "#E4F4EA", "#6BAF7A", "#296BAF7A"}
+                      : qstrcmp(tone, "red") == 0 ? Palette{"#C2413A", "#FBE8E6", "#BF6B6B", "#29BF6B6B"}
+                                                  : Palette{"#9D5C0F", "#FAEEDF", "#D4854A", "#29D4854A"};
+    return {{"text", text}, {"tone", QString::fromLatin1(tone)},
+            {"textColor", QString::fromLatin1(p.text)}, {"fillColor", QString::fromLatin1(p.fill)},
+            {"textColorDark", QString::fromLatin1(p.darkText)}, {"fillColorDark", QString::fromLatin1(p.darkFill)}};
+}
+
+} // namespace
+
 QVariantMap voucherStatusChip(const QString& status, bool refunded) {
     if (status == QLatin1String("unused"))
-        return {{"text", tr3("Unused", "未使用", "未使用")}, {"tone", "amber"}};
+        return toned(tr3("Unused", "未使用", "未使用"), "amber");
     if (status == QLatin1String("redeemed"))
-        return {{"text", tr3("Redeemed", "已核銷", "已核销")}, {"tone", "green"}};
+        return toned(tr3("Redeemed", "已核銷", "已核销"), "green");
     if (status == QLatin1String("void"))
-        return {{"text", refunded ? tr3("Refunded", "已退款", "已退款") : tr3("Void", "已作廢", "已作废")}, {"tone", "red"}};
-    return {{"text", status}, {"tone", "amber"}};
+        return toned(refunded ? tr3("Refunded", "已退款", "已退款") : tr3("Void", "已作廢", "已作废"), "red");
+    return toned(status, "amber");
 }
 
 QVariantMap productSection(const models::TicketWithDetails& ticket, bool editable) {

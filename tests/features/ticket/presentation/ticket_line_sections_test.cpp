@@ -147,6 +147,9 @@ TEST_F(TicketLineSections, CertificatesListTheirPeopleAndStatus) {
         EXPECT_EQ(chip.value("tone").toString(), tone) << status.toStdString();
     }
 
+    EXPECT_EQ(voucherStatusChip("void", true).value("textColor").toString(), "#C2413A");
+    EXPECT_EQ(voucherStatusChip("redeemed", false).value("fillColorDark").toString(), "#296BAF7A") << "the text at 16 %";
+
     models::TicketWithDetails t;
     models::TicketVoucherDto a;
     a.id = 1; a.code = "C-100"; a.name = "Facial"; a.price = Money::fromCents(5000); a.status = "void"; a.refunded = true;
