@@ -6,8 +6,11 @@
 #include "app/router/staff_session_gate.h"
 
 #include <QCoro/QCoroFuture>
+#include <QJSValue>
 #include <QLoggingCategory>
 #include <QPromise>
+
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcRouter, "glimmerpad.router")
 
@@ -99,12 +102,36 @@ void AppRouter::start() {
     go(QString::fromLatin1(kInitialLocation));
 }
 
+namespace {
+
+// A value handed over from QML arrives as a script value (an object) or a double (any number, ids
+// included); the route table reads maps and integers.
+QVariant fromScript(QVariant value) {
+    if (value.metaType() == QMetaType::fromType<QJSValue>())
+        value = value.value<QJSValue>().toVariant();
+    if (value.typeId() == QMetaType::Double) {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= 9007199254740992.0)
+            return QVariant::fromValue<qlonglong>(qlonglong(d));
+        return value;
+    }
+    if (value.typeId() == QMetaType::QVariantMap) {
+        QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            *it = fromScript(*it);
+        return map;
+    }
+    return value;
+}
+
+} // namespace
+
 void AppRouter::go(const QString& location, const QVariant& value) {
-    goTo(location, value);
+    goTo(location, fromScript(value));
 }
 
 void AppRouter::push(const QString& location, const QVariant& value) {
-    pushLocation(location, value);
+    pushLocation(location, fromScript(value));
 }
 
 void AppRouter::refresh() {

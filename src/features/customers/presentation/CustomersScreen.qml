@@ -503,8 +503,10 @@ Rectangle {
             BusyIndicatorDots { anchors.centerIn: parent; visible: screen.vm.detailState === "loading" }
 
             Flickable {
+                id: detailFlick
                 anchors.fill: parent
                 visible: screen.vm.detailState === "customer"
+                NumberAnimation { id: scrollAnim; target: detailFlick; property: "contentY"; duration: 200; easing.type: Easing.OutCubic }
                 contentHeight: detailColumn.implicitHeight + Ui.h(40)
                 clip: true
                 Column {
@@ -642,33 +644,30 @@ Rectangle {
                         }
                     }
 
-                    Column {
+                    Loader {
                         width: parent.width
-                        spacing: Ui.h(8)
-                        visible: screen.vm.detailTab === 0
-                        Text { text: Loc.tr3("Notes", "備註", "备注"); color: Theme.text; font.pixelSize: Ui.font(16); font.weight: Font.Bold; font.family: Theme.sansFamily }
-                        Text {
-                            visible: screen.vm.notes.length === 0
-                            text: Loc.tr3("No notes yet.", "尚無備註。", "尚无备注。")
-                            color: Theme.mutedText
-                            font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
-                        }
-                        Repeater {
-                            model: screen.vm.notes
-                            Rectangle {
-                                objectName: "overviewNote-" + modelData.id
-                                width: parent.width
-                                height: noteColumn.implicitHeight + Ui.h(20)
-                                radius: Ui.r(10)
-                                color: modelData.alert ? Theme.noticeWarningFill : Theme.raisedFill
-                                Column {
-                                    id: noteColumn
-                                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: Ui.w(14); rightMargin: Ui.w(14) }
-                                    spacing: Ui.h(4)
-                                    Text { text: modelData.typeLabel + (modelData.pinned ? "  📌" : ""); color: Theme.mutedText; font.pixelSize: Ui.font(11); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                                    Text { objectName: "overviewNoteText-" + modelData.id; width: parent.width; wrapMode: Text.Wrap; maximumLineCount: 6; elide: Text.ElideRight; text: modelData.content; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily }
+                        active: screen.vm.detailTab === 0 && screen.vm.selectedId >= 0
+                        visible: active
+                        sourceComponent: CustomerOverviewTab {
+                            id: overviewTab
+                            vm: screen.vm.overview
+                            onViewAllVisits: screen.vm.setDetailTab(1)
+                            onOpenVisit: (ticketId) => screen.vm.visits.openVisit(ticketId)
+                            onOpenNote: (noteId) => screen.vm.openNote(noteId)
+                            Connections {
+                                target: screen.vm.overview
+                                // Folding the records brings the card back into view.
+                                function onAppointmentsCollapsed() {
+                                    Qt.callLater(() => {
+                                        const card = overviewTab.appointmentsCard
+                                        if (!card || !card.visible) return
+                                        const y = card.mapToItem(detailFlick.contentItem, 0, 0).y
+                                        if (y < detailFlick.contentY) {
+                                            scrollAnim.to = y
+                                            scrollAnim.restart()
+                                        }
+                                    })
                                 }
-                                MouseArea { anchors.fill: parent; onClicked: screen.vm.openNote(modelData.id) }
                             }
                         }
                     }

@@ -159,6 +159,20 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
         return !v || v->appointmentsEnabled;
     };
     activity_->setAppointmentsEnabled(appointmentsEnabled_);
+    CustomerOverviewViewModel::Inputs overviewInputs;
+    overviewInputs.customer = [this] { return selectedCustomer(); };
+    overviewInputs.notes = [this] { return notesQuery_->value(); };
+    overviewInputs.packages = [this]() -> const std::vector<CustomerPackageDto>* {
+        const auto& v = packagesQuery_->value();
+        return packagesFor_ && packagesFor_ == selectedId_ && v ? &*v : nullptr;
+    };
+    overviewInputs.loyaltyEnabled = [this]() -> std::optional<bool> {
+        const auto config = loyaltyConfig_ ? loyaltyConfig_() : std::nullopt;
+        return config ? std::optional<bool>(config->enabled) : std::nullopt;
+    };
+    overviewInputs.appointmentsEnabled = [this] { return appointmentsEnabled(); };
+    overview_ = new CustomerOverviewViewModel(services_, std::move(overviewInputs), this);
+    connect(this, &CustomersScreenViewModel::changed, overview_, &CustomerOverviewViewModel::changed);
     profileEdit_->setOnSaved([announcer = services_.announcer()] { announcer.announce({models::DataDomain::membership}); });
     profileEdit_->setCreate([this](CustomerProfileDraft draft) { return createCustomer(std::move(draft)); });
     // Closing the new-customer form ends the creation session it belongs to.
@@ -295,6 +309,9 @@ void CustomersScreenViewModel::watchNotes() {
         return;
     notesFor_ = selectedId_;
     visits_->showCustomer(selectedId_);
+    overview_->showCustomer(selectedId_);
+    if (detailTab_ == 0)
+        ensurePackages();
     if (!selectedId_) {
         notesQuery_->setFetch({});
         return;
@@ -629,7 +646,13 @@ void CustomersScreenViewModel::setDetailTab(int tab) {
         });
         creditQuery_->reload();
     }
-    if (detailTab_ == 3 && selectedId_ && packagesFor_ != selectedId_) {
+    if (detailTab_ == 0 || detailTab_ == 3)
+        ensurePackages();
+    emit changed();
+}
+
+void CustomersScreenViewModel::ensurePackages() {
+    if (selectedId_ && packagesFor_ != selectedId_) {
         packagesFor_ = selectedId_;
         const ScreenServices s = services_;
         const PackageSourceFactory factory = packageSource_;
@@ -641,7 +664,6 @@ void CustomersScreenViewModel::setDetailTab(int tab) {
         });
         packagesQuery_->reload();
     }
-    emit changed();
 }
 
 void CustomersScreenViewModel::removeChip(const QString& key) {

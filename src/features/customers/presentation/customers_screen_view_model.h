@@ -10,6 +10,7 @@
 #include "features/customers/presentation/customer_activity_view_model.h"
 #include "features/customers/presentation/customer_profile_view_model.h"
 #include "features/customers/presentation/customer_rows_model.h"
+#include "features/customers/presentation/customer_overview_view_model.h"
 #include "features/customers/presentation/customer_visits_view_model.h"
 #include "shared/ui/customer_dialogs.h"
 #include "shared/ui/query.h"
@@ -66,6 +67,7 @@ class CustomersScreenViewModel : public QObject {
     Q_PROPERTY(QVariantList notes READ notes NOTIFY changed)
     Q_PROPERTY(int detailTab READ detailTab NOTIFY changed)
     Q_PROPERTY(glimmerpad::customers::CustomerVisitsViewModel* visits READ visits CONSTANT)
+    Q_PROPERTY(glimmerpad::customers::CustomerOverviewViewModel* overview READ overview CONSTANT)
     Q_PROPERTY(glimmerpad::customers::CustomerActivityViewModel* activity READ activity CONSTANT)
     Q_PROPERTY(glimmerpad::customers::CustomerProfileViewModel* profileEdit READ profileEdit CONSTANT)
     Q_PROPERTY(bool appointmentsEnabled READ appointmentsEnabled NOTIFY changed)
@@ -161,6 +163,7 @@ public:
     QVariantList notes() const;
     int detailTab() const { return detailTab_; }
     CustomerVisitsViewModel* visits() const { return visits_; }
+    CustomerOverviewViewModel* overview() const { return overview_; }
     CustomerActivityViewModel* activity() const { return activity_; }
     CustomerProfileViewModel* profileEdit() const { return profileEdit_; }
     bool appointmentsEnabled() const { return !appointmentsEnabled_ || appointmentsEnabled_(); }
@@ -304,6 +307,8 @@ private:
     std::shared_ptr<CustomerMembershipRepository> membership() const;
     std::shared_ptr<CustomerNotesRepository> notesRepository() const;
     void watchNotes();
+    // The overview's and the packages tab's read of the selected customer's packages.
+    void ensurePackages();
     QCoro::Task<std::vector<CustomerNoteDto>> alertNotes(qint64 customerId);
 
     ScreenServices services_;
@@ -313,6 +318,7 @@ private:
     CustomerRowsModel* masterRows_;
     CustomerVisitsViewModel* visits_;
     CustomerActivityViewModel* activity_;
+    CustomerOverviewViewModel* overview_ = nullptr;
     CustomerProfileViewModel* profileEdit_;
     CustomerAlertPorts alertPorts_;
     OpenBooking openBooking_;
