@@ -212,7 +212,7 @@ Item {
                         Text {
                             id: alertIcon
                             anchors { left: parent.left; leftMargin: Ui.w(10); top: parent.top; topMargin: Ui.h(8) }
-                            text: modelData.noteType === "blacklist" ? "⛔" : modelData.noteType === "allergy" ? "⚠" : modelData.noteType === "noShow" ? "⏱" : "✎"
+                            text: modelData.red || modelData.noteType === "noShow" ? "⚠" : "✎"
                             color: modelData.red ? Theme.noticeErrorText : Theme.noticeWarningText
                             font.pixelSize: Ui.font(13)
                         }
