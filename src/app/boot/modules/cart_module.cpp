@@ -5,6 +5,7 @@
 #include "app/boot/modules/observability_module.h"
 #include "app/boot/modules/shell_module.h"
 #include "app/router/app_router.h"
+#include "app/router/privilege_prompt.h"
 #include "core/network/client/api_client.h"
 #include "core/network/providers/api_client_provider.h"
 #include "features/check_in/data/api_cart_quote_source.h"
@@ -12,11 +13,15 @@
 #include "features/check_in/data/cart_add_ons.h"
 #include "features/check_in/data/cart_zero_due.h"
 #include "features/check_in/data/cart_customer_change.h"
+#include "features/customers/data/customer_notes_repository.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/check_in/presentation/cart_panel_view_model.h"
 #include "shared/ui/app_toast.h"
+#include "shared/ui/customer_dialogs.h"
+#include "shared/ui/kit_dialogs.h"
+#include "shared/ui/screen_services.h"
 
 namespace glimmerpad::boot {
 
@@ -106,6 +111,63 @@ void CartModule::build(NetworkModule& network, ObservabilityModule& obs, ShellMo
         ports.appendToTicketId = [this] { return appendTo_; };
         ports.reportFailure = [failures](const network::MoneyFailure& f) { failures->report(f); };
         co_return co_await checkin::changeCartCustomer(*cart_, std::move(customer), std::move(ports));
+    };
+    search.quickAdd = [this, shellModule, client](std::optional<QString> name)
+        -> QCoro::Task<std::optional<models::CustomerDto>> {
+        const auto services = shellModule->screenServices();
+        if (!customerDialogs_ || !services || !services->dialogs)
+            co_return std::nullopt;
+        auto* dialog = customerDialogs_->newAddCustomerDialog();
+        if (name)
+            dialog->setName(*name);
+        // QStringLiteral's static data trips the compiler inside a coroutine.
+        QVariantMap properties;
+        properties.insert(QString::fromLatin1("vm"), QVariant::fromValue(dialog));
+        const QVariant answer = co_await services->dialogs->show(QString::fromLatin1("AddCustomerDialog.qml"), properties);
+        const QString typedName = dialog->name().trimmed();
+        const QString typedPhone = dialog->phone().trimmed();
+        dialog->deleteLater();
+        if (!answer.isValid() || answer.toMap().isEmpty())
+            co_return std::nullopt;
+        const std::int64_t id = answer.toMap().value(QString::fromLatin1("customerId")).toLongLong();
+        // The record as the directory lists it (a customer already on that phone keeps their own
+        // name and tags); its alerts always come from that customer's notes, read by id.
+        models::CustomerDto customer;
+        customer.id = id;
+        customer.name = typedName;
+        if (!typedPhone.isEmpty())
+            customer.phone = typedPhone;
+        customers::CustomerRepository repository(client());
+        const std::vector<models::CustomerDto> matches =
+            co_await repository.search(typedPhone.isEmpty() ? typedName : typedPhone);
+        for (const auto& found : matches)
+            if (found.id == id)
+                customer = found;
+        customers::CustomerNotesRepository notes(client());
+        const auto noteList = co_await notes.list(id);
+        const auto alerts = customers::customerAlertsOf(noteList);
+        co_return customer.withAlerts(alerts.alertNotes, alerts.allergyNotes, alerts.isBlacklisted);
+    };
+    d.redeemApproval.holdsEditOrderItems = [this] {
+        return session_ && session_->signedIn() && session_->can(Permission::editOrderItems);
+    };
+    d.redeemApproval.now = [] { return QDateTime::currentDateTimeUtc(); };
+    d.redeemApproval.ask = [this]() -> QCoro::Task<std::optional<std::string>> {
+        if (!session_ || !prompt_)
+            co_return std::nullopt;
+        router::PrivilegePrompt* prompt = prompt_;
+        const staff::PrivilegeAsk ask = [prompt](Permission p, PermissionSet, QString route) {
+            return prompt->ask(p, std::move(route), router::PromptMode::elevate);
+        };
+        const std::optional<staff::PrivilegeGrant> grant =
+            co_await staff::askPrivilege(*session_, ask, Permission::editOrderItems);
+        if (!grant)
+            co_return std::nullopt;
+        // The approval covers these redemption writes only: its token is kept by the cart and the
+        // device's session drops the elevation at once.
+        std::optional<std::string> token = grant->token();
+        grant->end();
+        co_return token;
     };
     d.customerSearch = objects_.keep(std::make_unique<checkin::CartCustomerSearchViewModel>(std::move(search)));
     panel_ = objects_.keep(std::make_unique<checkin::CartPanelViewModel>(std::move(d)));

@@ -25,6 +25,9 @@ class StaffSessionService;
 namespace glimmerpad::customers {
 class CustomerDialogPorts;
 }
+namespace glimmerpad::router {
+class PrivilegePrompt;
+}
 
 namespace glimmerpad::boot {
 
@@ -43,6 +46,8 @@ public:
     void attachStaffSession(staff::StaffSessionService* session) { session_ = session; }
     // A customer chosen in the cart's search passes these alerts first.
     void attachCustomerDialogs(customers::CustomerDialogPorts* dialogs) { customerDialogs_ = dialogs; }
+    // A manager approves certificate redemptions of staff who may not redeem.
+    void attachPrivilegePrompt(router::PrivilegePrompt* prompt) { prompt_ = prompt; }
     void publish(AppContext& context) override;
     // The checkout the cart opens for a written sale.
     void setCheckoutOpener(std::function<QCoro::Task<bool>(std::int64_t, std::shared_ptr<const checkin::CartState>)> opener);
@@ -57,6 +62,7 @@ private:
     std::optional<QString> pendingQueueTab_;
     staff::StaffSessionService* session_ = nullptr;
     customers::CustomerDialogPorts* customerDialogs_ = nullptr;
+    router::PrivilegePrompt* prompt_ = nullptr;
 };
 
 } // namespace glimmerpad::boot

@@ -2,19 +2,202 @@ import QtQuick
 import QtQuick.Controls
 import Glimmerpad
 
-// The cart's customer: avatar, name, tier and an allergy mark, with a way to take the customer off;
-// without one, the search for a customer by name or phone.
+// The cart's customer. In the solid card layout a member row (or, with no customer, a guest row);
+// elsewhere a pill with the customer. Without a customer: the search for one by name or phone,
+// inline or (with `pickerOnly`) in a picker dialog, and a quick add.
 Column {
     id: block
     property var vm
+    // The block sits in the sales page's solid card.
+    property bool solidCard: false
+    // Customers are chosen in the picker dialog only.
+    property bool pickerOnly: false
     readonly property var search: vm.customerSearch
+    readonly property bool memberRow: vm.hasCustomer && solidCard && !!search
+    readonly property bool guestRow: !vm.hasCustomer && solidCard && pickerOnly && !!search
+    readonly property bool trigger: !vm.hasCustomer && !solidCard && pickerOnly && !!search
+    readonly property bool inline: !vm.hasCustomer && !pickerOnly && !!search
     objectName: "cartCustomerBlock"
     spacing: Ui.h(6)
+
+    function pick() {
+        if (!picker.item)
+            picker.active = true
+        picker.item.open()
+    }
+
+    // A customer chosen here is on the sale: the field lets go and the matches close.
+    Connections {
+        target: block.search
+        ignoreUnknownSignals: true
+        function onPicked() { field.focus = false }
+    }
+
+    Loader {
+        id: picker
+        active: false
+        sourceComponent: CartCustomerPickerDialog { search: block.search }
+    }
+
+    // The member row: tier colours, the number, the allergy mark, "Change"; the remove button
+    // only while nothing of the sale is on a ticket.
+    Item {
+        objectName: "cartMemberRow"
+        visible: block.memberRow
+        width: parent.width
+        height: visible ? Math.max(Ui.h(72), memberText.implicitHeight + Ui.h(16)) : 0
+        Rectangle {
+            id: memberCard
+            anchors.left: parent.left
+            anchors.right: removeButton.visible ? removeButton.left : parent.right
+            anchors.rightMargin: removeButton.visible ? Ui.w(4) : 0
+            height: parent.height
+            radius: Ui.r(14)
+            color: Theme.raisedFill
+            Rectangle {
+                id: memberAvatar
+                width: Ui.w(44)
+                height: width
+                radius: width / 2
+                x: Ui.w(12)
+                anchors.verticalCenter: parent.verticalCenter
+                color: block.vm.avatarFill
+                Text { anchors.centerIn: parent; text: block.vm.customerInitials; textFormat: Text.PlainText
+                       color: block.vm.avatarInk; font: Theme.font("labelLarge", Ui.sx) }
+            }
+            Column {
+                id: memberText
+                anchors.left: memberAvatar.right
+                anchors.leftMargin: Ui.w(12)
+                anchors.right: changeLabel.left
+                anchors.rightMargin: Ui.w(6)
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: Ui.h(2)
+                Row {
+                    spacing: Ui.w(6)
+                    width: parent.width
+                    Text {
+                        objectName: "cartMemberName"
+                        width: Math.min(implicitWidth, parent.width - (tierPill.visible ? tierPill.width + Ui.w(6) : 0)
+                                        - (vip.visible ? vip.width + Ui.w(6) : 0))
+                        text: block.vm.customerName
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: Theme.primaryText
+                        font: Theme.font("bodyLarge", Ui.sx)
+                    }
+                    MembershipTierPill { id: tierPill; visible: block.vm.tierName.length > 0
+                                         tierName: block.vm.tierName; colorHex: block.vm.tierColorHex
+                                         anchors.verticalCenter: parent.verticalCenter }
+                    VipBadge { id: vip; visible: block.vm.customerVip; anchors.verticalCenter: parent.verticalCenter }
+                }
+                Text {
+                    objectName: "cartMemberId"
+                    text: Loc.tr3("Member ID: ", "會員編號：", "会员编号：") + block.vm.customerId
+                    textFormat: Text.PlainText
+                    color: Theme.secondaryText
+                    font: Theme.font("bodyCompact", Ui.sx)
+                }
+                AllergyBadge { visible: block.vm.customerHasAllergy }
+            }
+            Text {
+                id: changeLabel
+                anchors.right: parent.right
+                anchors.rightMargin: Ui.w(12)
+                anchors.verticalCenter: parent.verticalCenter
+                text: Loc.tr3("Change", "更換", "更换") + "  ›"
+                color: Theme.accentText
+                font: Theme.font("bodyMedium", Ui.sx)
+            }
+            MouseArea { objectName: "cartMemberChange"; anchors.fill: parent; onClicked: block.pick() }
+        }
+        Item {
+            id: removeButton
+            // One control answers to this name: the member row's button, or else the pill's.
+            objectName: block.memberRow ? "cartClearCustomer" : "cartMemberRemove"
+            visible: block.memberRow && block.vm.canClearCustomer
+            width: Ui.w(48)
+            height: Math.max(Ui.h(48), Ui.w(48))
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            Accessible.role: Accessible.Button
+            Accessible.name: Loc.tr3("Remove customer", "移除客戶", "移除客户")
+            ToolTip.visible: removeArea.containsMouse
+            ToolTip.text: Accessible.name
+            AppIcon { anchors.centerIn: parent; name: "close"; size: Ui.r(18); color: Theme.secondaryText }
+            MouseArea { id: removeArea; anchors.fill: parent; hoverEnabled: true; onClicked: block.search.clearCustomer() }
+        }
+    }
+
+    // No customer in the solid card: a guest sale, with a way to name the customer.
+    Rectangle {
+        objectName: "cartGuestRow"
+        visible: block.guestRow
+        width: parent.width
+        height: visible ? Ui.h(64) : 0
+        radius: Ui.r(14)
+        color: Theme.raisedFill
+        Rectangle {
+            id: guestAvatar
+            width: Ui.w(44)
+            height: width
+            radius: width / 2
+            x: Ui.w(12)
+            anchors.verticalCenter: parent.verticalCenter
+            color: Theme.softAccentFill
+            AppIcon { anchors.centerIn: parent; name: "people"; size: Ui.r(20); color: Theme.accentText }
+        }
+        Column {
+            anchors.left: guestAvatar.right
+            anchors.leftMargin: Ui.w(12)
+            anchors.right: parent.right
+            anchors.rightMargin: Ui.w(12)
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: Ui.h(2)
+            Text { text: Loc.tr3("Guest Checkout", "訪客結帳", "访客结账"); color: Theme.primaryText
+                   font: Theme.font("bodyLarge", Ui.sx) }
+            Text { text: Loc.tr3("Add Customer Info", "新增客戶資訊", "新增客户资讯"); color: Theme.accentText
+                   font: Theme.font("bodyCompact", Ui.sx) }
+        }
+        MouseArea { anchors.fill: parent; onClicked: block.pick() }
+    }
+
+    // Looks like the search field; the search itself is in the picker dialog.
+    Row {
+        visible: block.trigger
+        width: parent.width
+        height: visible ? Ui.h(48) : 0
+        spacing: Ui.w(8)
+        Rectangle {
+            objectName: "cartCustomerSearchTrigger"
+            width: parent.width - triggerAdd.width - parent.spacing
+            height: parent.height
+            radius: Ui.r(10)
+            color: Theme.inputFill
+            border.width: 1
+            border.color: Theme.controlOutline
+            AppIcon { id: triggerIcon; x: Ui.w(10); anchors.verticalCenter: parent.verticalCenter; name: "search"
+                      size: Ui.r(18); color: Theme.secondaryText }
+            Text {
+                anchors.left: triggerIcon.right
+                anchors.leftMargin: Ui.w(8)
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: Loc.tr3("Search customer or add new...", "搜尋客戶或新增...", "搜寻客户或新增...")
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: Theme.hintText
+                font: Theme.font("bodyLarge", Ui.sx)
+            }
+            MouseArea { anchors.fill: parent; onClicked: block.pick() }
+        }
+        AddSquare { id: triggerAdd; objectName: "cartCustomerTriggerAdd"; search: block.search; onTapped: block.search.addNew(false) }
+    }
 
     Rectangle {
         id: card
         width: parent.width
-        visible: block.vm.hasCustomer || !block.search
+        visible: (block.vm.hasCustomer && !block.memberRow) || !block.search
         implicitHeight: Ui.h(64)
         height: implicitHeight
         radius: Ui.r(14)
@@ -78,8 +261,8 @@ Column {
         }
         Item {
             id: clear
-            objectName: "cartClearCustomer"
-            visible: !!block.search && block.vm.canClearCustomer
+            objectName: block.memberRow ? "cartPillClear" : "cartClearCustomer"
+            visible: !!block.search && block.vm.canClearCustomer && !block.memberRow
             width: Ui.w(48)
             height: Ui.h(48)
             anchors.right: parent.right
@@ -91,100 +274,54 @@ Column {
         }
     }
 
-    TextField {
-        id: field
-        objectName: "cartCustomerSearch"
-        visible: !!block.search && !block.vm.hasCustomer
+    Row {
+        visible: block.inline
         width: parent.width
-        placeholderText: Loc.tr3("Search customer or add new...", "搜尋客戶或新增...", "搜寻客户或新增...")
-        text: block.search ? block.search.query : ""
-        onTextEdited: block.search.query = text
-        readOnly: block.search ? block.search.busy : false
-        font: Theme.font("bodyLarge", Ui.sx)
-        color: Theme.primaryText
-        placeholderTextColor: Theme.hintText
-        background: Rectangle {
-            radius: Ui.r(10)
-            color: Theme.inputFill
-            border.width: 1
-            border.color: Theme.controlOutline
+        spacing: Ui.w(8)
+        TextField {
+            id: field
+            objectName: "cartCustomerSearch"
+            width: parent.width - inlineAdd.width - parent.spacing
+            leftPadding: Ui.w(36)
+            placeholderText: Loc.tr3("Search customer or add new...", "搜尋客戶或新增...", "搜寻客户或新增...")
+            text: block.search ? block.search.query : ""
+            onTextEdited: block.search.query = text
+            readOnly: block.search ? block.search.busy : false
+            font: Theme.font("bodyLarge", Ui.sx)
+            color: Theme.primaryText
+            placeholderTextColor: Theme.hintText
+            background: Rectangle {
+                radius: Ui.r(10)
+                color: Theme.inputFill
+                border.width: 1
+                border.color: Theme.controlOutline
+                AppIcon { x: Ui.w(10); anchors.verticalCenter: parent.verticalCenter; name: "search"
+                          size: Ui.r(18); color: Theme.secondaryText }
+            }
         }
+        AddSquare { id: inlineAdd; search: block.search; onTapped: block.search.addNew(true) }
     }
 
-    Rectangle {
-        id: results
-        objectName: "cartCustomerResults"
-        visible: field.visible && block.search && block.search.query.trim().length > 0
+    CartCustomerResults {
+        visible: block.inline && (field.activeFocus || block.search.query.trim().length > 0)
         width: parent.width
-        height: resultColumn.implicitHeight + Ui.h(12)
+        height: visible ? implicitHeight : 0
+        search: block.search
+    }
+
+    // The square plus button of a quick add.
+    component AddSquare: Rectangle {
+        property var search
+        signal tapped()
+        objectName: "cartCustomerAdd"
+        visible: !!search && search.canAdd
+        width: visible ? Ui.w(48) : 0
+        height: Ui.h(48)
         radius: Ui.r(10)
-        color: Theme.cardSurface
-        border.width: 1
-        border.color: Theme.cardOutline
-        Column {
-            id: resultColumn
-            anchors.top: parent.top
-            anchors.topMargin: Ui.h(6)
-            width: parent.width
-            Text {
-                visible: block.search && block.search.status === CartCustomerSearchViewModel.Loading
-                x: Ui.w(12)
-                text: "…"
-                color: Theme.secondaryText
-                font: Theme.font("bodyMedium", Ui.sx)
-            }
-            Text {
-                visible: block.search && block.search.status === CartCustomerSearchViewModel.Failed
-                x: Ui.w(12)
-                text: Loc.tr3("Couldn't load customers", "客戶資料載入失敗", "客户资料载入失败")
-                color: Theme.error
-                font: Theme.font("bodyMedium", Ui.sx)
-            }
-            Text {
-                visible: block.search && block.search.status === CartCustomerSearchViewModel.Ready
-                         && block.search.results.length === 0
-                x: Ui.w(12)
-                text: Loc.tr3("No matching customer", "找不到符合的客戶", "找不到符合的客户")
-                color: Theme.secondaryText
-                font: Theme.font("bodyMedium", Ui.sx)
-            }
-            Repeater {
-                model: block.search ? block.search.results : []
-                delegate: Item {
-                    required property var modelData
-                    required property int index
-                    objectName: "cartCustomerResult-" + index
-                    width: resultColumn.width
-                    height: Ui.h(48)
-                    Rectangle {
-                        id: resultAvatar
-                        x: Ui.w(12)
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: Ui.w(32)
-                        height: width
-                        radius: width / 2
-                        color: Theme.softAccentFill
-                        Text { anchors.centerIn: parent; text: modelData.initials; textFormat: Text.PlainText
-                               color: Theme.accentText; font: Theme.font("bodyCompact", Ui.sx) }
-                    }
-                    Column {
-                        anchors.left: resultAvatar.right
-                        anchors.leftMargin: Ui.w(10)
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        Row {
-                            spacing: Ui.w(6)
-                            Text { text: modelData.name; textFormat: Text.PlainText; color: Theme.primaryText
-                                   font: Theme.font("bodyMedium", Ui.sx) }
-                            Text { visible: modelData.allergy; text: Loc.allergyLabel; color: Theme.error
-                                   font: Theme.font("bodyCompact", Ui.sx) }
-                        }
-                        Text { visible: modelData.phone.length > 0; text: modelData.phone; textFormat: Text.PlainText
-                               color: Theme.secondaryText; font: Theme.font("bodyCompact", Ui.sx) }
-                    }
-                    MouseArea { anchors.fill: parent; onClicked: block.search.select(index) }
-                }
-            }
-        }
+        color: Theme.softAccentFill
+        Accessible.role: Accessible.Button
+        Accessible.name: Loc.tr3("Add new customer", "新增客戶", "新增客户")
+        AppIcon { anchors.centerIn: parent; name: "plus"; size: Ui.r(20); color: Theme.accentText }
+        MouseArea { anchors.fill: parent; onClicked: parent.tapped() }
     }
 }

@@ -6,6 +6,8 @@ import Glimmerpad
 Rectangle {
     id: panel
     required property CartPanelViewModel vm
+    // The sales page's solid card: the customer shows as a member or guest row, chosen in a picker.
+    property bool solidCard: false
     objectName: "cartPanel"
     color: Theme.cardSurface
     radius: Ui.r(20)
@@ -15,6 +17,8 @@ Rectangle {
     CartCustomerBlock {
         id: customer
         vm: panel.vm
+        solidCard: panel.solidCard
+        pickerOnly: panel.solidCard
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right

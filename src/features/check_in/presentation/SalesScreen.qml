@@ -33,6 +33,7 @@ Rectangle {
         anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: parent.bottom
         anchors.topMargin: Ui.w(16); anchors.bottomMargin: Ui.w(16); anchors.rightMargin: Ui.w(16)
         width: Ui.w(360)
+        solidCard: true
         vm: screen.cart
     }
 }

@@ -1,6 +1,7 @@
 #include "features/check_in/presentation/cart_customer_search_view_model.h"
 
 #include "core/utils/name_utils.h"
+#include "core/utils/phone.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <QDebug>
@@ -46,8 +47,9 @@ QVariantList CartCustomerSearchViewModel::results() const {
         const auto& c = results_[k];
         out.push_back(QVariantMap{{"name", c.name},
                                   {"initials", utils::initialsOf(c.name)},
-                                  {"phone", c.phone.value_or(QString())},
-                                  {"allergy", !c.allergyNotes.isEmpty()}});
+                                  {"phone", utils::formatPhone(c.phone.value_or(QString()))},
+                                  {"allergy", !c.allergyNotes.isEmpty()},
+                                  {"vip", models::CustomerUiModel::fromDto(c).isVip}});
     }
     return out;
 }
@@ -88,7 +90,36 @@ QCoro::Task<bool> CartCustomerSearchViewModel::runSelect(models::CustomerDto cus
         status_ = Status::Idle;
     }
     emit changed();
+    if (landed)
+        emit picked();
     co_return landed;
+}
+
+void CartCustomerSearchViewModel::addNew(bool withQuery) {
+    if (busy_ || !deps_.quickAdd)
+        return;
+    const QString text = query_.trimmed();
+    runAdd(withQuery && !text.isEmpty() ? std::optional<QString>(text) : std::nullopt);
+}
+
+QCoro::Task<bool> CartCustomerSearchViewModel::runAdd(std::optional<QString> name) {
+    auto alive = alive_;
+    busy_ = true;
+    emit changed();
+    std::optional<models::CustomerDto> added;
+    try {
+        added = co_await deps_.quickAdd(std::move(name));
+    } catch (...) {
+        qWarning() << "[CartCustomerSearch] adding a customer failed";
+    }
+    if (!*alive)
+        co_return false;
+    busy_ = false;
+    emit changed();
+    if (!added)
+        co_return false;
+    // The new customer, or the one already on that phone, passes the alerts of their own notes.
+    co_return co_await runSelect(*added);
 }
 
 void CartCustomerSearchViewModel::clearCustomer() {

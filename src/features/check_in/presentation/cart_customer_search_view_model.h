@@ -21,6 +21,7 @@ class CartCustomerSearchViewModel : public QObject {
     Q_PROPERTY(QVariantList results READ results NOTIFY changed)
     Q_PROPERTY(QString addText READ addText NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(bool canAdd READ canAdd CONSTANT)
 
 public:
     enum class Status { Idle, Loading, Ready, Failed };
@@ -31,6 +32,9 @@ public:
         // The alert chain for the customer by id: true when staff may go on.
         std::function<QCoro::Task<bool>(std::int64_t customerId)> alerts;
         std::function<QCoro::Task<CartCustomerChange>(std::optional<models::CustomerDto> customer)> change;
+        // The add-customer dialog, its name filled in when given: the customer saved, or the
+        // existing one chosen by phone; none when staff cancelled.
+        std::function<QCoro::Task<std::optional<models::CustomerDto>>(std::optional<QString> name)> quickAdd;
     };
     explicit CartCustomerSearchViewModel(Deps deps, QObject* parent = nullptr);
     ~CartCustomerSearchViewModel() override { *alive_ = false; }
@@ -41,15 +45,22 @@ public:
     QVariantList results() const;
     QString addText() const;
     bool busy() const { return busy_; }
+    bool canAdd() const { return static_cast<bool>(deps_.quickAdd); }
 
     Q_INVOKABLE void select(int index);
     Q_INVOKABLE void clearCustomer();
+    // Adds a customer, named by the query when `withQuery` and the query is not blank, and
+    // chooses them as a found customer would be.
+    Q_INVOKABLE void addNew(bool withQuery);
+    QCoro::Task<bool> runAdd(std::optional<QString> name);
 
     QCoro::Task<> runSearch(QString text, int generation);
     QCoro::Task<bool> runSelect(models::CustomerDto customer);
 
 signals:
     void changed();
+    // A customer chosen here is now the cart's.
+    void picked();
 
 private:
     Deps deps_;

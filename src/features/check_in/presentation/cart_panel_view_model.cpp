@@ -4,6 +4,7 @@
 #include "core/utils/money_format.h"
 #include "features/check_in/data/cart_checkout.h"
 #include "features/check_in/data/cart_zero_due.h"
+#include "shared/ui/customer_dialogs.h"
 #include "shared/ui/failure_text.h"
 #include "shared/l10n/app_localizations.h"
 
@@ -206,7 +207,31 @@ CartPanelViewModel::CartPanelViewModel(Deps deps, QObject* parent) : QObject(par
     refresh();
 }
 
+void CartPanelViewModel::dropStaleApproval() {
+    const auto append = deps_.appendToTicketId ? deps_.appendToTicketId() : std::nullopt;
+    if (deps_.cart->state()->items.empty() || append != approvalAppendTarget_)
+        redeemApproval_->clear();
+    approvalAppendTarget_ = append;
+}
+
+QCoro::Task<RedeemApproval> CartPanelViewModel::approveRedeem(CartStatePtr state) {
+    if (!deps_.redeemApproval.holdsEditOrderItems && !deps_.redeemApproval.ask)
+        co_return RedeemApproval{};
+    dropStaleApproval();
+    auto alive = alive_;
+    RedeemApproval answer = co_await redeemApprovalFor(std::move(state), redeemApproval_, deps_.redeemApproval);
+    // The panel went away while the dialog was up: nothing is written for it.
+    if (!*alive)
+        co_return RedeemApproval{false, std::nullopt};
+    co_return answer;
+}
+
+std::optional<std::string> CartPanelViewModel::heldRedeemToken() const {
+    return checkin::heldRedeemToken(*deps_.cart->state(), *redeemApproval_, deps_.redeemApproval);
+}
+
 void CartPanelViewModel::refresh() {
+    dropStaleApproval();
     const CartState& s = *deps_.cart->state();
     std::map<std::int64_t, QString> issues;
     auto groups = groupCartItems(s.items);
@@ -313,6 +338,29 @@ QString CartPanelViewModel::customerInitials() const {
     for (const auto& p : parts.mid(0, 2))
         out += p.left(1).toUpper();
     return out;
+}
+
+qlonglong CartPanelViewModel::customerId() const {
+    const auto& c = deps_.cart->state()->selectedCustomer;
+    return c ? static_cast<qlonglong>(c->id) : -1;
+}
+
+bool CartPanelViewModel::customerVip() const {
+    const auto& c = deps_.cart->state()->selectedCustomer;
+    return c && models::CustomerUiModel::fromDto(*c).isVip;
+}
+
+QString CartPanelViewModel::tierColorHex() const {
+    const auto tier = deps_.cart->state()->applicableTier();
+    return tier ? tier->colorHex : QString();
+}
+
+QColor CartPanelViewModel::avatarFill() const {
+    return tierAwareAvatarColors(customerInitials(), deps_.cart->state()->applicableTier()).first;
+}
+
+QColor CartPanelViewModel::avatarInk() const {
+    return tierAwareAvatarColors(customerInitials(), deps_.cart->state()->applicableTier()).second;
 }
 
 QString CartPanelViewModel::tierName() const {
@@ -517,9 +565,15 @@ QCoro::Task<> CartPanelViewModel::runHold() {
         const bool priced = co_await deps_.cart->settledOk();
         if (!*alive)
             co_return;
+        RedeemApproval approval;
         if (priced) {
+            approval = co_await approveRedeem(deps_.cart->state());
+            if (!*alive)
+                co_return;
+        }
+        if (priced && approval.ok) {
             const auto append = deps_.appendToTicketId ? deps_.appendToTicketId() : std::nullopt;
-            const std::int64_t ticket = co_await deps_.writer->write(std::nullopt, append, deps_.cart->state());
+            const std::int64_t ticket = co_await deps_.writer->write(approval.token, append, deps_.cart->state());
             if (!*alive)
                 co_return;
             deps_.cart->clear();
@@ -599,7 +653,15 @@ QCoro::Task<> CartPanelViewModel::runCheckout() {
                 if (done)
                     completed(append);
             } else {
-                const std::int64_t ticket = co_await deps_.writer->write(std::nullopt, append, snapshot);
+                const RedeemApproval approval = co_await approveRedeem(snapshot);
+                if (!*alive)
+                    co_return;
+                if (!approval.ok) {
+                    busy_ = false;
+                    emit changed();
+                    co_return;
+                }
+                const std::int64_t ticket = co_await deps_.writer->write(approval.token, append, snapshot);
                 if (!*alive)
                     co_return;
                 if (openCheckout_) {
@@ -648,10 +710,13 @@ QCoro::Task<bool> CartPanelViewModel::finishUnansweredWrite() {
         co_return false;
     }
     auto alive = alive_;
+    const RedeemApproval approval = co_await approveRedeem(state);
+    if (!*alive || !approval.ok)
+        co_return false;
     std::exception_ptr failure;
     try {
         const auto append = deps_.appendToTicketId ? deps_.appendToTicketId() : std::nullopt;
-        co_await deps_.writer->write(std::nullopt, append, state);
+        co_await deps_.writer->write(approval.token, append, state);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -692,8 +757,11 @@ QCoro::Task<bool> CartPanelViewModel::runZeroDue(CartStatePtr snapshot, std::opt
     const bool confirmed = co_await askZeroDue(snapshot);
     if (!*alive || !confirmed)
         co_return false;
+    const RedeemApproval approval = co_await approveRedeem(deps_.cart->state());
+    if (!*alive || !approval.ok)
+        co_return false;
     try {
-        const std::int64_t ticket = co_await deps_.writer->write(std::nullopt, append, deps_.cart->state());
+        const std::int64_t ticket = co_await deps_.writer->write(approval.token, append, deps_.cart->state());
         if (!*alive)
             co_return false;
         // One key for this ticket's completion until the primary answers it: a retry after a lost

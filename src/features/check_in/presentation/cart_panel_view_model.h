@@ -5,12 +5,14 @@
 
 #include "features/check_in/data/cart_checkout.h"
 #include "features/check_in/data/cart_notifier.h"
+#include "features/check_in/data/cart_redeem_approval.h"
 #include "features/check_in/data/cart_row_editor.h"
 #include "features/check_in/presentation/add_on_select_view_model.h"
 #include "features/check_in/presentation/cart_customer_search_view_model.h"
 #include "features/check_in/data/cart_ticket_writer.h"
 
 #include <QAbstractListModel>
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -68,6 +70,12 @@ class CartPanelViewModel : public QObject {
     Q_PROPERTY(QString customerInitials READ customerInitials NOTIFY changed)
     Q_PROPERTY(QString tierName READ tierName NOTIFY changed)
     Q_PROPERTY(bool customerHasAllergy READ customerHasAllergy NOTIFY changed)
+    // The member row: the customer's number, the VIP mark and the tier's avatar colours.
+    Q_PROPERTY(qlonglong customerId READ customerId NOTIFY changed)
+    Q_PROPERTY(bool customerVip READ customerVip NOTIFY changed)
+    Q_PROPERTY(QString tierColorHex READ tierColorHex NOTIFY changed)
+    Q_PROPERTY(QColor avatarFill READ avatarFill NOTIFY changed)
+    Q_PROPERTY(QColor avatarInk READ avatarInk NOTIFY changed)
     Q_PROPERTY(int itemCount READ itemCount NOTIFY changed)
     Q_PROPERTY(QString subtotalText READ subtotalText NOTIFY changed)
     Q_PROPERTY(QString discountText READ discountText NOTIFY changed)
@@ -115,6 +123,9 @@ public:
         std::function<QCoro::Task<bool>(std::int64_t ticketId)> appendTargetNeedsCheckoutDialog;
         // The customer search of the block; none: the block only shows the customer.
         CartCustomerSearchViewModel* customerSearch = nullptr;
+        // Who may redeem certificates, and the approval asked otherwise; both none: writes go
+        // without asking.
+        RedeemApprovalPorts redeemApproval;
     };
     explicit CartPanelViewModel(Deps deps, QObject* parent = nullptr);
     // The real checkout, once the program has one; until then the stand-in opens.
@@ -129,6 +140,11 @@ public:
     QString customerInitials() const;
     QString tierName() const;
     bool customerHasAllergy() const;
+    qlonglong customerId() const;
+    bool customerVip() const;
+    QString tierColorHex() const;
+    QColor avatarFill() const;
+    QColor avatarInk() const;
     int itemCount() const { return static_cast<int>(deps_.cart->state()->items.size()); }
     QString subtotalText() const;
     QString discountText() const;
@@ -170,6 +186,10 @@ public:
     QCoro::Task<> loadLinks();
     QCoro::Task<> runHold();
     QCoro::Task<> runCheckout();
+    // Before a write that may redeem certificates: whether it may go on, with the approval's token.
+    QCoro::Task<RedeemApproval> approveRedeem(CartStatePtr state);
+    // The approval still usable for the cart as it is; never asks.
+    std::optional<std::string> heldRedeemToken() const;
 
 protected:
     // Texts made here follow a change of the active language.
@@ -202,6 +222,10 @@ private:
     AddOnSelectViewModel* addOnSelect_ = nullptr;
     bool addOnsOpening_ = false;
     bool linksAsked_ = false;
+    // Dropped when the cart empties or starts adding to another ticket.
+    std::shared_ptr<RedeemApprovalHolder> redeemApproval_ = std::make_shared<RedeemApprovalHolder>();
+    std::optional<std::int64_t> approvalAppendTarget_;
+    void dropStaleApproval();
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
 public:

@@ -48,7 +48,14 @@ struct CartPanelScreen {
         },
         [this](std::optional<models::CustomerDto> c) -> QCoro::Task<CartCustomerChange> {
             co_return co_await changeCartCustomer(store.cart, std::move(c), CartCustomerChangePorts{});
+        },
+        [this](std::optional<QString> name) -> QCoro::Task<std::optional<models::CustomerDto>> {
+            addedNames.push_back(name);
+            co_return added;
         }}};
+    // The quick add's names as given, and the customer it settles on (none: cancelled).
+    std::vector<std::optional<QString>> addedNames;
+    std::optional<models::CustomerDto> added;
     CartPanelViewModel vm{{&store.cart, &store.writer, [this] { return store.appendTo; },
                            [this](std::optional<std::int64_t> t) { store.appendTo = t; },
                            [this](const QString& tab) { queueTabs.push_back(tab); },
@@ -64,25 +71,26 @@ struct CartPanelScreen {
                            nullptr,
                            &addOns,
                            nullptr,
-                           &customerSearch}};
+                           &customerSearch,
+                           {}}};
     TempDir dir;
     QmlHarness harness{QSize(1280, 800)};
 
     CartPanelScreen() { setActiveLanguage(AppLanguage::English); }
-    bool load() {
+    bool load(bool solidCard = false) {
         const QString path = dir.path() + "/CartFrame.qml";
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return false;
-        file.write(R"(import QtQuick
+        file.write(QByteArray(R"(import QtQuick
 import Glimmerpad
 Rectangle {
     required property CartPanelViewModel vm
     color: Theme.pageBackground
     CartPanel { vm: parent.vm; width: Ui.w(400); anchors.top: parent.top; anchors.bottom: parent.bottom
-                anchors.right: parent.right; anchors.margins: Ui.w(16) }
+                anchors.right: parent.right; anchors.margins: Ui.w(16); solidCard: SOLID }
 }
-)");
+)").replace("SOLID", solidCard ? "true" : "false"));
         file.close();
         return harness.loadUrl(QUrl::fromLocalFile(path), {{"vm", QVariant::fromValue(&vm)}});
     }
@@ -498,6 +506,114 @@ TEST(CartPanel, AStagedCertificateComesOffUnlessItsWriteIsUnanswered) {
     ASSERT_TRUE(test::waitFor(cart.settledOk()));
     EXPECT_FALSE(cart.state()->items[0].voucherId);
     EXPECT_FALSE(cart.state()->items[0].voucherSerial);
+}
+
+} // namespace
+} // namespace glimmerpad::test
+
+namespace glimmerpad::test {
+namespace {
+
+// The action token that each ticket create carried.
+struct TokenRecordingTickets : CheckInRepository {
+    TokenRecordingTickets() : CheckInRepository(ClientSource{}) {}
+    std::vector<std::optional<std::string>> tokens;
+    QCoro::Task<TicketCreateResult> createTicket(std::optional<std::int64_t>, std::vector<ServiceSelection> s,
+                                                 std::vector<ProductSelection>, std::optional<QString>,
+                                                 WriteOptions options) override {
+        tokens.push_back(options.actionToken);
+        TicketCreateResult r;
+        r.id = 60 + static_cast<std::int64_t>(tokens.size());
+        for (std::size_t k = 0; k < s.size(); ++k)
+            r.serviceLineIds.push_back(600 + static_cast<std::int64_t>(k));
+        co_return r;
+    }
+};
+
+TEST(CartPanel, AHoldThatRedeemsACertificateAsksAManagerOnceAndSendsTheApproval) {
+    setActiveLanguage(AppLanguage::English);
+    auto quotes = std::make_shared<DueQuotes>();
+    CartNotifier cart({quotes, {}, {}, [] { return network::newIdempotencyKey(); }});
+    TokenRecordingTickets checkIn;
+    UnavailableCertificates certificates;
+    CartTicketWriter writer({&cart, &checkIn, nullptr, &certificates, nullptr});
+    std::optional<std::int64_t> appendTo;
+    std::optional<std::string> answer;
+    int asked = 0;
+    CartPanelViewModel::Deps deps;
+    deps.cart = &cart;
+    deps.writer = &writer;
+    deps.appendToTicketId = [&] { return appendTo; };
+    deps.redeemApproval.holdsEditOrderItems = [] { return false; };
+    deps.redeemApproval.now = [] { return QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC); };
+    deps.redeemApproval.ask = [&]() -> QCoro::Task<std::optional<std::string>> {
+        ++asked;
+        co_return answer;
+    };
+    CartPanelViewModel vm(deps);
+    auto redeemingCut = [&] {
+        CartState s;
+        CartItem i;
+        i.id = cart.nextLineId();
+        i.service = CartService{5, "Cut", Money::fromCents(4000), "fixed", 1};
+        i.setVoucher(CartVoucher{40, "gc-7", "Spa", Money::fromCents(4000), std::nullopt, 5});
+        s.items = {i};
+        return s;
+    };
+
+    ASSERT_TRUE(test::waitFor(cart.submit(redeemingCut())));
+    test::waitFor(vm.runHold());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(checkIn.tokens.empty()) << "a refused approval writes nothing";
+    EXPECT_FALSE(cart.state()->items.empty());
+
+    answer = "approval-1";
+    test::waitFor(vm.runHold());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(vm.heldRedeemToken(), "approval-1") << "kept for the writes that follow";
+    test::waitFor(vm.runHold());
+    EXPECT_EQ(asked, 2) << "a fresh approval is not asked again";
+
+    // An emptied cart drops the approval: the next sale's redemption asks again.
+    cart.clear();
+    EXPECT_FALSE(vm.heldRedeemToken());
+    ASSERT_TRUE(test::waitFor(cart.submit(redeemingCut())));
+    EXPECT_FALSE(vm.heldRedeemToken());
+    answer.reset();
+    test::waitFor(vm.runHold());
+    EXPECT_EQ(asked, 3);
+}
+
+} // namespace
+} // namespace glimmerpad::test
+
+namespace glimmerpad::test {
+namespace {
+
+TEST(CartPanel, AQuickAddNamesTheCustomerByTheQueryAndPassesTheirAlertsBeforeTheCartTakesThem) {
+    CartPanelScreen s;
+    ASSERT_TRUE(s.load());
+    ASSERT_TRUE(test::waitFor(s.store.cart.addService(s.store.cut())));
+
+    // Cancelled: nothing changes.
+    s.customerSearch.setQuery("  Dana Lee ");
+    s.harness.click(s.harness.findItem("cartCustomerAdd"));
+    ASSERT_TRUE(waitUntil([&] { return s.addedNames.size() == 1 && !s.customerSearch.busy(); }));
+    EXPECT_EQ(s.addedNames[0], QString("Dana Lee")) << "the trimmed query names the new customer";
+    EXPECT_TRUE(s.alerted.empty());
+    EXPECT_FALSE(s.store.cart.state()->selectedCustomer);
+
+    // The dialog settled on the customer already on that phone: their alerts run, by their id.
+    s.added = s.store.chloe();
+    s.customerSearch.setQuery("   ");
+    ASSERT_TRUE(test::waitFor(s.customerSearch.runAdd(std::nullopt)));
+    EXPECT_EQ(s.alerted, std::vector<std::int64_t>{s.store.customerId});
+    EXPECT_EQ(s.store.cart.state()->customerId(), s.store.customerId);
+
+    s.customerSearch.setQuery("   ");
+    s.customerSearch.addNew(true);
+    ASSERT_TRUE(waitUntil([&] { return s.addedNames.size() == 3u && !s.customerSearch.busy(); }));
+    EXPECT_FALSE(s.addedNames[2]) << "a blank query names no one";
 }
 
 } // namespace
