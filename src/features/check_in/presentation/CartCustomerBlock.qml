@@ -282,6 +282,7 @@ Column {
             id: field
             objectName: "cartCustomerSearch"
             width: parent.width - inlineAdd.width - parent.spacing
+            height: Ui.h(48)
             leftPadding: Ui.w(36)
             placeholderText: Loc.tr3("Search customer or add new...", "搜尋客戶或新增...", "搜寻客户或新增...")
             text: block.search ? block.search.query : ""

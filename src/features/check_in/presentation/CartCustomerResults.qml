@@ -108,7 +108,10 @@ Rectangle {
                 anchors.right: parent.right
                 anchors.rightMargin: Ui.w(8)
                 anchors.verticalCenter: parent.verticalCenter
-                text: results.search.addText
+                // Worded here so that it follows a change of language.
+                readonly property string typed: results.search.query.trim()
+                text: typed.length === 0 ? Loc.tr3("Add new customer", "新增客戶", "新增客户")
+                      : Loc.tr3("Add \"", "將「", "将「") + typed + Loc.tr3("\" as new customer", "」新增為新客戶", "」新增为新客户")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: Theme.accentText
