@@ -530,7 +530,7 @@ struct TokenRecordingTickets : CheckInRepository {
     }
 };
 
-TEST(CartPanel, AHoldThatRedeemsACertificateAsksAManagerOnceAndSendsTheApproval) {
+TEST(CartPanel, AHoldThatRedeemsACertificateAsksAManagerOnceAndKeepsTheApproval) {
     setActiveLanguage(AppLanguage::English);
     auto quotes = std::make_shared<DueQuotes>();
     CartNotifier cart({quotes, {}, {}, [] { return network::newIdempotencyKey(); }});
