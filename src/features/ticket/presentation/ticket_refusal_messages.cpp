@@ -1,7 +1,10 @@
 #include "features/ticket/presentation/ticket_refusal_messages.h"
 
 #include "core/network/http/api_error.h"
+#include "core/utils/money_format.h"
 #include "shared/l10n/app_localizations.h"
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -162,7 +165,105 @@ QString holdMessage(const Refusal& r, const DeviceNameLookup& roster) {
     return cardReversalHoldMessage(hold, roster, false);
 }
 
+// The deposit refusals of a bill reversal, by code: the refusals whose text needs no figure.
+const std::map<std::string, Text>& depositTable() {
+    static const std::map<std::string, Text> t{
+        {"deposit_refund_result_unknown",
+         {"No answer in time — the online deposit part may have been refunded. Check the deposit refund before trying again.",
+          "等候逾時，線上定金部分可能已經退還。請先查看定金退款結果，再決定是否重試。",
+          "等候超时，线上定金部分可能已经退还。请先查看定金退款结果，再决定是否重试。"}},
+        {"deposit_refund_requires_cloud",
+         {"Update the main device to refund a bill paid partly with an online deposit.",
+          "請先更新主裝置，才能退款含線上定金的帳單。", "请先更新主设备，才能退款含线上定金的账单。"}},
+        {"not_onboarded", {"This store isn't connected to online booking yet.", "此店家尚未連接線上預約。", "此店家尚未连接线上预约。"}},
+        {"wrong_state",
+         {"The online service refused the deposit refund because the deposit's status changed. Nothing was refunded.",
+          "定金狀態已變更，線上服務拒絕了退款，沒有退還任何款項。", "定金状态已变更，线上服务拒绝了退款，没有退还任何款项。"}},
+        {"in_progress",
+         {"A deposit refund for this bill is already running. Wait a moment, then try again.",
+          "這張帳單的定金退款正在進行中，請稍候再試。", "这张账单的定金退款正在进行中，请稍候再试。"}},
+        {"deposit_refund_unavailable",
+         {"The online deposit can no longer be refunded here. Refund only the part not paid by the online deposit.",
+          "這筆線上定金已無法在這裡退還，請只退線上定金以外的部分。", "这笔线上定金已无法在这里退还，请只退线上定金以外的部分。"}},
+        {"deposit_share_unavailable",
+         {"Another guest's bill already used this booking's one online refund, so this bill's deposit share can't come back here.",
+          "同一筆預約中另一位客人的帳單已用掉唯一一次線上退款，這張帳單的定金份額無法在這裡退還。",
+          "同一笔预约中另一位客人的账单已用掉唯一一次线上退款，这张账单的定金份额无法在这里退还。"}},
+        {"deposit_partial_slice_unsupported",
+         {"This would refund only part of the online deposit, and the rest could never come back. Refund only the part not paid by the online deposit, or everything that is left.",
+          "這樣只會退還部分線上定金，剩下的將無法再退。請只退線上定金以外的部分，或一次退還全部剩餘金額。",
+          "这样只会退还部分线上定金，剩下的将无法再退。请只退线上定金以外的部分，或一次退还全部剩余金额。"}},
+        {"deposit_reversal_amount_mismatch",
+         {"The bill changed since this refund started. Start it again.", "退款開始後帳單已變更，請重新開始。",
+          "退款开始后账单已变更，请重新开始。"}},
+        {"deposit_reversal_required",
+         {"This refund needs its online deposit part returned first. Start it again.",
+          "這筆退款需要先退還線上定金部分，請重新開始。", "这笔退款需要先退还线上定金部分，请重新开始。"}},
+        {"deposit_refund_in_progress",
+         {"A deposit refund for this booking is running or waiting to finish. Finish or check it first.",
+          "這筆預約的定金退款正在進行或尚未完成，請先完成或查看。", "这笔预约的定金退款正在进行或尚未完成，请先完成或查看。"}},
+        {"not_corrupt",
+         {"This refund record can be read, so it is not discarded. Use Check deposit refund instead.",
+          "這筆退款紀錄可以正常讀取，所以不會刪除。請改按「查看定金退款」。", "这笔退款记录可以正常读取，所以不会删除。请改按「查看定金退款」。"}},
+    };
+    return t;
+}
+
+std::optional<std::int64_t> integerMember(const nlohmann::json& body, const char* key) {
+    if (body.is_object() && body.contains(key) && body[key].is_number_integer())
+        return body[key].get<std::int64_t>();
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<QString> billDepositErrorText(const std::string& code, const nlohmann::json& body) {
+    if (const auto it = depositTable().find(code); it != depositTable().end())
+        return it->second.pick();
+    if (code == "deposit_reversal_pending") {
+        const auto cents = integerMember(body, "amountCents");
+        if (!cents)
+            return Text{"Another refund of this bill is waiting to finish. Finish it first.",
+                        "這張帳單還有另一筆退款尚未完成，請先完成它。", "这张账单还有另一笔退款尚未完成，请先完成它。"}
+                .pick();
+        const QString amount = utils::formatCents(*cents);
+        return tr3(QStringLiteral("A deposit refund of %1 is already in progress for this bill. Redo the refund for exactly %1, or check Online Transactions."),
+                   QStringLiteral("這張帳單已有一筆 %1 的定金退款正在處理。請以剛好 %1 重新退款，或查看線上交易。"),
+                   QStringLiteral("这张账单已有一笔 %1 的定金退款正在处理。请以刚好 %1 重新退款，或查看线上交易。"))
+            .arg(amount);
+    }
+    if (code == "deposit_proof_unresolved") {
+        const bool hasStatus = body.is_object() && body.contains("depositStatus") && body["depositStatus"].is_string() &&
+                               !body["depositStatus"].get<std::string>().empty();
+        if (!hasStatus)
+            return Text{"The online service can't confirm whether the deposit part was refunded. Check Online Transactions or contact support before trying again.",
+                        "線上服務無法確認定金部分是否已退還。重試前請先查看線上交易，或聯絡支援。",
+                        "线上服务无法确认定金部分是否已退还。重试前请先查看线上交易，或联系支持。"}
+                .pick();
+        const QString label = QString::fromStdString(body["depositStatus"].get<std::string>());
+        return tr3(QStringLiteral("The online service can't confirm whether the deposit part was refunded (the deposit shows: %1). Check Online Transactions or contact support before trying again."),
+                   QStringLiteral("線上服務無法確認定金部分是否已退還（定金目前狀態：%1）。重試前請先查看線上交易，或聯絡支援。"),
+                   QStringLiteral("线上服务无法确认定金部分是否已退还（定金目前状态：%1）。重试前请先查看线上交易，或联系支持。"))
+            .arg(label);
+    }
+    if (code == "deposit_proof_too_recent") {
+        const std::int64_t seconds = integerMember(body, "retryAfterSeconds").value_or(60);
+        const std::int64_t minutes = std::clamp<std::int64_t>((seconds + 59) / 60, 1, 1048576);
+        return tr3(QStringLiteral("The deposit refund started moments ago and may still go through. Try again in %1 min."),
+                   QStringLiteral("定金退款剛剛才送出，可能仍會完成。請在 %1 分鐘後再試。"),
+                   QStringLiteral("定金退款刚刚才发出，可能仍会完成。请在 %1 分钟后再试。"))
+            .arg(minutes);
+    }
+    return std::nullopt;
+}
+
+QString billReversalErrorMessage(const std::exception_ptr& failure, const RefusalOptions& options) {
+    const Refusal r = read(failure);
+    if (r.status == 409 && !r.code.empty())
+        if (auto text = billDepositErrorText(r.code, r.body))
+            return *text;
+    return ticketEditErrorMessage(failure, options);
+}
 
 QString ticketEditErrorMessage(const std::exception_ptr& failure, const RefusalOptions& options) {
     const Refusal r = read(failure);
@@ -197,9 +298,9 @@ std::optional<QString> refundPreviewRefusalMessage(const std::exception_ptr& fai
     static const std::set<std::string> explained{"over_refund", "invalid_line", "ticket_not_completed",
                                                  "package_refund_via_admin", "store_credit_no_customer",
                                                  "card_reversal_in_progress", "voucher_sale_locked"};
-    if (!explained.count(r.code))
+    if (!explained.count(r.code) && !billDepositErrorText(r.code, r.body))
         return std::nullopt;
-    return ticketEditErrorMessage(failure, options);
+    return billReversalErrorMessage(failure, options);
 }
 
 std::optional<QString> exchangeRefusalMessage(const std::exception_ptr& failure, const RefusalOptions& options) {

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -20,6 +22,12 @@ struct RefusalOptions {
 
 // The general message of every ticket edit; always a text.
 QString ticketEditErrorMessage(const std::exception_ptr& failure, const RefusalOptions& options = {});
+// A refused bill reversal (refund, void or their previews): deposit refusals get the deposit
+// texts, everything else the general message.
+QString billReversalErrorMessage(const std::exception_ptr& failure, const RefusalOptions& options = {});
+// The text of a refusal about the bill's online deposit by its code ("deposit_reversal_pending", ...),
+// with the figures the reply carries; none for a code that is no deposit refusal.
+std::optional<QString> billDepositErrorText(const std::string& code, const nlohmann::json& body);
 // A refused refund or reversal preview: a text only for the refusals it explains.
 std::optional<QString> refundPreviewRefusalMessage(const std::exception_ptr& failure, const RefusalOptions& options = {});
 // A refused exchange or exchange preview.

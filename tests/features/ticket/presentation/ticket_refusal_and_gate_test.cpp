@@ -179,3 +179,40 @@ TEST(VoidPrompts, ApprovalsAndReasons) {
     EXPECT_EQ(resolveVoidReason(false, QString("Wrong price"), "typed"), "Wrong price");
     EXPECT_EQ(resolveVoidReason(false, std::nullopt, "typed"), "");
 }
+
+TEST_F(TicketRefusalMessages, BillReversalGivesDepositRefusalsTheirOwnTexts) {
+    struct Case {
+        const char* name;
+        std::exception_ptr failure;
+        QString text;
+    };
+    const Case cases[] = {
+        {"refund code", refused(409, R"({"error":"over_refund"})"),
+         "This is more than is left to refund on this order. Nothing was refunded."},
+        {"deposit share", refused(409, R"({"error":"deposit_share_unavailable"})"),
+         "Another guest's bill already used this booking's one online refund, so this bill's deposit share can't come back here."},
+        {"pending with its amount", refused(409, R"({"error":"deposit_reversal_pending","amountCents":1250})"),
+         "A deposit refund of $12.50 is already in progress for this bill. Redo the refund for exactly $12.50, or check Online Transactions."},
+        {"pending without an amount", refused(409, R"({"error":"deposit_reversal_pending"})"),
+         "Another refund of this bill is waiting to finish. Finish it first."},
+        {"too recent rounds the minutes up", refused(409, R"({"error":"deposit_proof_too_recent","retryAfterSeconds":61})"),
+         "The deposit refund started moments ago and may still go through. Try again in 2 min."},
+        {"too recent without a wait", refused(409, R"({"error":"deposit_proof_too_recent"})"),
+         "The deposit refund started moments ago and may still go through. Try again in 1 min."},
+        {"unresolved with a status", refused(409, R"({"error":"deposit_proof_unresolved","depositStatus":"refunding"})"),
+         "The online service can't confirm whether the deposit part was refunded (the deposit shows: refunding). Check Online Transactions or contact support before trying again."},
+        {"a deposit code on 400 is no deposit refusal", refused(400, R"({"error":"wrong_state"})"), kGeneric},
+        {"no reply", timedOut(), kGeneric},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(billReversalErrorMessage(c.failure), c.text);
+    }
+    // A refund preview explains the deposit refusals too, and nothing else it does not know.
+    EXPECT_EQ(refundPreviewRefusalMessage(refused(409, R"({"error":"deposit_refund_in_progress"})")),
+              "A deposit refund for this booking is running or waiting to finish. Finish or check it first.");
+    EXPECT_FALSE(refundPreviewRefusalMessage(refused(409, R"({"error":"something_else"})")));
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    EXPECT_EQ(billReversalErrorMessage(refused(409, R"({"error":"deposit_reversal_pending","amountCents":500})")),
+              "这张账单已有一笔 $5.00 的定金退款正在处理。请以刚好 $5.00 重新退款，或查看线上交易。");
+}
