@@ -1,0 +1,64 @@
+#include "core/network/http/api_error.h"
+#include "features/ticket/data/ticket_read_retry.h"
+#include "manual_timers.h"
+#include "wait.h"
+
+#include <gtest/gtest.h>
+
+using namespace glimmerpad;
+using namespace glimmerpad::ticket;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::exception_ptr noReply(network::ApiErrorKind kind) {
+    return std::make_exception_ptr(network::ApiError(kind, {}, std::nullopt, "no reply"));
+}
+
+std::exception_ptr replied(int status) {
+    return std::make_exception_ptr(
+        network::ApiError(network::ApiErrorKind::badResponse, {}, network::ApiReply{status, {}, "{}", {}}, "refused"));
+}
+
+} // namespace
+
+TEST(TicketReadRetry, OnlyReadsWithoutAReplyAreReadAgainThreeTimes) {
+    using K = network::ApiErrorKind;
+    EXPECT_EQ(ticketReadRetryDelay(0, noReply(K::connectionError)), 200ms);
+    EXPECT_EQ(ticketReadRetryDelay(1, noReply(K::receiveTimeout)), 400ms);
+    EXPECT_EQ(ticketReadRetryDelay(2, noReply(K::sendTimeout)), 800ms);
+    EXPECT_EQ(ticketReadRetryDelay(3, noReply(K::connectionTimeout)), std::nullopt) << "four reads in all";
+    EXPECT_EQ(ticketReadRetryDelay(0, replied(503)), std::nullopt) << "any reply is an answer";
+    EXPECT_EQ(ticketReadRetryDelay(0, noReply(K::cancel)), std::nullopt);
+    EXPECT_EQ(ticketReadRetryDelay(0, std::make_exception_ptr(std::runtime_error("decode"))), std::nullopt);
+}
+
+TEST(TicketReadRetry, ReadsAgainAfterEachWaitAndGivesUpWithTheLastFailure) {
+    test::ManualTimers timers;
+    int reads = 0;
+    std::function<QCoro::Task<int>()> read = [&reads]() -> QCoro::Task<int> {
+        if (++reads < 3)
+            std::rethrow_exception(noReply(network::ApiErrorKind::connectionError));
+        co_return 42;
+    };
+    std::optional<int> value;
+    auto task = [&]() -> QCoro::Task<> { value = co_await withTicketReadRetry<int>(read, timers.factory()); }();
+    EXPECT_EQ(reads, 1);
+    timers.advance(199ms);
+    EXPECT_EQ(reads, 1) << "not before 200 ms";
+    timers.advance(1ms);
+    EXPECT_EQ(reads, 2);
+    timers.advance(400ms);
+    EXPECT_EQ(reads, 3);
+    test::waitFor(std::move(task));
+    EXPECT_EQ(value, 42);
+
+    reads = 0;
+    read = [&reads]() -> QCoro::Task<int> {
+        ++reads;
+        std::rethrow_exception(replied(409));
+        co_return 0;
+    };
+    EXPECT_THROW(test::waitFor(withTicketReadRetry<int>(read, timers.factory())), network::ApiError);
+    EXPECT_EQ(reads, 1) << "a refusal is not read again";
+}
