@@ -150,8 +150,9 @@ static void BM_TicketPanelRebuild40Lines(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(vm.header());
         benchmark::DoNotOptimize(vm.services());
-        benchmark::DoNotOptimize(vm.products());
-        benchmark::DoNotOptimize(vm.otherLines());
+        benchmark::DoNotOptimize(vm.lineSections());
+        benchmark::DoNotOptimize(vm.egift());
+        benchmark::DoNotOptimize(vm.audit());
         benchmark::DoNotOptimize(vm.summary());
         benchmark::DoNotOptimize(vm.actions());
         benchmark::DoNotOptimize(vm.gateNote());

@@ -10,6 +10,8 @@
 #include "features/customers/presentation/customer_cart_alerts.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/customers/presentation/customers_screen_view_model.h"
+#include "core/observability/obs_logger.h"
+#include "features/ticket/presentation/ticket_detail_dialogs.h"
 #include "features/ticket/presentation/ticket_detail_view_model.h"
 #include "features/ticket/presentation/ticket_reversal_dialogs.h"
 #include "features/ticket/presentation/ticket_screen_view_model.h"
@@ -132,8 +134,26 @@ QVariantMap tickets(const ScreenScope& s) {
     if (auto* cart = s.context.readOr(boot::providers::cart, static_cast<checkin::CartNotifier*>(nullptr)))
         vm->setResetCart([cart] { cart->clear(); });
     ticket::TicketDetailPorts ports;
+    ticket::addTicketDetailDialogs(ports, *s.context.read(boot::providers::screenServices));
+    if (const auto logger = s.context.readOr(boot::providers::obsLogger, std::shared_ptr<obs::ObsLogger>()))
+        ports.operation = [logger](QString operation, QString text) {
+            logger->breadcrumb("user_action", {{"action", operation.toStdString()}, {"screen", "ticket_detail"}},
+                               text.toStdString());
+        };
     if (auto* gate = s.context.readOr(boot::providers::staffSession, static_cast<StaffSessionGate*>(nullptr)))
         ports.can = [gate](Permission p) { return gate->canWithElevation(p); };
+    {
+        QPointer<staff::StaffSessionModel> staffModel = s.context.readOr(boot::providers::staffSessionModel,
+                                                                         static_cast<staff::StaffSessionModel*>(nullptr));
+        ports.takeHeldToken = [staffModel]() -> std::optional<std::string> {
+            if (!staffModel)
+                return std::nullopt;
+            auto& session = staffModel->service();
+            const auto token = session.heldElevationToken();
+            session.clearHeldElevationToken();
+            return token;
+        };
+    }
     if (auto* receipts = s.context.readOr(boot::providers::receiptService, static_cast<printing::ReceiptServiceProvider*>(nullptr)))
         ports.printReceipt = [receipts](std::int64_t ticketId) { return printTicketReceipt(receipts->service(), ticketId); };
     {

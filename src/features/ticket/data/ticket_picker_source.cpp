@@ -6,7 +6,7 @@ namespace glimmerpad::ticket {
 
 namespace {
 
-std::vector<PickerChoice> choicesOf(const std::string& body, const char* groupKey) {
+std::vector<PickerChoice> choicesOf(const std::string& body, const char* groupKey, bool activeOnly = true) {
     std::vector<PickerChoice> out;
     const auto list = nlohmann::json::parse(body, nullptr, false);
     if (!list.is_array())
@@ -15,7 +15,7 @@ std::vector<PickerChoice> choicesOf(const std::string& body, const char* groupKe
         if (!e.is_object() || !e.contains("id") || !e["id"].is_number_integer() || !e.contains("name") ||
             !e["name"].is_string())
             continue;
-        if (e.contains("isActive") && e["isActive"].is_boolean() && !e["isActive"].get<bool>())
+        if (activeOnly && e.contains("isActive") && e["isActive"].is_boolean() && !e["isActive"].get<bool>())
             continue;
         PickerChoice c;
         c.id = e["id"].get<std::int64_t>();
@@ -25,6 +25,12 @@ std::vector<PickerChoice> choicesOf(const std::string& body, const char* groupKe
         if (e.contains("price") && e["price"].is_number())
             c.price = Money::fromDollars(e["price"].get<double>()).value_or(Money());
         c.openPriced = e.contains("priceType") && e["priceType"] == "open";
+        if (e.contains("priceType") && e["priceType"].is_string())
+            c.priceType = QString::fromStdString(e["priceType"].get<std::string>());
+        if (e.contains("estimatedMinutes") && e["estimatedMinutes"].is_number_integer())
+            c.minutes = e["estimatedMinutes"].get<std::int64_t>();
+        c.addOnAutoPrompt = e.contains("addOnAutoPrompt") && e["addOnAutoPrompt"].is_boolean() &&
+                            e["addOnAutoPrompt"].get<bool>();
         out.push_back(std::move(c));
     }
     return out;
@@ -40,6 +46,11 @@ QCoro::Task<std::vector<PickerChoice>> fetchStaffChoices(std::shared_ptr<network
 QCoro::Task<std::vector<PickerChoice>> fetchServiceChoices(std::shared_ptr<network::ApiClient> client) {
     const auto reply = co_await client->get("/api/services");
     co_return choicesOf(reply.body, "categoryName");
+}
+
+QCoro::Task<std::vector<PickerChoice>> fetchAllServiceChoices(std::shared_ptr<network::ApiClient> client) {
+    const auto reply = co_await client->get("/api/services?includeInactive=true");
+    co_return choicesOf(reply.body, "categoryName", false);
 }
 
 } // namespace glimmerpad::ticket

@@ -529,8 +529,10 @@ QCoro::Task<> TicketRepository::overrideServiceLinePrice(Id ticketId, Id line, M
     co_await client()->send(std::move(r));
 }
 
-QCoro::Task<> TicketRepository::overrideProductLinePrice(Id ticketId, Id line, Money price) {
+QCoro::Task<> TicketRepository::overrideProductLinePrice(Id ticketId, Id line, Money price,
+                                                         std::optional<std::string> actionToken) {
     ApiRequest request = ApiClient::make("PATCH", linePath(ticketId, "products", line, "/price"), OJson{{"price", price.dollars()}});
+    withToken(request, actionToken);
     co_await client()->send(std::move(request));
 }
 
@@ -574,8 +576,10 @@ QCoro::Task<> TicketRepository::completeService(Id ticketId, Id serviceLineId) {
     co_await client()->send(std::move(request));
 }
 
-QCoro::Task<> TicketRepository::reassignProductStaff(Id ticketId, Id line, std::optional<Id> staffId) {
+QCoro::Task<> TicketRepository::reassignProductStaff(Id ticketId, Id line, std::optional<Id> staffId,
+                                                     std::optional<std::string> actionToken) {
     ApiRequest request = ApiClient::make("PATCH", linePath(ticketId, "products", line, "/seller"), OJson{{"staffId", nullable(staffId)}});
+    withToken(request, actionToken);
     co_await client()->send(std::move(request));
 }
 

@@ -230,7 +230,8 @@ public:
                                                    std::optional<Money> bonusAmount = std::nullopt);
     virtual QCoro::Task<> overrideServiceLinePrice(Id ticketId, Id line, Money price,
                                                    std::optional<std::string> actionToken = std::nullopt);
-    QCoro::Task<> overrideProductLinePrice(Id ticketId, Id line, Money price);
+    QCoro::Task<> overrideProductLinePrice(Id ticketId, Id line, Money price,
+                                           std::optional<std::string> actionToken = std::nullopt);
     QCoro::Task<> setLineRedemption(Id ticketId, Id line, std::optional<Id> customerPackageId,
                                     std::optional<QString> voucherCode = std::nullopt, bool clearsVoucher = false,
                                     std::optional<std::string> actionToken = std::nullopt);
@@ -239,7 +240,8 @@ public:
     virtual QCoro::Task<> reassignStaff(Id ticketId, Id serviceLineId, Id staffId,
                                         std::optional<Id> actorStaffId = std::nullopt);
     virtual QCoro::Task<> completeService(Id ticketId, Id serviceLineId);
-    QCoro::Task<> reassignProductStaff(Id ticketId, Id line, std::optional<Id> staffId);
+    QCoro::Task<> reassignProductStaff(Id ticketId, Id line, std::optional<Id> staffId,
+                                       std::optional<std::string> actionToken = std::nullopt);
     virtual QCoro::Task<> setProductQuantity(Id ticketId, Id line, std::int64_t quantity);
     virtual QCoro::Task<> removeService(Id ticketId, Id line, bool neverBuffer = false);
     virtual QCoro::Task<> removeProduct(Id ticketId, Id line);

@@ -9,6 +9,9 @@ Rectangle {
     property string initials
     property int partySize: 1
     property string tierName
+    property string tierColor
+    property color avatarFill: Theme.softAccentFill
+    property color avatarText: Theme.accentText
     property string numberText
     property string staffNames
     property string status
@@ -32,8 +35,9 @@ Rectangle {
         Rectangle {
             width: Ui.w(36); height: width; radius: Ui.r(12)
             anchors.verticalCenter: parent.verticalCenter
-            color: Theme.softAccentFill
-            Text { anchors.centerIn: parent; text: card.initials; textFormat: Text.PlainText; color: Theme.accentText; font.pixelSize: Ui.font(13); font.weight: Font.Bold; font.family: Theme.sansFamily }
+            objectName: "ticketCardAvatar"
+            color: card.avatarFill
+            Text { anchors.centerIn: parent; text: card.initials; textFormat: Text.PlainText; color: card.avatarText; font.pixelSize: Ui.font(13); font.weight: Font.Bold; font.family: Theme.sansFamily }
         }
         Item {
             id: middle
@@ -62,12 +66,13 @@ Rectangle {
                         color: Theme.raisedFill
                         Text { id: partyText; anchors.centerIn: parent; text: "👥 " + card.partySize; color: Theme.mutedText; font.pixelSize: Ui.font(10) }
                     }
-                    Rectangle {
+                    MembershipTierPill {
                         id: tier
+                        objectName: "ticketCardTier"
                         visible: card.tierName.length > 0
-                        width: tierText.implicitWidth + Ui.w(10); height: Ui.h(18); radius: height / 2
-                        color: Theme.softAccentFill
-                        Text { id: tierText; anchors.centerIn: parent; text: card.tierName; textFormat: Text.PlainText; color: Theme.accentText; font.pixelSize: Ui.font(10); font.weight: Font.DemiBold }
+                        anchors.verticalCenter: parent.verticalCenter
+                        tierName: card.tierName
+                        colorHex: card.tierColor
                     }
                 }
                 Text {

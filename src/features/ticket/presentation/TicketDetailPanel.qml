@@ -7,7 +7,6 @@ Rectangle {
     objectName: "ticketDetailPanel"
     required property TicketDetailViewModel vm
     color: Theme.panelBackground
-    property bool addingService: false
 
     Connections {
         target: panel.vm
@@ -162,6 +161,7 @@ Rectangle {
                                     MouseArea { anchors.fill: parent; enabled: !panel.vm.busy; onClicked: modelData.canStart ? panel.vm.startService(modelData.id) : panel.vm.completeService(modelData.id) }
                                 }
                                 Text {
+                                    visible: !modelData.priceEditable
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: Ui.w(80)
                                     horizontalAlignment: Text.AlignRight
@@ -169,6 +169,23 @@ Rectangle {
                                     textFormat: Text.PlainText
                                     color: Theme.text
                                     font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                                }
+                                EditablePrice {
+                                    visible: modelData.priceEditable === true
+                                    objectName: "ticketServicePrice-" + modelData.id
+                                    iconKey: "ticketServiceEditPrice-" + modelData.id
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    label: modelData.price
+                                    font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                                    onTapped: if (!panel.vm.busy) panel.vm.editLinePrice("service", modelData.id)
+                                }
+                                LineOverflowMenu {
+                                    visible: modelData.canRemove === true
+                                    enabled: !panel.vm.busy
+                                    objectName: "ticketServiceMenu-" + modelData.id
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    removeLabel: panel.vm.texts.remove
+                                    onRemoveChosen: panel.vm.removeService(modelData.id)
                                 }
                             }
                         }
@@ -209,13 +226,19 @@ Rectangle {
                                         spacing: Ui.h(2)
                                         Text { width: parent.width; text: lineRow.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
                                         Text {
+                                            objectName: "ticketProductSeller-" + lineRow.modelData.id
                                             visible: text.length > 0
-                                            width: parent.width
+                                            width: Math.min(parent.width, implicitWidth)
                                             text: lineRow.modelData.seller || ""
                                             textFormat: Text.PlainText; elide: Text.ElideRight
-                                            font.underline: lineRow.modelData.editable === true
-                                            color: lineRow.modelData.editable ? Theme.accentText : Theme.mutedText
+                                            font.underline: lineRow.modelData.sellerEditable === true
+                                            color: lineRow.modelData.sellerEditable ? Theme.accentText : Theme.mutedText
                                             font.pixelSize: Ui.font(11); font.family: Theme.sansFamily
+                                            MouseArea {
+                                                anchors.fill: parent
+                                                enabled: lineRow.modelData.sellerEditable === true && !panel.vm.busy
+                                                onClicked: panel.vm.reassignProductSeller(lineRow.modelData.id)
+                                            }
                                         }
                                         Repeater {
                                             model: lineRow.modelData.details || []
@@ -234,15 +257,23 @@ Rectangle {
                                             color: !chip ? Theme.clear : Theme.dark ? chip.fillColorDark : chip.fillColor
                                             Text { id: chipText; anchors.centerIn: parent; text: parent.chip ? parent.chip.text : ""; textFormat: Text.PlainText; color: !parent.chip ? Theme.text : Theme.dark ? parent.chip.textColorDark : parent.chip.textColor; font.pixelSize: Ui.font(10); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
                                         }
-                                        Text { anchors.verticalCenter: parent.verticalCenter; text: lineRow.modelData.price; color: Theme.text; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
-                                        Rectangle {
+                                        Text { visible: lineRow.modelData.priceEditable !== true; anchors.verticalCenter: parent.verticalCenter; text: lineRow.modelData.price; color: Theme.text; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
+                                        EditablePrice {
+                                            visible: lineRow.modelData.priceEditable === true
+                                            objectName: "ticketProductPrice-" + lineRow.modelData.id
+                                            iconKey: "ticketProductEditPrice-" + lineRow.modelData.id
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            label: lineRow.modelData.price
+                                            font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                                            onTapped: if (!panel.vm.busy) panel.vm.editLinePrice("product", lineRow.modelData.id)
+                                        }
+                                        LineOverflowMenu {
                                             visible: lineRow.modelData.editable === true
+                                            enabled: !panel.vm.busy
                                             objectName: "ticketRemove_" + lineSection.modelData.kind + "_" + lineRow.modelData.id
                                             anchors.verticalCenter: parent.verticalCenter
-                                            width: removeText.implicitWidth + Ui.w(16); height: Ui.h(26); radius: Ui.r(8)
-                                            color: Theme.softAccentFill
-                                            Text { id: removeText; anchors.centerIn: parent; text: panel.vm.texts.remove; color: Theme.accentText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
-                                            MouseArea { anchors.fill: parent; enabled: !panel.vm.busy; onClicked: panel.vm.removeLine(lineSection.modelData.kind, lineRow.modelData.id) }
+                                            removeLabel: panel.vm.texts.remove
+                                            onRemoveChosen: panel.vm.removeLine(lineSection.modelData.kind, lineRow.modelData.id)
                                         }
                                     }
                                 }
@@ -251,15 +282,97 @@ Rectangle {
                     }
                 }
 
-                // E-gift deductions.
-                Column {
+                // E-gift deductions and their returns, with what the desk may do about each.
+                Rectangle {
+                    id: egiftSection
+                    objectName: "ticketEgiftSection"
+                    visible: (panel.vm.egift.rows || []).length > 0
                     width: parent.width
-                    spacing: Ui.h(6)
-                    visible: panel.vm.egift.length > 0
-                    Text { text: panel.vm.texts.egift; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                    Repeater {
-                        model: panel.vm.egift
-                        Text { text: modelData.ref + "  ·  " + modelData.amount + "  ·  " + modelData.state; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
+                    height: visible ? egiftColumn.implicitHeight + Ui.h(24) : 0
+                    radius: Ui.r(12)
+                    color: Theme.cardSurface
+                    border.width: 1; border.color: Theme.cardOutline
+                    Column {
+                        id: egiftColumn
+                        x: Ui.w(14); y: Ui.h(12)
+                        width: parent.width - Ui.w(28)
+                        spacing: Ui.h(10)
+                        Text { text: panel.vm.egift.title || ""; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                        Repeater {
+                            model: panel.vm.egift.rows || []
+                            Column {
+                                id: deduction
+                                required property var modelData
+                                objectName: "ticketEgift-" + modelData.deductionId
+                                width: egiftColumn.width
+                                spacing: Ui.h(4)
+                                Item {
+                                    width: parent.width; height: Ui.h(22)
+                                    Text { text: "🎁 " + deduction.modelData.label; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                    Text { anchors.right: parent.right; text: deduction.modelData.amount; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                }
+                                Text { width: parent.width; wrapMode: Text.Wrap; text: deduction.modelData.state; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                                Text { visible: text.length > 0; width: parent.width; text: deduction.modelData.balance; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                                Flow {
+                                    visible: deduction.modelData.actions.length > 0
+                                    width: parent.width
+                                    spacing: Ui.w(8)
+                                    Repeater {
+                                        model: deduction.modelData.actions
+                                        Rectangle {
+                                            required property var modelData
+                                            objectName: "ticketEgiftAction-" + modelData.key + "-" + modelData.deductionId
+                                            width: egiftActionText.implicitWidth + Ui.w(24); height: Ui.h(34); radius: Ui.r(8)
+                                            color: modelData.primary ? Theme.accent : Theme.clear
+                                            border.width: modelData.primary ? 0 : 1; border.color: Theme.accent
+                                            opacity: panel.vm.egiftBusy ? 0.5 : 1
+                                            Text { id: egiftActionText; anchors.centerIn: parent; text: parent.modelData.label; color: parent.modelData.primary ? Theme.onPrimary : Theme.accentText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                            MouseArea { anchors.fill: parent; enabled: !panel.vm.egiftBusy; onClicked: panel.vm.egiftAction(parent.modelData.key, parent.modelData.deductionId, parent.modelData.returnId) }
+                                        }
+                                    }
+                                }
+                                Repeater {
+                                    model: deduction.modelData.returns
+                                    Column {
+                                        id: giveBack
+                                        required property var modelData
+                                        objectName: "ticketEgiftReturn-" + modelData.id
+                                        x: Ui.w(16)
+                                        width: deduction.width - Ui.w(16)
+                                        spacing: Ui.h(3)
+                                        Text { text: giveBack.modelData.line; color: Theme.text; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                                        Text {
+                                            width: parent.width; wrapMode: Text.Wrap
+                                            text: giveBack.modelData.state
+                                            color: giveBack.modelData.tone === "red" ? Theme.error : giveBack.modelData.tone === "amber" ? Theme.warning : Theme.success
+                                            font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                                        }
+                                        Repeater {
+                                            model: giveBack.modelData.notes
+                                            Text { required property string modelData; width: giveBack.width; wrapMode: Text.Wrap; text: modelData; color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                                        }
+                                        Flow {
+                                            visible: giveBack.modelData.actions.length > 0
+                                            width: parent.width
+                                            spacing: Ui.w(8)
+                                            Repeater {
+                                                model: giveBack.modelData.actions
+                                                Rectangle {
+                                                    required property var modelData
+                                                    objectName: "ticketEgiftAction-" + modelData.key + "-" + modelData.deductionId + "-" + modelData.returnId
+                                                    width: returnActionText.implicitWidth + Ui.w(24); height: Ui.h(34); radius: Ui.r(8)
+                                                    color: modelData.primary ? Theme.accent : Theme.clear
+                                                    border.width: modelData.primary ? 0 : 1; border.color: Theme.accent
+                                                    opacity: panel.vm.egiftBusy ? 0.5 : 1
+                                                    Text { id: returnActionText; anchors.centerIn: parent; text: parent.modelData.label; color: parent.modelData.primary ? Theme.onPrimary : Theme.accentText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                                    MouseArea { anchors.fill: parent; enabled: !panel.vm.egiftBusy; onClicked: panel.vm.egiftAction(parent.modelData.key, parent.modelData.deductionId, parent.modelData.returnId) }
+                                                }
+                                            }
+                                        }
+                                    }
+                                }
+                            }
+                        }
                     }
                 }
 
@@ -328,6 +441,71 @@ Rectangle {
                         MouseArea { anchors.fill: parent; onClicked: panel.vm.saveNotes(notesInput.text) }
                     }
                 }
+
+                // History: the ticket's audit rows, collapsed until tapped.
+                Column {
+                    id: history
+                    objectName: "ticketHistory"
+                    property bool expanded: false
+                    visible: panel.vm.auditState === "ready" && panel.vm.audit.length > 0
+                    width: parent.width
+                    spacing: Ui.h(8)
+                    Item {
+                        objectName: "ticketHistoryHeader"
+                        width: parent.width; height: Ui.h(28)
+                        Row {
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: Ui.w(8)
+                            Text { text: panel.vm.texts.history; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                            Rectangle {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: Math.max(height, countText.implicitWidth + Ui.w(10)); height: Ui.h(18); radius: height / 2
+                                color: Theme.raisedFill
+                                Text { id: countText; anchors.centerIn: parent; text: panel.vm.audit.length; color: Theme.mutedText; font.pixelSize: Ui.font(10); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                            }
+                        }
+                        AppIcon {
+                            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                            name: "chevron-down"
+                            color: Theme.mutedText
+                            size: Ui.r(18)
+                            rotation: history.expanded ? 180 : 0
+                            Behavior on rotation { NumberAnimation { duration: 180 } }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: { AppHaptics.selectionClick(); history.expanded = !history.expanded }
+                        }
+                    }
+                    Column {
+                        objectName: "ticketHistoryRows"
+                        visible: history.expanded
+                        width: parent.width
+                        spacing: Ui.h(6)
+                        Repeater {
+                            model: panel.vm.audit
+                            Row {
+                                id: historyRow
+                                required property var modelData
+                                width: history.width
+                                Text {
+                                    text: "● "
+                                    color: historyRow.modelData.tone === "error" ? Theme.error : historyRow.modelData.tone === "accent" ? Theme.accent : Theme.mutedText
+                                    font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                                }
+                                Text {
+                                    objectName: "ticketHistoryRow-" + historyRow.modelData.id
+                                    width: history.width - Ui.w(14)
+                                    wrapMode: Text.Wrap
+                                    textFormat: Text.PlainText
+                                    text: historyRow.modelData.text
+                                    color: Theme.text
+                                    font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                                }
+                            }
+                        }
+                    }
+                }
             }
         }
 
@@ -357,41 +535,9 @@ Rectangle {
                         MouseArea {
                             anchors.fill: parent
                             enabled: modelData.enabled
-                            onClicked: {
-                                if (modelData.key === "addService") panel.addingService = true
-                                panel.vm.act(modelData.key)
-                            }
+                            onClicked: panel.vm.act(modelData.key)
                         }
                     }
-                }
-            }
-        }
-    }
-
-    // The add service list.
-    Rectangle {
-        objectName: "ticketAddServiceSheet"
-        visible: panel.addingService
-        anchors.fill: parent
-        color: Theme.scrim
-        MouseArea { anchors.fill: parent; onClicked: panel.addingService = false }
-        Rectangle {
-            anchors.centerIn: parent
-            width: parent.width * 0.8; height: parent.height * 0.7; radius: Ui.r(14)
-            color: Theme.cardSurface
-            MouseArea { anchors.fill: parent }
-            Text { x: Ui.w(20); y: Ui.h(16); text: panel.vm.texts.addServiceTitle; color: Theme.text; font.pixelSize: Ui.font(16); font.weight: Font.Bold; font.family: Theme.sansFamily }
-            ListView {
-                anchors { fill: parent; topMargin: Ui.h(52); bottomMargin: Ui.h(12); leftMargin: Ui.w(12); rightMargin: Ui.w(12) }
-                clip: true
-                model: panel.vm.serviceChoices
-                delegate: Rectangle {
-                    objectName: "ticketAddServiceChoice_" + modelData.id
-                    width: ListView.view.width; height: Ui.h(44)
-                    color: Theme.clear
-                    Text { x: Ui.w(8); anchors.verticalCenter: parent.verticalCenter; text: modelData.name; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily }
-                    Text { anchors { right: parent.right; rightMargin: Ui.w(8); verticalCenter: parent.verticalCenter } text: modelData.priceText; color: Theme.mutedText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
-                    MouseArea { anchors.fill: parent; onClicked: { panel.addingService = false; panel.vm.addService(modelData.id, modelData.name, modelData.price, modelData.open) } }
                 }
             }
         }

@@ -47,17 +47,15 @@ Rectangle {
                 objectName: "ticketStaffChip"
                 anchors.verticalCenter: parent.verticalCenter
                 label: screen.vm.texts.staff
-                active: screen.openMenu === "staff"
                 badge: { var n = 0; for (var i = 0; i < screen.vm.staffChoices.length; ++i) if (screen.vm.staffChoices[i].selected) ++n; return n > 0 ? String(n) : "" }
-                onTapped: screen.openMenu = screen.openMenu === "staff" ? "" : "staff"
+                onTapped: { screen.openMenu = ""; screen.vm.openPicker("staff") }
             }
             TicketChip {
                 objectName: "ticketServiceChip"
                 anchors.verticalCenter: parent.verticalCenter
                 label: screen.vm.texts.services
-                active: screen.openMenu === "services"
                 badge: { var n = 0; for (var i = 0; i < screen.vm.serviceChoices.length; ++i) if (screen.vm.serviceChoices[i].selected) ++n; return n > 0 ? String(n) : "" }
-                onTapped: screen.openMenu = screen.openMenu === "services" ? "" : "services"
+                onTapped: { screen.openMenu = ""; screen.vm.openPicker("services") }
             }
             TicketChip {
                 objectName: "ticketSortChip"
@@ -169,6 +167,9 @@ Rectangle {
                     initials: model.initials
                     partySize: model.partySize
                     tierName: model.tierName
+                    tierColor: model.tierColor
+                    avatarFill: model.avatarFill
+                    avatarText: model.avatarText
                     numberText: model.numberText
                     staffNames: model.staffNames
                     status: model.status
@@ -338,7 +339,8 @@ Rectangle {
                 width: parent.width
                 Repeater {
                     model: screen.openMenu === "date" ? [{ key: "today", name: screen.vm.texts.today }, { key: "thisWeek", name: screen.vm.texts.thisWeek },
-                                                         { key: "thisMonth", name: screen.vm.texts.thisMonth }, { key: "all", name: screen.vm.texts.allDates }]
+                                                         { key: "thisMonth", name: screen.vm.texts.thisMonth }, { key: "custom", name: screen.vm.texts.custom },
+                                                         { key: "all", name: screen.vm.texts.allDates }]
                          : screen.openMenu === "sort" ? screen.vm.sortOptions
                          : screen.openMenu === "staff" ? screen.vm.staffChoices
                          : screen.openMenu === "services" ? screen.vm.serviceChoices : []
@@ -357,7 +359,11 @@ Rectangle {
                         MouseArea {
                             anchors.fill: parent
                             onClicked: {
-                                if (screen.openMenu === "date") { screen.vm.setDatePreset(modelData.key); screen.openMenu = "" }
+                                if (screen.openMenu === "date") {
+                                    if (modelData.key === "custom") screen.vm.pickCustomRange()
+                                    else screen.vm.setDatePreset(modelData.key)
+                                    screen.openMenu = ""
+                                }
                                 else if (screen.openMenu === "sort") { screen.vm.setSort(modelData.key); screen.openMenu = "" }
                                 else if (screen.openMenu === "staff") screen.vm.toggleStaff(modelData.id, modelData.name)
                                 else if (screen.openMenu === "services") screen.vm.toggleService(modelData.id, modelData.name)

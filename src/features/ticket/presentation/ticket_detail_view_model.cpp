@@ -4,6 +4,11 @@
 #include "core/observability/obs_event.h"
 #include "core/utils/money_format.h"
 #include "features/ticket/data/ticket_picker_source.h"
+#include "features/ticket/data/ticket_read_retry.h"
+#include "features/ticket/presentation/add_service_dialog_view_model.h"
+#include "features/ticket/presentation/ticket_audit_timeline.h"
+#include "features/ticket/presentation/ticket_egift_section.h"
+#include "shared/ui/app_toast.h"
 #include "features/ticket/presentation/ticket_line_sections.h"
 #include "features/ticket/presentation/ticket_refusal_messages.h"
 #include "features/ticket/presentation/ticket_screen_logic.h"
@@ -55,12 +60,48 @@ bool isOpenPriced(const models::TicketServiceDto& s) {
     return s.priceType == QLatin1String("open") && !s.isRedeemed() && s.price.cents() == 0;
 }
 
+
+QString releaseMessage(const QString& amount, const QString& label, bool cardStarted) {
+    if (cardStarted)
+        return tr3("A card payment may already have gone through. Releasing gives %1 back to %2; collect that amount another way.",
+                   "刷卡付款可能已經完成。釋放會將 %1 退回 %2；這筆金額需改用其他方式收款。",
+                   "刷卡付款可能已经完成。释放会将 %1 退回 %2；这笔金额需改用其他方式收款。")
+            .arg(amount, label);
+    return tr3("Give %1 back to %2? Collect that amount another way.", "要將 %1 退回 %2 嗎？這筆金額需改用其他方式收款。",
+               "要将 %1 退回 %2 吗？这笔金额需改用其他方式收款。")
+        .arg(amount, label);
+}
+
+QString payOutMessage(const QString& amount, const QString& label, bool reversalLimit) {
+    const QString message = tr3("%1 leaves the cash drawer now, instead of going back to %2. This can be done only once.",
+                                "%1 會從現金抽屜付出，不再退回 %2。只能處理一次。", "%1 会从现金抽屉付出，不再退回 %2。只能处理一次。")
+                                .arg(amount, label);
+    return reversalLimit ? egiftReversalLimitNote() + QStringLiteral("\n\n") + message : message;
+}
+
+QString payOutTitle(const QString& amount) {
+    return tr3("Pay out %1 in cash?", "要付現金 %1 嗎？", "要付现金 %1 吗？").arg(amount);
+}
+
+QString paidOutText(const QString& amount) {
+    return tr3("%1 paid out in cash.", "已付現金 %1。", "已付现金 %1。").arg(amount);
+}
+
+QString payOutLostText(const QString& amount) {
+    return tr3("No answer from the main device, so it isn't known whether the %1 cash pay-out was recorded. Check the ticket: hand over %1 only if it now shows \"Paid back in cash\".",
+               "主機沒有回應，不確定 %1 的現金支出是否已記帳。請先查看這張單：只有顯示「已改付現金」時才交付 %1。",
+               "主机没有回应，不确定 %1 的现金支出是否已记账。请先查看这张单：只有显示「已改付现金」时才交付 %1。")
+        .arg(amount);
+}
+
 } // namespace
 
 TicketDetailViewModel::TicketDetailViewModel(ScreenServices services, std::shared_ptr<TicketRepository> repository,
                                              QObject* parent)
     : QObject(parent), services_(std::move(services)), repository_(std::move(repository)) {
     services_.onLanguageChange(this, [this] { emit changed(); });
+    const ScreenServices s = services_;
+    egiftClient_ = std::make_shared<TicketEgiftClient>([s] { return s.requireClient(); });
 }
 
 void TicketDetailViewModel::setPendingState(CardReversalBlockValue value) {
@@ -73,6 +114,8 @@ void TicketDetailViewModel::show(std::optional<std::int64_t> ticketId) {
         return;
     shown_ = ticketId;
     ticket_.reset();
+    audit_.clear();
+    auditState_ = QStringLiteral("loading");
     errorText_.clear();
     ++generation_;
     if (ticketId)
@@ -98,11 +141,16 @@ QCoro::Task<> TicketDetailViewModel::load(std::int64_t ticketId, quint64 generat
         emit changed();
     }
     try {
-        auto fresh = co_await repo->fetchTicket(ticketId);
+        // Named first: GCC mishandles a lambda converted in a co_await expression.
+        std::function<QCoro::Task<models::TicketWithDetails>()> read = [repo, ticketId] { return repo->fetchTicket(ticketId); };
+        const utils::TimerFactory timers = services_.timers;
+        auto fresh = co_await withTicketReadRetry<models::TicketWithDetails>(std::move(read), timers);
         if (!*alive || generation != generation_)
             co_return;
         ticket_ = std::move(fresh);
         errorText_.clear();
+        // The history is read with every read of the ticket, so each change shows in it.
+        loadAudit(ticketId, generation);
     } catch (...) {
         if (!*alive || generation != generation_)
             co_return;
@@ -115,6 +163,29 @@ QCoro::Task<> TicketDetailViewModel::load(std::int64_t ticketId, quint64 generat
     }
     loading_ = false;
     emit changed();
+}
+
+QCoro::Task<> TicketDetailViewModel::loadAudit(std::int64_t ticketId, quint64 generation) {
+    const auto alive = alive_;
+    const auto repo = repository_;
+    try {
+        auto rows = co_await repo->fetchAuditLog(ticketId);
+        if (!*alive || generation != generation_)
+            co_return;
+        audit_ = std::move(rows);
+        auditState_ = QStringLiteral("ready");
+    } catch (...) {
+        // A history that cannot be read is left out; the rest of the panel stands.
+        if (!*alive || generation != generation_)
+            co_return;
+        audit_.clear();
+        auditState_ = QStringLiteral("failed");
+    }
+    emit changed();
+}
+
+QVariantList TicketDetailViewModel::audit() const {
+    return auditTimelineRows(audit_);
 }
 
 QString TicketDetailViewModel::state() const {
@@ -144,6 +215,8 @@ QVariantMap TicketDetailViewModel::texts() const {
         {"addServiceTitle", tr3("Add service", "新增服務", "新增服务")},
         {"empty", tr3("Select a ticket to view details", "點選工單查看詳情", "点选工单查看详情")},
         {"noLines", tr3("No services yet", "尚無服務", "尚无服务")},
+        // Chinese has no case: the upper-casing leaves it as it is.
+        {"history", tr3("History", "記錄", "记录").toUpper()},
     };
 }
 
@@ -191,6 +264,8 @@ QVariantList TicketDetailViewModel::services() const {
             {"canStart", open && !s.isInService() && !s.isComplete()},
             {"canComplete", open && s.isInService()},
             {"canRemove", open && !s.isInService() && !s.isComplete()},
+            // A redeemed line's price is the package's or the certificate's.
+            {"priceEditable", open && !s.isRedeemed()},
             {"staffEditable", staffEditable},
         };
     }
@@ -219,20 +294,10 @@ QVariantList TicketDetailViewModel::lineSections() const {
     return out;
 }
 
-QVariantList TicketDetailViewModel::egift() const {
-    QVariantList out;
+QVariantMap TicketDetailViewModel::egift() const {
     if (!ticket_)
-        return out;
-    for (const auto& e : ticket_->shownEgift()) {
-        QString state = e.isHeld() || e.isConsumed() ? tr3("Charged", "已扣款", "已扣款")
-                        : e.isReleased()            ? tr3("Returned", "已退回", "已退回")
-                        : e.isReleasing()           ? tr3("Returning…", "退回中…", "退回中…")
-                                                    : tr3("Pending", "處理中", "处理中");
-        out << QVariantMap{{"ref", e.maskedRef},
-                           {"amount", utils::formatCents(e.amountCents)},
-                           {"state", state}};
-    }
-    return out;
+        return {{"rows", QVariantList()}};
+    return egiftSection(*ticket_);
 }
 
 QVariantList TicketDetailViewModel::summary() const {
@@ -312,7 +377,7 @@ void TicketDetailViewModel::act(const QString& action) {
         else
             emit notice(QStringLiteral("error"), notAvailable());
     } else if (action == QLatin1String("addService")) {
-        loadServiceChoices();
+        runOpenAddService();
     } else if (action == QLatin1String("refund") || action == QLatin1String("exchange") || action == QLatin1String("void")) {
         if (!ports_.openReversal) {
             emit notice(QStringLiteral("error"), notAvailable());
@@ -374,16 +439,27 @@ void TicketDetailViewModel::showError(const std::exception_ptr& error) {
     emit notice(QStringLiteral("error"), ticketEditErrorMessage(error, options));
 }
 
-QCoro::Task<std::optional<std::string>> TicketDetailViewModel::editToken() {
-    if (ports_.can && ports_.can(Permission::editOrderItems))
+QCoro::Task<std::optional<std::string>> TicketDetailViewModel::tokenFor(Permission permission) {
+    if (ports_.can && ports_.can(permission))
         co_return std::optional<std::string>(std::string());
     // Without a prompt the signed-in staff's own token goes, and the route answers for it.
     if (!ports_.privilegeToken)
         co_return std::optional<std::string>(std::string());
-    co_return co_await ports_.privilegeToken(Permission::editOrderItems);
+    co_return co_await ports_.privilegeToken(permission);
 }
 
-QCoro::Task<> TicketDetailViewModel::edit(QString reason, std::function<QCoro::Task<>(std::int64_t)> write) {
+void TicketDetailViewModel::logOperation(const QString& operation, const QString& text) const {
+    if (!ports_.operation)
+        return;
+    // A breadcrumb never fails the change it describes.
+    try {
+        ports_.operation(operation, text);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> TicketDetailViewModel::edit(QString reason, std::function<QCoro::Task<>(std::int64_t)> write,
+                                          std::function<void(std::int64_t)> done) {
     if (!ticket_)
         co_return;
     const auto id = ticket_->ticket.id;
@@ -392,6 +468,8 @@ QCoro::Task<> TicketDetailViewModel::edit(QString reason, std::function<QCoro::T
     emit changed();
     try {
         co_await write(id);
+        if (*alive && done)
+            done(id);
         if (*alive && stillShowing(id))
             invalidateAll();
     } catch (...) {
@@ -473,9 +551,22 @@ void TicketDetailViewModel::completeService(qlonglong lineId) {
 }
 
 void TicketDetailViewModel::removeService(qlonglong lineId) {
-    const auto repo = repository_;
-    edit(QStringLiteral("remove_service"),
-         [repo, lineId](std::int64_t ticketId) { return repo->removeService(ticketId, lineId); });
+    runRemoveLine(QStringLiteral("service"), lineId);
+}
+
+QCoro::Task<bool> TicketDetailViewModel::confirmIfLastLine(std::int64_t ticketId) {
+    if (!ticket_)
+        co_return false;
+    const auto& t = *ticket_;
+    const auto lines = t.services.size() + t.products.size() + t.giftCards.size() + t.packages.size() + t.vouchers.size();
+    if (lines != 1 || !ports_.confirmDanger)
+        co_return true;
+    const auto alive = alive_;
+    const QString title = tr3("Remove the last item?", "移除最後一個項目？", "移除最后一个项目？");
+    const QString message = tr3("This will leave the ticket empty.", "這會讓這張單變成空的。", "这会让这张单变成空的。");
+    const QString confirmLabel = tr3("Remove", "移除", "移除");
+    const bool confirmed = co_await ports_.confirmDanger(title, message, confirmLabel);
+    co_return confirmed && *alive && stillShowing(ticketId);
 }
 
 void TicketDetailViewModel::removeLine(const QString& kind, qlonglong lineId) {
@@ -487,7 +578,13 @@ QCoro::Task<> TicketDetailViewModel::runRemoveLine(QString kind, std::int64_t li
         co_return;
     const auto repo = repository_;
     std::function<QCoro::Task<>(std::int64_t)> write;
-    if (kind == QLatin1String("product"))
+    if (kind == QLatin1String("service")) {
+        // A line that holds a gift certificate is never kept back for later sending.
+        const bool holdsVoucher = std::any_of(ticket_->services.begin(), ticket_->services.end(), [lineId](const auto& s) {
+            return s.id == lineId && s.voucherId.has_value();
+        });
+        write = [repo, lineId, holdsVoucher](std::int64_t ticketId) { return repo->removeService(ticketId, lineId, holdsVoucher); };
+    } else if (kind == QLatin1String("product"))
         write = [repo, lineId](std::int64_t ticketId) { return repo->removeProduct(ticketId, lineId); };
     else if (kind == QLatin1String("giftCard"))
         write = [repo, lineId](std::int64_t ticketId) { return repo->removeGiftCardLine(ticketId, lineId); };
@@ -497,12 +594,392 @@ QCoro::Task<> TicketDetailViewModel::runRemoveLine(QString kind, std::int64_t li
         write = [repo, lineId](std::int64_t ticketId) { return repo->removeVoucherLine(ticketId, lineId); };
     else
         co_return;
-    co_await edit(QStringLiteral("remove_") + kind, std::move(write));
+    const auto id = ticket_->ticket.id;
+    const auto alive = alive_;
+    if (!co_await confirmIfLastLine(id) || !*alive)
+        co_return;
+    const QString reason = QStringLiteral("remove_") + kind;
+    co_await edit(reason, std::move(write));
 }
 
 void TicketDetailViewModel::staffTapped(qlonglong staffId, const QString& name) {
     if (onStaffTap_)
         onStaffTap_(staffId, name);
+}
+
+QCoro::Task<> TicketDetailViewModel::runOpenAddService() {
+    if (!ticket_ || ticket_->isClosed())
+        co_return;
+    const auto id = ticket_->ticket.id;
+    const auto alive = alive_;
+    // The grant spans the whole dialog: its writes go out under the approving staff's token.
+    const auto token = co_await editToken();
+    if (!*alive || !token || !stillShowing(id) || !ticket_)
+        co_return;
+    if (!ports_.showAddService) {
+        emit notice(QStringLiteral("error"), notAvailable());
+        co_return;
+    }
+    AddServiceDialogViewModel::Deps deps;
+    deps.ticketId = id;
+    deps.owners = models::ticketLineOwners(
+        *ticket_, [](std::int64_t n) { return tr3("Guest ", "客人 ", "客人 ") + QString::number(n); },
+        tr3("Guest", "訪客", "访客"));
+    deps.repository = repository_;
+    const ScreenServices services = services_;
+    deps.loadServices = [services]() { return fetchServiceChoices(services.requireClient()); };
+    const auto askAmount = ports_.askAmount;
+    if (askAmount)
+        deps.promptOpenPrice = [askAmount](QString serviceName) {
+            return askAmount(tr3("Open Price", "開放定價", "开放定价"), serviceName, Money());
+        };
+    deps.offerAddOns = ports_.offerAddOns;
+    deps.changed = [this, alive] {
+        if (*alive)
+            invalidateAll();
+    };
+    if (!token->empty())
+        deps.grantToken = *token;
+    deps.takeHeldToken = ports_.takeHeldToken;
+    deps.report = [services](obs::ObsEventDraft draft) { services.file(std::move(draft)); };
+    deps.errorToast = [this, alive, services](QString text) {
+        if (services.toast)
+            services.toast->error(text);
+        else if (*alive)
+            emit notice(QStringLiteral("error"), text);
+    };
+    auto* dialog = new AddServiceDialogViewModel(std::move(deps));
+    services.onLanguageChange(dialog, [dialog] { emit dialog->changed(); });
+    dialog->load();
+    co_await ports_.showAddService(dialog);
+    dialog->close();
+    dialog->deleteLater();
+}
+
+void TicketDetailViewModel::egiftAction(const QString& key, qlonglong deductionId, qlonglong returnId) {
+    if (key == QLatin1String("retry"))
+        runEgiftRetry(deductionId);
+    else if (key == QLatin1String("release"))
+        runEgiftRelease(deductionId);
+    else if (key == QLatin1String("payOut"))
+        runEgiftPayOut(deductionId, returnId);
+}
+
+void TicketDetailViewModel::reportEgift(const char* operation, std::exception_ptr failure) {
+    obs::ObsEventDraft draft;
+    draft.type = "error";
+    draft.severity = obs::ObsSeverity::warning;
+    draft.message = std::string("TicketEgiftSection.") + operation + " failed";
+    draft.context = nlohmann::ordered_json{{"ticketId", shown_.value_or(0)}};
+    draft.error = std::move(failure);
+    services_.file(std::move(draft));
+}
+
+QCoro::Task<> TicketDetailViewModel::runEgift(std::function<QCoro::Task<>()> action) {
+    if (egiftBusy_)
+        co_return;
+    const auto alive = alive_;
+    egiftBusy_ = true;
+    emit changed();
+    std::exception_ptr failure;
+    try {
+        co_await action();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+    egiftBusy_ = false;
+    emit changed();
+    invalidateAll();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> TicketDetailViewModel::runEgiftRetry(std::int64_t deductionId) {
+    if (!ticket_ || egiftBusy_)
+        co_return;
+    const auto id = ticket_->ticket.id;
+    const auto alive = alive_;
+    const auto client = egiftClient_;
+    std::function<QCoro::Task<>()> action = [this, alive, client, deductionId, id]() -> QCoro::Task<> {
+        try {
+            co_await client->retry(deductionId);
+        } catch (...) {
+            if (!*alive)
+                co_return;
+            reportEgift("retry", std::current_exception());
+            if (stillShowing(id))
+                emit notice(QStringLiteral("error"), tr3("Couldn't reach the main device. Please try again.",
+                                                         "無法連線到主機，請再試一次。", "无法连接到主机，请再试一次。"));
+        }
+    };
+    co_await runEgift(std::move(action));
+}
+
+QCoro::Task<> TicketDetailViewModel::runEgiftRelease(std::int64_t deductionId) {
+    if (!ticket_ || egiftBusy_)
+        co_return;
+    std::optional<models::TicketEgiftDto> deduction;
+    for (const auto& d : ticket_->shownEgift())
+        if (d.deductionId == deductionId)
+            deduction = d;
+    if (!deduction)
+        co_return;
+    const auto id = ticket_->ticket.id;
+    const auto alive = alive_;
+    const QString amount = utils::formatCents(deduction->amountCents);
+    const QString label = egiftLegLabel(deduction->maskedRef);
+    const QString message = releaseMessage(amount, label, deduction->cardStarted);
+    if (!ports_.confirmDanger)
+        co_return;
+    const QString title = tr3("Release the e-gift payment?", "釋放電子禮品卡扣款？", "释放电子礼品卡扣款？");
+    const QString confirmLabel = tr3("Release e-gift", "釋放電子禮品卡", "释放电子礼品卡");
+    const bool confirmed = co_await ports_.confirmDanger(title, message, confirmLabel);
+    if (!*alive || !confirmed || !stillShowing(id))
+        co_return;
+    const QString generic = tr3("Couldn't release the e-gift payment now. Please try again.",
+                                "目前無法釋放電子禮品卡扣款，請再試一次。", "目前无法释放电子礼品卡扣款，请再试一次。");
+    const auto client = egiftClient_;
+    std::optional<std::string> token;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::exception_ptr failure;
+        std::function<QCoro::Task<>()> action = [client, deductionId, token, &failure]() -> QCoro::Task<> {
+            try {
+                co_await client->release(deductionId, token);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        };
+        co_await runEgift(std::move(action));
+        if (!*alive)
+            co_return;
+        if (!failure) {
+            if (stillShowing(id))
+                emit notice(QStringLiteral("info"), tr3("The e-gift payment was released.", "已釋放電子禮品卡扣款。",
+                                                        "已释放电子礼品卡扣款。"));
+            co_return;
+        }
+        const int status = TicketEgiftClient::statusOf(failure);
+        if (status == 0) {
+            reportEgift("release", failure);
+            if (stillShowing(id))
+                emit notice(QStringLiteral("error"), generic);
+            co_return;
+        }
+        if (!stillShowing(id))
+            co_return;
+        // The first refusal of the right asks a manager once; a second one is told.
+        if (status == 403 && attempt == 0 && ports_.privilegeToken) {
+            const auto approved = co_await ports_.privilegeToken(Permission::refundOrder);
+            if (!*alive || !approved || !stillShowing(id))
+                co_return;
+            token = approved->empty() ? std::nullopt : approved;
+            continue;
+        }
+        reportEgift("release", failure);
+        const std::string code = TicketEgiftClient::errorCodeOf(failure);
+        emit notice(QStringLiteral("error"),
+                    status == 403 ? tr3("A manager with the Refund permission must approve this.", "需要有退款權限的管理者核准。",
+                                        "需要有退款权限的管理者核准。")
+                    : code == "egift_invalid_state"
+                        ? tr3("This e-gift payment was already used for the bill, so it can't be released.",
+                              "這筆電子禮品卡扣款已用於結帳，無法釋放。", "这笔电子礼品卡扣款已用于结账，无法释放。")
+                        : generic);
+        co_return;
+    }
+}
+
+QCoro::Task<> TicketDetailViewModel::runEgiftPayOut(std::int64_t deductionId, std::int64_t returnId) {
+    if (!ticket_ || egiftBusy_)
+        co_return;
+    std::optional<models::TicketEgiftDto> deduction;
+    std::optional<models::TicketEgiftReturnDto> giveBack;
+    for (const auto& d : ticket_->shownEgift())
+        if (d.deductionId == deductionId)
+            for (const auto& r : d.returns)
+                if (r.id == returnId) {
+                    deduction = d;
+                    giveBack = r;
+                }
+    if (!giveBack || !giveBack->isFailed() || !giveBack->cashPayable)
+        co_return;
+    const auto id = ticket_->ticket.id;
+    const auto alive = alive_;
+    const QString amount = utils::formatCents(giveBack->amountCents);
+    const QString label = egiftLegLabel(deduction->maskedRef);
+    const QString message = payOutMessage(amount, label, giveBack->isReversalLimit());
+    if (!ports_.confirmDanger)
+        co_return;
+    const QString title = payOutTitle(amount);
+    const QString confirmLabel = tr3("Pay out cash", "改付現金", "改付现金");
+    const bool confirmed = co_await ports_.confirmDanger(title, message, confirmLabel);
+    if (!*alive || !confirmed || !stillShowing(id))
+        co_return;
+    const auto token = co_await tokenFor(Permission::refundOrder);
+    if (!*alive || !token || !stillShowing(id))
+        co_return;
+    const std::optional<std::string> sent = token->empty() ? std::nullopt : token;
+    const auto client = egiftClient_;
+    std::exception_ptr failure;
+    std::function<QCoro::Task<>()> action = [client, returnId, sent, &failure]() -> QCoro::Task<> {
+        try {
+            co_await client->resolveWithCash(returnId, sent);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    co_await runEgift(std::move(action));
+    if (!*alive)
+        co_return;
+    if (!failure) {
+        if (stillShowing(id))
+            emit notice(QStringLiteral("info"), paidOutText(amount));
+        co_return;
+    }
+    reportEgift("payOut", failure);
+    if (!stillShowing(id))
+        co_return;
+    const QString otherwise = tr3("Couldn't pay out now. Check the ticket, then try again.",
+                                  "目前無法改付現金。請先查看這張單，再試一次。", "目前无法改付现金。请先查看这张单，再试一次。");
+    const int status = TicketEgiftClient::statusOf(failure);
+    const std::string code = TicketEgiftClient::errorCodeOf(failure);
+    QString text = otherwise;
+    if (TicketEgiftClient::isLostAnswer(failure))
+        text = payOutLostText(amount);
+    else if (status == 403)
+        text = tr3("A manager with the Refund permission must approve this.", "需要有退款權限的管理者核准。",
+                   "需要有退款权限的管理者核准。");
+    else if (code == "egift_invalid_state")
+        text = tr3("This return can't be paid in cash any more. It may already have been paid; the ticket now shows where it stands.",
+                   "這筆退回已無法改付現金，可能已經處理過；單上已顯示目前狀態。", "这笔退回已无法改付现金，可能已经处理过；单上已显示目前状态。");
+    else if (code == "no_open_session")
+        text = tr3("No business session is open. Open one, then pay out the cash.", "目前沒有開班。請先開班，再改付現金。",
+                   "目前没有开班。请先开班，再改付现金。");
+    emit notice(QStringLiteral("error"), text);
+}
+
+void TicketDetailViewModel::editLinePrice(const QString& kind, qlonglong lineId) {
+    runEditLinePrice(kind, lineId);
+}
+
+QCoro::Task<> TicketDetailViewModel::runEditLinePrice(QString kind, std::int64_t lineId) {
+    if (!ticket_ || ticket_->isClosed())
+        co_return;
+    const bool product = kind == QLatin1String("product");
+    QString name;
+    std::optional<Money> current;
+    if (product) {
+        for (const auto& p : ticket_->products)
+            if (p.id == lineId) {
+                name = p.name;
+                current = p.price;
+            }
+    } else if (kind == QLatin1String("service")) {
+        for (const auto& s : ticket_->services)
+            if (s.id == lineId && !s.isRedeemed()) {
+                name = s.serviceName;
+                current = s.price;
+            }
+    }
+    if (!current)
+        co_return;
+    const auto id = ticket_->ticket.id;
+    const auto alive = alive_;
+    const auto token = co_await tokenFor(Permission::overridePrice);
+    if (!*alive || !token || !stillShowing(id))
+        co_return;
+    if (!ports_.askAmount) {
+        emit notice(QStringLiteral("error"), notAvailable());
+        co_return;
+    }
+    const QString title = tr3("Edit Price", "修改金額", "修改金额");
+    const Money start = *current;
+    const auto amount = co_await ports_.askAmount(title, name, start);
+    if (!*alive || !amount || !stillShowing(id))
+        co_return;
+    const auto repo = repository_;
+    const Money price = *amount;
+    const std::optional<std::string> sent = token->empty() ? std::nullopt : token;
+    std::function<QCoro::Task<>(std::int64_t)> write;
+    if (product)
+        write = [repo, lineId, price, sent](std::int64_t ticketId) {
+            return repo->overrideProductLinePrice(ticketId, lineId, price, sent);
+        };
+    else
+        write = [repo, lineId, price, sent](std::int64_t ticketId) {
+            return repo->overrideServiceLinePrice(ticketId, lineId, price, sent);
+        };
+    const QString reason = product ? QStringLiteral("override_product_price_failed") : QStringLiteral("override_service_price_failed");
+    co_await edit(reason, std::move(write));
+}
+
+void TicketDetailViewModel::reassignProductSeller(qlonglong lineId) {
+    runReassignProductSeller(lineId);
+}
+
+QCoro::Task<> TicketDetailViewModel::runReassignProductSeller(std::int64_t lineId) {
+    if (!ticket_ || ticket_->isClosed())
+        co_return;
+    const auto line = std::find_if(ticket_->products.begin(), ticket_->products.end(),
+                                   [lineId](const auto& p) { return p.id == lineId; });
+    if (line == ticket_->products.end())
+        co_return;
+    const std::optional<std::int64_t> current = line->sellerStaffId;
+    const auto id = ticket_->ticket.id;
+    const auto alive = alive_;
+    if (!ports_.pickStaff) {
+        emit notice(QStringLiteral("error"), notAvailable());
+        co_return;
+    }
+    StaffPickRequest request;
+    request.title = tr3("Reassign Staff", "更換服務員", "更换服务员");
+    request.currentStaffId = current;
+    request.anyLabel = tr3("Any", "任意", "任意");
+    request.tagOffShift = true;
+    const auto picked = co_await ports_.pickStaff(request);
+    if (!*alive || !picked || !stillShowing(id))
+        co_return;
+    // The same seller again, or "Any" on a line without one, changes nothing.
+    if (*picked == current)
+        co_return;
+    co_await runReassignProductStaff(lineId, *picked);
+}
+
+QCoro::Task<> TicketDetailViewModel::runReassignProductStaff(std::int64_t lineId, std::optional<std::int64_t> staffId) {
+    if (!ticket_ || ticket_->isClosed())
+        co_return;
+    // Names are read before anything waits: the ticket may be read again meanwhile.
+    QString productName = QStringLiteral("product #") + QString::number(lineId);
+    for (const auto& p : ticket_->products)
+        if (p.id == lineId && !p.name.isEmpty())
+            productName = p.name;
+    QString staffName;
+    if (staffId) {
+        const auto known = ports_.staffName ? ports_.staffName(*staffId) : std::nullopt;
+        staffName = known.value_or(QStringLiteral("staff #") + QString::number(*staffId));
+    }
+    const auto id = ticket_->ticket.id;
+    const auto alive = alive_;
+    const auto token = co_await editToken();
+    if (!*alive || !token || !stillShowing(id))
+        co_return;
+    const auto repo = repository_;
+    const std::optional<std::string> sent = token->empty() ? std::nullopt : token;
+    std::function<QCoro::Task<>(std::int64_t)> write = [repo, lineId, staffId, sent](std::int64_t ticketId) {
+        return repo->reassignProductStaff(ticketId, lineId, staffId, sent);
+    };
+    std::function<void(std::int64_t)> done = [this, productName, staffName, staffId](std::int64_t ticketId) {
+        const QString ticketText = QStringLiteral(" on ticket #") + QString::number(ticketId);
+        if (staffId)
+            logOperation(QStringLiteral("product_staff_reassigned"),
+                         QStringLiteral("Reassigned ") + productName + QStringLiteral(" to ") + staffName + ticketText);
+        else
+            logOperation(QStringLiteral("product_staff_reassigned"),
+                         QStringLiteral("Cleared the staff on ") + productName + ticketText);
+    };
+    const QString reason = QStringLiteral("reassign_product_staff_failed");
+    co_await edit(reason, std::move(write), std::move(done));
 }
 
 void TicketDetailViewModel::loadServiceChoices() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/ticket/data/ticket_egift_client.h"
 #include "features/ticket/data/ticket_repository.h"
 #include "features/ticket/presentation/paid_void_gate.h"
 #include "shared/ui/query.h"
@@ -15,6 +16,17 @@
 #include <optional>
 
 namespace glimmerpad::ticket {
+
+class AddServiceDialogViewModel;
+struct PickerChoice;
+
+// What the staff picker is opened with.
+struct StaffPickRequest {
+    QString title;
+    std::optional<std::int64_t> currentStaffId;
+    QString anyLabel;
+    bool tagOffShift = false;
+};
 
 // What the panel hands to the flows that other parts of the program own. Each one left empty is
 // answered with a clear "not available", never with a success.
@@ -39,6 +51,22 @@ struct TicketDetailPorts {
     std::function<QCoro::Task<std::optional<Money>>(std::int64_t ticketId)> zeroDueQuote;
     // Confirms and completes a ticket with nothing due: true when completed.
     std::function<QCoro::Task<bool>(std::int64_t ticketId)> completeZeroDue;
+    // The staff picker: none when dismissed; otherwise the pick, whose staff id is none for "Any".
+    std::function<QCoro::Task<std::optional<std::optional<std::int64_t>>>(StaffPickRequest)> pickStaff;
+    // The amount pad: the amount entered, none when cancelled.
+    std::function<QCoro::Task<std::optional<Money>>(QString title, QString subtitle, Money start)> askAmount;
+    // A staff member's name from the staff list already loaded; none when it is not loaded or lacks the id.
+    std::function<std::optional<QString>(std::int64_t staffId)> staffName;
+    // Shows the add service dialog until it closes.
+    std::function<QCoro::Task<>(AddServiceDialogViewModel*)> showAddService;
+    // The add-ons chosen for a new service line; empty when it has none or the offer was dismissed.
+    std::function<QCoro::Task<std::vector<PickerChoice>>(std::int64_t serviceId, QString serviceName)> offerAddOns;
+    // The pending one-shot action token, taken out of its holder; none when there is none.
+    std::function<std::optional<std::string>()> takeHeldToken;
+    // A danger confirmation (title, message, confirm label): true only for the confirm button.
+    std::function<QCoro::Task<bool>(QString title, QString message, QString confirmLabel)> confirmDanger;
+    // A user-action breadcrumb of a change that went through; dropped when empty.
+    std::function<void(QString operation, QString text)> operation;
 };
 
 // One ticket beside the list: its header, lines, money, notes and the actions its status allows.
@@ -55,7 +83,9 @@ class TicketDetailViewModel : public QObject {
     Q_PROPERTY(QVariantList services READ services NOTIFY changed)
     // Products, gift cards, packages and certificates, each {kind, title, count, rows}, only those sold.
     Q_PROPERTY(QVariantList lineSections READ lineSections NOTIFY changed)
-    Q_PROPERTY(QVariantList egift READ egift NOTIFY changed)
+    // The e-gift section: {title, count, rows}; no rows when the ticket has no shown deduction.
+    Q_PROPERTY(QVariantMap egift READ egift NOTIFY changed)
+    Q_PROPERTY(bool egiftBusy READ egiftBusy NOTIFY changed)
     Q_PROPERTY(QVariantList summary READ summary NOTIFY changed)
     Q_PROPERTY(QVariantList actions READ actions NOTIFY changed)
     Q_PROPERTY(QString gateNote READ gateNote NOTIFY changed)
@@ -65,6 +95,9 @@ class TicketDetailViewModel : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QVariantList serviceChoices READ serviceChoices NOTIFY changed)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    // The history: {id, text, tone} per audit row, oldest first; state loading, ready or failed.
+    Q_PROPERTY(QVariantList audit READ audit NOTIFY changed)
+    Q_PROPERTY(QString auditState READ auditState NOTIFY changed)
 
 public:
     explicit TicketDetailViewModel(ScreenServices services, std::shared_ptr<TicketRepository> repository,
@@ -87,7 +120,9 @@ public:
     QVariantMap header() const;
     QVariantList services() const;
     QVariantList lineSections() const;
-    QVariantList egift() const;
+    QVariantMap egift() const;
+    bool egiftBusy() const { return egiftBusy_; }
+    void setEgiftClient(std::shared_ptr<TicketEgiftClient> client) { egiftClient_ = std::move(client); }
     QVariantList summary() const;
     QVariantList actions() const;
     QString gateNote() const;
@@ -97,6 +132,8 @@ public:
     bool busy() const { return busy_; }
     QVariantList serviceChoices() const { return serviceChoices_; }
     QVariantMap texts() const;
+    QVariantList audit() const;
+    QString auditState() const { return auditState_; }
 
     Q_INVOKABLE void reload();
     Q_INVOKABLE void close();
@@ -108,6 +145,11 @@ public:
     // kind: product, giftCard, package or voucher.
     Q_INVOKABLE void removeLine(const QString& kind, qlonglong lineId);
     Q_INVOKABLE void staffTapped(qlonglong staffId, const QString& name);
+    // Price edits on an open ticket: kind product or service.
+    Q_INVOKABLE void editLinePrice(const QString& kind, qlonglong lineId);
+    Q_INVOKABLE void reassignProductSeller(qlonglong lineId);
+    // An action of the e-gift section: retry, release or payOut.
+    Q_INVOKABLE void egiftAction(const QString& key, qlonglong deductionId, qlonglong returnId);
     Q_INVOKABLE void loadServiceChoices();
     Q_INVOKABLE void addService(qlonglong serviceId, const QString& name, double catalogueDollars, bool openPriced);
 
@@ -117,7 +159,16 @@ public:
     QCoro::Task<> runCheckout();
     QCoro::Task<> runReprint();
     QCoro::Task<> runStartService(std::int64_t lineId);
+    // kind: service, product, giftCard, package or voucher.
     QCoro::Task<> runRemoveLine(QString kind, std::int64_t lineId);
+    QCoro::Task<> runEditLinePrice(QString kind, std::int64_t lineId);
+    QCoro::Task<> runReassignProductSeller(std::int64_t lineId);
+    // Opens the add service dialog behind the right to edit the order; ends when it closes.
+    QCoro::Task<> runOpenAddService();
+    QCoro::Task<> runEgiftRetry(std::int64_t deductionId);
+    QCoro::Task<> runEgiftRelease(std::int64_t deductionId);
+    QCoro::Task<> runEgiftPayOut(std::int64_t deductionId, std::int64_t returnId);
+    QCoro::Task<> runReassignProductStaff(std::int64_t lineId, std::optional<std::int64_t> staffId);
 
 signals:
     void changed();
@@ -126,12 +177,22 @@ signals:
 
 private:
     QCoro::Task<> load(std::int64_t ticketId, quint64 generation, bool showLoading);
-    QCoro::Task<> edit(QString reason, std::function<QCoro::Task<>(std::int64_t)> write);
+    QCoro::Task<> loadAudit(std::int64_t ticketId, quint64 generation);
+    QCoro::Task<> edit(QString reason, std::function<QCoro::Task<>(std::int64_t)> write,
+                       std::function<void(std::int64_t)> done = {});
+    // Removing the ticket's only line asks first; true when the removal may go on.
+    QCoro::Task<bool> confirmIfLastLine(std::int64_t ticketId);
     bool stillShowing(std::int64_t ticketId) const { return shown_ == ticketId && *alive_; }
     void invalidateAll();
     void showError(const std::exception_ptr& error);
     void reportFailure(const QString& reason, const std::exception_ptr& error);
-    QCoro::Task<std::optional<std::string>> editToken();
+    QCoro::Task<std::optional<std::string>> editToken() { return tokenFor(Permission::editOrderItems); }
+    // No value: refused or cancelled. An empty text: the signed-in staff's own token serves.
+    QCoro::Task<std::optional<std::string>> tokenFor(Permission permission);
+    void logOperation(const QString& operation, const QString& text) const;
+    void reportEgift(const char* operation, std::exception_ptr failure);
+    // The busy guard of the e-gift actions: the ticket is read again afterwards, also after a failure.
+    QCoro::Task<> runEgift(std::function<QCoro::Task<>()> action);
 
     ScreenServices services_;
     std::shared_ptr<TicketRepository> repository_;
@@ -147,6 +208,10 @@ private:
     bool busy_ = false;
     CardReversalBlockValue pending_{false, CardReversalBlockState{}};
     QVariantList serviceChoices_;
+    std::vector<models::AuditEntryDto> audit_;
+    QString auditState_ = QStringLiteral("loading");
+    std::shared_ptr<TicketEgiftClient> egiftClient_;
+    bool egiftBusy_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -126,7 +126,9 @@ QVariantMap productSection(const models::TicketWithDetails& ticket, bool editabl
                             {"price", shortMoneyText(p.price.times(p.quantity))},
                             {"unitCents", QVariant::fromValue<qlonglong>(p.price.cents())},
                             {"quantity", QVariant::fromValue<qlonglong>(p.quantity)},
-                            {"editable", editable}};
+                            {"editable", editable},
+                            {"sellerEditable", editable},
+                            {"priceEditable", editable}};
     }
     const auto count = rows.size();
     return section(tr3("Products", "產品", "产品"), count, std::move(rows));

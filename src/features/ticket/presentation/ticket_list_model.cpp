@@ -1,5 +1,7 @@
 #include "features/ticket/presentation/ticket_list_model.h"
 
+#include "shared/ui/customer_dialogs.h"
+
 #include "core/utils/money_format.h"
 #include "core/utils/name_utils.h"
 #include "features/ticket/presentation/ticket_screen_logic.h"
@@ -102,6 +104,13 @@ QVariant TicketListModel::data(const QModelIndex& index, int role) const {
         return t.ticket.id == selected_;
     case InServiceRole:
         return t.isInService();
+    case AvatarFillRole:
+    case AvatarTextRole: {
+        // The member's tier colour; the guest colours for a ticket without a customer.
+        const QString initials = customer ? utils::initialsOf(customer->name) : QStringLiteral("G");
+        const auto [fill, text] = tierAwareAvatarColors(initials, customer ? customer->tier : std::nullopt);
+        return role == AvatarFillRole ? fill : text;
+    }
     default:
         return {};
     }
@@ -112,7 +121,7 @@ QHash<int, QByteArray> TicketListModel::roleNames() const {
             {PartySizeRole, "partySize"}, {TierNameRole, "tierName"}, {TierColorRole, "tierColor"},
             {NumberRole, "numberText"},  {StaffRole, "staffNames"},  {StatusRole, "status"},
             {StatusLabelRole, "statusLabel"}, {AmountRole, "amountText"}, {SelectedRole, "selected"},
-            {InServiceRole, "inService"}};
+            {InServiceRole, "inService"}, {AvatarFillRole, "avatarFill"}, {AvatarTextRole, "avatarText"}};
 }
 
 } // namespace glimmerpad::ticket

@@ -21,7 +21,7 @@ class TicketListModel : public QAbstractListModel {
 public:
     enum Role {
         IdRole = Qt::UserRole + 1, NameRole, InitialsRole, PartySizeRole, TierNameRole, TierColorRole, NumberRole,
-        StaffRole, StatusRole, StatusLabelRole, AmountRole, SelectedRole, InServiceRole
+        StaffRole, StatusRole, StatusLabelRole, AmountRole, SelectedRole, InServiceRole, AvatarFillRole, AvatarTextRole
     };
 
     using QAbstractListModel::QAbstractListModel;

@@ -1,5 +1,11 @@
 #include "features/ticket/presentation/ticket_screen_view_model.h"
 
+#include "features/ticket/data/ticket_read_retry.h"
+#include "features/ticket/presentation/ticket_filter_picker_view_model.h"
+#include "shared/ui/kit_dialogs.h"
+
+#include <QUrl>
+
 #include "core/observability/obs_event.h"
 #include "features/ticket/data/ticket_picker_source.h"
 #include "features/ticket/presentation/ticket_detail_view_model.h"
@@ -119,7 +125,11 @@ void TicketScreenViewModel::reloadList() {
         return;
     listKey_ = key;
     const auto repo = repository_;
-    list_->setFetch([repo, key] { return fetchFiltered(repo, key); });
+    const auto timers = services_.timers;
+    list_->setFetch([repo, key, timers] {
+        return withTicketReadRetry<std::vector<models::TicketWithDetails>>([repo, key] { return fetchFiltered(repo, key); },
+                                                                           timers);
+    });
     searchAll_->setFetch({});
     searchAllKey_.clear();
     list_->reload();
@@ -132,7 +142,10 @@ void TicketScreenViewModel::reloadCounts() {
         return;
     countsKey_ = key;
     const auto repo = repository_;
-    counts_->setFetch([repo, key] { return fetchCounts(repo, key); });
+    const auto timers = services_.timers;
+    counts_->setFetch([repo, key, timers] {
+        return withTicketReadRetry<std::map<QString, std::int64_t>>([repo, key] { return fetchCounts(repo, key); }, timers);
+    });
     counts_->reload();
 }
 
@@ -262,9 +275,10 @@ QString TicketScreenViewModel::dateLabel() const {
         return tr3("This Week", "本週", "本周");
     if (filters_.rangePreset == QLatin1String("thisMonth"))
         return tr3("This Month", "本月", "本月");
+    // Both ends, even on one day, with English month names in every language.
     const QLocale en(QStringLiteral("en_US"));
-    return en.toString(filters_.range->start, QStringLiteral("MMM d")) + QStringLiteral("–") +
-           en.toString(filters_.range->end, QStringLiteral("MMM d"));
+    return en.toString(filters_.range->start, QStringLiteral("MMM d, yyyy")) + QStringLiteral(" – ") +
+           en.toString(filters_.range->end, QStringLiteral("MMM d, yyyy"));
 }
 
 QVariantMap TicketScreenViewModel::texts() const {
@@ -277,6 +291,7 @@ QVariantMap TicketScreenViewModel::texts() const {
             {"today", tr3("Today", "今天", "今天")},
             {"thisWeek", tr3("This Week", "本週", "本周")},
             {"thisMonth", tr3("This Month", "本月", "本月")},
+            {"custom", tr3("Custom", "自訂", "自订")},
             {"loadFailed", tr3("Couldn't load tickets — pull down to try again", "讀取訂單失敗 — 下拉重試",
                                "读取订单失败 — 下拉重试")},
             {"pullHint", tr3("Pull down to refresh", "下拉以重新整理", "下拉以重新整理")},
@@ -419,6 +434,33 @@ void TicketScreenViewModel::setDatePreset(const QString& preset) {
     emit changed();
 }
 
+void TicketScreenViewModel::pickCustomRange() {
+    KitDialogs* dialogs = services_.dialogs;
+    if (!dialogs)
+        return;
+    [](TicketScreenViewModel* self, KitDialogs* dialogs, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+        std::optional<std::pair<QDate, QDate>> initial;
+        if (self->filters_.range)
+            initial = std::make_pair(self->filters_.range->start, self->filters_.range->end);
+        const auto picked = co_await dialogs->pickDateRange(QDate(2020, 1, 1), self->services_.now().date(), initial);
+        if (!*alive || !picked)
+            co_return;
+        self->setCustomRange(picked->first, picked->second);
+    }(this, dialogs, alive_);
+}
+
+void TicketScreenViewModel::setCustomRange(QDate start, QDate end) {
+    if (!start.isValid() || !end.isValid())
+        return;
+    if (end < start)
+        std::swap(start, end);
+    filters_.range = DayRange{start, end};
+    filters_.rangePreset = QStringLiteral("custom");
+    reloadList();
+    reloadCounts();
+    emit changed();
+}
+
 void TicketScreenViewModel::clearCustomer() {
     filters_.customerId.reset();
     filters_.customerName.reset();
@@ -457,6 +499,52 @@ void TicketScreenViewModel::toggleService(qlonglong id, const QString& name) {
     else
         services.push_back({id, name});
     setServiceFilter(std::move(services));
+}
+
+void TicketScreenViewModel::openPicker(const QString& kind) {
+    KitDialogs* dialogs = services_.dialogs;
+    if (!dialogs)
+        return;
+    const QUrl url(QStringLiteral("qrc:/Glimmerpad/features/ticket/presentation/TicketFilterPickerDialog.qml"));
+    runPicker(kind, [dialogs, url](QObject* picker) -> QCoro::Task<> {
+        QVariantMap properties;
+        properties.insert(QStringLiteral("vm"), QVariant::fromValue(picker));
+        co_await dialogs->showAt(url, properties);
+    });
+}
+
+QCoro::Task<> TicketScreenViewModel::runPicker(QString kind, std::function<QCoro::Task<>(QObject* picker)> show) {
+    const bool staff = kind == QLatin1String("staff");
+    std::vector<std::int64_t> initial;
+    for (const auto& n : staff ? filters_.staff : filters_.services)
+        initial.push_back(n.id);
+    const ScreenServices services = services_;
+    TicketFilterPickerViewModel::Loader loader = [services, staff]() -> QCoro::Task<std::vector<PickerChoice>> {
+        const auto client = services.requireClient();
+        if (staff)
+            co_return co_await fetchStaffChoices(client);
+        co_return co_await fetchAllServiceChoices(client);
+    };
+    auto* picker = new TicketFilterPickerViewModel(kind, std::move(initial), std::move(loader));
+    services.onLanguageChange(picker, [picker] { emit picker->changed(); });
+    picker->load();
+    const auto alive = alive_;
+    co_await show(picker);
+    if (!picker->answered())
+        picker->cancel();
+    const auto result = picker->result();
+    picker->deleteLater();
+    // Cancelled, or the screen left meanwhile: nothing changes.
+    if (!*alive || !result)
+        co_return;
+    std::vector<NamedId> chosen;
+    for (const auto& c : *result)
+        chosen.push_back({c.id, c.name});
+    if (staff)
+        setStaffFilter(std::move(chosen));
+    else
+        setServiceFilter(std::move(chosen));
+    emit changed();
 }
 
 void TicketScreenViewModel::select(qlonglong ticketId) {

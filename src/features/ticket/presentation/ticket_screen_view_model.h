@@ -89,8 +89,14 @@ public:
     Q_INVOKABLE void onSearchChanged(const QString& text);
     Q_INVOKABLE void setDatePreset(const QString& preset);   // "today", "thisWeek", "thisMonth", "all"
     Q_INVOKABLE void clearCustomer();
+    // The date range picker; a picked range becomes the "custom" date filter.
+    Q_INVOKABLE void pickCustomRange();
+    void setCustomRange(QDate start, QDate end);
     Q_INVOKABLE void toggleStaff(qlonglong id, const QString& name);
     Q_INVOKABLE void toggleService(qlonglong id, const QString& name);
+    // The staff or service choice dialog ("staff" or "services"); its "Done" replaces that filter.
+    Q_INVOKABLE void openPicker(const QString& kind);
+    QCoro::Task<> runPicker(QString kind, std::function<QCoro::Task<>(QObject* picker)> show);
     Q_INVOKABLE void select(qlonglong ticketId);
     Q_INVOKABLE void openTicket(qlonglong ticketId);
     Q_INVOKABLE void closeDetail();

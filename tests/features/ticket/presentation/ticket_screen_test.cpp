@@ -14,6 +14,8 @@
 #include "fakes/fake_printer.h"
 #include "fakes/fake_usb_printer_plugin.h"
 #include "features/check_in/data/check_in_repository.h"
+#include "features/ticket/presentation/add_service_dialog_view_model.h"
+#include "features/ticket/presentation/ticket_filter_picker_view_model.h"
 #include "features/ticket/presentation/ticket_detail_view_model.h"
 #include "features/ticket/presentation/ticket_line_sections.h"
 #include "features/ticket/presentation/ticket_screen_view_model.h"
@@ -46,12 +48,14 @@ public:
         if (request.method == "GET" && request.path == "/api/tickets")
             ++listReads;
         sent.push_back(request.method + " " + request.path);
+        tokens.push_back(request.flag("explicitActionToken") ? request.headers.value("X-Action-Token") : std::string());
         if (delayFor && delayFor(request) > 0)
             co_await QCoro::sleepFor(std::chrono::milliseconds(delayFor(request)));
         co_return co_await inner->send(request);
     }
     int listReads = 0;
     std::vector<std::string> sent;
+    std::vector<std::string> tokens; // the explicit action token of each request, empty without one
     std::function<int(const network::ApiRequest&)> delayFor;
 
 private:
@@ -147,6 +151,32 @@ void shotEveryScript(test::QmlHarness& harness, const QString& name) {
     }
     harness.theme().setDark(false);
     setActiveLanguage(AppLanguage::English);
+}
+
+// A page that opens one of the screen's dialogs over itself, for a look at the dialog.
+bool showDialog(test::QmlHarness& harness, const test::TempDir& dir, const QString& dialog, const QString& vmType,
+                QObject* vm) {
+    const QString path = dir.path() + "/" + dialog + "Frame.qml";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(("import QtQuick\nimport Glimmerpad\nRectangle {\n    id: frame\n    required property " + vmType +
+                " vm\n    color: Theme.pageBackground\n    " + dialog +
+                " { id: d; objectName: \"shownDialog\"; vm: frame.vm }\n    Component.onCompleted: Qt.callLater(d.open)\n}\n")
+                   .toUtf8());
+    file.close();
+    if (!harness.loadUrl(QUrl::fromLocalFile(path), {{"vm", QVariant::fromValue(vm)}}))
+        return false;
+    QObject* shown = harness.find(QStringLiteral("shownDialog"));
+    return shown && test::detail::runEventsUntil([&] { return shown->property("opened").toBool(); }, 3000);
+}
+
+PickerChoice pickerChoice(std::int64_t id, QString name, Money price = Money()) {
+    PickerChoice c;
+    c.id = id;
+    c.name = std::move(name);
+    c.price = price;
+    return c;
 }
 
 std::int64_t firstTicketOf(TicketStore& store, const std::string& where) {
@@ -542,4 +572,421 @@ TEST(TicketPanel, SoldLinesShowInTheirSectionsAndOnlyAnOpenTicketRemovesThem) {
     EXPECT_EQ(store.transport->sent.size(), sent);
     QTest::qWait(50);
     shotEveryScript(harness, "ticket_detail_sold_lines_closed");
+}
+
+TEST(TicketPanel, ProductSellerAndLinePricesAreEditedOnAnOpenTicket) {
+    TicketStore store;
+    auto vm = store.screen();
+    auto* detail = vm->detail();
+    std::int64_t id = 0;
+    for (const auto& t : vm->rows()->tickets())
+        if (!t.services.empty() && std::none_of(t.services.begin(), t.services.end(), [](const auto& l) { return l.isRedeemed(); }))
+            id = t.ticket.id;
+    ASSERT_GT(id, 0);
+    const auto product = store.count("SELECT id FROM products WHERE is_active = 1 ORDER BY id LIMIT 1");
+    const auto seller = store.count("SELECT id FROM staff WHERE is_active = 1 ORDER BY id LIMIT 1");
+    const auto other = store.count("SELECT id FROM staff WHERE is_active = 1 ORDER BY id LIMIT 1 OFFSET 1");
+    TicketRepository repo(store.client);
+    const auto line = *test::waitFor(repo.addProduct(id, product, "Argan Oil", Money::fromCents(1250), 2, seller));
+
+    std::vector<std::optional<std::optional<std::int64_t>>> picks;
+    std::vector<StaffPickRequest> asked;
+    std::optional<Money> amount;
+    QStringList logged;
+    TicketDetailPorts ports;
+    ports.can = [](Permission) { return true; };
+    ports.pickStaff = [&](StaffPickRequest r) -> QCoro::Task<std::optional<std::optional<std::int64_t>>> {
+        asked.push_back(r);
+        auto next = picks.front();
+        picks.erase(picks.begin());
+        co_return next;
+    };
+    ports.askAmount = [&](QString, QString, Money) -> QCoro::Task<std::optional<Money>> { co_return amount; };
+    ports.operation = [&](QString op, QString text) { logged << op + ": " + text; };
+    detail->setPorts(ports);
+    vm->select(id);
+    ASSERT_TRUE(test::waitUntil([&] { return detail->state() == "ready" && detail->ticketId() == id; }));
+    auto sellerOf = [&]() -> std::optional<std::int64_t> {
+        const auto v = *store.primary.db->selectValue("SELECT seller_staff_id FROM ticket_products WHERE id = ?", {line});
+        if (std::holds_alternative<std::int64_t>(v))
+            return std::get<std::int64_t>(v);
+        return std::nullopt;
+    };
+    auto reselect = [&](std::optional<std::optional<std::int64_t>> pick) {
+        picks = {pick};
+        const auto sent = store.transport->sent.size();
+        test::waitFor(detail->runReassignProductSeller(line));
+        test::waitUntil([&] { return !detail->busy(); });
+        test::waitUntil([] { return false; }, 50);
+        return store.transport->sent.size() - sent;
+    };
+    using Pick = std::optional<std::optional<std::int64_t>>;
+    EXPECT_EQ(reselect(Pick()), 0u) << "a dismissed picker sends nothing";
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].currentStaffId, seller);
+    EXPECT_EQ(asked[0].title, "Reassign Staff");
+    EXPECT_EQ(asked[0].anyLabel, "Any");
+    EXPECT_EQ(reselect(Pick(seller)), 0u) << "the same seller again sends nothing";
+    EXPECT_EQ(sellerOf(), seller);
+
+    // "Any" clears the seller; on a line without one it writes nothing.
+    reselect(Pick(std::optional<std::int64_t>()));
+    EXPECT_EQ(sellerOf(), std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return detail->ticket() && !detail->ticket()->products.front().sellerStaffId; }));
+    EXPECT_EQ(reselect(Pick(std::optional<std::int64_t>())), 0u);
+    reselect(Pick(other));
+    EXPECT_EQ(sellerOf(), other);
+    ASSERT_EQ(logged.size(), 2);
+    const QString productName = detail->ticket()->products.front().name;
+    EXPECT_EQ(logged[0].toStdString(),
+              ("product_staff_reassigned: Cleared the staff on " + productName + " on ticket #" + QString::number(id)).toStdString());
+    EXPECT_EQ(logged[1].toStdString(),
+              QString("product_staff_reassigned: Reassigned %1 to staff #%2 on ticket #%3").arg(productName).arg(other).arg(id).toStdString())
+        << "the staff list was not loaded: the log names the id";
+
+    // The price needs a manager here: a refused prompt writes nothing, and the approval's token goes.
+    auto priceOf = [&] {
+        return std::get<double>(*store.primary.db->selectValue("SELECT price FROM ticket_products WHERE id = ?", {line}));
+    };
+    const double before = priceOf();
+    ports.can = [](Permission p) { return p != Permission::overridePrice; };
+    ports.privilegeToken = [](Permission) -> QCoro::Task<std::optional<std::string>> { co_return std::nullopt; };
+    detail->setPorts(ports);
+    amount = Money::fromCents(500);
+    auto sent = store.transport->sent.size();
+    test::waitFor(detail->runEditLinePrice("product", line));
+    EXPECT_EQ(store.transport->sent.size(), sent);
+    const std::string manager = store.primary.fx.tokens.mint({network::Permission::overridePrice}, true, 1, 43200s).token;
+    ports.privilegeToken = [manager](Permission) -> QCoro::Task<std::optional<std::string>> { co_return manager; };
+    detail->setPorts(ports);
+    amount.reset();
+    test::waitFor(detail->runEditLinePrice("product", line));
+    EXPECT_EQ(store.transport->sent.size(), sent) << "a cancelled amount pad sends nothing";
+    EXPECT_DOUBLE_EQ(priceOf(), before);
+    amount = Money::fromCents(999);
+    test::waitFor(detail->runEditLinePrice("product", line));
+    EXPECT_DOUBLE_EQ(priceOf(), 9.99) << "the new unit price";
+    const auto& sentList = store.transport->sent;
+    const auto write = std::find_if(sentList.rbegin(), sentList.rend(), [](const std::string& r) {
+        return r.rfind("PATCH", 0) == 0 && r.ends_with("/price");
+    });
+    ASSERT_NE(write, sentList.rend());
+    EXPECT_EQ(store.transport->tokens[sentList.size() - 1 - (write - sentList.rbegin())], manager);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto rows = detail->lineSections().front().toMap().value("rows").toList();
+        return !rows.isEmpty() && rows.front().toMap().value("price") == "$19.98";
+    })) << "shown for the quantity";
+    amount = Money::fromCents(500);
+    const auto serviceLine = detail->ticket()->services.front().id;
+    test::waitFor(detail->runEditLinePrice("service", serviceLine));
+    EXPECT_DOUBLE_EQ(std::get<double>(*store.primary.db->selectValue("SELECT price FROM ticket_services WHERE id = ?",
+                                                                    {serviceLine})),
+                     5.0);
+
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.root(), "ticketProductPrice-" + QString::number(line)); }));
+    EXPECT_TRUE(test::findVisibleItem(harness.root(), "ticketProductEditPrice-" + QString::number(line)));
+    EXPECT_TRUE(test::findVisibleItem(harness.root(), "ticketServicePrice-" + QString::number(serviceLine)));
+    auto* sellerText = test::findVisibleItem(harness.root(), "ticketProductSeller-" + QString::number(line));
+    ASSERT_TRUE(sellerText);
+    EXPECT_TRUE(sellerText->property("text").toString().startsWith("Sold by "));
+    shotEveryScript(harness, "ticket_detail_product_edits");
+}
+
+TEST(TicketPanel, AddServiceDialogWritesOneLinePerTapWithItsAddOns) {
+    TicketStore store;
+    auto vm = store.screen();
+    const std::int64_t id = vm->rows()->tickets().front().ticket.id;
+    auto lines = [&] { return store.count("SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ?", {id}); };
+    const auto start = lines();
+    const auto fixed = store.count("SELECT id FROM services WHERE is_active = 1 AND price > 0 ORDER BY id LIMIT 1");
+    const auto addOn = store.count("SELECT id FROM services WHERE is_active = 1 AND price > 0 ORDER BY id LIMIT 1 OFFSET 1");
+    const auto open = store.count("SELECT id FROM services WHERE is_active = 1 ORDER BY id DESC LIMIT 1");
+    store.primary.db->select("UPDATE services SET price_type = 'open' WHERE id = ?", {open});
+    store.primary.db->select("UPDATE services SET add_on_auto_prompt = 1 WHERE id = ?", {fixed});
+
+    int changes = 0;
+    QStringList toasts;
+    std::optional<Money> openPrice;
+    std::vector<PickerChoice> chosen;
+    const std::string heldToken = store.primary.fx.tokens.mint({network::Permission::editOrderItems}, true, 1, 43200s).token;
+    std::optional<std::string> held = heldToken;
+    AddServiceDialogViewModel::Deps deps;
+    deps.ticketId = id;
+    deps.repository = std::make_shared<TicketRepository>(store.client);
+    deps.loadServices = [c = store.client] { return fetchServiceChoices(c); };
+    deps.promptOpenPrice = [&](QString) -> QCoro::Task<std::optional<Money>> { co_return openPrice; };
+    deps.offerAddOns = [&](std::int64_t, QString) -> QCoro::Task<std::vector<PickerChoice>> { co_return chosen; };
+    deps.changed = [&] { ++changes; };
+    deps.takeHeldToken = [&] { return std::exchange(held, std::nullopt); };
+    deps.report = [&](obs::ObsEventDraft d) { store.events.push_back(std::move(d)); };
+    deps.errorToast = [&](QString t) { toasts << t; };
+    AddServiceDialogViewModel dialog(deps);
+    test::waitFor(dialog.load());
+    ASSERT_EQ(dialog.state(), "ready");
+    EXPECT_TRUE(dialog.owners().isEmpty()) << "no party guests: no owner chips";
+    EXPECT_EQ(dialog.categories().front().toMap().value("label").toString(), "All");
+    const auto all = dialog.rows().size();
+    dialog.setQuery("   ");
+    EXPECT_EQ(dialog.rows().size(), all) << "a query of spaces lists every service";
+    const auto category = dialog.categories().value(1).toMap().value("key").toString();
+    dialog.selectCategory(category);
+    EXPECT_LT(dialog.rows().size(), all);
+    dialog.selectCategory("all");
+
+    // Open price cancelled: nothing written, the row idle.
+    test::waitFor(dialog.runAdd(open));
+    EXPECT_EQ(lines(), start);
+    EXPECT_EQ(dialog.addedCount(open), 0);
+
+    // One tap, one line; a second tap while the first writes is ignored.
+    store.transport->delayFor = [](const network::ApiRequest& r) { return r.method == "POST" ? 150 : 0; };
+    chosen = {pickerChoice(addOn, "Scalp massage", Money::fromCents(1500))};
+    auto first = dialog.runAdd(fixed);
+    test::waitFor(dialog.runAdd(fixed));
+    test::waitFor(std::move(first));
+    store.transport->delayFor = {};
+    EXPECT_EQ(lines(), start + 2) << "the main line and its add-on";
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ? AND add_on_of_line_id IS NOT NULL", {id}), 1);
+    EXPECT_EQ(dialog.addedCount(fixed), 1);
+    EXPECT_EQ(changes, 2) << "after the line, and once after its add-ons";
+    EXPECT_EQ(store.transport->tokens[store.transport->tokens.size() - 2], heldToken);
+    EXPECT_EQ(store.transport->tokens.back(), heldToken) << "the tap's add-ons use its token";
+
+    // The second of three add-ons fails: the first stays, the third is never sent.
+    chosen = {pickerChoice(addOn, "Scalp massage", Money::fromCents(1500)),
+              pickerChoice(987654, "Gone", Money::fromCents(100)),
+              pickerChoice(addOn, "Scalp massage", Money::fromCents(1500))};
+    changes = 0;
+    test::waitFor(dialog.runAdd(fixed));
+    EXPECT_EQ(lines(), start + 4);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(toasts.join("|").toStdString(), "Couldn't add the service. Please try again.");
+    EXPECT_EQ(store.transport->tokens.back(), "") << "later taps send no pending token";
+    EXPECT_EQ(dialog.addedCount(fixed), 2);
+    const auto row = dialog.rows().front().toMap();
+    EXPECT_EQ(row.value("id").toLongLong(), fixed);
+    EXPECT_EQ(row.value("buttonText").toString().toStdString(), "×2");
+    EXPECT_EQ(store.events.back().context.value("reason", ""), "ticket_add_service_failed");
+
+    // The open price entered becomes the line's custom price.
+    openPrice = Money::fromCents(4200);
+    test::waitFor(dialog.runAdd(open));
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ? AND service_id = ? AND price = 42.0",
+                          {id, open}), 1);
+
+    store.services().onLanguageChange(&dialog, [&dialog] { emit dialog.changed(); });
+    test::QmlHarness harness(QSize(1280, 800));
+    ASSERT_TRUE(showDialog(harness, store.dir, "AddServiceDialog", "AddServiceDialogViewModel", &dialog));
+    EXPECT_TRUE(test::findVisibleItem(harness.view().contentItem(), "addServiceAdd-" + QString::number(fixed)));
+    shotEveryScript(harness, "ticket_add_service_dialog");
+}
+
+TEST(TicketPanel, AddServiceFailureTexts) {
+    struct Case {
+        int status;
+        const char* body;
+        const char* text;
+    };
+    const Case cases[] = {
+        {400, R"({"error":"invalid_line_customer"})",
+         "That guest is no longer on this booking. Close the ticket, open it again, and choose again."},
+        {409, R"({"error":"invalid_line_customer"})", "Couldn't add the service. Please try again."},
+        {400, R"({"error":"invalid_body"})", "Couldn't add the service. Please try again."},
+    };
+    setActiveLanguage(AppLanguage::English);
+    for (const auto& c : cases) {
+        network::ApiReply reply;
+        reply.status = c.status;
+        reply.body = c.body;
+        const auto error =
+            std::make_exception_ptr(network::ApiError(network::ApiErrorKind::badResponse, {}, reply, "refused"));
+        EXPECT_EQ(addServiceFailureText(error), c.text) << c.status << c.body;
+    }
+    EXPECT_EQ(addServiceFailureText(std::make_exception_ptr(std::runtime_error("x"))),
+              "Couldn't add the service. Please try again.");
+}
+
+TEST(TicketPanel, RemovingTheLastLineAsksFirst) {
+    TicketStore store;
+    auto vm = store.screen();
+    auto* detail = vm->detail();
+    std::int64_t id = 0;
+    for (const auto& t : vm->rows()->tickets())
+        if (t.services.size() == 1 && t.products.empty() && t.packages.empty() && t.giftCards.empty() && t.vouchers.empty())
+            id = t.ticket.id;
+    ASSERT_GT(id, 0) << "a walk-in of one service";
+    bool answer = false;
+    QStringList asked;
+    TicketDetailPorts ports;
+    ports.can = [](Permission) { return true; };
+    ports.confirmDanger = [&](QString title, QString message, QString confirm) -> QCoro::Task<bool> {
+        asked << title + "|" + message + "|" + confirm;
+        co_return answer;
+    };
+    detail->setPorts(ports);
+    vm->select(id);
+    ASSERT_TRUE(test::waitUntil([&] { return detail->state() == "ready" && detail->ticketId() == id; }));
+    const auto line = detail->ticket()->services.front().id;
+    const auto sent = store.transport->sent.size();
+    test::waitFor(detail->runRemoveLine("service", line));
+    EXPECT_EQ(asked, QStringList{"Remove the last item?|This will leave the ticket empty.|Remove"});
+    EXPECT_EQ(store.transport->sent.size(), sent) << "declined: nothing sent";
+
+    // With a second line either one goes without a question.
+    const auto product = store.count("SELECT id FROM products WHERE is_active = 1 ORDER BY id LIMIT 1");
+    const auto productLine = *test::waitFor(TicketRepository(store.client).addProduct(id, product, "Serum", Money::fromCents(900), 1));
+    detail->reload();
+    ASSERT_TRUE(test::waitUntil([&] { return detail->ticket() && detail->ticket()->products.size() == 1; }));
+    test::waitFor(detail->runRemoveLine("product", productLine));
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM ticket_products WHERE ticket_id = ?", {id}), 0);
+
+    ASSERT_TRUE(test::waitUntil([&] { return detail->ticket() && detail->ticket()->products.empty(); }));
+    answer = true;
+    test::waitFor(detail->runRemoveLine("service", line));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ?", {id}), 0);
+}
+
+TEST(TicketScreen, FilterPickersChooseInListOrderAndCancelChangesNothing) {
+    setActiveLanguage(AppLanguage::English);
+    auto list = [](std::vector<std::pair<std::int64_t, QString>> entries) {
+        return [entries]() -> QCoro::Task<std::vector<PickerChoice>> {
+            std::vector<PickerChoice> out;
+            for (const auto& [id, name] : entries)
+                out.push_back(pickerChoice(id, name));
+            co_return out;
+        };
+    };
+    TicketFilterPickerViewModel picker("services", {3, 99}, list({{1, "beta"}, {2, "Bravo"}, {3, "alpha"}, {4, ""}}));
+    EXPECT_EQ(picker.state(), "loading");
+    test::waitFor(picker.load());
+    QStringList names;
+    for (const auto& r : picker.rows())
+        names << r.toMap().value("name").toString();
+    EXPECT_EQ(names, (QStringList{"", "Bravo", "alpha", "beta"})) << "character code order: capitals first";
+    EXPECT_EQ(picker.rows().front().toMap().value("initial").toString(), "?");
+    EXPECT_FALSE(picker.allSelected());
+    picker.selectAll();
+    EXPECT_TRUE(picker.allSelected());
+    picker.toggle(3);
+    picker.toggle(1);
+    picker.toggle(2);
+    picker.toggle(2);
+    picker.confirm();
+    ASSERT_TRUE(picker.result());
+    ASSERT_EQ(picker.result()->size(), 2u);
+    EXPECT_EQ(picker.result()->at(0).id, 1) << "the list's order, not the order ticked";
+    EXPECT_EQ(picker.result()->at(1).id, 3);
+
+    // "Done" before the list ever loaded is all; the id no longer listed is dropped.
+    TicketFilterPickerViewModel early("staff", {7}, []() -> QCoro::Task<std::vector<PickerChoice>> {
+        throw std::runtime_error("offline");
+        co_return std::vector<PickerChoice>{};
+    });
+    test::waitFor(early.load());
+    EXPECT_EQ(early.state(), "failed");
+    early.confirm();
+    ASSERT_TRUE(early.result());
+    EXPECT_TRUE(early.result()->empty());
+
+    // On the screen: "Done" replaces the staff filter, cancel keeps it.
+    TicketStore store;
+    auto vm = store.screen();
+    const auto staff = store.count("SELECT id FROM staff WHERE is_active = 1 ORDER BY id LIMIT 1");
+    test::waitFor(vm->runPicker("staff", [staff](QObject* p) -> QCoro::Task<> {
+        auto* picker = static_cast<TicketFilterPickerViewModel*>(p);
+        while (picker->state() == "loading")
+            co_await QCoro::sleepFor(10ms);
+        EXPECT_TRUE(picker->allSelected());
+        picker->toggle(staff);
+        picker->confirm();
+    }));
+    ASSERT_EQ(vm->filters().staff.size(), 1u);
+    EXPECT_EQ(vm->filters().staff.front().id, staff);
+    EXPECT_FALSE(vm->filters().staff.front().name.isEmpty());
+    test::waitFor(vm->runPicker("staff", [](QObject* p) -> QCoro::Task<> {
+        auto* picker = static_cast<TicketFilterPickerViewModel*>(p);
+        picker->selectAll();
+        picker->cancel();
+        co_return;
+    }));
+    EXPECT_EQ(vm->filters().staff.size(), 1u) << "cancelled: the filter stays";
+
+    // A custom range keeps both ends as picked, in order.
+    vm->setCustomRange(QDate(2026, 3, 5), QDate(2026, 3, 1));
+    ASSERT_TRUE(vm->filters().range);
+    EXPECT_EQ(vm->filters().range->start, QDate(2026, 3, 1));
+    EXPECT_EQ(vm->filters().range->end, QDate(2026, 3, 5));
+    EXPECT_EQ(vm->dateLabel(), "Mar 1, 2026 – Mar 5, 2026");
+    EXPECT_TRUE(vm->listKey().contains(keyDate(QDate(2026, 3, 1)) + ":" + keyDate(QDate(2026, 3, 5))));
+
+    TicketFilterPickerViewModel shown("staff", {staff}, [c = store.client] { return fetchStaffChoices(c); });
+    test::waitFor(shown.load());
+    store.services().onLanguageChange(&shown, [&shown] { emit shown.changed(); });
+    test::QmlHarness harness(QSize(1280, 800));
+    ASSERT_TRUE(showDialog(harness, store.dir, "TicketFilterPickerDialog", "TicketFilterPickerViewModel", &shown));
+    EXPECT_TRUE(test::findVisibleItem(harness.view().contentItem(), "ticketFilterPickerRow-" + QString::number(staff)));
+    shotEveryScript(harness, "ticket_staff_picker");
+}
+
+TEST(TicketScreen, CardAvatarsTakeTheMembersTierColour) {
+    setActiveLanguage(AppLanguage::English);
+    models::TicketWithDetails member;
+    member.ticket.id = 1;
+    models::CustomerDto gold;
+    gold.id = 5;
+    gold.name = "Ana Lee";
+    gold.tier = models::MembershipTierDto{1, "Gold", Money(), 0, "#C9A96E", ""};
+    member.customers = {gold};
+    models::TicketWithDetails plain = member;
+    plain.ticket.id = 2;
+    plain.customers.front().tier.reset();
+    models::TicketWithDetails guest;
+    guest.ticket.id = 3;
+    TicketListModel rows;
+    rows.setTickets({member, plain, guest});
+    auto colour = [&](int row, int role) { return rows.data(rows.index(row), role).value<QColor>(); };
+    EXPECT_EQ(colour(0, TicketListModel::AvatarTextRole), QColor("#C9A96E"));
+    EXPECT_EQ(colour(0, TicketListModel::AvatarFillRole).alphaF(), QColor::fromRgbF(0, 0, 0, 0.2f).alphaF());
+    EXPECT_EQ(colour(1, TicketListModel::AvatarTextRole), QColor::fromRgb(0x5B57E0));
+    EXPECT_EQ(rows.data(rows.index(2), TicketListModel::InitialsRole).toString(), "G");
+    EXPECT_EQ(colour(2, TicketListModel::AvatarFillRole), QColor::fromRgb(0x8680F0));
+    EXPECT_EQ(rows.data(rows.index(0), TicketListModel::TierNameRole).toString(), "Gold");
+}
+
+TEST(TicketPanel, HistoryListsTheAuditRowsOnATap) {
+    TicketStore store;
+    auto vm = store.screen(TicketScreenViewModel::Inputs{std::nullopt, std::nullopt, std::nullopt, true});
+    auto* detail = vm->detail();
+    TicketDetailPorts ports;
+    ports.can = [](Permission) { return true; };
+    detail->setPorts(ports);
+    const std::int64_t id = firstTicketOf(store, "status = 'completed'");
+    vm->openTicket(id);
+    ASSERT_TRUE(test::waitUntil([&] { return detail->state() == "ready" && detail->ticketId() == id; }));
+    // A completed ticket's notes edit is recorded; it shows in the history read again with the ticket.
+    test::waitFor(detail->runSaveNotes("Prefers the <i>quiet</i> room"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto rows = detail->audit();
+        return !rows.isEmpty() && rows.back().toMap().value("text").toString().startsWith("Notes edited  ·  ");
+    })) << detail->auditState().toStdString();
+    EXPECT_EQ(detail->audit().back().toMap().value("tone").toString(), "muted");
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
+    QTest::qWait(50);
+    auto* historyRows = qobject_cast<QQuickItem*>(harness.find("ticketHistoryRows"));
+    ASSERT_TRUE(historyRows);
+    EXPECT_FALSE(historyRows->isVisible()) << "collapsed at first";
+    auto* header = qobject_cast<QQuickItem*>(harness.find("ticketHistoryHeader"));
+    ASSERT_TRUE(header);
+    auto* body = qobject_cast<QQuickItem*>(harness.find("ticketDetailBody"));
+    ASSERT_TRUE(body);
+    body->setProperty("contentY", std::max(0.0, body->property("contentHeight").toDouble() - body->height()));
+    QTest::qWait(50);
+    harness.click(header);
+    ASSERT_TRUE(test::waitUntil([&] { return historyRows->isVisible(); }));
+    shotEveryScript(harness, "ticket_detail_history");
 }

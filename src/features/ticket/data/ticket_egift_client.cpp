@@ -1,0 +1,75 @@
+#include "features/ticket/data/ticket_egift_client.h"
+
+#include "core/network/client/api_client.h"
+
+#include <chrono>
+
+namespace glimmerpad::ticket {
+
+namespace {
+
+using network::ApiClient;
+using network::ApiRequest;
+
+ApiRequest post(std::string path, std::optional<std::string> token) {
+    ApiRequest r = ApiClient::make("POST", std::move(path), nlohmann::ordered_json::object());
+    r.setFlag("neverBuffer");
+    r.setFlag("noEmergencyBuffer");
+    if (token && !token->empty()) {
+        r.headers.set("X-Action-Token", *token);
+        r.setFlag("explicitActionToken");
+    }
+    return r;
+}
+
+} // namespace
+
+QCoro::Task<> TicketEgiftClient::retry(std::int64_t deductionId) {
+    ApiRequest r = post("/api/egift/deductions/" + std::to_string(deductionId) + "/retry", std::nullopt);
+    r.receiveTimeout = std::chrono::seconds(25);
+    co_await client_()->send(std::move(r));
+}
+
+QCoro::Task<> TicketEgiftClient::release(std::int64_t deductionId, std::optional<std::string> actionToken) {
+    co_await client_()->send(post("/api/egift/deductions/" + std::to_string(deductionId) + "/release", std::move(actionToken)));
+}
+
+QCoro::Task<> TicketEgiftClient::resolveWithCash(std::int64_t returnId, std::optional<std::string> actionToken) {
+    co_await client_()->send(post("/api/egift/returns/" + std::to_string(returnId) + "/resolve-cash", std::move(actionToken)));
+}
+
+int TicketEgiftClient::statusOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const network::ApiError& e) {
+        return e.reply ? e.reply->status : 0;
+    } catch (...) {
+    }
+    return 0;
+}
+
+std::string TicketEgiftClient::errorCodeOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const network::ApiError& e) {
+        return e.errorCode();
+    } catch (...) {
+    }
+    return {};
+}
+
+bool TicketEgiftClient::isLostAnswer(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const network::ApiError& e) {
+        if (e.reply)
+            return false;
+        using K = network::ApiErrorKind;
+        return e.kind == K::receiveTimeout || e.kind == K::sendTimeout || e.kind == K::connectionTimeout ||
+               e.kind == K::connectionError || e.kind == K::unknown;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace glimmerpad::ticket

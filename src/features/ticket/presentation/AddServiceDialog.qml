@@ -1,0 +1,152 @@
+import QtQuick
+import Glimmerpad
+
+// The catalogue picker of an open ticket: every tap on a row's add button is one line, written at once.
+KitDialog {
+    id: dialog
+    required property AddServiceDialogViewModel vm
+    objectName: "addServiceDialog"
+    panelWidth: Ui.w(640)
+    onDismissed: vm.close()
+
+    Connections {
+        target: dialog.vm
+        function onCloseRequested() { dialog.answer(true) }
+    }
+
+    Item {
+        width: parent.width; height: Ui.h(36)
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: dialog.vm.texts.title
+            color: Theme.text
+            font: Theme.font("dialogTitle", Ui.sx)
+        }
+        Rectangle {
+            objectName: "addServiceClose"
+            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+            width: Ui.w(34); height: width; radius: width / 2
+            color: Theme.raisedFill
+            Text { anchors.centerIn: parent; text: "✕"; color: Theme.mutedText; font.pixelSize: Ui.font(13) }
+            MouseArea { anchors.fill: parent; onClicked: dialog.vm.close() }
+        }
+    }
+    Rectangle { width: parent.width; height: 1; color: Theme.divider }
+
+    Text {
+        visible: dialog.vm.state === "failed"
+        objectName: "addServiceFailed"
+        width: parent.width
+        wrapMode: Text.Wrap
+        text: dialog.vm.texts.failed
+        color: Theme.error
+        font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+    }
+    Text {
+        visible: dialog.vm.state === "loading"
+        text: "…"
+        color: Theme.mutedText
+        font.pixelSize: Ui.font(18)
+    }
+
+    Column {
+        visible: dialog.vm.state === "ready" && dialog.vm.owners.length > 0
+        width: parent.width
+        spacing: Ui.h(6)
+        Text { text: dialog.vm.texts.ownerCaption; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+        Flow {
+            width: parent.width
+            spacing: Ui.w(8)
+            Repeater {
+                model: dialog.vm.owners
+                BrandTintTabChip {
+                    required property var modelData
+                    objectName: "lineOwner-" + modelData.index
+                    label: modelData.label
+                    selected: modelData.selected
+                    onTapped: dialog.vm.selectOwner(modelData.index)
+                }
+            }
+        }
+    }
+
+    ListView {
+        objectName: "addServiceCategories"
+        visible: dialog.vm.state === "ready"
+        width: parent.width; height: Ui.h(40)
+        orientation: ListView.Horizontal
+        spacing: Ui.w(8)
+        clip: true
+        model: dialog.vm.categories
+        delegate: BrandTintTabChip {
+            required property var modelData
+            objectName: "addServiceCategory-" + modelData.key
+            label: modelData.label
+            selected: modelData.selected
+            onTapped: dialog.vm.selectCategory(modelData.key)
+        }
+    }
+
+    Rectangle {
+        visible: dialog.vm.state === "ready"
+        width: parent.width; height: Ui.h(40); radius: Ui.r(10)
+        color: Theme.inputFill
+        border.width: 1; border.color: Theme.controlOutline
+        TextInput {
+            id: search
+            objectName: "addServiceSearch"
+            anchors { fill: parent; leftMargin: Ui.w(12); rightMargin: Ui.w(12) }
+            verticalAlignment: TextInput.AlignVCenter
+            clip: true
+            color: Theme.text
+            font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+            onTextEdited: dialog.vm.setQuery(text)
+            Text { anchors.fill: parent; verticalAlignment: Text.AlignVCenter; visible: search.text.length === 0; text: dialog.vm.texts.search; color: Theme.hintText; font: search.font }
+        }
+    }
+
+    Text {
+        visible: dialog.vm.state === "ready" && dialog.vm.rows.length === 0
+        objectName: "addServiceEmpty"
+        text: dialog.vm.texts.empty
+        color: Theme.mutedText
+        font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+    }
+    ListView {
+        objectName: "addServiceList"
+        visible: dialog.vm.state === "ready" && dialog.vm.rows.length > 0
+        width: parent.width; height: Ui.h(360)
+        clip: true
+        model: dialog.vm.rows
+        delegate: Item {
+            required property var modelData
+            objectName: "addServiceRow-" + modelData.id
+            width: ListView.view.width; height: Ui.h(56)
+            Column {
+                anchors { left: parent.left; leftMargin: Ui.w(4); right: addButton.left; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
+                spacing: Ui.h(2)
+                Text { width: parent.width; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                Text {
+                    text: (modelData.minutes.length > 0 ? modelData.minutes + "  ·  " : "") + modelData.priceText
+                    color: Theme.mutedText
+                    font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                }
+            }
+            Rectangle {
+                id: addButton
+                objectName: "addServiceAdd-" + modelData.id
+                anchors { right: parent.right; rightMargin: Ui.w(4); verticalCenter: parent.verticalCenter }
+                width: Ui.w(48); height: Ui.h(36); radius: Ui.r(10)
+                color: modelData.count > 0 ? Theme.success : Theme.accent
+                Text {
+                    anchors.centerIn: parent
+                    text: modelData.busy ? "…" : modelData.buttonText
+                    color: Theme.onPrimary
+                    font.pixelSize: Ui.font(15); font.weight: Font.Bold; font.family: Theme.sansFamily
+                }
+                MouseArea { anchors.fill: parent; onClicked: dialog.vm.add(modelData.id) }
+            }
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
+        }
+    }
+}

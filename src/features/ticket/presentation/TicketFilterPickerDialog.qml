@@ -1,0 +1,131 @@
+import QtQuick
+import Glimmerpad
+
+// The staff or service choice of the ticket list: "all" and one row per entry, ticked as chosen.
+KitDialog {
+    id: dialog
+    required property TicketFilterPickerViewModel vm
+    objectName: "ticketFilterPicker"
+    panelWidth: Ui.w(360)
+    onDismissed: vm.cancel()
+
+    Connections {
+        target: dialog.vm
+        function onFinished() { dialog.answer(dialog.vm.kind) }
+    }
+
+    Row {
+        spacing: Ui.w(8)
+        AppIcon { anchors.verticalCenter: parent.verticalCenter; name: dialog.vm.kind === "staff" ? "people" : "sparkle"; color: Theme.accent; size: Ui.r(20) }
+        Text { anchors.verticalCenter: parent.verticalCenter; text: dialog.vm.texts.title; color: Theme.text; font: Theme.font("dialogTitle", Ui.sx) }
+    }
+    Rectangle { width: parent.width; height: 1; color: Theme.divider }
+
+    Item {
+        visible: dialog.vm.state === "loading"
+        width: parent.width; height: Ui.h(120)
+        Text { anchors.centerIn: parent; text: "…"; color: Theme.mutedText; font.pixelSize: Ui.font(20) }
+    }
+    Text {
+        objectName: "ticketFilterPickerError"
+        visible: dialog.vm.state === "failed"
+        width: parent.width
+        wrapMode: Text.Wrap
+        text: dialog.vm.errorText
+        textFormat: Text.PlainText
+        color: Theme.error
+        font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+    }
+    Flickable {
+        visible: dialog.vm.state === "ready"
+        width: parent.width
+        height: Math.min(list.implicitHeight, Ui.h(330))
+        contentHeight: list.implicitHeight
+        clip: true
+        Column {
+            id: list
+            width: parent.width
+            Rectangle {
+                objectName: "ticketFilterPickerAll"
+                width: list.width; height: Ui.h(48); radius: Ui.r(8)
+                color: dialog.vm.allSelected ? Theme.softAccentFill : Theme.clear
+                Row {
+                    anchors { left: parent.left; leftMargin: Ui.w(10); verticalCenter: parent.verticalCenter }
+                    spacing: Ui.w(10)
+                    AppIcon { anchors.verticalCenter: parent.verticalCenter; name: dialog.vm.kind === "staff" ? "people" : "sparkle"; color: Theme.mutedText; size: Ui.r(18) }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: dialog.vm.texts.all
+                        color: Theme.text
+                        font.pixelSize: Ui.font(14); font.weight: dialog.vm.allSelected ? Font.Bold : Font.Normal; font.family: Theme.sansFamily
+                    }
+                }
+                Text { visible: dialog.vm.allSelected; anchors { right: parent.right; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter } text: "✓"; color: Theme.accent; font.pixelSize: Ui.font(16) }
+                MouseArea { anchors.fill: parent; onClicked: { AppHaptics.selectionClick(); dialog.vm.selectAll() } }
+            }
+            Repeater {
+                model: dialog.vm.rows
+                Column {
+                    required property var modelData
+                    width: list.width
+                    Rectangle { width: parent.width; height: 1; color: Theme.divider }
+                    Rectangle {
+                        objectName: "ticketFilterPickerRow-" + modelData.id
+                        width: parent.width; height: Ui.h(dialog.vm.kind === "staff" ? 48 : 44); radius: Ui.r(8)
+                        color: modelData.selected ? Theme.softAccentFill : Theme.clear
+                        Row {
+                            anchors { left: parent.left; leftMargin: Ui.w(10); right: box.left; rightMargin: Ui.w(8); verticalCenter: parent.verticalCenter }
+                            spacing: Ui.w(10)
+                            Rectangle {
+                                visible: dialog.vm.kind === "staff"
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: Ui.r(32); height: width; radius: width / 2
+                                color: Theme.raisedFill
+                                border.width: modelData.selected ? 2 : 0; border.color: Theme.accent
+                                Text { anchors.centerIn: parent; text: modelData.initial; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width - (dialog.vm.kind === "staff" ? Ui.r(42) : 0)
+                                text: modelData.name
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                color: Theme.text
+                                font.pixelSize: Ui.font(14); font.weight: modelData.selected ? Font.Bold : Font.Normal; font.family: Theme.sansFamily
+                            }
+                        }
+                        Rectangle {
+                            id: box
+                            anchors { right: parent.right; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
+                            width: Ui.r(20); height: width; radius: Ui.r(4)
+                            color: modelData.selected ? Theme.accent : Theme.clear
+                            border.width: modelData.selected ? 0 : 2; border.color: Theme.controlOutline
+                            Text { anchors.centerIn: parent; visible: modelData.selected; text: "✓"; color: Theme.onPrimary; font.pixelSize: Ui.font(12) }
+                        }
+                        MouseArea { anchors.fill: parent; onClicked: { AppHaptics.selectionClick(); dialog.vm.toggle(modelData.id) } }
+                    }
+                }
+            }
+        }
+    }
+    Rectangle { width: parent.width; height: 1; color: Theme.divider }
+    Item {
+        width: parent.width; height: Ui.h(48)
+        Text {
+            objectName: "ticketFilterPickerCancel"
+            anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+            text: dialog.vm.texts.cancel
+            color: Theme.accentText
+            font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+            MouseArea { anchors.fill: parent; anchors.margins: -Ui.h(8); onClicked: dialog.vm.cancel() }
+        }
+        Rectangle {
+            objectName: "ticketFilterPickerDone"
+            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+            width: doneText.implicitWidth + Ui.w(32); height: Ui.h(48); radius: Ui.r(10)
+            color: Theme.accent
+            Text { id: doneText; anchors.centerIn: parent; text: dialog.vm.texts.done; color: Theme.onPrimary; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+            MouseArea { anchors.fill: parent; onClicked: dialog.vm.confirm() }
+        }
+    }
+}

@@ -1,0 +1,151 @@
+#include "features/ticket/presentation/ticket_detail_dialogs.h"
+
+#include "core/observability/obs_event.h"
+#include "features/check_in/data/cart_add_ons.h"
+#include "features/check_in/presentation/add_on_select_view_model.h"
+#include "features/ticket/data/ticket_picker_source.h"
+#include "features/ticket/presentation/add_service_dialog_view_model.h"
+#include "shared/ui/kit_dialogs.h"
+#include "shared/ui/open_price_gate.h"
+#include "shared/ui/staff_picker.h"
+
+#include <QUrl>
+
+#include <map>
+
+namespace glimmerpad::ticket {
+
+namespace {
+
+// The names of the staff list last read, for texts that name a staff member without a request.
+using StaffNames = std::map<std::int64_t, QString>;
+
+QCoro::Task<std::optional<std::optional<std::int64_t>>> pickStaff(ScreenServices services,
+                                                                  std::shared_ptr<StaffNames> names,
+                                                                  StaffPickRequest request) {
+    KitDialogs* dialogs = services.dialogs;
+    if (!dialogs)
+        co_return std::nullopt;
+    auto* vm = new StaffPickerViewModel();
+    vm->setTitle(request.title);
+    vm->setAnyLabel(request.anyLabel);
+    vm->setCurrentStaffId(request.currentStaffId);
+    try {
+        const auto client = services.requireClient();
+        const auto staff = co_await fetchStaffChoices(client);
+        StaffPickerList list;
+        names->clear();
+        for (const auto& s : staff) {
+            (*names)[s.id] = s.name;
+            StaffPickerEntry e;
+            e.staffId = s.id;
+            e.name = s.name;
+            e.initials = s.name.left(1).toUpper();
+            if (request.currentStaffId == s.id)
+                list.current = e;
+            else
+                list.available.push_back(e);
+        }
+        vm->setList(std::move(list));
+    } catch (...) {
+        // The picker shows its failure; "Any" still clears a seller.
+        vm->setLoadFailed(QString::fromStdString(obs::failureText(std::current_exception())));
+    }
+    const auto picked = co_await dialogs->showStaffPicker(vm);
+    vm->deleteLater();
+    co_return picked;
+}
+
+// Built outside the coroutines: GCC cannot take this braced list inside one.
+QVariantMap dialogVmProperties(QObject* vm) {
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}};
+}
+
+QVariantMap amountProperties(const QString& title, const QString& subtitle, Money start) {
+    return {{QStringLiteral("title"), title}, {QStringLiteral("subtitle"), subtitle}, {QStringLiteral("initial"), start.dollars()}};
+}
+
+QUrl dialogUrl(const char* file) {
+    return QUrl(QStringLiteral("qrc:/Glimmerpad/features/ticket/presentation/") + QString::fromLatin1(file));
+}
+
+QCoro::Task<std::optional<Money>> askAmount(KitDialogs* dialogs, QString title, QString subtitle, Money start) {
+    if (!dialogs)
+        co_return std::nullopt;
+    const QVariantMap properties = amountProperties(title, subtitle, start);
+    const QUrl url = dialogUrl("TicketAmountDialog.qml");
+    const QVariant answer = co_await dialogs->showAt(url, properties);
+    if (!answer.isValid() || answer.isNull())
+        co_return std::nullopt;
+    co_return Money::fromCents(answer.toLongLong());
+}
+
+QUrl addOnDialogUrl() {
+    return QUrl(QStringLiteral("qrc:/Glimmerpad/features/check_in/presentation/AddOnSelectDialog.qml"));
+}
+
+// The add-ons of a service, as the catalogue links them: active and fixed-price ones only.
+struct AddOnSource {
+    checkin::ApiAddOnCatalogue catalogue;
+    checkin::CartAddOns addOns{&catalogue};
+    explicit AddOnSource(checkin::ClientSource client) : catalogue(std::move(client)) {}
+};
+
+QCoro::Task<std::vector<PickerChoice>> offerAddOns(KitDialogs* dialogs, std::shared_ptr<AddOnSource> source,
+                                                   std::int64_t serviceId, QString serviceName) {
+    const auto offer = co_await source->addOns.addOnsFor(serviceId);
+    std::vector<checkin::AddOnService> kept;
+    for (const auto& a : offer.addOns)
+        if (!isOpenPriceType(a.service.priceType))
+            kept.push_back(a);
+    if (kept.empty() || !dialogs)
+        co_return std::vector<PickerChoice>{};
+    auto* vm = new checkin::AddOnSelectViewModel(serviceName, std::move(kept), {});
+    const QUrl url = addOnDialogUrl();
+    const QVariantMap properties = dialogVmProperties(vm);
+    co_await dialogs->showAt(url, properties);
+    std::vector<PickerChoice> chosen;
+    for (const auto& c : vm->chosen()) {
+        PickerChoice p;
+        p.id = c.id;
+        p.name = c.name;
+        p.price = c.price;
+        p.priceType = c.priceType;
+        chosen.push_back(std::move(p));
+    }
+    vm->deleteLater();
+    co_return chosen;
+}
+
+QCoro::Task<> showAddService(KitDialogs* dialogs, AddServiceDialogViewModel* vm) {
+    const QUrl url = dialogUrl("AddServiceDialog.qml");
+    const QVariantMap properties = dialogVmProperties(vm);
+    co_await dialogs->showAt(url, properties);
+}
+
+} // namespace
+
+void addTicketDetailDialogs(TicketDetailPorts& ports, const ScreenServices& services) {
+    if (!services.dialogs)
+        return;
+    auto names = std::make_shared<StaffNames>();
+    ports.pickStaff = [services, names](StaffPickRequest request) { return pickStaff(services, names, std::move(request)); };
+    ports.staffName = [names](std::int64_t staffId) -> std::optional<QString> {
+        const auto found = names->find(staffId);
+        return found == names->end() ? std::nullopt : std::optional<QString>(found->second);
+    };
+    KitDialogs* dialogs = services.dialogs;
+    ports.askAmount = [dialogs](QString title, QString subtitle, Money start) {
+        return askAmount(dialogs, std::move(title), std::move(subtitle), start);
+    };
+    ports.confirmDanger = [dialogs](QString title, QString message, QString confirmLabel) {
+        return dialogs->confirmSettings(std::move(title), std::move(message), std::move(confirmLabel));
+    };
+    ports.showAddService = [dialogs](AddServiceDialogViewModel* vm) { return showAddService(dialogs, vm); };
+    const auto source = std::make_shared<AddOnSource>([services] { return services.requireClient(); });
+    ports.offerAddOns = [dialogs, source](std::int64_t serviceId, QString serviceName) {
+        return offerAddOns(dialogs, source, serviceId, std::move(serviceName));
+    };
+}
+
+} // namespace glimmerpad::ticket

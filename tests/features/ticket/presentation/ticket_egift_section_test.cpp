@@ -1,0 +1,276 @@
+// The e-gift section of the ticket panel: the state words of each deduction and return, the
+// actions offered, and what retry, release and the cash pay-out send and tell.
+
+#include "core/network/http/api_error.h"
+#include "core/observability/obs_event.h"
+#include "features/ticket/data/ticket_egift_client.h"
+#include "features/ticket/presentation/ticket_detail_view_model.h"
+#include "features/ticket/presentation/ticket_egift_section.h"
+#include "shared/l10n/app_localizations.h"
+#include "wait.h"
+
+#include <QCoro/QCoroTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace glimmerpad;
+using namespace glimmerpad::ticket;
+using namespace std::chrono_literals;
+
+namespace {
+
+models::TicketEgiftReturnDto giveBack(std::int64_t id, QString source, QString status, std::optional<QString> code = {},
+                                      bool cashPayable = false) {
+    models::TicketEgiftReturnDto r;
+    r.id = id;
+    r.source = std::move(source);
+    r.amountCents = 2500;
+    r.status = std::move(status);
+    r.errorCode = std::move(code);
+    r.cashPayable = cashPayable;
+    return r;
+}
+
+models::TicketEgiftDto deduction(std::int64_t id, QString status, bool retryable = false, std::optional<QString> code = {},
+                                 std::vector<models::TicketEgiftReturnDto> returns = {}) {
+    models::TicketEgiftDto d;
+    d.deductionId = id;
+    d.maskedRef = "••1234";
+    d.amountCents = 2500;
+    d.status = std::move(status);
+    d.retryable = retryable;
+    d.errorCode = std::move(code);
+    d.returns = std::move(returns);
+    return d;
+}
+
+std::exception_ptr egiftRefused(int status, std::string body = "{}") {
+    return std::make_exception_ptr(network::ApiError(network::ApiErrorKind::badResponse, {},
+                                                     network::ApiReply{status, {}, std::move(body), {}}, "refused"));
+}
+
+std::exception_ptr egiftLost() {
+    return std::make_exception_ptr(network::ApiError(network::ApiErrorKind::receiveTimeout, {}, std::nullopt, "timeout"));
+}
+
+QStringList egiftActionKeys(const QVariantList& actions) {
+    QStringList out;
+    for (const auto& a : actions)
+        out << a.toMap().value("key").toString();
+    return out;
+}
+
+struct EgiftEnglish : ::testing::Test {
+    void SetUp() override { setActiveLanguage(AppLanguage::English); }
+    void TearDown() override { setActiveLanguage(AppLanguage::English); }
+};
+
+// Answers the ticket it was given; the panel never reads anything else here.
+class EgiftOneTicket : public TicketRepository {
+public:
+    explicit EgiftOneTicket(models::TicketWithDetails t) : TicketRepository(TicketClientSource{}), ticket(std::move(t)) {}
+    QCoro::Task<models::TicketWithDetails> fetchTicket(Id) override {
+        models::TicketWithDetails copy = ticket;
+        co_return copy;
+    }
+    QCoro::Task<std::vector<models::AuditEntryDto>> fetchAuditLog(Id) override { co_return std::vector<models::AuditEntryDto>{}; }
+    models::TicketWithDetails ticket;
+};
+
+// Answers each call with the next scripted failure (none: success), after a wait the test sets.
+class ScriptedEgift : public TicketEgiftClient {
+public:
+    ScriptedEgift() : TicketEgiftClient({}) {}
+    QCoro::Task<> retry(std::int64_t id) override { co_await answer("retry " + std::to_string(id), std::nullopt); }
+    QCoro::Task<> release(std::int64_t id, std::optional<std::string> token) override {
+        co_await answer("release " + std::to_string(id), token);
+    }
+    QCoro::Task<> resolveWithCash(std::int64_t id, std::optional<std::string> token) override {
+        co_await answer("resolve " + std::to_string(id), token);
+    }
+    std::vector<std::exception_ptr> failures;
+    QStringList calls;
+    int waitMs = 0;
+
+private:
+    QCoro::Task<> answer(std::string call, std::optional<std::string> token) {
+        calls << QString::fromStdString(call + (token ? " token=" + *token : ""));
+        if (waitMs > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(waitMs));
+        if (!failures.empty()) {
+            auto next = failures.front();
+            failures.erase(failures.begin());
+            if (next)
+                std::rethrow_exception(next);
+        }
+    }
+};
+
+struct EgiftPanel {
+    std::vector<obs::ObsEventDraft> events;
+    QStringList notices;
+    QStringList confirms;
+    bool confirmAnswer = true;
+    std::vector<Permission> asked;
+    std::shared_ptr<ScriptedEgift> egift = std::make_shared<ScriptedEgift>();
+    std::unique_ptr<TicketDetailViewModel> vm;
+
+    explicit EgiftPanel(std::vector<models::TicketEgiftDto> deductions) {
+        models::TicketWithDetails t;
+        t.ticket.id = 41;
+        t.ticket.status = "in_service";
+        t.egift = std::move(deductions);
+        ScreenServices s;
+        s.report = [this](obs::ObsEventDraft d) { events.push_back(std::move(d)); };
+        vm = std::make_unique<TicketDetailViewModel>(s, std::make_shared<EgiftOneTicket>(t));
+        vm->setEgiftClient(egift);
+        TicketDetailPorts ports;
+        ports.can = [](Permission p) { return p != Permission::refundOrder; };
+        ports.privilegeToken = [this](Permission p) -> QCoro::Task<std::optional<std::string>> {
+            asked.push_back(p);
+            co_return std::optional<std::string>("manager-token");
+        };
+        ports.confirmDanger = [this](QString title, QString message, QString) -> QCoro::Task<bool> {
+            confirms << title + "|" + message;
+            co_return confirmAnswer;
+        };
+        vm->setPorts(ports);
+        QObject::connect(vm.get(), &TicketDetailViewModel::notice, [this](QString kind, QString text) { notices << kind + ": " + text; });
+        vm->show(41);
+        EXPECT_TRUE(test::waitUntil([this] { return vm->state() == "ready"; }));
+    }
+};
+
+} // namespace
+
+using TicketEgiftSection = EgiftEnglish;
+
+TEST_F(TicketEgiftSection, StateWordsOfDeductionsAndReturns) {
+    struct Case {
+        const char* name;
+        models::TicketEgiftDto d;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"card linked, no release", deduction(1, "pending", true, QString("card_not_found")),
+         "An E-Gift payment can't be confirmed: the card was linked to a customer account. Ask the cloud team what was taken."},
+        {"conflict", deduction(1, "releasing", true, QString("idempotency_conflict")),
+         "The cloud refused an E-Gift request as a conflict with an earlier one that may have gone through. Don't pay cash; ask the cloud team."},
+        {"pending retryable", deduction(1, "pending", true), "Waiting for the cloud to confirm this payment."},
+        {"pending restored", deduction(1, "pending"), "A restored E-Gift payment is still open. Finish the checkout or release it."},
+        {"held", deduction(1, "succeeded"), "Taken from the card and held for this ticket's payment."},
+        {"consumed", deduction(1, "consumed"), "Paid"},
+        {"releasing, no return, retryable", deduction(1, "releasing", true), "Being given back to the card."},
+        {"releasing, no return", deduction(1, "releasing"),
+         "An E-Gift payment cannot be confirmed from this device. Check the card with the cloud."},
+        {"releasing, return failed, cash", deduction(1, "releasing", false, {}, {giveBack(5, "release", "failed", {}, true)}),
+         "Couldn't be given back to the card. Pay it out in cash below."},
+        {"released, nothing taken", deduction(1, "released"), "Released. Nothing was taken from the card."},
+        {"released, paid in cash", deduction(1, "released", false, {}, {giveBack(5, "release", "resolved")}),
+         "Released. Paid back in cash instead of to the card."},
+        {"released to the card", deduction(1, "released", false, {}, {giveBack(5, "release", "succeeded")}),
+         "Given back to the card."},
+        {"unknown status", deduction(1, "odd"), "odd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(egiftDeductionStateText(c.d), QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(egiftReturnStateText(giveBack(1, "void", "failed", QString("reversal_limit"))),
+              "Return failed: the cloud refused it (reversal_limit).");
+    EXPECT_EQ(egiftReturnStateText(giveBack(1, "void", "failed", QString(""))), "Return failed: the cloud refused it.");
+    EXPECT_EQ(egiftReturnSourceText("exchange"), "Exchange return");
+    EXPECT_EQ(egiftReturnSourceText("other"), "other");
+    EXPECT_FALSE(egiftReturnCauseText(giveBack(1, "void", "failed", QString("card_not_found"), false)));
+    EXPECT_TRUE(egiftReturnCauseText(giveBack(1, "void", "pending", QString("card_not_found"))));
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_EQ(egiftReturnStateText(giveBack(1, "void", "resolved")), "已改付現金");
+    EXPECT_EQ(egiftLegLabel(""), "電子禮品卡");
+}
+
+TEST_F(TicketEgiftSection, OffersOnlyTheActionsEachStateAllows) {
+    models::TicketWithDetails t;
+    t.egift = {deduction(1, "failed")};
+    EXPECT_TRUE(egiftSection(t).value("rows").toList().isEmpty()) << "a failed deduction is not shown";
+    t.egift = {deduction(1, "pending"), deduction(2, "releasing", true),
+               deduction(3, "released", false, {},
+                         {giveBack(7, "release", "failed", QString("x"), false), giveBack(8, "void", "failed", QString("reversal_limit"), true),
+                          giveBack(9, "refund", "pending")})};
+    const auto section = egiftSection(t);
+    EXPECT_EQ(section.value("title").toString(), "E-GIFT (3)");
+    const auto rows = section.value("rows").toList();
+    EXPECT_EQ(egiftActionKeys(rows[0].toMap().value("actions").toList()), QStringList{"release"});
+    EXPECT_EQ(egiftActionKeys(rows[1].toMap().value("actions").toList()), QStringList{"retry"});
+    const auto returns = rows[2].toMap().value("returns").toList();
+    EXPECT_TRUE(returns[0].toMap().value("actions").toList().isEmpty());
+    EXPECT_EQ(returns[0].toMap().value("notes").toStringList(),
+              QStringList{"This return can't be paid in cash here. Check the card with the cloud first."});
+    EXPECT_EQ(egiftActionKeys(returns[1].toMap().value("actions").toList()), QStringList{"payOut"});
+    EXPECT_EQ(returns[1].toMap().value("notes").toStringList().front(),
+              "The money may already be back on the card. Check the card balance before paying out cash.");
+    EXPECT_EQ(returns[1].toMap().value("tone").toString(), "red");
+    EXPECT_EQ(egiftActionKeys(returns[2].toMap().value("actions").toList()), QStringList{"retry"});
+    EXPECT_EQ(returns[2].toMap().value("tone").toString(), "amber");
+    EXPECT_EQ(returns[2].toMap().value("line").toString(), "Refund return · $25.00");
+}
+
+TEST_F(TicketEgiftSection, ReleaseAsksAManagerOnceAfterAFirstRefusal) {
+    EgiftPanel p({deduction(3, "succeeded")});
+    p.egift->failures = {egiftRefused(403), nullptr};
+    test::waitFor(p.vm->runEgiftRelease(3));
+    ASSERT_EQ(p.confirms.size(), 1);
+    EXPECT_EQ(p.confirms[0], "Release the e-gift payment?|Give $25.00 back to E-Gift ••1234? Collect that amount another way.");
+    EXPECT_EQ(p.egift->calls, (QStringList{"release 3", "release 3 token=manager-token"}));
+    EXPECT_EQ(p.asked, std::vector<Permission>{Permission::refundOrder});
+    EXPECT_EQ(p.notices, QStringList{"info: The e-gift payment was released."});
+
+    // A second refusal is told, not asked again; a declined confirmation sends nothing.
+    p.notices.clear();
+    p.egift->calls.clear();
+    p.egift->failures = {egiftRefused(403), egiftRefused(403)};
+    test::waitFor(p.vm->runEgiftRelease(3));
+    EXPECT_EQ(p.egift->calls.size(), 2);
+    EXPECT_EQ(p.notices, QStringList{"error: A manager with the Refund permission must approve this."});
+    p.confirmAnswer = false;
+    p.egift->calls.clear();
+    test::waitFor(p.vm->runEgiftRelease(3));
+    EXPECT_TRUE(p.egift->calls.isEmpty());
+
+    p.confirmAnswer = true;
+    p.notices.clear();
+    p.egift->failures = {egiftRefused(409, R"({"error":"egift_invalid_state"})")};
+    test::waitFor(p.vm->runEgiftRelease(3));
+    EXPECT_EQ(p.notices, QStringList{"error: This e-gift payment was already used for the bill, so it can't be released."});
+    EXPECT_EQ(p.events.back().message, "TicketEgiftSection.release failed");
+}
+
+TEST_F(TicketEgiftSection, OneActionAtATimeAndALostPayOutSaysWhatToCheck) {
+    EgiftPanel p({deduction(3, "releasing", true, {}, {giveBack(8, "release", "failed", {}, true)})});
+    p.egift->waitMs = 150;
+    auto retry = p.vm->runEgiftRetry(3);
+    EXPECT_TRUE(p.vm->egiftBusy());
+    test::waitFor(p.vm->runEgiftPayOut(3, 8));
+    EXPECT_TRUE(p.confirms.isEmpty()) << "busy: nothing is asked";
+    test::waitFor(std::move(retry));
+    EXPECT_FALSE(p.vm->egiftBusy());
+    EXPECT_EQ(p.egift->calls, QStringList{"retry 3"});
+
+    p.egift->waitMs = 0;
+    p.egift->failures = {egiftLost()};
+    test::waitFor(p.vm->runEgiftPayOut(3, 8));
+    ASSERT_EQ(p.confirms.size(), 1);
+    EXPECT_TRUE(p.confirms[0].startsWith("Pay out $25.00 in cash?|$25.00 leaves the cash drawer now, instead of going back to E-Gift ••1234."));
+    EXPECT_EQ(p.egift->calls.back(), "resolve 8 token=manager-token") << "the pay-out needs the refund right";
+    EXPECT_EQ(p.notices.back(),
+              "error: No answer from the main device, so it isn't known whether the $25.00 cash pay-out was recorded. "
+              "Check the ticket: hand over $25.00 only if it now shows \"Paid back in cash\".");
+
+    p.egift->failures = {egiftRefused(409, R"({"error":"no_open_session"})")};
+    test::waitFor(p.vm->runEgiftPayOut(3, 8));
+    EXPECT_EQ(p.notices.back(), "error: No business session is open. Open one, then pay out the cash.");
+    p.egift->failures = {nullptr};
+    test::waitFor(p.vm->runEgiftPayOut(3, 8));
+    EXPECT_EQ(p.notices.back(), "info: $25.00 paid out in cash.");
+}
