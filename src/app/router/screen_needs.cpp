@@ -4,6 +4,7 @@
 #include "app/router/app_router.h"
 #include "app/router/screen_factory.h"
 #include "features/session/presentation/session_closeout_view_model.h"
+#include "features/session/presentation/session_screen_services.h"
 #include "app/router/staff_session_gate.h"
 #include "core/printing/receipt_service.h"
 #include "features/check_in/data/cart_notifier.h"
@@ -168,6 +169,19 @@ QVariantMap tickets(const ScreenScope& s) {
                 return std::nullopt;
             return staffModel->service().session()->staff().id;
         };
+        if (const auto session = s.context.readOr(boot::providers::sessionScreenServices,
+                                                  std::shared_ptr<const session::SessionScreenServices>())) {
+            reversal.can = [session](Permission p) { return session->can(p); };
+            if (session->elevate)
+                reversal.elevate = [session](Permission p) { return session->elevate(p, QString()); };
+            reversal.operation = [session](std::string action, QString sentence, std::optional<std::int64_t> cents) {
+                session->breadcrumb(action, "ticket_detail", sentence, cents);
+            };
+        }
+        if (reversal.terminal && reversal.terminal->payouts && reversal.terminal->payouts->services().staff) {
+            auto staff = reversal.terminal->payouts->services().staff;
+            reversal.takeToken = [staff] { return staff->takeToken(); };
+        }
         ports.openReversal = [reversal](std::int64_t ticketId, QString flow) {
             return ticket::openTicketReversal(reversal, ticketId, std::move(flow));
         };

@@ -312,7 +312,8 @@ OJson refundBody(std::optional<Id> actorStaffId, std::optional<Money> amount, co
         o["lines"] = linesJson(*lines);
     if (amount)
         o["amount"] = amount->dollars();
-    o["reason"] = reason.toStdString();
+    // No reason is a null, never an empty text the primary would store.
+    o["reason"] = reason.trimmed().isEmpty() ? OJson(nullptr) : OJson(reason.toStdString());
     o["actorStaffId"] = nullable(actorStaffId);
     if (cardReversal)
         o["cardReversal"] = *cardReversal;

@@ -8,8 +8,10 @@ KitDialog {
     id: dialog
     objectName: "voidTicketDialog"
     required property VoidDialogViewModel vm
+    // Re-read on a language switch: the view-model words its texts in the active language.
+    readonly property var t: { Loc.localeName; return dialog.vm.texts }
 
-    title: "⚠ " + dialog.vm.texts.title
+    title: "⚠ " + dialog.t.title
     dismissible: !dialog.vm.submitting
     panelWidth: Math.min(Ui.w(560), parent ? parent.width - Ui.w(80) : Ui.w(560))
 
@@ -20,7 +22,7 @@ KitDialog {
     onDismissed: dialog.vm.cancel()
 
     Text {
-        text: dialog.vm.texts.reason
+        text: dialog.t.reason
         textFormat: Text.PlainText
         color: Theme.mutedText
         font: Theme.font("labelLarge", Ui.sx)
@@ -41,7 +43,7 @@ KitDialog {
         }
         VoidReasonChip {
             objectName: "voidReasonOther"
-            label: dialog.vm.texts.other
+            label: dialog.t.other
             selected: dialog.vm.otherSelected
             enabled: !dialog.vm.submitting
             onTapped: dialog.vm.pickOther()
@@ -52,8 +54,8 @@ KitDialog {
         objectName: "voidReasonText"
         visible: dialog.vm.otherSelected
         width: parent.width
-        label: dialog.vm.texts.otherLabel
-        placeholderText: dialog.vm.texts.otherHint
+        label: dialog.t.otherLabel
+        placeholderText: dialog.t.otherHint
         enabled: !dialog.vm.submitting
         onEdited: text => dialog.vm.otherText = text
         onVisibleChanged: if (visible) otherField.input.forceActiveFocus()
@@ -70,7 +72,7 @@ KitDialog {
     Text {
         objectName: "voidReasonError"
         visible: dialog.vm.otherSelected && dialog.vm.reasonError
-        text: dialog.vm.texts.reasonRequired
+        text: dialog.t.reasonRequired
         textFormat: Text.PlainText
         color: Theme.error
         font: Theme.font("bodySmall", Ui.sx)
@@ -83,19 +85,19 @@ KitDialog {
             objectName: "voidDepositFailed"
             width: parent.width
             wrapMode: Text.Wrap
-            text: dialog.vm.texts.depositFailed
+            text: dialog.t.depositFailed
             textFormat: Text.PlainText
             color: Theme.warning
             font: Theme.font("bodyMedium", Ui.sx)
         }
         KitButton {
             objectName: "voidDepositRetry"
-            text: dialog.vm.texts.tryAgain
+            text: dialog.t.tryAgain
             onClicked: dialog.vm.retryDeposit()
         }
     }
     Repeater {
-        model: dialog.vm.giveBackLines
+        model: { Loc.localeName; return dialog.vm.giveBackLines }
         delegate: Text {
             objectName: "voidGiveBackLine_" + index
             width: parent ? parent.width : 0
@@ -112,9 +114,9 @@ KitDialog {
         DialogActionsRow {
             id: actions
             width: parent.width
-            secondaryLabel: dialog.vm.texts.cancel
+            secondaryLabel: dialog.t.cancel
             secondaryEnabled: !dialog.vm.submitting
-            primaryLabel: dialog.vm.submitting ? "…" : dialog.vm.texts.confirm
+            primaryLabel: dialog.vm.submitting ? "…" : dialog.t.confirm
             primaryEnabled: dialog.vm.canConfirm
             primaryDanger: true
             secondaryName: "voidTicketCancel"

@@ -1,5 +1,7 @@
 #include "features/ticket/presentation/ticket_detail_view_model.h"
 
+#include "features/ticket/presentation/tip_resplit_view_model.h"
+
 #include "core/network/http/api_error.h"
 #include "core/observability/obs_event.h"
 #include "core/utils/money_format.h"
@@ -360,6 +362,8 @@ QVariantList TicketDetailViewModel::actions() const {
     const auto gate = paidVoidGate(t, false, pending_, saleOnly);
     if (gate.enabled && !(completed && t.hasCertificateSale()))
         add("void", tr3("Void Ticket", "作廢工單", "作废工单"));
+    if (resplitTipTotal(t) && !t.refusesCertificateTip())
+        add("tipSplit", tr3("Split tip", "分配小費", "分配小费"));
     return out;
 }
 
@@ -378,7 +382,8 @@ void TicketDetailViewModel::act(const QString& action) {
             emit notice(QStringLiteral("error"), notAvailable());
     } else if (action == QLatin1String("addService")) {
         runOpenAddService();
-    } else if (action == QLatin1String("refund") || action == QLatin1String("exchange") || action == QLatin1String("void")) {
+    } else if (action == QLatin1String("refund") || action == QLatin1String("exchange") || action == QLatin1String("void") ||
+               action == QLatin1String("tipSplit")) {
         if (!ports_.openReversal) {
             emit notice(QStringLiteral("error"), notAvailable());
             return;

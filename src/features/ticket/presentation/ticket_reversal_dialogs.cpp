@@ -1,6 +1,18 @@
 #include "features/ticket/presentation/ticket_reversal_dialogs.h"
 
+#include "core/network/http/api_error.h"
 #include "core/observability/obs_event.h"
+#include "features/check_in/data/front_desk_repository.h"
+#include "features/terminal/data/terminal_primary_repository.h"
+#include "features/ticket/presentation/exchange_dialog_view_model.h"
+#include "features/ticket/presentation/exchange_flow.h"
+#include "features/staff/data/staff_dto.h"
+#include "features/ticket/data/tip_allocation_repository.h"
+#include "features/ticket/presentation/refund_dialog_view_model.h"
+#include "features/ticket/presentation/tip_resplit_view_model.h"
+#include "features/ticket/presentation/refund_flow.h"
+#include "features/ticket/presentation/refund_rules.h"
+#include "features/ticket/presentation/ticket_refusal_messages.h"
 #include "features/ticket/presentation/void_dialog_view_model.h"
 #include "features/ticket/presentation/void_flow.h"
 #include "shared/l10n/app_localizations.h"
@@ -9,6 +21,9 @@
 #include "shared/ui/kit_dialogs.h"
 
 #include <QPointer>
+
+#include <set>
+#include <vector>
 #include <QUrl>
 
 namespace glimmerpad::ticket {
@@ -55,6 +70,393 @@ QString notAvailableYet() {
                QStringLiteral("此设备尚未提供这项功能。"));
 }
 
+// The card step of a flow over this device's terminal and the root overlay.
+CardStepPorts cardStepPorts(const TicketReversalDeps& deps, std::shared_ptr<TicketRepository> repo,
+                            std::shared_ptr<bool> open, std::int64_t ticketId) {
+    KitDialogs* dialogs = deps.services.dialogs;
+    const QPointer<AppToast> toast = deps.services.toast;
+    auto terminal = deps.terminal;
+    CardStepPorts card;
+    card.repo = std::move(repo);
+    card.showing = [open] { return *open; };
+    card.terminalConfigured = [terminal] {
+        return terminal && terminal->selector && terminal->selector->paymentTerminal() != nullptr;
+    };
+    card.runTerminal = [terminal, toast, ticketId](Money amount, QString holdKey, QString purpose, terminal::ReversalType type) {
+        return terminal->reversals->driveCardReversal(
+            terminal->host, [toast](const QString& text) { toastOn(toast, QStringLiteral("error"), text); }, amount,
+            std::move(holdKey), std::move(purpose), ticketId, type);
+    };
+    card.acknowledge = [dialogs](QString message) -> QCoro::Task<> {
+        if (dialogs)
+            co_await dialogs->showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/terminal/presentation/PayoutMessageDialog.qml")),
+                                     doneMessage(message));
+    };
+    card.errorToast = [toast](QString text) { toastOn(toast, QStringLiteral("error"), text); };
+    return card;
+}
+
+// Runs the action under the permission: at once when the role holds it, otherwise after the shared
+// privilege dialog granted it; the grant ends with the action. False when it was refused.
+QCoro::Task<bool> underPrivilege(const TicketReversalDeps& deps, Permission permission,
+                                 std::function<QCoro::Task<bool>(std::optional<std::string> grantToken)> action) {
+    if (!deps.can || deps.can(permission))
+        co_return co_await action(std::nullopt);
+    if (!deps.elevate)
+        co_return false;
+    const std::optional<staff::PrivilegeGrant> grant = co_await deps.elevate(permission);
+    if (!grant)
+        co_return false;
+    bool done = false;
+    std::exception_ptr failure;
+    try {
+        done = co_await action(grant->token());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    grant->end();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return done;
+}
+
+QCoro::Task<bool> openRefund(TicketReversalDeps deps, std::int64_t ticketId) {
+    auto repo = std::make_shared<TicketRepository>([s = deps.services] { return s.requireClient(); });
+    const models::TicketWithDetails ticket = co_await repo->fetchTicket(ticketId);
+    if (!refundActionOpen(ticket))
+        co_return false;
+    if (deps.operation)
+        deps.operation("tap_refund", QString(), std::nullopt);
+    co_return co_await underPrivilege(deps, Permission::refundOrder, [deps, repo, ticket, ticketId](
+                                                                         std::optional<std::string> grantToken) -> QCoro::Task<bool> {
+        KitDialogs* dialogs = deps.services.dialogs;
+        const QPointer<AppToast> toast = deps.services.toast;
+        const ScreenServices services = deps.services;
+        auto open = std::make_shared<bool>(true);
+        auto terminal = deps.terminal;
+
+        RefundFlowPorts ports;
+        ports.card = cardStepPorts(deps, repo, open, ticketId);
+        ports.actor = deps.actor;
+        ports.newKey = [] { return QString::fromStdString(obs::newUuid()); };
+        ports.askRetry = [dialogs](QString message) -> QCoro::Task<bool> {
+            if (!dialogs)
+                co_return false;
+            co_return co_await dialogs->askRetryRecording(std::move(message));
+        };
+        ports.toast = [toast](QString kind, QString text) { toastOn(toast, kind, text); };
+        ports.report = [services](obs::ObsEventDraft draft) { services.file(std::move(draft)); };
+        auto takeToken = deps.takeToken;
+        ports.takeToken = [takeToken, grantToken]() -> std::optional<std::string> {
+            if (takeToken)
+                if (auto t = takeToken())
+                    return t;
+            return grantToken;
+        };
+        ports.operation = deps.operation;
+        ports.invalidate = [services] {
+            if (services.bus)
+                services.bus->invalidateDomains({data::DataDomain::tickets});
+        };
+        if (terminal && terminal->payouts && terminal->host) {
+            ports.payout = [terminal](RefundPayoutMethod method, terminal::RefundPayoutOp op) {
+                return terminal->payouts->driveRefundPayout(terminal->host, std::move(method), std::move(op));
+            };
+        }
+        auto flow = std::make_shared<RefundFlow>(ticket, std::move(ports));
+
+        RefundDialogInputs in;
+        in.ticket = ticket;
+        in.preview = [repo](RefundPreviewRequest r) { return repo->previewReversal(std::move(r)); };
+        in.payout = [flow](RefundResult result, RefundPayoutMethod method, Money amount) {
+            return flow->payout(std::move(result), std::move(method), amount);
+        };
+        if (terminal && terminal->payouts)
+            in.cardState = [terminal, ticketId](const RefundPayoutPreview& preview) {
+                return terminal->payouts->payoutCardStateOf(ticketId, preview);
+            };
+        in.toast = [toast](QString kind, QString text) { toastOn(toast, kind, text); };
+        in.moneyFailure = [services, ticketId](std::exception_ptr error) {
+            obs::ObsEventDraft draft;
+            draft.severity = obs::ObsSeverity::warning;
+            draft.message = "ticket.refundPreview failed";
+            draft.context = nlohmann::ordered_json{{"reason", "refund_allocation_preview_failed"}, {"ticketId", ticketId}};
+            draft.error = error;
+            services.file(std::move(draft));
+        };
+        in.report = [services](obs::ObsEventDraft draft) { services.file(std::move(draft)); };
+        in.timers = services.timers;
+
+        auto* vm = new RefundDialogViewModel(std::move(in));
+        if (dialogs)
+            co_await dialogs->showAt(ownDialog("RefundDialog.qml"), withVm(vm));
+        const std::optional<RefundResult> result = vm->result();
+        vm->deleteLater();
+        if (!result) {
+            *open = false;
+            co_return flow->paidOut();
+        }
+        const bool recorded = co_await flow->record(*result);
+        *open = false;
+        co_return recorded;
+    });
+}
+
+// The payment confirmation of money keyed by hand: the amount large, what to do, Cancel or Confirm.
+QCoro::Task<bool> confirmKeyedByHand(KitDialogs* dialogs, QString amountText, QString prompt, QString subLine) {
+    if (!dialogs)
+        co_return false;
+    QVariantMap cancel;
+    cancel.insert(QStringLiteral("key"), QStringLiteral("keyedByHandCancel"));
+    cancel.insert(QStringLiteral("label"), tr3(QStringLiteral("Cancel"), QStringLiteral("取消"), QStringLiteral("取消")));
+    cancel.insert(QStringLiteral("value"), false);
+    QVariantMap confirm;
+    confirm.insert(QStringLiteral("key"), QStringLiteral("keyedByHandConfirm"));
+    confirm.insert(QStringLiteral("label"),
+                   tr3(QStringLiteral("Confirm Payment"), QStringLiteral("確認付款"), QStringLiteral("确认付款")));
+    confirm.insert(QStringLiteral("value"), true);
+    confirm.insert(QStringLiteral("filled"), true);
+    if (prompt.isEmpty())
+        prompt = tr3(QStringLiteral("Charge ") + amountText + QStringLiteral(" to card"),
+                     QStringLiteral("從卡片收取 ") + amountText, QStringLiteral("从卡片收取 ") + amountText);
+    QVariantMap m;
+    m.insert(QStringLiteral("title"), amountText);
+    m.insert(QStringLiteral("message"), subLine.isEmpty() ? prompt : prompt + QStringLiteral("\n\n") + subLine);
+    m.insert(QStringLiteral("buttons"), QVariantList{cancel, confirm});
+    m.insert(QStringLiteral("dismissible"), false);
+    const QVariant answer = co_await dialogs->showAt(
+        QUrl(QStringLiteral("qrc:/Glimmerpad/features/terminal/presentation/PayoutMessageDialog.qml")), m);
+    co_return answer.toBool();
+}
+
+QCoro::Task<bool> openExchange(TicketReversalDeps deps, std::int64_t ticketId) {
+    auto repo = std::make_shared<TicketRepository>([s = deps.services] { return s.requireClient(); });
+    const models::TicketWithDetails ticket = co_await repo->fetchTicket(ticketId);
+    if (!ticket.isPaid() || ticket.products.empty() || !ticket.vouchers.empty())
+        co_return false;
+    if (deps.operation)
+        deps.operation("tap_exchange", QString(), std::nullopt);
+    co_return co_await underPrivilege(deps, Permission::exchangeOrder, [deps, repo, ticket, ticketId](
+                                                                           std::optional<std::string> grantToken) -> QCoro::Task<bool> {
+        KitDialogs* dialogs = deps.services.dialogs;
+        const QPointer<AppToast> toast = deps.services.toast;
+        const ScreenServices services = deps.services;
+        auto open = std::make_shared<bool>(true);
+        auto terminal = deps.terminal;
+        const auto clientOf = [services] { return services.requireClient(); };
+
+        ExchangeFlowPorts ports;
+        ports.repo = repo;
+        ports.showing = [open] { return *open; };
+        ports.actor = deps.actor;
+        ports.newKey = [] { return QString::fromStdString(obs::newUuid()); };
+        ports.askRetry = [dialogs](QString message) -> QCoro::Task<bool> {
+            if (!dialogs)
+                co_return false;
+            co_return co_await dialogs->askRetryRecording(std::move(message));
+        };
+        ports.toast = [toast](QString kind, QString text) { toastOn(toast, kind, text); };
+        ports.report = [services](obs::ObsEventDraft draft) { services.file(std::move(draft)); };
+        ports.moneyFailure = [services, ticketId](std::exception_ptr error, std::string operation) {
+            obs::ObsEventDraft draft;
+            draft.severity = obs::ObsSeverity::warning;
+            draft.message = operation + " failed";
+            draft.context = nlohmann::ordered_json{{"reason", operation}, {"ticketId", ticketId}};
+            draft.error = error;
+            services.file(std::move(draft));
+            const bool preview = operation == "ticket.exchangePreview";
+            toastOn(services.toast, QStringLiteral("error"),
+                    preview ? tr3(QStringLiteral("Could not check the exchange amount with the main device."),
+                                  QStringLiteral("無法向主機確認交換金額。"), QStringLiteral("无法向主机确认交换金额。"))
+                            : ticketEditErrorMessage(error));
+        };
+        auto takeToken = deps.takeToken;
+        ports.takeToken = [takeToken, grantToken]() -> std::optional<std::string> {
+            if (takeToken)
+                if (auto t = takeToken())
+                    return t;
+            return grantToken;
+        };
+        ports.operation = deps.operation;
+        ports.invalidate = [services] {
+            if (services.bus)
+                services.bus->invalidateDomains({data::DataDomain::tickets});
+        };
+        ports.terminalConfigured = [terminal] {
+            return terminal && terminal->selector && terminal->selector->paymentTerminal() != nullptr;
+        };
+        ports.transportName = [terminal]() -> std::string {
+            if (terminal && terminal->payouts && terminal->payouts->services().transportName)
+                return terminal->payouts->services().transportName();
+            return {};
+        };
+        if (terminal && terminal->operations && terminal->host)
+            ports.runSale = [terminal, ticketId](Money amount) {
+                return terminal->operations->runTerminalSale(terminal->host, amount, ticketId);
+            };
+        ports.confirmByHand = [dialogs](QString amountText, QString prompt, QString subLine) {
+            return confirmKeyedByHand(dialogs, std::move(amountText), std::move(prompt), std::move(subLine));
+        };
+        ports.saleForTicket = [clientOf, ticketId](QString merchantOrderNo) -> QCoro::Task<std::optional<terminal::CardSaleRef>> {
+            terminal::TerminalPrimaryRepository primary(clientOf);
+            const auto found = co_await primary.saleForTicket(ticketId, merchantOrderNo.toStdString());
+            if (!found || !found->is_object() || !found->contains("merchantOrderNo") || !(*found)["merchantOrderNo"].is_string() ||
+                (*found)["merchantOrderNo"].get<std::string>() != merchantOrderNo.toStdString())
+                co_return std::nullopt;
+            terminal::CardSaleRef sale;
+            sale.merchantOrderNo = merchantOrderNo.toStdString();
+            if (found->contains("transNo") && (*found)["transNo"].is_string())
+                sale.transNo = (*found)["transNo"].get<std::string>();
+            if (found->contains("terminalIp") && (*found)["terminalIp"].is_string())
+                sale.terminalIp = (*found)["terminalIp"].get<std::string>();
+            co_return sale;
+        };
+        if (terminal && terminal->reversals && terminal->host)
+            ports.runCardRefund = [terminal, toast, ticketId](Money amount, QString holdKey, terminal::CardSaleRef sale) {
+                return terminal->reversals->driveCardReversal(
+                    terminal->host, [toast](const QString& text) { toastOn(toast, QStringLiteral("error"), text); }, amount,
+                    std::move(holdKey), QStringLiteral("ticket_exchange"), ticketId, terminal::ReversalType::refund,
+                    std::move(sale));
+            };
+        if (terminal && terminal->payouts && terminal->host)
+            ports.payout = [terminal](RefundPayoutMethod method, terminal::RefundPayoutOp op) {
+                return terminal->payouts->driveRefundPayout(terminal->host, std::move(method), std::move(op));
+            };
+        auto flow = std::make_shared<ExchangeFlow>(ticketId, std::move(ports));
+
+        ExchangeDialogInputs in;
+        in.ticket = ticket;
+        in.preview = [repo](ExchangePreviewRequest r) { return repo->previewExchangeAmount(std::move(r)); };
+        in.products = [clientOf]() -> QCoro::Task<std::vector<ExchangeProductOption>> {
+            checkin::FrontDeskRepository catalogue(clientOf);
+            std::vector<ExchangeProductOption> out;
+            for (const auto& p : co_await catalogue.activeProducts())
+                out.push_back(ExchangeProductOption{p.id, p.name, p.price});
+            co_return out;
+        };
+        in.payout = [flow](ExchangeResult result, RefundPayoutMethod method, Money amount) {
+            return flow->payout(std::move(result), std::move(method), amount);
+        };
+        if (terminal && terminal->payouts)
+            in.cardState = [terminal, ticketId](const RefundPayoutPreview& preview) {
+                return terminal->payouts->payoutCardStateOf(ticketId, preview);
+            };
+        in.toast = [toast](QString kind, QString text) { toastOn(toast, kind, text); };
+        in.moneyFailure = [services, ticketId](std::exception_ptr error) {
+            obs::ObsEventDraft draft;
+            draft.severity = obs::ObsSeverity::warning;
+            draft.message = "ticket.exchangePreview failed";
+            draft.context = nlohmann::ordered_json{{"reason", "exchange_preview_failed"}, {"ticketId", ticketId}};
+            draft.error = error;
+            services.file(std::move(draft));
+        };
+        in.report = [services](obs::ObsEventDraft draft) { services.file(std::move(draft)); };
+        in.timers = services.timers;
+
+        auto* vm = new ExchangeDialogViewModel(std::move(in));
+        vm->start();
+        if (dialogs)
+            co_await dialogs->showAt(ownDialog("ExchangeDialog.qml"), withVm(vm));
+        const std::optional<ExchangeResult> result = vm->result();
+        vm->deleteLater();
+        if (!result) {
+            *open = false;
+            co_return flow->paidOut();
+        }
+        const bool recorded = co_await flow->record(*result);
+        *open = false;
+        co_return recorded;
+    });
+}
+
+QString tipSplitFailed() {
+    return tr3(QStringLiteral("Couldn't save the tip split. Please try again."), QStringLiteral("無法儲存小費分配，請再試一次。"),
+               QStringLiteral("无法储存小费分配，请再试一次。"));
+}
+
+int reversalStatusOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const network::ApiError& e) {
+        return e.reply ? e.reply->status : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+void reportTicketOp(const ScreenServices& services, std::int64_t ticketId, const std::string& reason, std::exception_ptr error,
+                    obs::ObsSeverity severity) {
+    obs::ObsEventDraft draft;
+    draft.severity = severity;
+    draft.message = "order op: " + reason;
+    draft.context = nlohmann::ordered_json{{"reason", reason}, {"screen", "ticket_detail"}, {"ticketId", ticketId}};
+    draft.error = error;
+    services.file(std::move(draft));
+}
+
+QCoro::Task<bool> openTipSplit(TicketReversalDeps deps, std::int64_t ticketId) {
+    auto repo = std::make_shared<TicketRepository>([s = deps.services] { return s.requireClient(); });
+    const models::TicketWithDetails ticket = co_await repo->fetchTicket(ticketId);
+    const std::optional<Money> total = resplitTipTotal(ticket);
+    if (!total || ticket.refusesCertificateTip())
+        co_return false;
+    co_return co_await underPrivilege(deps, Permission::adjustTip, [deps, ticket, ticketId, total](
+                                                                       std::optional<std::string> grantToken) -> QCoro::Task<bool> {
+        const ScreenServices services = deps.services;
+        const auto clientOf = [services] { return services.requireClient(); };
+        TipAllocationRepository tips(clientOf);
+        std::vector<TipShare> current;
+        try {
+            current = co_await tips.currentSplit(ticketId, grantToken);
+        } catch (const network::ApiError&) {
+            reportTicketOp(services, ticketId, "tip_split_load_failed", std::current_exception(), obs::ObsSeverity::warning);
+            toastOn(services.toast, QStringLiteral("error"), tipSplitFailed());
+            co_return false;
+        }
+        std::vector<staff::StaffDto> active;
+        try {
+            active = co_await staff::fetchActiveStaff(services.requireClient());
+        } catch (...) {
+            obs::ObsEventDraft draft;
+            draft.severity = obs::ObsSeverity::warning;
+            draft.message = "TicketDetailPanel tip split active staff load failed";
+            draft.context = nlohmann::ordered_json{{"kind", "exception"}, {"ticketId", ticketId}};
+            draft.error = std::current_exception();
+            services.file(std::move(draft));
+        }
+        const std::set<std::int64_t> onTicket = staffOnTicket(ticket);
+        std::vector<TipStaffOption> options;
+        for (const auto& s : active)
+            options.push_back(TipStaffOption{s.id, s.name, onTicket.count(s.id) > 0});
+
+        auto* vm = new TipResplitViewModel(*total, current, options);
+        if (services.dialogs)
+            co_await services.dialogs->showAt(ownDialog("TipResplitDialog.qml"), withVm(vm));
+        const std::optional<std::vector<TipShare>> shares = vm->result();
+        vm->deleteLater();
+        if (!shares)
+            co_return false;
+        try {
+            co_await tips.resplit(ticketId, *shares, obs::newUuid(), grantToken);
+        } catch (const network::ApiError&) {
+            const auto error = std::current_exception();
+            reportTicketOp(services, ticketId, "tip_resplit_failed", error,
+                           reversalStatusOf(error) == 409 ? obs::ObsSeverity::warning : obs::ObsSeverity::error);
+            toastOn(services.toast, QStringLiteral("error"), tipSplitFailed());
+            co_return false;
+        }
+        if (deps.operation) {
+            std::int64_t cents = 0;
+            for (const auto& s : *shares)
+                cents += s.amount.cents();
+            deps.operation("tip_resplit", tipResplitLogText(ticketId, *shares), cents);
+        }
+        if (services.bus)
+            services.bus->invalidateDomains({data::DataDomain::tickets});
+        co_return true;
+    });
+}
+
 QCoro::Task<bool> openVoid(TicketReversalDeps deps, std::int64_t ticketId) {
     KitDialogs* dialogs = deps.services.dialogs;
     auto repo = std::make_shared<TicketRepository>([s = deps.services] { return s.requireClient(); });
@@ -62,26 +464,32 @@ QCoro::Task<bool> openVoid(TicketReversalDeps deps, std::int64_t ticketId) {
 
     auto open = std::make_shared<bool>(true);
     const QPointer<AppToast> toast = deps.services.toast;
-    auto terminal = deps.terminal;
     VoidFlowPorts ports;
-    ports.card.repo = repo;
-    ports.card.showing = [open] { return *open; };
-    ports.card.terminalConfigured = [terminal] {
-        return terminal && terminal->selector && terminal->selector->paymentTerminal() != nullptr;
-    };
-    ports.card.runTerminal = [terminal, toast, ticketId](Money amount, QString holdKey, QString purpose,
-                                                         terminal::ReversalType type) {
-        return terminal->reversals->driveCardReversal(
-            terminal->host, [toast](const QString& text) { toastOn(toast, QStringLiteral("error"), text); }, amount,
-            std::move(holdKey), std::move(purpose), ticketId, type);
-    };
-    ports.card.acknowledge = [dialogs](QString message) -> QCoro::Task<> {
-        if (dialogs)
-            co_await dialogs->showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/terminal/presentation/PayoutMessageDialog.qml")),
-                                     doneMessage(message));
-    };
-    ports.card.errorToast = [toast](QString text) { toastOn(toast, QStringLiteral("error"), text); };
+    ports.card = cardStepPorts(deps, repo, open, ticketId);
     ports.actor = deps.actor;
+    ports.operation = deps.operation;
+    // The rights of the void: asked before the dialog when nothing can change them, else at the
+    // confirm, when it is known whether a deposit refund (and so refundOrder) goes with it.
+    auto approved = std::make_shared<std::set<Permission>>();
+    auto grants = std::make_shared<std::vector<staff::PrivilegeGrant>>();
+    const auto holds = [deps, approved](Permission p) { return !deps.can || deps.can(p) || approved->count(p) > 0; };
+    ports.approve = [deps, approved, grants, holds](std::optional<std::int64_t> cents) -> QCoro::Task<bool> {
+        std::vector<Permission> needed{Permission::voidTicket};
+        if (cents && *cents > 0)
+            needed.push_back(Permission::refundOrder);
+        for (Permission p : needed) {
+            if (holds(p))
+                continue;
+            if (!deps.elevate)
+                co_return false;
+            const std::optional<staff::PrivilegeGrant> grant = co_await deps.elevate(p);
+            if (!grant)
+                co_return false;
+            grants->push_back(*grant);
+            approved->insert(p);
+        }
+        co_return true;
+    };
     ports.newKey = [] { return QString::fromStdString(obs::newUuid()); };
     ports.askRetry = [dialogs](QString message) -> QCoro::Task<bool> {
         if (!dialogs)
@@ -123,12 +531,23 @@ QCoro::Task<bool> openVoid(TicketReversalDeps deps, std::int64_t ticketId) {
     in.giveBack = [flow] { return flow->loadGiveBack(); };
     in.toast = [toast](QString kind, QString text) { toastOn(toast, kind, text); };
 
+    if (!holds(Permission::voidTicket) && !flow->mayOweDepositDecision()) {
+        if (!deps.elevate)
+            co_return false;
+        const std::optional<staff::PrivilegeGrant> grant = co_await deps.elevate(Permission::voidTicket);
+        if (!grant)
+            co_return false;
+        grants->push_back(*grant);
+        approved->insert(Permission::voidTicket);
+    }
     auto* vm = new VoidDialogViewModel(std::move(in));
     vm->start();
     if (dialogs)
         co_await dialogs->showAt(ownDialog("VoidTicketDialog.qml"), withVm(vm));
     *open = false;
     vm->deleteLater();
+    for (const auto& grant : *grants)
+        grant.end();
     co_return *confirmed;
 }
 
@@ -137,6 +556,12 @@ QCoro::Task<bool> openVoid(TicketReversalDeps deps, std::int64_t ticketId) {
 QCoro::Task<bool> openTicketReversal(TicketReversalDeps deps, std::int64_t ticketId, QString flow) {
     if (flow == QLatin1String("void"))
         co_return co_await openVoid(std::move(deps), ticketId);
+    if (flow == QLatin1String("refund"))
+        co_return co_await openRefund(std::move(deps), ticketId);
+    if (flow == QLatin1String("exchange"))
+        co_return co_await openExchange(std::move(deps), ticketId);
+    if (flow == QLatin1String("tipSplit"))
+        co_return co_await openTipSplit(std::move(deps), ticketId);
     toastOn(deps.services.toast, QStringLiteral("error"), notAvailableYet());
     co_return false;
 }

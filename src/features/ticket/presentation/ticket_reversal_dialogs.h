@@ -3,6 +3,7 @@
 // Opens the void, refund and exchange dialogs of a closed ticket on the root overlay, with their
 // flows wired to the primary, this device's card terminal and staff's sign-in.
 
+#include "features/staff/data/staff_session_service.h"
 #include "features/terminal/presentation/terminal_services.h"
 #include "shared/ui/screen_services.h"
 
@@ -19,6 +20,14 @@ struct TicketReversalDeps {
     ScreenServices services;
     std::shared_ptr<const terminal::TerminalServices> terminal;   // none: no card terminal feature
     std::function<std::optional<std::int64_t>()> actor;
+    // The signed-in role holds the permission without a PIN; every permission when empty.
+    std::function<bool(Permission)> can;
+    // The shared privilege dialog: a grant for the permission, none when it was refused.
+    std::function<QCoro::Task<std::optional<staff::PrivilegeGrant>>(Permission)> elevate;
+    // The held one-shot elevation token, taken out of its holder.
+    std::function<std::optional<std::string>()> takeToken;
+    // The user-action breadcrumb of the ticket panel: action, sentence, cents.
+    std::function<void(std::string action, QString sentence, std::optional<std::int64_t> amountCents)> operation;
 };
 
 // True when the ticket changed for good (the dialog's flow recorded it).

@@ -39,7 +39,7 @@ void VoidDialogViewModel::start() {
             }
             if (!*alive)
                 co_return;
-            self->giveBackLines_ = voidGiveBackLines(totals);
+            self->giveBackTotals_ = std::move(totals);
             emit self->changed();
         }(this, alive_);
     }
@@ -59,6 +59,8 @@ void VoidDialogViewModel::start() {
         }(this, alive_);
     }
 }
+
+QStringList VoidDialogViewModel::giveBackLines() const { return voidGiveBackLines(giveBackTotals_); }
 
 QStringList VoidDialogViewModel::choices() const {
     QStringList out;

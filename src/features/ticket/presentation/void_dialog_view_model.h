@@ -62,7 +62,8 @@ public:
     bool depositLoading() const { return depositLoading_; }
     bool depositFailed() const { return depositFailed_; }
     bool canConfirm() const { return !submitting_ && !depositLoading_ && !depositFailed_; }
-    QStringList giveBackLines() const { return giveBackLines_; }
+    // Worded when read, so a language switch re-words them.
+    QStringList giveBackLines() const;
     QVariantMap texts() const;
 
     Q_INVOKABLE void pickReason(const QString& name);
@@ -96,7 +97,7 @@ private:
     bool depositFailed_ = false;
     bool closed_ = false;
     std::optional<VoidDepositDecisionPreview> deposit_;
-    QStringList giveBackLines_;
+    std::vector<models::CustomTotal> giveBackTotals_;
 };
 
 } // namespace glimmerpad::ticket

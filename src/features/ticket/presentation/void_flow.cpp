@@ -2,6 +2,7 @@
 
 #include "core/network/http/api_error.h"
 #include "core/utils/money_format.h"
+#include "features/ticket/presentation/refund_flow.h"
 #include "features/ticket/presentation/ticket_refusal_messages.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/models/checkout_models.h"
@@ -50,6 +51,17 @@ QString depositToastText(VoidDepositRefundState state, std::int64_t cents) {
 }
 
 } // namespace
+
+QString voidLogText(std::int64_t ticketId, const std::optional<OJson>& cardReversal) {
+    QString text = QStringLiteral("Voided ticket #") + QString::number(ticketId);
+    if (cardReversal && cardReversal->is_object()) {
+        const auto it = cardReversal->find("amount");
+        if (it != cardReversal->end() && it->is_number())
+            if (const auto m = Money::fromDollars(it->get<double>()))
+                text += QStringLiteral(" (card reversed ") + logDollars(*m) + QStringLiteral(")");
+    }
+    return text;
+}
 
 QStringList voidGiveBackLines(const std::vector<models::CustomTotal>& totals) {
     QStringList out;
@@ -134,6 +146,12 @@ QCoro::Task<bool> VoidFlow::confirm(QString reason, std::optional<std::int64_t> 
     reason = reason.trimmed();
     if (reason.isEmpty() || !ports_.card.showing())
         co_return false;
+    if (ports_.operation)
+        ports_.operation("confirm_void", QString(), std::nullopt);
+    if (ports_.approve && !co_await ports_.approve(depositRefundCents))
+        co_return false;
+    if (!ports_.card.showing())
+        co_return false;
     const QString key = ports_.newKey();
     const std::optional<std::int64_t> actor = ports_.actor ? ports_.actor() : std::nullopt;
 
@@ -204,6 +222,16 @@ QCoro::Task<bool> VoidFlow::confirm(QString reason, std::optional<std::int64_t> 
         co_return isFinalVoidRefusal(error);
     }
 
+    if (ports_.operation) {
+        try {
+            std::optional<std::int64_t> cents;
+            if (card.bundle && card.bundle->is_object() && card.bundle->contains("amount") && (*card.bundle)["amount"].is_number())
+                if (const auto m = Money::fromDollars((*card.bundle)["amount"].get<double>()))
+                    cents = m->cents();
+            ports_.operation("ticket_voided", voidLogText(id, card.bundle), cents);
+        } catch (...) {
+        }
+    }
     if (depositRefundCents && outcome) {
         if (outcome->state == VoidDepositRefundState::failed) {
             obs::ObsEventDraft draft;

@@ -25,6 +25,11 @@ struct VoidFlowPorts {
     std::function<QCoro::Task<bool>(QString message)> askRetry;
     std::function<void(QString kind, QString text)> toast;   // kind: error, warning, success
     std::function<void(obs::ObsEventDraft)> report;
+    // The panel's operation log (action, sentence, cents); a failure to write it is swallowed.
+    std::function<void(std::string action, QString sentence, std::optional<std::int64_t> amountCents)> operation;
+    // Before the void is sent: the rights it needs (voidTicket, and refundOrder for a deposit
+    // refund), asked on the shared privilege dialog when the role lacks them. False: refused.
+    std::function<QCoro::Task<bool>(std::optional<std::int64_t> depositRefundCents)> approve;
 };
 
 class VoidFlow {
@@ -47,6 +52,9 @@ private:
     models::TicketWithDetails ticket_;
     VoidFlowPorts ports_;
 };
+
+// The operation log's sentence of a recorded void.
+QString voidLogText(std::int64_t ticketId, const std::optional<OJson>& cardReversal);
 
 // The lines of store tenders to give back by hand, in the order given.
 QStringList voidGiveBackLines(const std::vector<models::CustomTotal>& totals);

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,13 @@ TEST(VoidDialogScreen, ReasonsGiveBackBusyAndDepositStates) {
         const QString text = test::visibleText(harness.view().contentItem());
         EXPECT_TRUE(text.contains("Customer cancelled")) << text.toStdString();
         EXPECT_TRUE(text.contains("Give back $12.00 by Voucher book.")) << text.toStdString();
+        // A live language switch re-words the open dialog, its give-back line too.
+        setActiveLanguage(AppLanguage::TraditionalChinese);
+        QTest::qWait(50);
+        const QString chinese = test::visibleText(harness.view().contentItem());
+        EXPECT_TRUE(chinese.contains(QStringLiteral("作廢工單"))) << chinese.toStdString();
+        EXPECT_TRUE(chinese.contains(QStringLiteral("以 Voucher book 退還 $12.00"))) << chinese.toStdString();
+        setActiveLanguage(AppLanguage::English);
         harness.shotEveryLook(QStringLiteral("void_dialog_preview"));
 
         harness.click(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("voidTicketConfirm")));

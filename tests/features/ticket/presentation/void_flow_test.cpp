@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <deque>
 
 using namespace glimmerpad;
@@ -68,6 +69,9 @@ struct Fixture {
     int terminalRuns = 0;
     std::function<terminal::CardReversalDrive()> terminalAnswer;
     std::function<bool()> onAskRetry = [] { return true; };
+    std::vector<std::pair<std::string, QString>> operations;
+    std::vector<std::optional<std::int64_t>> approvals;
+    bool approveAnswer = true;
 
     VoidFlow flow(models::TicketWithDetails ticket) {
         VoidFlowPorts p;
@@ -89,6 +93,11 @@ struct Fixture {
         p.askRetry = [this](QString) -> QCoro::Task<bool> { co_return onAskRetry(); };
         p.toast = [this](QString kind, QString text) { toasts.emplace_back(kind, text); };
         p.report = [this](obs::ObsEventDraft d) { reports.push_back(std::move(d)); };
+        p.operation = [this](std::string a, QString s, std::optional<std::int64_t>) { operations.emplace_back(a, s); };
+        p.approve = [this](std::optional<std::int64_t> cents) -> QCoro::Task<bool> {
+            approvals.push_back(cents);
+            co_return approveAnswer;
+        };
         return VoidFlow(std::move(ticket), std::move(p));
     }
     std::vector<ApiRequest> voids() const {
@@ -394,4 +403,34 @@ TEST(VoidDialog, RefusedVoidKeepsTheDialogOpenForAnotherTry) {
     test::detail::runEventsUntil([&] { return !d.voids.empty() && !vm->submitting(); }, 1000);
     EXPECT_EQ(closed.count(), 0);
     EXPECT_TRUE(vm->canConfirm());
+}
+
+TEST(VoidFlow, RightsAreAskedWithTheDepositAndTheVoidIsLogged) {
+    {
+        Fixture f;
+        f.approveAnswer = false;
+        auto flow = f.flow(ticketPaidBy("cash", 5000));
+        EXPECT_FALSE(test::waitFor(flow.confirm(QStringLiteral("Wrong ticket"), 1500)));
+        ASSERT_EQ(f.approvals.size(), 1u);
+        EXPECT_EQ(f.approvals[0], 1500) << "a deposit refund needs refundOrder as well";
+        EXPECT_TRUE(f.transport->sent.empty()) << "a refused approval sends nothing";
+    }
+    {
+        Fixture f;
+        f.terminal = true;
+        f.terminalAnswer = [] {
+            terminal::CardReversalDrive d;
+            d.proceed = true;
+            d.cardReversal = nlohmann::ordered_json{{"amount", 25.0}};
+            return d;
+        };
+        f.transport->answer(200, R"({"creditCardAmount":25.0})");
+        f.transport->answer(200, "{}");
+        auto flow = f.flow(ticketPaidBy("credit_card", 2500));
+        EXPECT_TRUE(test::waitFor(flow.confirm(QStringLiteral("Wrong ticket"), std::nullopt)));
+        const auto logged = std::find_if(f.operations.begin(), f.operations.end(),
+                                         [](const auto& o) { return o.first == "ticket_voided"; });
+        ASSERT_NE(logged, f.operations.end());
+        EXPECT_EQ(logged->second, "Voided ticket #7 (card reversed $25.00)");
+    }
 }

@@ -1,0 +1,266 @@
+#include "features/ticket/presentation/refund_flow.h"
+
+#include "core/network/http/api_error.h"
+#include "features/ticket/presentation/ticket_refusal_messages.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/money_commit.h"
+#include "shared/ui/refund_payout.h"
+
+#include <QDebug>
+
+namespace glimmerpad::ticket {
+
+namespace {
+
+int rfStatusOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const network::ApiError& e) {
+        return e.reply ? e.reply->status : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+QString rfRetryQuestion() {
+    return tr3(QStringLiteral("The main device did not answer in time. This refund may already be recorded. Retry recording "
+                              "sends the same refund again; if the main device already recorded it, it is not recorded a "
+                              "second time. If you cancel, check the ticket before refunding again."),
+               QStringLiteral("主機未及時回應，此退款可能已被記錄。「重試記錄」會把同一筆退款再送一次；主機已記上的話不會再記一次。"
+                              "若選擇取消，請先檢查這張單再重新退款。"),
+               QStringLiteral("主机未及时响应，此退款可能已被记录。「重试记录」会把同一笔退款再发送一次；主机已记上的话不会再记一次。"
+                              "若选择取消，请先检查这张单再重新退款。"));
+}
+
+QString rfCouldNotConfirm() {
+    return tr3(QStringLiteral("The main device could not confirm whether this was recorded. Check the ticket before doing it "
+                              "again."),
+               QStringLiteral("主機無法確認這筆是否已記錄。請先檢查這張單，再決定是否重做。"),
+               QStringLiteral("主机无法确认这笔是否已记录。请先检查这张单，再决定是否重做。"));
+}
+
+QString rfRecordingFailedAfterCard() {
+    return tr3(QStringLiteral("Reversed on the terminal, but recording failed — contact support"),
+               QStringLiteral("終端機已反向，但記錄失敗 — 請聯絡支援"), QStringLiteral("终端机已反向，但记录失败 — 请联络支援"));
+}
+
+// The text of a refused refund: the refund codes first, else the general ticket text.
+QString rfRefusalText(const std::exception_ptr& error) {
+    return refundPreviewRefusalMessage(error).value_or(ticketEditErrorMessage(error));
+}
+
+RefundPayoutPreview rfToPayoutPreview(const models::RefundPayoutPreview& p) {
+    RefundPayoutPreview out;
+    out.moneyTotal = p.moneyTotal;
+    for (const auto& m : p.methods)
+        out.methods << m;
+    out.cardAvailable = p.cardAvailable;
+    for (const auto& m : p.customMethods)
+        out.customMethods << m;
+    return out;
+}
+
+RefundPreviewRequest rfPreviewOf(std::int64_t ticketId, const RefundResult& result) {
+    RefundPreviewRequest r;
+    r.ticketId = ticketId;
+    r.kind = QStringLiteral("refund");
+    r.target = result.target;
+    if (result.kind == QLatin1String("line"))
+        r.lines = result.lines;
+    else
+        r.amount = result.amount.value_or(Money());
+    return r;
+}
+
+OJson rfBodyOf(const RefundResult& result, std::optional<std::int64_t> actor, std::optional<OJson> cardReversal,
+             std::optional<OJson> payout) {
+    return refundBody(actor, result.amount, result.kind, result.kind == QLatin1String("line") ? result.lines : std::nullopt,
+                      result.reason.value_or(QString()), result.target, std::move(cardReversal), std::move(payout));
+}
+
+} // namespace
+
+QString logDollars(Money amount) {
+    const std::int64_t c = amount.cents();
+    const std::int64_t a = c < 0 ? -c : c;
+    return QString::asprintf("%s$%lld.%02lld", c < 0 ? "-" : "", static_cast<long long>(a / 100),
+                             static_cast<long long>(a % 100));
+}
+
+QString refundLogText(std::int64_t ticketId, const RefundResult& result, const std::optional<OJson>& cardReversal) {
+    const QString destination = result.target == QLatin1String("store_credit") ? QStringLiteral("store credit")
+                                                                              : QStringLiteral("the original payment method");
+    QString suffix;
+    if (cardReversal && cardReversal->is_object()) {
+        const auto it = cardReversal->find("amount");
+        if (it != cardReversal->end() && it->is_number())
+            if (const auto m = Money::fromDollars(it->get<double>()))
+                suffix = QStringLiteral("; card reversed ") + logDollars(*m);
+    }
+    return QStringLiteral("Refunded ") + logDollars(result.refundTotal) + QStringLiteral(" on ticket #") +
+           QString::number(ticketId) + QStringLiteral(" (") + destination + suffix + QStringLiteral(")");
+}
+
+RefundFlow::RefundFlow(models::TicketWithDetails ticket, RefundFlowPorts ports)
+    : ticket_(std::move(ticket)), ports_(std::move(ports)) {}
+
+void RefundFlow::logRefund(const RefundResult& result, const std::optional<OJson>& bundle) {
+    if (!ports_.operation)
+        return;
+    try {
+        ports_.operation("refund_completed", refundLogText(ticketId(), result, bundle), result.refundTotal.cents());
+    } catch (...) {
+        qDebug() << "[TicketDetailPanel] refund log failed";
+    }
+}
+
+void RefundFlow::reportFailure(std::exception_ptr error, bool moneyRisk) {
+    if (!ports_.report)
+        return;
+    obs::ObsEventDraft draft;
+    draft.severity = moneyRisk || rfStatusOf(error) != 409 ? obs::ObsSeverity::error : obs::ObsSeverity::warning;
+    draft.message = "order op: refund_order";
+    draft.context = nlohmann::ordered_json{{"reason", "refund_order"}, {"screen", "ticket_detail"}, {"ticketId", ticketId()}};
+    if (moneyRisk)
+        draft.context["moneyRisk"] = true;
+    draft.error = error;
+    ports_.report(std::move(draft));
+}
+
+QCoro::Task<bool> RefundFlow::record(RefundResult result) {
+    if (!ports_.card.showing())
+        co_return false;
+    const std::optional<std::int64_t> actor = ports_.actor ? ports_.actor() : std::nullopt;
+    std::optional<QString> holdKey;
+    if (result.target == QLatin1String("original"))
+        holdKey = ports_.newKey();
+
+    CardReversalStep card;
+    if (holdKey) {
+        try {
+            card = co_await driveTicketCardReversal(ports_.card, ticket_, rfPreviewOf(ticketId(), result), *holdKey,
+                                                    result.refundTotal);
+        } catch (...) {
+            const auto error = std::current_exception();
+            if (rfStatusOf(error) != 409)
+                reportFailure(error, false);
+            if (ports_.card.showing())
+                ports_.toast(QStringLiteral("error"), rfRefusalText(error));
+            co_return false;
+        }
+        if (card.decision == CardReversalDecision::abort)
+            co_return false;
+    }
+    const bool cardMoved = card.bundle.has_value();
+    // Before card money moved a flow whose panel is gone records nothing; after, it must.
+    if (!cardMoved && !ports_.card.showing())
+        co_return false;
+    if (ports_.operation)
+        ports_.operation("confirm_refund", QString(), std::nullopt);
+
+    const std::optional<std::string> token = ports_.takeToken ? ports_.takeToken() : std::nullopt;
+    auto repo = ports_.card.repo;
+    const std::int64_t id = ticketId();
+    const std::optional<std::string> hold = holdKey ? std::optional<std::string>(holdKey->toStdString()) : std::nullopt;
+    MoneyCommitSteps<std::int64_t> steps;
+    steps.makeKey = [this] { return ports_.newKey().toStdString(); };
+    steps.commit = [repo, id, result, actor, bundle = card.bundle, hold, token](std::string key) {
+        return repo->refund(id, result.kind, result.target,
+                            result.kind == QLatin1String("line") ? result.lines : std::nullopt, result.amount,
+                            result.reason.value_or(QString()), actor, bundle, std::move(key), hold, token);
+    };
+    steps.ask = [this](std::exception_ptr) -> QCoro::Task<bool> {
+        if (!ports_.card.showing() || !ports_.askRetry)
+            co_return false;
+        if (ports_.invalidate)
+            ports_.invalidate();
+        co_return co_await ports_.askRetry(rfRetryQuestion());
+    };
+    steps.mayContinue = [this, actor, cardMoved] {
+        const bool sameStaff = !ports_.actor || ports_.actor() == actor;
+        return sameStaff && (cardMoved || ports_.card.showing());
+    };
+
+    try {
+        co_await commitUnderOneKey(std::move(steps));
+    } catch (const UnconfirmedCommit& unconfirmed) {
+        reportFailure(unconfirmed.failure, cardMoved);
+        if (ports_.card.showing() && ports_.invalidate)
+            ports_.invalidate();
+        if (unconfirmed.afterRetry)
+            ports_.toast(QStringLiteral("error"), rfCouldNotConfirm());
+        co_return false;
+    } catch (...) {
+        const auto error = std::current_exception();
+        if (cardMoved) {
+            reportFailure(error, true);
+            ports_.toast(QStringLiteral("error"), cardReversalRecordRefusal(error).value_or(rfRecordingFailedAfterCard()));
+            co_return false;
+        }
+        if (rfStatusOf(error) != 409)
+            reportFailure(error, false);
+        if (ports_.card.showing())
+            ports_.toast(QStringLiteral("error"), rfRefusalText(error));
+        co_return false;
+    }
+
+    logRefund(result, card.bundle);
+    if (ports_.invalidate)
+        ports_.invalidate();
+    if (card.byHand) {
+        obs::ObsEventDraft draft;
+        draft.severity = obs::ObsSeverity::warning;
+        draft.message = "no single card sale covers the reversal";
+        draft.context = nlohmann::ordered_json{{"reason", "card_reversal_by_hand"},
+                                               {"ticketId", id},
+                                               {"cards", card.byHand->cards.size()},
+                                               {"isVoid", false},
+                                               {"shown", ports_.card.showing()}};
+        if (ports_.report)
+            ports_.report(std::move(draft));
+        if (ports_.card.showing())
+            co_await ports_.card.acknowledge(cardsByHandMessage(*card.byHand, false));
+    }
+    co_return true;
+}
+
+QCoro::Task<terminal::RefundPayoutEnd> RefundFlow::payout(RefundResult result, RefundPayoutMethod method, Money amount) {
+    if (!ports_.card.showing() || !ports_.payout)
+        co_return terminal::RefundPayoutEnd::stay;
+    const std::optional<std::int64_t> actor = ports_.actor ? ports_.actor() : std::nullopt;
+    if (ports_.operation)
+        ports_.operation("confirm_refund", QString(), std::nullopt);
+    auto repo = ports_.card.repo;
+    const std::int64_t id = ticketId();
+    terminal::RefundPayoutOp op;
+    op.op = "refund";
+    op.ticketId = id;
+    op.amount = amount;
+    op.fetchPreview = [repo, id, result](std::string key) -> QCoro::Task<std::optional<RefundPayoutPreview>> {
+        RefundPreviewRequest r = rfPreviewOf(id, result);
+        r.holdKey = std::move(key);
+        const ReversalPreviewResult answer = co_await repo->previewReversal(std::move(r));
+        if (!answer.payout)
+            co_return std::nullopt;
+        co_return rfToPayoutPreview(*answer.payout);
+    };
+    op.buildBody = [result, actor](const nlohmann::ordered_json& payout) {
+        return rfBodyOf(result, actor, std::nullopt, payout);
+    };
+    op.onError = [this](std::exception_ptr error) {
+        if (ports_.card.showing())
+            ports_.toast(QStringLiteral("error"), rfRefusalText(error));
+    };
+    op.staffId = actor;
+    const terminal::RefundPayoutEnd end = co_await ports_.payout(method, std::move(op));
+    if (end == terminal::RefundPayoutEnd::booked)
+        logRefund(result, std::nullopt);
+    if (end == terminal::RefundPayoutEnd::booked || end == terminal::RefundPayoutEnd::leftPending) {
+        paidOut_ = true;
+        if (ports_.invalidate)
+            ports_.invalidate();
+    }
+    co_return end;
+}
+
+} // namespace glimmerpad::ticket
