@@ -17,7 +17,11 @@
 #include "features/customers/data/customer_repository.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/staff/data/staff_session_service.h"
+#include "features/check_in/presentation/cart_checkout_line_edits.h"
 #include "features/check_in/presentation/cart_panel_view_model.h"
+#include "features/customers/data/customer_membership_repository.h"
+#include "features/customers/data/customer_package_repository.h"
+#include "features/ticket/data/ticket_repository.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/customer_dialogs.h"
 #include "shared/ui/kit_dialogs.h"
@@ -37,6 +41,10 @@ void CartModule::build(NetworkModule& network, ObservabilityModule& obs, ShellMo
     auto* tickets = objects_.keep(std::make_unique<checkin::ApiCartTicketPort>(client));
     auto* certificates = objects_.keep(std::make_unique<checkin::UnavailableCertificates>());
     auto* linePort = objects_.keep(std::make_unique<checkin::ApiCartLinePort>(client));
+    client_ = client;
+    linePort_ = linePort;
+    certificates_ = certificates;
+    shell_ = &shell;
     auto* writer = objects_.keep(std::make_unique<checkin::CartTicketWriter>(checkin::CartTicketWriter::Deps{
         cart_, checkIn, tickets, certificates, &network.providers().certificateTicketRegistry(),
         [linePort](std::int64_t ticketId) { return linePort->fetchTicket(ticketId); }}));
@@ -74,6 +82,7 @@ void CartModule::build(NetworkModule& network, ObservabilityModule& obs, ShellMo
     d.reportError = [o](const std::string& reason) {
         o->reportWarning("error", "cart: " + reason, {{"reason", reason}, {"screen", "checkin"}}, nullptr);
     };
+    reportError_ = d.reportError;
     d.newKey = [] { return network::newIdempotencyKey(); };
     auto* completer = objects_.keep(std::make_unique<checkin::CartZeroDueCompleter>(client));
     d.completeZeroDue = [this, completer](std::int64_t ticketId, std::string key) -> QCoro::Task<> {
@@ -99,7 +108,7 @@ void CartModule::build(NetworkModule& network, ObservabilityModule& obs, ShellMo
             co_return true;
         co_return co_await runCustomerAlertChain(customerId, customerDialogs_->alertPorts());
     };
-    search.change = [this, client, failures](std::optional<models::CustomerDto> customer)
+    changeCustomer_ = [this, client, failures](std::optional<models::CustomerDto> customer)
         -> QCoro::Task<checkin::CartCustomerChange> {
         checkin::CartCustomerChangePorts ports;
         ports.unredeem = [client](std::int64_t ticketId, std::int64_t lineId) -> QCoro::Task<> {
@@ -112,6 +121,7 @@ void CartModule::build(NetworkModule& network, ObservabilityModule& obs, ShellMo
         ports.reportFailure = [failures](const network::MoneyFailure& f) { failures->report(f); };
         co_return co_await checkin::changeCartCustomer(*cart_, std::move(customer), std::move(ports));
     };
+    search.change = changeCustomer_;
     search.quickAdd = [this, shellModule, client](std::optional<QString> name)
         -> QCoro::Task<std::optional<models::CustomerDto>> {
         const auto services = shellModule->screenServices();
@@ -176,6 +186,61 @@ void CartModule::build(NetworkModule& network, ObservabilityModule& obs, ShellMo
 void CartModule::setCheckoutOpener(
     std::function<QCoro::Task<bool>(std::int64_t, std::shared_ptr<const checkin::CartState>)> opener) {
     panel_->setCheckoutOpener(std::move(opener));
+}
+
+checkout::CheckoutLineEdits CartModule::checkoutLineEdits(const models::CheckoutLines& initial) const {
+    auto run = std::make_shared<checkin::CartCheckoutRun>();
+    run->initialLines = initial;
+    checkin::CartCheckoutRunDeps& d = run->deps;
+    d.cart = cart_;
+    d.lines = linePort_;
+    d.appendTo = appendTo_;
+    d.certificates = certificates_;
+    d.changeCustomer = changeCustomer_;
+    d.reportError = reportError_;
+    const auto client = client_;
+    auto tickets = std::make_shared<ticket::TicketRepository>(client);
+    d.setLineRedemption = [tickets](std::int64_t ticketId, std::int64_t lineId, std::optional<std::int64_t> packageId,
+                                    std::optional<QString> code, bool clearsVoucher,
+                                    std::optional<std::string> token) {
+        return tickets->setLineRedemption(ticketId, lineId, packageId, std::move(code), clearsVoucher, std::move(token));
+    };
+    d.editNotes = [tickets](std::int64_t ticketId, QString notes) { return tickets->editNotes(ticketId, std::move(notes)); };
+    d.packagesOf = [client](std::int64_t customerId) -> QCoro::Task<std::vector<models::CustomerPackageDto>> {
+        customers::CustomerPackageRepository repository(client());
+        std::vector<models::CustomerPackageDto> out;
+        for (const auto& p : co_await repository.forCustomer(customerId))
+            out.push_back(p.forSale());
+        co_return out;
+    };
+    d.tierOf = [client](std::int64_t customerId) -> QCoro::Task<std::optional<models::MembershipTierDto>> {
+        customers::CustomerMembershipRepository repository(client());
+        co_return co_await repository.fetchCustomerTier(customerId);
+    };
+    QPointer<checkin::CartPanelViewModel> panel = panel_;
+    d.heldRedeemToken = [panel]() -> std::optional<std::string> {
+        return panel ? panel->redeemTokenForEdits() : std::nullopt;
+    };
+    const ShellModule* shell = shell_;
+    d.ticketChanged = [shell](std::int64_t) {
+        const auto services = shell ? shell->screenServices() : nullptr;
+        if (services && services->bus)
+            services->bus->invalidateDomains({models::DataDomain::tickets, models::DataDomain::membership,
+                                              models::DataDomain::catalogue, models::DataDomain::packages,
+                                              models::DataDomain::resources, models::DataDomain::reporting,
+                                              models::DataDomain::giftCards, models::DataDomain::sessions,
+                                              models::DataDomain::vouchers});
+    };
+    return checkin::cartCheckoutLineEdits(std::move(run));
+}
+
+std::function<QCoro::Task<bool>()> CartModule::redeemApproval() const {
+    QPointer<checkin::CartPanelViewModel> panel = panel_;
+    return [panel]() -> QCoro::Task<bool> {
+        if (!panel)
+            co_return false;
+        co_return co_await panel->ensureRedeemApprovalForEdits();
+    };
 }
 
 void CartModule::publish(AppContext& c) {

@@ -2,6 +2,8 @@
 
 #include "app/boot/root_module.h"
 #include "app/boot/root_objects.h"
+#include "features/check_in/data/cart_customer_change.h"
+#include "features/checkout/data/checkout_line_edits.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -16,6 +18,8 @@ class AppToast;
 }
 namespace glimmerpad::checkin {
 class CartNotifier;
+class CartLinePort;
+class CertificatePort;
 class CartPanelViewModel;
 struct CartState;
 }
@@ -24,6 +28,9 @@ class StaffSessionService;
 }
 namespace glimmerpad::customers {
 class CustomerDialogPorts;
+}
+namespace glimmerpad::network {
+class ApiClient;
 }
 namespace glimmerpad::router {
 class PrivilegePrompt;
@@ -52,6 +59,10 @@ public:
     // The checkout the cart opens for a written sale.
     void setCheckoutOpener(std::function<QCoro::Task<bool>(std::int64_t, std::shared_ptr<const checkin::CartState>)> opener);
     std::optional<std::int64_t> appendTo() const { return appendTo_; }
+    // The callbacks through which the checkout dialog changes the cart's sale while it is paid.
+    checkout::CheckoutLineEdits checkoutLineEdits(const models::CheckoutLines& initial) const;
+    // The cart's redeem approval, shared with the dialog so the cart's writes carry its token.
+    std::function<QCoro::Task<bool>()> redeemApproval() const;
 
 private:
     RootObjects& objects_;
@@ -63,6 +74,12 @@ private:
     staff::StaffSessionService* session_ = nullptr;
     customers::CustomerDialogPorts* customerDialogs_ = nullptr;
     router::PrivilegePrompt* prompt_ = nullptr;
+    std::function<std::shared_ptr<network::ApiClient>()> client_;
+    checkin::CartLinePort* linePort_ = nullptr;
+    checkin::CertificatePort* certificates_ = nullptr;
+    std::function<QCoro::Task<checkin::CartCustomerChange>(std::optional<models::CustomerDto>)> changeCustomer_;
+    const ShellModule* shell_ = nullptr;
+    std::function<void(const std::string&)> reportError_;
 };
 
 } // namespace glimmerpad::boot

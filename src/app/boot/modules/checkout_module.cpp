@@ -13,6 +13,7 @@
 #include "core/printing/receipt_service.h"
 #include "features/check_in/data/cart_checkout.h"
 #include "features/checkout/presentation/checkout_launcher.h"
+#include "features/customers/data/customer_package_repository.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/terminal/presentation/terminal_operations.h"
 #include "features/terminal/presentation/terminal_screen_host.h"
@@ -114,6 +115,13 @@ void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, Pri
                 session->clearHeldElevationToken();
             co_return token;
         };
+        s.customerPackages = [api](std::int64_t customerId) -> QCoro::Task<std::vector<models::CustomerPackageDto>> {
+            customers::CustomerPackageRepository repository(api->client());
+            std::vector<models::CustomerPackageDto> out;
+            for (const auto& p : co_await repository.forCustomer(customerId))
+                out.push_back(p.forSale());
+            co_return out;
+        };
         s.reportFailure = [failures](const network::MoneyFailure& f) { failures->report(f); };
         s.reportEvent = [o](const network::ClientEvent& e) { o->reportWarning(e.type, e.message, e.context, nullptr); };
         s.toast = [toast](const QString& text, bool error) {
@@ -142,6 +150,8 @@ void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, Pri
         in.customerId = sale->customerId();
         in.lines = checkin::checkoutLinesOf(*sale);
         in.onCompleted = [completed] { *completed = true; };
+        in.edits = cart.checkoutLineEdits(in.lines);
+        in.ensureRedeemApproval = cart.redeemApproval();
         co_await launcher->show(std::move(in));
         co_return *completed;
     });

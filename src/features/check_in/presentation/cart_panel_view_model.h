@@ -190,6 +190,10 @@ public:
     QCoro::Task<RedeemApproval> approveRedeem(CartStatePtr state);
     // The approval still usable for the cart as it is; never asks.
     std::optional<std::string> heldRedeemToken() const;
+    // Certificate edits made in the checkout dialog: the same approval, whether or not a line is
+    // staged yet (cart_checkout_line_edits.cpp).
+    QCoro::Task<bool> ensureRedeemApprovalForEdits();
+    std::optional<std::string> redeemTokenForEdits() const;
 
 protected:
     // Texts made here follow a change of the active language.

@@ -31,12 +31,22 @@ Rectangle {
             }
         }
         Text {
+            id: customerName
             objectName: "checkoutCustomerName"
             anchors { left: avatar.right; leftMargin: Ui.w(14); verticalCenter: parent.verticalCenter }
             text: dialog.vm.customerName
             textFormat: Text.PlainText
             color: Theme.primaryText
             font: Theme.font("appBarTitle", Ui.sx)
+        }
+        KitButton {
+            objectName: dialog.vm.lineEditControls.removeCustomer ? "checkoutRemoveCustomer" : "checkoutAddCustomer"
+            anchors { left: customerName.right; leftMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
+            visible: dialog.vm.lineEditControls.removeCustomer === true || dialog.vm.lineEditControls.attachCustomer === true
+            enabled: dialog.vm.lineEditControls.attaching !== true
+            text: dialog.vm.lineEditControls.removeCustomer ? Loc.tr3("Remove customer", "移除顧客", "移除顾客")
+                                                            : Loc.tr3("Add customer", "新增顧客", "添加顾客")
+            onClicked: dialog.vm.lineEditControls.removeCustomer ? dialog.vm.confirmDetachCustomer() : dialog.vm.openAttachCustomer()
         }
         Text {
             anchors { centerIn: parent }
@@ -105,12 +115,25 @@ Rectangle {
                         }
                         Text {
                             id: price
-                            anchors { right: parent.right; rightMargin: Ui.w(14); verticalCenter: parent.verticalCenter }
+                            anchors { right: lineEdits.left; rightMargin: Ui.w(14); verticalCenter: parent.verticalCenter }
                             text: modelData.price
                             color: Theme.primaryText
                             font: Theme.font("bodyLarge", Ui.sx)
                         }
+                        CheckoutLineEditButtons {
+                            id: lineEdits
+                            anchors { right: parent.right; rightMargin: Ui.w(10); verticalCenter: parent.verticalCenter }
+                            vm: dialog.vm
+                            line: modelData
+                            rowIndex: index
+                        }
                     }
+                }
+                KitButton {
+                    objectName: "checkoutRedeemCertificate"
+                    visible: dialog.vm.lineEditControls.redeemCertificate === true
+                    text: Loc.tr3("Redeem Gift Certificate", "核銷服務券", "核销服务券")
+                    onClicked: dialog.vm.redeemCertificate()
                 }
                 Text {
                     visible: dialog.vm.tipAllowed

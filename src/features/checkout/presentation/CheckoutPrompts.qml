@@ -31,6 +31,7 @@ Item {
                        : prompts.kind === "giftCard" ? giftCardPrompt
                        : prompts.kind === "complete" ? completePrompt
                        : prompts.kind === "tipSplit" ? tipSplitPrompt
+                       : prompts.kind === "certificate" ? certificatePrompt
                        : prompts.kind.length > 0 ? confirmPrompt : null
     }
 
@@ -133,6 +134,11 @@ Item {
     }
 
     Component {
+        id: certificatePrompt
+        CheckoutCertificatePrompt { vm: prompts.vm; info: prompts.info }
+    }
+
+    Component {
         id: giftCardPrompt
         PromptCard {
             objectName: "checkoutGiftCardPrompt"
@@ -196,7 +202,7 @@ Item {
                 KitButton {
                     objectName: "checkoutPromptConfirm"
                     filled: true
-                    danger: prompts.kind === "discard"
+                    danger: prompts.kind === "discard" || prompts.info.danger === true
                     text: prompts.info.confirm || Loc.tr3("Confirm", "確認", "确认")
                     onClicked: prompts.vm.answerPrompt(true)
                 }

@@ -32,6 +32,10 @@ CheckoutDialogViewModel::CheckoutDialogViewModel(CheckoutDialogInputs inputs, Ch
         [repo = svc_.previews](TenderPreviewRequest r) { return repo->previewRequest(std::move(r)); }, svc_.reportEvent);
     previews_->onChanged = [this] { rebuild(); };
     lines_ = in_.lines;
+    edits_.customerPackages = in_.customerPackages;
+    edits_.openerName = in_.customerName;
+    edits_.openerInitials = in_.initials;
+    edits_.openedWithCustomer = in_.customerId.has_value();
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
     cashTimer_.setSingleShot(true);
@@ -260,7 +264,8 @@ QVariantList CheckoutDialogViewModel::itemRows() const {
         else if (s.customerPackageId)
             detail = s.packageName.value_or(tr3("Use package", "套票折抵", "套票折抵"));
         rows.push_back(QVariantMap{{"kind", "service"}, {"key", s.key}, {"name", s.name}, {"detail", detail},
-                                   {"count", 1}, {"price", checkoutMoney(s.price)}});
+                                   {"count", 1}, {"price", checkoutMoney(s.price)},
+                                   {"certificate", s.voucherId.has_value()}});
     }
     for (const auto& p : lines_.products)
         rows.push_back(QVariantMap{{"kind", "product"}, {"key", p.key}, {"name", p.name}, {"detail", staffOf(p.staffName)},
@@ -357,8 +362,8 @@ QString CheckoutDialogViewModel::tipText() const {
 }
 
 bool CheckoutDialogViewModel::tenderLocked() const {
-    return processing_ || tenderInFlight_ || quotes_->loading() || resolvingDiscount_ || quoteUnusable() ||
-           !quote();
+    return processing_ || tenderInFlight_ || edits_.lineEditsInFlight > 0 || quotes_->loading() ||
+           resolvingDiscount_ || quoteUnusable() || !quote();
 }
 
 bool CheckoutDialogViewModel::tenderBlocked() const {

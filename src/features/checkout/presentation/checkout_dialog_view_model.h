@@ -6,6 +6,7 @@
 
 #include "core/terminal/payment_terminal.h"
 #include "core/terminal/pending_sale_store.h"
+#include "features/checkout/data/checkout_line_edits.h"
 #include "features/checkout/data/checkout_repository.h"
 #include "features/checkout/data/pending_answer.h"
 #include "features/checkout/data/stored_value_ports.h"
@@ -23,6 +24,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -46,6 +48,11 @@ struct CheckoutDialogInputs {
     // Called exactly once after the sale is paid, also when the dialog has closed meanwhile.
     std::function<void()> onCompleted;
     bool hasAppointment = false;
+    // How the sale changes while it is being paid; see checkout_dialog_line_edits.cpp.
+    CheckoutLineEdits edits;
+    std::vector<models::CustomerPackageDto> customerPackages;
+    // The opener's redeem approval, when it keeps one its own writes send; else the dialog keeps one.
+    std::function<QCoro::Task<bool>()> ensureRedeemApproval;
 };
 
 // The services of the program the dialog uses; tests give fakes.
@@ -78,6 +85,9 @@ struct CheckoutDialogServices {
     std::function<void(const network::MoneyFailure&)> reportFailure;
     std::function<void(const network::ClientEvent&)> reportEvent;
     std::function<void(const QString& text, bool error)> toast;
+    // Line edits: the customer picker (none when cancelled) and a fresh read of a customer's packages.
+    std::function<QCoro::Task<std::optional<models::CustomerDto>>()> pickCustomer;
+    std::function<QCoro::Task<std::vector<models::CustomerPackageDto>>(std::int64_t customerId)> customerPackages;
 };
 
 enum class CheckoutMoneyState { ready, pending, failed };
@@ -109,6 +119,8 @@ class CheckoutDialogViewModel : public QObject {
     Q_PROPERTY(bool quoteStale READ quoteStale NOTIFY changed)
     Q_PROPERTY(QString prompt READ prompt NOTIFY promptChanged)
     Q_PROPERTY(QVariantMap promptData READ promptData NOTIFY promptChanged)
+    // Line edits: which controls exist, and what is under way.
+    Q_PROPERTY(QVariantMap lineEditControls READ lineEditControls NOTIFY changed)
 
 public:
     CheckoutDialogViewModel(CheckoutDialogInputs inputs, CheckoutDialogServices services, QObject* parent = nullptr);
@@ -171,6 +183,39 @@ public:
     Q_INVOKABLE void cashEntryChanged(qlonglong tenderedCents);
     // The split prompt's card amount changed.
     Q_INVOKABLE void splitEntryChanged(qlonglong cardCents);
+
+    // Line edits, redemptions and the customer (checkout_dialog_line_edits.cpp).
+    QVariantMap lineEditControls() const;
+    Q_INVOKABLE void removeLine(const QString& key);
+    Q_INVOKABLE void setLineQuantity(const QString& key, int quantity);
+    Q_INVOKABLE void duplicateLine(const QString& key);
+    Q_INVOKABLE void toggleRedemption(const QString& key, qlonglong customerPackageId); // < 0: take it off
+    Q_INVOKABLE void redeemCertificate();
+    Q_INVOKABLE void removeCertificate(const QString& key);
+    Q_INVOKABLE void openAttachCustomer();
+    Q_INVOKABLE void confirmDetachCustomer();
+    Q_INVOKABLE void saveNote(const QString& text);
+    Q_INVOKABLE void applyRedeem(int points);
+    QCoro::Task<> runLineEdit(std::function<QCoro::Task<models::CheckoutLines>()> edit);
+    QCoro::Task<models::CheckoutLines> gatedRemoveLines(std::vector<QString> keys);
+    bool wouldEmptyTicket(const std::vector<QString>& keys) const;
+    void applyLineRefresh(const models::CheckoutLines& lines, const std::function<void()>& also = {});
+    QCoro::Task<> runToggleRedemption(QString key, std::optional<std::int64_t> customerPackageId);
+    QCoro::Task<std::optional<QString>> runCertificateEdit(std::function<QCoro::Task<models::CheckoutLines>()> edit);
+    QCoro::Task<> runRedeemCertificate();
+    QCoro::Task<> runRemoveCertificate(QString key);
+    QCoro::Task<> runAttachCustomer(models::CustomerDto customer);
+    QCoro::Task<> runConfirmDetachCustomer();
+    QCoro::Task<> runDetachCustomer();
+    QCoro::Task<> runSaveNote(QString text);
+    QCoro::Task<bool> ensureRedeemApproval();
+    bool canRemoveCustomer() const;
+    std::optional<std::int64_t> customerId() const { return in_.customerId; }
+    const std::vector<models::CustomerPackageDto>& customerPackages() const { return edits_.customerPackages; }
+    int lineEditsInFlight() const { return edits_.lineEditsInFlight; }
+    int pendingRedemptions(const QString& key) const;
+    QString noteError() const { return edits_.noteError; }
+    std::int64_t redeemPoints() const { return redeemPoints_; }
 
     // Awaitable forms of the flows, for the screen's taps and for tests.
     QCoro::Task<> runPayByMethod(models::CheckoutPaymentMethod method);
@@ -293,8 +338,29 @@ private:
                                        const std::optional<TenderPreviewResult>& preview,
                                        std::optional<Money> paidOverride) const;
 
+    // The dialog's side of the opener's line-edit callbacks.
+    struct LineEditState {
+        int lineEditsInFlight = 0;
+        int attachesInFlight = 0;
+        std::map<QString, int> pendingRedemptions;
+        std::vector<models::CustomerPackageDto> customerPackages;
+        std::optional<models::MembershipTierDto> tier;
+        bool savingNote = false;
+        QString noteError;
+        std::optional<std::string> redeemToken;
+        std::optional<QDateTime> redeemTokenAt;
+        // The opener's customer, restored when a customer attached here is removed again.
+        QString openerName;
+        QString openerInitials;
+        bool openedWithCustomer = false;
+    };
+    void releaseRedemption(const QString& key);
+    QCoro::Task<std::optional<std::vector<models::CustomerPackageDto>>> reloadCustomerPackages();
+    void lineEditFailed(const std::exception_ptr& failure);
+
     CheckoutDialogInputs in_;
     CheckoutDialogServices svc_;
+    LineEditState edits_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool open_ = true;
     bool completedReported_ = false;
