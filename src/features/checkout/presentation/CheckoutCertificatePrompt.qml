@@ -20,7 +20,7 @@ Rectangle {
         spacing: Ui.h(12)
         Text {
             Layout.fillWidth: true
-            text: card.info.title || ""
+            text: Loc.tr3("Redeem Gift Certificate", "核銷服務券", "核销服务券")
             wrapMode: Text.Wrap
             color: Theme.text
             font: Theme.font("dialogTitle", Ui.sx)
@@ -29,7 +29,7 @@ Rectangle {
             id: serial
             objectName: "checkoutCertificateSerial"
             Layout.fillWidth: true
-            placeholderText: card.info.placeholder || ""
+            placeholderText: Loc.tr3("Certificate number", "服務券號碼", "服务券号码")
         }
         Text {
             objectName: "checkoutCertificateError"
@@ -44,12 +44,12 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
-            KitButton { text: card.info.cancel || Loc.cancel; onClicked: card.vm.dismissPrompt() }
+            KitButton { text: Loc.cancel; onClicked: card.vm.dismissPrompt() }
             KitButton {
                 objectName: "checkoutCertificateRedeem"
                 filled: true
                 enabled: serial.text.trim().length > 0
-                text: card.info.confirm || ""
+                text: Loc.tr3("Redeem", "核銷", "核销")
                 onClicked: card.vm.answerPrompt(serial.text)
             }
         }

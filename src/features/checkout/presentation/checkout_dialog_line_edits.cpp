@@ -17,23 +17,6 @@
 
 namespace glimmerpad::checkout {
 
-QString checkoutErrorReason(const std::exception_ptr& failure) {
-    if (!failure)
-        return {};
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CheckoutCallbackException& e) {
-        return e.message;
-    } catch (const std::exception& e) {
-        QString text = QString::fromStdString(e.what());
-        if (text.startsWith(QLatin1String("Exception: ")))
-            text = text.mid(11);
-        return text;
-    } catch (...) {
-    }
-    return {};
-}
-
 namespace {
 
 template <typename E>
@@ -421,11 +404,8 @@ QCoro::Task<> CheckoutDialogViewModel::runRedeemCertificate() {
     QString error;
     // The serial prompt stays until a redemption lands or the cashier cancels it; a refusal is shown in it.
     for (;;) {
-        QVariantMap data{{"title", tr3("Redeem Gift Certificate", "核銷服務券", "核销服务券")},
-                         {"placeholder", tr3("Certificate number", "服務券號碼", "服务券号码")},
-                         {"confirm", tr3("Redeem", "核銷", "核销")},
-                         {"cancel", tr3("Cancel", "取消", "取消")},
-                         {"error", error}};
+        // The prompt words itself in the active language; only the opener's refusal travels.
+        QVariantMap data{{"error", error}};
         const QVariant serial = co_await ask(QStringLiteral("certificate"), std::move(data));
         if (!*alive || !open_ || !serial.isValid() || serial.toString().trimmed().isEmpty())
             co_return;
