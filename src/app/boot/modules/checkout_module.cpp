@@ -45,6 +45,7 @@ void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, Pri
     auto quotes = std::make_shared<checkout::CheckoutQuoteRepository>(client);
     auto previews = std::make_shared<checkout::TenderPreviewRepository>(client);
     auto repository = std::make_shared<checkout::CheckoutRepository>(client);
+    auto storeReads = std::make_shared<checkout::CheckoutStoreReads>(client);
     // No area of the primary serves gift card lookups or e-gift deductions yet.
     auto giftCards = std::make_shared<checkout::UnavailableGiftCards>();
     auto egift = std::make_shared<checkout::UnavailableEgift>();
@@ -63,6 +64,7 @@ void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, Pri
         s.checkout = repository;
         s.giftCards = giftCards;
         s.egift = egift;
+        s.storeReads = storeReads;
         s.pendingSales = pendingSales;
         if (terminals && terminals->operations && terminals->selector) {
             // Without a configured terminal, cards are taken on a stand-alone machine and confirmed.

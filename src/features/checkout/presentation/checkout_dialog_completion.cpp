@@ -191,21 +191,21 @@ QCoro::Task<> CheckoutDialogViewModel::completeWith(std::vector<models::PaymentE
     notifyCompleted();
     if (!*alive || !open_)
         co_return;
-    const QVariantList rows = summaryRows(legs, preview);
     const auto paid = displayedPaid(legs, preview, paidOverride);
     const bool cash = hasMethod(legs, "cash");
     if (cash && svc_.openDrawer)
         svc_.openDrawer();
     if (svc_.autoPrint)
         svc_.autoPrint(*ticketId, cardLeg.has_value(), cash);
-    QVariantMap prompt1{{"title", tr3("Payment Complete", "付款完成", "付款完成")},
-                              {"totalText", checkoutMoney(q->total)},
+    QVariantMap prompt1{{"totalText", checkoutMoney(q->total)},
                               {"paidText", paid ? checkoutMoney(*paid) : QString::fromUtf8("—")},
                               {"changeText", checkoutMoney(change)},
                               {"showChange", cash},
-                              {"rows", rows},
                               {"ticketId", static_cast<qlonglong>(*ticketId)}};
-    co_await ask("complete", std::move(prompt1));
+    std::function<QVariantMap()> wording = [this, legs, preview] {
+        return QVariantMap{{"title", tr3("Payment Complete", "付款完成", "付款完成")}, {"rows", summaryRows(legs, preview)}};
+    };
+    co_await ask("complete", std::move(prompt1), std::move(wording));
     if (!*alive)
         co_return;
     processing_ = false;

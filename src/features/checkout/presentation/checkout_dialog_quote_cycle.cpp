@@ -26,6 +26,8 @@ CheckoutQuoteRequest CheckoutDialogViewModel::quoteRequest(std::optional<Checkou
         r.discount = discount;
     else if (discountAmount_.isPositive())
         r.discount = CheckoutQuoteDiscount{"fixed", discountAmount_.dollars()};
+    if (membershipTier_)
+        r.tierDiscountRate = membershipTier_->discountRate;
     r.tip = currentTip();
     r.redeemPointsRequested = redeemPoints_;
     r.taxExempt = taxExemptSent();
@@ -86,6 +88,8 @@ void CheckoutDialogViewModel::onQuoteControllerChanged() {
     }
     if (!lastAppliedQuote_ || lastAppliedQuote_ == previous)
         return;
+    // The tier is priced in now.
+    tierRequote_ = false;
     savedChoices_ = cashierChoices();
     onQuoteApplied();
 }
@@ -162,7 +166,7 @@ std::shared_ptr<const CheckoutQuoteResult> CheckoutDialogViewModel::quote() cons
 }
 
 bool CheckoutDialogViewModel::quoteFailedCold() const {
-    return quotes_->error() && !quote();
+    return quotes_->error() && (!quote() || tierRequote_);
 }
 
 bool CheckoutDialogViewModel::quoteUnusable() const {
@@ -172,7 +176,7 @@ bool CheckoutDialogViewModel::quoteUnusable() const {
 CheckoutMoneyState CheckoutDialogViewModel::moneyState() const {
     if (quoteFailedCold())
         return CheckoutMoneyState::failed;
-    if (!quote())
+    if (!quote() || tierLoading_ || tierRequote_)
         return CheckoutMoneyState::pending;
     return CheckoutMoneyState::ready;
 }

@@ -239,12 +239,14 @@ QCoro::Task<> CheckoutDialogViewModel::runPayByMethod(models::CheckoutPaymentMet
     case M::gift: co_await payGiftCard(); break;
     case M::storeCredit: co_await payStoreCredit(); break;
     case M::split: {
-        QVariantMap prompt2{{"title", tr3("Split Payment", "分開付款", "分开付款")},
-                      {"dueCents", static_cast<qlonglong>(d->cents())},
+        QVariantMap prompt2{{"dueCents", static_cast<qlonglong>(d->cents())},
                       {"dueText", checkoutMoney(*d)},
                       {"cardText", checkoutMoney(Money())},
                       {"cashText", checkoutMoney(*d)}};
-        const QVariant answer = co_await ask("split", std::move(prompt2));
+        std::function<QVariantMap()> wording = [] {
+            return QVariantMap{{"title", tr3("Split Payment", "分開付款", "分开付款")}};
+        };
+        const QVariant answer = co_await ask("split", std::move(prompt2), std::move(wording));
         if (!*alive || !answer.isValid())
             co_return;
         co_await runSplit(Money::fromCents(answer.toLongLong()));
@@ -273,12 +275,14 @@ QCoro::Task<> CheckoutDialogViewModel::payCash(Money due) {
     const QVariantList quick = quickAmountList(preview);
     const Money charge = preview.legs.empty() ? due : preview.legs.front().charge;
     cashEntry_ = Money();
-    QVariantMap prompt3{{"title", tr3("Cash tendered", "現金收取", "现金收取")},
-                                                  {"dueText", checkoutMoney(charge)},
+    QVariantMap prompt3{{"dueText", checkoutMoney(charge)},
                                                   {"dueCents", static_cast<qlonglong>(charge.cents())},
                                                   {"quickAmounts", quick},
                                                   {"changeText", QString::fromUtf8("—")}};
-    const QVariant answer = co_await ask("cash", std::move(prompt3));
+    std::function<QVariantMap()> wording = [] {
+        return QVariantMap{{"title", tr3("Cash tendered", "現金收取", "现金收取")}};
+    };
+    const QVariant answer = co_await ask("cash", std::move(prompt3), std::move(wording));
     if (!*alive)
         co_return;
     if (!answer.isValid()) {
@@ -506,6 +510,42 @@ models::PaymentEntry CheckoutDialogViewModel::cardLeg(Money amount, Money charge
     return leg;
 }
 
+// The card leg priced against the sale as it stands, the same for the terminal and for a card taken
+// on a stand-alone machine: the sale re-checked against a fresh quote, then the leg's own preview,
+// which must price this very bill. Answers nothing when the flow ends here (the lock is then given
+// back).
+QCoro::Task<std::optional<CheckoutDialogViewModel::CardCharge>> CheckoutDialogViewModel::priceCardCharge(Money due) {
+    auto alive = alive_;
+    if (!co_await quoteStillHoldsBeforeCharge()) {
+        if (*alive)
+            releaseTenderLock();
+        co_return std::nullopt;
+    }
+    if (!*alive)
+        co_return std::nullopt;
+    CardCharge out{due, std::nullopt};
+    if (!needsTenderPreview())
+        co_return out;
+    auto previewOne = TenderPreviewRequest::fromQuote(
+        quoteRequest(), std::vector<TenderPreviewLeg>{TenderPreviewLeg(std::string("credit_card"), due)},
+        unbookedChargeIds());
+    co_await previews_->fireRequest(std::move(previewOne));
+    if (!*alive)
+        co_return std::nullopt;
+    if (previews_->error() || !previews_->result() || previews_->result()->legs.size() != 1) {
+        reportMoneyFailure(previews_->error(), "checkout.cardCharge");
+        releaseTenderLock();
+        co_return std::nullopt;
+    }
+    out.preview = previews_->result();
+    if (previewPricedAnotherBill(*out.preview, due)) {
+        releaseTenderLock();
+        co_return std::nullopt;
+    }
+    out.charge = out.preview->legs.front().charge;
+    co_return out;
+}
+
 QCoro::Task<> CheckoutDialogViewModel::payCard(Money due) {
     takeTenderLock();
     auto alive = alive_;
@@ -532,32 +572,11 @@ QCoro::Task<> CheckoutDialogViewModel::payCard(Money due) {
             co_return;
         }
     }
-    if (!co_await quoteStillHoldsBeforeCharge()) {
-        if (*alive)
-            releaseTenderLock();
+    const auto priced = co_await priceCardCharge(due);
+    if (!*alive || !priced)
         co_return;
-    }
-    if (!*alive)
-        co_return;
-    Money charge = due;
-    std::optional<TenderPreviewResult> preview;
-    if (needsTenderPreview()) {
-        auto previewOne = TenderPreviewRequest::fromQuote(quoteRequest(), std::vector<TenderPreviewLeg>{TenderPreviewLeg(std::string("credit_card"), due)}, unbookedChargeIds());
-        co_await previews_->fireRequest(std::move(previewOne));
-        if (!*alive)
-            co_return;
-        if (previews_->error() || !previews_->result() || previews_->result()->legs.size() != 1) {
-            reportMoneyFailure(previews_->error(), "checkout.cardCharge");
-            releaseTenderLock();
-            co_return;
-        }
-        preview = previews_->result();
-        if (previewPricedAnotherBill(*preview, due)) {
-            releaseTenderLock();
-            co_return;
-        }
-        charge = preview->legs.front().charge;
-    }
+    const Money charge = priced->charge;
+    const std::optional<TenderPreviewResult> preview = priced->preview;
     co_await recordCardDiscountApproval(*ticketId);
     if (!*alive)
         co_return;
@@ -602,28 +621,11 @@ QCoro::Task<> CheckoutDialogViewModel::payCard(Money due) {
 QCoro::Task<> CheckoutDialogViewModel::payCardManually(Money due) {
     takeTenderLock();
     auto alive = alive_;
-    if (!co_await quoteStillHoldsBeforeCharge()) {
-        if (*alive)
-            releaseTenderLock();
+    const auto priced = co_await priceCardCharge(due);
+    if (!*alive || !priced)
         co_return;
-    }
-    if (!*alive)
-        co_return;
-    Money charge = due;
-    std::optional<TenderPreviewResult> preview;
-    if (needsTenderPreview()) {
-        auto previewOne = TenderPreviewRequest::fromQuote(quoteRequest(), std::vector<TenderPreviewLeg>{TenderPreviewLeg(std::string("credit_card"), due)}, unbookedChargeIds());
-        co_await previews_->fireRequest(std::move(previewOne));
-        if (!*alive)
-            co_return;
-        if (previews_->error() || !previews_->result() || previews_->result()->legs.size() != 1) {
-            reportMoneyFailure(previews_->error(), "checkout.cardCharge");
-            releaseTenderLock();
-            co_return;
-        }
-        preview = previews_->result();
-        charge = preview->legs.front().charge;
-    }
+    const Money charge = priced->charge;
+    const std::optional<TenderPreviewResult> preview = priced->preview;
     releaseTenderLock();
     if (!co_await confirmPayment(charge, QString::fromUtf8("credit_card")) || !*alive || !open_)
         co_return;
@@ -671,9 +673,13 @@ QCoro::Task<> CheckoutDialogViewModel::runPayByCustom(QString name) {
     }
     const Money charge = preview.legs.front().charge;
     const QString amount = checkoutMoney(charge);
-    QString question = tr3("Received " + amount + " by " + name + "?", "已透過 " + name + " 收到 " + amount + "？",
-                           "已通过 " + name + " 收到 " + amount + "？");
-    const bool confirmed = co_await confirmPayment(charge, QString(), QString(), std::move(question));
+    std::function<QString()> question = [amount, name] {
+        return tr3("Received " + amount + " by " + name + "?", "已透過 " + name + " 收到 " + amount + "？",
+                   "已通过 " + name + " 收到 " + amount + "？");
+    };
+    std::function<QString()> noSubLine;
+    const QString noMethod;
+    const bool confirmed = co_await confirmPayment(charge, noMethod, std::move(noSubLine), std::move(question));
     if (!*alive)
         co_return;
     if (confirmed) {
@@ -689,9 +695,11 @@ QCoro::Task<> CheckoutDialogViewModel::runPayByCustom(QString name) {
 
 QCoro::Task<> CheckoutDialogViewModel::payGiftCard() {
     auto alive = alive_;
-    QVariantMap prompt4{{"title", tr3("Gift Card", "禮品卡", "礼品卡")},
-                                                    {"hint", tr3("Card number", "卡號", "卡号")}};
-    const QVariant code = co_await ask("giftCard", std::move(prompt4));
+    std::function<QVariantMap()> wording = [] {
+        return QVariantMap{{"title", tr3("Gift Card", "禮品卡", "礼品卡")}, {"hint", tr3("Card number", "卡號", "卡号")}};
+    };
+    QVariantMap prompt4;
+    const QVariant code = co_await ask("giftCard", std::move(prompt4), std::move(wording));
     if (!*alive || !code.isValid() || code.toString().trimmed().isEmpty())
         co_return;
     std::optional<GiftCardDto> card;
@@ -757,8 +765,9 @@ QCoro::Task<> CheckoutDialogViewModel::payGiftCard() {
     }
     const auto balanceAfter = preview.legs.front().balanceAfter;
     const QString after = balanceAfter ? checkoutMoney(*balanceAfter) : QString::fromUtf8("—");
-    QString subLine =
-        tr3(card->code + " — " + after + " remaining", card->code + " — 剩餘 " + after, card->code + " — 剩余 " + after);
+    std::function<QString()> subLine = [code = card->code, after] {
+        return tr3(code + " — " + after + " remaining", code + " — 剩餘 " + after, code + " — 剩余 " + after);
+    };
     const bool confirmed = co_await confirmPayment(recorded, QString::fromUtf8("gift_card"), std::move(subLine));
     if (!*alive)
         co_return;
@@ -960,12 +969,16 @@ QCoro::Task<> CheckoutDialogViewModel::runCompleteZeroDue() {
         if (!co_await rereadIfNeeded() || !*alive || !open_ || tenderBlocked() || (egift_ && egift_->open()))
             co_return;
     }
-    QVariantMap prompt5{{"title", tr3("Complete Ticket", "完成結帳", "完成结账")},
+    std::function<QVariantMap()> wording = [] {
+        return QVariantMap{
+                    {"title", tr3("Complete Ticket", "完成結帳", "完成结账")},
                     {"message", tr3("No payment is needed to complete this ticket.", "此訂單無需付款即可完成。",
                                     "此订单无需付款即可完成。")},
                     {"confirm", tr3("No Payment Needed", "無需付款", "无需付款")},
                     {"cancel", tr3("Cancel", "取消", "取消")}};
-    const QVariant confirmed = co_await ask("confirm", std::move(prompt5));
+    };
+    QVariantMap prompt5;
+    const QVariant confirmed = co_await ask("confirm", std::move(prompt5), std::move(wording));
     if (!*alive || !confirmed.toBool() || !open_)
         co_return;
     if (!co_await ensureDiscountApproval() || !*alive || !open_)

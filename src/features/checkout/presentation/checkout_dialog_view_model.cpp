@@ -64,15 +64,26 @@ CheckoutDialogViewModel::~CheckoutDialogViewModel() {
 }
 
 bool CheckoutDialogViewModel::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance())
+    if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance()) {
         rebuild();
+        if (promptWording_) {
+            wordPrompt();
+            emit promptChanged();
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 
 void CheckoutDialogViewModel::start() {
     taxExempt_ = false;
     auto alive = alive_;
-    if (svc_.discountThreshold) {
+    if (svc_.storeReads) {
+        tierLoading_ = in_.customerId.has_value();
+        loadStoreSettings();
+        loadCustomTenders();
+        if (in_.customerId)
+            loadMembershipTier();
+    } else if (svc_.discountThreshold) {
         [](CheckoutDialogViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
             try {
                 const double threshold = co_await self->svc_.discountThreshold();
@@ -102,6 +113,85 @@ void CheckoutDialogViewModel::start() {
                 self->egift_ = open;
             self->rebuild();
         }(this, alive, *ticket);
+    }
+}
+
+// The threshold and the loyalty switch come in one read of the store's settings; loyalty is read
+// only when it is on and the sale has a customer.
+QCoro::Task<> CheckoutDialogViewModel::loadStoreSettings() {
+    auto alive = alive_;
+    std::optional<CheckoutStoreSettings> settings;
+    try {
+        settings = co_await svc_.storeReads->storeSettings();
+    } catch (...) {
+        if (*alive)
+            reportError("discount_threshold_load_failed", std::current_exception(), "warning");
+    }
+    if (!*alive || !open_ || !settings)
+        co_return;
+    discountThreshold_ = settings->discountPinThreshold;
+    if (settings->loyaltyEnabled && in_.customerId)
+        co_await loadLoyalty();
+}
+
+QCoro::Task<> CheckoutDialogViewModel::loadLoyalty() {
+    auto alive = alive_;
+    std::optional<LoyaltyDto> balance;
+    try {
+        balance = co_await svc_.storeReads->loyalty(*in_.customerId);
+    } catch (...) {
+        if (*alive) {
+            qDebug().noquote() << "[CheckoutDialog] loyalty load failed:"
+                               << QString::fromStdString(loggableFailure(std::current_exception()));
+            reportError("loyalty_load_failed", std::current_exception(), "warning");
+        }
+        co_return;
+    }
+    if (!*alive || !open_)
+        co_return;
+    loyaltyLoaded_ = true;
+    loyaltyPoints_ = balance ? balance->pointsBalance : 0;
+    loyaltyPointsValue_ = balance ? balance->pointsBalanceValue : std::nullopt;
+    rebuild();
+    requestQuote();
+}
+
+QCoro::Task<> CheckoutDialogViewModel::loadCustomTenders() {
+    auto alive = alive_;
+    try {
+        QStringList names = co_await svc_.storeReads->customTenders();
+        if (*alive) {
+            customTenderNames_ = std::move(names);
+            rebuild();
+        }
+    } catch (...) {
+        // No custom tiles then; the built-in tenders still work.
+        if (*alive)
+            reportError("payment_types_load_failed", std::current_exception(), "warning");
+    }
+}
+
+QCoro::Task<> CheckoutDialogViewModel::loadMembershipTier() {
+    auto alive = alive_;
+    try {
+        auto tier = co_await svc_.storeReads->customerTier(*in_.customerId);
+        if (*alive && open_) {
+            membershipTier_ = std::move(tier);
+            if (membershipTier_)
+                tierRequote_ = true;
+            requestQuote();
+        }
+    } catch (...) {
+        if (*alive) {
+            qDebug().noquote() << "[CheckoutDialog] membership tier load failed:"
+                               << QString::fromStdString(loggableFailure(std::current_exception()));
+            reportError("membership_tier_load_failed", std::current_exception(), "warning");
+        }
+    }
+    // Whatever the answer, the money state stops waiting for the tier.
+    if (*alive && open_) {
+        tierLoading_ = false;
+        rebuild();
     }
 }
 
@@ -148,13 +238,24 @@ void CheckoutDialogViewModel::closeDialog() {
     emit closedChanged();
 }
 
-QCoro::Task<QVariant> CheckoutDialogViewModel::ask(QString kind, QVariantMap data) {
+void CheckoutDialogViewModel::wordPrompt() {
+    if (!promptWording_)
+        return;
+    const QVariantMap words = promptWording_();
+    for (auto it = words.begin(); it != words.end(); ++it)
+        promptData_[it.key()] = it.value();
+}
+
+QCoro::Task<QVariant> CheckoutDialogViewModel::ask(QString kind, QVariantMap data,
+                                                    std::function<QVariantMap()> wording) {
     if (promptAnswer_)
         promptAnswer_->complete(QVariant());
     auto answer = std::make_shared<PendingAnswer<QVariant>>();
     promptAnswer_ = answer;
     prompt_ = kind;
     promptData_ = std::move(data);
+    promptWording_ = std::move(wording);
+    wordPrompt();
     emit promptChanged();
     auto alive = alive_;
     QVariant value = co_await answer;
@@ -162,6 +263,7 @@ QCoro::Task<QVariant> CheckoutDialogViewModel::ask(QString kind, QVariantMap dat
         promptAnswer_.reset();
         prompt_.clear();
         promptData_.clear();
+        promptWording_ = nullptr;
         emit promptChanged();
     }
     co_return value;
@@ -177,28 +279,35 @@ QCoro::Task<bool> CheckoutDialogViewModel::confirmDiscard() {
                          taxExempt_;
     if (!entered)
         co_return true;
-    QVariantMap prompt6{{"title", tr3("Discard these changes?", "要放棄這些變更嗎？", "要放弃这些变更吗？")},
+    std::function<QVariantMap()> wording = [] {
+        return QVariantMap{
+                    {"title", tr3("Discard these changes?", "要放棄這些變更嗎？", "要放弃这些变更吗？")},
                     {"message", tr3("The discount, tip and redeemed points on this order haven't been saved yet. Closing "
                                     "checkout discards them. The items stay in the cart.",
                                     "這筆訂單的折扣、小費和已兑換點數還沒儲存，關閉結帳就會丟失。購物車裡的項目會保留。",
                                     "这笔订单的折扣、小费和已兑换点数还没储存，关闭结账就会丢失。购物车里的项目会保留。")},
                     {"confirm", tr3("Discard", "放棄", "放弃")},
                     {"cancel", tr3("Keep editing", "繼續編輯", "继续编辑")}};
-    const QVariant answer = co_await ask("discard", std::move(prompt6));
+    };
+    QVariantMap prompt6;
+    const QVariant answer = co_await ask("discard", std::move(prompt6), std::move(wording));
     co_return answer.toBool();
 }
 
-QCoro::Task<bool> CheckoutDialogViewModel::confirmPayment(Money amount, const QString& method, QString subLine,
-                                                          QString promptText) {
-    QVariantMap prompt7{{"amountText", checkoutMoney(amount)},
-                           {"method", method},
-                           {"methodLabel", method.isEmpty() ? QString() : checkoutTenderLabel(lang(), method)},
-                           {"subLine", subLine},
-                           {"prompt", promptText},
+QCoro::Task<bool> CheckoutDialogViewModel::confirmPayment(Money amount, const QString& method,
+                                                          std::function<QString()> subLine,
+                                                          std::function<QString()> promptText) {
+    QVariantMap prompt7{{"amountText", checkoutMoney(amount)}, {"method", method}};
+    std::function<QVariantMap()> wording = [this, method, subLine = std::move(subLine),
+                                            promptText = std::move(promptText)] {
+        return QVariantMap{{"methodLabel", method.isEmpty() ? QString() : checkoutTenderLabel(lang(), method)},
+                           {"subLine", subLine ? subLine() : QString()},
+                           {"prompt", promptText ? promptText() : QString()},
                            {"title", tr3("Confirm Payment", "確認付款", "确认付款")},
                            {"confirm", tr3("Confirm", "確認", "确认")},
                            {"cancel", tr3("Cancel", "取消", "取消")}};
-    const QVariant answer = co_await ask("confirmPayment", std::move(prompt7));
+    };
+    const QVariant answer = co_await ask("confirmPayment", std::move(prompt7), std::move(wording));
     co_return answer.toBool();
 }
 
@@ -288,6 +397,8 @@ QString CheckoutDialogViewModel::pendingText() const {
         return tr3("Couldn't get the price. Check the connection and try again.", "無法取得價格，請檢查連線後再試一次。",
                    "无法取得价格，请检查连线后再试一次。");
     case CheckoutMoneyState::pending:
+        if (tierLoading_)
+            return tr3("Checking member benefits…", "正在確認會員優惠…", "正在确认会员优惠…");
         return tr3("Updating the price…", "正在更新價格…", "正在更新价格…");
     case CheckoutMoneyState::ready:
         break;
@@ -362,7 +473,7 @@ QString CheckoutDialogViewModel::tipText() const {
 }
 
 bool CheckoutDialogViewModel::tenderLocked() const {
-    return processing_ || tenderInFlight_ || edits_.lineEditsInFlight > 0 || quotes_->loading() ||
+    return processing_ || tenderInFlight_ || tierLoading_ || edits_.lineEditsInFlight > 0 || quotes_->loading() ||
            resolvingDiscount_ || quoteUnusable() || !quote();
 }
 
@@ -373,6 +484,8 @@ bool CheckoutDialogViewModel::tenderBlocked() const {
 }
 
 QStringList CheckoutDialogViewModel::customTenders() const {
+    if (svc_.storeReads)
+        return customTenderNames_.value_or(QStringList());
     return svc_.customTenders ? svc_.customTenders() : QStringList();
 }
 
@@ -399,9 +512,11 @@ void CheckoutDialogViewModel::chooseTip(int index) {
 
 QCoro::Task<> CheckoutDialogViewModel::runChooseCustomTip() {
     auto alive = alive_;
-    QVariantMap prompt8{{"title", tr3("Custom tip", "自訂小費", "自订小费")},
-                        {"initialCents", static_cast<qlonglong>(customTip_.cents())}};
-    const QVariant answer = co_await ask("amount", std::move(prompt8));
+    QVariantMap prompt8{{"initialCents", static_cast<qlonglong>(customTip_.cents())}};
+    std::function<QVariantMap()> wording = [] {
+        return QVariantMap{{"title", tr3("Custom tip", "自訂小費", "自订小费")}};
+    };
+    const QVariant answer = co_await ask("amount", std::move(prompt8), std::move(wording));
     if (!*alive || !answer.isValid())
         co_return;
     customTip_ = Money::fromCents(answer.toLongLong());
@@ -418,9 +533,11 @@ QCoro::Task<> CheckoutDialogViewModel::runOpenDiscount() {
     if (busy() || resolvingDiscount_)
         co_return;
     auto alive = alive_;
-    QVariantMap prompt9{{"title", tr3("Discount", "折扣", "折扣")}, {"percent", false},
-                     {"error", QString()}};
-    const QVariant answer = co_await ask("discount", std::move(prompt9));
+    QVariantMap prompt9{{"percent", false}, {"error", QString()}};
+    std::function<QVariantMap()> wording = [] {
+        return QVariantMap{{"title", tr3("Discount", "折扣", "折扣")}};
+    };
+    const QVariant answer = co_await ask("discount", std::move(prompt9), std::move(wording));
     if (!*alive || !answer.isValid())
         co_return;
     const QVariantMap entry = answer.toMap();
@@ -497,10 +614,11 @@ QCoro::Task<> CheckoutDialogViewModel::runOpenTipSplit() {
         rows.push_back(QVariantMap{{"staffId", static_cast<qlonglong>(e.staffId)}, {"name", e.staffName},
                                    {"cents", static_cast<qlonglong>(e.amount.cents())}});
     auto alive = alive_;
-    QVariantMap prompt10{{"rows", rows},
-                                                      {"pendingCents", static_cast<qlonglong>(q->tipAmount.cents())},
-                                                      {"title", tr3("Split Tip", "分配小費", "分配小费")}};
-    const QVariant answer = co_await ask("tipSplit", std::move(prompt10));
+    QVariantMap prompt10{{"rows", rows}, {"pendingCents", static_cast<qlonglong>(q->tipAmount.cents())}};
+    std::function<QVariantMap()> wording = [] {
+        return QVariantMap{{"title", tr3("Split Tip", "分配小費", "分配小费")}};
+    };
+    const QVariant answer = co_await ask("tipSplit", std::move(prompt10), std::move(wording));
     if (!*alive || !answer.isValid())
         co_return;
     std::vector<TipSplitEntry> confirmed;

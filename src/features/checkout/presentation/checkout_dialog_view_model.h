@@ -8,6 +8,7 @@
 #include "core/terminal/pending_sale_store.h"
 #include "features/checkout/data/checkout_line_edits.h"
 #include "features/checkout/data/checkout_repository.h"
+#include "features/checkout/data/checkout_store_reads.h"
 #include "features/checkout/data/pending_answer.h"
 #include "features/checkout/data/stored_value_ports.h"
 #include "features/checkout/data/tender_preview.h"
@@ -81,6 +82,9 @@ struct CheckoutDialogServices {
     std::function<QCoro::Task<std::optional<std::string>>(Permission)> askApproval;
     std::function<QCoro::Task<double>()> discountThreshold;
     std::function<QStringList()> customTenders;
+    // The store's threshold, loyalty switch and tenders, and the customer's tier and points. When
+    // given, these replace the two reads above.
+    std::shared_ptr<CheckoutStoreReads> storeReads;
     std::function<QDateTime()> clock;
     std::function<void(const network::MoneyFailure&)> reportFailure;
     std::function<void(const network::ClientEvent&)> reportEvent;
@@ -164,6 +168,12 @@ public:
     bool tenderInFlight() const { return tenderInFlight_; }
     bool processing() const { return processing_; }
     std::optional<std::int64_t> existingTicketId() const;
+    double discountThreshold() const { return discountThreshold_; }
+    const std::optional<models::MembershipTierDto>& membershipTier() const { return membershipTier_; }
+    bool tierLoading() const { return tierLoading_; }
+    bool loyaltyLoaded() const { return loyaltyLoaded_; }
+    std::int64_t loyaltyPoints() const { return loyaltyPoints_; }
+    std::optional<Money> loyaltyPointsValue() const { return loyaltyPointsValue_; }
 
     // Taps of the screen.
     Q_INVOKABLE void chooseTip(int index);          // -1 none, 0..n-1 a rate, n custom (asks the amount)
@@ -273,9 +283,20 @@ private:
     void userAction(const std::string& action, const std::optional<std::string>& value = std::nullopt) const;
     void closeDialog();
     void rebuild() { emit changed(); }
-    QCoro::Task<QVariant> ask(QString kind, QVariantMap data);
+    // Shows a prompt and answers what the cashier chose. The wording gives the prompt's texts: it is
+    // asked again when the language changes while the prompt is shown.
+    QCoro::Task<QVariant> ask(QString kind, QVariantMap data, std::function<QVariantMap()> wording = {});
+    void wordPrompt();
     QCoro::Task<bool> confirmDiscard();
-    QCoro::Task<bool> confirmPayment(Money amount, const QString& method, QString subLine = {}, QString prompt = {});
+    // The sub-line and the question, when given, are worded in the active language each time they are shown.
+    QCoro::Task<bool> confirmPayment(Money amount, const QString& method, std::function<QString()> subLine = {},
+                                     std::function<QString()> prompt = {});
+
+    // Start-up reads of the store and the customer.
+    QCoro::Task<> loadStoreSettings();
+    QCoro::Task<> loadCustomTenders();
+    QCoro::Task<> loadLoyalty();
+    QCoro::Task<> loadMembershipTier();
 
     // Quote cycle.
     CashierChoices cashierChoices() const;
@@ -302,6 +323,11 @@ private:
     QCoro::Task<> payCash(Money due);
     QCoro::Task<> payCard(Money due);
     QCoro::Task<> payCardManually(Money due);
+    struct CardCharge {
+        Money charge;
+        std::optional<TenderPreviewResult> preview;
+    };
+    QCoro::Task<std::optional<CardCharge>> priceCardCharge(Money due);
     QCoro::Task<> payGiftCard();
     QCoro::Task<> payStoreCredit();
     QCoro::Task<std::optional<std::int64_t>> ensureTicketBeforeCard();
@@ -378,6 +404,14 @@ private:
     std::optional<QString> discountCode_;
     bool discountIsManual_ = false;
     double discountThreshold_ = 0.1;
+    std::optional<QStringList> customTenderNames_;
+    std::optional<models::MembershipTierDto> membershipTier_;
+    bool tierLoading_ = false;
+    // A tier arrived and the quote that prices it is not applied yet.
+    bool tierRequote_ = false;
+    bool loyaltyLoaded_ = false;
+    std::int64_t loyaltyPoints_ = 0;
+    std::optional<Money> loyaltyPointsValue_;
     std::optional<std::string> discountApprovalToken_;
     std::optional<QDateTime> discountApprovalAt_;
     std::optional<std::string> cardDiscountApprovalToken_;
@@ -403,6 +437,7 @@ private:
 
     QString prompt_;
     QVariantMap promptData_;
+    std::function<QVariantMap()> promptWording_;
     std::shared_ptr<PendingAnswer<QVariant>> promptAnswer_;
     QTimer cashTimer_;
     Money cashEntry_;

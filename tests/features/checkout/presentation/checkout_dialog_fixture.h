@@ -45,6 +45,8 @@ struct FakeQuotes : checkout::CheckoutQuoteRepository {
 struct FakePreviews : checkout::TenderPreviewRepository {
     FakePreviews() : TenderPreviewRepository(nullptr) {}
     std::vector<checkout::TenderPreviewRequest> asked;
+    // When set, the primary prices a bill other than the legs' (the sale changed meanwhile).
+    std::optional<double> otherBill;
     QCoro::Task<checkout::TenderPreviewResult> previewRequest(checkout::TenderPreviewRequest r,
                                                               std::chrono::milliseconds) override {
         asked.push_back(r);
@@ -59,7 +61,7 @@ struct FakePreviews : checkout::TenderPreviewRepository {
         }
         nlohmann::ordered_json o{{"mode", "none"},        {"rate", 0},          {"legs", legs},
                                  {"surcharge", 0},        {"cashDiscount", 0},  {"totalCharge", total},
-                                 {"amountDue", total},    {"remaining", 0},
+                                 {"amountDue", otherBill.value_or(total)}, {"remaining", 0},
                                  {"status", tendered > total ? "overpaidCash" : "exact"},
                                  {"changeDue", tendered > total ? tendered - total : 0},
                                  {"quickAmounts", {20, 50, 100}}};
@@ -92,6 +94,31 @@ struct FakeCheckout : checkout::CheckoutRepository {
     QCoro::Task<QString> ticketStatus(std::int64_t) override {
         ++statusReads;
         co_return status();
+    }
+};
+
+// The store's settings and tenders and the customer's tier and points; the tier waits while `holdTier`.
+struct FakeStoreReads : checkout::CheckoutStoreReads {
+    FakeStoreReads() : CheckoutStoreReads(nullptr) {}
+    checkout::CheckoutStoreSettings settings;
+    QStringList tenders;
+    std::optional<models::MembershipTierDto> tier;
+    bool tierFails = false;
+    std::shared_ptr<checkout::PendingAnswer<bool>> tierGate;
+    checkout::LoyaltyDto points;
+    int loyaltyReads = 0;
+    QCoro::Task<checkout::CheckoutStoreSettings> storeSettings() override { co_return settings; }
+    QCoro::Task<QStringList> customTenders() override { co_return tenders; }
+    QCoro::Task<std::optional<models::MembershipTierDto>> customerTier(std::int64_t) override {
+        if (tierGate)
+            co_await tierGate;
+        if (tierFails)
+            throw std::runtime_error("tier read failed");
+        co_return tier;
+    }
+    QCoro::Task<std::optional<checkout::LoyaltyDto>> loyalty(std::int64_t) override {
+        ++loyaltyReads;
+        co_return points;
     }
 };
 
@@ -136,6 +163,7 @@ struct CheckoutRig {
     std::shared_ptr<FakeQuotes> quotes = std::make_shared<FakeQuotes>();
     std::shared_ptr<FakePreviews> previews = std::make_shared<FakePreviews>();
     std::shared_ptr<FakeCheckout> checkout = std::make_shared<FakeCheckout>();
+    std::shared_ptr<FakeStoreReads> store;   // the store's own reads, when a test gives them
     device::InMemoryDevicePreferences prefs;
     std::shared_ptr<ApprovingTerminal> terminal = std::make_shared<ApprovingTerminal>();
     std::shared_ptr<terminal::PendingSaleStore> pendingSales = std::make_shared<terminal::PendingSaleStore>(prefs);
@@ -200,6 +228,7 @@ struct CheckoutRig {
         s.quotes = quotes;
         s.previews = previews;
         s.checkout = checkout;
+        s.storeReads = store;
         s.giftCards = std::make_shared<checkout::UnavailableGiftCards>();
         s.egift = std::make_shared<checkout::UnavailableEgift>();
         s.hasTerminal = [this] { return withTerminal; };

@@ -309,5 +309,130 @@ TEST(CheckoutDialog, ClosingAsksOnlyWhenSomethingWasEntered) {
     EXPECT_EQ(rig.completed, 0);
 }
 
+TEST(CheckoutDialog, ACardPricedForAnotherBillIsNeitherChargedNorConfirmed) {
+    for (const bool withTerminal : {true, false}) {
+        SCOPED_TRACE(withTerminal ? "terminal" : "stand-alone machine");
+        CheckoutRig rig;
+        if (withTerminal)
+            rig.useTerminal();
+        auto vm = rig.open();
+        ASSERT_TRUE(CheckoutRig::settle(*vm));
+        const auto quotesBefore = rig.quotes->asked.size();
+        rig.previews->otherBill = 50.49;   // the sale changed on the primary: 49.99 is no longer the bill
+
+        test::waitFor(vm->runPayByMethod(CheckoutPaymentMethod::card));
+        EXPECT_TRUE(rig.terminal->calls.empty());
+        EXPECT_TRUE(vm->prompt().isEmpty()) << "no confirmation of an amount of another bill";
+        EXPECT_TRUE(rig.checkout->attempts.empty());
+        EXPECT_EQ(rig.lastToast(), "The price changed since this was last checked. Please re-check the ticket and try again.");
+        EXPECT_FALSE(vm->tenderInFlight());
+        EXPECT_GT(rig.quotes->asked.size(), quotesBefore) << "the price is fetched again";
+
+        // Once the bill agrees again the same tap goes through.
+        rig.previews->otherBill.reset();
+        ASSERT_TRUE(CheckoutRig::settle(*vm));
+        vm->payByMethod("credit_card");
+        if (!withTerminal) {
+            ASSERT_TRUE(CheckoutRig::promptShown(*vm, "confirmPayment"));
+            vm->answerPrompt(true);
+        }
+        ASSERT_TRUE(CheckoutRig::promptShown(*vm, "complete"));
+        ASSERT_EQ(rig.checkout->attempts.size(), 1u);
+        EXPECT_EQ(rig.checkout->attempts[0].body.payments.at(0).amount, Money::fromCents(4999));
+    }
+}
+
+TEST(CheckoutDialog, AShownPromptFollowsALanguageSwitch) {
+    CheckoutRig rig;
+    auto vm = rig.open();
+    ASSERT_TRUE(CheckoutRig::settle(*vm));
+    vm->payByMethod("cash");
+    ASSERT_TRUE(CheckoutRig::promptShown(*vm, "cash"));
+    EXPECT_EQ(vm->promptData().value("title").toString(), "Cash tendered");
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    EXPECT_EQ(vm->promptData().value("title").toString(), QString::fromUtf8("现金收取"));
+    EXPECT_EQ(vm->promptData().value("dueText").toString(), "$49.99") << "the figures stay";
+    vm->dismissPrompt();
+    ASSERT_TRUE(detail::runEventsUntil([&] { return !vm->tenderInFlight(); }, 2000));
+
+    // A confirmation worded by its caller, with the tender's name from the store.
+    setActiveLanguage(AppLanguage::English);
+    vm->payByCustom("Venmo");
+    ASSERT_TRUE(CheckoutRig::promptShown(*vm, "confirmPayment"));
+    EXPECT_EQ(vm->promptData().value("prompt").toString(), "Received $49.99 by Venmo?");
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_EQ(vm->promptData().value("prompt").toString(), QString::fromUtf8("已透過 Venmo 收到 $49.99？"));
+    EXPECT_EQ(vm->promptData().value("title").toString(), QString::fromUtf8("確認付款"));
+    setActiveLanguage(AppLanguage::English);
+    vm->answerPrompt(false);
+}
+
+TEST(CheckoutDialog, TheStoresThresholdAndTendersReplaceTheDefaults) {
+    CheckoutRig rig;
+    rig.store = std::make_shared<FakeStoreReads>();
+    rig.store->settings.discountPinThreshold = 0.25;
+    rig.store->tenders = {"Venmo", "Check"};
+    // A 20 % discount of 50.00: above the 10 % default, within the store's 25 %.
+    rig.quotes->reply = [](const CheckoutQuoteRequest& r) {
+        auto q = quoteReply(r.discount ? 40.0 : 50.0);
+        q["discountBase"] = 50.0;
+        q["effectiveDiscountAmount"] = r.discount ? 10.0 : 0.0;
+        q["manualDiscountAmount"] = q["effectiveDiscountAmount"];
+        return q;
+    };
+    auto vm = rig.open();
+    ASSERT_TRUE(CheckoutRig::settle(*vm));
+    EXPECT_EQ(vm->customTenders(), QStringList({"Venmo", "Check"}));
+    EXPECT_EQ(vm->discountThreshold(), 0.25);
+    const auto applied = test::waitFor(vm->resolveAndApplyDiscount(CheckoutQuoteDiscount{"fixed", 10.0}, true, "Manual"));
+    ASSERT_TRUE(CheckoutRig::settle(*vm));
+    EXPECT_EQ(applied, Money::fromCents(1000));
+    EXPECT_TRUE(rig.approvalsAsked.empty()) << "within the store's own threshold";
+    EXPECT_EQ(rig.store->loyaltyReads, 0) << "no customer, no points";
+}
+
+TEST(CheckoutDialog, TheMemberTierIsPricedInBeforeMoneyMayMove) {
+    CheckoutRig rig;
+    rig.store = std::make_shared<FakeStoreReads>();
+    rig.store->settings.loyaltyEnabled = true;
+    rig.store->points.pointsBalance = 340;
+    rig.store->points.pointsBalanceValue = Money::fromCents(340);
+    rig.store->tier = models::MembershipTierDto{4, "Gold", Money::fromCents(100000), 0.1, "#D4AF37", "star"};
+    rig.store->tierGate = std::make_shared<PendingAnswer<bool>>();
+    auto in = rig.inputs();
+    in.customerId = 12;
+    auto vm = rig.open(std::move(in));
+    ASSERT_TRUE(CheckoutRig::settle(*vm));
+    EXPECT_EQ(vm->moneyState(), CheckoutMoneyState::pending) << "the tier is still being read";
+    EXPECT_EQ(vm->pendingText(), "Checking member benefits…");
+    test::waitFor(vm->runPayByMethod(CheckoutPaymentMethod::cash));
+    EXPECT_TRUE(rig.previews->asked.empty()) << "no tender before the tier is known";
+    EXPECT_TRUE(vm->loyaltyLoaded());
+    EXPECT_EQ(vm->loyaltyPoints(), 340);
+    EXPECT_EQ(vm->loyaltyPointsValue(), Money::fromCents(340));
+
+    rig.store->tierGate->complete(true);
+    ASSERT_TRUE(detail::runEventsUntil([&] { return !vm->tierLoading(); }, 2000));
+    ASSERT_TRUE(CheckoutRig::settle(*vm));
+    EXPECT_EQ(vm->moneyState(), CheckoutMoneyState::ready);
+    ASSERT_TRUE(rig.quotes->asked.back().tierDiscountRate);
+    EXPECT_EQ(*rig.quotes->asked.back().tierDiscountRate, 0.1);
+
+    // A failed tier read still ends the wait; the sale is priced without a tier.
+    CheckoutRig other;
+    other.store = std::make_shared<FakeStoreReads>();
+    other.store->tierFails = true;
+    auto in2 = other.inputs();
+    in2.customerId = 12;
+    auto vm2 = other.open(std::move(in2));
+    ASSERT_TRUE(detail::runEventsUntil([&] { return !vm2->tierLoading(); }, 2000));
+    ASSERT_TRUE(CheckoutRig::settle(*vm2));
+    EXPECT_EQ(vm2->moneyState(), CheckoutMoneyState::ready);
+    EXPECT_FALSE(other.quotes->asked.back().tierDiscountRate);
+    EXPECT_EQ(other.store->loyaltyReads, 0) << "loyalty is off in this store";
+    EXPECT_FALSE(other.events.empty());
+    EXPECT_EQ(other.events.back().context.value("reason", ""), "membership_tier_load_failed");
+}
+
 } // namespace
 } // namespace glimmerpad::test

@@ -1,0 +1,53 @@
+#pragma once
+
+// What the checkout reads of the store and the customer before a payment: the discount approval
+// threshold and whether loyalty is on, the store's own tenders, the customer's membership tier and
+// loyalty balance.
+
+#include "core/utils/money.h"
+#include "features/checkout/data/checkout_client.h"
+#include "shared/models/customer_dto.h"
+#include "shared/models/json_read.h"
+
+#include <QCoro/QCoroTask>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+namespace glimmerpad::checkout {
+
+struct CheckoutStoreSettings {
+    double discountPinThreshold = 0.1;   // "discountPinThreshold", a fraction of the discount base
+    bool loyaltyEnabled = false;         // "loyaltyEnabled"
+    static CheckoutStoreSettings fromJson(const models::Json& object);
+};
+
+struct LoyaltyDto {
+    std::int64_t pointsBalance = 0;
+    std::optional<Money> pointsBalanceValue;
+    static LoyaltyDto fromJson(const models::Json& object);
+};
+
+// The active names of the store's payment types, in the store's order.
+QStringList activeCustomTenderNames(const models::Json& paymentTypes);
+
+class CheckoutStoreReads {
+public:
+    explicit CheckoutStoreReads(ClientSource client) : client_(std::move(client)) {}
+    virtual ~CheckoutStoreReads() = default;
+
+    // GET /api/store-settings.
+    virtual QCoro::Task<CheckoutStoreSettings> storeSettings();
+    // GET /api/payment-types.
+    virtual QCoro::Task<QStringList> customTenders();
+    // GET /api/customers/<id>/tier: none when the customer has no tier.
+    virtual QCoro::Task<std::optional<models::MembershipTierDto>> customerTier(std::int64_t customerId);
+    // GET /api/customers/<id>/loyalty: none when there is no such customer.
+    virtual QCoro::Task<std::optional<LoyaltyDto>> loyalty(std::int64_t customerId);
+
+private:
+    ClientSource client_;
+};
+
+} // namespace glimmerpad::checkout
