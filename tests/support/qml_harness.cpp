@@ -132,6 +132,18 @@ void QmlHarness::shotEveryLook(const QString& name) {
     theme().setDark(false);
 }
 
+void QmlHarness::shotEveryScript(const QString& name) {
+    shotEveryLook(name);
+    for (bool dark : {false, true}) {
+        setActiveLanguage(AppLanguage::SimplifiedChinese);
+        theme().setDark(dark);
+        QTest::qWait(260);
+        shot(name + "_zh_Hans" + (dark ? "_dark" : "_light"));
+    }
+    setActiveLanguage(AppLanguage::English);
+    theme().setDark(false);
+}
+
 QString visibleText(QQuickItem* item) {
     QStringList parts;
     std::function<void(QQuickItem*)> walk = [&](QQuickItem* it) {

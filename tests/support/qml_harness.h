@@ -48,6 +48,8 @@ public:
     // The window in English and Traditional Chinese, each light and dark, as
     // <name>_<en|zh_Hant>_<light|dark>.png; English and light again afterwards.
     void shotEveryLook(const QString& name);
+    // The same, with the Simplified Chinese script besides.
+    void shotEveryScript(const QString& name);
 
 private:
     std::unique_ptr<QQuickView> view_;

@@ -6,6 +6,7 @@
 #include "features/session/presentation/session_closeout_view_model.h"
 #include "features/session/presentation/session_screen_services.h"
 #include "app/router/staff_session_gate.h"
+#include "core/observability/obs_logger.h"
 #include "core/printing/receipt_service.h"
 #include "features/check_in/data/cart_notifier.h"
 #include "features/customers/presentation/customer_cart_alerts.h"
@@ -196,6 +197,18 @@ checkin::FrontDeskScreenDeps frontDeskDeps(const ScreenScope& s) {
     checkin::FrontDeskScreenDeps d;
     d.services = s.context.read(boot::providers::screenServices);
     d.cart = s.context.readOr(boot::providers::cart, static_cast<checkin::CartNotifier*>(nullptr));
+    d.cartPanel = s.context.readOr(boot::providers::cartPanel, static_cast<checkin::CartPanelViewModel*>(nullptr));
+    if (const auto logger = s.context.readOr(boot::providers::obsLogger, std::shared_ptr<obs::ObsLogger>())) {
+        d.breadcrumb = [logger](const std::string& action, const std::string& screen, const QString& sentence,
+                                std::optional<std::int64_t> customerId, std::optional<std::int64_t> amountCents) {
+            nlohmann::ordered_json data{{"action", action}, {"screen", screen}};
+            if (customerId)
+                data["customerId"] = *customerId;
+            if (amountCents)
+                data["amountCents"] = *amountCents;
+            logger->breadcrumb("user_action", data, sentence.toStdString());
+        };
+    }
     d.pendingQueueTab = s.context.readOr(boot::providers::pendingQueueTab, static_cast<std::optional<QString>*>(nullptr));
     if (const auto staffServices = s.context.readOr(boot::providers::staffScreenServices,
                                                     std::shared_ptr<const staff::StaffScreenServices>()))
@@ -209,6 +222,27 @@ checkin::FrontDeskScreenDeps frontDeskDeps(const ScreenScope& s) {
     d.resetCartForNewSale = s.context.readOr(boot::providers::resetCartForNewSale, std::function<void()>());
     if (auto* gate = s.context.readOr(boot::providers::staffSession, static_cast<StaffSessionGate*>(nullptr)))
         d.canEditOrderItems = [gate] { return gate->canWithElevation(Permission::editOrderItems); };
+    // Reassigning staff without the right asks for a PIN of someone who holds it; the elevation
+    // lasts while the start-service dialog is open.
+    if (const auto session = s.context.readOr(boot::providers::sessionScreenServices,
+                                              std::shared_ptr<const session::SessionScreenServices>())) {
+        auto elevate = session->elevate;
+        auto grants = std::make_shared<std::vector<staff::PrivilegeGrant>>();
+        d.askEditOrderItems = [elevate, grants]() -> QCoro::Task<bool> {
+            if (!elevate)
+                co_return false;
+            const std::optional<staff::PrivilegeGrant> grant = co_await elevate(Permission::editOrderItems, QString());
+            if (!grant)
+                co_return false;
+            grants->push_back(*grant);
+            co_return true;
+        };
+        d.endEditOrderItems = [grants] {
+            for (const auto& g : *grants)
+                g.end();
+            grants->clear();
+        };
+    }
     return d;
 }
 

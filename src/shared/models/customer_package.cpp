@@ -121,6 +121,10 @@ CustomerVisitDto CustomerVisitDto::fromJson(const Json& object) {
     CustomerVisitDto v;
     v.visitDate = json::optDateTime(object, "visitDate");
     v.serviceNames = json::optTextList(object, "serviceNames").value_or(QStringList());
+    v.staffNames = json::optTextList(object, "staffNames").value_or(QStringList());
+    v.totalAmount = json::optMoney(object, "totalAmount").value_or(Money::zero());
+    v.isGuestVisit = json::flag(object, "isGuestVisit");
+    v.paidBy = json::optText(object, "paidBy");
     return v;
 }
 
@@ -128,6 +132,8 @@ CustomerSpendSummaryDto CustomerSpendSummaryDto::fromJson(const Json& object) {
     json::requireObject(object, "spend summary");
     CustomerSpendSummaryDto s;
     s.recentVisits = json::list<CustomerVisitDto>(object, "recentVisits");
+    s.favoriteServices = json::optTextList(object, "favoriteServices").value_or(QStringList());
+    s.favoriteStaff = json::optTextList(object, "favoriteStaff").value_or(QStringList());
     return s;
 }
 

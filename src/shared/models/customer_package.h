@@ -66,11 +66,17 @@ std::optional<int> redeemableSessionsAcross(const std::vector<CustomerPackageDto
 struct CustomerVisitDto {
     std::optional<QDateTime> visitDate;
     QStringList serviceNames;
+    QStringList staffNames{};
+    Money totalAmount{};
+    bool isGuestVisit = false;
+    std::optional<QString> paidBy{}; // the payer of a guest visit
     static CustomerVisitDto fromJson(const Json& object);
 };
 
 struct CustomerSpendSummaryDto {
     std::vector<CustomerVisitDto> recentVisits; // in the order served
+    QStringList favoriteServices;               // names, most often had first
+    QStringList favoriteStaff;
     static CustomerSpendSummaryDto fromJson(const Json& object);
 };
 

@@ -83,9 +83,14 @@ void CustomerInfoCardModel::showSample() {
     customer_ = c;
     ui_ = models::CustomerUiModel::fromDto(c);
     models::CustomerSpendSummaryDto s;
-    s.recentVisits = {{QDateTime(QDate(2026, 3, 2), QTime(10, 0)), {QStringLiteral("Gel manicure")}},
-                      {QDateTime(QDate(2026, 2, 20), QTime(10, 0)), {}},
-                      {QDateTime(QDate(2026, 1, 5), QTime(10, 0)), {QStringLiteral("Lash lift")}}};
+    const auto visit = [](QDate day, QStringList services) {
+        models::CustomerVisitDto v;
+        v.visitDate = QDateTime(day, QTime(10, 0));
+        v.serviceNames = std::move(services);
+        return v;
+    };
+    s.recentVisits = {visit(QDate(2026, 3, 2), {QStringLiteral("Gel manicure")}), visit(QDate(2026, 2, 20), {}),
+                      visit(QDate(2026, 1, 5), {QStringLiteral("Lash lift")})};
     visits_ = customerCardVisitLines(s);
     emit changed();
 }

@@ -181,6 +181,48 @@ QCoro::Task<std::vector<CatalogueProduct>> FrontDeskRepository::activeProducts()
     co_return out;
 }
 
+namespace {
+
+QCoro::Task<std::string> frontDeskCatalogueGet(std::shared_ptr<network::ApiClient> client, std::string path) {
+    try {
+        const auto reply = co_await client->get(path);
+        co_return reply.body;
+    } catch (const network::ApiError& e) {
+        if (e.reply && e.reply->status == 404 && e.errorCode().empty())
+            throw CatalogueRouteUnavailable(path);
+        throw;
+    }
+}
+
+} // namespace
+
+QCoro::Task<std::vector<CataloguePackage>> FrontDeskRepository::servicePackages() {
+    const std::string body = co_await frontDeskCatalogueGet(client(), "/api/service-packages");
+    std::vector<CataloguePackage> out;
+    for (const auto& o : frontDeskList(body, "service packages")) {
+        js::requireObject(o, "service package");
+        if (!frontDeskFlag(o, "isActive", true) || frontDeskFlag(o, "isCertificate", false))
+            continue;
+        CataloguePackage p;
+        p.id = js::integer(o, "id");
+        p.name = js::optText(o, "name").value_or(QString());
+        p.nameAlt = js::optText(o, "nameAlt");
+        p.type = js::optText(o, "type").value_or(QStringLiteral("sessions"));
+        p.price = js::optMoney(o, "price").value_or(Money());
+        p.totalSessions = js::optWhole(o, "totalSessions").value_or(0);
+        out.push_back(std::move(p));
+    }
+    co_return out;
+}
+
+QCoro::Task<bool> FrontDeskRepository::hasSellableCertificates() {
+    const std::string body = co_await frontDeskCatalogueGet(client(), "/api/service-packages");
+    for (const auto& o : frontDeskList(body, "service packages"))
+        if (o.is_object() && frontDeskFlag(o, "isActive", true) && frontDeskFlag(o, "isCertificate", false))
+            co_return true;
+    co_return false;
+}
+
 QCoro::Task<std::vector<CatalogueCategory>> FrontDeskRepository::categories() {
     const auto reply = co_await client()->get("/api/categories");
     std::vector<CatalogueCategory> out;

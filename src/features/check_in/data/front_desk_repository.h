@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 namespace glimmerpad::network {
@@ -94,6 +95,14 @@ struct CataloguePackage {
     std::int64_t totalSessions = 0;
 };
 
+// The primary does not serve a catalogue route the desk asked for (an unserved route answers 404
+// without an error code): the desk shows that part as empty.
+class CatalogueRouteUnavailable : public std::runtime_error {
+public:
+    explicit CatalogueRouteUnavailable(const std::string& path)
+        : std::runtime_error("the primary does not serve " + path) {}
+};
+
 // The store settings the desk follows; each takes its documented default when the store lacks it.
 struct FrontDeskSettings {
     bool appointmentsEnabled = true;
@@ -103,6 +112,12 @@ struct FrontDeskSettings {
     bool horizontalLayout = false; // "vertical" or nothing gives the vertical layout
     std::optional<QString> menuAltLocale;
     static FrontDeskSettings fromJson(const nlohmann::ordered_json& object);
+};
+
+// Pending requests of the booking-request inbox; a list still loading or failed counts 0.
+struct PendingBookingRequests {
+    int bookings = 0;
+    int reschedules = 0;
 };
 
 struct CustomerRisk {
@@ -134,6 +149,12 @@ public:
     virtual QCoro::Task<std::vector<CatalogueService>> activeServices();
     virtual QCoro::Task<std::vector<CatalogueProduct>> activeProducts();
     virtual QCoro::Task<std::vector<CatalogueCategory>> categories();
+    // GET /api/service-packages: the active packages that can be sold, certificate definitions left
+    // out. CatalogueRouteUnavailable when the primary does not serve it.
+    virtual QCoro::Task<std::vector<CataloguePackage>> servicePackages();
+    // Whether the same list holds an active certificate definition; CatalogueRouteUnavailable when
+    // the route is not served.
+    virtual QCoro::Task<bool> hasSellableCertificates();
     // GET /api/customers, with "q" the trimmed text when it is not empty.
     virtual QCoro::Task<std::vector<models::CustomerDto>> searchCustomers(QString text);
     // GET /api/customers/<id>/risk

@@ -9,7 +9,7 @@ Rectangle {
     signal tapped()
     readonly property bool inCart: item.inCart
     readonly property color accentColor: Theme.accent
-    readonly property string second: item.kind === "service" ? item.minutes
+    readonly property string second: item.kind !== "product" ? item.minutes
                                      : (item.tracked ? item.stockText : item.sku)
 
     height: solid ? Ui.h(112) : Ui.h(72)

@@ -78,6 +78,7 @@ Item {
                     model: panel.solidCards ? panel.vm.solidTabs
                                             : [{ tab: CataloguePanelViewModel.Services, label: Loc.tr3("Services", "服務", "服务") },
                                                { tab: CataloguePanelViewModel.Products, label: Loc.tr3("Products", "產品", "产品") }]
+                                              .concat(panel.vm.hasPackages ? [{ tab: CataloguePanelViewModel.Packages, label: Loc.tr3("Packages", "套餐", "套餐") }] : [])
                     delegate: Rectangle {
                         required property var modelData
                         readonly property bool on: panel.vm.shownTab === modelData.tab
@@ -182,6 +183,29 @@ Item {
                     }
                     MouseArea { anchors.fill: parent; onClicked: panel.vm.sellGiftCard() }
                 }
+                Rectangle {
+                    id: certificateChip
+                    objectName: "addCertificateChip"
+                    readonly property bool blocked: panel.vm.certificateChipReason.length > 0
+                    visible: panel.vm.certificateChipShown
+                    height: parent.height; width: certificateText.implicitWidth + Ui.w(24); radius: height / 2
+                    color: Theme.softAccentFill
+                    Text {
+                        id: certificateText
+                        anchors.centerIn: parent
+                        text: Loc.tr3("Gift Certificate", "服務券", "服务券")
+                        color: certificateChip.blocked ? (Theme.dark ? "#5A554D" : "#828282") : Theme.accent
+                        font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                    }
+                    ToolTip.visible: blocked && certificateArea.containsMouse
+                    ToolTip.text: panel.vm.certificateChipReason
+                    MouseArea {
+                        id: certificateArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onClicked: if (!certificateChip.blocked) panel.vm.addCertificate()
+                    }
+                }
             }
         }
 
@@ -282,7 +306,9 @@ Item {
                             item: modelData
                             solid: panel.solidCards
                             width: (grid.width - grid.columnSpacing * (grid.columns - 1)) / grid.columns
-                            onTapped: modelData.kind === "product" ? panel.vm.tapProduct(modelData.id) : panel.vm.tapService(modelData.id)
+                            onTapped: modelData.kind === "product" ? panel.vm.tapProduct(modelData.id)
+                                     : modelData.kind === "package" ? panel.vm.tapPackage(modelData.id)
+                                     : panel.vm.tapService(modelData.id)
                         }
                     }
                 }

@@ -89,30 +89,42 @@ Rectangle {
                     anchors.fill: parent; clip: true; spacing: Ui.h(6)
                     visible: screen.vm.customerState === WalkInCheckInViewModel.Rows
                     model: screen.vm.customers
-                    delegate: Rectangle {
+                    delegate: Column {
+                        id: customerEntry
                         required property var modelData
-                        objectName: "checkinCustomer-" + modelData.id
-                        width: ListView.view.width; height: Ui.h(56); radius: Ui.r(12)
-                        color: modelData.selected ? Theme.withAlpha(Theme.accent, 0.14) : Theme.translucentCardFill
-                        border.width: modelData.selected ? 1.5 : 1
-                        border.color: modelData.selected ? Theme.accent : Theme.cardOutline
-                        FrontDeskAvatar {
-                            id: av
-                            x: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
-                            size: Ui.r(36); initials: parent.modelData.initials
-                        }
-                        Column {
-                            anchors.left: av.right; anchors.leftMargin: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
-                            Text {
-                                text: parent.parent.modelData.name + (parent.parent.modelData.allergy ? "  ⚠" : ""); textFormat: Text.PlainText
-                                color: Theme.primaryText; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                        width: ListView.view.width
+                        spacing: Ui.h(4)
+                        Rectangle {
+                            readonly property var modelData: customerEntry.modelData
+                            objectName: "checkinCustomer-" + modelData.id
+                            width: customerEntry.width; height: Ui.h(56); radius: Ui.r(12)
+                            color: modelData.selected ? Theme.withAlpha(Theme.accent, 0.14) : Theme.translucentCardFill
+                            border.width: modelData.selected ? 1.5 : 1
+                            border.color: modelData.selected ? Theme.accent : Theme.cardOutline
+                            FrontDeskAvatar {
+                                id: av
+                                x: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
+                                size: Ui.r(36); initials: parent.modelData.initials
                             }
-                            Text {
-                                text: parent.parent.modelData.phone; textFormat: Text.PlainText
-                                color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                            Column {
+                                anchors.left: av.right; anchors.leftMargin: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
+                                Text {
+                                    text: parent.parent.modelData.name + (parent.parent.modelData.allergy ? "  ⚠" : ""); textFormat: Text.PlainText
+                                    color: Theme.primaryText; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                                }
+                                Text {
+                                    text: parent.parent.modelData.phone; textFormat: Text.PlainText
+                                    color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                                }
                             }
+                            MouseArea { anchors.fill: parent; onClicked: screen.vm.tapCustomer(parent.modelData.id) }
                         }
-                        MouseArea { anchors.fill: parent; onClicked: screen.vm.tapCustomer(parent.modelData.id) }
+                        Loader {
+                            width: parent.width
+                            active: customerEntry.modelData.selected && screen.vm.historyState !== WalkInCheckInViewModel.HistoryNone
+                            visible: active
+                            sourceComponent: CheckinHistoryPanel { vm: screen.vm }
+                        }
                     }
                 }
             }
@@ -148,6 +160,12 @@ Rectangle {
                             color: Theme.accent; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold
                         }
                     }
+                }
+                CustomerRedeemablePackagesPanel {
+                    objectName: "checkinPackageCards"
+                    width: parent.width
+                    visible: screen.vm.showPackages && vm.chips.length > 0
+                    vm: screen.vm.packagePanel
                 }
                 Flow {
                     width: parent.width; spacing: Ui.w(8)
@@ -188,7 +206,7 @@ Rectangle {
                                 }
                                 Text {
                                     anchors.horizontalCenter: parent.horizontalCenter
-                                    text: parent.parent.modelData.price
+                                    text: parent.parent.modelData.staged ? Loc.tr3("Package", "套餐", "套餐") : parent.parent.modelData.price
                                     color: Theme.accent; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
                                 }
                             }
@@ -227,7 +245,17 @@ Rectangle {
                                 text: staffRow.modelData.price
                                 color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
                             }
+                            Loader {
+                                id: packageChip
+                                anchors.right: staffPicker.left; anchors.rightMargin: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
+                                active: screen.vm.showPackages
+                                sourceComponent: PackageRedeemChip {
+                                    objectName: "checkinPackageChip-" + staffRow.modelData.serviceId
+                                    vm: screen.vm.packageChipFor(staffRow.modelData.serviceId)
+                                }
+                            }
                             Rectangle {
+                                id: staffPicker
                                 objectName: "checkinStaff-" + staffRow.modelData.serviceId
                                 anchors.right: parent.right; anchors.rightMargin: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
                                 width: Ui.w(200); height: Ui.h(40); radius: Ui.r(10)

@@ -36,9 +36,18 @@ GlassPanel {
         anchors.margins: Ui.w(14)
         anchors.bottomMargin: Ui.h(14) + walkIn.height + Ui.h(10)
         spacing: Ui.h(6)
-        readonly property real listSpace: height - Ui.h(36) * (qp.vm.appointmentsEnabled ? 3 : 2) - spacing * 6
+        readonly property real listSpace: height - Ui.h(36) * (qp.vm.appointmentsEnabled ? 3 : 2) - spacing * 7
+                                          - (qp.vm.showBookingRequests ? Ui.h(43) : 0)
         readonly property real share: listSpace / (qp.vm.appointmentsEnabled ? 7 : 5)
 
+        Item {
+            objectName: "bookingRequestsHeader"
+            visible: qp.vm.showBookingRequests
+            width: parent.width; height: visible ? Ui.h(36) + Ui.h(7) : 0
+            SectionHeader { title: Loc.tr3("Booking Requests", "預約請求", "预约请求"); count: qp.vm.bookingRequestCount; icon: "calendar" }
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
+            MouseArea { anchors.fill: parent; onClicked: qp.vm.openBookingRequests() }
+        }
         SectionHeader { title: Loc.tr3("In-Service", "服務中", "服务中"); count: qp.vm.inServiceCount; icon: "clock" }
         Item {
             width: parent.width; height: sections.share * 3

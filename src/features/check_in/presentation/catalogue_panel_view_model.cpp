@@ -4,6 +4,7 @@
 #include "core/utils/money_format.h"
 #include "features/check_in/data/cart_notifier.h"
 #include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
 
 namespace glimmerpad::checkin {
 
@@ -33,14 +34,35 @@ CataloguePanelViewModel::CataloguePanelViewModel(std::shared_ptr<const ScreenSer
       serviceList_(new QueryOf<std::vector<CatalogueService>>(QStringLiteral("activeServices"), this)),
       productList_(new QueryOf<std::vector<CatalogueProduct>>(QStringLiteral("activeProducts"), this)),
       categoryList_(new QueryOf<std::vector<CatalogueCategory>>(QStringLiteral("categories"), this)),
-      settings_(new QueryOf<FrontDeskSettings>(QStringLiteral("catalogueSettings"), this)) {
+      settings_(new QueryOf<FrontDeskSettings>(QStringLiteral("catalogueSettings"), this)),
+      packageList_(new QueryOf<std::vector<CataloguePackage>>(QStringLiteral("servicePackages"), this)),
+      certificates_(new QueryOf<bool>(QStringLiteral("sellableCertificates"), this)) {
     auto repo = deps_.repository;
+    // A primary without the package catalogue sells no packages from here: no tab, no chip.
+    packageList_->setFetch([repo]() -> QCoro::Task<std::vector<CataloguePackage>> {
+        try {
+            co_return co_await repo->servicePackages();
+        } catch (const CatalogueRouteUnavailable&) {
+            co_return std::vector<CataloguePackage>{};
+        }
+    });
+    certificates_->setFetch([repo]() -> QCoro::Task<bool> {
+        try {
+            co_return co_await repo->hasSellableCertificates();
+        } catch (const CatalogueRouteUnavailable&) {
+            co_return false;
+        }
+    });
+    if (deps_.addOnCatalogue) {
+        addOns_ = std::make_unique<CartAddOns>(deps_.addOnCatalogue.get());
+        catalogueAddInBackground([](CartAddOns* addOns) -> QCoro::Task<bool> { co_return co_await addOns->ensureLinks(); }(addOns_.get()));
+    }
     serviceList_->setFetch([repo] { return repo->activeServices(); });
     productList_->setFetch([repo] { return repo->activeProducts(); });
     categoryList_->setFetch([repo] { return repo->categories(); });
     settings_->setFetch([repo] { return repo->settings(); });
     using data::DataDomain;
-    for (Query* q : std::initializer_list<Query*>{serviceList_, productList_, categoryList_}) {
+    for (Query* q : std::initializer_list<Query*>{serviceList_, productList_, categoryList_, packageList_, certificates_}) {
         q->watch(*services_, {DataDomain::catalogue});
         connect(q, &Query::changed, this, &CataloguePanelViewModel::changed);
     }
@@ -53,6 +75,9 @@ CataloguePanelViewModel::CataloguePanelViewModel(std::shared_ptr<const ScreenSer
     productList_->reload();
     categoryList_->reload();
     settings_->reload();
+    packageList_->reload();
+    if (deps_.addCertificate)
+        certificates_->reload();
 }
 
 int CataloguePanelViewModel::shownTab() const {
@@ -67,6 +92,8 @@ QVariantList CataloguePanelViewModel::solidTabs() const {
         out.push_back(QVariantMap{{QStringLiteral("tab"), Services}, {QStringLiteral("label"), catalogueText("Services", "服務", "服务")}});
     if (productList_->value() && !productList_->value()->empty())
         out.push_back(QVariantMap{{QStringLiteral("tab"), Products}, {QStringLiteral("label"), catalogueText("Products", "產品", "产品")}});
+    if (hasPackages())
+        out.push_back(QVariantMap{{QStringLiteral("tab"), Packages}, {QStringLiteral("label"), catalogueText("Packages", "套餐", "套餐")}});
     return out;
 }
 
@@ -133,9 +160,44 @@ int CataloguePanelViewModel::linesHolding(bool product, std::int64_t id) const {
     return n;
 }
 
+int CataloguePanelViewModel::packageLines(std::int64_t id) const {
+    if (!deps_.cart)
+        return 0;
+    int n = 0;
+    for (const auto& line : deps_.cart->state()->items)
+        if (line.kind == CartItemKind::package && line.package && line.package->id == id)
+            ++n;
+    return n;
+}
+
+std::vector<CataloguePackage> CataloguePanelViewModel::filteredPackages() const {
+    if (!packageList_->value())
+        return {};
+    return filterCatalogueItems(
+        *packageList_->value(), std::nullopt, [](const CataloguePackage&) { return std::int64_t(0); },
+        [](const CataloguePackage& p) { return p.name; }, search_, std::nullopt);
+}
+
 QVariantList CataloguePanelViewModel::items() const {
     QVariantList out;
     const QString minutes = catalogueText("min", "分", "分");
+    if (shownTab() == Packages) {
+        for (const auto& p : filteredPackages()) {
+            QString kind = QString::number(p.totalSessions) + QStringLiteral("×");
+            if (p.type == QLatin1String("value"))
+                kind = catalogueText("Stored value", "儲值", "储值");
+            else if (p.type == QLatin1String("period"))
+                kind = catalogueText("Period pass", "時效", "时效");
+            out.push_back(QVariantMap{{QStringLiteral("kind"), QStringLiteral("package")},
+                                      {QStringLiteral("id"), QVariant::fromValue(p.id)},
+                                      {QStringLiteral("name"), displayName(p.name, p.nameAlt)},
+                                      {QStringLiteral("price"), cataloguePrice(p.price)},
+                                      {QStringLiteral("minutes"), kind},
+                                      {QStringLiteral("inCart"), false},
+                                      {QStringLiteral("count"), packageLines(p.id)}});
+        }
+        return out;
+    }
     if (shownTab() == Products) {
         for (const auto& p : filteredProducts()) {
             const int n = linesHolding(true, p.id);
@@ -169,8 +231,12 @@ QVariantList CataloguePanelViewModel::items() const {
 }
 
 int CataloguePanelViewModel::contentState() const {
-    const Query* q = shownTab() == Products ? static_cast<const Query*>(productList_) : serviceList_;
-    const bool loaded = shownTab() == Products ? productList_->value().has_value() : serviceList_->value().has_value();
+    const Query* q = shownTab() == Products   ? static_cast<const Query*>(productList_)
+                     : shownTab() == Packages ? static_cast<const Query*>(packageList_)
+                                              : serviceList_;
+    const bool loaded = shownTab() == Products   ? productList_->value().has_value()
+                        : shownTab() == Packages ? packageList_->value().has_value()
+                                                 : serviceList_->value().has_value();
     if (!loaded)
         return q->failed() ? Failed : Loading;
     return items().isEmpty() ? Empty : Cards;
@@ -179,10 +245,14 @@ int CataloguePanelViewModel::contentState() const {
 QString CataloguePanelViewModel::hintText() const {
     switch (contentState()) {
     case Failed: {
-        const Query* q = shownTab() == Products ? static_cast<const Query*>(productList_) : serviceList_;
+        const Query* q = shownTab() == Products   ? static_cast<const Query*>(productList_)
+                         : shownTab() == Packages ? static_cast<const Query*>(packageList_)
+                                                  : serviceList_;
         return catalogueText("Load failed: ", "載入失敗：", "载入失败：") + q->errorText();
     }
     case Empty:
+        if (shownTab() == Packages)
+            return catalogueText("No packages found", "找不到套餐", "找不到套餐");
         return shownTab() == Products ? catalogueText("No products found", "找不到產品", "找不到产品")
                                       : catalogueText("No services found", "找不到服務項目", "找不到服务项目");
     default:
@@ -212,6 +282,78 @@ bool CataloguePanelViewModel::showQuick() const {
 
 bool CataloguePanelViewModel::giftCardSaleEnabled() const {
     return deps_.sellGiftCard && settings_->value() && settings_->value()->giftCardSaleEnabled;
+}
+
+bool CataloguePanelViewModel::certificateChipShown() const {
+    return deps_.addCertificate && certificates_->value() && *certificates_->value();
+}
+
+QString CataloguePanelViewModel::certificateChipReason() const {
+    if (deps_.primaryUnreachable && deps_.primaryUnreachable())
+        return catalogueText("Adding a Gift Certificate needs the main device. Reconnect to add one.",
+                             "新增服務券需要連線主機，請重新連線後再新增。", "新增服务券需要连线主机，请重新连线后再新增。");
+    return {};
+}
+
+void CataloguePanelViewModel::addCertificate() {
+    if (!deps_.addCertificate || !certificateChipReason().isEmpty())
+        return;
+    [](std::function<QCoro::Task<>()> open) -> QCoro::Task<> {
+        try {
+            co_await open();
+        } catch (...) {
+        }
+    }(deps_.addCertificate);
+}
+
+void CataloguePanelViewModel::tapPackage(qint64 packageId) {
+    if (!packageList_->value())
+        return;
+    for (const auto& p : *packageList_->value())
+        if (p.id == packageId) {
+            catalogueAddInBackground(addPackage(p));
+            return;
+        }
+}
+
+void CataloguePanelViewModel::itemAdded(const QString& sentence, std::optional<std::int64_t> amountCents) const {
+    if (!deps_.itemAdded)
+        return;
+    try {
+        const auto& customer = deps_.cart ? deps_.cart->state()->selectedCustomer : std::nullopt;
+        deps_.itemAdded(sentence, customer ? std::optional<std::int64_t>(customer->id) : std::nullopt, amountCents);
+    } catch (...) {
+        // A breadcrumb never undoes the line it tells of.
+    }
+}
+
+QCoro::Task<bool> CataloguePanelViewModel::addPackage(CataloguePackage p) {
+    if (!deps_.cart)
+        co_return false;
+    const std::weak_ptr<bool> alive = alive_;
+    CartNotifier* cart = deps_.cart;
+    if (!cart->state()->selectedCustomer) {
+        const bool chosen = deps_.pickCartCustomer ? co_await deps_.pickCartCustomer() : false;
+        if (alive.expired())
+            co_return false;
+        if (!chosen || !cart->state()->selectedCustomer) {
+            if (!chosen && services_->toast)
+                services_->toast->error(catalogueText("Select a customer to sell a package", "售出套餐前請先選擇客戶",
+                                                      "售出套餐前请先选择客户"));
+            co_return false;
+        }
+    }
+    CartPackage line;
+    line.id = p.id;
+    line.name = p.name;
+    line.nameAlt = p.nameAlt;
+    line.type = p.type;
+    line.price = p.price;
+    line.totalSessions = p.totalSessions;
+    const bool added = co_await cart->addPackage(line);
+    if (added && !alive.expired())
+        itemAdded(QStringLiteral("Added package \"") + p.name + QStringLiteral("\" to the cart"));
+    co_return added;
 }
 
 bool CataloguePanelViewModel::cartEmpty() const {
@@ -290,13 +432,41 @@ QCoro::Task<bool> CataloguePanelViewModel::addService(CatalogueService s) {
         staff = *picked;
     }
     CartService line{s.id, s.name, s.price, s.priceType, s.categoryId};
+    std::optional<Money> customPrice;
     if (s.priceType == QLatin1String("open")) {
-        const std::optional<Money> price = deps_.askPrice ? co_await deps_.askPrice(s.name) : std::nullopt;
-        if (!price || alive.expired())
+        customPrice = deps_.askPrice ? co_await deps_.askPrice(s.name) : std::nullopt;
+        if (!customPrice || alive.expired())
             co_return false;
-        co_return co_await cart->addServiceWithCustomPrice(line, staff, *price);
     }
-    co_return co_await cart->addService(line, staff);
+    std::vector<AddOnService> offered;
+    if (s.addOnAutoPrompt && addOns_) {
+        // Add-ons that cannot be read count as none: the service goes in at once.
+        try {
+            offered = (co_await addOns_->addOnsFor(s.id)).addOns;
+        } catch (...) {
+        }
+        if (alive.expired())
+            co_return false;
+    }
+    std::vector<CartService> chosen;
+    if (!offered.empty() && deps_.chooseAddOns) {
+        chosen = co_await deps_.chooseAddOns(s.name, std::move(offered));
+        if (alive.expired())
+            co_return false;
+    }
+    bool added = false;
+    if (!chosen.empty())
+        added = co_await cart->addServiceWithAddOns(line, chosen, staff, customPrice);
+    else if (customPrice)
+        added = co_await cart->addServiceWithCustomPrice(line, staff, *customPrice);
+    else
+        added = co_await cart->addService(line, staff);
+    if (added && !alive.expired()) {
+        itemAdded(QStringLiteral("Added service \"") + s.name + QStringLiteral("\" to the cart"));
+        for (const auto& a : chosen)
+            itemAdded(QStringLiteral("Added add-on \"") + a.name + QStringLiteral("\" to the cart"));
+    }
+    co_return added;
 }
 
 QCoro::Task<bool> CataloguePanelViewModel::addProduct(CatalogueProduct p) {
@@ -319,9 +489,15 @@ QCoro::Task<bool> CataloguePanelViewModel::addProduct(CatalogueProduct p) {
         const std::optional<Money> price = deps_.askPrice ? co_await deps_.askPrice(p.name) : std::nullopt;
         if (!price || alive.expired())
             co_return false;
-        co_return co_await cart->addProduct(line, *price);
+        const bool added = co_await cart->addProduct(line, *price);
+        if (added && !alive.expired())
+            itemAdded(QStringLiteral("Added product \"") + p.name + QStringLiteral("\" to the cart"));
+        co_return added;
     }
-    co_return co_await cart->addProduct(line);
+    const bool added = co_await cart->addProduct(line);
+    if (added && !alive.expired())
+        itemAdded(QStringLiteral("Added product \"") + p.name + QStringLiteral("\" to the cart"));
+    co_return added;
 }
 
 } // namespace glimmerpad::checkin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/check_in/data/cart_add_ons.h"
 #include "features/check_in/data/front_desk_repository.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
@@ -37,6 +38,9 @@ class CataloguePanelViewModel : public QObject {
     Q_PROPERTY(qint64 highlightedQuickId READ highlightedQuickId NOTIFY changed)
     Q_PROPERTY(bool giftCardSaleEnabled READ giftCardSaleEnabled NOTIFY changed)
     Q_PROPERTY(bool cartEmpty READ cartEmpty NOTIFY changed)
+    // "Gift Certificate": shown while a certificate can be sold; the reason when it cannot be tapped.
+    Q_PROPERTY(bool certificateChipShown READ certificateChipShown NOTIFY changed)
+    Q_PROPERTY(QString certificateChipReason READ certificateChipReason NOTIFY changed)
 
 public:
     enum Tab { Services = 0, Products = 1, Packages = 2 };
@@ -58,13 +62,27 @@ public:
             pickStaff;
         // The UI language code ("en", "zh").
         std::function<QString()> language;
+        // The add-on links and services, kept while the panel is shown, and the add-on picker: the
+        // chosen add-ons, empty when closed without a choice.
+        std::shared_ptr<AddOnCatalogue> addOnCatalogue;
+        std::function<QCoro::Task<std::vector<CartService>>(QString serviceName, std::vector<AddOnService> offered)>
+            chooseAddOns;
+        // Opens the cart's customer picker: true when the cart has a customer afterwards.
+        std::function<QCoro::Task<bool>()> pickCartCustomer;
+        // The certificate sale dialog (it adds its line itself) and whether the device can reach its
+        // primary; without the dialog the chip is not offered.
+        std::function<QCoro::Task<>()> addCertificate;
+        std::function<bool()> primaryUnreachable;
+        // The "cart_item_added" breadcrumb: sentence (English), customer id, amount in cents.
+        std::function<void(QString sentence, std::optional<std::int64_t> customerId, std::optional<std::int64_t> amountCents)>
+            itemAdded;
     };
 
     CataloguePanelViewModel(std::shared_ptr<const ScreenServices> services, Deps deps, QObject* parent = nullptr);
 
     int currentTab() const { return tab_; }
     int shownTab() const;
-    bool hasPackages() const { return false; }
+    bool hasPackages() const { return packageList_->value() && !packageList_->value()->empty(); }
     QVariantList solidTabs() const;
     QString search() const { return search_; }
     QVariantList categories() const;
@@ -77,6 +95,8 @@ public:
     qint64 highlightedQuickId() const { return highlightedQuick_; }
     bool giftCardSaleEnabled() const;
     bool cartEmpty() const;
+    bool certificateChipShown() const;
+    QString certificateChipReason() const;
 
     Q_INVOKABLE void switchTab(int tab);
     Q_INVOKABLE void setSearch(const QString& text);
@@ -86,6 +106,8 @@ public:
     Q_INVOKABLE void tapService(qint64 serviceId);
     Q_INVOKABLE void tapProduct(qint64 productId);
     Q_INVOKABLE void sellGiftCard();
+    Q_INVOKABLE void tapPackage(qint64 packageId);
+    Q_INVOKABLE void addCertificate();
 
     // The services and products the grid shows for the current state, in the sources' order.
     std::vector<CatalogueService> filteredServices() const;
@@ -93,6 +115,8 @@ public:
     // The next add finishes; for tests.
     QCoro::Task<bool> addService(CatalogueService service);
     QCoro::Task<bool> addProduct(CatalogueProduct product);
+    QCoro::Task<bool> addPackage(CataloguePackage package);
+    std::vector<CataloguePackage> filteredPackages() const;
 
 signals:
     void changed();
@@ -101,6 +125,8 @@ private:
     std::optional<std::set<std::int64_t>> activeCategoryIds(const QString& type) const;
     QString displayName(const QString& name, const std::optional<QString>& alt) const;
     int linesHolding(bool product, std::int64_t id) const;
+    int packageLines(std::int64_t id) const;
+    void itemAdded(const QString& sentence, std::optional<std::int64_t> amountCents = std::nullopt) const;
 
     std::shared_ptr<const ScreenServices> services_;
     Deps deps_;
@@ -113,6 +139,9 @@ private:
     QueryOf<std::vector<CatalogueProduct>>* productList_;
     QueryOf<std::vector<CatalogueCategory>>* categoryList_;
     QueryOf<FrontDeskSettings>* settings_;
+    QueryOf<std::vector<CataloguePackage>>* packageList_;
+    QueryOf<bool>* certificates_;
+    std::unique_ptr<CartAddOns> addOns_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -2,11 +2,21 @@
 
 #include "core/observability/obs_event.h"
 #include "features/check_in/data/appointment_check_in_flow.h"
+#include "features/check_in/data/resource_busy_warning.h"
 #include "features/check_in/data/start_service_flow.h"
+#include "core/utils/money_format.h"
+#include "features/check_in/data/cart_notifier.h"
+#include "features/check_in/data/gift_card_sell_intent.h"
+#include "features/check_in/presentation/add_on_select_view_model.h"
+#include "features/check_in/presentation/cart_panel_view_model.h"
 #include "features/check_in/presentation/catalogue_panel_view_model.h"
+#include "features/check_in/presentation/gift_card_batch_view_model.h"
+#include "features/check_in/presentation/gift_card_promo_view_model.h"
 #include "features/check_in/presentation/front_desk_view_model.h"
 #include "features/check_in/presentation/start_service_dialog_view_model.h"
 #include "features/check_in/presentation/walk_in_check_in_view_model.h"
+#include "features/customers/data/customer_package_repository.h"
+#include "features/customers/data/customer_spend_repository.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/staff/data/staff_schedule_cache.h"
 #include "shared/l10n/app_localizations.h"
@@ -120,6 +130,18 @@ QCoro::Task<> openStartService(FrontDeskScreenDeps deps, std::shared_ptr<FrontDe
     d.ports.canEditOrderItems = deps.canEditOrderItems;
     d.ports.askEditOrderItems = deps.askEditOrderItems;
     d.ports.invalidateQueues = [services] { invalidateDashboardQueues(*services); };
+    std::shared_ptr<ResourceAvailabilitySource> resources = deps.resourceAvailability;
+    if (!resources)
+        resources = std::make_shared<ApiResourceAvailability>([services] { return services->requireClient(); });
+    auto shownDialog = std::make_shared<QPointer<QObject>>();
+    d.ports.warnIfResourceBusy = [resources, services, shownDialog](std::int64_t serviceId) -> QCoro::Task<> {
+        co_await warnIfResourceBusy(
+            *resources, serviceId, [shownDialog] { return !shownDialog->isNull(); },
+            [services](const ResourceBusyNotice& notice) {
+                if (services->toast)
+                    services->toast->warning(resourceBusyText(notice));
+            });
+    };
     d.clock = [services] { return services->now(); };
     const auto staffList = d.staff;
     d.pickStaff = [dialogs, staffList](QString title, std::optional<std::int64_t> current,
@@ -135,9 +157,12 @@ QCoro::Task<> openStartService(FrontDeskScreenDeps deps, std::shared_ptr<FrontDe
                       obs::ObsSeverity::error, "checkin");
     };
     auto* vm = new StartServiceDialogViewModel(std::move(ticket), std::move(d));
+    *shownDialog = vm;
     QVariantMap properties{{QStringLiteral("vm"), QVariant::fromValue(vm)}};
     co_await dialogs->showAt(frontDeskDialogUrl("StartServiceDialog.qml"), properties);
     vm->deleteLater();
+    if (deps.endEditOrderItems)
+        deps.endEditOrderItems();
 }
 
 QCoro::Task<> runAppointmentCheckIn(FrontDeskScreenDeps deps, std::shared_ptr<FrontDeskRepository> repo,
@@ -191,11 +216,105 @@ QCoro::Task<> runAppointmentCheckIn(FrontDeskScreenDeps deps, std::shared_ptr<Fr
         services->toast->error(text);
 }
 
+QString frontDeskDollars(Money m) {
+    return QStringLiteral("$") + QString::number(m.dollars(), 'f', 2);
+}
+
+// The sell-gift-card chip: a promotion or a plain amount, then the batch of cards.
+QCoro::Task<> runSellGiftCard(FrontDeskScreenDeps deps, QPointer<QObject> panel) {
+    auto services = deps.services;
+    KitDialogs* dialogs = services->dialogs;
+    CartNotifier* cart = deps.cart;
+    if (!dialogs || !cart)
+        co_return;
+    std::vector<GiftCardPromoRule> rules;
+    if (deps.promoRules) {
+        try {
+            rules = co_await deps.promoRules();
+        } catch (...) {
+            qDebug() << "[FrontDesk] promotion rules could not be read";
+            frontDeskReport(*services, "promo_rules_fetch_failed", "gift card promotion rules fetch failed",
+                            std::current_exception(), obs::ObsSeverity::warning, "dashboard");
+        }
+    }
+    if (panel.isNull())
+        co_return;
+    GiftCardSellIntent intent = GiftCardSellIntent::plainSale();
+    if (!rules.empty()) {
+        auto* promo = new GiftCardPromoViewModel(rules);
+        QVariantMap properties{{QStringLiteral("vm"), QVariant::fromValue(promo)}};
+        co_await dialogs->showAt(frontDeskDialogUrl("GiftCardPromoDialog.qml"), properties);
+        const std::optional<GiftCardSellIntent> chosen = promo->chosen();
+        promo->deleteLater();
+        if (!chosen || panel.isNull())
+            co_return;
+        intent = *chosen;
+    }
+    Money amount;
+    if (intent.plain) {
+        const std::optional<Money> entered = co_await frontDeskAskAmount(
+            dialogs, frontDeskScreenText("Gift Card Amount", "禮品卡面額", "礼品卡面额"),
+            frontDeskScreenText("Enter the face value to load onto each card", "請輸入每張卡片要存入的金額",
+                                "请输入每张卡片要存入的金额"));
+        if (!entered || *entered <= Money::zero() || panel.isNull())
+            co_return;
+        amount = *entered;
+    } else {
+        amount = intent.amount.value_or(Money::zero());
+    }
+    auto lookup = std::make_shared<UnavailableGiftCardLookup>();
+    GiftCardBatchViewModel::Deps batch;
+    batch.amount = amount;
+    batch.bonus = intent.bonus;
+    batch.promoSummary = intent.promoSummary();
+    QPointer<CartNotifier> guard(cart);
+    batch.inCart = [guard](const QString& code) { return guard && guard->hasGiftCard(code); };
+    batch.lookup = lookup.get();
+    const auto breadcrumb = deps.breadcrumb;
+    batch.add = [guard, intent, amount, breadcrumb](std::vector<QString> codes) -> QCoro::Task<bool> {
+        if (!guard)
+            co_return false;
+        const int count = static_cast<int>(codes.size());
+        const bool added = co_await guard->addGiftCards(intent.bonus, std::move(codes), intent.promoRuleId, amount);
+        if (added && breadcrumb && guard) {
+            const auto& customer = guard->state()->selectedCustomer;
+            try {
+                breadcrumb("cart_item_added", "dashboard", giftCardsAddedSentence(count, amount),
+                           customer ? std::optional<std::int64_t>(customer->id) : std::nullopt,
+                           amount.cents() * count);
+            } catch (...) {
+            }
+        }
+        co_return added;
+    };
+    auto* vm = new GiftCardBatchViewModel(std::move(batch));
+    QVariantMap properties{{QStringLiteral("vm"), QVariant::fromValue(vm)}};
+    co_await dialogs->showAt(frontDeskDialogUrl("GiftCardBatchDialog.qml"), properties);
+    vm->deleteLater();
+}
+
 } // namespace
+
+QString giftCardsAddedSentence(int count, Money faceValue) {
+    if (count == 1)
+        return QStringLiteral("Added a ") + frontDeskDollars(faceValue) + QStringLiteral(" gift card sale to the cart");
+    return QStringLiteral("Added ") + QString::number(count) + QStringLiteral(" gift card sales of ") +
+           frontDeskDollars(faceValue) + QStringLiteral(" each to the cart");
+}
 
 void invalidateDashboardQueues(const ScreenServices& services) {
     using data::DataDomain;
     services.announcer().announce({DataDomain::tickets, DataDomain::appointments, DataDomain::staff, DataDomain::sessions});
+}
+
+QString resourceBusyText(const ResourceBusyNotice& notice) {
+    if (notice.onlyBooked)
+        return tr3(QStringLiteral("Heads up: ") + notice.names + QStringLiteral(" is booked for an appointment soon"),
+                   QString::fromUtf8("提醒：") + notice.names + QString::fromUtf8(" 即將有預約使用"),
+                   QString::fromUtf8("提醒：") + notice.names + QString::fromUtf8(" 即将有预约使用"));
+    return tr3(QStringLiteral("Heads up: ") + notice.names + QStringLiteral(" is already in use"),
+               QString::fromUtf8("提醒：") + notice.names + QString::fromUtf8(" 目前正在使用中"),
+               QString::fromUtf8("提醒：") + notice.names + QString::fromUtf8(" 目前正在使用中"));
 }
 
 QString packageFallbackLine(const QString& serviceName, const QString& reason) {
@@ -241,7 +360,38 @@ CataloguePanelViewModel* makeCataloguePanelViewModel(const FrontDeskScreenDeps& 
             co_return false;
         co_return co_await dialogs->confirmOversell(inSale, std::move(name), stock, tracked);
     };
-    d.sellGiftCard = deps.sellGiftCard;
+    auto services = deps.services;
+    d.addOnCatalogue = std::make_shared<ApiAddOnCatalogue>(ClientSource([services] { return services->requireClient(); }));
+    d.chooseAddOns = [dialogs, services](QString serviceName,
+                                         std::vector<AddOnService> offered) -> QCoro::Task<std::vector<CartService>> {
+        if (!dialogs)
+            co_return std::vector<CartService>{};
+        AddOnSelectViewModel::Options options;
+        options.appLanguage =
+            services->localizations ? services->localizations->localeName().section(u'_', 0, 0) : QStringLiteral("en");
+        auto* picker = new AddOnSelectViewModel(std::move(serviceName), std::move(offered), options);
+        QVariantMap properties{{QStringLiteral("vm"), QVariant::fromValue(picker)}};
+        co_await dialogs->showAt(frontDeskDialogUrl("AddOnSelectDialog.qml"), properties);
+        std::vector<CartService> chosen = picker->chosen();
+        picker->deleteLater();
+        co_return chosen;
+    };
+    QPointer<CartPanelViewModel> cartPanel = deps.cartPanel;
+    CartNotifier* cart = deps.cart;
+    d.pickCartCustomer = [dialogs, cartPanel, cart]() -> QCoro::Task<bool> {
+        if (!dialogs || !cartPanel || !cartPanel->customerSearch())
+            co_return false;
+        QVariantMap properties{{QStringLiteral("search"), QVariant::fromValue(cartPanel->customerSearch())}};
+        co_await dialogs->showAt(frontDeskDialogUrl("CartCustomerPickerDialog.qml"), properties);
+        co_return cart && cart->state()->selectedCustomer.has_value();
+    };
+    if (deps.breadcrumb) {
+        const auto breadcrumb = deps.breadcrumb;
+        d.itemAdded = [breadcrumb](QString sentence, std::optional<std::int64_t> customerId,
+                                   std::optional<std::int64_t> amountCents) {
+            breadcrumb("cart_item_added", "dashboard", sentence, customerId, amountCents);
+        };
+    }
     auto repo = d.repository;
     d.pickStaff = [dialogs, repo](QString title, std::int64_t categoryId)
         -> QCoro::Task<std::optional<std::optional<staff::StaffDto>>> {
@@ -277,11 +427,16 @@ CataloguePanelViewModel* makeCataloguePanelViewModel(const FrontDeskScreenDeps& 
                 co_return std::optional<staff::StaffDto>(s);
         co_return std::nullopt;
     };
-    auto services = deps.services;
     d.language = [services] {
         return services->localizations ? services->localizations->localeName().section(u'_', 0, 0) : QStringLiteral("en");
     };
-    return new CataloguePanelViewModel(deps.services, std::move(d), owner);
+    auto holder = std::make_shared<QPointer<QObject>>();
+    d.sellGiftCard = deps.sellGiftCard;
+    if (!d.sellGiftCard)
+        d.sellGiftCard = [deps, holder] { runSellGiftCard(deps, *holder); };
+    auto* panel = new CataloguePanelViewModel(deps.services, std::move(d), owner);
+    *holder = panel;
+    return panel;
 }
 
 WalkInCheckInViewModel* makeWalkInCheckInViewModel(const FrontDeskScreenDeps& deps,
@@ -295,6 +450,23 @@ WalkInCheckInViewModel* makeWalkInCheckInViewModel(const FrontDeskScreenDeps& de
     d.pendingQueueTab = deps.pendingQueueTab;
     d.go = deps.go;
     d.initialCustomer = initialCustomer;
+    d.packages = deps.customerPackages;
+    if (!d.packages)
+        d.packages = [services](std::int64_t customerId) -> QCoro::Task<std::vector<models::CustomerPackageDto>> {
+            customers::CustomerPackageRepository repository(services->requireClient());
+            std::vector<models::CustomerPackageDto> out;
+            for (const auto& p : co_await repository.forCustomer(customerId))
+                out.push_back(p.forSale());
+            co_return out;
+        };
+    if (const auto breadcrumb = deps.breadcrumb)
+        d.userAction = [breadcrumb](const std::string& action) {
+            breadcrumb(action, "checkin", QString(), std::nullopt, std::nullopt);
+        };
+    d.spendSummary = [services](std::int64_t customerId) -> QCoro::Task<models::CustomerSpendSummaryDto> {
+        customers::CustomerSpendRepository repository(services->requireClient());
+        co_return co_await repository.spendSummary(customerId);
+    };
     auto repo = d.repository;
     KitDialogs* dialogs = services->dialogs;
     d.pickStaff = [dialogs, repo](QString title,

@@ -3,6 +3,7 @@
 // Builds the front desk's view-models and their flows from what the container holds; the page host
 // calls it for "/check-in" and "/sales".
 
+#include "shared/models/customer_package.h"
 #include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
@@ -25,6 +26,10 @@ class StaffScheduleCache;
 namespace glimmerpad::checkin {
 
 class CartNotifier;
+class CartPanelViewModel;
+struct GiftCardPromoRule;
+class ResourceAvailabilitySource;
+struct ResourceBusyNotice;
 class CataloguePanelViewModel;
 class FrontDeskViewModel;
 class WalkInCheckInViewModel;
@@ -32,6 +37,8 @@ class WalkInCheckInViewModel;
 struct FrontDeskScreenDeps {
     std::shared_ptr<const ScreenServices> services;
     CartNotifier* cart = nullptr;
+    // The cart panel whose customer picker a package sale opens when the cart has no customer.
+    CartPanelViewModel* cartPanel = nullptr;
     std::optional<QString>* pendingQueueTab = nullptr;
     QPointer<staff::StaffScheduleCache> schedule;
     customers::CustomerDialogPorts* customerDialogs = nullptr;
@@ -41,7 +48,20 @@ struct FrontDeskScreenDeps {
     std::function<bool()> canEditOrderItems;
     // The privilege dialog for editOrderItems; refused when none.
     std::function<QCoro::Task<bool>()> askEditOrderItems;
+    // Ends what askEditOrderItems granted; called when the dialog that asked closes.
+    std::function<void()> endEditOrderItems;
+    // The gift card sale; the front desk's own flow (promotion, amount, batch) when none.
     std::function<void()> sellGiftCard;
+    // The active gift card promotion rules; a sale without promotion when none.
+    std::function<QCoro::Task<std::vector<GiftCardPromoRule>>()> promoRules;
+    // The user-action breadcrumb: action, screen, sentence (English), customer id, amount in cents.
+    std::function<void(const std::string& action, const std::string& screen, const QString& sentence,
+                       std::optional<std::int64_t> customerId, std::optional<std::int64_t> amountCents)>
+        breadcrumb;
+    // Busy resources before a service starts; the primary's availability route when none.
+    std::shared_ptr<ResourceAvailabilitySource> resourceAvailability;
+    // A customer's packages for the walk-in's package cards; the primary's package routes when none.
+    std::function<QCoro::Task<std::vector<models::CustomerPackageDto>>(std::int64_t customerId)> customerPackages;
 };
 
 FrontDeskViewModel* makeFrontDeskViewModel(const FrontDeskScreenDeps& deps, QObject* owner);
@@ -51,6 +71,12 @@ WalkInCheckInViewModel* makeWalkInCheckInViewModel(const FrontDeskScreenDeps& de
 
 // The data domains the front desk re-reads after a write of its own.
 void invalidateDashboardQueues(const ScreenServices& services);
+
+// "Heads up: <names> is already in use", or "… is booked for an appointment soon".
+QString resourceBusyText(const ResourceBusyNotice& notice);
+
+// The breadcrumb sentence of a gift card sale: one card, or several of one face value.
+QString giftCardsAddedSentence(int count, Money faceValue);
 
 // One line of the package fallback notice: the service's name and why its package was not used.
 QString packageFallbackLine(const QString& serviceName, const QString& reason);

@@ -32,6 +32,7 @@ FrontDeskViewModel::FrontDeskViewModel(std::shared_ptr<const ScreenServices> ser
       appointmentList_(new QueryOf<std::vector<QueueAppointment>>(QStringLiteral("todayAppointments"), this)),
       staffStatus_(new QueryOf<std::vector<StaffStatusEntry>>(QStringLiteral("staffStatus"), this)),
       resourceStatus_(new QueryOf<std::vector<ResourceStatusEntry>>(QStringLiteral("resourceStatus"), this)),
+      bookingRequests_(new QueryOf<PendingBookingRequests>(QStringLiteral("pendingBookingRequests"), this)),
       inService_(new QueueCardsModel(this)), waiting_(new QueueCardsModel(this)),
       appointments_(new QueueCardsModel(this)),
       clock_(new utils::DashboardClock(services_->clock, this)) {
@@ -84,6 +85,11 @@ FrontDeskViewModel::FrontDeskViewModel(std::shared_ptr<const ScreenServices> ser
     appointmentList_->watch(*services_, {DataDomain::appointments});
     staffStatus_->watch(*services_, {DataDomain::staff, DataDomain::staffSchedule, DataDomain::tickets, DataDomain::sessions});
     resourceStatus_->watch(*services_, {DataDomain::resources, DataDomain::tickets, DataDomain::sessions});
+    if (deps_.pendingBookingRequests) {
+        bookingRequests_->setFetch(deps_.pendingBookingRequests);
+        bookingRequests_->watch(*services_, {DataDomain::appointments});
+        connect(bookingRequests_, &Query::changed, this, &FrontDeskViewModel::changed);
+    }
 
     for (Query* q : std::initializer_list<Query*>{settings_, tickets_, session_, appointmentList_, staffStatus_,
                                                   resourceStatus_})
@@ -116,6 +122,23 @@ void FrontDeskViewModel::reload() {
     appointmentList_->reload();
     staffStatus_->reload();
     resourceStatus_->reload();
+    if (deps_.pendingBookingRequests)
+        bookingRequests_->reload();
+}
+
+int FrontDeskViewModel::bookingRequestCount() const {
+    const auto& v = bookingRequests_->value();
+    return v ? v->bookings + v->reschedules : 0;
+}
+
+bool FrontDeskViewModel::showBookingRequests() const {
+    const auto& v = bookingRequests_->value();
+    return v && (appointmentsEnabled() || v->reschedules > 0) && bookingRequestCount() > 0;
+}
+
+void FrontDeskViewModel::openBookingRequests() {
+    if (deps_.openBookingRequests)
+        deps_.openBookingRequests();
 }
 
 QDateTime FrontDeskViewModel::now() const {

@@ -51,6 +51,9 @@ class FrontDeskViewModel : public QObject {
     Q_PROPERTY(QVariantList staffPills READ staffPills NOTIFY changed)
     Q_PROPERTY(QVariantList resourcePills READ resourcePills NOTIFY changed)
     Q_PROPERTY(bool cartEmpty READ cartEmpty NOTIFY changed)
+    // The booking requests header of the queue panel: pending online bookings and reschedules.
+    Q_PROPERTY(bool showBookingRequests READ showBookingRequests NOTIFY changed)
+    Q_PROPERTY(int bookingRequestCount READ bookingRequestCount NOTIFY changed)
 
 public:
     // Tabs of the queue band, in order.
@@ -73,6 +76,10 @@ public:
         // Resources and their service links; none on a store without the resource routes.
         std::function<QCoro::Task<std::vector<ResourceDto>>()> resources;
         std::function<QCoro::Task<std::map<std::int64_t, std::vector<std::int64_t>>>()> serviceResources;
+        // The pending booking requests and customer reschedule requests, and their inbox; none on a
+        // store whose primary serves no booking-request inbox (no header then).
+        std::function<QCoro::Task<PendingBookingRequests>()> pendingBookingRequests;
+        std::function<void()> openBookingRequests;
     };
 
     FrontDeskViewModel(std::shared_ptr<const ScreenServices> services, Deps deps, QObject* parent = nullptr);
@@ -96,6 +103,8 @@ public:
     QVariantList staffPills() const;
     QVariantList resourcePills() const;
     bool cartEmpty() const;
+    bool showBookingRequests() const;
+    int bookingRequestCount() const;
 
     Q_INVOKABLE void selectTab(int tab);
     Q_INVOKABLE void newWalkIn();
@@ -103,6 +112,7 @@ public:
     Q_INVOKABLE void tapWaiting(qint64 ticketId);
     Q_INVOKABLE void tapAppointment(qint64 appointmentId);
     Q_INVOKABLE void reload();
+    Q_INVOKABLE void openBookingRequests();
 
     void setCheckIn(std::function<void(const QueueAppointment&)> checkIn) { deps_.checkInAppointment = std::move(checkIn); }
 
@@ -125,6 +135,7 @@ private:
     QueryOf<std::vector<QueueAppointment>>* appointmentList_;
     QueryOf<std::vector<StaffStatusEntry>>* staffStatus_;
     QueryOf<std::vector<ResourceStatusEntry>>* resourceStatus_;
+    QueryOf<PendingBookingRequests>* bookingRequests_;
     QueueCardsModel* inService_;
     QueueCardsModel* waiting_;
     QueueCardsModel* appointments_;

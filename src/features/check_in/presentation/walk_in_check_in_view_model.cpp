@@ -3,10 +3,12 @@
 #include "core/observability/obs_event.h"
 #include "core/utils/money_format.h"
 #include "core/utils/name_utils.h"
+#include "features/check_in/data/checkin_package_staging.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/customer_dialogs.h"
+#include "shared/ui/customer_packages.h"
 #include "shared/ui/kit_dialogs.h"
 
 #include <QUrl>
@@ -33,7 +35,14 @@ WalkInCheckInViewModel::WalkInCheckInViewModel(std::shared_ptr<const ScreenServi
       submitter_(*deps_.checkIn, deps_.newKey ? deps_.newKey : [] { return std::string(); }),
       customerList_(new QueryOf<std::vector<models::CustomerDto>>(QStringLiteral("checkinCustomers"), this)),
       serviceList_(new QueryOf<std::vector<CatalogueService>>(QStringLiteral("pickableServices"), this)),
-      staffList_(new QueryOf<std::vector<staff::StaffDto>>(QStringLiteral("checkinStaff"), this)) {
+      staffList_(new QueryOf<std::vector<staff::StaffDto>>(QStringLiteral("checkinStaff"), this)),
+      history_(new QueryOf<models::CustomerSpendSummaryDto>(QStringLiteral("checkinHistory"), this)),
+      packagePanel_(new CustomerRedeemablePackagesPanelModel(this)) {
+    if (deps_.packages)
+        packagePanel_->setLoader(deps_.packages);
+    packagePanel_->onSelect = [this](const models::CustomerPackageDto& card) { packageCardTapped(card); };
+    connect(packagePanel_, &CustomerPackagesSource::changed, this, &WalkInCheckInViewModel::changed);
+    connect(history_, &Query::changed, this, &WalkInCheckInViewModel::changed);
     auto repo = deps_.repository;
     customerList_->setFetch([repo, this] { return repo->searchCustomers(search_); });
     serviceList_->setFetch([repo]() -> QCoro::Task<std::vector<CatalogueService>> {
@@ -52,6 +61,7 @@ WalkInCheckInViewModel::WalkInCheckInViewModel(std::shared_ptr<const ScreenServi
     });
     staffList_->setFetch([repo] { return repo->activeStaff(); });
     using data::DataDomain;
+    history_->watch(*services_, {DataDomain::tickets});
     customerList_->watch(*services_, {DataDomain::membership});
     serviceList_->watch(*services_, {DataDomain::catalogue});
     staffList_->watch(*services_, {DataDomain::staff});
@@ -142,7 +152,8 @@ QVariantList WalkInCheckInViewModel::services() const {
         out.push_back(QVariantMap{{QStringLiteral("id"), QVariant::fromValue(s.id)},
                                   {QStringLiteral("name"), s.name},
                                   {QStringLiteral("price"), wholeDollars(s.price)},
-                                  {QStringLiteral("selected"), on}});
+                                  {QStringLiteral("selected"), on},
+                                  {QStringLiteral("staged"), selection_.packageByService.count(s.id) > 0}});
     }
     return out;
 }
@@ -159,6 +170,10 @@ QVariantList WalkInCheckInViewModel::selectedRows() const {
                     {QStringLiteral("serviceId"), QVariant::fromValue(id)},
                     {QStringLiteral("name"), s.name},
                     {QStringLiteral("price"), wholeDollars(s.price)},
+                    {QStringLiteral("categoryId"), QVariant::fromValue(s.categoryId)},
+                    {QStringLiteral("packageId"), QVariant::fromValue(selection_.packageByService.count(id)
+                                                                          ? selection_.packageByService.at(id)
+                                                                          : std::int64_t(-1))},
                     {QStringLiteral("staff"), staff == selection_.staffByService.end()
                                                   ? walkInText("Any", "任意", "任意")
                                                   : staffNames_.count(id) ? staffNames_.at(id) : QString()}});
@@ -201,7 +216,146 @@ void WalkInCheckInViewModel::changeCustomer(std::optional<std::int64_t> value) {
     if (hadCustomer)
         selection_ = WalkInSelection{};
     selection_.customerId = selected_;
+    selectedCard_.reset();
+    const qint64 real = selected_ && *selected_ >= 1 ? *selected_ : -1;
+    packagePanel_->setCustomerId(real);
+    for (auto& [service, chip] : chips_)
+        chip->setCustomerId(real);
+    if (real >= 1 && deps_.spendSummary) {
+        auto load = deps_.spendSummary;
+        history_->setFetch([load, real] { return load(real); });
+        history_->reload();
+    } else {
+        history_->setFetch({});
+    }
+    selectionEdited();
+}
+
+void WalkInCheckInViewModel::selectionEdited() {
+    for (auto it = staffNames_.begin(); it != staffNames_.end();)
+        it = selection_.staffByService.count(it->first) ? std::next(it) : staffNames_.erase(it);
+    models::StagedSessions staged;
+    for (const auto& [package, count] : stagedCounts(selection_))
+        staged[package] = static_cast<int>(count);
+    packagePanel_->setStaged(staged);
+    packagePanel_->setSelectedPackageId(selectedCard_ ? selectedCard_->id : -1);
+    for (auto& [service, chip] : chips_) {
+        chip->setStaged(staged);
+        const auto found = selection_.packageByService.find(service);
+        chip->setSelectedPackageId(found == selection_.packageByService.end() ? -1 : found->second);
+    }
     emit changed();
+}
+
+std::map<std::int64_t, QString> WalkInCheckInViewModel::serviceCategoryNames() const {
+    std::map<std::int64_t, QString> out;
+    if (serviceList_->value())
+        for (const auto& s : *serviceList_->value())
+            if (!s.categoryName.isEmpty())
+                out.emplace(s.categoryId, s.categoryName);
+    return out;
+}
+
+void WalkInCheckInViewModel::packageCardTapped(const models::CustomerPackageDto& card) {
+    const auto services = catalogue();
+    const auto categories = serviceCategoryNames();
+    const std::optional<QString> category =
+        onPackageCardSelected(selection_, selectedCard_, PackageStagingContext{services, categories}, card);
+    if (category)
+        category_ = *category;
+    selectionEdited();
+}
+
+std::optional<std::int64_t> WalkInCheckInViewModel::selectedPackageCard() const {
+    return selectedCard_ ? std::optional<std::int64_t>(selectedCard_->id) : std::nullopt;
+}
+
+QObject* WalkInCheckInViewModel::packagePanel() const {
+    return packagePanel_;
+}
+
+QObject* WalkInCheckInViewModel::packageChipFor(qint64 serviceId) {
+    if (!deps_.packages)
+        return nullptr;
+    auto& chip = chips_[serviceId];
+    if (!chip) {
+        chip = new PackageRedeemChipModel(this);
+        chip->setLoader(deps_.packages);
+        chip->setServiceId(serviceId);
+        for (const auto& s : catalogue())
+            if (s.id == serviceId)
+                chip->setCategoryId(s.categoryId > 0 ? s.categoryId : -1);
+        connect(chip, &PackageRedeemChipModel::selectionChanged, this,
+                [this, serviceId](qint64 packageId) { setPackageFromChip(serviceId, packageId); });
+        chip->setCustomerId(selected_ && *selected_ >= 1 ? *selected_ : -1);
+        selectionEdited();
+    }
+    return chip;
+}
+
+void WalkInCheckInViewModel::setPackageFromChip(std::int64_t serviceId, qint64 packageId) {
+    const std::optional<std::int64_t> wanted = packageId >= 0 ? std::optional<std::int64_t>(packageId) : std::nullopt;
+    const auto current = selection_.packageByService.find(serviceId);
+    const std::optional<std::int64_t> had =
+        current == selection_.packageByService.end() ? std::nullopt : std::optional<std::int64_t>(current->second);
+    if (wanted == had)
+        return;
+    setPackageForService(selection_, serviceId, wanted);
+    selectionEdited();
+}
+
+void WalkInCheckInViewModel::addFrequentService(qint64 serviceId) {
+    if (std::find(selection_.picked.begin(), selection_.picked.end(), serviceId) != selection_.picked.end())
+        return;
+    selection_.picked.push_back(serviceId);
+    selectionEdited();
+}
+
+std::optional<CheckinHistoryContent> WalkInCheckInViewModel::historyContent() const {
+    if (!history_->value())
+        return std::nullopt;
+    QMap<QString, std::int64_t> ids;
+    for (const auto& s : catalogue())
+        if (!ids.contains(s.name))
+            ids.insert(s.name, s.id);
+    return checkinHistoryContent(*history_->value(), ids, [](const std::optional<QString>& payer) {
+        if (!payer || payer->trimmed().isEmpty())
+            return walkInText("Guest", "訪客", "访客");
+        return tr3(QStringLiteral("Paid by ") + *payer, QString::fromUtf8("由 ") + *payer + QString::fromUtf8(" 付款"),
+                   QString::fromUtf8("由 ") + *payer + QString::fromUtf8(" 付款"));
+    });
+}
+
+int WalkInCheckInViewModel::historyState() const {
+    if (!selected_ || *selected_ < 1 || !deps_.spendSummary)
+        return HistoryNone;
+    if (history_->value())
+        return HistoryReady;
+    return history_->failed() ? HistoryFailed : HistoryLoading;
+}
+
+QVariantList WalkInCheckInViewModel::historyVisits() const {
+    QVariantList out;
+    if (const auto content = historyContent())
+        for (const auto& v : content->visits)
+            out.push_back(QVariantMap{{QStringLiteral("headline"), v.headline},
+                                      {QStringLiteral("staff"), v.staff},
+                                      {QStringLiteral("amount"), v.amount}});
+    return out;
+}
+
+QVariantList WalkInCheckInViewModel::historyFrequent() const {
+    QVariantList out;
+    if (const auto content = historyContent())
+        for (const auto& f : content->frequentServices)
+            out.push_back(QVariantMap{{QStringLiteral("name"), f.name},
+                                      {QStringLiteral("serviceId"), QVariant::fromValue(f.serviceId.value_or(-1))}});
+    return out;
+}
+
+QStringList WalkInCheckInViewModel::historyStaff() const {
+    const auto content = historyContent();
+    return content ? content->preferredStaff : QStringList();
 }
 
 void WalkInCheckInViewModel::setSearch(const QString& text) {
@@ -267,6 +421,12 @@ QCoro::Task<> WalkInCheckInViewModel::runSelectCustomer(std::int64_t customerId)
 }
 
 void WalkInCheckInViewModel::chooseWalkIn() {
+    if (deps_.userAction) {
+        try {
+            deps_.userAction("select_walkin");
+        } catch (...) {
+        }
+    }
     changeCustomer(kWalkInGuest);
 }
 
@@ -315,17 +475,10 @@ void WalkInCheckInViewModel::setCategory(const QString& name) {
 }
 
 void WalkInCheckInViewModel::toggleService(qint64 serviceId) {
-    auto& picked = selection_.picked;
-    const auto it = std::find(picked.begin(), picked.end(), serviceId);
-    if (it != picked.end()) {
-        picked.erase(it);
-        selection_.staffByService.erase(serviceId);
-        selection_.packageByService.erase(serviceId);
-        staffNames_.erase(serviceId);
-    } else {
-        picked.push_back(serviceId);
-    }
-    emit changed();
+    const auto services = catalogue();
+    const auto categories = serviceCategoryNames();
+    onServiceChipTapped(selection_, selectedCard_, PackageStagingContext{services, categories}, serviceId);
+    selectionEdited();
 }
 
 void WalkInCheckInViewModel::pickStaffFor(qint64 serviceId) {

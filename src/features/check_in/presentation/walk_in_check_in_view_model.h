@@ -1,7 +1,9 @@
 #pragma once
 
+#include "features/check_in/data/checkin_history.h"
 #include "features/check_in/data/front_desk_repository.h"
 #include "features/check_in/data/walk_in_check_in.h"
+#include "shared/models/customer_package.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
 
@@ -13,6 +15,10 @@
 #include <memory>
 #include <optional>
 
+namespace glimmerpad {
+class CustomerRedeemablePackagesPanelModel;
+class PackageRedeemChipModel;
+}
 namespace glimmerpad::customers {
 class CustomerDialogPorts;
 }
@@ -38,10 +44,23 @@ class WalkInCheckInViewModel : public QObject {
     Q_PROPERTY(QString ctaText READ ctaText NOTIFY changed)
     Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY changed)
     Q_PROPERTY(bool submitting READ submitting NOTIFY changed)
+    // The history panel under the selected customer's tile.
+    Q_PROPERTY(int historyState READ historyState NOTIFY changed)
+    Q_PROPERTY(QVariantList historyVisits READ historyVisits NOTIFY changed)
+    Q_PROPERTY(QVariantList historyFrequent READ historyFrequent NOTIFY changed)
+    Q_PROPERTY(QStringList historyStaff READ historyStaff NOTIFY changed)
+    // The customer's package cards (a real customer only).
+    Q_PROPERTY(bool showPackages READ showPackages NOTIFY changed)
+    Q_PROPERTY(QObject* packagePanel READ packagePanel CONSTANT)
 
 public:
     enum CustomerState { Loading = 0, Failed = 1, Empty = 2, Rows = 3 };
     Q_ENUM(CustomerState)
+    enum HistoryState { HistoryNone = 0, HistoryLoading = 1, HistoryFailed = 2, HistoryReady = 3 };
+    Q_ENUM(HistoryState)
+
+    using PackagesLoader = std::function<QCoro::Task<std::vector<models::CustomerPackageDto>>(std::int64_t customerId)>;
+    using SpendLoader = std::function<QCoro::Task<models::CustomerSpendSummaryDto>(std::int64_t customerId)>;
 
     struct Deps {
         std::shared_ptr<FrontDeskRepository> repository;
@@ -53,6 +72,12 @@ public:
         std::function<QCoro::Task<std::optional<std::int64_t>>(QString title, std::optional<std::int64_t> current)>
             pickStaff;
         std::optional<std::int64_t> initialCustomer;
+        // The customer's packages (fails when the primary serves none: no cards then) and their
+        // spend summary for the history panel.
+        PackagesLoader packages;
+        SpendLoader spendSummary;
+        // The user-action breadcrumb of the check-in screen (action name).
+        std::function<void(const std::string& action)> userAction;
     };
 
     WalkInCheckInViewModel(std::shared_ptr<const ScreenServices> services, Deps deps, QObject* parent = nullptr);
@@ -70,6 +95,14 @@ public:
     QString ctaText() const;
     bool canSubmit() const { return !selection_.picked.empty() && !submitting_; }
     bool submitting() const { return submitting_; }
+    int historyState() const;
+    QVariantList historyVisits() const;
+    QVariantList historyFrequent() const;
+    QStringList historyStaff() const;
+    bool showPackages() const { return selected_ && *selected_ >= 1 && deps_.packages; }
+    QObject* packagePanel() const;
+    const WalkInSelection& selection() const { return selection_; }
+    std::optional<std::int64_t> selectedPackageCard() const;
     std::optional<std::int64_t> selectedCustomer() const { return selected_; }
     const WalkInSubmitter& submitter() const { return submitter_; }
 
@@ -81,6 +114,10 @@ public:
     Q_INVOKABLE void toggleService(qint64 serviceId);
     Q_INVOKABLE void pickStaffFor(qint64 serviceId);
     Q_INVOKABLE void submit();
+    // A frequent service of the history panel: added with any staff unless already selected.
+    Q_INVOKABLE void addFrequentService(qint64 serviceId);
+    // The package chip of a selected service's staff row.
+    Q_INVOKABLE QObject* packageChipFor(qint64 serviceId);
 
     QCoro::Task<> runSubmit();
     QCoro::Task<> runAddCustomer();
@@ -93,6 +130,11 @@ private:
     void changeCustomer(std::optional<std::int64_t> value);
     std::vector<WalkInService> catalogue() const;
     void toast(const QString& text, bool error) const;
+    void selectionEdited();
+    void packageCardTapped(const models::CustomerPackageDto& card);
+    void setPackageFromChip(std::int64_t serviceId, qint64 packageId);
+    std::map<std::int64_t, QString> serviceCategoryNames() const;
+    std::optional<CheckinHistoryContent> historyContent() const;
 
     std::shared_ptr<const ScreenServices> services_;
     Deps deps_;
@@ -106,6 +148,10 @@ private:
     QueryOf<std::vector<models::CustomerDto>>* customerList_;
     QueryOf<std::vector<CatalogueService>>* serviceList_;
     QueryOf<std::vector<staff::StaffDto>>* staffList_;
+    QueryOf<models::CustomerSpendSummaryDto>* history_;
+    CustomerRedeemablePackagesPanelModel* packagePanel_ = nullptr;
+    std::map<std::int64_t, PackageRedeemChipModel*> chips_;
+    std::optional<models::CustomerPackageDto> selectedCard_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -179,7 +179,7 @@ TEST(FrontDeskScreen, ShowsTheQueueStripsAndCatalogueAndAddsToTheCart) {
     EXPECT_TRUE(text.contains(QStringLiteral("Elapsed")));
     EXPECT_TRUE(text.contains(QStringLiteral("Menu")));
     EXPECT_TRUE(text.contains(QStringLiteral("with "))) << "a busy staff pill names the customer";
-    harness.shotEveryLook(QStringLiteral("front_desk_in_service"));
+    harness.shotEveryScript(QStringLiteral("front_desk_in_service"));
 
     harness.click(test::findVisibleItem(root, QStringLiteral("bandTabWaiting")));
     EXPECT_EQ(vm->effectiveTab(), FrontDeskViewModel::Waiting);
@@ -269,7 +269,7 @@ TEST(SalesScreen, ShowsTheMenuCardBesideTheCart) {
     ASSERT_TRUE(test::waitUntil([&] { return !store.cart->state()->items.empty() && !store.cart->busy(); }));
     test::waitUntil([] { return false; }, 300);
     EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("✓")));
-    harness.shotEveryLook(QStringLiteral("sales_page"));
+    harness.shotEveryScript(QStringLiteral("sales_page"));
 }
 
 TEST(CheckinScreen, PutsAWalkInOnTheWaitingListInCatalogueOrder) {
@@ -294,7 +294,7 @@ TEST(CheckinScreen, PutsAWalkInOnTheWaitingListInCatalogueOrder) {
     EXPECT_TRUE(vm->ctaText().startsWith(QStringLiteral("Add to Waiting · 2")));
     EXPECT_NE(test::findVisibleItem(root, QStringLiteral("checkinStaff-%1").arg(first)), nullptr)
         << "each selected service has its staff row";
-    harness.shotEveryLook(QStringLiteral("walk_in_check_in"));
+    harness.shotEveryScript(QStringLiteral("walk_in_check_in"));
 
     const auto before = std::get<std::int64_t>(*store.primary.db->selectValue("SELECT COUNT(*) FROM tickets"));
     harness.click(test::findVisibleItem(root, QStringLiteral("checkinSubmit")));
@@ -311,6 +311,74 @@ TEST(CheckinScreen, PutsAWalkInOnTheWaitingListInCatalogueOrder) {
                   "SELECT COUNT(*) FROM ticket_customers WHERE ticket_id = (SELECT MAX(id) FROM tickets)")),
               0)
         << "the walk-in guest's ticket has no customer";
+}
+
+TEST(CheckinScreen, ShowsTheCustomersHistoryAndStagesTheirPackages) {
+    FrontDeskStore store;
+    auto deps = store.deps();
+    const auto regular = store.primary.db->select(
+        "SELECT c.id, c.name FROM customers c JOIN ticket_customers tc ON tc.customer_id = c.id JOIN tickets t ON "
+        "t.id = tc.ticket_id WHERE t.status = 'completed' GROUP BY c.id ORDER BY COUNT(*) DESC, c.id LIMIT 1");
+    ASSERT_EQ(regular.size(), 1u) << "the demonstration store has regulars";
+    const std::int64_t customerId = std::get<std::int64_t>(regular[0][0]);
+    const QString name = QString::fromStdString(std::get<std::string>(regular[0][1]));
+    // The primary serves no package routes: the customer's cards come from a stand-in here.
+    deps.customerPackages = [](std::int64_t) -> QCoro::Task<std::vector<models::CustomerPackageDto>> {
+        models::CustomerPackageDto p;
+        p.id = 501;
+        p.name = QStringLiteral("Signature x5");
+        p.type = QStringLiteral("sessions");
+        p.status = QStringLiteral("active");
+        p.remainingSessions = 2; // any service
+        co_return std::vector<models::CustomerPackageDto>{p};
+    };
+    std::unique_ptr<WalkInCheckInViewModel> vm(makeWalkInCheckInViewModel(deps, std::nullopt, nullptr));
+    vm->setSearch(name);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->customerState() == WalkInCheckInViewModel::Rows && !vm->services().isEmpty(); }));
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/check_in/presentation/CheckinScreen.qml"),
+                             {{"vm", QVariant::fromValue(vm.get())}}));
+    store.overlay = harness.root();
+    QQuickItem* root = harness.view().contentItem();
+    harness.click(waitForItem(root, QStringLiteral("checkinCustomer-%1").arg(customerId)));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->historyState() == WalkInCheckInViewModel::HistoryReady; }));
+    ASSERT_NE(waitForItem(root, QStringLiteral("checkinHistoryVisit")), nullptr);
+    const QString text = test::visibleText(root);
+    EXPECT_TRUE(text.contains(QStringLiteral("RECENT VISITS"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("FREQUENT SERVICES")));
+
+    // A frequent service the screen offers is added with one tap, once.
+    QString frequent;
+    for (const auto& f : vm->historyFrequent())
+        if (f.toMap().value("serviceId").toLongLong() >= 0) {
+            frequent = f.toMap().value("name").toString();
+            break;
+        }
+    ASSERT_FALSE(frequent.isEmpty());
+    harness.click(test::findVisibleItem(root, QStringLiteral("checkinFrequent-") + frequent));
+    harness.click(test::findVisibleItem(root, QStringLiteral("checkinFrequent-") + frequent));
+    EXPECT_EQ(vm->selectedCount(), 1) << "a second tap on a selected frequent service changes nothing";
+
+    // The package card stages the selected service; with the card selected, a tapped service is
+    // staged while the card has room, then selected without a package.
+    ASSERT_TRUE(waitForItem(root, QStringLiteral("packageChip-501")));
+    const std::int64_t picked = vm->selection().picked.front();
+    harness.click(test::findVisibleItem(root, QStringLiteral("packageChip-501")));
+    EXPECT_EQ(vm->selectedPackageCard(), 501);
+    EXPECT_EQ(vm->selection().packageByService.count(picked), 1u);
+    std::vector<qint64> others;
+    for (const auto& s : vm->services())
+        if (s.toMap().value("id").toLongLong() != picked && others.size() < 2)
+            others.push_back(s.toMap().value("id").toLongLong());
+    ASSERT_EQ(others.size(), 2u);
+    harness.click(test::findVisibleItem(root, QStringLiteral("checkinService-%1").arg(others[0])));
+    harness.click(test::findVisibleItem(root, QStringLiteral("checkinService-%1").arg(others[1])));
+    EXPECT_EQ(vm->selection().packageByService.count(others[0]), 1u);
+    EXPECT_EQ(vm->selection().packageByService.count(others[1]), 0u) << "two sessions, two services";
+    EXPECT_EQ(vm->selectedCount(), 3);
+    EXPECT_NE(test::findVisibleItem(root, QStringLiteral("checkinPackageChip-%1").arg(picked)), nullptr);
+    EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Package")));
+    harness.shotEveryScript(QStringLiteral("walk_in_history_and_packages"));
 }
 
 } // namespace

@@ -26,7 +26,8 @@ struct CannedRepository : FrontDeskRepository {
     QCoro::Task<std::optional<std::int64_t>> currentSessionId() override { co_return session; }
     QCoro::Task<std::vector<QueueAppointment>> todayAppointments(QDateTime) override { co_return {}; }
     QCoro::Task<std::vector<staff::StaffDto>> activeStaff() override { co_return {}; }
-    QCoro::Task<FrontDeskSettings> settings() override { co_return FrontDeskSettings{}; }
+    FrontDeskSettings storeSettings;
+    QCoro::Task<FrontDeskSettings> settings() override { co_return storeSettings; }
 };
 
 models::TicketWithDetails ticket(std::int64_t id, const char* status, std::optional<std::int64_t> session,
@@ -52,10 +53,12 @@ struct Desk {
         s->clock = [] { return kNow; };
         return s;
     }();
+    std::function<QCoro::Task<PendingBookingRequests>()> bookingRequests;
     std::unique_ptr<FrontDeskViewModel> make() {
         FrontDeskViewModel::Deps d;
         d.repository = repo;
         d.pendingQueueTab = &pending;
+        d.pendingBookingRequests = bookingRequests;
         auto vm = std::make_unique<FrontDeskViewModel>(services, d);
         EXPECT_TRUE(test::waitUntil([&] { return vm->layoutKnown() && vm->waitingState() != FrontDeskViewModel::Loading; }));
         return vm;
@@ -104,6 +107,40 @@ TEST(FrontDeskQueue, CountsTheCurrentSessionAndRebuildsOnlyChangedCards) {
     const int reads = desk.repo->ticketReads;
     vm->refreshCards(kNow.addSecs(90));
     EXPECT_EQ(desk.repo->ticketReads, reads) << "the clock reads nothing from the primary";
+}
+
+TEST(FrontDeskQueue, BookingRequestsHeaderNeedsPendingRequestsItCanShow) {
+    struct Case {
+        const char* name;
+        bool appointments;
+        PendingBookingRequests pending;
+        bool failed;
+        bool shown;
+        int count;
+    };
+    const Case cases[] = {
+        {"appointments on, nothing pending", true, {0, 0}, false, false, 0},
+        {"appointments on, bookings and reschedules", true, {2, 1}, false, true, 3},
+        {"appointments off, a reschedule pending", false, {2, 1}, false, true, 3},
+        {"appointments off, bookings only", false, {2, 0}, false, false, 2},
+        {"a failed read counts nothing", true, {5, 5}, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desk desk;
+        desk.repo->storeSettings.appointmentsEnabled = c.appointments;
+        desk.bookingRequests = [c]() -> QCoro::Task<PendingBookingRequests> {
+            if (c.failed)
+                throw std::runtime_error("inbox unreachable");
+            co_return c.pending;
+        };
+        const auto vm = desk.make();
+        test::waitUntil([&] { return vm->bookingRequestCount() > 0; }, 300);
+        EXPECT_EQ(vm->showBookingRequests(), c.shown);
+        EXPECT_EQ(vm->bookingRequestCount(), c.count);
+    }
+    Desk none;
+    EXPECT_FALSE(none.make()->showBookingRequests()) << "no inbox, no header";
 }
 
 } // namespace

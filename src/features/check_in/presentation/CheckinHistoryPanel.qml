@@ -1,0 +1,153 @@
+import QtQuick
+import Glimmerpad
+
+// Under the selected customer's tile: the last visits, the services they often have (a tap adds one)
+// and the staff they prefer.
+Item {
+    id: panel
+    objectName: "checkinHistoryPanel"
+    required property WalkInCheckInViewModel vm
+    readonly property color faded: Theme.withAlpha(Theme.primaryText, 0.4)
+    implicitHeight: body.implicitHeight + Ui.h(24)
+    clip: true
+
+    Rectangle {
+        anchors.fill: parent; anchors.topMargin: Ui.h(4)
+        radius: Ui.r(12)
+        color: Theme.panelBackground
+        border.width: 1; border.color: Theme.cardOutline
+    }
+    Behavior on height { NumberAnimation { duration: 260; easing.type: Easing.OutCubic } }
+
+    component SectionHeader: Row {
+        property string icon
+        property string title
+        spacing: Ui.w(6)
+        Text { text: parent.icon; color: Theme.accent; font.pixelSize: Ui.font(11); anchors.verticalCenter: parent.verticalCenter }
+        Text {
+            text: parent.title.toUpperCase()
+            color: panel.faded; font.pixelSize: Ui.font(10); font.weight: Font.Bold; font.letterSpacing: 1.4
+            font.family: Theme.sansFamily
+        }
+    }
+    component TintChip: Rectangle {
+        property string label
+        property bool tappable: false
+        property bool greyed: false
+        signal tapped()
+        height: Ui.h(26); width: chipRow.implicitWidth + Ui.w(16); radius: height / 2
+        color: greyed ? Theme.withAlpha(Theme.primaryText, 0.06) : Theme.withAlpha(Theme.accent, Theme.dark ? 0.18 : 0.1)
+        border.width: 1
+        border.color: greyed ? Theme.withAlpha(Theme.primaryText, 0.15) : Theme.withAlpha(Theme.accent, 0.3)
+        Row {
+            id: chipRow
+            anchors.centerIn: parent
+            spacing: Ui.w(4)
+            Text { visible: parent.parent.tappable; text: "+"; color: Theme.accent; font.pixelSize: Ui.font(12); font.weight: Font.Bold }
+            Text {
+                text: parent.parent.label; textFormat: Text.PlainText
+                color: parent.parent.greyed ? Theme.withAlpha(Theme.primaryText, 0.35) : Theme.accent
+                font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+            }
+        }
+        MouseArea { anchors.fill: parent; enabled: parent.tappable; onClicked: parent.tapped() }
+    }
+
+    Column {
+        id: body
+        x: Ui.w(12); y: Ui.h(14)
+        width: parent.width - Ui.w(24)
+        spacing: Ui.h(8)
+
+        Text {
+            objectName: "checkinHistoryStatus"
+            visible: panel.vm.historyState === WalkInCheckInViewModel.HistoryLoading
+                     || panel.vm.historyState === WalkInCheckInViewModel.HistoryFailed
+            text: panel.vm.historyState === WalkInCheckInViewModel.HistoryFailed
+                  ? Loc.tr3("Couldn't load history", "無法載入記錄", "无法载入记录")
+                  : Loc.tr3("Loading history…", "正在載入記錄…", "正在载入记录…")
+            color: panel.faded; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+        }
+
+        readonly property bool ready: panel.vm.historyState === WalkInCheckInViewModel.HistoryReady
+        readonly property bool nothing: ready && panel.vm.historyVisits.length === 0
+                                        && panel.vm.historyFrequent.length === 0 && panel.vm.historyStaff.length === 0
+
+        SectionHeader {
+            visible: body.ready && (panel.vm.historyVisits.length > 0 || body.nothing)
+            icon: "◷"; title: Loc.tr3("Recent Visits", "最近到訪", "最近到访")
+        }
+        Text {
+            visible: body.nothing
+            text: Loc.tr3("No visit history", "無到訪記錄", "无到访记录")
+            color: panel.faded; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+        }
+        Repeater {
+            model: body.ready ? panel.vm.historyVisits : []
+            delegate: Item {
+                id: visit
+                required property var modelData
+                objectName: "checkinHistoryVisit"
+                width: body.width; height: Ui.h(38)
+                Rectangle {
+                    id: bar
+                    width: Ui.w(3); height: parent.height; radius: width / 2
+                    color: Theme.dark ? "#3D3830" : "#E6E5EE"
+                }
+                Text {
+                    id: amount
+                    anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
+                    text: visit.modelData.amount; textFormat: Text.PlainText
+                    color: Theme.accent; font.pixelSize: Ui.font(13); font.weight: Font.Bold; font.family: Theme.sansFamily
+                }
+                Column {
+                    anchors.left: bar.right; anchors.leftMargin: Ui.w(8); anchors.right: amount.left; anchors.rightMargin: Ui.w(8)
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text {
+                        width: parent.width; elide: Text.ElideRight; maximumLineCount: 1
+                        text: visit.modelData.headline; textFormat: Text.PlainText
+                        color: Theme.primaryText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                    }
+                    Text {
+                        width: parent.width; elide: Text.ElideRight; maximumLineCount: 1
+                        text: visit.modelData.staff; textFormat: Text.PlainText
+                        color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily
+                    }
+                }
+            }
+        }
+
+        SectionHeader {
+            visible: body.ready && panel.vm.historyFrequent.length > 0
+            icon: "★"; title: Loc.tr3("Frequent Services", "常做服務", "常做服务")
+        }
+        Flow {
+            visible: body.ready && panel.vm.historyFrequent.length > 0
+            width: body.width; spacing: Ui.w(6)
+            Repeater {
+                model: body.ready ? panel.vm.historyFrequent : []
+                delegate: TintChip {
+                    required property var modelData
+                    objectName: "checkinFrequent-" + modelData.name
+                    label: modelData.name
+                    tappable: modelData.serviceId >= 0
+                    greyed: modelData.serviceId < 0
+                    onTapped: panel.vm.addFrequentService(modelData.serviceId)
+                }
+            }
+        }
+
+        SectionHeader {
+            visible: body.ready && panel.vm.historyStaff.length > 0
+            icon: "●"; title: Loc.tr3("Preferred Staff", "偏好員工", "偏好员工")
+        }
+        Flow {
+            visible: body.ready && panel.vm.historyStaff.length > 0
+            width: body.width; spacing: Ui.w(6)
+            Repeater {
+                model: body.ready ? panel.vm.historyStaff : []
+                delegate: TintChip { required property var modelData; label: modelData }
+            }
+        }
+    }
+}
