@@ -194,7 +194,7 @@ Item {
                         id: certificateText
                         anchors.centerIn: parent
                         text: Loc.tr3("Gift Certificate", "服務券", "服务券")
-                        color: certificateChip.blocked ? (Theme.dark ? "#5A554D" : "#828282") : Theme.accent
+                        color: certificateChip.blocked ? Theme.hintText : Theme.accent
                         font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
                     }
                     ToolTip.visible: blocked && certificateArea.containsMouse

@@ -92,7 +92,7 @@ Item {
                 Rectangle {
                     id: bar
                     width: Ui.w(3); height: parent.height; radius: width / 2
-                    color: Theme.dark ? "#3D3830" : "#E6E5EE"
+                    color: Theme.divider
                 }
                 Text {
                     id: amount

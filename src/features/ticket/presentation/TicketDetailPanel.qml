@@ -308,7 +308,11 @@ Rectangle {
                                 spacing: Ui.h(4)
                                 Item {
                                     width: parent.width; height: Ui.h(22)
-                                    Text { text: "🎁 " + deduction.modelData.label; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                    Row {
+                                        spacing: Ui.w(6)
+                                        AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "tag"; color: Theme.accent; size: Ui.r(16) }
+                                        Text { anchors.verticalCenter: parent.verticalCenter; text: deduction.modelData.label; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                    }
                                     Text { anchors.right: parent.right; text: deduction.modelData.amount; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
                                 }
                                 Text { width: parent.width; wrapMode: Text.Wrap; text: deduction.modelData.state; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
@@ -344,7 +348,7 @@ Rectangle {
                                         Text {
                                             width: parent.width; wrapMode: Text.Wrap
                                             text: giveBack.modelData.state
-                                            color: giveBack.modelData.tone === "red" ? Theme.error : giveBack.modelData.tone === "amber" ? Theme.warning : Theme.success
+                                            color: giveBack.modelData.tone === "failed" ? Theme.error : giveBack.modelData.tone === "pending" ? Theme.warning : Theme.success
                                             font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
                                         }
                                         Repeater {

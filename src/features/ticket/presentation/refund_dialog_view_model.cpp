@@ -5,7 +5,7 @@
 #include "core/utils/money_format.h"
 #include "core/utils/money_input.h"
 #include "features/ticket/presentation/refund_rules.h"
-#include "features/ticket/presentation/ticket_refusal_messages.h"
+#include "shared/ui/ticket_refusal_messages.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/utils/payment_method_label.h"
 

@@ -1,7 +1,7 @@
 #include "features/ticket/presentation/refund_flow.h"
 
 #include "core/network/http/api_error.h"
-#include "features/ticket/presentation/ticket_refusal_messages.h"
+#include "shared/ui/ticket_refusal_messages.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/money_commit.h"
 #include "shared/ui/refund_payout.h"

@@ -12,7 +12,7 @@
 #include "features/ticket/presentation/ticket_egift_section.h"
 #include "shared/ui/app_toast.h"
 #include "features/ticket/presentation/ticket_line_sections.h"
-#include "features/ticket/presentation/ticket_refusal_messages.h"
+#include "shared/ui/ticket_refusal_messages.h"
 #include "features/ticket/presentation/ticket_screen_logic.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/utils/payment_method_label.h"

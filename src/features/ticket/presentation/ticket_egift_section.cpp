@@ -160,7 +160,7 @@ QVariantMap egiftSection(const models::TicketWithDetails& ticket) {
             returns << QVariantMap{{"id", QVariant::fromValue<qlonglong>(r.id)},
                                    {"line", egiftReturnSourceText(r.source) + QStringLiteral(" · ") + utils::formatCents(r.amountCents)},
                                    {"state", egiftReturnStateText(r)},
-                                   {"tone", r.isFailed() ? QStringLiteral("red") : r.isPending() ? QStringLiteral("amber") : QStringLiteral("green")},
+                                   {"tone", r.isFailed() ? QStringLiteral("failed") : r.isPending() ? QStringLiteral("pending") : QStringLiteral("done")},
                                    {"notes", notes},
                                    {"actions", returnActions}};
         }

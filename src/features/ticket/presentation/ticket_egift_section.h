@@ -22,7 +22,7 @@ QString egiftReturnSourceText(const QString& source);
 QString egiftReversalLimitNote();
 
 // {title, count, rows}: per shown deduction {deductionId, label, amount, state, balance, actions,
-// returns}; per return {id, line, state, tone (red, amber, green), notes, actions}. An action is
+// returns}; per return {id, line, state, tone (failed, pending, done), notes, actions}. An action is
 // {key (retry, release, payOut), label, primary, deductionId, returnId}.
 QVariantMap egiftSection(const models::TicketWithDetails& ticket);
 

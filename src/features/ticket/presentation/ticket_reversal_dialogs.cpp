@@ -12,7 +12,7 @@
 #include "features/ticket/presentation/tip_resplit_view_model.h"
 #include "features/ticket/presentation/refund_flow.h"
 #include "features/ticket/presentation/refund_rules.h"
-#include "features/ticket/presentation/ticket_refusal_messages.h"
+#include "shared/ui/ticket_refusal_messages.h"
 #include "features/ticket/presentation/void_dialog_view_model.h"
 #include "features/ticket/presentation/void_flow.h"
 #include "shared/l10n/app_localizations.h"

@@ -7,7 +7,11 @@
 #include "features/ticket/presentation/ticket_detail_view_model.h"
 #include "features/ticket/presentation/ticket_egift_section.h"
 #include "shared/l10n/app_localizations.h"
+#include "qml_harness.h"
 #include "wait.h"
+
+#include <QQuickItem>
+#include <QTest>
 
 #include <QCoro/QCoroTimer>
 
@@ -109,6 +113,7 @@ private:
 };
 
 struct EgiftPanel {
+    AppLocalizations catalogue{nullptr};
     std::vector<obs::ObsEventDraft> events;
     QStringList notices;
     QStringList confirms;
@@ -124,6 +129,7 @@ struct EgiftPanel {
         t.egift = std::move(deductions);
         ScreenServices s;
         s.report = [this](obs::ObsEventDraft d) { events.push_back(std::move(d)); };
+        s.localizations = &catalogue;
         vm = std::make_unique<TicketDetailViewModel>(s, std::make_shared<EgiftOneTicket>(t));
         vm->setEgiftClient(egift);
         TicketDetailPorts ports;
@@ -210,9 +216,9 @@ TEST_F(TicketEgiftSection, OffersOnlyTheActionsEachStateAllows) {
     EXPECT_EQ(egiftActionKeys(returns[1].toMap().value("actions").toList()), QStringList{"payOut"});
     EXPECT_EQ(returns[1].toMap().value("notes").toStringList().front(),
               "The money may already be back on the card. Check the card balance before paying out cash.");
-    EXPECT_EQ(returns[1].toMap().value("tone").toString(), "red");
+    EXPECT_EQ(returns[1].toMap().value("tone").toString(), "failed");
     EXPECT_EQ(egiftActionKeys(returns[2].toMap().value("actions").toList()), QStringList{"retry"});
-    EXPECT_EQ(returns[2].toMap().value("tone").toString(), "amber");
+    EXPECT_EQ(returns[2].toMap().value("tone").toString(), "pending");
     EXPECT_EQ(returns[2].toMap().value("line").toString(), "Refund return · $25.00");
 }
 
@@ -273,4 +279,25 @@ TEST_F(TicketEgiftSection, OneActionAtATimeAndALostPayOutSaysWhatToCheck) {
     p.egift->failures = {nullptr};
     test::waitFor(p.vm->runEgiftPayOut(3, 8));
     EXPECT_EQ(p.notices.back(), "info: $25.00 paid out in cash.");
+}
+
+TEST_F(TicketEgiftSection, ThePanelShowsEachDeductionWithItsReturnsAndButtons) {
+    EgiftPanel p({deduction(3, "succeeded"),
+                  deduction(4, "released", false, {},
+                            {giveBack(8, "release", "failed", QString("reversal_limit"), true), giveBack(9, "refund", "pending")})});
+    test::QmlHarness harness(QSize(1000, 800));
+    ASSERT_TRUE(harness.load("features/ticket/presentation/TicketDetailPanel.qml", {{"vm", QVariant::fromValue(p.vm.get())}}));
+    QTest::qWait(50);
+    ASSERT_TRUE(test::findVisibleItem(harness.root(), "ticketEgiftSection"));
+    EXPECT_TRUE(test::findVisibleItem(harness.root(), "ticketEgiftAction-release-3"));
+    EXPECT_TRUE(test::findVisibleItem(harness.root(), "ticketEgiftAction-payOut-4-8"));
+    EXPECT_TRUE(test::findVisibleItem(harness.root(), "ticketEgiftAction-retry-4-9"));
+    const QString text = test::visibleText(harness.root());
+    EXPECT_TRUE(text.contains("E-GIFT (2)"));
+    EXPECT_TRUE(text.contains("Taken from the card and held for this ticket's payment."));
+    EXPECT_TRUE(text.contains("The money may already be back on the card. Check the card balance before paying out cash."));
+    harness.shotEveryLook("ticket_detail_egift");
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    harness.shot("ticket_detail_egift_zh_Hans_light");
+    setActiveLanguage(AppLanguage::English);
 }
