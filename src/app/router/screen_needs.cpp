@@ -147,6 +147,11 @@ QVariantMap tickets(const ScreenScope& s) {
     {
         QPointer<staff::StaffSessionModel> staffModel = s.context.readOr(boot::providers::staffSessionModel,
                                                                          static_cast<staff::StaffSessionModel*>(nullptr));
+        ports.actor = [staffModel]() -> std::optional<std::int64_t> {
+            if (!staffModel || !staffModel->service().session())
+                return std::nullopt;
+            return staffModel->service().session()->staff().id;
+        };
         ports.takeHeldToken = [staffModel]() -> std::optional<std::string> {
             if (!staffModel)
                 return std::nullopt;

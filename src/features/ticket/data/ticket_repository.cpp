@@ -572,6 +572,15 @@ QCoro::Task<> TicketRepository::reassignStaff(Id ticketId, Id serviceLineId, Id 
     co_await client()->send(std::move(request));
 }
 
+QCoro::Task<> TicketRepository::reassignStaffUnder(Id ticketId, Id serviceLineId, Id staffId, std::optional<Id> actorStaffId,
+                                                   std::optional<std::string> actionToken) {
+    ApiRequest request = ApiClient::make(
+        "PATCH", path(ticketId, "/reassign-staff"),
+        OJson{{"ticketServiceId", serviceLineId}, {"staffId", staffId}, {"actorStaffId", nullable(actorStaffId)}});
+    withToken(request, actionToken);
+    co_await client()->send(std::move(request));
+}
+
 QCoro::Task<> TicketRepository::completeService(Id ticketId, Id serviceLineId) {
     ApiRequest request = ApiClient::make("PATCH", path(ticketId, "/complete-service"), OJson{{"ticketServiceId", serviceLineId}});
     co_await client()->send(std::move(request));

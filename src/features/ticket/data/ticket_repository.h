@@ -239,6 +239,9 @@ public:
     virtual QCoro::Task<> startService(Id ticketId, Id serviceLineId, std::optional<Id> staffId = std::nullopt);
     virtual QCoro::Task<> reassignStaff(Id ticketId, Id serviceLineId, Id staffId,
                                         std::optional<Id> actorStaffId = std::nullopt);
+    // The same reassignment under a manager's action token, when one approved it.
+    QCoro::Task<> reassignStaffUnder(Id ticketId, Id serviceLineId, Id staffId, std::optional<Id> actorStaffId,
+                                     std::optional<std::string> actionToken);
     virtual QCoro::Task<> completeService(Id ticketId, Id serviceLineId);
     QCoro::Task<> reassignProductStaff(Id ticketId, Id line, std::optional<Id> staffId,
                                        std::optional<std::string> actionToken = std::nullopt);

@@ -125,6 +125,8 @@ Rectangle {
                     Repeater {
                         model: panel.vm.services
                         Rectangle {
+                            id: serviceLine
+                            readonly property var line: modelData
                             objectName: "ticketServiceLine_" + modelData.id
                             width: sections.width; height: Ui.h(64); radius: Ui.r(10)
                             color: Theme.cardSurface
@@ -143,7 +145,13 @@ Rectangle {
                                             width: staffName.implicitWidth + Ui.w(12); height: Ui.h(20); radius: height / 2
                                             color: Theme.softAccentFill
                                             Text { id: staffName; anchors.centerIn: parent; text: modelData.name; textFormat: Text.PlainText; color: Theme.accentText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
-                                            MouseArea { anchors.fill: parent; onClicked: panel.vm.staffTapped(modelData.id, modelData.name) }
+                                            // Where staff may be changed the pill picks another; elsewhere it narrows the list.
+                                            MouseArea {
+                                                anchors.fill: parent
+                                                enabled: !panel.vm.busy
+                                                onClicked: serviceLine.line.staffEditable ? panel.vm.reassignServiceStaff(serviceLine.line.id)
+                                                                                           : panel.vm.staffTapped(modelData.id, modelData.name)
+                                            }
                                         }
                                     }
                                 }

@@ -987,6 +987,76 @@ QCoro::Task<> TicketDetailViewModel::runReassignProductStaff(std::int64_t lineId
     co_await edit(reason, std::move(write), std::move(done));
 }
 
+void TicketDetailViewModel::reassignServiceStaff(qlonglong lineId) {
+    runReassignServiceStaff(lineId);
+}
+
+QCoro::Task<> TicketDetailViewModel::runReassignServiceStaff(std::int64_t lineId) {
+    // One picker at a time: a second tap while one is open is ignored.
+    if (!ticket_ || reassignInFlight_ || ticket_->isVoided())
+        co_return;
+    const auto line = std::find_if(ticket_->services.begin(), ticket_->services.end(),
+                                   [lineId](const auto& s) { return s.id == lineId; });
+    if (line == ticket_->services.end())
+        co_return;
+    if (!ports_.pickStaff) {
+        emit notice(QStringLiteral("error"), notAvailable());
+        co_return;
+    }
+    const std::optional<std::int64_t> current =
+        line->assignments.empty() ? std::nullopt : std::optional<std::int64_t>(line->assignments.front().staffId);
+    const auto id = ticket_->ticket.id;
+    const auto alive = alive_;
+    reassignInFlight_ = true;
+    StaffPickRequest request;
+    request.title = tr3("Reassign Staff", "更換服務員", "更换服务员");
+    request.currentStaffId = current;
+    std::optional<std::optional<std::int64_t>> picked;
+    try {
+        picked = co_await ports_.pickStaff(request);
+    } catch (...) {
+        // The next tap must work again.
+        if (*alive)
+            reassignInFlight_ = false;
+        throw;
+    }
+    if (!*alive)
+        co_return;
+    reassignInFlight_ = false;
+    if (!picked || !*picked || **picked == current || !stillShowing(id))
+        co_return;
+    co_await runReassignStaff(lineId, **picked);
+}
+
+QCoro::Task<> TicketDetailViewModel::runReassignStaff(std::int64_t lineId, std::int64_t staffId) {
+    if (!ticket_)
+        co_return;
+    // Names are read before anything waits: the ticket may be read again meanwhile.
+    QString serviceName = QStringLiteral("service #") + QString::number(lineId);
+    for (const auto& s : ticket_->services)
+        if (s.id == lineId && !s.serviceName.isEmpty())
+            serviceName = s.serviceName;
+    const auto known = ports_.staffName ? ports_.staffName(staffId) : std::nullopt;
+    const QString staffName = known.value_or(QStringLiteral("staff #") + QString::number(staffId));
+    const std::optional<std::int64_t> actor = ports_.actor ? ports_.actor() : std::nullopt;
+    const auto id = ticket_->ticket.id;
+    const auto alive = alive_;
+    const auto token = co_await editToken();
+    if (!*alive || !token || !stillShowing(id))
+        co_return;
+    const auto repo = repository_;
+    const std::optional<std::string> sent = token->empty() ? std::nullopt : token;
+    std::function<QCoro::Task<>(std::int64_t)> write = [repo, lineId, staffId, actor, sent](std::int64_t ticketId) {
+        return repo->reassignStaffUnder(ticketId, lineId, staffId, actor, sent);
+    };
+    std::function<void(std::int64_t)> done = [this, serviceName, staffName](std::int64_t ticketId) {
+        logOperation(QStringLiteral("service_reassigned"), QStringLiteral("Reassigned ") + serviceName + QStringLiteral(" to ") +
+                                                              staffName + QStringLiteral(" on ticket #") + QString::number(ticketId));
+    };
+    const QString reason = QStringLiteral("reassign_staff_failed");
+    co_await edit(reason, std::move(write), std::move(done));
+}
+
 void TicketDetailViewModel::loadServiceChoices() {
     [](TicketDetailViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
         try {

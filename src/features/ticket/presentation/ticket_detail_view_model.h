@@ -65,6 +65,8 @@ struct TicketDetailPorts {
     std::function<std::optional<std::string>()> takeHeldToken;
     // A danger confirmation (title, message, confirm label): true only for the confirm button.
     std::function<QCoro::Task<bool>(QString title, QString message, QString confirmLabel)> confirmDanger;
+    // The signed-in staff member, who acts in the requests that name one; none when nobody is.
+    std::function<std::optional<std::int64_t>()> actor;
     // A user-action breadcrumb of a change that went through; dropped when empty.
     std::function<void(QString operation, QString text)> operation;
 };
@@ -148,6 +150,8 @@ public:
     // Price edits on an open ticket: kind product or service.
     Q_INVOKABLE void editLinePrice(const QString& kind, qlonglong lineId);
     Q_INVOKABLE void reassignProductSeller(qlonglong lineId);
+    // The staff pill of a service line: another staff member picked for it.
+    Q_INVOKABLE void reassignServiceStaff(qlonglong lineId);
     // An action of the e-gift section: retry, release or payOut.
     Q_INVOKABLE void egiftAction(const QString& key, qlonglong deductionId, qlonglong returnId);
     Q_INVOKABLE void loadServiceChoices();
@@ -169,6 +173,8 @@ public:
     QCoro::Task<> runEgiftRelease(std::int64_t deductionId);
     QCoro::Task<> runEgiftPayOut(std::int64_t deductionId, std::int64_t returnId);
     QCoro::Task<> runReassignProductStaff(std::int64_t lineId, std::optional<std::int64_t> staffId);
+    QCoro::Task<> runReassignServiceStaff(std::int64_t lineId);
+    QCoro::Task<> runReassignStaff(std::int64_t lineId, std::int64_t staffId);
 
 signals:
     void changed();
@@ -212,6 +218,7 @@ private:
     QString auditState_ = QStringLiteral("loading");
     std::shared_ptr<TicketEgiftClient> egiftClient_;
     bool egiftBusy_ = false;
+    bool reassignInFlight_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

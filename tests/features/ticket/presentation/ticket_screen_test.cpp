@@ -990,3 +990,62 @@ TEST(TicketPanel, HistoryListsTheAuditRowsOnATap) {
     ASSERT_TRUE(test::waitUntil([&] { return historyRows->isVisible(); }));
     shotEveryScript(harness, "ticket_detail_history");
 }
+
+TEST(TicketPanel, AServiceLineGetsAnotherStaffMemberFromItsPill) {
+    TicketStore store;
+    auto vm = store.screen();
+    auto* detail = vm->detail();
+    std::int64_t id = 0;
+    for (const auto& t : vm->rows()->tickets())
+        if (!t.services.empty() && !t.services.front().assignments.empty())
+            id = t.ticket.id;
+    ASSERT_GT(id, 0);
+    bool release = false;
+    int asked = 0;
+    std::optional<std::optional<std::int64_t>> pick;
+    std::optional<StaffPickRequest> request;
+    QStringList logged;
+    TicketDetailPorts ports;
+    ports.can = [](Permission) { return true; };
+    ports.pickStaff = [&](StaffPickRequest r) -> QCoro::Task<std::optional<std::optional<std::int64_t>>> {
+        ++asked;
+        request = r;
+        while (!release)
+            co_await QCoro::sleepFor(10ms);
+        co_return pick;
+    };
+    ports.staffName = [](std::int64_t) -> std::optional<QString> { return QString("Nina"); };
+    ports.operation = [&](QString op, QString text) { logged << op + ": " + text; };
+    detail->setPorts(ports);
+    vm->select(id);
+    ASSERT_TRUE(test::waitUntil([&] { return detail->state() == "ready" && detail->ticketId() == id; }));
+    const auto& line = detail->ticket()->services.front();
+    const auto lineId = line.id;
+    const auto current = line.assignments.front().staffId;
+    const auto other = store.count("SELECT id FROM staff WHERE is_active = 1 AND id <> ? ORDER BY id LIMIT 1", {current});
+    EXPECT_TRUE(detail->services().front().toMap().value("staffEditable").toBool());
+
+    // A second tap while the picker is open is ignored; a dismissed picker sends nothing.
+    const auto sent = store.transport->sent.size();
+    auto first = detail->runReassignServiceStaff(lineId);
+    test::waitFor(detail->runReassignServiceStaff(lineId));
+    release = true;
+    test::waitFor(std::move(first));
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->currentStaffId, current);
+    EXPECT_TRUE(request->anyLabel.isEmpty()) << "a service line always has someone";
+    EXPECT_EQ(store.transport->sent.size(), sent);
+
+    pick = std::optional<std::int64_t>(other);
+    test::waitFor(detail->runReassignServiceStaff(lineId));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return detail->ticket() && !detail->ticket()->services.front().assignments.empty() &&
+               detail->ticket()->services.front().assignments.front().staffId == other;
+    }));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].toStdString(), QString("service_reassigned: Reassigned %1 to Nina on ticket #%2")
+                                           .arg(detail->ticket()->services.front().serviceName)
+                                           .arg(id)
+                                           .toStdString());
+}
