@@ -2,11 +2,13 @@
 // prompt, in both looks and languages (GLIMMERPAD_SHOTS).
 
 #include "features/checkout/presentation/checkout_dialog_fixture.h"
+#include "app/theme/theme_controller.h"
 #include "support/qml_harness.h"
 #include "support/temp_dir.h"
 
 #include <QFile>
 #include <QQuickItem>
+#include <QTest>
 
 namespace glimmerpad::test {
 namespace {
@@ -20,7 +22,8 @@ struct CheckoutScreen {
     std::unique_ptr<CheckoutDialogViewModel> vm;
     QmlHarness harness{QSize(1280, 800)};
 
-    CheckoutScreen() {
+    explicit CheckoutScreen(std::shared_ptr<FakeStoreReads> store = nullptr) {
+        rig.store = std::move(store);
         rig.quotes->reply = [](const CheckoutQuoteRequest& r) {
             const bool tipped = r.tip && r.tip->rate;
             auto q = quoteReply(tipped ? 67.98 : 61.98);
@@ -137,6 +140,35 @@ TEST(CheckoutScreen, PromptsOfCardSplitGiftCardAndTipSplit) {
     s.harness.shotEveryLook("checkout_discard");
     s.harness.click(s.item("checkoutPromptConfirm"));
     EXPECT_TRUE(detail::runEventsUntil([&] { return !s.vm->isOpen(); }, 2000));
+}
+
+TEST(CheckoutScreen, TheStoresTendersAndAPromptAfterASwitchToSimplifiedChinese) {
+    auto store = std::make_shared<FakeStoreReads>();
+    store->tenders = {"Venmo", "Zelle"};
+    CheckoutScreen s(store);
+    ASSERT_TRUE(s.load());
+    EXPECT_TRUE(s.text().contains("Venmo"));
+    EXPECT_TRUE(s.text().contains("Zelle"));
+    s.harness.shotEveryLook("checkout_store_tenders");
+
+    s.harness.click(s.item("checkoutPayCash"));
+    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "cash"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.text().contains("Cash tendered"));
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    QCoreApplication::processEvents();
+    const QString shown = s.text();
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("现金收取"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("Cash tendered")) << "no English title over Chinese labels";
+    for (bool dark : {false, true}) {
+        s.harness.theme().setDark(dark);
+        QTest::qWait(260);
+        s.harness.shot(QString("checkout_cash_keypad_zh_Hans_") + (dark ? "dark" : "light"));
+    }
+    s.harness.theme().setDark(false);
+    setActiveLanguage(AppLanguage::English);
+    s.vm->dismissPrompt();
+    EXPECT_TRUE(detail::runEventsUntil([&] { return !s.vm->tenderInFlight(); }, 2000));
 }
 
 } // namespace
