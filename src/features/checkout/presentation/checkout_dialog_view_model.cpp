@@ -399,7 +399,7 @@ QString CheckoutDialogViewModel::pendingText() const {
     case CheckoutMoneyState::pending:
         if (tierLoading_)
             return tr3("Checking member benefits…", "正在確認會員優惠…", "正在确认会员优惠…");
-        return tr3("Updating the price…", "正在更新價格…", "正在更新价格…");
+        return tr3("Confirming the price…", "正在確認價格…", "正在确认价格…");
     case CheckoutMoneyState::ready:
         break;
     }
@@ -407,7 +407,7 @@ QString CheckoutDialogViewModel::pendingText() const {
         return tr3("The price may be out of date. Retry to update it.", "價格可能已過時，請重試更新。",
                    "价格可能已过时，请重试更新。");
     if (tenderLocked() && !busy())
-        return tr3("Updating the price…", "正在更新價格…", "正在更新价格…");
+        return tr3("Confirming the price…", "正在確認價格…", "正在确认价格…");
     return {};
 }
 

@@ -11,6 +11,7 @@ TEST(CheckoutDialog, TendersWaitWhileTheQuoteIsPendingOrStale) {
     rig.quotes->hold = true;
     auto vm = rig.open();
     EXPECT_EQ(vm->moneyState(), CheckoutMoneyState::pending);
+    EXPECT_EQ(vm->pendingText(), "Confirming the price…");
     test::waitFor(vm->runPayByMethod(CheckoutPaymentMethod::cash));
     EXPECT_TRUE(rig.previews->asked.empty()) << "no tender while the first quote is out";
     rig.quotes->hold = false;
