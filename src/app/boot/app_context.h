@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,7 @@ struct ScreenServices;
 namespace glimmerpad::checkin {
 class CartNotifier;
 class CartPanelViewModel;
+class AppendPrivilegeNotifier;
 }
 namespace glimmerpad::customers {
 class CustomerDialogPorts;
@@ -178,10 +180,14 @@ inline constexpr Provider<customers::CustomerDialogPorts*> customerDialogs{"cust
 // The cart of the front desk and its panel.
 inline constexpr Provider<checkin::CartNotifier*> cart{"cartProvider"};
 inline constexpr Provider<checkin::CartPanelViewModel*> cartPanel{"cartPanelProvider"};
+// The elevation the cart keeps while it adds to the ticket it was asked for.
+inline constexpr Provider<checkin::AppendPrivilegeNotifier*> appendPrivilege{"appendPrivilegeProvider"};
 // The card terminal's entry points and the host of their dialogs.
 inline constexpr Provider<std::shared_ptr<const terminal::TerminalServices>> terminalServices{"terminalServicesProvider"};
 // The tab the dashboard's queue views open on next ("waiting" after a hold), or none.
 inline constexpr Provider<std::optional<QString>*> pendingQueueTab{"pendingQueueTabProvider"};
+// Opens the checkout dialog for a stored ticket; answers, once it closed, whether the ticket was paid.
+inline constexpr Provider<std::function<QCoro::Task<bool>(std::int64_t)>> ticketCheckout{"ticketCheckoutProvider"};
 // Empties the cart and forgets the ticket the next sale would be added to.
 inline constexpr Provider<std::function<void()>> resetCartForNewSale{"resetCartForNewSaleProvider"};
 // What every screen's view-model is given, and what the staff screens are given besides.

@@ -192,6 +192,8 @@ QVariantMap tickets(const ScreenScope& s) {
             return ticket::openTicketReversal(reversal, ticketId, std::move(flow));
         };
     }
+    if (auto open = s.context.readOr(boot::providers::ticketCheckout, std::function<QCoro::Task<bool>(std::int64_t)>()))
+        ports.openCheckout = std::move(open);
     vm->detail()->setPorts(std::move(ports));
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};
 }

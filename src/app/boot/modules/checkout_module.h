@@ -3,7 +3,10 @@
 #include "app/boot/root_module.h"
 #include "app/boot/root_objects.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
+
+#include <functional>
 
 namespace glimmerpad {
 class AppToast;
@@ -37,10 +40,13 @@ public:
                CartModule& cart);
 
     checkout::CheckoutLauncher* launcher() const { return launcher_; }
+    void publish(AppContext& context) override;
 
 private:
     RootObjects& objects_;
     checkout::CheckoutLauncher* launcher_ = nullptr;
+    // The checkout of a stored ticket, opened from the ticket panel.
+    std::function<QCoro::Task<bool>(std::int64_t)> ticketCheckout_;
 };
 
 } // namespace glimmerpad::boot
