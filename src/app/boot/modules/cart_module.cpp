@@ -9,6 +9,7 @@
 #include "core/network/client/api_client.h"
 #include "core/network/providers/api_client_provider.h"
 #include "features/check_in/data/api_cart_quote_source.h"
+#include "features/check_in/data/append_privilege_notifier.h"
 #include "features/check_in/data/cart_ticket_writer.h"
 #include "features/check_in/data/cart_add_ons.h"
 #include "features/check_in/data/cart_zero_due.h"
@@ -61,7 +62,12 @@ void CartModule::build(NetworkModule& network, ObservabilityModule& obs, ShellMo
     d.cart = cart_;
     d.writer = writer;
     d.appendToTicketId = [this] { return appendTo_; };
-    d.setAppendToTicketId = [this](std::optional<std::int64_t> id) { appendTo_ = id; };
+    appendPrivilege_ = objects_.keep(std::make_unique<checkin::AppendPrivilegeNotifier>());
+    appendPrivilege_->watch(cart_);
+    d.setAppendToTicketId = [this](std::optional<std::int64_t> id) {
+        appendTo_ = id;
+        appendPrivilege_->appendTargetChanged(id);
+    };
     // The router is made after the cart: read it when a ticket is opened.
     const ShellModule* shellModule = &shell;
     // The dashboard's queue views read it when they are set up.
@@ -246,10 +252,12 @@ std::function<QCoro::Task<bool>()> CartModule::redeemApproval() const {
 void CartModule::publish(AppContext& c) {
     c.override(providers::cart, cart_);
     c.override(providers::cartPanel, panel_);
+    c.override(providers::appendPrivilege, appendPrivilege_);
     c.override(providers::pendingQueueTab, &pendingQueueTab_);
     c.override(providers::resetCartForNewSale, std::function<void()>([this] {
                    cart_->clear();
                    appendTo_.reset();
+                   appendPrivilege_->appendTargetChanged(std::nullopt);
                }));
 }
 

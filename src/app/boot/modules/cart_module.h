@@ -18,6 +18,7 @@ class AppToast;
 }
 namespace glimmerpad::checkin {
 class CartNotifier;
+class AppendPrivilegeNotifier;
 class CartLinePort;
 class CertificatePort;
 class CartPanelViewModel;
@@ -80,6 +81,7 @@ private:
     std::function<QCoro::Task<checkin::CartCustomerChange>(std::optional<models::CustomerDto>)> changeCustomer_;
     const ShellModule* shell_ = nullptr;
     std::function<void(const std::string&)> reportError_;
+    checkin::AppendPrivilegeNotifier* appendPrivilege_ = nullptr;
 };
 
 } // namespace glimmerpad::boot

@@ -618,3 +618,51 @@ TEST(CartPanel, AQuickAddNamesTheCustomerByTheQueryAndPassesTheirAlertsBeforeThe
 
 } // namespace
 } // namespace glimmerpad::test
+
+namespace glimmerpad::test {
+namespace {
+
+// The primary confirms the certificate on the first service line.
+struct ConfirmingQuotes : CartQuoteSource {
+    QCoro::Task<CartQuote> quote(nlohmann::ordered_json) override {
+        co_return CartQuote::fromJson(nlohmann::ordered_json::parse(
+            R"({"amountDue":40,"redemptions":[{"serviceIndex":0,"code":"GC-7","voucherId":40}]})"));
+    }
+    QCoro::Task<std::optional<models::MembershipTierDto>> tier(std::int64_t) override { co_return std::nullopt; }
+};
+
+TEST(CartPanel, AKeptRedeemApprovalGoesWithTheTicketWrite) {
+    setActiveLanguage(AppLanguage::English);
+    CartNotifier cart({std::make_shared<ConfirmingQuotes>(), {}, {}, [] { return network::newIdempotencyKey(); }});
+    TokenRecordingTickets checkIn;
+    UnavailableCertificates certificates;
+    CartTicketWriter writer({&cart, &checkIn, nullptr, &certificates, nullptr});
+    int asked = 0;
+    CartPanelViewModel::Deps deps;
+    deps.cart = &cart;
+    deps.writer = &writer;
+    deps.appendToTicketId = [] { return std::optional<std::int64_t>(); };
+    deps.redeemApproval.holdsEditOrderItems = [] { return false; };
+    deps.redeemApproval.now = [] { return QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC); };
+    deps.redeemApproval.ask = [&]() -> QCoro::Task<std::optional<std::string>> {
+        ++asked;
+        co_return std::optional<std::string>("approval-1");
+    };
+    CartPanelViewModel vm(deps);
+    CartState s;
+    CartItem i;
+    i.id = cart.nextLineId();
+    i.service = CartService{5, "Cut", Money::fromCents(4000), "fixed", 1};
+    i.setVoucher(CartVoucher{40, "gc-7", "Spa", Money::fromCents(4000), std::nullopt, 5});
+    s.items = {i};
+    ASSERT_TRUE(test::waitFor(cart.submit(s)));
+    ASSERT_TRUE(cart.state()->redemptionIssues().empty()) << "the quote confirmed the certificate";
+
+    test::waitFor(vm.runHold());
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(checkIn.tokens.size(), 1u) << "the write reached the ticket create";
+    EXPECT_EQ(checkIn.tokens[0], std::optional<std::string>("approval-1"));
+}
+
+} // namespace
+} // namespace glimmerpad::test
