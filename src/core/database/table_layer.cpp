@@ -57,13 +57,21 @@ std::vector<std::string_view> TableInfo::keyColumns() const {
 // ---- schema text ----
 
 std::string quoteIdentifier(std::string_view name) {
-    std::string out = "\"";
-    for (char ch : name) {
-        if (ch == '"')
-            out += '"';
-        out += ch;
+    std::string out;
+    out.reserve(name.size() + 2);
+    out += '"';
+    for (std::size_t at = 0;;) {
+        const std::size_t quote = name.find('"', at);
+        if (quote == std::string_view::npos) {
+            out.append(name.substr(at));
+            break;
+        }
+        out.append(name.substr(at, quote + 1 - at));
+        out += '"';
+        at = quote + 1;
     }
-    return out + '"';
+    out += '"';
+    return out;
 }
 
 std::string quoteText(std::string_view text) {

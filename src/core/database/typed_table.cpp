@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <memory>
+#include <unordered_map>
 
 namespace glimmerpad::db {
 
@@ -80,8 +82,11 @@ SqlValue Statement::value(int i) const {
 
 // ---- Connection ----
 
+// The connection is only ever used by the store thread, one statement at a time: SQLite's own mutex
+// around every call (a lock and an unlock per column read) guards nothing here.
 Connection::Connection(const std::string& path)
-    : db_(std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)) {}
+    : db_(std::make_unique<SQLite::Database>(path,
+                                             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX)) {}
 
 Connection::~Connection() {
     cache_.clear();  // statements before the database they belong to
@@ -188,18 +193,44 @@ std::size_t TableBase::hashValue() const {
     return std::hash<std::string_view>()(aliasedName()) * 31 + std::hash<std::string_view>()(info_->sqlName);
 }
 
-static std::string columnName(const TableInfo& t, int index) {
-    return index == static_cast<int>(t.columns.size()) ? std::string("rowid") : quoteIdentifier(t.columns[index].sqlName);
+namespace {
+
+// The quoted names a table's statements are built from, made once per table and thread: the
+// statement cache is keyed by the full text, and building that text was most of a short query's cost.
+struct TableSqlNames {
+    std::string table;                // "name"
+    std::vector<std::string> columns; // "column", then rowid
+    std::string selectHead;           // SELECT "a", "b", ... FROM "name"
+    std::string selectList;           // "a", "b", ...
+};
+
+const TableSqlNames& tableSqlNames(const TableInfo& t) {
+    thread_local std::unordered_map<const TableInfo*, std::unique_ptr<TableSqlNames>> made;
+    auto& entry = made[&t];
+    if (!entry) {
+        entry = std::make_unique<TableSqlNames>();
+        entry->table = quoteIdentifier(t.sqlName);
+        entry->columns.reserve(t.columns.size() + 1);
+        for (std::size_t i = 0; i < t.columns.size(); ++i) {
+            entry->columns.push_back(quoteIdentifier(t.columns[i].sqlName));
+            if (i)
+                entry->selectList += ", ";
+            entry->selectList += entry->columns.back();
+        }
+        entry->columns.emplace_back("rowid");
+        entry->selectHead = "SELECT " + entry->selectList + " FROM " + entry->table;
+    }
+    return *entry;
 }
 
-static std::string selectList(const TableInfo& t) {
-    std::string s;
-    for (std::size_t i = 0; i < t.columns.size(); ++i) {
-        if (i)
-            s += ", ";
-        s += quoteIdentifier(t.columns[i].sqlName);
-    }
-    return s;
+} // namespace
+
+static const std::string& columnName(const TableInfo& t, int index) {
+    return tableSqlNames(t).columns.at(static_cast<std::size_t>(index));
+}
+
+static const std::string& selectList(const TableInfo& t) {
+    return tableSqlNames(t).selectList;
 }
 
 static void bindEntries(Statement& stmt, const ColumnMap& map) {
@@ -213,19 +244,26 @@ static std::string insertStatement(const TableInfo& t, const ColumnMap& map, Ins
     std::string s = mode == InsertMode::OrIgnore    ? "INSERT OR IGNORE INTO "
                     : mode == InsertMode::OrReplace ? "INSERT OR REPLACE INTO "
                                                     : "INSERT INTO ";
-    s += quoteIdentifier(t.sqlName);
+    s += tableSqlNames(t).table;
     if (map.empty())
         return s + " DEFAULT VALUES";
-    std::string names, values;
+    std::string values;
+    s += " (";
     for (const auto& e : map) {
-        if (!names.empty()) {
-            names += ", ";
+        if (!values.empty()) {
+            s += ", ";
             values += ", ";
         }
-        names += columnName(t, e.index);
-        values += e.isExpression() ? e.expression : std::string("?");
+        s += columnName(t, e.index);
+        if (e.isExpression())
+            values += e.expression;
+        else
+            values += '?';
     }
-    return s + " (" + names + ") VALUES (" + values + ")";
+    s += ") VALUES (";
+    s += values;
+    s += ')';
+    return s;
 }
 
 static void refuseWhenInvalid(const TableInfo& t, const ColumnMap& map, bool isInsert,
@@ -283,13 +321,18 @@ int TableBase::updateColumns(const ColumnMap& map, const Where& where, const std
     refuseWhenInvalid(*info_, map, false, text);
     if (map.empty())
         return 0;
-    std::string s = "UPDATE " + quoteIdentifier(info_->sqlName) + " SET ";
+    std::string s = "UPDATE " + tableSqlNames(*info_).table + " SET ";
     bool first = true;
     for (const auto& e : map) {
         if (!first)
             s += ", ";
         first = false;
-        s += columnName(*info_, e.index) + " = " + (e.isExpression() ? e.expression : std::string("?"));
+        s += columnName(*info_, e.index);
+        s += " = ";
+        if (e.isExpression())
+            s += e.expression;
+        else
+            s += '?';
     }
     s += where.clause();
     auto& conn = db_->connection();
@@ -305,7 +348,8 @@ int TableBase::updateColumns(const ColumnMap& map, const Where& where, const std
 void TableBase::selectRows(const Where& where, std::string_view tail,
                            const std::function<void(const RowSource&)>& each) {
     checkTail(*info_, tail);
-    std::string s = "SELECT " + selectList(*info_) + " FROM " + quoteIdentifier(info_->sqlName) + where.clause();
+    std::string s = tableSqlNames(*info_).selectHead;
+    s += where.clause();
     if (!tail.empty()) {
         s += ' ';
         s += tail;
@@ -318,13 +362,13 @@ void TableBase::selectRows(const Where& where, std::string_view tail,
 }
 
 int TableBase::deleteWhere(const Where& where) {
-    auto stmt = db_->connection().prepare("DELETE FROM " + quoteIdentifier(info_->sqlName) + where.clause());
+    auto stmt = db_->connection().prepare("DELETE FROM " + tableSqlNames(*info_).table + where.clause());
     bindChecked(*stmt, *info_, where.binds());
     return stmt->exec();
 }
 
 std::int64_t TableBase::countWhere(const Where& where) {
-    auto stmt = db_->connection().prepare("SELECT COUNT(*) FROM " + quoteIdentifier(info_->sqlName) + where.clause());
+    auto stmt = db_->connection().prepare("SELECT COUNT(*) FROM " + tableSqlNames(*info_).table + where.clause());
     bindChecked(*stmt, *info_, where.binds());
     stmt->step();
     return sqlite3_column_int64(stmt->handle(), 0);
