@@ -42,8 +42,10 @@ bool isSessionClosed(db::AppDatabase& db, std::optional<std::int64_t> sessionId)
     return session && session->status == "closed";
 }
 
+// The status is written out, not bound: only a literal lets SQLite use the partial index of the one open
+// session without planning the statement again on every call.
 std::int64_t openBusinessSession(db::AppDatabase& db, std::int64_t) {
-    const auto open = db.businessSessions().selectOne(db::Where("status = ?", {std::string("open")}),
+    const auto open = db.businessSessions().selectOne(db::Where("status = 'open'"),
                                                       "ORDER BY opened_at DESC, id DESC");
     if (!open)
         throw HttpError(409, "no_open_session");
@@ -52,7 +54,7 @@ std::int64_t openBusinessSession(db::AppDatabase& db, std::int64_t) {
 
 std::int64_t currentOpenSession(db::AppDatabase& db, const QDateTime&) {
     const auto open =
-        db.businessSessions().selectOne(db::Where("status = ?", {std::string("open")}), "ORDER BY id DESC LIMIT 1");
+        db.businessSessions().selectOne(db::Where("status = 'open'"), "ORDER BY id DESC LIMIT 1");
     if (!open)
         throw HttpError(409, "no_open_session");
     return open->id;

@@ -26,7 +26,9 @@ std::string SessionService::businessDate(const QDateTime& moment, const std::str
 }
 
 std::optional<db::BusinessSession> SessionService::currentOpenSession() {
-    return db_.businessSessions().selectOne(db::Where("status = ?", {std::string("open")}),
+    // The status is written out, not bound: only a literal lets SQLite use the partial index of the one
+    // open session without planning the statement again on every call.
+    return db_.businessSessions().selectOne(db::Where("status = 'open'"),
                                             "ORDER BY opened_at DESC, id DESC LIMIT 1");
 }
 
