@@ -528,27 +528,45 @@ void snapshotCommissions(db::AppDatabase& db, std::int64_t ticketId, const db::S
     db.ticketServices().update(discount, db::Where("ticket_id = ?", {ticketId}));
 
     const QString mode = QString::fromStdString(settings.commissionMode);
-    // A sale names the same services and staff on many lines: each is read once.
-    std::map<std::int64_t, std::optional<db::Service>> services;
-    std::map<std::int64_t, std::optional<db::StaffData>> staffById;
-    for (const auto& line : db.ticketServices().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id")) {
-        auto serviceAt = services.find(line.serviceId);
-        if (serviceAt == services.end())
-            serviceAt =
-                services.emplace(line.serviceId, db.services().selectOne(db::Where("id = ?", {line.serviceId}))).first;
-        const std::optional<db::Service>& service = serviceAt->second;
+    // The sale's lines, their staff and the services and staff they name are read in one query each,
+    // not once per line.
+    const auto lines = db.ticketServices().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
+    std::map<std::int64_t, std::vector<db::StaffAssignment>> assignmentsOf;
+    std::vector<std::int64_t> lineIds, serviceIds, staffIds;
+    for (const auto& line : lines) {
+        lineIds.push_back(line.id);
+        serviceIds.push_back(line.serviceId);
+    }
+    // Sorted here, not by SQLite: an ORDER BY id would have it walk the whole table in id order rather
+    // than look the lines up in their index.
+    auto assignments = lineIds.empty() ? std::vector<db::StaffAssignment>{}
+                                       : db.staffAssignments().select(inIds("ticket_service_id", lineIds));
+    std::sort(assignments.begin(), assignments.end(),
+              [](const db::StaffAssignment& a, const db::StaffAssignment& b) { return a.id < b.id; });
+    for (auto& assignment : assignments) {
+        staffIds.push_back(assignment.staffId);
+        assignmentsOf[assignment.ticketServiceId].push_back(std::move(assignment));
+    }
+    std::map<std::int64_t, db::Service> services;
+    if (!serviceIds.empty())
+        for (auto& service : db.services().select(inIds("id", serviceIds)))
+            services.emplace(service.id, std::move(service));
+    std::map<std::int64_t, db::StaffData> staffById;
+    if (!staffIds.empty())
+        for (auto& member : db.staff().select(inIds("id", staffIds)))
+            staffById.emplace(member.id, std::move(member));
+    for (const auto& line : lines) {
+        const auto serviceAt = services.find(line.serviceId);
+        const db::Service* service = serviceAt == services.end() ? nullptr : &serviceAt->second;
         std::optional<Money> base;
         if (auto it = redeemedBases.find(line.id); it != redeemedBases.end())
             base = it->second;
-        for (const auto& assignment :
-             db.staffAssignments().select(db::Where("ticket_service_id = ?", {line.id}), "ORDER BY id")) {
-            auto staffAt = staffById.find(assignment.staffId);
-            if (staffAt == staffById.end())
-                staffAt = staffById
-                              .emplace(assignment.staffId,
-                                       db.staff().selectOne(db::Where("id = ?", {assignment.staffId})))
-                              .first;
-            const std::optional<db::StaffData>& staff = staffAt->second;
+        const auto assigned = assignmentsOf.find(line.id);
+        if (assigned == assignmentsOf.end())
+            continue;
+        for (const auto& assignment : assigned->second) {
+            const auto staffAt = staffById.find(assignment.staffId);
+            const db::StaffData* staff = staffAt == staffById.end() ? nullptr : &staffAt->second;
             std::optional<QString> serviceType;
             if (service)
                 serviceType = QString::fromStdString(service->commissionType);

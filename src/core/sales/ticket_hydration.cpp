@@ -354,6 +354,10 @@ std::string cardBalanceKindText(CardBalanceKind kind) {
 }
 
 db::Where inIds(std::string_view column, const std::vector<std::int64_t>& ids) {
+    // One ticket's reads (a refund, a receipt) name one id: a plain comparison spares SQLite parsing a
+    // list and building a temporary index of it.
+    if (ids.size() == 1)
+        return db::Where(std::string(column) + " = ?", {ids.front()});
     return db::Where(std::string(column) + " IN (SELECT value FROM json_each(?))", {nlohmann::json(ids).dump()});
 }
 
