@@ -3,6 +3,7 @@
 
 #include "core/database/schema_installation.h"
 #include "core/database/upgrade/schema_upgrade.h"
+#include "core/database/wal_checkpointer.h"
 #include "core/network/crypto/crypto.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/store_files.h"
@@ -31,6 +32,25 @@ UnsupportedSchemaVersion::UnsupportedSchemaVersion(int found, int expected)
                          " and new files). The file was left unchanged."),
       found_(found) {}
 
+namespace {
+
+// The thread that copies the write-ahead log into the store file (installCheckpointPolicy) is a child of
+// the store's worker object, under this name.
+constexpr const char* kLogCopierName = "walCheckpointer";
+
+WalCheckpointer* logCopierOf(QObject* worker) {
+    return static_cast<WalCheckpointer*>(
+        worker->findChild<QObject*>(QString::fromLatin1(kLogCopierName), Qt::FindDirectChildrenOnly));
+}
+
+// The log's copier closes first: the store's own connection is then the last one, and its close copies
+// what is left of the log and removes it.
+void endLogCopies(QObject* worker) {
+    delete logCopierOf(worker);
+}
+
+} // namespace
+
 AppDatabase::AppDatabase()
     : AppDatabase(Options{QDir(storage::appDataDirectory()).filePath(QString::fromLatin1(kFileName)), true}) {
     // The process's store brings files of older releases up to date.
@@ -55,13 +75,22 @@ AppDatabase::AppDatabase(Options options) : options_(std::move(options)) {
 AppDatabase::~AppDatabase() {
     if (thread_) {
         // The connection belongs to the store thread: close it there, then end the thread.
-        if (onStoreThread())
+        if (onStoreThread()) {
+            endLogCopies(worker_);
             connection_.reset();
-        else
-            QMetaObject::invokeMethod(worker_, [this] { connection_.reset(); }, Qt::BlockingQueuedConnection);
+        } else {
+            QMetaObject::invokeMethod(
+                worker_,
+                [this] {
+                    endLogCopies(worker_);
+                    connection_.reset();
+                },
+                Qt::BlockingQueuedConnection);
+        }
         thread_->quit();
         thread_->wait();
     } else {
+        endLogCopies(worker_);
         connection_.reset();
         delete worker_;
     }
@@ -97,6 +126,7 @@ Connection& AppDatabase::connection() {
 
 void AppDatabase::close() {
     requireStoreThread();
+    endLogCopies(worker_);
     connection_.reset();
 }
 
@@ -125,6 +155,7 @@ void AppDatabase::openNow() {
         if (!inMemory)
             installCheckpointPolicy();
     } catch (...) {
+        endLogCopies(worker_);
         connection_.reset();
         conn.reset();
         if (!existed)
@@ -156,8 +187,9 @@ void AppDatabase::useWriteAheadLog(Connection& c) {
 }
 
 // SQLite's own policy copies the log into the store inside the commit that crosses the limit, so one
-// sale in a few dozen would wait for the store file's sync. Here the copy runs on the store thread
-// after that request has answered; a log that keeps growing (the thread never free) is copied at once.
+// sale in a few dozen would wait for the store file's writes and sync. Here the copy runs on a thread
+// of its own, beside the requests (a copy on the store thread, even after a reply, delays the next
+// request); a log that keeps growing all the same (readers holding it) is copied at once.
 void AppDatabase::installCheckpointPolicy() {
     sqlite3_wal_hook(
         connection_->database().getHandle(),
@@ -165,9 +197,13 @@ void AppDatabase::installCheckpointPolicy() {
             auto* self = static_cast<AppDatabase*>(raw);
             if (pages >= kCheckpointHardPages) {
                 self->checkpointNow();
-            } else if (pages >= kCheckpointPages && !self->checkpointPosted_) {
-                self->checkpointPosted_ = true;
-                self->post([self] { self->checkpointNow(); });
+            } else if (pages >= kCheckpointPages) {
+                WalCheckpointer* copier = logCopierOf(self->worker_);
+                if (!copier) {
+                    copier = new WalCheckpointer(self->options_.path.toStdString(), self->worker_);
+                    copier->setObjectName(QString::fromLatin1(kLogCopierName));
+                }
+                copier->request();
             }
             return SQLITE_OK;
         },
@@ -175,7 +211,6 @@ void AppDatabase::installCheckpointPolicy() {
 }
 
 void AppDatabase::checkpointNow() {
-    checkpointPosted_ = false;
     if (!connection_)
         return;
     int logPages = 0;

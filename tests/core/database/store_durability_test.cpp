@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
@@ -146,7 +147,7 @@ TEST(StoreDurability, AFileOfAnOlderReleaseKilledMidTransactionIsRolledBackAndMo
     EXPECT_FALSE(QFileInfo::exists(path + "-journal"));
 }
 
-TEST(StoreDurability, TheLogIsCopiedIntoTheStoreOnceTheStoreThreadIsFree) {
+TEST(StoreDurability, TheLogIsCopiedIntoTheStoreBesideTheStoreThread) {
     TempDir dir;
     const QString path = dir.file("glimmerpad.db");
     auto db = durableStore(path);
@@ -156,9 +157,14 @@ TEST(StoreDurability, TheLogIsCopiedIntoTheStoreOnceTheStoreThreadIsFree) {
         for (std::int64_t i = 0; i < rows; ++i)
             db->execute("INSERT INTO probe (name, body) VALUES ('bulk', ?)", {std::string(1000, 'x')});
     });
-    EXPECT_EQ(durableFileSize(path), before) << "the commit itself waited for no copy into the store";
-    QCoreApplication::sendPostedEvents();
-    EXPECT_GT(durableFileSize(path), before + rows * 1000) << "the store thread copied the log once it was free";
+    // The store thread (this one) handles no event and runs no statement while it waits.
+    for (int waited = 0; durableFileSize(path) <= before + rows * 1000 && waited < 200; ++waited)
+        QThread::msleep(50);
+    EXPECT_GT(durableFileSize(path), before + rows * 1000) << "the log was copied without the store thread";
+
+    db->transaction([&] { db->execute("INSERT INTO probe (name) VALUES ('After the copy')"); });
+    EXPECT_EQ(durableInteger(*db, "SELECT COUNT(*) FROM probe"), rows + 1);
+    EXPECT_EQ(durableText(*db, "PRAGMA integrity_check"), "ok");
     db.reset();
     EXPECT_FALSE(QFileInfo::exists(path + "-wal")) << "a clean close leaves no log behind";
 }
