@@ -537,8 +537,8 @@ void snapshotCommissions(db::AppDatabase& db, std::int64_t ticketId, const db::S
         lineIds.push_back(line.id);
         serviceIds.push_back(line.serviceId);
     }
-    // Sorted here, not by SQLite: an ORDER BY id would have it walk the whole table in id order rather
-    // than look the lines up in their index.
+    // Put in id order here (each line's staff are snapshotted in that order), leaving SQLite free to
+    // find them through the lines' index.
     auto assignments = lineIds.empty() ? std::vector<db::StaffAssignment>{}
                                        : db.staffAssignments().select(inIds("ticket_service_id", lineIds));
     std::sort(assignments.begin(), assignments.end(),
