@@ -39,8 +39,8 @@ public:
     static constexpr int kSchemaVersion = 138;
     static constexpr const char* kFileName = "glimmerpad.db";
     // A store file keeps its commits in a write-ahead log beside it, synced on every commit. Once the
-    // log holds this many pages, they are copied into the store file as soon as the store thread is
-    // free (after the reply of the request that wrote them); at the hard limit, at once.
+    // log holds this many pages, they are copied into the store file by a thread and connection of
+    // their own, beside the requests; at the hard limit, at once on the store thread.
     static constexpr int kCheckpointPages = 1000;
     static constexpr int kCheckpointHardPages = 20000;
 
@@ -188,7 +188,6 @@ private:
     std::set<std::string> committedTables_;
     bool scopeCommitting_ = false;
     bool flushPosted_ = false;
-    bool checkpointPosted_ = false;
     std::mutex listenersMutex_;
     std::vector<std::weak_ptr<TableChangeListener>> changeListeners_;
 };
