@@ -138,7 +138,7 @@ KitDialog {
                 objectName: "exchangeDecrement_" + addRow.modelData.productId
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                text: addRow.modelData.quantity > 1 ? "−" : "🗑"
+                text: addRow.modelData.quantity > 1 ? "−" : "✕"
                 enabled: !dialog.vm.busy
                 onClicked: dialog.vm.decrementAdd(addRow.modelData.productId)
             }

@@ -348,6 +348,10 @@ QVariantList TicketDetailViewModel::actions() const {
         add("addService", QStringLiteral("+ ") + tr3("Add service", "新增服務", "新增服务"), true);
         add("addItems", QStringLiteral("+ ") + tr3("Add Items", "加入項目", "加入项目"));
         add("void", tr3("Void Ticket", "作廢工單", "作废工单"));
+        if (t.vouchers.empty() && !t.ticket.partyGuests.empty())
+            add("split", tr3("Split by guest", "按客人拆帳單", "按客人拆账单"));
+        if (t.vouchers.empty())
+            add("merge", tr3("Merge in other tickets…", "併入其他工單…", "并入其他工单…"));
         add("checkout", tr3("Go To Payments", "前往付款", "前往付款"), true);
         return out;
     }
@@ -383,7 +387,8 @@ void TicketDetailViewModel::act(const QString& action) {
     } else if (action == QLatin1String("addService")) {
         runOpenAddService();
     } else if (action == QLatin1String("refund") || action == QLatin1String("exchange") || action == QLatin1String("void") ||
-               action == QLatin1String("tipSplit")) {
+               action == QLatin1String("tipSplit") || action == QLatin1String("merge") ||
+               action == QLatin1String("split")) {
         if (!ports_.openReversal) {
             emit notice(QStringLiteral("error"), notAvailable());
             return;

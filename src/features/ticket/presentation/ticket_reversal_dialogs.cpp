@@ -8,6 +8,9 @@
 #include "features/ticket/presentation/exchange_flow.h"
 #include "features/staff/data/staff_dto.h"
 #include "features/ticket/data/tip_allocation_repository.h"
+#include "features/ticket/data/guest_name_repository.h"
+#include "features/ticket/presentation/merge_dialog_view_model.h"
+#include "features/ticket/presentation/split_dialog_view_model.h"
 #include "features/ticket/presentation/refund_dialog_view_model.h"
 #include "features/ticket/presentation/tip_resplit_view_model.h"
 #include "features/ticket/presentation/refund_flow.h"
@@ -457,6 +460,200 @@ QCoro::Task<bool> openTipSplit(TicketReversalDeps deps, std::int64_t ticketId) {
     });
 }
 
+// A message with one Close button.
+QCoro::Task<> showFailure(KitDialogs* dialogs, QString text) {
+    if (!dialogs)
+        co_return;
+    QVariantMap close;
+    close.insert(QStringLiteral("key"), QStringLiteral("reversalFailureClose"));
+    close.insert(QStringLiteral("label"), tr3(QStringLiteral("Close"), QStringLiteral("關閉"), QStringLiteral("关闭")));
+    close.insert(QStringLiteral("value"), true);
+    close.insert(QStringLiteral("filled"), true);
+    QVariantMap m;
+    m.insert(QStringLiteral("title"), QString());
+    m.insert(QStringLiteral("message"), text);
+    m.insert(QStringLiteral("buttons"), QVariantList{close});
+    m.insert(QStringLiteral("dismissible"), false);
+    co_await dialogs->showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/terminal/presentation/PayoutMessageDialog.qml")), m);
+}
+
+QCoro::Task<bool> openMerge(TicketReversalDeps deps, std::int64_t ticketId) {
+    auto repo = std::make_shared<TicketRepository>([s = deps.services] { return s.requireClient(); });
+    const models::TicketWithDetails target = co_await repo->fetchTicket(ticketId);
+    if (target.isClosed() || !target.vouchers.empty())
+        co_return false;
+    co_return co_await underPrivilege(deps, Permission::editOrderItems, [deps, repo, target, ticketId](
+                                                                            std::optional<std::string>) -> QCoro::Task<bool> {
+        const ScreenServices services = deps.services;
+        std::vector<models::TicketWithDetails> active;
+        try {
+            FetchTicketsArgs args;
+            args.statuses = {QStringLiteral("waiting"), QStringLiteral("in_service"), QStringLiteral("ready")};
+            active = co_await repo->fetchTickets(args);
+        } catch (...) {
+            // No list: the picker says there is nothing to merge.
+        }
+        auto merged = std::make_shared<bool>(false);
+        auto confirm = [deps, repo, ticketId, merged](std::vector<models::TicketWithDetails> sources) -> QCoro::Task<> {
+            const ScreenServices services = deps.services;
+            std::vector<Id> ids;
+            bool certificates = false;
+            for (const auto& s : sources) {
+                ids.push_back(s.ticket.id);
+                for (const auto& line : s.services)
+                    certificates = certificates || line.voucherId.has_value();
+            }
+            std::exception_ptr error;
+            try {
+                co_await repo->mergeTickets(ticketId, ids);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (error) {
+                reportTicketOp(services, ticketId, "merge_ticket_failed", error,
+                               reversalStatusOf(error) == 409 ? obs::ObsSeverity::warning : obs::ObsSeverity::error);
+                co_await showFailure(services.dialogs, mergeFailureText(sources, error));
+                co_return;
+            }
+            *merged = true;
+            if (deps.operation)
+                deps.operation("tickets_merged", mergeLogText(ticketId, sources), std::nullopt);
+            if (services.bus) {
+                services.bus->invalidateDomains({data::DataDomain::tickets});
+                if (certificates)
+                    services.bus->invalidateDomains({data::DataDomain::vouchers});
+            }
+        };
+        auto* vm = new MergeDialogViewModel(target, std::move(active), confirm);
+        if (services.dialogs)
+            co_await services.dialogs->showAt(ownDialog("MergeTicketDialog.qml"), withVm(vm));
+        vm->deleteLater();
+        co_return *merged;
+    });
+}
+
+QString splitFailedText(const std::exception_ptr& error) {
+    const QString message = ticketEditErrorMessage(error);
+    return tr3(QStringLiteral("Could not split: ") + message, QStringLiteral("無法拆分:") + message,
+               QStringLiteral("无法拆分:") + message);
+}
+
+obs::ObsSeverity splitSeverity(const std::exception_ptr& error) {
+    const int status = reversalStatusOf(error);
+    return status == 400 || status == 409 ? obs::ObsSeverity::warning : obs::ObsSeverity::error;
+}
+
+QCoro::Task<bool> openSplit(TicketReversalDeps deps, std::int64_t ticketId) {
+    auto repo = std::make_shared<TicketRepository>([s = deps.services] { return s.requireClient(); });
+    const models::TicketWithDetails ticket = co_await repo->fetchTicket(ticketId);
+    if (ticket.isClosed() || ticket.ticket.partyGuests.empty() || !ticket.vouchers.empty())
+        co_return false;
+    co_return co_await underPrivilege(deps, Permission::editOrderItems, [deps, repo, ticket, ticketId](
+                                                                            std::optional<std::string>) -> QCoro::Task<bool> {
+        const ScreenServices services = deps.services;
+        const std::optional<std::int64_t> appointmentId = ticket.ticket.appointmentId;
+        auto changed = std::make_shared<bool>(false);
+        const auto refresh = [services] {
+            if (services.bus)
+                services.bus->invalidateDomains({data::DataDomain::tickets, data::DataDomain::appointments});
+        };
+        auto one = [deps, repo, ticketId, appointmentId, changed, refresh](models::TicketPartyGuest guest,
+                                                                           QString name) -> QCoro::Task<> {
+            const ScreenServices services = deps.services;
+            name = name.trimmed();
+            bool nameSaved = true;
+            bool renamed = false;
+            if (guest.isGuest && !name.isEmpty() && appointmentId) {
+                std::exception_ptr renameError;
+                try {
+                    co_await GuestNameRepository([services] { return services.requireClient(); })
+                        .renameGuest(*appointmentId, guest.guestIndex, name);
+                    renamed = true;
+                } catch (...) {
+                    renameError = std::current_exception();
+                }
+                if (renameError) {
+                    nameSaved = false;
+                    reportTicketOp(services, ticketId, "split_rename_guest_failed", renameError, obs::ObsSeverity::warning);
+                } else if (deps.operation) {
+                    deps.operation("appointment_guest_renamed",
+                                   QStringLiteral("Filled in the name of guest %1 on appointment #%2")
+                                       .arg(guest.guestIndex + 1)
+                                       .arg(*appointmentId),
+                                   std::nullopt);
+                }
+            }
+            Id newTicket = 0;
+            std::exception_ptr error;
+            try {
+                newTicket = co_await repo->splitTicket(ticketId, guest.guestIndex);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (error) {
+                reportTicketOp(services, ticketId, "split_ticket_failed", error, splitSeverity(error));
+                if (renamed)
+                    refresh();
+                toastOn(services.toast, QStringLiteral("error"), splitFailedText(error));
+                co_return;
+            }
+            *changed = true;
+            if (deps.operation)
+                deps.operation("ticket_split",
+                               QStringLiteral("Split guest %1 off ticket #%2 into ticket #%3")
+                                   .arg(guest.guestIndex + 1)
+                                   .arg(ticketId)
+                                   .arg(newTicket),
+                               std::nullopt);
+            refresh();
+            if (nameSaved)
+                toastOn(services.toast, QStringLiteral("success"),
+                        tr3(QStringLiteral("Guest ticket created."), QStringLiteral("已建立這位客人的帳單。"),
+                            QStringLiteral("已建立这位客人的账单。")));
+            else
+                toastOn(services.toast, QStringLiteral("warning"),
+                        tr3(QStringLiteral("Guest ticket created, but the name was not saved."),
+                            QStringLiteral("已建立這位客人的帳單，但姓名未儲存。"), QStringLiteral("已建立这位客人的账单，但姓名未储存。")));
+        };
+        auto all = [deps, repo, ticketId, changed, refresh]() -> QCoro::Task<> {
+            const ScreenServices services = deps.services;
+            std::vector<Id> created;
+            std::exception_ptr error;
+            try {
+                created = co_await repo->splitAllTickets(ticketId);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (error) {
+                reportTicketOp(services, ticketId, "split_all_tickets_failed", error, splitSeverity(error));
+                toastOn(services.toast, QStringLiteral("error"), splitFailedText(error));
+                co_return;
+            }
+            *changed = true;
+            QStringList ids;
+            for (Id id : created)
+                ids << QStringLiteral("#%1").arg(id);
+            if (deps.operation)
+                deps.operation("ticket_split",
+                               QStringLiteral("Split %1 guests off ticket #%2 into tickets %3")
+                                   .arg(created.size())
+                                   .arg(ticketId)
+                                   .arg(ids.join(QStringLiteral(", "))),
+                               std::nullopt);
+            refresh();
+            toastOn(services.toast, QStringLiteral("success"),
+                    tr3(QStringLiteral("%1 guest tickets created.").arg(created.size()),
+                        QStringLiteral("已建立 %1 張客人帳單。").arg(created.size()),
+                        QStringLiteral("已建立 %1 张客人账单。").arg(created.size())));
+        };
+        auto* vm = new SplitDialogViewModel(ticket.ticket.partyGuests, appointmentId.has_value(), one, all);
+        if (services.dialogs)
+            co_await services.dialogs->showAt(ownDialog("SplitTicketDialog.qml"), withVm(vm));
+        vm->deleteLater();
+        co_return *changed;
+    });
+}
+
 QCoro::Task<bool> openVoid(TicketReversalDeps deps, std::int64_t ticketId) {
     KitDialogs* dialogs = deps.services.dialogs;
     auto repo = std::make_shared<TicketRepository>([s = deps.services] { return s.requireClient(); });
@@ -562,6 +759,10 @@ QCoro::Task<bool> openTicketReversal(TicketReversalDeps deps, std::int64_t ticke
         co_return co_await openExchange(std::move(deps), ticketId);
     if (flow == QLatin1String("tipSplit"))
         co_return co_await openTipSplit(std::move(deps), ticketId);
+    if (flow == QLatin1String("merge"))
+        co_return co_await openMerge(std::move(deps), ticketId);
+    if (flow == QLatin1String("split"))
+        co_return co_await openSplit(std::move(deps), ticketId);
     toastOn(deps.services.toast, QStringLiteral("error"), notAvailableYet());
     co_return false;
 }

@@ -1,0 +1,17 @@
+#include "features/ticket/data/guest_name_repository.h"
+
+#include "core/network/client/api_client.h"
+
+#include <nlohmann/json.hpp>
+
+namespace glimmerpad::ticket {
+
+QCoro::Task<> GuestNameRepository::renameGuest(std::int64_t appointmentId, std::int64_t guestIndex, QString name) {
+    const nlohmann::ordered_json body{
+        {"guest", {{"action", "set"}, {"guestIndex", guestIndex}, {"name", name.toStdString()}}}};
+    network::ApiRequest r =
+        network::ApiClient::make("PATCH", "/api/appointments/" + std::to_string(appointmentId), body);
+    co_await client_()->send(std::move(r));
+}
+
+} // namespace glimmerpad::ticket

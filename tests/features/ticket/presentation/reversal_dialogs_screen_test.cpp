@@ -1,0 +1,162 @@
+// The exchange, tip re-split and merge dialogs as drawn: what staff read, and screenshots in every look.
+
+#include "features/ticket/presentation/exchange_dialog_view_model.h"
+#include "features/ticket/presentation/merge_dialog_view_model.h"
+#include "features/ticket/presentation/split_dialog_view_model.h"
+#include "features/ticket/presentation/tip_resplit_view_model.h"
+#include "manual_timers.h"
+#include "qml_harness.h"
+#include "shared/l10n/app_localizations.h"
+#include "temp_dir.h"
+#include "wait.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace glimmerpad;
+using namespace glimmerpad::ticket;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString reversalFrame(const test::TempDir& dir, const char* component, const char* vmType) {
+    const QString path = dir.path() + "/" + component + "Frame.qml";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(QStringLiteral("import QtQuick\nimport Glimmerpad\nRectangle {\n    id: frame\n"
+                              "    required property %2 vm\n    color: Theme.pageBackground\n"
+                              "    %1 { id: d; vm: frame.vm }\n    Component.onCompleted: Qt.callLater(d.open)\n}\n")
+                   .arg(QString::fromLatin1(component), QString::fromLatin1(vmType))
+                   .toUtf8());
+    return path;
+}
+
+bool openedIn(test::QmlHarness& h, const char* name) {
+    QObject* dialog = h.find(QString::fromLatin1(name));
+    return dialog && test::detail::runEventsUntil([&] { return dialog->property("opened").toBool(); }, 3000);
+}
+
+void reversalShots(test::QmlHarness& h, const QString& name) {
+    h.shotEveryLook(name);
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    QTest::qWait(260);
+    h.shot(name + "_zh_Hans_light");
+    setActiveLanguage(AppLanguage::English);
+}
+
+} // namespace
+
+TEST(ReversalDialogsScreen, ExchangeShowsThePrimarysFiguresForTheSelection) {
+    setActiveLanguage(AppLanguage::English);
+    test::TempDir dir;
+    test::ManualTimers timers;
+    models::TicketWithDetails t;
+    t.ticket.id = 318;
+    t.ticket.status = QStringLiteral("completed");
+    models::TicketProductLine p;
+    p.id = 60;
+    p.name = QStringLiteral("Cuticle oil");
+    p.price = Money::fromCents(1500);
+    p.quantity = 2;
+    t.products.push_back(p);
+    ExchangeDialogInputs in;
+    in.ticket = t;
+    in.preview = [](ExchangePreviewRequest) -> QCoro::Task<ExchangePreview> {
+        co_return ExchangePreview::fromJson(OJson::parse(R"({"billSpaceAmount":12.0,"netAmount":12.0,"returnedValue":15.0,
+            "addedValue":27.0,"adds":[{"amount":27.0,"price":27.0,"productId":9,"quantity":1}],
+            "collectOptions":{"cash":{"adjustment":0,"charge":12.0},"credit_card":{"adjustment":0.36,"charge":12.36}}})"));
+    };
+    in.products = []() -> QCoro::Task<std::vector<ExchangeProductOption>> {
+        co_return std::vector<ExchangeProductOption>{{9, QStringLiteral("Hand cream"), Money::fromCents(2700)},
+                                                     {10, QStringLiteral("Nail file"), Money::fromCents(800)}};
+    };
+    in.timers = timers.factory();
+    ExchangeDialogViewModel vm(std::move(in));
+    vm.start();
+    test::QmlHarness harness(QSize(1280, 800));
+    ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(reversalFrame(dir, "ExchangeDialog", "ExchangeDialogViewModel")),
+                                {{"vm", QVariant::fromValue(&vm)}}));
+    ASSERT_TRUE(openedIn(harness, "exchangeDialog"));
+    test::detail::runEventsUntil([&] { return !vm.productChoices().isEmpty(); }, 1000);
+    harness.click(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("exchangeReturn_60_0")));
+    harness.click(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("exchangeProduct_9")));
+    timers.advance(400ms);
+    ASSERT_TRUE(test::detail::runEventsUntil([&] { return vm.direction() == 1; }, 2000));
+    harness.click(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("exchangeCollect_credit_card")));
+    const QString text = test::visibleText(harness.view().contentItem());
+    EXPECT_TRUE(text.contains("Customer pays $12.36")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Includes $0.36 surcharge")) << text.toStdString();
+    EXPECT_TRUE(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("exchangeConfirm"))->isEnabled());
+    reversalShots(harness, QStringLiteral("exchange_dialog_preview"));
+}
+
+TEST(ReversalDialogsScreen, TipResplitAndMerge) {
+    setActiveLanguage(AppLanguage::English);
+    test::TempDir dir;
+    {
+        TipResplitViewModel vm(Money::fromCents(1500),
+                               {TipShare{4, QStringLiteral("Ana"), Money::fromCents(1000)}, TipShare{5, QStringLiteral("Bo"), Money::fromCents(400)}},
+                               {TipStaffOption{6, QStringLiteral("Cy"), false}});
+        test::QmlHarness harness(QSize(1280, 800));
+        ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(reversalFrame(dir, "TipResplitDialog", "TipResplitViewModel")),
+                                    {{"vm", QVariant::fromValue(&vm)}}));
+        ASSERT_TRUE(openedIn(harness, "tipResplitDialog"));
+        const QString text = test::visibleText(harness.view().contentItem());
+        EXPECT_TRUE(text.contains("Shared $14.00 of $15.00")) << text.toStdString();
+        EXPECT_FALSE(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("tipResplitConfirm"))->isEnabled());
+        reversalShots(harness, QStringLiteral("tip_resplit_dialog"));
+    }
+    {
+        auto ticketNo = [](std::int64_t id, std::optional<std::int64_t> customer) {
+            models::TicketWithDetails t;
+            t.ticket.id = id;
+            t.ticket.orderNumber = id + 100;
+            t.ticket.sessionId = 1;
+            t.ticket.status = QStringLiteral("in_service");
+            if (customer) {
+                models::CustomerDto c;
+                c.id = *customer;
+                c.name = QStringLiteral("Mia Chen");
+                t.customers.push_back(c);
+            }
+            return t;
+        };
+        MergeDialogViewModel vm(ticketNo(1, 7), {ticketNo(2, 9), ticketNo(3, std::nullopt)}, {});
+        test::QmlHarness harness(QSize(1280, 800));
+        ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(reversalFrame(dir, "MergeTicketDialog", "MergeDialogViewModel")),
+                                    {{"vm", QVariant::fromValue(&vm)}}));
+        ASSERT_TRUE(openedIn(harness, "mergeTicketDialog"));
+        harness.click(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("mergeCandidate_2")));
+        reversalShots(harness, QStringLiteral("merge_dialog_picker"));
+        harness.click(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("mergeNext")));
+        const QString text = test::visibleText(harness.view().contentItem());
+        EXPECT_TRUE(text.contains("#102: customer Mia Chen is removed from that ticket")) << text.toStdString();
+        reversalShots(harness, QStringLiteral("merge_dialog_review"));
+    }
+}
+
+TEST(ReversalDialogsScreen, SplitByGuest) {
+    setActiveLanguage(AppLanguage::English);
+    test::TempDir dir;
+    std::vector<models::TicketPartyGuest> party(2);
+    party[0].guestIndex = 1;
+    party[0].customerName = QStringLiteral("Mia Chen");
+    party[0].lineCount = 2;
+    party[1].guestIndex = 2;
+    party[1].isGuest = true;
+    party[1].lineCount = 1;
+    SplitDialogViewModel vm(party, true, {}, {});
+    test::QmlHarness harness(QSize(1280, 800));
+    ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(reversalFrame(dir, "SplitTicketDialog", "SplitDialogViewModel")),
+                                {{"vm", QVariant::fromValue(&vm)}}));
+    ASSERT_TRUE(openedIn(harness, "splitTicketDialog"));
+    EXPECT_FALSE(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("splitConfirm"))->isEnabled());
+    harness.click(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("splitGuest_2")));
+    EXPECT_TRUE(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("splitGuestName")));
+    const QString text = test::visibleText(harness.view().contentItem());
+    EXPECT_TRUE(text.contains("Guest 3 · 1 items")) << text.toStdString();
+    reversalShots(harness, QStringLiteral("split_dialog"));
+}
