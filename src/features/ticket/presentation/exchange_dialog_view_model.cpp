@@ -195,7 +195,7 @@ int ExchangeDialogViewModel::netState() const {
 
 QString ExchangeDialogViewModel::problemText() const {
     if (checkFailed_ && !checking())
-        return failureText_.value_or(tr3(QStringLiteral("Could not check the exchange amount with the main device."),
+        return (failure_ ? exchangeRefusalMessage(failure_) : failureText_).value_or(tr3(QStringLiteral("Could not check the exchange amount with the main device."),
                                          QStringLiteral("無法向主機確認交換金額。"), QStringLiteral("无法向主机确认交换金额。")));
     const ExchangePreview* p = shown();
     if (p && !p->isComplete() && !checking())
@@ -450,10 +450,12 @@ void ExchangeDialogViewModel::selectionChanged() {
         checking_ = false;
         checkFailed_ = false;
         failureText_.reset();
+        failure_ = nullptr;
     } else {
         timerPending_ = true;
         checkFailed_ = false;
         failureText_.reset();
+        failure_ = nullptr;
         timer_->start(xdPreviewPause, [this] {
             timerPending_ = false;
             fetchPreview();
@@ -487,6 +489,7 @@ QCoro::Task<> ExchangeDialogViewModel::fetchPreview() {
     checking_ = true;
     checkFailed_ = false;
     failureText_.reset();
+    failure_ = nullptr;
     if (previewKey_ != key) {
         preview_.reset();
         previewKey_.reset();
@@ -524,6 +527,7 @@ QCoro::Task<> ExchangeDialogViewModel::fetchPreview() {
         }
         checkFailed_ = true;
         failureText_ = text;
+        failure_ = text ? failure : nullptr;
     } else {
         preview_ = std::move(answer);
         previewKey_ = key;

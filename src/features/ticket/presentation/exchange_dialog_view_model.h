@@ -161,6 +161,7 @@ private:
     bool timerPending_ = false;
     bool checkFailed_ = false;
     std::optional<QString> failureText_;
+    std::exception_ptr failure_;   // worded when read, so a language switch re-words it
     std::uint64_t requestNumber_ = 0;
     bool closed_ = false;
     std::optional<ExchangeResult> result_;

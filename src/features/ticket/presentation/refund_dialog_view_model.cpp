@@ -359,6 +359,9 @@ QString RefundDialogViewModel::amountError() const {
 
 QString RefundDialogViewModel::problemText() const {
     if (previewFailed_) {
+        if (previewRefusal_)
+            if (const auto text = refundPreviewRefusalMessage(previewRefusal_))
+                return *text;
         if (previewError_)
             return *previewError_;
         return tr3(QStringLiteral("Could not check the refund amount with the main device."),
@@ -441,6 +444,7 @@ void RefundDialogViewModel::clearPreview() {
     refundAmount_.reset();
     refundableRemaining_.reset();
     previewError_.reset();
+    previewRefusal_ = nullptr;
     hasAnswer_ = false;
     previewFailed_ = false;
     previewOverRefund_ = false;
@@ -534,6 +538,7 @@ QCoro::Task<> RefundDialogViewModel::fetchPreview() {
         clearPreview();
         previewFailed_ = true;
         previewError_ = text;
+        previewRefusal_ = text ? failure : nullptr;
         previewOverRefund_ = text && rdErrorCodeOf(failure) == "over_refund";
         previewLoading_ = false;
         syncChoice();

@@ -155,6 +155,7 @@ private:
     bool hasAnswer_ = false;
     bool previewFailed_ = false;
     std::optional<QString> previewError_;
+    std::exception_ptr previewRefusal_;   // worded when read, so a language switch re-words it
     bool previewOverRefund_ = false;
     std::optional<Money> refundAmount_;
     std::optional<Money> refundableRemaining_;

@@ -667,26 +667,19 @@ QCoro::Task<bool> openVoid(TicketReversalDeps deps, std::int64_t ticketId) {
     ports.operation = deps.operation;
     // The rights of the void: asked before the dialog when nothing can change them, else at the
     // confirm, when it is known whether a deposit refund (and so refundOrder) goes with it.
-    auto approved = std::make_shared<std::set<Permission>>();
     auto grants = std::make_shared<std::vector<staff::PrivilegeGrant>>();
-    const auto holds = [deps, approved](Permission p) { return !deps.can || deps.can(p) || approved->count(p) > 0; };
-    ports.approve = [deps, approved, grants, holds](std::optional<std::int64_t> cents) -> QCoro::Task<bool> {
-        std::vector<Permission> needed{Permission::voidTicket};
-        if (cents && *cents > 0)
-            needed.push_back(Permission::refundOrder);
-        for (Permission p : needed) {
-            if (holds(p))
-                continue;
-            if (!deps.elevate)
-                co_return false;
-            const std::optional<staff::PrivilegeGrant> grant = co_await deps.elevate(p);
-            if (!grant)
-                co_return false;
-            grants->push_back(*grant);
-            approved->insert(p);
-        }
+    auto rights = std::make_shared<VoidRights>();
+    rights->can = deps.can;
+    rights->ask = [deps, grants](Permission p) -> QCoro::Task<bool> {
+        if (!deps.elevate)
+            co_return false;
+        const std::optional<staff::PrivilegeGrant> grant = co_await deps.elevate(p);
+        if (!grant)
+            co_return false;
+        grants->push_back(*grant);
         co_return true;
     };
+    ports.approve = [rights](std::optional<std::int64_t> cents) { return rights->approve(cents); };
     ports.newKey = [] { return QString::fromStdString(obs::newUuid()); };
     ports.askRetry = [dialogs](QString message) -> QCoro::Task<bool> {
         if (!dialogs)
@@ -728,15 +721,9 @@ QCoro::Task<bool> openVoid(TicketReversalDeps deps, std::int64_t ticketId) {
     in.giveBack = [flow] { return flow->loadGiveBack(); };
     in.toast = [toast](QString kind, QString text) { toastOn(toast, kind, text); };
 
-    if (!holds(Permission::voidTicket) && !flow->mayOweDepositDecision()) {
-        if (!deps.elevate)
-            co_return false;
-        const std::optional<staff::PrivilegeGrant> grant = co_await deps.elevate(Permission::voidTicket);
-        if (!grant)
-            co_return false;
-        grants->push_back(*grant);
-        approved->insert(Permission::voidTicket);
-    }
+    if (!rights->holds(Permission::voidTicket) && !flow->mayOweDepositDecision() &&
+        !co_await rights->approve(std::nullopt))
+        co_return false;
     auto* vm = new VoidDialogViewModel(std::move(in));
     vm->start();
     if (dialogs)

@@ -52,6 +52,20 @@ QString depositToastText(VoidDepositRefundState state, std::int64_t cents) {
 
 } // namespace
 
+QCoro::Task<bool> VoidRights::approve(std::optional<std::int64_t> depositRefundCents) {
+    std::vector<Permission> needed{Permission::voidTicket};
+    if (depositRefundCents && *depositRefundCents > 0)
+        needed.push_back(Permission::refundOrder);
+    for (Permission p : needed) {
+        if (holds(p))
+            continue;
+        if (!ask || !co_await ask(p))
+            co_return false;
+        approved.insert(p);
+    }
+    co_return true;
+}
+
 QString voidLogText(std::int64_t ticketId, const std::optional<OJson>& cardReversal) {
     QString text = QStringLiteral("Voided ticket #") + QString::number(ticketId);
     if (cardReversal && cardReversal->is_object()) {

@@ -10,11 +10,26 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include "shared/models/permission.h"
+
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace glimmerpad::ticket {
+
+// The rights a void needs: voidTicket, and refundOrder as well when part of a deposit is refunded.
+// A right the role lacks is asked for once on the privilege dialog and kept for the rest of the void.
+struct VoidRights {
+    std::function<bool(Permission)> can;                    // every right when empty
+    std::function<QCoro::Task<bool>(Permission)> ask;       // true: granted
+    std::set<Permission> approved;
+
+    bool holds(Permission p) const { return !can || can(p) || approved.count(p) > 0; }
+    // False when one that is missing was refused (the rest is not asked).
+    QCoro::Task<bool> approve(std::optional<std::int64_t> depositRefundCents);
+};
 
 struct VoidFlowPorts {
     CardStepPorts card;

@@ -1,5 +1,6 @@
 // The exchange, tip re-split and merge dialogs as drawn: what staff read, and screenshots in every look.
 
+#include "core/network/http/api_error.h"
 #include "features/ticket/presentation/exchange_dialog_view_model.h"
 #include "features/ticket/presentation/merge_dialog_view_model.h"
 #include "features/ticket/presentation/split_dialog_view_model.h"
@@ -91,6 +92,35 @@ TEST(ReversalDialogsScreen, ExchangeShowsThePrimarysFiguresForTheSelection) {
     EXPECT_TRUE(text.contains("Includes $0.36 surcharge")) << text.toStdString();
     EXPECT_TRUE(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("exchangeConfirm"))->isEnabled());
     reversalShots(harness, QStringLiteral("exchange_dialog_preview"));
+
+    // Refused by the primary: its text under the figures, a retry, and no confirm.
+    ExchangeDialogInputs refusedIn;
+    refusedIn.ticket = t;
+    refusedIn.preview = [](ExchangePreviewRequest) -> QCoro::Task<ExchangePreview> {
+        throw network::ApiError(network::ApiErrorKind::badResponse, network::ApiRequest{},
+                                network::ApiReply{409, {}, R"({"error":"over_return"})", {}}, "refused");
+        co_return ExchangePreview{};
+    };
+    refusedIn.products = []() -> QCoro::Task<std::vector<ExchangeProductOption>> {
+        co_return std::vector<ExchangeProductOption>{{9, QStringLiteral("Hand cream"), Money::fromCents(2700)}};
+    };
+    refusedIn.timers = timers.factory();
+    ExchangeDialogViewModel refused(std::move(refusedIn));
+    refused.start();
+    test::QmlHarness second(QSize(1280, 800));
+    ASSERT_TRUE(second.loadUrl(QUrl::fromLocalFile(reversalFrame(dir, "ExchangeDialog", "ExchangeDialogViewModel")),
+                               {{"vm", QVariant::fromValue(&refused)}}));
+    ASSERT_TRUE(openedIn(second, "exchangeDialog"));
+    test::detail::runEventsUntil([&] { return !refused.productChoices().isEmpty(); }, 1000);
+    refused.toggleReturn(60, 0);
+    refused.pickAdd(9);
+    timers.advance(400ms);
+    ASSERT_TRUE(test::detail::runEventsUntil([&] { return refused.showRetry(); }, 2000));
+    const QString refusedText = test::visibleText(second.view().contentItem());
+    EXPECT_TRUE(refusedText.contains("Some of these items were already returned or refunded on another device."))
+        << refusedText.toStdString();
+    EXPECT_FALSE(test::findVisibleItem(second.view().contentItem(), QStringLiteral("exchangeConfirm"))->isEnabled());
+    reversalShots(second, QStringLiteral("exchange_dialog_refused"));
 }
 
 TEST(ReversalDialogsScreen, TipResplitAndMerge) {

@@ -434,3 +434,24 @@ TEST(VoidFlow, RightsAreAskedWithTheDepositAndTheVoidIsLogged) {
         EXPECT_EQ(logged->second, "Voided ticket #7 (card reversed $25.00)");
     }
 }
+
+TEST(VoidFlow, EachMissingRightIsAskedOnceAndADepositRefundAddsRefundOrder) {
+    std::vector<Permission> asked;
+    VoidRights rights;
+    rights.can = [](Permission) { return false; };
+    rights.ask = [&asked](Permission p) -> QCoro::Task<bool> {
+        asked.push_back(p);
+        co_return true;
+    };
+    EXPECT_TRUE(test::waitFor(rights.approve(std::nullopt)));
+    EXPECT_TRUE(test::waitFor(rights.approve(0))) << "keeping the deposit needs no refund right";
+    EXPECT_EQ(asked, std::vector<Permission>{Permission::voidTicket}) << "voidTicket asked once";
+    EXPECT_TRUE(test::waitFor(rights.approve(1500)));
+    EXPECT_EQ(asked, (std::vector<Permission>{Permission::voidTicket, Permission::refundOrder}));
+
+    VoidRights refused;
+    refused.can = [](Permission p) { return p == Permission::voidTicket; };
+    refused.ask = [](Permission) -> QCoro::Task<bool> { co_return false; };
+    EXPECT_TRUE(test::waitFor(refused.approve(std::nullopt))) << "the role holds voidTicket: nothing asked";
+    EXPECT_FALSE(test::waitFor(refused.approve(1500)));
+}
