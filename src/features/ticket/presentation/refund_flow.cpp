@@ -225,8 +225,15 @@ QCoro::Task<bool> RefundFlow::record(RefundResult result) {
 }
 
 QCoro::Task<terminal::RefundPayoutEnd> RefundFlow::payout(RefundResult result, RefundPayoutMethod method, Money amount) {
-    if (!ports_.card.showing() || !ports_.payout)
+    if (!ports_.card.showing())
         co_return terminal::RefundPayoutEnd::stay;
+    if (!ports_.payout) {
+        // No payout driver on this device: say so rather than leave staff waiting on nothing.
+        ports_.toast(QStringLiteral("error"),
+                     tr3(QStringLiteral("This isn't available on this device yet."), QStringLiteral("此裝置尚未提供這項功能。"),
+                         QStringLiteral("此设备尚未提供这项功能。")));
+        co_return terminal::RefundPayoutEnd::stay;
+    }
     const std::optional<std::int64_t> actor = ports_.actor ? ports_.actor() : std::nullopt;
     if (ports_.operation)
         ports_.operation("confirm_refund", QString(), std::nullopt);

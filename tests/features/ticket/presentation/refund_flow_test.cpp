@@ -361,3 +361,17 @@ TEST(RefundRules, NothingReasonAndRelabel) {
     EXPECT_EQ(relabelled[1].method, "gift_card");
     EXPECT_EQ(relabelPayoutAllocations(entries, std::nullopt)[0].method, "cash");
 }
+
+TEST(RefundFlow, APayoutWithNoDriverOnThisDeviceSaysSo) {
+    RefundFixture f;
+    RefundFlowPorts p;
+    p.card.repo = f.repo;
+    p.card.showing = [] { return true; };
+    p.toast = [&f](QString kind, QString text) { f.toasts.emplace_back(kind, text); };
+    RefundFlow flow(refundTicketPaidBy("online_deposit", 2000), std::move(p));
+    EXPECT_EQ(test::waitFor(flow.payout(refundOfLine(2000), RefundPayoutMethod{QStringLiteral("cash")}, Money::fromCents(2000))),
+              terminal::RefundPayoutEnd::stay);
+    ASSERT_EQ(f.toasts.size(), 1u);
+    EXPECT_EQ(f.toasts[0].second, "This isn't available on this device yet.");
+    EXPECT_TRUE(f.transport->sent.empty());
+}
