@@ -8,6 +8,8 @@
 #include "core/network/client/api_client.h"
 #include "core/network/store_fixture.h"
 #include "features/check_in/data/api_cart_quote_source.h"
+#include "features/check_in/data/cart_add_ons.h"
+#include "features/check_in/data/cart_customer_change.h"
 #include "features/check_in/data/cart_notifier.h"
 #include "features/check_in/data/cart_ticket_writer.h"
 #include "features/check_in/data/start_service_flow.h"
@@ -379,6 +381,108 @@ TEST(CheckinScreen, ShowsTheCustomersHistoryAndStagesTheirPackages) {
     EXPECT_NE(test::findVisibleItem(root, QStringLiteral("checkinPackageChip-%1").arg(picked)), nullptr);
     EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Package")));
     harness.shotEveryScript(QStringLiteral("walk_in_history_and_packages"));
+}
+
+// The primary serves no package catalogue yet: a repository that reads it straight from the store
+// stands in for the route.
+struct StorePackagesRepository : FrontDeskRepository {
+    StorePackagesRepository(ClientSource client, db::AppDatabase* db) : FrontDeskRepository(std::move(client)), db(db) {}
+    db::AppDatabase* db;
+    QCoro::Task<std::vector<CataloguePackage>> servicePackages() override {
+        std::vector<CataloguePackage> out;
+        for (const auto& row : db->select("SELECT id, name, type, CAST(ROUND(price * 100) AS INTEGER), total_sessions "
+                                          "FROM service_packages WHERE is_active = 1 AND is_certificate = 0 ORDER BY id LIMIT 4")) {
+            CataloguePackage p;
+            p.id = std::get<std::int64_t>(row[0]);
+            p.name = QString::fromStdString(std::get<std::string>(row[1]));
+            p.type = QString::fromStdString(std::get<std::string>(row[2]));
+            p.price = Money::fromCents(std::get<std::int64_t>(row[3]));
+            if (const auto* n = std::get_if<std::int64_t>(&row[4]))
+                p.totalSessions = *n;
+            out.push_back(p);
+        }
+        co_return out;
+    }
+    QCoro::Task<bool> hasSellableCertificates() override { co_return true; }
+};
+
+TEST(CataloguePanel, SellsPackagesToACustomerAndOffersAddOns) {
+    FrontDeskStore store;
+    // One service prompts for its two add-ons.
+    const std::int64_t main = store.services.at(0).first;
+    store.primary.db->execute("UPDATE services SET add_on_auto_prompt = 1 WHERE id = ?", {main});
+    store.primary.db->execute("INSERT INTO service_add_ons (service_id, add_on_service_id, sort_order) VALUES (?, ?, 0), (?, ?, 1)",
+                              {main, store.services.at(1).first, main, store.services.at(2).first});
+    const ClientSource source = [c = store.client] { return c; };
+    std::vector<std::string> crumbs;
+    int pickerOpened = 0;
+    bool pickerChooses = false;
+    std::vector<QString> addOnOffers;
+    bool unreachable = false;
+    int certificateDialogs = 0;
+    CataloguePanelViewModel::Deps d;
+    d.repository = std::make_shared<StorePackagesRepository>(source, store.primary.db.get());
+    d.cart = store.cart.get();
+    d.addOnCatalogue = std::make_shared<ApiAddOnCatalogue>(source);
+    d.chooseAddOns = [&](QString, std::vector<AddOnService> offered) -> QCoro::Task<std::vector<CartService>> {
+        for (const auto& a : offered)
+            addOnOffers.push_back(a.service.name);
+        co_return std::vector<CartService>{offered.at(1).service};
+    };
+    d.pickCartCustomer = [&]() -> QCoro::Task<bool> {
+        ++pickerOpened;
+        if (pickerChooses) {
+            models::CustomerDto c;
+            c.id = store.customers.at(0);
+            c.name = QStringLiteral("Picked");
+            co_await changeCartCustomer(*store.cart, c, {});
+        }
+        co_return store.cart->state()->selectedCustomer.has_value();
+    };
+    d.itemAdded = [&](QString sentence, std::optional<std::int64_t> customer, std::optional<std::int64_t>) {
+        crumbs.push_back(sentence.toStdString() + (customer ? " #" + std::to_string(*customer) : ""));
+    };
+    d.addCertificate = [&]() -> QCoro::Task<> {
+        ++certificateDialogs;
+        co_return;
+    };
+    d.primaryUnreachable = [&] { return unreachable; };
+    auto services = std::make_shared<ScreenServices>(store.services_());
+    CataloguePanelViewModel catalogue(services, std::move(d));
+    ASSERT_TRUE(test::waitUntil([&] { return catalogue.hasPackages() && catalogue.certificateChipShown(); }));
+
+    // The add-ons are offered in link order; the chosen one follows its service.
+    ASSERT_TRUE(test::waitUntil([&] { return catalogue.contentState() == CataloguePanelViewModel::Cards; }));
+    catalogue.tapService(main);
+    ASSERT_TRUE(test::waitUntil([&] { return store.cart->state()->items.size() == 2 && !store.cart->busy(); }));
+    EXPECT_EQ(addOnOffers, (std::vector<QString>{store.services.at(1).second, store.services.at(2).second}));
+    EXPECT_EQ(store.cart->state()->items.at(1).service->id, store.services.at(2).first);
+    ASSERT_EQ(crumbs.size(), 2u);
+    EXPECT_EQ(crumbs[0], "Added service \"" + store.services.at(0).second.toStdString() + "\" to the cart");
+    EXPECT_EQ(crumbs[1], "Added add-on \"" + store.services.at(2).second.toStdString() + "\" to the cart");
+
+    // A package needs a customer: without one chosen it is refused with the toast and adds nothing.
+    catalogue.switchTab(CataloguePanelViewModel::Packages);
+    EXPECT_EQ(catalogue.shownTab(), CataloguePanelViewModel::Packages);
+    const auto card = catalogue.items().at(0).toMap();
+    EXPECT_EQ(card.value("kind").toString(), QStringLiteral("package"));
+    catalogue.tapPackage(card.value("id").toLongLong());
+    ASSERT_TRUE(test::waitUntil([&] { return pickerOpened == 1; }));
+    test::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(store.cart->state()->items.size(), 2u);
+    pickerChooses = true;
+    catalogue.tapPackage(card.value("id").toLongLong());
+    ASSERT_TRUE(test::waitUntil([&] { return store.cart->state()->items.size() == 3 && !store.cart->busy(); }));
+    EXPECT_EQ(store.cart->state()->items.back().package->id, card.value("id").toLongLong());
+    EXPECT_EQ(crumbs.back(), "Added package \"" + card.value("name").toString().toStdString() + "\" to the cart #" +
+                                 std::to_string(store.customers.at(0)));
+
+    // The certificate chip opens its dialog, and does nothing while the primary is out of reach.
+    catalogue.addCertificate();
+    unreachable = true;
+    EXPECT_FALSE(catalogue.certificateChipReason().isEmpty());
+    catalogue.addCertificate();
+    EXPECT_EQ(certificateDialogs, 1);
 }
 
 } // namespace
