@@ -7,11 +7,13 @@ Flow {
     id: panel
     objectName: "customerRedeemablePackagesPanel"
     required property CustomerRedeemablePackagesPanelModel vm
-    visible: vm.chips.length > 0
+    // The chips' texts are worded when read: read again when the language changes.
+    readonly property var chips: { Loc.language; return panel.vm.chips }
+    visible: chips.length > 0
     height: visible ? implicitHeight : 0
     spacing: Ui.w(8)
     Repeater {
-        model: panel.vm.chips
+        model: panel.chips
         delegate: PackageChip {
             required property var modelData
             objectName: "packageChip-" + modelData.packageId

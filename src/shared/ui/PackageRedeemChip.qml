@@ -13,7 +13,7 @@ Item {
     PackageRedeemPill {
         id: pill
         selected: chip.vm.active
-        label: chip.vm.label
+        label: { Loc.language; return chip.vm.label }
         onTapped: chip.vm.tap()
     }
 }

@@ -381,6 +381,14 @@ TEST(CheckinScreen, ShowsTheCustomersHistoryAndStagesTheirPackages) {
     EXPECT_NE(test::findVisibleItem(root, QStringLiteral("checkinPackageChip-%1").arg(picked)), nullptr);
     EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Package")));
     harness.shotEveryScript(QStringLiteral("walk_in_history_and_packages"));
+
+    // The package card's mark follows a language switch made while it is shown.
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    QTest::qWait(50);
+    const QString chinese = test::visibleText(test::findVisibleItem(root, QStringLiteral("packageChip-501")));
+    setActiveLanguage(AppLanguage::English);
+    EXPECT_TRUE(chinese.contains(QStringLiteral("无剩余次数"))) << chinese.toStdString();
+    EXPECT_FALSE(chinese.contains(QStringLiteral("No sessions left"))) << chinese.toStdString();
 }
 
 // The primary serves no package catalogue yet: a repository that reads it straight from the store
