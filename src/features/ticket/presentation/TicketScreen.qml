@@ -339,8 +339,7 @@ Rectangle {
                 width: parent.width
                 Repeater {
                     model: screen.openMenu === "date" ? [{ key: "today", name: screen.vm.texts.today }, { key: "thisWeek", name: screen.vm.texts.thisWeek },
-                                                         { key: "thisMonth", name: screen.vm.texts.thisMonth }, { key: "custom", name: screen.vm.texts.custom },
-                                                         { key: "all", name: screen.vm.texts.allDates }]
+                                                         { key: "thisMonth", name: screen.vm.texts.thisMonth }, { key: "custom", name: screen.vm.texts.custom }]
                          : screen.openMenu === "sort" ? screen.vm.sortOptions
                          : screen.openMenu === "staff" ? screen.vm.staffChoices
                          : screen.openMenu === "services" ? screen.vm.serviceChoices : []

@@ -419,12 +419,11 @@ void TicketScreenViewModel::setDatePreset(const QString& preset) {
         filters_.range.reset();
         filters_.rangePreset.clear();
     } else if (preset == QLatin1String("thisWeek")) {
-        const QDate start = today.addDays(-(today.dayOfWeek() % 7));
-        filters_.range = DayRange{start, start.addDays(6)};
+        // The week starts on Monday; neither range runs past today.
+        filters_.range = DayRange{today.addDays(1 - today.dayOfWeek()), today};
         filters_.rangePreset = preset;
     } else if (preset == QLatin1String("thisMonth")) {
-        const QDate start(today.year(), today.month(), 1);
-        filters_.range = DayRange{start, start.addMonths(1).addDays(-1)};
+        filters_.range = DayRange{QDate(today.year(), today.month(), 1), today};
         filters_.rangePreset = preset;
     } else {
         setToday();

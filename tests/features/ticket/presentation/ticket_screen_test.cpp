@@ -294,6 +294,33 @@ TEST(TicketScreen, SearchIsDebouncedAndTodayMovesAtMidnight) {
     shotEveryScript(harness, "tickets_list_empty_active");
 }
 
+TEST(TicketScreen, WeekAndMonthRunFromMondayAndTheFirstToToday) {
+    TicketStore store;
+    auto vm = store.screen();
+    struct Case {
+        QDate today;
+        QDate weekStart;
+        QDate monthStart;
+    };
+    const Case cases[] = {
+        {QDate(2026, 12, 16), QDate(2026, 12, 14), QDate(2026, 12, 1)}, // a Wednesday
+        {QDate(2026, 12, 14), QDate(2026, 12, 14), QDate(2026, 12, 1)}, // a Monday is its own start
+        {QDate(2026, 12, 20), QDate(2026, 12, 14), QDate(2026, 12, 1)}, // a Sunday ends its week
+        {QDate(2027, 1, 1), QDate(2026, 12, 28), QDate(2027, 1, 1)},    // the week crosses the year
+    };
+    for (const auto& c : cases) {
+        store.clock = QDateTime(c.today, QTime(10, 0), Qt::LocalTime);
+        vm->setDatePreset("thisWeek");
+        ASSERT_TRUE(vm->filters().range);
+        EXPECT_EQ(vm->filters().range->start, c.weekStart) << c.today.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(vm->filters().range->end, c.today);
+        EXPECT_EQ(vm->dateLabel(), "This Week");
+        vm->setDatePreset("thisMonth");
+        EXPECT_EQ(vm->filters().range->start, c.monthStart);
+        EXPECT_EQ(vm->filters().range->end, c.today) << "no range runs past today";
+    }
+}
+
 TEST(TicketScreen, TheLaterSelectionWinsAndAClosedTicketMovesTheFilters) {
     TicketStore store;
     auto vm = store.screen();
