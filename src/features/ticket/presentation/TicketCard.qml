@@ -62,9 +62,15 @@ Rectangle {
                     Rectangle {
                         id: party
                         visible: card.partySize >= 2
-                        width: partyText.implicitWidth + Ui.w(10); height: Ui.h(18); radius: height / 2
+                        width: partyRow.implicitWidth + Ui.w(10); height: Ui.h(18); radius: height / 2
                         color: Theme.raisedFill
-                        Text { id: partyText; anchors.centerIn: parent; text: "👥 " + card.partySize; color: Theme.mutedText; font.pixelSize: Ui.font(10) }
+                        Row {
+                            id: partyRow
+                            anchors.centerIn: parent
+                            spacing: Ui.w(3)
+                            AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "people"; color: Theme.mutedText; size: Ui.r(12); strokeWidth: 2.2 }
+                            Text { id: partyText; anchors.verticalCenter: parent.verticalCenter; text: card.partySize; color: Theme.mutedText; font.pixelSize: Ui.font(10) }
+                        }
                     }
                     MembershipTierPill {
                         id: tier

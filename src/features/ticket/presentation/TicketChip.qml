@@ -6,6 +6,8 @@ Rectangle {
     id: chip
     property string label
     property string badge
+    // A kit icon before the label (the bundled fonts draw no emoji).
+    property string icon
     property bool active: false
     signal tapped()
     implicitWidth: row.implicitWidth + Ui.w(24)
@@ -18,7 +20,15 @@ Rectangle {
         id: row
         anchors.centerIn: parent
         spacing: Ui.w(6)
+        AppIcon {
+            visible: chip.icon.length > 0
+            anchors.verticalCenter: parent.verticalCenter
+            name: chip.icon
+            color: chip.active ? Theme.accentText : Theme.text
+            size: Ui.r(16)
+        }
         Text {
+            anchors.verticalCenter: parent.verticalCenter
             text: chip.label
             textFormat: Text.PlainText
             color: chip.active ? Theme.accentText : Theme.text

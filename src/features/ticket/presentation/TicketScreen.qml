@@ -39,7 +39,8 @@ Rectangle {
             TicketChip {
                 objectName: "ticketDateChip"
                 anchors.verticalCenter: parent.verticalCenter
-                label: "📅 " + screen.vm.dateLabel
+                icon: "calendar"
+                label: screen.vm.dateLabel
                 active: screen.openMenu === "date"
                 onTapped: screen.openMenu = screen.openMenu === "date" ? "" : "date"
             }
@@ -211,11 +212,12 @@ Rectangle {
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: Ui.w(64); height: width; radius: width / 2
                             color: Theme.softAccentFill
-                            Text {
+                            AppIcon {
                                 anchors.centerIn: parent
                                 color: Theme.accent
-                                font.pixelSize: Ui.font(26)
-                                text: ({ "filter-off": "⊘", "hourglass": "⌛", "scissors": "✂", "check-circle": "✓", "minus-circle": "⊖", "receipt": "🧾" })[screen.vm.empty.icon] || ""
+                                size: Ui.r(30)
+                                name: ({ "filter-off": "search", "hourglass": "clock", "scissors": "sparkle", "check-circle": "check-circle",
+                                         "minus-circle": "block", "receipt": "ticket" })[screen.vm.empty.icon] || ""
                             }
                         }
                         Text {
