@@ -89,6 +89,13 @@ struct RefundDialogFixture {
         in.timers = timers.factory();
         vm = std::make_unique<RefundDialogViewModel>(std::move(in));
     }
+    // Previews a test left unanswered fail while the dialog still stands, so no request is left
+    // suspended at the end of the test.
+    ~RefundDialogFixture() {
+        for (auto& p : previews.asked)
+            *p.fail = true;
+        settle();
+    }
     void settle() { test::detail::runEventsUntil([] { return false; }, 30); }
     QVariantMap rowOf(const QString& key) const {
         for (const auto& r : vm->rows())
