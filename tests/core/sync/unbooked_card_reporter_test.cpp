@@ -81,6 +81,9 @@ struct Device {
         [this] { return api; }, buffer, pending, *db, obs.logger, [this] { ++acceptedCalls; });
 
     Device() { db->execute("INSERT INTO app_settings (key, value) VALUES ('store_id', 'store-9')"); }
+    // A run can still be marking what the primary took after a test saw the row change: let it end
+    // before the store, the buffer and the preferences it marks go.
+    ~Device() { test::waitUntil([this] { return !reporter->running(); }); }
 
     // A card write the primary refused with 422 "card_declined" under the given store.
     std::int64_t refused(const std::string& path, const std::string& body, std::optional<std::string> store = "store-9",
