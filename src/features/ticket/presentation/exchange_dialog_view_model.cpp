@@ -1,5 +1,7 @@
 #include "features/ticket/presentation/exchange_dialog_view_model.h"
 
+#include "features/ticket/presentation/reversal_dialog_run.h"
+
 #include "core/network/http/api_error.h"
 #include "core/utils/money_format.h"
 #include "shared/ui/ticket_refusal_messages.h"
@@ -574,15 +576,14 @@ void ExchangeDialogViewModel::confirm() {
 
 QCoro::Task<> ExchangeDialogViewModel::runPayout(ExchangeResult result, RefundPayoutMethod method, Money amount) {
     const auto alive = alive_;
-    terminal::RefundPayoutEnd end = terminal::RefundPayoutEnd::stay;
-    try {
-        end = co_await in_.payout(std::move(result), std::move(method), amount);
-    } catch (...) {
-        // A payout that ends in an error leaves the dialog usable and says why.
-        const auto error = std::current_exception();
-        if (!*alive || closed_)
-            co_return;
-        busy_ = false;
+    auto pay = in_.payout;
+    // Named first: GCC mishandles a lambda converted in a co_await expression.
+    std::function<QCoro::Task<terminal::RefundPayoutEnd>()> run = [pay, result = std::move(result),
+                                                                    method = std::move(method), amount] {
+        return pay(result, method, amount);
+    };
+    std::function<bool()> present = [this, alive] { return *alive && !closed_; };
+    std::function<void(std::exception_ptr)> failed = [this](std::exception_ptr error) {
         if (in_.report) {
             obs::ObsEventDraft draft = failureDraft(error);
             draft.severity = obs::ObsSeverity::error;
@@ -592,18 +593,16 @@ QCoro::Task<> ExchangeDialogViewModel::runPayout(ExchangeResult result, RefundPa
         }
         if (in_.toast)
             in_.toast(QStringLiteral("error"), exchangeRefusalMessage(error).value_or(ticketEditErrorMessage(error)));
-        syncChoice();
-        emit changed();
-        co_return;
-    }
-    if (!*alive || closed_)
+    };
+    const PayoutDialogNext next = co_await runDialogPayout(std::move(run), std::move(present), std::move(failed));
+    if (next == PayoutDialogNext::gone)
         co_return;
     busy_ = false;
-    if (end == terminal::RefundPayoutEnd::booked || end == terminal::RefundPayoutEnd::leftPending) {
+    if (next == PayoutDialogNext::close) {
         finish(std::nullopt);
         co_return;
     }
-    if (end == terminal::RefundPayoutEnd::switchToCash)
+    if (next == PayoutDialogNext::toCash)
         chosenPayoutMethod_ = QStringLiteral("cash");
     syncChoice();
     emit changed();
@@ -616,12 +615,8 @@ void ExchangeDialogViewModel::cancel() {
 }
 
 void ExchangeDialogViewModel::finish(std::optional<ExchangeResult> result) {
-    if (closed_)
+    if (!closeDialogOnce(closed_, *timer_, timerPending_, result_, std::move(result)))
         return;
-    closed_ = true;
-    timer_->stop();
-    timerPending_ = false;
-    result_ = std::move(result);
     emit changed();
     emit closed();
 }

@@ -1,5 +1,7 @@
 #include "features/ticket/presentation/refund_dialog_view_model.h"
 
+#include "features/ticket/presentation/reversal_dialog_run.h"
+
 #include "core/network/http/api_error.h"
 #include "core/utils/gift_card_mask.h"
 #include "core/utils/money_format.h"
@@ -604,15 +606,14 @@ void RefundDialogViewModel::confirm() {
 
 QCoro::Task<> RefundDialogViewModel::runPayout(RefundResult result, RefundPayoutMethod method, Money amount) {
     const auto alive = alive_;
-    terminal::RefundPayoutEnd end = terminal::RefundPayoutEnd::stay;
-    try {
-        end = co_await in_.payout(std::move(result), std::move(method), amount);
-    } catch (...) {
-        // A payout that ends in an error leaves the dialog usable and says why.
-        const auto error = std::current_exception();
-        if (!*alive || closed_)
-            co_return;
-        submitting_ = false;
+    auto pay = in_.payout;
+    // Named first: GCC mishandles a lambda converted in a co_await expression.
+    std::function<QCoro::Task<terminal::RefundPayoutEnd>()> run = [pay, result = std::move(result),
+                                                                    method = std::move(method), amount] {
+        return pay(result, method, amount);
+    };
+    std::function<bool()> present = [this, alive] { return *alive && !closed_; };
+    std::function<void(std::exception_ptr)> failed = [this](std::exception_ptr error) {
         if (in_.report) {
             obs::ObsEventDraft draft;
             draft.severity = obs::ObsSeverity::error;
@@ -624,25 +625,17 @@ QCoro::Task<> RefundDialogViewModel::runPayout(RefundResult result, RefundPayout
         }
         if (in_.toast)
             in_.toast(QStringLiteral("error"), refundPreviewRefusalMessage(error).value_or(ticketEditErrorMessage(error)));
-        syncChoice();
-        emit changed();
+    };
+    const PayoutDialogNext next = co_await runDialogPayout(std::move(run), std::move(present), std::move(failed));
+    if (next == PayoutDialogNext::gone)
         co_return;
-    }
-    if (!*alive || closed_)
-        co_return;
-    switch (end) {
-    case terminal::RefundPayoutEnd::booked:
-    case terminal::RefundPayoutEnd::leftPending:
-        submitting_ = false;
+    submitting_ = false;
+    if (next == PayoutDialogNext::close) {
         finish(std::nullopt);
         co_return;
-    case terminal::RefundPayoutEnd::switchToCash:
-        chosenPayoutMethod_ = QStringLiteral("cash");
-        break;
-    case terminal::RefundPayoutEnd::stay:
-        break;
     }
-    submitting_ = false;
+    if (next == PayoutDialogNext::toCash)
+        chosenPayoutMethod_ = QStringLiteral("cash");
     syncChoice();
     emit changed();
 }
@@ -654,12 +647,8 @@ void RefundDialogViewModel::cancel() {
 }
 
 void RefundDialogViewModel::finish(std::optional<RefundResult> result) {
-    if (closed_)
+    if (!closeDialogOnce(closed_, *timer_, timerPending_, result_, std::move(result)))
         return;
-    closed_ = true;
-    timer_->stop();
-    timerPending_ = false;
-    result_ = std::move(result);
     emit changed();
     emit closed();
 }

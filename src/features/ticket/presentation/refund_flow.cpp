@@ -1,5 +1,7 @@
 #include "features/ticket/presentation/refund_flow.h"
 
+#include "features/ticket/presentation/reversal_commit.h"
+
 #include "core/network/http/api_error.h"
 #include "shared/ui/ticket_refusal_messages.h"
 #include "shared/l10n/app_localizations.h"
@@ -162,27 +164,25 @@ QCoro::Task<bool> RefundFlow::record(RefundResult result) {
     auto repo = ports_.card.repo;
     const std::int64_t id = ticketId();
     const std::optional<std::string> hold = holdKey ? std::optional<std::string>(holdKey->toStdString()) : std::nullopt;
-    MoneyCommitSteps<std::int64_t> steps;
-    steps.makeKey = [this] { return ports_.newKey().toStdString(); };
-    steps.commit = [repo, id, result, actor, bundle = card.bundle, hold, token](std::string key) {
-        return repo->refund(id, result.kind, result.target,
-                            result.kind == QLatin1String("line") ? result.lines : std::nullopt, result.amount,
-                            result.reason.value_or(QString()), actor, bundle, std::move(key), hold, token);
-    };
-    steps.ask = [this](std::exception_ptr) -> QCoro::Task<bool> {
-        if (!ports_.card.showing() || !ports_.askRetry)
-            co_return false;
-        if (ports_.invalidate)
-            ports_.invalidate();
-        co_return co_await ports_.askRetry(rfRetryQuestion());
-    };
-    steps.mayContinue = [this, actor, cardMoved] {
-        const bool sameStaff = !ports_.actor || ports_.actor() == actor;
-        return sameStaff && (cardMoved || ports_.card.showing());
-    };
+    ReversalCommitGuard guard;
+    guard.showing = ports_.card.showing;
+    guard.signedIn = ports_.actor;
+    guard.actor = actor;
+    guard.cardMoved = cardMoved;
+    guard.askRetry = ports_.askRetry;
+    guard.question = rfRetryQuestion();
+    guard.askOnlyWhileShowing = true;
+    guard.beforeAsk = ports_.invalidate;
+    std::function<QCoro::Task<std::int64_t>(std::string)> commit =
+        [repo, id, result, actor, bundle = card.bundle, hold, token](std::string key) {
+            return repo->refund(id, result.kind, result.target,
+                                result.kind == QLatin1String("line") ? result.lines : std::nullopt, result.amount,
+                                result.reason.value_or(QString()), actor, bundle, std::move(key), hold, token);
+        };
+    std::function<std::string()> makeKey = [newKey = ports_.newKey] { return newKey().toStdString(); };
 
     try {
-        co_await commitUnderOneKey(std::move(steps));
+        co_await commitReversalUnderOneKey(std::move(guard), std::move(makeKey), std::move(commit));
     } catch (const UnconfirmedCommit& unconfirmed) {
         reportFailure(unconfirmed.failure, cardMoved);
         if (ports_.card.showing() && ports_.invalidate)

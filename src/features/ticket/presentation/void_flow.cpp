@@ -1,5 +1,7 @@
 #include "features/ticket/presentation/void_flow.h"
 
+#include "features/ticket/presentation/reversal_commit.h"
+
 #include "core/network/http/api_error.h"
 #include "core/utils/money_format.h"
 #include "features/ticket/presentation/refund_flow.h"
@@ -193,24 +195,22 @@ QCoro::Task<bool> VoidFlow::confirm(QString reason, std::optional<std::int64_t> 
     const bool depositRefund = depositRefundCents && *depositRefundCents > 0;
     auto repo = ports_.card.repo;
     const std::int64_t id = ticketId();
-    MoneyCommitSteps<std::optional<VoidDepositRefundResult>> steps;
-    steps.makeKey = [key] { return key.toStdString(); };
-    steps.commit = [repo, id, body, depositRefund](std::string k) {
-        return repo->voidTicketUnderKey(id, body, std::move(k), depositRefund, std::nullopt);
-    };
-    steps.ask = [this](std::exception_ptr) -> QCoro::Task<bool> {
-        if (!ports_.askRetry)
-            co_return false;
-        co_return co_await ports_.askRetry(MoneyCommitTexts::mayBeRecorded());
-    };
-    steps.mayContinue = [this, actor, cardMoved] {
-        const bool sameStaff = !ports_.actor || ports_.actor() == actor;
-        return sameStaff && (cardMoved || ports_.card.showing());
-    };
+    ReversalCommitGuard guard;
+    guard.showing = ports_.card.showing;
+    guard.signedIn = ports_.actor;
+    guard.actor = actor;
+    guard.cardMoved = cardMoved;
+    guard.askRetry = ports_.askRetry;
+    guard.question = MoneyCommitTexts::mayBeRecorded();
+    std::function<QCoro::Task<std::optional<VoidDepositRefundResult>>(std::string)> commit =
+        [repo, id, body, depositRefund](std::string k) {
+            return repo->voidTicketUnderKey(id, body, std::move(k), depositRefund, std::nullopt);
+        };
+    std::function<std::string()> makeKey = [key] { return key.toStdString(); };
 
     std::optional<VoidDepositRefundResult> outcome;
     try {
-        outcome = co_await commitUnderOneKey(std::move(steps));
+        outcome = co_await commitReversalUnderOneKey(std::move(guard), std::move(makeKey), std::move(commit));
     } catch (const UnconfirmedCommit& unconfirmed) {
         reportFailure("void_ticket", unconfirmed.failure, cardMoved);
         ports_.toast(QStringLiteral("error"), unconfirmedCommitMessage(unconfirmed));
