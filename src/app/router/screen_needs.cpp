@@ -7,6 +7,7 @@
 #include "features/session/presentation/session_screen_services.h"
 #include "app/router/staff_session_gate.h"
 #include "core/observability/obs_logger.h"
+#include "core/printing/auto_print.h"
 #include "core/printing/receipt_service.h"
 #include "features/check_in/data/cart_notifier.h"
 #include "features/customers/presentation/customer_cart_alerts.h"
@@ -22,11 +23,14 @@
 #include "features/check_in/presentation/front_desk_screens.h"
 #include "features/check_in/presentation/front_desk_view_model.h"
 #include "features/check_in/presentation/walk_in_check_in_view_model.h"
+#include "features/staff/data/staff_schedule_cache.h"
+#include "features/staff/data/time_clock_repository.h"
 #include "features/staff/presentation/staff_screen_services.h"
 #include "features/staff/presentation/pin_screen_view_model.h"
 #include "features/staff/presentation/staff_session_model.h"
 #include "features/staff/presentation/time_clock_manage_view_model.h"
 #include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
 #include "shared/ui/screen_services.h"
 
 namespace glimmerpad::router::needs {
@@ -188,9 +192,45 @@ QVariantMap tickets(const ScreenScope& s) {
             auto staff = reversal.terminal->payouts->services().staff;
             reversal.takeToken = [staff] { return staff->takeToken(); };
         }
+        // A ticket split off opens in the panel in place of the shared one.
+        reversal.openTicket = [screen = QPointer<ticket::TicketScreenViewModel>(vm)](std::int64_t id) {
+            if (screen)
+                screen->openTicket(id);
+        };
+        if (const auto staffServices = s.context.readOr(boot::providers::staffScreenServices,
+                                                        std::shared_ptr<const staff::StaffScreenServices>())) {
+            const QPointer<staff::StaffScheduleCache> cache = staffServices->scheduleCache;
+            const ScreenServices clock = reversal.services;
+            reversal.staffWorkingNow = [cache, clock]() -> QCoro::Task<staff::StaffWorkingSets> {
+                if (!cache)
+                    co_return staff::StaffWorkingSets{};
+                co_return co_await cache->staffWorkingAt(
+                    QString::fromStdString(staff::TimeClockRepository::instantText(clock.now())));
+            };
+        }
+        if (auto* receipts = s.context.readOr(boot::providers::receiptService,
+                                              static_cast<printing::ReceiptServiceProvider*>(nullptr))) {
+            const QPointer<AppToast> toast = reversal.services.toast;
+            reversal.autoPrint = [receipts, toast](std::int64_t ticketId, bool cardSale) {
+                printing::autoPrintCompletedTicket(*receipts, cardSale, false, ticketId, [toast] {
+                    if (toast)
+                        toast->error(tr3(QString::fromUtf8(printing::AutoPrintFailedToast::english),
+                                         QString::fromUtf8(printing::AutoPrintFailedToast::traditionalChinese),
+                                         QString::fromUtf8(printing::AutoPrintFailedToast::simplifiedChinese)));
+                });
+            };
+        }
         ports.openReversal = [reversal](std::int64_t ticketId, QString flow) {
             return ticket::openTicketReversal(reversal, ticketId, std::move(flow));
         };
+        if (const auto terminal = reversal.terminal) {
+            if (const auto records = terminal->payoutRecords)
+                ports.refundPayoutPending = [records](std::int64_t ticketId) { return records->exists(ticketId); };
+            if (terminal->payouts && terminal->host)
+                ports.finishPendingRefund = [terminal](std::int64_t ticketId) {
+                    return terminal->payouts->finishPendingRefundPayout(terminal->host, ticketId);
+                };
+        }
     }
     if (auto open = s.context.readOr(boot::providers::ticketCheckout, std::function<QCoro::Task<bool>(std::int64_t)>()))
         ports.openCheckout = std::move(open);

@@ -103,10 +103,22 @@ Rectangle {
             }
         }
 
+        TicketLinkBand {
+            id: mergedBand
+            objectName: "ticketMergedBanner"
+            anchors.top: banner.bottom
+            visible: (panel.vm.marks.mergedBanner.text || "").length > 0
+            height: visible ? implicitHeight : 0
+            iconName: "merge"
+            label: panel.vm.marks.mergedBanner.text || ""
+            tappable: panel.vm.marks.mergedBanner.tappable === true
+            onTapped: panel.vm.marks.openTicket(panel.vm.marks.mergedBanner.ticketId)
+        }
+
         Flickable {
             id: body
             objectName: "ticketDetailBody"
-            anchors { top: banner.bottom; left: parent.left; right: parent.right; bottom: footer.top }
+            anchors { top: mergedBand.bottom; left: parent.left; right: parent.right; bottom: pendingNote.top }
             contentHeight: sections.implicitHeight + Ui.h(40)
             clip: true
             Column {
@@ -114,6 +126,8 @@ Rectangle {
                 x: Ui.w(24); y: Ui.h(16)
                 width: body.width - Ui.w(48)
                 spacing: Ui.h(14)
+
+                TicketSplitLinks { marks: panel.vm.marks }
 
                 // Services.
                 Column {
@@ -411,6 +425,7 @@ Rectangle {
                         }
                     }
                 }
+                TicketReversalBadges { marks: panel.vm.marks }
                 Text {
                     objectName: "ticketGateNote"
                     visible: panel.vm.gateNote.length > 0
@@ -519,6 +534,12 @@ Rectangle {
                     }
                 }
             }
+        }
+
+        PendingRefundNote {
+            id: pendingNote
+            anchors.bottom: footer.top
+            marks: panel.vm.marks
         }
 
         Rectangle {

@@ -73,7 +73,7 @@ KitDialog {
             delegate: VoidReasonChip {
                 required property var modelData
                 objectName: "tipStaff_" + modelData.staffId
-                label: "+ " + modelData.name
+                label: "+ " + modelData.name + (modelData.tag.length > 0 ? " · " + modelData.tag : "")
                 onTapped: dialog.vm.addStaff(modelData.staffId)
             }
         }

@@ -433,6 +433,9 @@ QCoro::Task<bool> ExchangeFlow::record(ExchangeResult result) {
         co_return false;
     }
     logExchange(result);
+    // The customer paid a difference: the receipt follows as after any sale, while the panel stands.
+    if (ports_.showing() && result.netAmount().isPositive() && ports_.autoPrint)
+        ports_.autoPrint(card.has_value());
     if (ports_.invalidate)
         ports_.invalidate();
     co_return true;

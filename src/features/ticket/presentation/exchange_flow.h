@@ -64,6 +64,9 @@ struct ExchangeFlowPorts {
     std::function<QCoro::Task<terminal::CardReversalDrive>(Money amount, QString holdKey, terminal::CardSaleRef sale)>
         runCardRefund;
     std::function<QCoro::Task<terminal::RefundPayoutEnd>(RefundPayoutMethod, terminal::RefundPayoutOp)> payout;
+    // Starts the receipts a completed sale prints by itself and returns at once; cardSale when a
+    // terminal sale paid the difference.
+    std::function<void(bool cardSale)> autoPrint;
 };
 
 class ExchangeFlow {

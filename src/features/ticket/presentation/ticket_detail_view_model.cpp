@@ -104,6 +104,32 @@ TicketDetailViewModel::TicketDetailViewModel(ScreenServices services, std::share
     services_.onLanguageChange(this, [this] { emit changed(); });
     const ScreenServices s = services_;
     egiftClient_ = std::make_shared<TicketEgiftClient>([s] { return s.requireClient(); });
+    marks_ = new TicketReversalMarksViewModel(this);
+    connect(this, &TicketDetailViewModel::changed, marks_,
+            [this] { marks_->update(ticket_ ? &*ticket_ : nullptr, payoutPending()); });
+    marks_->setOnFinished([this](bool resolved) {
+        if (resolved)
+            invalidateAll();
+        else
+            emit changed();
+    });
+}
+
+void TicketDetailViewModel::setPorts(TicketDetailPorts ports) {
+    ports_ = std::move(ports);
+    marks_->setFinishPending(ports_.finishPendingRefund);
+    emit changed();
+}
+
+bool TicketDetailViewModel::payoutPending() const {
+    return ticket_ && ports_.refundPayoutPending && ports_.refundPayoutPending(ticket_->ticket.id);
+}
+
+CardReversalBlockValue TicketDetailViewModel::blockValue() const {
+    CardReversalBlockValue value = pending_;
+    if (value.state && payoutPending())
+        value.state->refundPayoutPending = true;
+    return value;
 }
 
 void TicketDetailViewModel::setPendingState(CardReversalBlockValue value) {
@@ -239,8 +265,9 @@ QVariantMap TicketDetailViewModel::header() const {
         {"created", QLocale(QStringLiteral("en_US")).toString(t.ticket.createdAt, QStringLiteral("MMM d, h:mm AP"))},
         {"banner", t.isPaid()    ? tr3("Paid", "已付款", "已付款")
                    : t.ticket.status == QLatin1String("ready") ? tr3("Ready for checkout", "待結帳", "待结账")
-                   : t.isMerged() ? tr3("Merged into another ticket", "已併入其他工單", "已并入其他工单")
-                                  : QString()},
+                   // A merged ticket names its target in the merged banner, which leads to it.
+                   : t.isMerged() && !t.ticket.mergedIntoTicketId ? tr3("Merged into another ticket", "已併入其他工單", "已并入其他工单")
+                                                                  : QString()},
     };
 }
 
@@ -332,7 +359,7 @@ QVariantList TicketDetailViewModel::summary() const {
 QString TicketDetailViewModel::gateNote() const {
     if (!ticket_ || !ticket_->isClosed())
         return {};
-    const auto gate = paidVoidGate(*ticket_, false, pending_);
+    const auto gate = paidVoidGate(*ticket_, false, blockValue());
     return gate.note.value_or(QString());
 }
 
@@ -344,26 +371,37 @@ QVariantList TicketDetailViewModel::actions() const {
     auto add = [&](const char* key, const QString& label, bool primary = false) {
         out << QVariantMap{{"key", QString::fromLatin1(key)}, {"label", label}, {"primary", primary}, {"enabled", !busy_}};
     };
+    const bool payoutWaits = payoutPending();
     if (!t.isClosed()) {
         add("addService", QStringLiteral("+ ") + tr3("Add service", "新增服務", "新增服务"), true);
         add("addItems", QStringLiteral("+ ") + tr3("Add Items", "加入項目", "加入项目"));
-        add("void", tr3("Void Ticket", "作廢工單", "作废工单"));
+        // An unfinished card refund payout is settled before the ticket is voided or paid.
+        if (!payoutWaits)
+            add("void", tr3("Void Ticket", "作廢工單", "作废工单"));
         if (t.vouchers.empty() && !t.ticket.partyGuests.empty())
             add("split", tr3("Split by guest", "按客人拆帳單", "按客人拆账单"));
         if (t.vouchers.empty())
             add("merge", tr3("Merge in other tickets…", "併入其他工單…", "并入其他工单…"));
         add("checkout", tr3("Go To Payments", "前往付款", "前往付款"), true);
+        if (payoutWaits) {
+            QVariantMap checkout = out.takeLast().toMap();
+            checkout.insert(QStringLiteral("enabled"), false);
+            out << checkout;
+        }
         return out;
     }
     add("reprint", tr3("Reprint", "重印收據", "重印收据"));
-    const bool blocked = cardReversalBlocked(pending_);
+    if (payoutWaits && marks_->canFinish())
+        add("finishPendingRefund", tr3("Finish pending refund", "完成待處理退款", "完成待处理退款"));
+    const CardReversalBlockValue pending = blockValue();
+    const bool blocked = cardReversalBlocked(pending);
     const bool completed = t.isPaid();
     const bool saleOnly = t.hasCertificateSale() && t.services.empty() && t.products.empty();
     if (completed && !t.isFullyRefunded() && !saleOnly && !blocked)
         add("refund", tr3("Refund", "退款", "退款"));
     if (completed && !t.products.empty() && t.vouchers.empty() && !blocked)
         add("exchange", tr3("Exchange", "換貨", "换货"));
-    const auto gate = paidVoidGate(t, false, pending_, saleOnly);
+    const auto gate = paidVoidGate(t, false, pending, saleOnly);
     if (gate.enabled && !(completed && t.hasCertificateSale()))
         add("void", tr3("Void Ticket", "作廢工單", "作废工单"));
     if (resplitTipTotal(t) && !t.refusesCertificateTip())
@@ -386,6 +424,8 @@ void TicketDetailViewModel::act(const QString& action) {
             emit notice(QStringLiteral("error"), notAvailable());
     } else if (action == QLatin1String("addService")) {
         runOpenAddService();
+    } else if (action == QLatin1String("finishPendingRefund")) {
+        marks_->finishPendingRefund();
     } else if (action == QLatin1String("refund") || action == QLatin1String("exchange") || action == QLatin1String("void") ||
                action == QLatin1String("tipSplit") || action == QLatin1String("merge") ||
                action == QLatin1String("split")) {

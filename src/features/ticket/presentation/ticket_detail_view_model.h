@@ -3,6 +3,7 @@
 #include "features/ticket/data/ticket_egift_client.h"
 #include "features/ticket/data/ticket_repository.h"
 #include "features/ticket/presentation/paid_void_gate.h"
+#include "features/ticket/presentation/ticket_reversal_marks.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
 
@@ -69,6 +70,10 @@ struct TicketDetailPorts {
     std::function<std::optional<std::int64_t>()> actor;
     // A user-action breadcrumb of a change that went through; dropped when empty.
     std::function<void(QString operation, QString text)> operation;
+    // Whether this device keeps an unfinished card refund payout of the ticket.
+    std::function<bool(std::int64_t ticketId)> refundPayoutPending;
+    // Settles that payout with staff: true when it was booked or dropped.
+    std::function<QCoro::Task<bool>(std::int64_t ticketId)> finishPendingRefund;
 };
 
 // One ticket beside the list: its header, lines, money, notes and the actions its status allows.
@@ -100,13 +105,15 @@ class TicketDetailViewModel : public QObject {
     // The history: {id, text, tone} per audit row, oldest first; state loading, ready or failed.
     Q_PROPERTY(QVariantList audit READ audit NOTIFY changed)
     Q_PROPERTY(QString auditState READ auditState NOTIFY changed)
+    // Refund and exchange badges, the merged banner, the split links and the pending payout note.
+    Q_PROPERTY(TicketReversalMarksViewModel* marks READ marks CONSTANT)
 
 public:
     explicit TicketDetailViewModel(ScreenServices services, std::shared_ptr<TicketRepository> repository,
                                    QObject* parent = nullptr);
     ~TicketDetailViewModel() override { *alive_ = false; }
 
-    void setPorts(TicketDetailPorts ports) { ports_ = std::move(ports); }
+    void setPorts(TicketDetailPorts ports);
     void setOnClose(std::function<void()> close) { onClose_ = std::move(close); }
     void setOnStaffTap(std::function<void(std::int64_t, QString)> tap) { onStaffTap_ = std::move(tap); }
     void setAllowClosedStaffEdit(bool allow) { allowClosedStaffEdit_ = allow; }
@@ -136,6 +143,7 @@ public:
     QVariantMap texts() const;
     QVariantList audit() const;
     QString auditState() const { return auditState_; }
+    TicketReversalMarksViewModel* marks() const { return marks_; }
 
     Q_INVOKABLE void reload();
     Q_INVOKABLE void close();
@@ -189,6 +197,9 @@ private:
     // Removing the ticket's only line asks first; true when the removal may go on.
     QCoro::Task<bool> confirmIfLastLine(std::int64_t ticketId);
     bool stillShowing(std::int64_t ticketId) const { return shown_ == ticketId && *alive_; }
+    bool payoutPending() const;
+    // The block state with this device's pending payout of the shown ticket folded in.
+    CardReversalBlockValue blockValue() const;
     void invalidateAll();
     void showError(const std::exception_ptr& error);
     void reportFailure(const QString& reason, const std::exception_ptr& error);
@@ -219,6 +230,7 @@ private:
     std::shared_ptr<TicketEgiftClient> egiftClient_;
     bool egiftBusy_ = false;
     bool reassignInFlight_ = false;
+    TicketReversalMarksViewModel* marks_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -73,6 +73,53 @@ QString notAvailableYet() {
                QStringLiteral("此设备尚未提供这项功能。"));
 }
 
+// The failure and question ports every dialog's flow is given, built once here.
+std::function<void(QString, QString)> toastsOn(const QPointer<AppToast>& toast) {
+    return [toast](QString kind, QString text) { toastOn(toast, kind, text); };
+}
+
+std::function<void(obs::ObsEventDraft)> filesWith(const ScreenServices& services) {
+    return [services](obs::ObsEventDraft draft) { services.file(std::move(draft)); };
+}
+
+// A preview that failed without a refusal text, filed as a warning under the flow's reason.
+std::function<void(std::exception_ptr)> filesPreviewFailure(const ScreenServices& services, std::int64_t ticketId,
+                                                            std::string message, std::string reason) {
+    return [services, ticketId, message, reason](std::exception_ptr error) {
+        obs::ObsEventDraft draft;
+        draft.severity = obs::ObsSeverity::warning;
+        draft.message = message;
+        draft.context = nlohmann::ordered_json{{"reason", reason}, {"ticketId", ticketId}};
+        draft.error = error;
+        services.file(std::move(draft));
+    };
+}
+
+std::function<QCoro::Task<bool>(QString)> asksRetryOn(KitDialogs* dialogs) {
+    return [dialogs](QString message) -> QCoro::Task<bool> {
+        if (!dialogs)
+            co_return false;
+        co_return co_await dialogs->askRetryRecording(std::move(message));
+    };
+}
+
+// The held elevation token first, else the token of the grant the flow runs in.
+std::function<std::optional<std::string>()> takesToken(const TicketReversalDeps& deps, std::optional<std::string> grantToken) {
+    return [takeToken = deps.takeToken, grantToken]() -> std::optional<std::string> {
+        if (takeToken)
+            if (auto t = takeToken())
+                return t;
+        return grantToken;
+    };
+}
+
+std::function<void()> invalidatesTickets(const ScreenServices& services) {
+    return [services] {
+        if (services.bus)
+            services.bus->invalidateDomains({data::DataDomain::tickets});
+    };
+}
+
 // The card step of a flow over this device's terminal and the root overlay.
 CardStepPorts cardStepPorts(const TicketReversalDeps& deps, std::shared_ptr<TicketRepository> repo,
                             std::shared_ptr<bool> open, std::int64_t ticketId) {
@@ -142,25 +189,12 @@ QCoro::Task<bool> openRefund(TicketReversalDeps deps, std::int64_t ticketId) {
         ports.card = cardStepPorts(deps, repo, open, ticketId);
         ports.actor = deps.actor;
         ports.newKey = [] { return QString::fromStdString(obs::newUuid()); };
-        ports.askRetry = [dialogs](QString message) -> QCoro::Task<bool> {
-            if (!dialogs)
-                co_return false;
-            co_return co_await dialogs->askRetryRecording(std::move(message));
-        };
-        ports.toast = [toast](QString kind, QString text) { toastOn(toast, kind, text); };
-        ports.report = [services](obs::ObsEventDraft draft) { services.file(std::move(draft)); };
-        auto takeToken = deps.takeToken;
-        ports.takeToken = [takeToken, grantToken]() -> std::optional<std::string> {
-            if (takeToken)
-                if (auto t = takeToken())
-                    return t;
-            return grantToken;
-        };
+        ports.askRetry = asksRetryOn(dialogs);
+        ports.toast = toastsOn(toast);
+        ports.report = filesWith(services);
+        ports.takeToken = takesToken(deps, grantToken);
         ports.operation = deps.operation;
-        ports.invalidate = [services] {
-            if (services.bus)
-                services.bus->invalidateDomains({data::DataDomain::tickets});
-        };
+        ports.invalidate = invalidatesTickets(services);
         if (terminal && terminal->payouts && terminal->host) {
             ports.payout = [terminal](RefundPayoutMethod method, terminal::RefundPayoutOp op) {
                 return terminal->payouts->driveRefundPayout(terminal->host, std::move(method), std::move(op));
@@ -178,16 +212,9 @@ QCoro::Task<bool> openRefund(TicketReversalDeps deps, std::int64_t ticketId) {
             in.cardState = [terminal, ticketId](const RefundPayoutPreview& preview) {
                 return terminal->payouts->payoutCardStateOf(ticketId, preview);
             };
-        in.toast = [toast](QString kind, QString text) { toastOn(toast, kind, text); };
-        in.moneyFailure = [services, ticketId](std::exception_ptr error) {
-            obs::ObsEventDraft draft;
-            draft.severity = obs::ObsSeverity::warning;
-            draft.message = "ticket.refundPreview failed";
-            draft.context = nlohmann::ordered_json{{"reason", "refund_allocation_preview_failed"}, {"ticketId", ticketId}};
-            draft.error = error;
-            services.file(std::move(draft));
-        };
-        in.report = [services](obs::ObsEventDraft draft) { services.file(std::move(draft)); };
+        in.toast = toastsOn(toast);
+        in.moneyFailure = filesPreviewFailure(services, ticketId, "ticket.refundPreview failed", "refund_allocation_preview_failed");
+        in.report = filesWith(services);
         in.timers = services.timers;
 
         auto* vm = new RefundDialogViewModel(std::move(in));
@@ -253,13 +280,9 @@ QCoro::Task<bool> openExchange(TicketReversalDeps deps, std::int64_t ticketId) {
         ports.showing = [open] { return *open; };
         ports.actor = deps.actor;
         ports.newKey = [] { return QString::fromStdString(obs::newUuid()); };
-        ports.askRetry = [dialogs](QString message) -> QCoro::Task<bool> {
-            if (!dialogs)
-                co_return false;
-            co_return co_await dialogs->askRetryRecording(std::move(message));
-        };
-        ports.toast = [toast](QString kind, QString text) { toastOn(toast, kind, text); };
-        ports.report = [services](obs::ObsEventDraft draft) { services.file(std::move(draft)); };
+        ports.askRetry = asksRetryOn(dialogs);
+        ports.toast = toastsOn(toast);
+        ports.report = filesWith(services);
         ports.moneyFailure = [services, ticketId](std::exception_ptr error, std::string operation) {
             obs::ObsEventDraft draft;
             draft.severity = obs::ObsSeverity::warning;
@@ -273,18 +296,9 @@ QCoro::Task<bool> openExchange(TicketReversalDeps deps, std::int64_t ticketId) {
                                   QStringLiteral("無法向主機確認交換金額。"), QStringLiteral("无法向主机确认交换金额。"))
                             : ticketEditErrorMessage(error));
         };
-        auto takeToken = deps.takeToken;
-        ports.takeToken = [takeToken, grantToken]() -> std::optional<std::string> {
-            if (takeToken)
-                if (auto t = takeToken())
-                    return t;
-            return grantToken;
-        };
+        ports.takeToken = takesToken(deps, grantToken);
         ports.operation = deps.operation;
-        ports.invalidate = [services] {
-            if (services.bus)
-                services.bus->invalidateDomains({data::DataDomain::tickets});
-        };
+        ports.invalidate = invalidatesTickets(services);
         ports.terminalConfigured = [terminal] {
             return terminal && terminal->selector && terminal->selector->paymentTerminal() != nullptr;
         };
@@ -325,6 +339,8 @@ QCoro::Task<bool> openExchange(TicketReversalDeps deps, std::int64_t ticketId) {
             ports.payout = [terminal](RefundPayoutMethod method, terminal::RefundPayoutOp op) {
                 return terminal->payouts->driveRefundPayout(terminal->host, std::move(method), std::move(op));
             };
+        if (auto print = deps.autoPrint)
+            ports.autoPrint = [print, ticketId](bool cardSale) { print(ticketId, cardSale); };
         auto flow = std::make_shared<ExchangeFlow>(ticketId, std::move(ports));
 
         ExchangeDialogInputs in;
@@ -344,16 +360,9 @@ QCoro::Task<bool> openExchange(TicketReversalDeps deps, std::int64_t ticketId) {
             in.cardState = [terminal, ticketId](const RefundPayoutPreview& preview) {
                 return terminal->payouts->payoutCardStateOf(ticketId, preview);
             };
-        in.toast = [toast](QString kind, QString text) { toastOn(toast, kind, text); };
-        in.moneyFailure = [services, ticketId](std::exception_ptr error) {
-            obs::ObsEventDraft draft;
-            draft.severity = obs::ObsSeverity::warning;
-            draft.message = "ticket.exchangePreview failed";
-            draft.context = nlohmann::ordered_json{{"reason", "exchange_preview_failed"}, {"ticketId", ticketId}};
-            draft.error = error;
-            services.file(std::move(draft));
-        };
-        in.report = [services](obs::ObsEventDraft draft) { services.file(std::move(draft)); };
+        in.toast = toastsOn(toast);
+        in.moneyFailure = filesPreviewFailure(services, ticketId, "ticket.exchangePreview failed", "exchange_preview_failed");
+        in.report = filesWith(services);
         in.timers = services.timers;
 
         auto* vm = new ExchangeDialogViewModel(std::move(in));
@@ -427,10 +436,15 @@ QCoro::Task<bool> openTipSplit(TicketReversalDeps deps, std::int64_t ticketId) {
             draft.error = std::current_exception();
             services.file(std::move(draft));
         }
-        const std::set<std::int64_t> onTicket = staffOnTicket(ticket);
-        std::vector<TipStaffOption> options;
-        for (const auto& s : active)
-            options.push_back(TipStaffOption{s.id, s.name, onTicket.count(s.id) > 0});
+        staff::StaffWorkingSets now;
+        if (deps.staffWorkingNow) {
+            try {
+                now = co_await deps.staffWorkingNow();
+            } catch (...) {
+                // Nobody is flagged when the schedules cannot be read.
+            }
+        }
+        const std::vector<TipStaffOption> options = tipSplitStaffOptions(now, active, staffOnTicket(ticket));
 
         auto* vm = new TipResplitViewModel(*total, current, options);
         if (services.dialogs)
@@ -614,6 +628,8 @@ QCoro::Task<bool> openSplit(TicketReversalDeps deps, std::int64_t ticketId) {
                 toastOn(services.toast, QStringLiteral("warning"),
                         tr3(QStringLiteral("Guest ticket created, but the name was not saved."),
                             QStringLiteral("已建立這位客人的帳單，但姓名未儲存。"), QStringLiteral("已建立这位客人的账单，但姓名未储存。")));
+            if (deps.openTicket)
+                deps.openTicket(newTicket);
         };
         auto all = [deps, repo, ticketId, changed, refresh]() -> QCoro::Task<> {
             const ScreenServices services = deps.services;
@@ -645,6 +661,8 @@ QCoro::Task<bool> openSplit(TicketReversalDeps deps, std::int64_t ticketId) {
                     tr3(QStringLiteral("%1 guest tickets created.").arg(created.size()),
                         QStringLiteral("已建立 %1 張客人帳單。").arg(created.size()),
                         QStringLiteral("已建立 %1 张客人账单。").arg(created.size())));
+            if (deps.openTicket && !created.empty())
+                deps.openTicket(created.front());
         };
         auto* vm = new SplitDialogViewModel(ticket.ticket.partyGuests, appointmentId.has_value(), one, all);
         if (services.dialogs)
@@ -681,14 +699,10 @@ QCoro::Task<bool> openVoid(TicketReversalDeps deps, std::int64_t ticketId) {
     };
     ports.approve = [rights](std::optional<std::int64_t> cents) { return rights->approve(cents); };
     ports.newKey = [] { return QString::fromStdString(obs::newUuid()); };
-    ports.askRetry = [dialogs](QString message) -> QCoro::Task<bool> {
-        if (!dialogs)
-            co_return false;
-        co_return co_await dialogs->askRetryRecording(std::move(message));
-    };
-    ports.toast = [toast](QString kind, QString text) { toastOn(toast, kind, text); };
+    ports.askRetry = asksRetryOn(dialogs);
+    ports.toast = toastsOn(toast);
     const ScreenServices services = deps.services;
-    ports.report = [services](obs::ObsEventDraft draft) { services.file(std::move(draft)); };
+    ports.report = filesWith(services);
     auto flow = std::make_shared<VoidFlow>(ticket, std::move(ports));
 
     VoidDialogInputs in;
@@ -719,7 +733,7 @@ QCoro::Task<bool> openVoid(TicketReversalDeps deps, std::int64_t ticketId) {
         co_return answer.toLongLong();
     };
     in.giveBack = [flow] { return flow->loadGiveBack(); };
-    in.toast = [toast](QString kind, QString text) { toastOn(toast, kind, text); };
+    in.toast = toastsOn(toast);
 
     if (!rights->holds(Permission::voidTicket) && !flow->mayOweDepositDecision() &&
         !co_await rights->approve(std::nullopt))

@@ -84,6 +84,7 @@ TicketScreenViewModel::TicketScreenViewModel(ScreenServices services, Inputs inp
     detail_->setOnClose([this] { closeDetail(); });
     detail_->setOnStaffTap([this](std::int64_t id, QString name) { filterByStaff(id, name); });
     detail_->setAllowClosedStaffEdit(true);
+    detail_->marks()->setOpenTicket([this](std::int64_t id) { openTicket(id); });
 
     reloadList();
     reloadCounts();

@@ -64,6 +64,18 @@ QVariantList TipResplitViewModel::rows() const {
     return out;
 }
 
+std::vector<TipStaffOption> tipSplitStaffOptions(const staff::StaffWorkingSets& now, const std::vector<staff::StaffDto>& active,
+                                                 const std::set<std::int64_t>& onTicket) {
+    std::vector<TipStaffOption> out;
+    out.reserve(active.size());
+    for (const auto& s : active) {
+        const bool worked = onTicket.count(s.id) > 0;
+        out.push_back(TipStaffOption{s.id, s.name, worked, now.working.count(s.id) > 0,
+                                     !worked && now.onTimeOff.count(s.id) > 0});
+    }
+    return out;
+}
+
 QVariantList TipResplitViewModel::staffChoices() const {
     QVariantList out;
     for (const auto& s : staff_) {
@@ -73,6 +85,11 @@ QVariantList TipResplitViewModel::staffChoices() const {
         m.insert(QStringLiteral("staffId"), QVariant::fromValue<qint64>(s.id));
         m.insert(QStringLiteral("name"), s.name);
         m.insert(QStringLiteral("onTicket"), s.onTicket);
+        m.insert(QStringLiteral("working"), s.working);
+        m.insert(QStringLiteral("onTimeOff"), s.onTimeOff);
+        m.insert(QStringLiteral("tag"), s.onTimeOff ? tr3(QStringLiteral("Time off"), QStringLiteral("休假中"), QStringLiteral("休假中"))
+                                        : s.working ? tr3(QStringLiteral("Working"), QStringLiteral("上班中"), QStringLiteral("上班中"))
+                                                    : QString());
         out << m;
     }
     return out;

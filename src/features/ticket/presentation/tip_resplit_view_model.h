@@ -3,6 +3,8 @@
 // Sharing the same tip of a paid ticket among staff anew: one row per share, staff added from the
 // active list or removed, and a confirm only while the shares add up to the tip to the cent.
 
+#include "features/staff/data/staff_availability.h"
+#include "features/staff/data/staff_dto.h"
 #include "features/ticket/data/tip_allocation_repository.h"
 #include "shared/models/ticket_with_details.h"
 
@@ -28,7 +30,14 @@ struct TipStaffOption {
     std::int64_t id = 0;
     QString name;
     bool onTicket = false;
+    bool working = false;     // on a shift now
+    bool onTimeOff = false;   // on time off now, and not on the ticket
 };
+
+// One option per active staff member in list order, flagged by who works and who is on time off now;
+// whoever worked on the ticket is never flagged as on time off.
+std::vector<TipStaffOption> tipSplitStaffOptions(const staff::StaffWorkingSets& now, const std::vector<staff::StaffDto>& active,
+                                                 const std::set<std::int64_t>& onTicket);
 
 class TipResplitViewModel : public QObject {
     Q_OBJECT

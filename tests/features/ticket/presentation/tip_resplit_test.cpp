@@ -1,5 +1,6 @@
 #include "core/network/client/api_client.h"
 #include "features/ticket/presentation/tip_resplit_view_model.h"
+#include "shared/l10n/app_localizations.h"
 #include "wait.h"
 
 #include <QSignalSpy>
@@ -73,4 +74,45 @@ TEST(TipResplit, SharesAreCheckedAndSentInWholeCents) {
     const auto current = test::waitFor(repo.currentSplit(12));
     ASSERT_EQ(current.size(), 1u) << "an unreadable share is skipped";
     EXPECT_EQ(current[0], (TipShare{4, QStringLiteral("Ana"), Money::fromCents(700)}));
+}
+
+TEST(TipResplit, StaffChoicesAreFlaggedByWhoWorksNowAndWhoIsOff) {
+    auto member = [](std::int64_t id, const char* name) {
+        staff::StaffDto s;
+        s.id = id;
+        s.name = QString::fromLatin1(name);
+        return s;
+    };
+    const std::vector<staff::StaffDto> active{member(4, "Ana"), member(5, "Bo"), member(6, "Cy"), member(7, "Di")};
+    staff::StaffWorkingSets now;
+    now.working = {4, 5};
+    now.onTimeOff = {6, 7};
+    const auto options = tipSplitStaffOptions(now, active, {7});
+    ASSERT_EQ(options.size(), 4u);
+    struct Expect {
+        std::int64_t id;
+        bool working;
+        bool onTimeOff;
+        bool onTicket;
+    };
+    const Expect expected[] = {{4, true, false, false}, {5, true, false, false}, {6, false, true, false},
+                               {7, false, false, true}};
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        SCOPED_TRACE(options[i].name.toStdString());
+        EXPECT_EQ(options[i].id, expected[i].id) << "in the staff list's order";
+        EXPECT_EQ(options[i].working, expected[i].working);
+        EXPECT_EQ(options[i].onTimeOff, expected[i].onTimeOff) << "who worked on the ticket is never flagged as off";
+        EXPECT_EQ(options[i].onTicket, expected[i].onTicket);
+    }
+
+    setActiveLanguage(AppLanguage::English);
+    TipResplitViewModel vm(Money::fromCents(1000), {TipShare{4, QStringLiteral("Ana"), Money::fromCents(1000)}}, options);
+    const QVariantList choices = vm.staffChoices();
+    ASSERT_EQ(choices.size(), 3);
+    EXPECT_EQ(choices[0].toMap().value("tag").toString(), "Working");
+    EXPECT_EQ(choices[1].toMap().value("tag").toString(), "Time off");
+    EXPECT_EQ(choices[2].toMap().value("tag").toString(), "") << "Di is off but worked on the ticket";
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_EQ(vm.staffChoices()[1].toMap().value("tag").toString(), QString::fromUtf8("休假中"));
+    setActiveLanguage(AppLanguage::English);
 }

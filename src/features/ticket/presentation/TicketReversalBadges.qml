@@ -1,0 +1,53 @@
+import QtQuick
+import Glimmerpad
+
+// The refund and exchange badges of a ticket, side by side; nothing when it has neither.
+Flow {
+    id: badges
+    objectName: "ticketReversalBadges"
+    required property TicketReversalMarksViewModel marks
+    readonly property color exchangeTint: Theme.dark ? (marks.exchangeBadge.colorDark || Theme.accent)
+                                                     : (marks.exchangeBadge.color || Theme.accent)
+    visible: marks.refundBadge.length > 0 || (marks.exchangeBadge.text || "").length > 0
+    width: parent ? parent.width : 0
+    spacing: Ui.w(8)
+
+    Rectangle {
+        objectName: "ticketRefundBadge"
+        visible: badges.marks.refundBadge.length > 0
+        width: refundRow.implicitWidth + Ui.w(20); height: Ui.h(28); radius: height / 2
+        color: Qt.rgba(Theme.warning.r, Theme.warning.g, Theme.warning.b, 0.12)
+        Row {
+            id: refundRow
+            anchors.centerIn: parent
+            spacing: Ui.w(6)
+            AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "undo"; color: Theme.warning; size: Ui.r(14) }
+            Text {
+                objectName: "ticketRefundBadgeText"
+                anchors.verticalCenter: parent.verticalCenter
+                text: badges.marks.refundBadge
+                color: Theme.warning
+                font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+            }
+        }
+    }
+    Rectangle {
+        objectName: "ticketExchangeBadge"
+        visible: (badges.marks.exchangeBadge.text || "").length > 0
+        width: exchangeRow.implicitWidth + Ui.w(20); height: Ui.h(28); radius: height / 2
+        color: Qt.rgba(badges.exchangeTint.r, badges.exchangeTint.g, badges.exchangeTint.b, 0.12)
+        Row {
+            id: exchangeRow
+            anchors.centerIn: parent
+            spacing: Ui.w(6)
+            AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "swap"; color: badges.exchangeTint; size: Ui.r(14) }
+            Text {
+                objectName: "ticketExchangeBadgeText"
+                anchors.verticalCenter: parent.verticalCenter
+                text: badges.marks.exchangeBadge.text || ""
+                color: badges.exchangeTint
+                font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+            }
+        }
+    }
+}

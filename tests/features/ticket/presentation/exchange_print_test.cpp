@@ -1,0 +1,114 @@
+// An exchange recorded over the primary's whole pipeline in process prints its receipt the way a
+// completed sale does, to a printer on the loopback address.
+
+#include "core/device/device_preferences.h"
+#include "core/network/client/api_client.h"
+#include "core/printing/auto_print.h"
+#include "core/printing/printer_config.h"
+#include "core/printing/receipt_service.h"
+#include "core/reversals/exchange_fixture.h"
+#include "fakes/fake_printer.h"
+#include "fakes/fake_usb_printer_plugin.h"
+#include "features/ticket/presentation/exchange_flow.h"
+#include "wait.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace glimmerpad;
+using namespace glimmerpad::ticket;
+
+namespace {
+
+struct PrintedExchange {
+    test::ExchangeStore s;
+    test::FakePrinter printer;
+    device::InMemoryDevicePreferences prefs;
+    printing::PrinterConfigProvider config{prefs};
+    test::FakeUsbPrinterPlugin usb;
+    std::shared_ptr<network::ApiClient> client;
+    std::shared_ptr<TicketRepository> repo;
+    std::unique_ptr<printing::ReceiptServiceProvider> receipts;
+    std::vector<bool> printed;   // cardSale of each automatic print asked for
+
+    PrintedExchange() {
+        auto transport = std::make_shared<network::InProcessTransport>(s.pipeline, s.fx.cert.fingerprint);
+        network::Headers headers;
+        headers.set("Content-Type", "application/json");
+        headers.set("Authorization", "Bearer " + s.lanToken);
+        headers.set("X-Action-Token", s.exchanger);
+        client = std::make_shared<network::ApiClient>(transport, headers);
+        repo = std::make_shared<TicketRepository>(client);
+        printing::PrinterConfig c;
+        c.transport = printing::PrinterTransport::network;
+        c.networkIp = printer.host();
+        c.networkPort = printer.port();
+        c.autoPrint = true;
+        config.write(c);
+        printing::ReceiptServiceProvider::Wiring wiring;
+        wiring.printerConfig = &config;
+        wiring.apiClient = [c = client] { return c; };
+        wiring.usb = &usb;
+        receipts = std::make_unique<printing::ReceiptServiceProvider>(std::move(wiring));
+    }
+
+    // Returns one gel of the ticket for `units` of the product, settled in cash.
+    bool exchange(std::int64_t ticketId, std::int64_t productId, const char* name, std::int64_t priceCents,
+                  std::int64_t units) {
+        ExchangeResult result;
+        result.request.ticketId = ticketId;
+        result.request.returns = {ExchangeReturnInput{s.line, 1}};
+        result.request.adds = {ExchangeAddInput{productId, QString::fromLatin1(name), Money::fromCents(priceCents), units}};
+        const ExchangePreview first = test::waitFor(repo->previewExchangeAmount(result.request));
+        if (exchangeDirection(first) > 0)
+            result.request.netCollectMethod = QStringLiteral("cash");
+        if (exchangeDirection(first) < 0)
+            result.refundTarget = QStringLiteral("original");
+        result.preview = test::waitFor(repo->previewExchangeAmount(result.request));
+
+        ExchangeFlowPorts p;
+        p.repo = repo;
+        p.showing = [] { return true; };
+        p.actor = [this] { return std::optional<std::int64_t>(s.clerk); };
+        p.newKey = [] { return QString::fromStdString(obs::newUuid()); };
+        p.toast = [](QString kind, QString text) {
+            if (kind == QLatin1String("error"))
+                ADD_FAILURE() << text.toStdString();
+        };
+        p.moneyFailure = [](std::exception_ptr, std::string operation) { ADD_FAILURE() << operation; };
+        p.terminalConfigured = [] { return false; };
+        p.autoPrint = [this, ticketId](bool cardSale) {
+            printed.push_back(cardSale);
+            printing::autoPrintCompletedTicket(*receipts, cardSale, false, ticketId);
+        };
+        ExchangeFlow flow(ticketId, std::move(p));
+        return test::waitFor(flow.record(result));
+    }
+};
+
+} // namespace
+
+TEST(ExchangePrint, ADifferencePaidInCashPrintsTheCustomerCopyAndNoDifferencePrintsNothing) {
+    PrintedExchange x;
+
+    // Gel (10.00) back, serum (20.00) taken: the customer pays 10.00 in cash.
+    const std::int64_t paid = x.s.sold(1, {{"cash", 10.0}});
+    ASSERT_TRUE(x.exchange(paid, x.s.serum, "Serum", 2000, 1));
+    EXPECT_EQ(x.printed, std::vector<bool>{false}) << "a cash difference prints as a sale not paid by card";
+    ASSERT_TRUE(test::waitUntil([&] { return x.printer.received().contains("Serum"); }))
+        << "the primary's receipt of the ticket, with the product taken, reached the printer";
+    EXPECT_TRUE(x.printer.received().startsWith("\x1b@")) << "an ESC/POS job";
+
+    // Gel back for two masks (5.00 each): even, nothing to print.
+    const std::int64_t even = x.s.sold(1, {{"cash", 10.0}});
+    const QByteArray before = x.printer.received();
+    ASSERT_TRUE(x.exchange(even, x.s.mask, "Mask", 500, 2));
+    // Gel back for one mask: 5.00 goes back to the customer, nothing to print either.
+    const std::int64_t back = x.s.sold(1, {{"cash", 10.0}});
+    ASSERT_TRUE(x.exchange(back, x.s.mask, "Mask", 500, 1));
+    EXPECT_EQ(x.printed.size(), 1u) << "only a difference the customer paid prints";
+    QTest::qWait(200);
+    EXPECT_EQ(x.printer.received(), before);
+    EXPECT_EQ(x.s.integer("SELECT COUNT(*) FROM exchanges"), 3);
+}
