@@ -182,6 +182,8 @@ inline constexpr Provider<checkin::CartNotifier*> cart{"cartProvider"};
 inline constexpr Provider<checkin::CartPanelViewModel*> cartPanel{"cartPanelProvider"};
 // The elevation the cart keeps while it adds to the ticket it was asked for.
 inline constexpr Provider<checkin::AppendPrivilegeNotifier*> appendPrivilege{"appendPrivilegeProvider"};
+// "Add Items" of an open ticket: loads it into the cart to add to it, asking for the right first.
+inline constexpr Provider<std::function<void(std::int64_t)>> cartAddItems{"cartAddItemsProvider"};
 // The card terminal's entry points and the host of their dialogs.
 inline constexpr Provider<std::shared_ptr<const terminal::TerminalServices>> terminalServices{"terminalServicesProvider"};
 // The tab the dashboard's queue views open on next ("waiting" after a hold), or none.

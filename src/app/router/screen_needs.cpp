@@ -234,6 +234,8 @@ QVariantMap tickets(const ScreenScope& s) {
     }
     if (auto open = s.context.readOr(boot::providers::ticketCheckout, std::function<QCoro::Task<bool>(std::int64_t)>()))
         ports.openCheckout = std::move(open);
+    if (auto add = s.context.readOr(boot::providers::cartAddItems, std::function<void(std::int64_t)>()))
+        ports.addItems = std::move(add);
     vm->detail()->setPorts(std::move(ports));
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};
 }

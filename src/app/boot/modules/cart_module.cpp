@@ -10,6 +10,7 @@
 #include "core/network/providers/api_client_provider.h"
 #include "features/check_in/data/api_cart_quote_source.h"
 #include "features/check_in/data/append_privilege_notifier.h"
+#include "features/check_in/data/cart_add_items.h"
 #include "features/check_in/data/cart_ticket_writer.h"
 #include "features/check_in/data/cart_add_ons.h"
 #include "features/check_in/data/cart_zero_due.h"
@@ -46,9 +47,15 @@ void CartModule::build(NetworkModule& network, ObservabilityModule& obs, ShellMo
     linePort_ = linePort;
     certificates_ = certificates;
     shell_ = &shell;
+    appendPrivilege_ = objects_.keep(std::make_unique<checkin::AppendPrivilegeNotifier>());
+    appendPrivilege_->watch(cart_);
     auto* writer = objects_.keep(std::make_unique<checkin::CartTicketWriter>(checkin::CartTicketWriter::Deps{
         cart_, checkIn, tickets, certificates, &network.providers().certificateTicketRegistry(),
-        [linePort](std::int64_t ticketId) { return linePort->fetchTicket(ticketId); }}));
+        [linePort](std::int64_t ticketId) { return linePort->fetchTicket(ticketId); },
+        [this](std::int64_t ticketId) -> std::optional<std::string> {
+            const auto grant = appendPrivilege_->forTicket(ticketId);
+            return grant ? grant->token() : std::nullopt;
+        }}));
 
     auto* rowEditor = objects_.keep(std::make_unique<checkin::CartRowEditor>(checkin::CartRowEditor::Deps{
         cart_, linePort, [this] { return appendTo_; }, nullptr}));
@@ -62,8 +69,6 @@ void CartModule::build(NetworkModule& network, ObservabilityModule& obs, ShellMo
     d.cart = cart_;
     d.writer = writer;
     d.appendToTicketId = [this] { return appendTo_; };
-    appendPrivilege_ = objects_.keep(std::make_unique<checkin::AppendPrivilegeNotifier>());
-    appendPrivilege_->watch(cart_);
     d.setAppendToTicketId = [this](std::optional<std::int64_t> id) {
         appendTo_ = id;
         appendPrivilege_->appendTargetChanged(id);
@@ -186,6 +191,29 @@ void CartModule::build(NetworkModule& network, ObservabilityModule& obs, ShellMo
         co_return token;
     };
     d.customerSearch = objects_.keep(std::make_unique<checkin::CartCustomerSearchViewModel>(std::move(search)));
+
+    checkin::CartAddItems::Deps add;
+    add.cart = cart_;
+    add.privilege = appendPrivilege_;
+    add.holds = [this](Permission p) { return session_ && session_->signedIn() && session_->can(p); };
+    add.askPrivilege = [this](Permission p, PermissionSet also,
+                              QString route) -> QCoro::Task<std::optional<staff::PrivilegeGrant>> {
+        if (!session_ || !prompt_)
+            co_return std::nullopt;
+        router::PrivilegePrompt* prompt = prompt_;
+        const staff::PrivilegeAsk ask = [prompt](Permission permission, PermissionSet, QString forRoute) {
+            return prompt->ask(permission, std::move(forRoute), router::PromptMode::elevate);
+        };
+        co_return co_await staff::askPrivilege(*session_, ask, p, also, std::move(route));
+    };
+    add.fetchTicket = [linePort](std::int64_t ticketId) { return linePort->fetchTicket(ticketId); };
+    add.appendTo = [this] { return appendTo_; };
+    add.setAppendTo = d.setAppendToTicketId;
+    add.openSales = [shellModule] {
+        if (router::AppRouter* router = shellModule->router())
+            router->go(QStringLiteral("/sales"));
+    };
+    addItems_ = objects_.keep(std::make_unique<checkin::CartAddItems>(std::move(add)));
     panel_ = objects_.keep(std::make_unique<checkin::CartPanelViewModel>(std::move(d)));
 }
 
@@ -240,6 +268,16 @@ checkout::CheckoutLineEdits CartModule::checkoutLineEdits(const models::Checkout
     return checkin::cartCheckoutLineEdits(std::move(run));
 }
 
+QCoro::Task<> CartModule::runAddItems(std::int64_t ticketId) {
+    // Caught here: a tap's coroutine has no caller to hand a failure to.
+    try {
+        co_await addItems_->run(ticketId);
+    } catch (...) {
+        if (reportError_)
+            reportError_("add_items_failed");
+    }
+}
+
 std::function<QCoro::Task<bool>()> CartModule::redeemApproval() const {
     QPointer<checkin::CartPanelViewModel> panel = panel_;
     return [panel]() -> QCoro::Task<bool> {
@@ -253,6 +291,9 @@ void CartModule::publish(AppContext& c) {
     c.override(providers::cart, cart_);
     c.override(providers::cartPanel, panel_);
     c.override(providers::appendPrivilege, appendPrivilege_);
+    c.override(providers::cartAddItems, std::function<void(std::int64_t)>([this](std::int64_t ticketId) {
+                   runAddItems(ticketId);
+               }));
     c.override(providers::pendingQueueTab, &pendingQueueTab_);
     c.override(providers::resetCartForNewSale, std::function<void()>([this] {
                    cart_->clear();

@@ -19,6 +19,7 @@ class AppToast;
 namespace glimmerpad::checkin {
 class CartNotifier;
 class AppendPrivilegeNotifier;
+class CartAddItems;
 class CartLinePort;
 class CertificatePort;
 class CartPanelViewModel;
@@ -82,6 +83,8 @@ private:
     const ShellModule* shell_ = nullptr;
     std::function<void(const std::string&)> reportError_;
     checkin::AppendPrivilegeNotifier* appendPrivilege_ = nullptr;
+    checkin::CartAddItems* addItems_ = nullptr;
+    QCoro::Task<> runAddItems(std::int64_t ticketId);
 };
 
 } // namespace glimmerpad::boot

@@ -101,14 +101,18 @@ QCoro::Task<std::int64_t> CartTicketWriter::write(std::optional<std::string> act
     for (const auto& i : s.items)
         neverBuffer = neverBuffer || i.kind == CartItemKind::certificate || i.isRedemptionLine();
     std::optional<std::int64_t> ticket = cartResumableTicketId(s, appendToTicketId);
+    // Only a ticket that already exists can have an elevation held for adding to it.
+    std::optional<std::string> scope;
+    if (ticket && d_.appendScope)
+        scope = d_.appendScope(*ticket);
     if (!ticket) {
         ticket = co_await create(s, actionToken, neverBuffer);
     } else {
         if (neverBuffer && d_.registry)
             d_.registry->add(*ticket);
-        co_await append(*ticket, s, actionToken, neverBuffer);
+        co_await append(*ticket, s, actionToken, neverBuffer, scope);
     }
-    co_await tail(*ticket, s, neverBuffer);
+    co_await tail(*ticket, s, neverBuffer, scope);
     d_.cart->clearSaleAttemptKey();
     co_return *ticket;
 }
@@ -228,7 +232,7 @@ QCoro::Task<std::int64_t> CartTicketWriter::create(const CartState& s, std::opti
 }
 
 QCoro::Task<> CartTicketWriter::append(std::int64_t ticket, const CartState& s, std::optional<std::string> token,
-                                       bool neverBuffer) {
+                                       bool neverBuffer, std::optional<std::string> scope) {
     std::map<std::int64_t, std::int64_t> parentLine;
     for (const auto& i : s.items)
         if (i.kind == CartItemKind::service && isOn(i, ticket) && i.ticketLineId && !i.addOnOfItemId)
@@ -258,6 +262,7 @@ QCoro::Task<> CartTicketWriter::append(std::int64_t ticket, const CartState& s, 
         WriteOptions options;
         options.idempotencyKey = d_.cart->ensureLineWriteKey(line.id);
         options.neverBuffer = neverBuffer;
+        options.scopeToken = scope;
         if (line.isRedemptionLine())
             options.actionToken = token;
         std::int64_t newLine = 0;
@@ -300,6 +305,7 @@ QCoro::Task<> CartTicketWriter::append(std::int64_t ticket, const CartState& s, 
         WriteOptions options;
         options.idempotencyKey = d_.cart->ensureLineWriteKey(first.id);
         options.neverBuffer = neverBuffer;
+        options.scopeToken = scope;
         const std::int64_t lineId = co_await d_.tickets->addProduct(
             ticket, group.selection, first.product ? first.product->price : Money(), options);
         for (const auto& l : group.items)
@@ -308,16 +314,19 @@ QCoro::Task<> CartTicketWriter::append(std::int64_t ticket, const CartState& s, 
     if (auto customer = s.customerId()) {
         WriteOptions options;
         options.neverBuffer = neverBuffer;
+        options.scopeToken = scope;
         co_await d_.tickets->relinkCustomer(ticket, *customer, options);
     }
 }
 
-QCoro::Task<> CartTicketWriter::tail(std::int64_t ticket, const CartState& s, bool neverBuffer) {
+QCoro::Task<> CartTicketWriter::tail(std::int64_t ticket, const CartState& s, bool neverBuffer,
+                                     std::optional<std::string> scope) {
     for (const auto& line : s.items) {
         if (isOn(line, ticket))
             continue;
         WriteOptions options;
         options.neverBuffer = neverBuffer;
+        options.scopeToken = scope;
         if (line.kind == CartItemKind::giftCard) {
             options.idempotencyKey = d_.cart->ensureLineWriteKey(line.id);
             const auto id = co_await d_.tickets->addGiftCardLine(ticket, line.giftCardCode.value_or(QString()),
@@ -331,6 +340,7 @@ QCoro::Task<> CartTicketWriter::tail(std::int64_t ticket, const CartState& s, bo
             continue;
         WriteOptions options;
         options.neverBuffer = neverBuffer;
+        options.scopeToken = scope;
         options.idempotencyKey = d_.cart->ensureLineWriteKey(line.id);
         const auto id = co_await d_.tickets->addPackageLine(ticket, s.customerId(), line.package ? line.package->id : 0,
                                                             line.staffId(), line.unitPrice(), options);
@@ -341,6 +351,7 @@ QCoro::Task<> CartTicketWriter::tail(std::int64_t ticket, const CartState& s, bo
             continue;
         WriteOptions options;
         options.neverBuffer = true;
+        options.scopeToken = scope;
         options.idempotencyKey = d_.cart->ensureLineWriteKey(line.id);
         CertificateSale sale{line.certificateSerial.value_or(QString()),
                              line.certificateDefinition ? line.certificateDefinition->id : 0,

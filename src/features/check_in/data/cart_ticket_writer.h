@@ -35,6 +35,8 @@ public:
         network::CertificateTicketRegistry* registry = nullptr;
         // Reads a ticket when a refusal says an earlier unanswered write may have landed on it.
         std::function<QCoro::Task<models::TicketWithDetails>(std::int64_t ticketId)> fetchTicket = nullptr;
+        // The token of the elevation held for adding to this ticket, when one is held.
+        std::function<std::optional<std::string>(std::int64_t ticketId)> appendScope = nullptr;
     };
     explicit CartTicketWriter(Deps deps) : d_(deps) {}
 
@@ -46,8 +48,9 @@ public:
 
 private:
     QCoro::Task<std::int64_t> create(const CartState& s, std::optional<std::string> token, bool neverBuffer);
-    QCoro::Task<> append(std::int64_t ticket, const CartState& s, std::optional<std::string> token, bool neverBuffer);
-    QCoro::Task<> tail(std::int64_t ticket, const CartState& s, bool neverBuffer);
+    QCoro::Task<> append(std::int64_t ticket, const CartState& s, std::optional<std::string> token, bool neverBuffer,
+                         std::optional<std::string> scope);
+    QCoro::Task<> tail(std::int64_t ticket, const CartState& s, bool neverBuffer, std::optional<std::string> scope);
     // The line of the ticket that an earlier unanswered redemption write made, when no cart line holds it.
     QCoro::Task<std::optional<std::int64_t>> claimRedeemedLine(std::int64_t ticket, CartItem line);
     QCoro::Task<std::optional<std::int64_t>> claimCertificateSale(std::int64_t ticket, CartItem line);

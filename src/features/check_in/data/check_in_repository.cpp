@@ -23,6 +23,7 @@ network::ApiRequest withOptions(network::ApiRequest r, const WriteOptions& o) {
     }
     if (o.neverBuffer)
         r.setFlag("neverBuffer");
+    r.actionScopeToken = o.scopeToken;
     return r;
 }
 

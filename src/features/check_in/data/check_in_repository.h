@@ -69,6 +69,9 @@ struct WriteOptions {
     std::optional<std::string> idempotencyKey;
     std::optional<std::string> actionToken;
     bool neverBuffer = false;
+    // The elevation this write runs under (an append approved by a manager); the request's own
+    // action token, when it has one, still wins.
+    std::optional<std::string> scopeToken;
 };
 
 struct ProductGroup {
