@@ -26,6 +26,9 @@ class AppendPrivilegeNotifier;
 namespace glimmerpad::customers {
 class CustomerDialogPorts;
 }
+namespace glimmerpad::models {
+struct CustomerDto;
+}
 namespace glimmerpad::data {
 class DomainBus;
 }
@@ -184,6 +187,9 @@ inline constexpr Provider<checkin::CartPanelViewModel*> cartPanel{"cartPanelProv
 inline constexpr Provider<checkin::AppendPrivilegeNotifier*> appendPrivilege{"appendPrivilegeProvider"};
 // "Add Items" of an open ticket: loads it into the cart to add to it, asking for the right first.
 inline constexpr Provider<std::function<void(std::int64_t)>> cartAddItems{"cartAddItemsProvider"};
+// The customer picker dialog: the customer chosen, alerts passed; none when closed without a choice.
+inline constexpr Provider<std::function<QCoro::Task<std::optional<models::CustomerDto>>()>> showCustomerPicker{
+    "showCustomerPickerProvider"};
 // The card terminal's entry points and the host of their dialogs.
 inline constexpr Provider<std::shared_ptr<const terminal::TerminalServices>> terminalServices{"terminalServicesProvider"};
 // The tab the dashboard's queue views open on next ("waiting" after a hold), or none.

@@ -20,6 +20,7 @@
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/check_in/presentation/cart_checkout_line_edits.h"
+#include "features/check_in/presentation/cart_customer_picker.h"
 #include "features/check_in/presentation/cart_panel_view_model.h"
 #include "features/customers/data/customer_membership_repository.h"
 #include "features/customers/data/customer_package_repository.h"
@@ -169,6 +170,12 @@ void CartModule::build(NetworkModule& network, ObservabilityModule& obs, ShellMo
         const auto alerts = customers::customerAlertsOf(noteList);
         co_return customer.withAlerts(alerts.alertNotes, alerts.allergyNotes, alerts.isBlacklisted);
     };
+    // The picker searches, alerts and quick-adds as the block does; what the choice is for is the caller's.
+    customerPicker_ = [shellModule, base = search]() -> QCoro::Task<std::optional<models::CustomerDto>> {
+        const auto services = shellModule->screenServices();
+        co_return co_await checkin::showCustomerPickerDialog(services ? services->dialogs : nullptr, base);
+    };
+    search.pickFromDialog = customerPicker_;
     d.redeemApproval.holdsEditOrderItems = [this] {
         return session_ && session_->signedIn() && session_->can(Permission::editOrderItems);
     };
@@ -291,6 +298,7 @@ void CartModule::publish(AppContext& c) {
     c.override(providers::cart, cart_);
     c.override(providers::cartPanel, panel_);
     c.override(providers::appendPrivilege, appendPrivilege_);
+    c.override(providers::showCustomerPicker, customerPicker_);
     c.override(providers::cartAddItems, std::function<void(std::int64_t)>([this](std::int64_t ticketId) {
                    runAddItems(ticketId);
                }));

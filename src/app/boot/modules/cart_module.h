@@ -63,6 +63,8 @@ public:
     std::optional<std::int64_t> appendTo() const { return appendTo_; }
     // The callbacks through which the checkout dialog changes the cart's sale while it is paid.
     checkout::CheckoutLineEdits checkoutLineEdits(const models::CheckoutLines& initial) const;
+    // The customer picker dialog: the customer chosen (alerts passed), none when closed without one.
+    std::function<QCoro::Task<std::optional<models::CustomerDto>>()> customerPicker() const { return customerPicker_; }
     // The cart's redeem approval, shared with the dialog so the cart's writes carry its token.
     std::function<QCoro::Task<bool>()> redeemApproval() const;
 
@@ -84,6 +86,7 @@ private:
     std::function<void(const std::string&)> reportError_;
     checkin::AppendPrivilegeNotifier* appendPrivilege_ = nullptr;
     checkin::CartAddItems* addItems_ = nullptr;
+    std::function<QCoro::Task<std::optional<models::CustomerDto>>()> customerPicker_;
     QCoro::Task<> runAddItems(std::int64_t ticketId);
 };
 

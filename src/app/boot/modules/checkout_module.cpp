@@ -59,6 +59,7 @@ void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, Pri
     std::shared_ptr<terminal::PendingSaleStore> pendingSales = sync.pendingSales();
     const std::shared_ptr<const terminal::TerminalServices> terminals = terminal.services();
 
+    const auto picker = cart.customerPicker();
     auto services = [=]() {
         checkout::CheckoutDialogServices s;
         s.quotes = quotes;
@@ -126,6 +127,7 @@ void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, Pri
                 out.push_back(p.forSale());
             co_return out;
         };
+        s.pickCustomer = picker;
         s.reportFailure = [failures](const network::MoneyFailure& f) { failures->report(f); };
         s.reportEvent = [o](const network::ClientEvent& e) { o->reportWarning(e.type, e.message, e.context, nullptr); };
         s.toast = [toast](const QString& text, bool error) {

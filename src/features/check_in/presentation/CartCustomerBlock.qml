@@ -13,17 +13,16 @@ Column {
     // Customers are chosen in the picker dialog only.
     property bool pickerOnly: false
     readonly property var search: vm.customerSearch
-    readonly property bool memberRow: vm.hasCustomer && solidCard && !!search
-    readonly property bool guestRow: !vm.hasCustomer && solidCard && pickerOnly && !!search
-    readonly property bool trigger: !vm.hasCustomer && !solidCard && pickerOnly && !!search
+    readonly property bool memberRow: vm.hasCustomer && solidCard && !!search && search.canPick
+    readonly property bool guestRow: !vm.hasCustomer && solidCard && pickerOnly && !!search && search.canPick
+    readonly property bool trigger: !vm.hasCustomer && !solidCard && pickerOnly && !!search && search.canPick
     readonly property bool inline: !vm.hasCustomer && !pickerOnly && !!search
     objectName: "cartCustomerBlock"
     spacing: Ui.h(6)
 
+    // The picker dialog answers the customer chosen there; the cart then takes them.
     function pick() {
-        if (!picker.item)
-            picker.active = true
-        picker.item.open()
+        block.search.pickFromDialog()
     }
 
     // A customer chosen here is on the sale: the field lets go and the matches close.
@@ -31,12 +30,6 @@ Column {
         target: block.search
         ignoreUnknownSignals: true
         function onPicked() { field.focus = false }
-    }
-
-    Loader {
-        id: picker
-        active: false
-        sourceComponent: CartCustomerPickerDialog { search: block.search }
     }
 
     // The member row: tier colours, the number, the allergy mark, "Change"; the remove button

@@ -74,8 +74,12 @@ QCoro::Task<bool> CartCustomerSearchViewModel::runSelect(models::CustomerDto cus
     bool landed = false;
     try {
         const bool go = deps_.alerts ? co_await deps_.alerts(customer.id) : true;
-        if (*alive && go && deps_.change)
+        if (*alive && go && !deps_.change) {
+            chosen_ = customer;
+            landed = true;
+        } else if (*alive && go) {
             landed = co_await deps_.change(customer) == CartCustomerChange::landed;
+        }
     } catch (...) {
         qWarning() << "[CartCustomerSearch] choosing a customer failed";
     }
@@ -120,6 +124,32 @@ QCoro::Task<bool> CartCustomerSearchViewModel::runAdd(std::optional<QString> nam
         co_return false;
     // The new customer, or the one already on that phone, passes the alerts of their own notes.
     co_return co_await runSelect(*added);
+}
+
+void CartCustomerSearchViewModel::pickFromDialog() {
+    if (busy_ || !deps_.pickFromDialog)
+        return;
+    runPick();
+}
+
+QCoro::Task<bool> CartCustomerSearchViewModel::runPick() {
+    auto alive = alive_;
+    busy_ = true;
+    emit changed();
+    bool landed = false;
+    try {
+        const std::optional<models::CustomerDto> customer = co_await deps_.pickFromDialog();
+        if (*alive && customer && deps_.change)
+            landed = co_await deps_.change(*customer) == CartCustomerChange::landed;
+    } catch (...) {
+        // A failed change was reported where it happened.
+        qWarning() << "[CartCustomerSearch] choosing a customer in the picker failed";
+    }
+    if (!*alive)
+        co_return false;
+    busy_ = false;
+    emit changed();
+    co_return landed;
 }
 
 void CartCustomerSearchViewModel::clearCustomer() {

@@ -52,7 +52,8 @@ struct CartPanelScreen {
         [this](std::optional<QString> name) -> QCoro::Task<std::optional<models::CustomerDto>> {
             addedNames.push_back(name);
             co_return added;
-        }}};
+        },
+        nullptr}};
     // The quick add's names as given, and the customer it settles on (none: cancelled).
     std::vector<std::optional<QString>> addedNames;
     std::optional<models::CustomerDto> added;
