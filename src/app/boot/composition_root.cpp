@@ -236,6 +236,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     staffIn.afterSignIn = [this]() -> QCoro::Task<> { co_await afterSignIn(); };
     staff_->build(std::move(staffIn), *device_, *network_, *obs_, *signIn_, *sync_, *shell_);
     cart_->attachPrivilegePrompt(&staff_->prompt());
+    cart_->attachStaffSchedule(staff_->scheduleCache());
     shell_->buildNavigation(*device_, *network_, *obs_, *signIn_, *staff_, env_.timers);
     sessions.buildScreens(*shell_, *staff_, *signIn_, *printing_, *obs_, dataDirectory_);
     TerminalModule& terminal = add<TerminalModule>();

@@ -21,6 +21,7 @@
 #include "features/staff/data/staff_session_service.h"
 #include "features/check_in/presentation/cart_checkout_line_edits.h"
 #include "features/check_in/presentation/cart_customer_picker.h"
+#include "features/check_in/presentation/cart_staff_pick.h"
 #include "features/check_in/presentation/cart_panel_view_model.h"
 #include "features/customers/data/customer_membership_repository.h"
 #include "features/customers/data/customer_package_repository.h"
@@ -176,6 +177,18 @@ void CartModule::build(NetworkModule& network, ObservabilityModule& obs, ShellMo
         co_return co_await checkin::showCustomerPickerDialog(services ? services->dialogs : nullptr, base);
     };
     search.pickFromDialog = customerPicker_;
+    d.pickStaff = [this, shellModule](QString title, std::optional<std::int64_t> category,
+                                      std::optional<std::int64_t> current,
+                                      bool serviceRow) -> QCoro::Task<std::optional<std::optional<staff::StaffDto>>> {
+        const auto services = shellModule->screenServices();
+        checkin::CartStaffPickRequest request;
+        request.title = std::move(title);
+        request.categoryId = category;
+        request.currentStaffId = current;
+        request.showBusy = serviceRow;
+        request.tagOffShift = !serviceRow;
+        co_return co_await checkin::pickCartRowStaff(services ? services->dialogs : nullptr, schedule_, request);
+    };
     d.redeemApproval.holdsEditOrderItems = [this] {
         return session_ && session_->signedIn() && session_->can(Permission::editOrderItems);
     };

@@ -27,6 +27,7 @@ struct CartState;
 }
 namespace glimmerpad::staff {
 class StaffSessionService;
+class StaffScheduleCache;
 }
 namespace glimmerpad::customers {
 class CustomerDialogPorts;
@@ -55,6 +56,8 @@ public:
     void attachStaffSession(staff::StaffSessionService* session) { session_ = session; }
     // A customer chosen in the cart's search passes these alerts first.
     void attachCustomerDialogs(customers::CustomerDialogPorts* dialogs) { customerDialogs_ = dialogs; }
+    // The day's staff lists that the rows' staff picker offers.
+    void attachStaffSchedule(staff::StaffScheduleCache* schedule) { schedule_ = schedule; }
     // A manager approves certificate redemptions of staff who may not redeem.
     void attachPrivilegePrompt(router::PrivilegePrompt* prompt) { prompt_ = prompt; }
     void publish(AppContext& context) override;
@@ -87,6 +90,7 @@ private:
     checkin::AppendPrivilegeNotifier* appendPrivilege_ = nullptr;
     checkin::CartAddItems* addItems_ = nullptr;
     std::function<QCoro::Task<std::optional<models::CustomerDto>>()> customerPicker_;
+    staff::StaffScheduleCache* schedule_ = nullptr;
     QCoro::Task<> runAddItems(std::int64_t ticketId);
 };
 

@@ -20,6 +20,9 @@ Rectangle {
     required property var addOnOwner
     required property var rowKey
     property var vm
+    // The staff picker of a service row, or of a package not sold on a ticket yet.
+    readonly property bool staffPicks: !!vm && vm.picksStaff && !locked
+                                       && (kind === "service" || (kind === "package" && !written))
     readonly property string detail: kind === "giftCard" ? Loc.tr3("Gift Card", "禮物卡", "礼物卡")
         : kind === "certificate" ? Loc.tr3("Gift Certificate", "服務券", "服务券")
         : kind === "package" ? Loc.tr3("Package", "套餐", "套餐")
@@ -52,7 +55,7 @@ Rectangle {
         }
         Row {
             spacing: Ui.w(6)
-            visible: row.detail.length > 0 || row.staffName.length > 0 || row.written
+            visible: row.detail.length > 0 || (row.staffName.length > 0 && !row.staffPicks) || row.written
             PackageChip {
                 visible: row.redeemed
                 objectName: "cartRowRedeemChip-" + row.index
@@ -77,7 +80,7 @@ Rectangle {
                 font: Theme.font("bodyCompact", Ui.sx)
             }
             Text {
-                visible: row.staffName.length > 0
+                visible: row.staffName.length > 0 && !row.staffPicks
                 text: row.staffName
                 textFormat: Text.PlainText
                 color: Theme.secondaryText
@@ -89,6 +92,21 @@ Rectangle {
                 color: Theme.tertiaryText
                 font: Theme.font("bodyCompact", Ui.sx)
             }
+        }
+        StaffPickerField {
+            objectName: "cartRowStaff-" + row.index
+            visible: row.staffPicks
+            compact: true
+            width: Math.min(Ui.w(180), parent.width)
+            height: visible ? implicitHeight : 0
+            name: row.staffName
+            placeholder: Loc.tr3("Any", "任意", "任意")
+            prefix: Loc.tr3("Staff: ", "服務人員：", "服务人员：")
+            enabled: !row.vm.busy && !row.vm.repricing
+            opacity: enabled ? 1 : 0.45
+            Accessible.role: Accessible.Button
+            Accessible.name: Loc.tr3("Staff for " + row.label, row.label + " 的員工", row.label + " 的员工")
+            onTapped: if (enabled) row.vm.pickStaff(row.index)
         }
         Rectangle {
             id: addOnsButton

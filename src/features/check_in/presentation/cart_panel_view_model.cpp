@@ -536,6 +536,74 @@ QCoro::Task<> CartPanelViewModel::runRowEdit(int row, bool wholeRow) {
     emit changed();
 }
 
+void CartPanelViewModel::pickStaff(int row) {
+    runPickStaff(row);
+}
+
+QCoro::Task<> CartPanelViewModel::runPickStaff(int row) {
+    const auto* found = rows_.at(row);
+    if (!found || busy_ || !deps_.pickStaff)
+        co_return;
+    const CartDisplayGroup group = *found;
+    const bool serviceRow = group.kind == CartItemKind::service;
+    const CartState& s = *deps_.cart->state();
+    bool written = false;
+    for (auto id : group.itemIds)
+        written = written || onTicket(s, id);
+    // A package sold on a ticket keeps its seller there; only a service line is re-staffed on it.
+    if (!serviceRow && (group.kind != CartItemKind::package || written))
+        co_return;
+    if (deps_.rowEditor)
+        if (const auto serial = deps_.rowEditor->keptSerial(group.itemIds)) {
+            if (deps_.toast)
+                deps_.toast(keptLineMessage(*serial, true), true);
+            co_return;
+        }
+    auto alive = alive_;
+    const QString title = tr3(QStringLiteral("Staff for ") + group.label, group.label + QStringLiteral(" 的員工"),
+                              group.label + QStringLiteral(" 的员工"));
+    std::optional<std::int64_t> category;
+    if (serviceRow && group.service)
+        category = group.service->categoryId;
+    const std::optional<std::int64_t> current = group.staff ? std::optional(group.staff->id) : std::nullopt;
+    std::optional<std::optional<staff::StaffDto>> picked;
+    try {
+        picked = co_await deps_.pickStaff(title, category, current, serviceRow);
+    } catch (...) {
+        qWarning() << "[CartPanel] the staff picker failed";
+    }
+    if (!*alive || !picked)
+        co_return;
+    // The row editor also moves the add-ons that follow a service's staff, on the ticket or not.
+    if (!serviceRow || !deps_.rowEditor) {
+        if (!written)
+            co_await guardedChange(deps_.cart->assignStaffToItems(group.itemIds, *picked));
+        co_return;
+    }
+    if (busy_)
+        co_return;
+    busy_ = true;
+    emit changed();
+    std::exception_ptr failure;
+    try {
+        co_await deps_.rowEditor->changeServiceRowStaff(group, *picked);
+    } catch (const CartEditFailed& failed) {
+        failure = failed.cause;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+    if (failure) {
+        if (deps_.reportError)
+            deps_.reportError("cart_edit_line_failed");
+        if (deps_.toast)
+            deps_.toast(errorTextForStaff(failure), true);
+    }
+    busy_ = false;
+    emit changed();
+}
+
 void CartPanelViewModel::retryQuote() {
     guardedChange(deps_.cart->retryQuote());
 }

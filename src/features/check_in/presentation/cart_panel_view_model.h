@@ -93,6 +93,8 @@ class CartPanelViewModel : public QObject {
     // The customer may be taken off: nothing of the sale is on a ticket yet.
     Q_PROPERTY(bool canClearCustomer READ canClearCustomer NOTIFY changed)
     Q_PROPERTY(bool zeroDueConfirmOpen READ zeroDueConfirmOpen NOTIFY changed)
+    // Rows offer their staff picker.
+    Q_PROPERTY(bool picksStaff READ picksStaff CONSTANT)
     Q_PROPERTY(QStringList zeroDueConfirmLines READ zeroDueConfirmLines NOTIFY changed)
 
 public:
@@ -126,6 +128,12 @@ public:
         // Who may redeem certificates, and the approval asked otherwise; both none: writes go
         // without asking.
         RedeemApprovalPorts redeemApproval;
+        // The staff picker of a row, titled and with the row's current member: none when closed
+        // without a pick; otherwise the member, none for "Any". None: rows show their staff only.
+        std::function<QCoro::Task<std::optional<std::optional<staff::StaffDto>>>(
+            QString title, std::optional<std::int64_t> categoryId, std::optional<std::int64_t> currentStaffId,
+            bool serviceRow)>
+            pickStaff;
     };
     explicit CartPanelViewModel(Deps deps, QObject* parent = nullptr);
     // The real checkout, once the program has one; until then the stand-in opens.
@@ -161,6 +169,7 @@ public:
     CartCustomerSearchViewModel* customerSearch() const { return deps_.customerSearch; }
     bool canClearCustomer() const;
     bool zeroDueConfirmOpen() const { return zeroDueConfirm_ != nullptr; }
+    bool picksStaff() const { return static_cast<bool>(deps_.pickStaff); }
     QStringList zeroDueConfirmLines() const { return zeroDueSnapshot_ ? zeroDueLinesOf(*zeroDueSnapshot_) : QStringList(); }
 
     Q_INVOKABLE void increment(int row);
@@ -179,6 +188,9 @@ public:
     Q_INVOKABLE void removeCertificate(int row);
     // The answer to "Complete Ticket".
     Q_INVOKABLE void answerZeroDueConfirm(bool confirmed);
+    // The row's staff picker; the chosen member serves every line of the row, on the ticket too.
+    Q_INVOKABLE void pickStaff(int row);
+    QCoro::Task<> runPickStaff(int row);
 
     QCoro::Task<> runRowEdit(int row, bool wholeRow);
     QCoro::Task<> runRowIncrement(CartDisplayGroup group);

@@ -1,11 +1,14 @@
-// The sales card's customer block over the primary in process: the guest row opens the customer
-// picker, and the customer chosen there (after their alerts) becomes the member row.
+// The sales card's customer block and row staff over the primary in process: the guest row opens
+// the customer picker, the customer chosen there (after their alerts) becomes the member row; a
+// row's staff pill opens the staff picker and the chosen member serves the row.
 
 #include "features/check_in/data/cart_fixture.h"
 #include "features/check_in/presentation/cart_customer_picker.h"
 #include "features/check_in/presentation/cart_panel_view_model.h"
 #include "features/check_in/presentation/cart_shots.h"
+#include "features/check_in/presentation/cart_staff_pick.h"
 #include "features/customers/data/customer_repository.h"
+#include "features/staff/data/staff_schedule_cache.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/kit_dialogs.h"
@@ -27,6 +30,7 @@ struct SalesCard {
     // The customers whose alerts were shown, and whether staff go on after them.
     std::vector<std::int64_t> alerted;
     bool passAlerts = true;
+    staff::StaffScheduleCache schedule{{[this] { return store.client; }, nullptr, {}}};
     CartCustomerSearchViewModel search{searchDeps(true)};
     std::vector<QString> toasts;
     std::unique_ptr<CartPanelViewModel> vm = makePanel();
@@ -62,6 +66,10 @@ struct SalesCard {
         d.toast = [this](const QString& text, bool) { toasts.push_back(text); };
         d.newKey = [] { return network::newIdempotencyKey(); };
         d.customerSearch = &search;
+        d.pickStaff = [this](QString title, std::optional<std::int64_t> category, std::optional<std::int64_t> current,
+                             bool serviceRow) {
+            return pickCartRowStaff(&dialogs, &schedule, CartStaffPickRequest{title, category, current, serviceRow, !serviceRow});
+        };
         return std::make_unique<CartPanelViewModel>(std::move(d));
     }
     bool load() {
@@ -166,6 +174,38 @@ TEST(CartCustomerPicker, AloneItAnswersTheChosenCustomerWithoutTouchingTheCart) 
     EXPECT_EQ(chosen->id, s.store.customerId);
     EXPECT_EQ(chosen->name, "Chloe");
     EXPECT_FALSE(s.store.cart.state()->selectedCustomer) << "what the choice is for is the caller's";
+}
+
+TEST(CartRowStaff, TheStaffPillAssignsThePickedMemberAndAnyClearsIt) {
+    SalesCard s;
+    ASSERT_TRUE(s.load());
+    ASSERT_TRUE(test::waitFor(s.store.cart.addService(s.store.cut())));
+    ASSERT_TRUE(test::waitFor(s.store.cart.addService(s.store.cut())));
+    QQuickItem* pill = s.item("cartRowStaff-0");
+    ASSERT_TRUE(pill);
+    EXPECT_TRUE(s.text().contains("Any"));
+
+    s.harness.click(pill);
+    ASSERT_TRUE(waitUntil([&] { return s.item(QString("staffPickerRow-%1").arg(s.store.ben)) != nullptr; }));
+    EXPECT_TRUE(s.text().contains("Staff for Cut"));
+    shotCartLooks(s.harness, "cart_row_staff_picker");
+    s.harness.click(s.item(QString("staffPickerRow-%1").arg(s.store.ben)));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& items = s.store.cart.state()->items;
+        return !s.store.cart.busy() && items.size() == 2u && items[0].staffId() == s.store.ben &&
+               items[1].staffId() == s.store.ben;
+    })) << "the member serves every line of the row";
+    ASSERT_TRUE(waitUntil([&] { return s.item("staffPickerDialog") == nullptr; }));
+    EXPECT_EQ(s.item("cartRowStaff-0")->findChild<QQuickItem*>("staffPickerFieldText")->property("text").toString(), "Ben");
+    EXPECT_EQ(s.store.transport->count("/api/tickets"), 0) << "lines not on a ticket change in the cart only";
+    shotCartLooks(s.harness, "cart_row_staff");
+
+    s.harness.click(s.item("cartRowStaff-0"));
+    ASSERT_TRUE(waitUntil([&] { return s.item("staffPickerAny") != nullptr; }));
+    s.harness.click(s.item("staffPickerAny"));
+    ASSERT_TRUE(waitUntil([&] {
+        return !s.store.cart.busy() && !s.store.cart.state()->items[0].staffId() && s.item("staffPickerDialog") == nullptr;
+    }));
 }
 
 } // namespace

@@ -73,7 +73,8 @@ struct CartPanelScreen {
                            &addOns,
                            nullptr,
                            &customerSearch,
-                           {}}};
+                           {},
+                           nullptr}};
     TempDir dir;
     QmlHarness harness{QSize(1280, 800)};
 
