@@ -201,33 +201,44 @@ Rectangle {
             anchors.fill: parent
             anchors.margins: Ui.w(20)
             spacing: Ui.h(8)
-            Repeater {
-                model: dialog.vm.totalRows
-                delegate: RowLayout {
-                    objectName: "checkoutTotal_" + modelData.key
-                    Layout.fillWidth: true
-                    Text { text: modelData.label; color: Theme.secondaryText; font: Theme.font("bodyMedium", Ui.sx); Layout.fillWidth: true }
-                    Text { text: modelData.value; color: Theme.primaryText; font: Theme.font("bodyMedium", Ui.sx) }
+            Rectangle {
+                objectName: "checkoutSummaryCard"
+                Layout.fillWidth: true
+                Layout.preferredHeight: summary.implicitHeight + Ui.h(28)
+                radius: Ui.r(14)
+                color: Theme.surface
+                border.color: Theme.border
+                ColumnLayout {
+                    id: summary
+                    anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(14) }
+                    spacing: Ui.h(6)
+                    Text {
+                        text: Loc.tr3("Payment Summary", "付款摘要", "付款摘要")
+                        color: Theme.primaryText
+                        font: Theme.font("titleLarge", Ui.sx)
+                    }
+                    Repeater {
+                        model: dialog.vm.summaryRows
+                        delegate: Loader {
+                            objectName: "checkoutTotal_" + modelData.key
+                            Layout.fillWidth: true
+                            property var line: modelData
+                            sourceComponent: modelData.kind === "divider" ? dividerLine
+                                           : modelData.kind === "due" || modelData.kind === "dueSkeleton" ? dueLine
+                                           : modelData.kind === "still" ? stillLine
+                                           : modelData.kind === "prices" || modelData.kind === "caption" ? smallLine
+                                           : amountLine
+                        }
+                    }
                 }
-            }
-            Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }
-            RowLayout {
-                Layout.fillWidth: true
-                Text { text: Loc.tr3("Total", "總計", "总计"); color: Theme.primaryText; font: Theme.font("titleMedium", Ui.sx); Layout.fillWidth: true }
-                Text { objectName: "checkoutTotal"; text: dialog.vm.totalText; color: Theme.primaryText; font: Theme.font("titleMedium", Ui.sx) }
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                Text { text: Loc.tr3("Amount due", "應付金額", "应付金额"); color: Theme.accentText; font: Theme.font("displayMedium", Ui.sx); Layout.fillWidth: true; fontSizeMode: Text.HorizontalFit }
-                Text { objectName: "checkoutDue"; text: dialog.vm.dueText; color: Theme.accentText; font: Theme.font("displayMedium", Ui.sx) }
             }
             Text {
                 objectName: "checkoutPending"
                 Layout.fillWidth: true
-                visible: text.length > 0
+                visible: dialog.vm.moneyState === 2 || dialog.vm.quoteStale
                 text: dialog.vm.pendingText
                 wrapMode: Text.Wrap
-                color: dialog.vm.moneyState === 2 ? Theme.danger : Theme.secondaryText
+                color: Theme.danger
                 font: Theme.font("bodyCompact", Ui.sx)
             }
             KitButton {
@@ -238,8 +249,11 @@ Rectangle {
             }
             Item { Layout.fillHeight: true }
             Text {
-                text: Loc.tr3("PAYMENT METHOD", "付款方式", "付款方式")
-                color: Theme.secondaryText
+                objectName: "checkoutPayHeading"
+                Layout.fillWidth: true
+                text: dialog.vm.payHeading
+                elide: Text.ElideRight
+                color: dialog.vm.tenderBlocked ? Theme.mutedText : Theme.primaryText
                 font: Theme.font("captionStrong", Ui.sx)
             }
             GridLayout {
@@ -252,11 +266,18 @@ Rectangle {
                 rowSpacing: Ui.h(10)
                 MethodTile { objectName: "checkoutPayCash"; label: Loc.tr3("Cash", "現金", "现金"); method: "cash" }
                 MethodTile { objectName: "checkoutPayCard"; label: Loc.tr3("Card", "信用卡", "信用卡"); method: "credit_card" }
-                MethodTile { objectName: "checkoutPayGift"; label: Loc.tr3("Gift Card", "禮品卡", "礼品卡"); method: "gift_card" }
+                MethodTile { objectName: "checkoutPayGift"; dimmed: dialog.vm.sellsPrepaidValue; label: Loc.tr3("Gift Card", "禮品卡", "礼品卡"); method: "gift_card" }
                 MethodTile {
                     objectName: "checkoutPayStoreCredit"
                     visible: dialog.vm.storeCreditOffered
+                    dimmed: dialog.vm.sellsPrepaidValue
                     label: Loc.tr3("Store Credit", "店內信用", "店内信用"); method: "store_credit"
+                }
+                MethodTile {
+                    objectName: "checkoutPayStoredValue"
+                    visible: dialog.vm.storedValueOffered
+                    dimmed: dialog.vm.sellsPrepaidValue
+                    label: Loc.tr3("Stored Value", "儲值金額", "储值金额"); method: "package"
                 }
                 Repeater {
                     model: dialog.vm.customTenders
@@ -269,7 +290,7 @@ Rectangle {
                 Layout.fillWidth: true
                 filled: true
                 enabled: !dialog.vm.tenderBlocked
-                text: Loc.tr3("Complete", "完成", "完成")
+                text: dialog.vm.completeZeroDueText
                 onClicked: dialog.vm.completeZeroDue()
             }
             RowLayout {
@@ -305,16 +326,97 @@ Rectangle {
         vm: dialog.vm
     }
 
+    Component {
+        id: amountLine
+        RowLayout {
+            spacing: Ui.w(6)
+            Text {
+                Layout.fillWidth: !parent.parent.line.lock && !parent.parent.line.taxExempt
+                text: parent.parent.line.label
+                elide: Text.ElideRight
+                color: Theme.secondaryText
+                font: Theme.font("bodyMedium", Ui.sx)
+            }
+            AppIcon { visible: parent.parent.line.lock === true; name: "lock"; color: Theme.mutedText; size: Ui.w(14) }
+            Text {
+                visible: parent.parent.line.taxExempt === true
+                text: Loc.tr3("Tax exempt", "免稅", "免税")
+                color: Theme.accentText
+                font: Theme.font("caption", Ui.sx)
+            }
+            Item { Layout.fillWidth: parent.parent.line.lock === true || parent.parent.line.taxExempt === true }
+            Skeleton { visible: parent.parent.line.kind === "skeleton"; width: Ui.w(60); height: Ui.h(13) }
+            Text {
+                visible: parent.parent.line.kind !== "skeleton"
+                text: parent.parent.line.value
+                color: parent.parent.line.credit ? Theme.success : Theme.primaryText
+                font: Theme.font("bodyMedium", Ui.sx)
+            }
+        }
+    }
+    Component {
+        id: dueLine
+        RowLayout {
+            Text {
+                Layout.fillWidth: true
+                text: parent.parent.line.label
+                elide: Text.ElideRight
+                color: Theme.primaryText
+                font: Theme.font("titleMedium", Ui.sx)
+            }
+            Skeleton { visible: parent.parent.line.kind === "dueSkeleton"; width: Ui.w(70); height: Ui.h(22) }
+            Text {
+                objectName: "checkoutDue"
+                visible: parent.parent.line.kind === "due"
+                text: parent.parent.line.value
+                color: Theme.accentText
+                font: Theme.font("displayMedium", Ui.sx)
+                fontSizeMode: Text.HorizontalFit
+            }
+        }
+    }
+    Component {
+        id: dividerLine
+        Rectangle { height: 1; color: Theme.divider }
+    }
+    Component {
+        id: stillLine
+        Rectangle {
+            objectName: "checkoutStillToCollect"
+            implicitHeight: Ui.h(40)
+            radius: Ui.r(10)
+            color: Theme.softAccentFill
+            Text {
+                anchors { fill: parent; leftMargin: Ui.w(12); rightMargin: Ui.w(12) }
+                verticalAlignment: Text.AlignVCenter
+                text: parent.parent.line.label
+                fontSizeMode: Text.HorizontalFit
+                color: Theme.accentText
+                font: Theme.font("titleLarge", Ui.sx)
+            }
+        }
+    }
+    Component {
+        id: smallLine
+        Text {
+            text: parent.line.label
+            wrapMode: Text.Wrap
+            color: parent.line.kind === "caption" ? Theme.success : Theme.secondaryText
+            font: Theme.font(parent.line.kind === "caption" ? "captionStrong" : "caption", Ui.sx)
+        }
+    }
+
     component MethodTile: Rectangle {
         property string label
         property string method
         property bool custom: false
+        property bool dimmed: false
         Layout.fillWidth: true
         Layout.preferredHeight: Ui.h(64)
         radius: Ui.r(14)
         color: Theme.cardSurface
         border.color: Theme.border
-        opacity: dialog.vm.tenderBlocked ? 0.45 : 1
+        opacity: dialog.vm.tenderBlocked || dimmed ? 0.45 : 1
         Text {
             anchors.centerIn: parent
             text: parent.label

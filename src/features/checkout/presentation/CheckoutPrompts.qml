@@ -18,7 +18,9 @@ Item {
         MouseArea {
             anchors.fill: parent
             // Money prompts close only by their own buttons.
-            onClicked: if (prompts.kind === "amount" || prompts.kind === "discount" || prompts.kind === "tipSplit") prompts.vm.dismissPrompt()
+            onClicked: if (prompts.kind === "amount" || prompts.kind === "discount" || prompts.kind === "tipSplit"
+                           || prompts.kind === "splitPayment" || prompts.kind === "valueCard"
+                           || prompts.kind === "giftCard") prompts.vm.dismissPrompt()
         }
     }
 
@@ -28,7 +30,9 @@ Item {
         sourceComponent: prompts.kind === "cash" ? cashPrompt
                        : prompts.kind === "amount" || prompts.kind === "discount" ? amountPrompt
                        : prompts.kind === "split" ? splitPrompt
+                       : prompts.kind === "splitPayment" ? splitPaymentPrompt
                        : prompts.kind === "giftCard" ? giftCardPrompt
+                       : prompts.kind === "valueCard" ? valueCardPrompt
                        : prompts.kind === "complete" ? completePrompt
                        : prompts.kind === "tipSplit" ? tipSplitPrompt
                        : prompts.kind === "certificate" ? certificatePrompt
@@ -134,6 +138,15 @@ Item {
     }
 
     Component {
+        id: splitPaymentPrompt
+        SplitPaymentDialog {
+            model: prompts.vm.splitPayment
+            onConfirmed: prompts.vm.answerPrompt(true)
+            onCancelled: prompts.vm.dismissPrompt()
+        }
+    }
+
+    Component {
         id: certificatePrompt
         CheckoutCertificatePrompt { vm: prompts.vm; info: prompts.info }
     }
@@ -142,23 +155,115 @@ Item {
         id: giftCardPrompt
         PromptCard {
             objectName: "checkoutGiftCardPrompt"
-            title: prompts.info.title
+            AppIcon {
+                Layout.alignment: Qt.AlignHCenter
+                name: "credit-card"
+                color: Theme.accent
+                size: Ui.w(40)
+            }
+            Text {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: prompts.info.title || ""
+                color: Theme.text
+                font: Theme.font("dialogTitle", Ui.sx)
+            }
             DialogField {
                 id: code
                 objectName: "checkoutGiftCardCode"
                 Layout.fillWidth: true
-                placeholderText: prompts.info.hint
+                placeholderText: prompts.info.hint || ""
+                Component.onCompleted: code.input.forceActiveFocus()
+                onEdited: prompts.vm.giftCardCodeEdited()
+            }
+            Text {
+                objectName: "checkoutGiftCardError"
+                Layout.fillWidth: true
+                visible: (prompts.info.error || "").length > 0
+                text: prompts.info.error || ""
+                wrapMode: Text.Wrap
+                color: Theme.error
+                font: Theme.font("bodyCompact", Ui.sx)
             }
             RowLayout {
                 Layout.fillWidth: true
                 Item { Layout.fillWidth: true }
-                KitButton { text: Loc.cancel; onClicked: prompts.vm.dismissPrompt() }
+                KitButton { objectName: "checkoutGiftCardCancel"; text: prompts.info.cancel || Loc.cancel; onClicked: prompts.vm.dismissPrompt() }
                 KitButton {
                     objectName: "checkoutGiftCardApply"
                     filled: true
-                    enabled: code.text.trim().length > 0
-                    text: Loc.tr3("Apply", "套用", "套用")
-                    onClicked: prompts.vm.answerPrompt(code.text)
+                    text: prompts.info.lookUp || ""
+                    onClicked: {
+                        prompts.vm.submitGiftCardCode(code.text)
+                        if (prompts.kind === "giftCard")
+                            code.input.forceActiveFocus()
+                    }
+                }
+            }
+        }
+    }
+
+    // The customer's value cards, in a sheet from the bottom; a tap on a card pays from it.
+    Component {
+        id: valueCardPrompt
+        Rectangle {
+            objectName: "checkoutValueCardSheet"
+            width: Ui.w(560)
+            height: Math.min(sheet.implicitHeight + Ui.h(48), prompts.height * 0.8)
+            color: Theme.surface
+            radius: Ui.r(16)
+            border.color: Theme.border
+            ColumnLayout {
+                id: sheet
+                anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(24) }
+                spacing: Ui.h(8)
+                Rectangle {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.bottomMargin: Ui.h(8)
+                    width: Ui.w(40); height: Ui.h(4); radius: height / 2
+                    color: Theme.border
+                }
+                Text {
+                    Layout.bottomMargin: Ui.h(8)
+                    text: prompts.info.title || ""
+                    color: Theme.primaryText
+                    font: Theme.font("dialogTitle", Ui.sx)
+                }
+                Repeater {
+                    model: prompts.info.cards || []
+                    delegate: Rectangle {
+                        objectName: "checkoutValueCard_" + index
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: Ui.h(64)
+                        radius: Ui.r(12)
+                        color: Theme.cardSurface
+                        border.color: Theme.border
+                        RowLayout {
+                            anchors { fill: parent; leftMargin: Ui.w(14); rightMargin: Ui.w(14) }
+                            spacing: Ui.w(12)
+                            AppIcon { name: "credit-card"; color: Theme.accent; size: Ui.w(24) }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: Ui.h(2)
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: modelData.name
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    color: Theme.primaryText
+                                    font: Theme.font("listTitle", Ui.sx)
+                                }
+                                Text {
+                                    visible: (modelData.eligibleText || "").length > 0
+                                    text: modelData.eligibleText || ""
+                                    color: Theme.secondaryText
+                                    font: Theme.font("bodyCompact", Ui.sx)
+                                }
+                            }
+                            Text { text: modelData.remainingText; color: Theme.accent; font: Theme.font("titleMedium", Ui.sx) }
+                        }
+                        MouseArea { anchors.fill: parent; onClicked: prompts.vm.answerPrompt(index) }
+                    }
                 }
             }
         }

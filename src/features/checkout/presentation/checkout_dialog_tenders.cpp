@@ -238,21 +238,8 @@ QCoro::Task<> CheckoutDialogViewModel::runPayByMethod(models::CheckoutPaymentMet
         break;
     case M::gift: co_await payGiftCard(); break;
     case M::storeCredit: co_await payStoreCredit(); break;
-    case M::split: {
-        QVariantMap prompt2{{"dueCents", static_cast<qlonglong>(d->cents())},
-                      {"dueText", checkoutMoney(*d)},
-                      {"cardText", checkoutMoney(Money())},
-                      {"cashText", checkoutMoney(*d)}};
-        std::function<QVariantMap()> wording = [] {
-            return QVariantMap{{"title", tr3("Split Payment", "分開付款", "分开付款")}};
-        };
-        const QVariant answer = co_await ask("split", std::move(prompt2), std::move(wording));
-        if (!*alive || !answer.isValid())
-            co_return;
-        co_await runSplit(Money::fromCents(answer.toLongLong()));
-        break;
-    }
-    case M::package:
+    case M::split: co_await runSplitPayment(); break;
+    case M::package: co_await payPackageCard(); break;
     case M::onlineDeposit:
     case M::egift: break;
     }
@@ -696,7 +683,10 @@ QCoro::Task<> CheckoutDialogViewModel::runPayByCustom(QString name) {
 QCoro::Task<> CheckoutDialogViewModel::payGiftCard() {
     auto alive = alive_;
     std::function<QVariantMap()> wording = [] {
-        return QVariantMap{{"title", tr3("Gift Card", "禮品卡", "礼品卡")}, {"hint", tr3("Card number", "卡號", "卡号")}};
+        return QVariantMap{{"title", tr3("Gift Card", "禮品卡", "礼品卡")},
+                           {"hint", tr3("Enter card number", "輸入卡號", "输入卡号")},
+                           {"lookUp", tr3("Look up", "查詢", "查询")},
+                           {"cancel", tr3("Cancel", "取消", "取消")}};
     };
     QVariantMap prompt4;
     const QVariant code = co_await ask("giftCard", std::move(prompt4), std::move(wording));
@@ -736,51 +726,23 @@ QCoro::Task<> CheckoutDialogViewModel::payGiftCard() {
     const auto d = due();
     if (!d || !card->id)
         co_return;
-    takeTenderLock();
     TenderPreviewLeg leg(std::string("gift_card"), *d);
     leg.giftCardId = card->id;
-    auto previewOne = TenderPreviewRequest::fromQuote(quoteRequest(), std::vector<TenderPreviewLeg>{leg}, unbookedChargeIds());
-    co_await previews_->fireRequest(std::move(previewOne));
-    if (!*alive)
-        co_return;
-    const auto& result = previews_->result();
-    if (previews_->error() || !result || result->legs.size() != 1 || !result->legs.front().recorded ||
-        !result->remaining) {
-        reportMoneyFailure(previews_->error(), "checkout.giftCard");
-        releaseTenderLock();
-        co_return;
-    }
-    const TenderPreviewResult preview = *result;
-    const Money recorded = *preview.legs.front().recorded;
-    if (!recorded.isPositive() || preview.remaining->isPositive()) {
-        // Part-payment by gift card goes through the split payment.
-        toast(recorded.isPositive()
-                  ? tr3("Gift balance " + checkoutMoney(recorded) + " applied — " + checkoutMoney(*preview.remaining) + " remaining",
-                        "已使用禮品卡餘額 " + checkoutMoney(recorded) + "，尚餘 " + checkoutMoney(*preview.remaining),
-                        "已使用礼品卡余额 " + checkoutMoney(recorded) + "，尚余 " + checkoutMoney(*preview.remaining))
-                  : tr3("This gift card has no available balance.", "此禮品卡沒有可用餘額", "此礼品卡没有可用余额"),
-              !recorded.isPositive());
-        releaseTenderLock();
-        co_return;
-    }
-    const auto balanceAfter = preview.legs.front().balanceAfter;
-    const QString after = balanceAfter ? checkoutMoney(*balanceAfter) : QString::fromUtf8("—");
-    std::function<QString()> subLine = [code = card->code, after] {
+    models::PaymentEntry entry;
+    entry.method = QString::fromUtf8("gift_card");
+    entry.code = card->code;
+    StoredValueTexts texts;
+    texts.nothing = [] {
+        return tr3("This gift card has no available balance.", "此禮品卡沒有可用餘額", "此礼品卡没有可用余额");
+    };
+    texts.part = [](const QString& recorded, const QString& remaining) {
+        return tr3("Gift balance " + recorded + " applied — " + remaining + " remaining",
+                   "已使用禮品卡餘額 " + recorded + "，尚餘 " + remaining, "已使用礼品卡余额 " + recorded + "，尚余 " + remaining);
+    };
+    texts.subLine = [code = card->code](const QString& after) {
         return tr3(code + " — " + after + " remaining", code + " — 剩餘 " + after, code + " — 剩余 " + after);
     };
-    const bool confirmed = co_await confirmPayment(recorded, QString::fromUtf8("gift_card"), std::move(subLine));
-    if (!*alive)
-        co_return;
-    if (confirmed) {
-        models::PaymentEntry entry;
-        entry.method = QString::fromUtf8("gift_card");
-        entry.amount = recorded;
-        entry.code = card->code;
-        std::vector<models::PaymentEntry> settled{entry};
-        co_await completeWith(std::move(settled), preview);
-    }
-    if (*alive)
-        releaseTenderLock();
+    co_await payStoredValueLeg(std::move(leg), std::move(entry), "checkout.giftCard", std::move(texts));
 }
 
 QCoro::Task<> CheckoutDialogViewModel::payStoreCredit() {
@@ -789,39 +751,86 @@ QCoro::Task<> CheckoutDialogViewModel::payStoreCredit() {
     const auto d = due();
     if (!d)
         co_return;
-    auto alive = alive_;
-    takeTenderLock();
     TenderPreviewLeg leg(std::string("store_credit"), *d);
     leg.storeCredit = true;
-    auto previewOne = TenderPreviewRequest::fromQuote(quoteRequest(), std::vector<TenderPreviewLeg>{leg}, unbookedChargeIds());
+    models::PaymentEntry entry;
+    entry.method = QString::fromUtf8("store_credit");
+    StoredValueTexts texts;
+    texts.nothing = [] {
+        return tr3("This customer has no store credit available for this bill.", "此顧客沒有可用於此帳單的店內信用",
+                   "此顾客没有可用于此账单的店内信用");
+    };
+    texts.part = [](const QString& recorded, const QString&) {
+        return tr3(recorded + " applied from store credit", "已折抵店內信用 " + recorded, "已折抵店内信用 " + recorded);
+    };
+    co_await payStoredValueLeg(std::move(leg), std::move(entry), "checkout.storeCredit", std::move(texts));
+}
+
+QCoro::Task<std::optional<CheckoutDialogViewModel::StoredValuePreview>>
+CheckoutDialogViewModel::previewStoredValue(TenderPreviewLeg leg, std::string operation) {
+    auto alive = alive_;
+    const std::string method = leg.method;
+    auto previewOne =
+        TenderPreviewRequest::fromQuote(quoteRequest(), std::vector<TenderPreviewLeg>{std::move(leg)}, unbookedChargeIds());
     co_await previews_->fireRequest(std::move(previewOne));
+    if (!*alive || !open_)
+        co_return std::nullopt;
+    const auto& result = previews_->result();
+    if (previews_->error() || !result || result->legs.size() != 1 ||
+        result->legs.front().method.toStdString() != method || !result->legs.front().recorded || !result->remaining) {
+        std::exception_ptr failure = previews_->error();
+        if (!failure)
+            failure = std::make_exception_ptr(std::runtime_error("tender preview without a recorded amount"));
+        reportMoneyFailure(failure, operation);
+        co_return std::nullopt;
+    }
+    co_return StoredValuePreview{result->legs.front().balanceAfter, *result, *result->legs.front().recorded,
+                                 *result->remaining};
+}
+
+// One stored-value leg (gift card, stored value, store credit) paying what is due: priced by the
+// primary, which says how much the card or balance covers. A leg that covers all of it is confirmed
+// and completed; one that leaves money due hands the rest to the split payment.
+QCoro::Task<> CheckoutDialogViewModel::payStoredValueLeg(TenderPreviewLeg leg, models::PaymentEntry entry,
+                                                         std::string operation, StoredValueTexts texts) {
+    auto alive = alive_;
+    takeTenderLock();
+    const auto priced = co_await previewStoredValue(std::move(leg), operation);
     if (!*alive)
         co_return;
-    const auto& result = previews_->result();
-    if (previews_->error() || !result || result->legs.size() != 1 || !result->legs.front().recorded ||
-        !result->remaining) {
-        reportMoneyFailure(previews_->error(), "checkout.storeCredit");
+    if (!priced) {
         releaseTenderLock();
         co_return;
     }
-    const TenderPreviewResult preview = *result;
-    const Money recorded = *preview.legs.front().recorded;
-    if (!recorded.isPositive() || preview.remaining->isPositive()) {
-        toast(tr3("This customer has no store credit available for this bill.", "此顧客沒有可用於此帳單的店內信用",
-                  "此顾客没有可用于此账单的店内信用"),
-              true);
+    if (!priced->recorded.isPositive()) {
+        toast(texts.nothing(), true);
         releaseTenderLock();
         co_return;
     }
-    const bool confirmed = co_await confirmPayment(recorded, QString::fromUtf8("store_credit"));
+    entry.amount = priced->recorded;
+    if (priced->remaining.isPositive()) {
+        if (!texts.part) {
+            toast(texts.nothing(), true);
+            releaseTenderLock();
+            co_return;
+        }
+        toast(texts.part(checkoutMoney(priced->recorded), checkoutMoney(priced->remaining)), false);
+        co_await splitRemainderAfter(entry);
+        if (*alive)
+            releaseTenderLock();
+        co_return;
+    }
+    const QString after = priced->balanceAfter ? checkoutMoney(*priced->balanceAfter) : QString::fromUtf8("—");
+    std::function<QString()> subLine;
+    if (texts.subLine)
+        subLine = [line = texts.subLine, after] { return line(after); };
+    const QString method = entry.method;
+    const bool confirmed = co_await confirmPayment(priced->recorded, method, std::move(subLine));
     if (!*alive)
         co_return;
     if (confirmed) {
-        models::PaymentEntry entry;
-        entry.method = QString::fromUtf8("store_credit");
-        entry.amount = recorded;
         std::vector<models::PaymentEntry> settled{entry};
-        co_await completeWith(std::move(settled), preview);
+        co_await completeWith(std::move(settled), priced->preview);
     }
     if (*alive)
         releaseTenderLock();

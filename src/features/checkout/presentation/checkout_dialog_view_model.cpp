@@ -1,4 +1,5 @@
 #include "features/checkout/presentation/checkout_dialog_view_model.h"
+#include "features/checkout/presentation/split_payment_view_model.h"
 
 #include "core/utils/money_format.h"
 #include "features/checkout/data/checkout_messages.h"
@@ -386,7 +387,8 @@ QVariantList CheckoutDialogViewModel::itemRows() const {
         rows.push_back(QVariantMap{{"kind", "package"}, {"key", p.key}, {"name", p.name}, {"detail", staffOf(p.staffName)},
                                    {"count", 1}, {"price", checkoutMoney(p.price)}});
     for (const auto& v : lines_.vouchers)
-        rows.push_back(QVariantMap{{"kind", "voucher"}, {"key", v.code}, {"name", v.name}, {"detail", "#" + v.code},
+        rows.push_back(QVariantMap{{"kind", "voucher"}, {"key", v.code}, {"name", v.name},
+                                   {"detail", tr3("Gift Certificate · #", "服務券 · #", "服务券 · #") + v.code},
                                    {"count", 1}, {"price", checkoutMoney(v.price)}});
     return rows;
 }

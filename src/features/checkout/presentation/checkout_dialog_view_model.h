@@ -10,6 +10,7 @@
 #include "features/checkout/data/checkout_repository.h"
 #include "features/checkout/data/checkout_store_reads.h"
 #include "features/checkout/data/pending_answer.h"
+#include "features/checkout/data/split_payment.h"
 #include "features/checkout/data/stored_value_ports.h"
 #include "features/checkout/data/tender_preview.h"
 #include "features/checkout/data/tip_split.h"
@@ -96,6 +97,8 @@ struct CheckoutDialogServices {
 
 enum class CheckoutMoneyState { ready, pending, failed };
 
+class SplitPaymentViewModel;
+
 class CheckoutDialogViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -125,6 +128,14 @@ class CheckoutDialogViewModel : public QObject {
     Q_PROPERTY(QVariantMap promptData READ promptData NOTIFY promptChanged)
     // Line edits: which controls exist, and what is under way.
     Q_PROPERTY(QVariantMap lineEditControls READ lineEditControls NOTIFY changed)
+    Q_PROPERTY(bool storedValueOffered READ storedValueOffered NOTIFY changed)
+    // The right column's payment summary, its pay-area heading and the zero-due button's label.
+    Q_PROPERTY(QVariantList summaryRows READ summaryRows NOTIFY changed)
+    Q_PROPERTY(QString payHeading READ payHeading NOTIFY changed)
+    Q_PROPERTY(QString completeZeroDueText READ completeZeroDueText NOTIFY changed)
+    Q_PROPERTY(bool sellsPrepaidValue READ sellsPrepaidValue NOTIFY changed)
+    // The split payment dialog while the "splitPayment" prompt is shown.
+    Q_PROPERTY(QObject* splitPayment READ splitPayment NOTIFY promptChanged)
 
 public:
     CheckoutDialogViewModel(CheckoutDialogInputs inputs, CheckoutDialogServices services, QObject* parent = nullptr);
@@ -153,6 +164,7 @@ public:
     bool busy() const { return processing_ || tenderInFlight_; }
     QStringList customTenders() const;
     bool storeCreditOffered() const;
+    bool sellsPrepaidValue() const;
     bool discountApplied() const { return discountAmount_.isPositive(); }
     bool taxExemptSent() const;
     bool quoteStale() const { return quotes_->staleAfterSave(); }
@@ -189,6 +201,16 @@ public:
     // The shown prompt's answer; dismissing answers nothing.
     Q_INVOKABLE void answerPrompt(const QVariant& value);
     Q_INVOKABLE void dismissPrompt() { answerPrompt(QVariant()); }
+    QVariantList summaryRows() const;
+    QString payHeading() const;
+    QString completeZeroDueText() const;
+    QString tipLabel() const;
+    // The gift card code prompt: a submitted code (typed or swiped), and an edit that clears its error.
+    Q_INVOKABLE void submitGiftCardCode(const QString& text);
+    Q_INVOKABLE void giftCardCodeEdited();
+    // The customer's value cards on the applied quote; the stored-value tender is offered with one.
+    std::vector<QuotedValueCard> valueCards() const;
+    bool storedValueOffered() const;
     // The cash keypad's entry changed: the change due is priced a moment later.
     Q_INVOKABLE void cashEntryChanged(qlonglong tenderedCents);
     // The split prompt's card amount changed.
@@ -240,6 +262,15 @@ public:
     std::optional<std::string> freshDiscountApprovalToken() const;
     // Applies a split payment: a card part (0 for none), the rest in cash.
     QCoro::Task<> runSplit(Money cardPart);
+
+    // The split payment (checkout_dialog_split.cpp): the dialog from the payment column, the rest
+    // of a bill after a first tender (while the caller holds the tender lock; `requiredCardCents`
+    // when the card part must be exactly that), and carrying a confirmed split out.
+    QObject* splitPayment() const;
+    SplitPaymentViewModel* splitPaymentDialog() const { return split_.get(); }
+    QCoro::Task<> runSplitPayment();
+    QCoro::Task<> splitRemainderAfter(models::PaymentEntry first, std::optional<std::int64_t> requiredCardCents = std::nullopt);
+    QCoro::Task<> completeSplitResult(SplitPaymentResult result, std::optional<std::int64_t> requiredCardCents = std::nullopt);
 
     // The completion of settled tenders (every tender flow ends here).
     QCoro::Task<> completeWith(std::vector<models::PaymentEntry> legs, std::optional<TenderPreviewResult> preview,
@@ -311,7 +342,6 @@ private:
     std::shared_ptr<const CheckoutQuoteResult> quote() const;
     bool sellsCertificate() const;
     bool mixesCertificate() const;
-    bool sellsPrepaidValue() const;
     std::vector<QuotedUnbookedCharge> appliedUnbooked() const;
     std::vector<std::int64_t> unbookedChargeIds() const;
     bool applyStaleQuoteRefusal(const std::string& code);
@@ -329,7 +359,24 @@ private:
     };
     QCoro::Task<std::optional<CardCharge>> priceCardCharge(Money due);
     QCoro::Task<> payGiftCard();
+    QCoro::Task<> payPackageCard();
+    QCoro::Task<std::optional<QuotedValueCard>> pickValueCard(std::vector<QuotedValueCard> cards);
     QCoro::Task<> payStoreCredit();
+    struct StoredValuePreview {
+        std::optional<Money> balanceAfter;
+        TenderPreviewResult preview;
+        Money recorded;
+        Money remaining;
+    };
+    // The texts of one stored-value tender, worded when shown.
+    struct StoredValueTexts {
+        std::function<QString()> nothing;                                     // records nothing
+        std::function<QString(const QString& recorded, const QString& remaining)> part;   // leaves money due
+        std::function<QString(const QString& balanceAfter)> subLine;          // under the confirmed amount
+    };
+    QCoro::Task<std::optional<StoredValuePreview>> previewStoredValue(TenderPreviewLeg leg, std::string operation);
+    QCoro::Task<> payStoredValueLeg(TenderPreviewLeg leg, models::PaymentEntry entry, std::string operation,
+                                    StoredValueTexts texts);
     QCoro::Task<std::optional<std::int64_t>> ensureTicketBeforeCard();
     QCoro::Task<bool> quoteStillHoldsBeforeCharge();
     bool needsTenderPreview() const;
@@ -348,6 +395,19 @@ private:
     QCoro::Task<> runToggleTaxExempt();
     QCoro::Task<> runOpenTipSplit();
     void priceCashEntry(Money tendered);
+
+    QString redemptionLabel() const;
+    // Split payment.
+    std::vector<models::PaymentEntry> splitLockedDepositLegs() const;
+    QStringList customMethodsForSplit() const;
+    Money storeCreditForSplit() const;
+    QCoro::Task<std::optional<SplitPaymentResult>> showSplitPaymentDialog(std::vector<models::PaymentEntry> lockedLegs);
+    void refuseOtherCardAmount(std::int64_t cents);
+    QCoro::Task<> releaseSplitEgift(std::vector<models::PaymentEntry> legs);
+    QCoro::Task<bool> collectSplitStoreTenders(SplitPaymentResult result);
+    QCoro::Task<bool> askSplitCardRetry(Money charge);
+    QCoro::Task<std::optional<models::PaymentEntry>> driveSplitCardLeg(bool egift, std::optional<Money> previewDue,
+                                                                       Money tip, Money legAmount, Money charge);
 
     // Completion.
     QCoro::Task<std::int64_t> ensureTicket();
@@ -445,7 +505,11 @@ private:
     std::optional<TenderPreviewRequest> cashRequest_;
     QTimer splitTimer_;
     Money splitEntry_;
+    std::unique_ptr<SplitPaymentViewModel> split_;
 };
+
+// Why a gift card code cannot be looked up (empty, too short); none when it can.
+std::optional<QString> giftCardCodeRefusal(const QString& code);
 
 // Money as the checkout shows it ("$1,234.50").
 QString checkoutMoney(Money m);

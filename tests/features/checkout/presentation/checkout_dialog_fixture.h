@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 namespace glimmerpad::test {
 
 struct FakeQuotes : checkout::CheckoutQuoteRepository {
@@ -47,25 +50,74 @@ struct FakePreviews : checkout::TenderPreviewRepository {
     std::vector<checkout::TenderPreviewRequest> asked;
     // When set, the primary prices a bill other than the legs' (the sale changed meanwhile).
     std::optional<double> otherBill;
+    // A stored-value method records at most this much; the rest stays due.
+    std::map<std::string, Money> caps;
+    // When set, the bill the legs are measured against (remaining and status follow from it).
+    std::optional<Money> bill;
+    // Surcharge on card legs, in cents.
+    std::int64_t cardSurchargeCents = 0;
+    // Each request takes the next failure, when one is left (null: answer normally).
+    std::vector<std::exception_ptr> failures;
     QCoro::Task<checkout::TenderPreviewResult> previewRequest(checkout::TenderPreviewRequest r,
                                                               std::chrono::milliseconds) override {
         asked.push_back(r);
-        nlohmann::ordered_json legs = nlohmann::ordered_json::array();
-        double total = 0;
-        double tendered = 0;
-        for (const auto& leg : r.legs) {
-            legs.push_back({{"method", leg.method}, {"applied", leg.amount.dollars()}, {"adjustment", 0},
-                            {"charge", leg.amount.dollars()}, {"recorded", leg.amount.dollars()}});
-            total += leg.amount.dollars();
-            tendered += leg.tendered ? leg.tendered->dollars() : leg.amount.dollars();
+        if (!failures.empty()) {
+            auto f = failures.front();
+            failures.erase(failures.begin());
+            if (f)
+                std::rethrow_exception(f);
         }
-        nlohmann::ordered_json o{{"mode", "none"},        {"rate", 0},          {"legs", legs},
-                                 {"surcharge", 0},        {"cashDiscount", 0},  {"totalCharge", total},
-                                 {"amountDue", otherBill.value_or(total)}, {"remaining", 0},
-                                 {"status", tendered > total ? "overpaidCash" : "exact"},
-                                 {"changeDue", tendered > total ? tendered - total : 0},
-                                 {"quickAmounts", {20, 50, 100}}};
+        nlohmann::ordered_json legs = nlohmann::ordered_json::array();
+        std::int64_t recordedCents = 0;
+        std::int64_t tenderedCents = 0;
+        std::int64_t surcharge = 0;
+        // Against a set bill, cash records only what the other legs leave due; the rest is change.
+        std::int64_t nonCash = 0;
+        for (const auto& leg : r.legs)
+            if (leg.method != "cash")
+                nonCash += leg.amount.cents();
+        for (const auto& leg : r.legs) {
+            Money recorded = leg.amount;
+            if (const auto cap = caps.find(leg.method); cap != caps.end() && cap->second < recorded)
+                recorded = cap->second;
+            if (bill && leg.method == "cash")
+                recorded = Money::fromCents(std::clamp<std::int64_t>(bill->cents() - nonCash, 0, recorded.cents()));
+            const std::int64_t adjust = leg.method == "credit_card" ? cardSurchargeCents : 0;
+            surcharge += adjust;
+            legs.push_back({{"method", leg.method}, {"applied", recorded.dollars()}, {"adjustment", adjust / 100.0},
+                            {"charge", (recorded.cents() + adjust) / 100.0}, {"recorded", recorded.dollars()}});
+            if (leg.tendered)
+                legs.back()["tendered"] = leg.tendered->dollars();
+            recordedCents += recorded.cents();
+            tenderedCents += leg.tendered ? leg.tendered->cents() : recorded.cents();
+        }
+        const std::int64_t billCents = bill ? bill->cents() : recordedCents;
+        const std::int64_t remaining = std::max<std::int64_t>(0, billCents - recordedCents);
+        const std::int64_t change = std::max<std::int64_t>(0, tenderedCents - billCents);
+        const char* status = remaining > 0 ? "underpaid" : change > 0 ? "overpaidCash" : "exact";
+        nlohmann::ordered_json o{{"mode", surcharge ? "surcharge" : "none"}, {"rate", 0}, {"legs", legs},
+                                 {"surcharge", surcharge / 100.0}, {"cashDiscount", 0},
+                                 {"totalCharge", (recordedCents + surcharge) / 100.0},
+                                 {"amountDue", otherBill.value_or(billCents / 100.0)},
+                                 {"remaining", remaining / 100.0}, {"status", status},
+                                 {"changeDue", change / 100.0}, {"quickAmounts", {20, 50, 100}}};
         co_return checkout::TenderPreviewResult::fromJson(o);
+    }
+};
+
+// Gift cards by code; an unknown code is none.
+struct FakeGiftCards : checkout::GiftCardLookup {
+    std::map<QString, checkout::GiftCardDto> cards;
+    std::vector<QString> asked;
+    bool fails = false;
+    QCoro::Task<std::optional<checkout::GiftCardDto>> lookup(QString code, bool) override {
+        asked.push_back(code);
+        if (fails)
+            throw checkout::StoredValueRefusal(checkout::kStoredValueUnavailable);
+        const auto it = cards.find(code);
+        if (it == cards.end())
+            co_return std::nullopt;
+        co_return it->second;
     }
 };
 
@@ -133,9 +185,17 @@ struct ApprovingTerminal : terminal::PaymentTerminal {
         r.cardLast4 = "4242";
         return r;
     }
+    // The next sales this many are declined.
+    int declineNext = 0;
     QCoro::Task<terminal::PaymentResult> sale(terminal::PaymentSaleRequest r) override {
         saleCents.push_back(r.amountCents.cents());
-        co_return ok("sale", r.merchantOrderNo);
+        auto result = ok("sale", r.merchantOrderNo);
+        if (declineNext > 0) {
+            --declineNext;
+            result.outcome = terminal::PaymentOutcome::declined;
+            result.message = "DECLINED";
+        }
+        co_return result;
     }
     QCoro::Task<terminal::PaymentResult> unreferencedRefund(terminal::UnreferencedRefundRequest r) override { co_return ok("ur", r.merchantOrderNo); }
     QCoro::Task<terminal::PaymentResult> queryUnreferencedRefund(std::string m) override { co_return ok("qur", m); }
@@ -154,7 +214,10 @@ struct SilentPrompts : terminal::RecoveryPrompter {
 
 struct SilentHost : terminal::TerminalDialogHost {
     bool mounted() const override { return true; }
-    void open(terminal::TerminalOperationViewModel&) override {}
+    // The result is not held on screen: tests need not wait for it.
+    void open(terminal::TerminalOperationViewModel& vm) override {
+        vm.setDwell(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+    }
     void close(terminal::TerminalOperationViewModel&) override {}
     std::shared_ptr<terminal::RecoveryPrompter> recoveryPrompter() override { return std::make_shared<SilentPrompts>(); }
 };
@@ -164,6 +227,7 @@ struct CheckoutRig {
     std::shared_ptr<FakePreviews> previews = std::make_shared<FakePreviews>();
     std::shared_ptr<FakeCheckout> checkout = std::make_shared<FakeCheckout>();
     std::shared_ptr<FakeStoreReads> store;   // the store's own reads, when a test gives them
+    std::shared_ptr<FakeGiftCards> giftCards = std::make_shared<FakeGiftCards>();
     device::InMemoryDevicePreferences prefs;
     std::shared_ptr<ApprovingTerminal> terminal = std::make_shared<ApprovingTerminal>();
     std::shared_ptr<terminal::PendingSaleStore> pendingSales = std::make_shared<terminal::PendingSaleStore>(prefs);
@@ -229,7 +293,7 @@ struct CheckoutRig {
         s.previews = previews;
         s.checkout = checkout;
         s.storeReads = store;
-        s.giftCards = std::make_shared<checkout::UnavailableGiftCards>();
+        s.giftCards = giftCards;
         s.egift = std::make_shared<checkout::UnavailableEgift>();
         s.hasTerminal = [this] { return withTerminal; };
         s.terminalSale = [this](Money charge, std::int64_t ticketId, Money tip,

@@ -2,6 +2,7 @@
 // prompt, in both looks and languages (GLIMMERPAD_SHOTS).
 
 #include "features/checkout/presentation/checkout_dialog_fixture.h"
+#include "features/checkout/presentation/split_payment_view_model.h"
 #include "app/theme/theme_controller.h"
 #include "support/qml_harness.h"
 #include "support/temp_dir.h"
@@ -103,15 +104,36 @@ TEST(CheckoutScreen, PromptsOfCardSplitGiftCardAndTipSplit) {
     s.harness.click(s.item("checkoutPromptCancel"));
     EXPECT_TRUE(detail::runEventsUntil([&] { return s.vm->prompt().isEmpty() && !s.vm->tenderInFlight(); }, 2000));
 
+    s.rig.previews->bill = Money::fromCents(6198);
     s.harness.click(s.item("checkoutSplit"));
-    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "split"));
-    s.vm->splitEntryChanged(2000);
-    EXPECT_TRUE(detail::runEventsUntil([&] { return s.vm->promptData().value("cashText") == "$41.98"; }, 2000));
+    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "splitPayment"));
+    auto* split = s.vm->splitPaymentDialog();
+    ASSERT_NE(split, nullptr);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(s.text().contains("Card: $20.00"));
-    s.harness.shotEveryLook("checkout_split");
-    s.vm->dismissPrompt();
+    s.harness.click(s.item("splitAddTender"));
+    s.harness.click(s.item("splitAdd_credit_card"));
+    s.harness.click(s.item("splitRowAmount_0"));
+    QCoreApplication::processEvents();
+    auto* pad = s.item("splitAmountPad");
+    ASSERT_NE(pad, nullptr) << "a tap on the amount opens the keypad";
+    QMetaObject::invokeMethod(pad, "cancelled");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.item("splitAmountPad"), nullptr);
+    split->setRowAmount(0, 2000);
+    split->addTender("cash");
+    split->setRowAmount(1, 5000);
+    EXPECT_TRUE(detail::runEventsUntil([&] { return split->confirmEnabled(); }, 3000));
+    QCoreApplication::processEvents();
+    const QString shown = s.text();
+    EXPECT_TRUE(shown.contains("Cash tendered")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("$61.98")) << "the applied total";
+    EXPECT_TRUE(shown.contains("$8.02")) << "the change due";
+    s.harness.shotEveryScript("checkout_split");
+    s.harness.click(s.item("splitCancel"));
+    EXPECT_TRUE(detail::runEventsUntil([&] { return s.vm->prompt().isEmpty() && !s.vm->tenderInFlight(); }, 2000));
+    EXPECT_TRUE(s.rig.checkout->attempts.empty());
 
+    s.rig.giftCards->fails = true;
     s.harness.click(s.item("checkoutPayGift"));
     ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "giftCard"));
     QCoreApplication::processEvents();
@@ -140,6 +162,63 @@ TEST(CheckoutScreen, PromptsOfCardSplitGiftCardAndTipSplit) {
     s.harness.shotEveryLook("checkout_discard");
     s.harness.click(s.item("checkoutPromptConfirm"));
     EXPECT_TRUE(detail::runEventsUntil([&] { return !s.vm->isOpen(); }, 2000));
+}
+
+TEST(CheckoutScreen, GiftCardCodeValueCardsAndAFailedSplitCard) {
+    CheckoutScreen s;
+    s.rig.quotes->reply = [](const CheckoutQuoteRequest&) {
+        auto q = quoteReply(61.98);
+        q["valueCards"] = nlohmann::ordered_json::array(
+            {{{"id", 41}, {"name", "Facial Series"}, {"remainingValue", 120.0}, {"payableNow", 61.98}, {"eligibleAmount", 61.98}},
+             {{"id", 42}, {"name", "Color Club"}, {"remainingValue", 35.5}, {"payableNow", 35.5}}});
+        return q;
+    };
+    s.vm->retryQuote();
+    ASSERT_TRUE(s.load());
+    EXPECT_NE(s.item("checkoutPayStoredValue"), nullptr);
+
+    s.harness.click(s.item("checkoutPayGift"));
+    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "giftCard"));
+    s.harness.click(s.item("checkoutGiftCardApply"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.text().contains("Enter a card number")) << s.text().toStdString();
+    EXPECT_TRUE(s.text().contains("Look up"));
+    s.harness.shotEveryScript("checkout_gift_card_code");
+    s.harness.click(s.item("checkoutGiftCardCancel"));
+    EXPECT_TRUE(detail::runEventsUntil([&] { return s.vm->prompt().isEmpty(); }, 2000));
+
+    s.harness.click(s.item("checkoutPayStoredValue"));
+    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "valueCard"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.text().contains("Facial Series"));
+    EXPECT_TRUE(s.text().contains("Applies to $61.98 of this ticket"));
+    EXPECT_TRUE(s.text().contains("$35.50"));
+    s.harness.shotEveryScript("checkout_value_cards");
+    s.harness.click(s.item("checkoutValueCard_1"));
+    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "confirmPayment"));
+    ASSERT_EQ(s.rig.previews->asked.size(), 1u);
+    EXPECT_EQ(s.rig.previews->asked[0].legs[0].valueCardId, 42);
+    s.harness.click(s.item("checkoutPromptCancel"));
+    EXPECT_TRUE(detail::runEventsUntil([&] { return s.vm->prompt().isEmpty() && !s.vm->tenderInFlight(); }, 2000));
+
+    // A card leg of a split that a stand-alone machine did not take: retry or cancel the order.
+    SplitPaymentResult split;
+    models::PaymentEntry card;
+    card.method = "credit_card";
+    card.amount = Money::fromCents(6198);
+    split.payments = {card};
+    split.cardCharge = Money::fromCents(6198);
+    s.vm->completeSplitResult(split);
+    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "confirmPayment"));
+    s.vm->answerPrompt(false);
+    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "splitCardFailed"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.text().contains("Card Payment Not Completed"));
+    EXPECT_TRUE(s.text().contains("Retry Card"));
+    s.harness.shotEveryScript("checkout_split_card_failed");
+    s.harness.click(s.item("checkoutPromptCancel"));
+    EXPECT_TRUE(detail::runEventsUntil([&] { return s.vm->prompt().isEmpty(); }, 2000));
+    EXPECT_TRUE(s.rig.checkout->attempts.empty());
 }
 
 TEST(CheckoutScreen, TheStoresTendersAndAPromptAfterASwitchToSimplifiedChinese) {
