@@ -247,6 +247,31 @@ Rectangle {
                 text: Loc.tr3("Retry", "重試", "重试")
                 onClicked: dialog.vm.retryQuote()
             }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: Ui.w(8)
+                FunctionKey {
+                    objectName: "checkoutSplit"
+                    label: Loc.tr3("Split bill", "分開付款", "分开付款")
+                    enabled: !dialog.vm.tenderBlocked && !dialog.vm.zeroDue
+                    onTapped: dialog.vm.payByMethod("split")
+                }
+                FunctionKey {
+                    objectName: "checkoutDiscount"
+                    label: dialog.vm.discountApplied ? Loc.tr3("Remove discount", "移除折扣", "移除折扣")
+                                                     : Loc.tr3("Discount", "折扣", "折扣")
+                    toggled: dialog.vm.discountApplied
+                    enabled: !dialog.vm.busy
+                    onTapped: dialog.vm.discountApplied ? dialog.vm.removeDiscount() : dialog.vm.openDiscount()
+                }
+                FunctionKey {
+                    objectName: "checkoutTaxExempt"
+                    label: Loc.tr3("Tax exempt", "免稅", "免税")
+                    toggled: dialog.vm.taxExempt
+                    enabled: !dialog.vm.tenderBlocked
+                    onTapped: dialog.vm.toggleTaxExempt()
+                }
+            }
             Item { Layout.fillHeight: true }
             Text {
                 objectName: "checkoutPayHeading"
@@ -292,31 +317,6 @@ Rectangle {
                 enabled: !dialog.vm.tenderBlocked
                 text: dialog.vm.completeZeroDueText
                 onClicked: dialog.vm.completeZeroDue()
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: Ui.w(8)
-                FunctionKey {
-                    objectName: "checkoutSplit"
-                    label: Loc.tr3("Split bill", "分開付款", "分开付款")
-                    enabled: !dialog.vm.tenderBlocked && !dialog.vm.zeroDue
-                    onTapped: dialog.vm.payByMethod("split")
-                }
-                FunctionKey {
-                    objectName: "checkoutDiscount"
-                    label: dialog.vm.discountApplied ? Loc.tr3("Remove discount", "移除折扣", "移除折扣")
-                                                     : Loc.tr3("Discount", "折扣", "折扣")
-                    toggled: dialog.vm.discountApplied
-                    enabled: !dialog.vm.busy
-                    onTapped: dialog.vm.discountApplied ? dialog.vm.removeDiscount() : dialog.vm.openDiscount()
-                }
-                FunctionKey {
-                    objectName: "checkoutTaxExempt"
-                    label: Loc.tr3("Tax exempt", "免稅", "免税")
-                    toggled: dialog.vm.taxExempt
-                    enabled: !dialog.vm.tenderBlocked
-                    onTapped: dialog.vm.toggleTaxExempt()
-                }
             }
         }
     }

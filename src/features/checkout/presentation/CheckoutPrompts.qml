@@ -409,6 +409,7 @@ Item {
             spacing: Ui.h(12)
             Text {
                 Layout.fillWidth: true
+                visible: text.length > 0
                 text: parent.parent.title
                 wrapMode: Text.Wrap
                 color: Theme.text

@@ -249,7 +249,7 @@ QCoro::Task<bool> CheckoutDialogViewModel::askSplitCardRetry(Money charge) {
             {"confirm", tr3("Retry Card", "重新刷卡", "重新刷卡")},
             {"cancel", tr3("Cancel Order", "取消訂單", "取消订单")}};
     };
-    QVariantMap data{{"amountText", amount}};
+    QVariantMap data;
     const QVariant answer = co_await ask("splitCardFailed", std::move(data), std::move(wording));
     co_return answer.toBool();
 }

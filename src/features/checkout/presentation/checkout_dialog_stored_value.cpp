@@ -8,20 +8,54 @@
 
 namespace glimmerpad::checkout {
 
-std::optional<QString> giftCardCodeRefusal(const QString& code) {
+namespace {
+
+enum GiftCardCodeError { noGiftCardCodeError = 0, giftCardCodeEmpty = 1, giftCardCodeShort = 2 };
+
+int giftCardCodeErrorOf(const QString& code) {
     if (code.isEmpty())
-        return tr3("Enter a card number", "請輸入卡號", "请输入卡号");
+        return giftCardCodeEmpty;
     if (code.size() < 4)
+        return giftCardCodeShort;
+    return noGiftCardCodeError;
+}
+
+QString giftCardCodeErrorText(int error) {
+    switch (error) {
+    case giftCardCodeEmpty: return tr3("Enter a card number", "請輸入卡號", "请输入卡号");
+    case giftCardCodeShort:
         return tr3("Gift card number must be at least 4 characters.", "禮品卡卡號至少需要 4 個字元", "礼品卡卡号至少需要 4 个字元");
-    return std::nullopt;
+    default: return {};
+    }
+}
+
+} // namespace
+
+std::optional<QString> giftCardCodeRefusal(const QString& code) {
+    const int error = giftCardCodeErrorOf(code);
+    if (error == noGiftCardCodeError)
+        return std::nullopt;
+    return giftCardCodeErrorText(error);
+}
+
+QVariantMap CheckoutDialogViewModel::giftCardPromptWording() const {
+    QVariantMap words{{"title", tr3("Gift Card", "禮品卡", "礼品卡")},
+                      {"hint", tr3("Enter card number", "輸入卡號", "输入卡号")},
+                      {"lookUp", tr3("Look up", "查詢", "查询")},
+                      {"cancel", tr3("Cancel", "取消", "取消")}};
+    if (giftCardCodeError_ != noGiftCardCodeError)
+        words["error"] = giftCardCodeErrorText(giftCardCodeError_);
+    return words;
 }
 
 void CheckoutDialogViewModel::submitGiftCardCode(const QString& text) {
     if (prompt_ != QLatin1String("giftCard"))
         return;
     const QString code = utils::stripSwipeEnvelope(text);
-    if (const auto refusal = giftCardCodeRefusal(code)) {
-        promptData_["error"] = *refusal;
+    giftCardCodeError_ = giftCardCodeErrorOf(code);
+    if (giftCardCodeError_ != noGiftCardCodeError) {
+        // Worded with the prompt, so the message follows a change of language.
+        wordPrompt();
         emit promptChanged();
         return;
     }
@@ -31,8 +65,9 @@ void CheckoutDialogViewModel::submitGiftCardCode(const QString& text) {
 }
 
 void CheckoutDialogViewModel::giftCardCodeEdited() {
-    if (prompt_ != QLatin1String("giftCard") || !promptData_.contains("error"))
+    if (prompt_ != QLatin1String("giftCard") || giftCardCodeError_ == noGiftCardCodeError)
         return;
+    giftCardCodeError_ = noGiftCardCodeError;
     promptData_.remove("error");
     emit promptChanged();
 }

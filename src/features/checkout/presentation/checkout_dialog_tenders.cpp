@@ -682,12 +682,8 @@ QCoro::Task<> CheckoutDialogViewModel::runPayByCustom(QString name) {
 
 QCoro::Task<> CheckoutDialogViewModel::payGiftCard() {
     auto alive = alive_;
-    std::function<QVariantMap()> wording = [] {
-        return QVariantMap{{"title", tr3("Gift Card", "禮品卡", "礼品卡")},
-                           {"hint", tr3("Enter card number", "輸入卡號", "输入卡号")},
-                           {"lookUp", tr3("Look up", "查詢", "查询")},
-                           {"cancel", tr3("Cancel", "取消", "取消")}};
-    };
+    giftCardCodeError_ = 0;
+    std::function<QVariantMap()> wording = [this] { return giftCardPromptWording(); };
     QVariantMap prompt4;
     const QVariant code = co_await ask("giftCard", std::move(prompt4), std::move(wording));
     if (!*alive || !code.isValid() || code.toString().trimmed().isEmpty())

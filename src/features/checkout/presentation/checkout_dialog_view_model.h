@@ -360,6 +360,7 @@ private:
     QCoro::Task<std::optional<CardCharge>> priceCardCharge(Money due);
     QCoro::Task<> payGiftCard();
     QCoro::Task<> payPackageCard();
+    QVariantMap giftCardPromptWording() const;
     QCoro::Task<std::optional<QuotedValueCard>> pickValueCard(std::vector<QuotedValueCard> cards);
     QCoro::Task<> payStoreCredit();
     struct StoredValuePreview {
@@ -506,6 +507,7 @@ private:
     QTimer splitTimer_;
     Money splitEntry_;
     std::unique_ptr<SplitPaymentViewModel> split_;
+    int giftCardCodeError_ = 0;   // why the shown gift card code was refused; 0 for none
 };
 
 // Why a gift card code cannot be looked up (empty, too short); none when it can.
