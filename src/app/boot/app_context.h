@@ -198,6 +198,9 @@ inline constexpr Provider<std::optional<QString>*> pendingQueueTab{"pendingQueue
 inline constexpr Provider<std::function<QCoro::Task<bool>(std::int64_t)>> ticketCheckout{"ticketCheckoutProvider"};
 // Empties the cart and forgets the ticket the next sale would be added to.
 inline constexpr Provider<std::function<void()>> resetCartForNewSale{"resetCartForNewSaleProvider"};
+// Sets the ticket the cart adds to (none: a new sale) and answers the one it added to before.
+inline constexpr Provider<std::function<std::optional<std::int64_t>(std::optional<std::int64_t>)>> cartAppendTarget{
+    "cartAppendTargetProvider"};
 // What every screen's view-model is given, and what the staff screens are given besides.
 inline constexpr Provider<std::shared_ptr<const ScreenServices>> screenServices{"screenServicesProvider"};
 inline constexpr Provider<std::shared_ptr<const staff::StaffScreenServices>> staffScreenServices{"staffScreenServicesProvider"};

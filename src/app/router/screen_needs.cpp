@@ -9,7 +9,11 @@
 #include "core/observability/obs_logger.h"
 #include "core/printing/auto_print.h"
 #include "core/printing/receipt_service.h"
+#include "features/check_in/data/append_privilege_notifier.h"
 #include "features/check_in/data/cart_notifier.h"
+#include "features/customers/data/customer_package_repository.h"
+#include "features/staff/data/staff_schedule_cache.h"
+#include "features/ticket/data/guest_name_repository.h"
 #include "features/customers/presentation/customer_cart_alerts.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/customers/presentation/customers_screen_view_model.h"
@@ -82,6 +86,78 @@ QCoro::Task<bool> keepEditedPhone(customers::CustomerDialogPorts* ports, std::op
 // Holds the service until its print is done.
 QCoro::Task<> printTicketReceipt(std::shared_ptr<printing::ReceiptService> service, std::int64_t ticketId) {
     co_await service->print(ticketId);
+}
+
+// "Add Items": the cart takes the ticket and adds to it on the sales screen. A staff member
+// without the right to edit the order brings a manager's PIN first; the cart keeps that grant for
+// the ticket while it adds, and it ends when the cart cannot take the ticket.
+struct AddItemsWiring {
+    std::shared_ptr<const session::SessionScreenServices> session;
+    QPointer<checkin::CartNotifier> cart;
+    QPointer<checkin::AppendPrivilegeNotifier> appendPrivilege;
+    std::function<std::optional<std::int64_t>(std::optional<std::int64_t>)> appendTarget;
+    QPointer<AppRouter> router;
+};
+
+QCoro::Task<bool> loadTicketIntoCart(AddItemsWiring w, models::TicketWithDetails ticket) {
+    if (!w.cart || !w.appendTarget)
+        co_return false;
+    std::optional<staff::PrivilegeGrant> grant;
+    if (!(w.session && w.session->can(Permission::editOrderItems))) {
+        if (!w.session || !w.session->elevate)
+            co_return false;
+        grant = co_await w.session->elevate(Permission::editOrderItems, QStringLiteral("/sales"));
+        if (!grant)
+            co_return false;
+    }
+    const std::int64_t ticketId = ticket.ticket.id;
+    const std::optional<std::int64_t> before = w.appendTarget(ticketId);
+    bool loaded = false;
+    try {
+        loaded = w.cart && co_await w.cart->loadFromTicket(std::move(ticket));
+    } catch (...) {
+        w.appendTarget(before);
+        if (grant)
+            grant->end();
+        throw;
+    }
+    if (!loaded) {
+        w.appendTarget(before);
+        if (grant)
+            grant->end();
+        co_return false;
+    }
+    if (grant) {
+        if (w.appendPrivilege)
+            w.appendPrivilege->hold(ticketId, *grant);
+        else
+            grant->end();
+    }
+    if (w.router)
+        w.router->go(QStringLiteral("/sales"));
+    co_return true;
+}
+
+QCoro::Task<> linkGuestOf(ScreenServices services, std::int64_t appointmentId, std::int64_t guestIndex,
+                          std::int64_t customerId) {
+    ticket::GuestNameRepository guests([services] { return services.requireClient(); });
+    co_await guests.linkGuest(appointmentId, guestIndex, customerId);
+}
+
+QCoro::Task<std::vector<models::CustomerPackageDto>> packagesOf(ScreenServices services, std::int64_t customerId) {
+    customers::CustomerPackageRepository repository(services.requireClient());
+    const auto read = co_await repository.forCustomer(customerId);
+    std::vector<models::CustomerPackageDto> out;
+    out.reserve(read.size());
+    for (const auto& p : read)
+        out.push_back(p.forSale());
+    co_return out;
+}
+
+QCoro::Task<std::map<std::int64_t, std::int64_t>> categoriesOf(QPointer<staff::StaffScheduleCache> cache) {
+    if (!cache)
+        throw std::runtime_error("no service categories");
+    co_return co_await cache->serviceCategoryMap();
 }
 
 } // namespace
@@ -167,6 +243,34 @@ QVariantMap tickets(const ScreenScope& s) {
     }
     if (auto* receipts = s.context.readOr(boot::providers::receiptService, static_cast<printing::ReceiptServiceProvider*>(nullptr)))
         ports.printReceipt = [receipts](std::int64_t ticketId) { return printTicketReceipt(receipts->service(), ticketId); };
+    // An edit the signed-in staff may not make asks for a manager's PIN on the shared privilege
+    // dialog; the approver's token goes with that edit.
+    if (const auto session = s.context.readOr(boot::providers::sessionScreenServices,
+                                              std::shared_ptr<const session::SessionScreenServices>()))
+        if (session->elevate)
+            ports.privilegeToken = ticket::privilegeTokenPort([session](Permission p) { return session->elevate(p, QString()); });
+    {
+        const ScreenServices screen = *s.context.read(boot::providers::screenServices);
+        ports.linkGuest = [screen](std::int64_t appointmentId, std::int64_t guestIndex, std::int64_t customerId) {
+            return linkGuestOf(screen, appointmentId, guestIndex, customerId);
+        };
+        ports.customerPackages = [screen](std::int64_t customerId) { return packagesOf(screen, customerId); };
+        if (const auto staffServices = s.context.readOr(boot::providers::staffScreenServices,
+                                                        std::shared_ptr<const staff::StaffScreenServices>()))
+            if (QPointer<staff::StaffScheduleCache> cache = staffServices->scheduleCache)
+                ports.serviceCategories = [cache] { return categoriesOf(cache); };
+        AddItemsWiring add;
+        add.session = s.context.readOr(boot::providers::sessionScreenServices,
+                                       std::shared_ptr<const session::SessionScreenServices>());
+        add.cart = s.context.readOr(boot::providers::cart, static_cast<checkin::CartNotifier*>(nullptr));
+        add.appendPrivilege = s.context.readOr(boot::providers::appendPrivilege,
+                                               static_cast<checkin::AppendPrivilegeNotifier*>(nullptr));
+        add.appendTarget = s.context.readOr(boot::providers::cartAppendTarget,
+                                            std::function<std::optional<std::int64_t>(std::optional<std::int64_t>)>());
+        add.router = s.router;
+        if (add.cart && add.appendTarget)
+            ports.loadIntoCart = [add](models::TicketWithDetails t) { return loadTicketIntoCart(add, std::move(t)); };
+    }
     {
         ticket::TicketReversalDeps reversal;
         reversal.services = *s.context.read(boot::providers::screenServices);

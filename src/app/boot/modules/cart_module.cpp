@@ -316,6 +316,13 @@ void CartModule::publish(AppContext& c) {
                    runAddItems(ticketId);
                }));
     c.override(providers::pendingQueueTab, &pendingQueueTab_);
+    c.override(providers::cartAppendTarget,
+               std::function<std::optional<std::int64_t>(std::optional<std::int64_t>)>([this](std::optional<std::int64_t> id) {
+                   const std::optional<std::int64_t> before = appendTo_;
+                   appendTo_ = id;
+                   appendPrivilege_->appendTargetChanged(id);
+                   return before;
+               }));
     c.override(providers::resetCartForNewSale, std::function<void()>([this] {
                    cart_->clear();
                    appendTo_.reset();

@@ -14,4 +14,12 @@ QCoro::Task<> GuestNameRepository::renameGuest(std::int64_t appointmentId, std::
     co_await client_()->send(std::move(r));
 }
 
+QCoro::Task<> GuestNameRepository::linkGuest(std::int64_t appointmentId, std::int64_t guestIndex, std::int64_t customerId) {
+    const nlohmann::ordered_json body{
+        {"guest", {{"action", "link"}, {"guestIndex", guestIndex}, {"customerId", customerId}}}};
+    network::ApiRequest r =
+        network::ApiClient::make("PATCH", "/api/appointments/" + std::to_string(appointmentId), body);
+    co_await client_()->send(std::move(r));
+}
+
 } // namespace glimmerpad::ticket

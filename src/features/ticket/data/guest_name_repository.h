@@ -23,6 +23,8 @@ public:
 
     // PATCH /api/appointments/<id> with {"guest": {"action": "set", "guestIndex", "name"}}.
     QCoro::Task<> renameGuest(std::int64_t appointmentId, std::int64_t guestIndex, QString name);
+    // PATCH /api/appointments/<id> with {"guest": {"action": "link", "guestIndex", "customerId"}}.
+    QCoro::Task<> linkGuest(std::int64_t appointmentId, std::int64_t guestIndex, std::int64_t customerId);
 
 private:
     ClientSource client_;

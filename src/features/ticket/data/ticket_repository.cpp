@@ -593,35 +593,45 @@ QCoro::Task<> TicketRepository::reassignProductStaff(Id ticketId, Id line, std::
     co_await client()->send(std::move(request));
 }
 
-QCoro::Task<> TicketRepository::setProductQuantity(Id ticketId, Id line, std::int64_t quantity) {
+QCoro::Task<> TicketRepository::setProductQuantity(Id ticketId, Id line, std::int64_t quantity,
+                                                   std::optional<std::string> actionToken) {
     ApiRequest request = ApiClient::make("PATCH", linePath(ticketId, "products", line), OJson{{"quantity", quantity}});
+    withToken(request, actionToken);
     co_await client()->send(std::move(request));
 }
 
-QCoro::Task<> TicketRepository::removeService(Id ticketId, Id line, bool neverBuffer) {
+QCoro::Task<> TicketRepository::removeService(Id ticketId, Id line, bool neverBuffer,
+                                              std::optional<std::string> actionToken) {
     ApiRequest r = ApiClient::make("DELETE", linePath(ticketId, "services", line), std::nullopt);
     if (neverBuffer)
         r.setFlag("neverBuffer");
+    withToken(r, actionToken);
     co_await client()->send(std::move(r));
 }
 
-QCoro::Task<> TicketRepository::removeProduct(Id ticketId, Id line) {
+QCoro::Task<> TicketRepository::removeProduct(Id ticketId, Id line, std::optional<std::string> actionToken) {
     ApiRequest request = ApiClient::make("DELETE", linePath(ticketId, "products", line), std::nullopt);
+    withToken(request, actionToken);
     co_await client()->send(std::move(request));
 }
 
-QCoro::Task<> TicketRepository::removePackageLine(Id ticketId, Id line) {
+QCoro::Task<> TicketRepository::removePackageLine(Id ticketId, Id line, std::optional<std::string> actionToken) {
     ApiRequest request = ApiClient::make("DELETE", linePath(ticketId, "packages", line), std::nullopt);
+    withToken(request, actionToken);
     co_await client()->send(std::move(request));
 }
 
-QCoro::Task<> TicketRepository::removeGiftCardLine(Id ticketId, Id line) {
+QCoro::Task<> TicketRepository::removeGiftCardLine(Id ticketId, Id line, std::optional<std::string> actionToken) {
     ApiRequest request = ApiClient::make("DELETE", linePath(ticketId, "gift-cards", line), std::nullopt);
+    withToken(request, actionToken);
     co_await client()->send(std::move(request));
 }
 
-QCoro::Task<> TicketRepository::removeVoucherLine(Id ticketId, Id line) {
+QCoro::Task<> TicketRepository::removeVoucherLine(Id ticketId, Id line, std::optional<std::string> actionToken) {
     ApiRequest request = ApiClient::make("DELETE", linePath(ticketId, "vouchers", line), std::nullopt);
+    // Taking a certificate off is never kept back for later sending.
+    request.setFlag("neverBuffer");
+    withToken(request, actionToken);
     co_await client()->send(std::move(request));
 }
 

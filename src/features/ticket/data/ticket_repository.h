@@ -245,12 +245,15 @@ public:
     virtual QCoro::Task<> completeService(Id ticketId, Id serviceLineId);
     QCoro::Task<> reassignProductStaff(Id ticketId, Id line, std::optional<Id> staffId,
                                        std::optional<std::string> actionToken = std::nullopt);
-    virtual QCoro::Task<> setProductQuantity(Id ticketId, Id line, std::int64_t quantity);
-    virtual QCoro::Task<> removeService(Id ticketId, Id line, bool neverBuffer = false);
-    virtual QCoro::Task<> removeProduct(Id ticketId, Id line);
-    QCoro::Task<> removePackageLine(Id ticketId, Id line);
-    QCoro::Task<> removeGiftCardLine(Id ticketId, Id line);
-    QCoro::Task<> removeVoucherLine(Id ticketId, Id line);
+    // The removals and the quantity take the token of a manager who approved the edit, when one did.
+    virtual QCoro::Task<> setProductQuantity(Id ticketId, Id line, std::int64_t quantity,
+                                             std::optional<std::string> actionToken = std::nullopt);
+    virtual QCoro::Task<> removeService(Id ticketId, Id line, bool neverBuffer = false,
+                                        std::optional<std::string> actionToken = std::nullopt);
+    virtual QCoro::Task<> removeProduct(Id ticketId, Id line, std::optional<std::string> actionToken = std::nullopt);
+    QCoro::Task<> removePackageLine(Id ticketId, Id line, std::optional<std::string> actionToken = std::nullopt);
+    QCoro::Task<> removeGiftCardLine(Id ticketId, Id line, std::optional<std::string> actionToken = std::nullopt);
+    QCoro::Task<> removeVoucherLine(Id ticketId, Id line, std::optional<std::string> actionToken = std::nullopt);
 
     // Ticket edits. The customer and notes routes check the action token themselves: the request
     // carries the caller's token and no acting staff in its body.

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Glimmerpad
 
 // One ticket beside the list: header, lines, money, notes and the actions its status allows.
@@ -128,6 +129,70 @@ Rectangle {
                 spacing: Ui.h(14)
 
                 TicketSplitLinks { marks: panel.vm.marks }
+                // Who a completed ticket is for, and the way to put it on another customer.
+                Rectangle {
+                    objectName: "ticketCustomerRelink"
+                    visible: !!panel.vm.relink.change
+                    width: parent.width; height: visible ? Ui.h(48) : 0
+                    radius: Ui.r(10)
+                    color: Theme.cardSurface
+                    border.width: 1; border.color: Theme.cardOutline
+                    AppIcon { id: relinkIcon; x: Ui.w(14); anchors.verticalCenter: parent.verticalCenter; name: "people"; color: Theme.mutedText; size: Ui.r(18) }
+                    Text {
+                        anchors { left: relinkIcon.right; leftMargin: Ui.w(10); right: relinkButton.left; rightMargin: Ui.w(10); verticalCenter: parent.verticalCenter }
+                        text: panel.vm.relink.names || ""
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: Theme.text
+                        font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                    }
+                    Item {
+                        id: relinkButton
+                        objectName: "ticketChangeCustomer"
+                        anchors { right: parent.right; rightMargin: Ui.w(14); verticalCenter: parent.verticalCenter }
+                        width: relinkRow.implicitWidth; height: Ui.h(32)
+                        Row {
+                            id: relinkRow
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: Ui.w(4)
+                            AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "edit"; color: Theme.accentText; size: Ui.r(14) }
+                            Text { anchors.verticalCenter: parent.verticalCenter; text: panel.vm.relink.change || ""; color: Theme.accentText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                        }
+                        MouseArea { anchors.fill: parent; enabled: !panel.vm.busy; onClicked: panel.vm.changeCustomer() }
+                    }
+                }
+
+                // Guests of the booking who have no name yet.
+                Repeater {
+                    model: panel.vm.unnamedGuests
+                    Rectangle {
+                        id: guestNote
+                        required property var modelData
+                        objectName: "unnamedGuest-" + modelData.index
+                        width: sections.width; height: guestText.implicitHeight + Ui.h(20)
+                        radius: Ui.r(10)
+                        color: Theme.softAccentFill
+                        AppIcon { id: guestIcon; x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter; name: "note"; color: Theme.accentText; size: Ui.r(16) }
+                        Text {
+                            id: guestText
+                            anchors { left: guestIcon.right; leftMargin: Ui.w(8); right: nameButton.left; rightMargin: Ui.w(8); verticalCenter: parent.verticalCenter }
+                            wrapMode: Text.Wrap
+                            text: guestNote.modelData.text
+                            textFormat: Text.PlainText
+                            color: Theme.text
+                            font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                        }
+                        Text {
+                            id: nameButton
+                            objectName: "nameGuest-" + guestNote.modelData.index
+                            anchors { right: parent.right; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
+                            text: guestNote.modelData.action
+                            color: Theme.accentText
+                            font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                            MouseArea { anchors.fill: parent; anchors.margins: -Ui.h(8); onClicked: panel.vm.nameGuest(guestNote.modelData.index) }
+                        }
+                    }
+                }
 
                 // Services.
                 Column {
@@ -201,13 +266,68 @@ Rectangle {
                                     font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
                                     onTapped: if (!panel.vm.busy) panel.vm.editLinePrice("service", modelData.id)
                                 }
+                                // The package or certificate that pays for the line, or the package that could.
+                                Rectangle {
+                                    id: redeemChip
+                                    readonly property var chip: serviceLine.line.redeemChip || ({})
+                                    visible: !!chip.kind
+                                    objectName: chip.kind === "voucher" ? "voucherRedeemedChip" : "ticketRedeemChip-" + serviceLine.line.id
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: chipRow.implicitWidth + Ui.w(16); height: Ui.h(26); radius: height / 2
+                                    color: chip.active ? Theme.accent : Theme.cardSurface
+                                    border.width: chip.active ? 0 : 1; border.color: Theme.controlOutline
+                                    Behavior on color { ColorAnimation { duration: 180 } }
+                                    Row {
+                                        id: chipRow
+                                        anchors.centerIn: parent
+                                        spacing: Ui.w(4)
+                                        AppIcon {
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            name: redeemChip.chip.kind === "voucher" ? "ticket" : redeemChip.chip.active ? "check" : "tag"
+                                            color: redeemChip.chip.active ? Theme.onPrimary : Theme.mutedText
+                                            size: Ui.r(14)
+                                        }
+                                        Text {
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            visible: !(redeemChip.chip.kind === "package" && redeemChip.chip.active)
+                                            width: Math.min(implicitWidth, Ui.w(150))
+                                            elide: Text.ElideRight
+                                            text: redeemChip.chip.label || ""
+                                            textFormat: Text.PlainText
+                                            color: redeemChip.chip.active ? Theme.onPrimary : Theme.text
+                                            font.pixelSize: Ui.font(11); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                                        }
+                                        AppIcon {
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            visible: redeemChip.chip.kind === "voucher"
+                                            name: "close"
+                                            color: Theme.onPrimary
+                                            size: Ui.r(12)
+                                        }
+                                    }
+                                    ToolTip.visible: chipArea.containsMouse
+                                    ToolTip.text: redeemChip.chip.kind === "voucher" ? (redeemChip.chip.removeTip || "") : (redeemChip.chip.label || "")
+                                    MouseArea {
+                                        id: chipArea
+                                        anchors.fill: parent
+                                        hoverEnabled: true
+                                        enabled: !panel.vm.busy
+                                        onClicked: {
+                                            AppHaptics.selectionClick()
+                                            panel.vm.toggleRedeem(serviceLine.line.id, redeemChip.chip.active ? 0 : redeemChip.chip.packageId)
+                                        }
+                                    }
+                                }
                                 LineOverflowMenu {
                                     visible: modelData.canRemove === true
                                     enabled: !panel.vm.busy
                                     objectName: "ticketServiceMenu-" + modelData.id
                                     anchors.verticalCenter: parent.verticalCenter
                                     removeLabel: panel.vm.texts.remove
+                                    offersRedeem: modelData.canRedeemVoucher === true
+                                    redeemLabel: panel.vm.texts.redeemVoucher
                                     onRemoveChosen: panel.vm.removeService(modelData.id)
+                                    onRedeemChosen: panel.vm.redeemVoucher(modelData.id)
                                 }
                             }
                         }

@@ -123,7 +123,22 @@ QCoro::Task<> showAddService(KitDialogs* dialogs, AddServiceDialogViewModel* vm)
     co_await dialogs->showAt(url, properties);
 }
 
+QCoro::Task<std::optional<std::string>> approvedToken(PrivilegeElevate elevate, Permission permission) {
+    if (!elevate)
+        co_return std::nullopt;
+    const std::optional<staff::PrivilegeGrant> grant = co_await elevate(permission);
+    if (!grant)
+        co_return std::nullopt;
+    std::optional<std::string> token = grant->token();
+    grant->end();
+    co_return token.value_or(std::string());
+}
+
 } // namespace
+
+std::function<QCoro::Task<std::optional<std::string>>(Permission)> privilegeTokenPort(PrivilegeElevate elevate) {
+    return [elevate](Permission permission) { return approvedToken(elevate, permission); };
+}
 
 void addTicketDetailDialogs(TicketDetailPorts& ports, const ScreenServices& services) {
     if (!services.dialogs)

@@ -179,6 +179,7 @@ QCoro::Task<> TicketDetailViewModel::load(std::int64_t ticketId, quint64 generat
         errorText_.clear();
         // The history is read with every read of the ticket, so each change shows in it.
         loadAudit(ticketId, generation);
+        loadPackages(ticketId, generation);
     } catch (...) {
         if (!*alive || generation != generation_)
             co_return;
@@ -238,6 +239,7 @@ QVariantMap TicketDetailViewModel::texts() const {
         {"start", tr3("Start", "開始", "开始")},
         {"complete", tr3("Complete", "完成", "完成")},
         {"remove", tr3("Remove", "移除", "移除")},
+        {"redeemVoucher", tr3("Redeem Gift Certificate", "核銷服務券", "核销服务券")},
         {"close", tr3("Close", "關閉", "关闭")},
         {"egift", tr3("E-gift card", "電子禮品卡", "电子礼品卡")},
         {"addServiceTitle", tr3("Add service", "新增服務", "新增服务")},
@@ -296,6 +298,8 @@ QVariantList TicketDetailViewModel::services() const {
             // A redeemed line's price is the package's or the certificate's.
             {"priceEditable", open && !s.isRedeemed()},
             {"staffEditable", staffEditable},
+            {"redeemChip", redeemChip(s)},
+            {"canRedeemVoucher", open && !s.isRedeemed()},
         };
     }
     return out;
@@ -418,7 +422,9 @@ void TicketDetailViewModel::act(const QString& action) {
     } else if (action == QLatin1String("reprint")) {
         runReprint();
     } else if (action == QLatin1String("addItems")) {
-        if (ports_.addItems)
+        if (ports_.loadIntoCart)
+            runAddItems();
+        else if (ports_.addItems)
             ports_.addItems(id);
         else
             emit notice(QStringLiteral("error"), notAvailable());
@@ -626,29 +632,41 @@ void TicketDetailViewModel::removeLine(const QString& kind, qlonglong lineId) {
 QCoro::Task<> TicketDetailViewModel::runRemoveLine(QString kind, std::int64_t lineId) {
     if (!ticket_ || ticket_->isClosed())
         co_return;
-    const auto repo = repository_;
-    std::function<QCoro::Task<>(std::int64_t)> write;
-    if (kind == QLatin1String("service")) {
-        // A line that holds a gift certificate is never kept back for later sending.
-        const bool holdsVoucher = std::any_of(ticket_->services.begin(), ticket_->services.end(), [lineId](const auto& s) {
-            return s.id == lineId && s.voucherId.has_value();
-        });
-        write = [repo, lineId, holdsVoucher](std::int64_t ticketId) { return repo->removeService(ticketId, lineId, holdsVoucher); };
-    } else if (kind == QLatin1String("product"))
-        write = [repo, lineId](std::int64_t ticketId) { return repo->removeProduct(ticketId, lineId); };
-    else if (kind == QLatin1String("giftCard"))
-        write = [repo, lineId](std::int64_t ticketId) { return repo->removeGiftCardLine(ticketId, lineId); };
-    else if (kind == QLatin1String("package"))
-        write = [repo, lineId](std::int64_t ticketId) { return repo->removePackageLine(ticketId, lineId); };
-    else if (kind == QLatin1String("voucher"))
-        write = [repo, lineId](std::int64_t ticketId) { return repo->removeVoucherLine(ticketId, lineId); };
-    else
+    static const QStringList kinds{QStringLiteral("service"), QStringLiteral("product"), QStringLiteral("giftCard"),
+                                   QStringLiteral("package"), QStringLiteral("voucher")};
+    if (!kinds.contains(kind))
         co_return;
+    // A line that holds a gift certificate is never kept back for later sending.
+    const bool holdsVoucher = kind == QLatin1String("service") &&
+                              std::any_of(ticket_->services.begin(), ticket_->services.end(), [lineId](const auto& s) {
+                                  return s.id == lineId && s.voucherId.has_value();
+                              });
     const auto id = ticket_->ticket.id;
     const auto alive = alive_;
+    // Removing a line needs the right to edit the order: without it a manager approves first, and
+    // their token goes with the removal.
+    const auto token = co_await editToken();
+    if (!*alive || !token || !stillShowing(id))
+        co_return;
     if (!co_await confirmIfLastLine(id) || !*alive)
         co_return;
-    const QString reason = QStringLiteral("remove_") + kind;
+    const auto repo = repository_;
+    const std::optional<std::string> sent = token->empty() ? std::nullopt : token;
+    std::function<QCoro::Task<>(std::int64_t)> write;
+    if (kind == QLatin1String("service"))
+        write = [repo, lineId, holdsVoucher, sent](std::int64_t ticketId) {
+            return repo->removeService(ticketId, lineId, holdsVoucher, sent);
+        };
+    else if (kind == QLatin1String("product"))
+        write = [repo, lineId, sent](std::int64_t ticketId) { return repo->removeProduct(ticketId, lineId, sent); };
+    else if (kind == QLatin1String("giftCard"))
+        write = [repo, lineId, sent](std::int64_t ticketId) { return repo->removeGiftCardLine(ticketId, lineId, sent); };
+    else if (kind == QLatin1String("package"))
+        write = [repo, lineId, sent](std::int64_t ticketId) { return repo->removePackageLine(ticketId, lineId, sent); };
+    else
+        write = [repo, lineId, sent](std::int64_t ticketId) { return repo->removeVoucherLine(ticketId, lineId, sent); };
+    const QString reason = kind == QLatin1String("giftCard") ? QStringLiteral("remove_gift_card_failed")
+                                                             : QStringLiteral("remove_") + kind + QStringLiteral("_failed");
     co_await edit(reason, std::move(write));
 }
 

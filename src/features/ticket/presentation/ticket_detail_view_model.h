@@ -4,6 +4,7 @@
 #include "features/ticket/data/ticket_repository.h"
 #include "features/ticket/presentation/paid_void_gate.h"
 #include "features/ticket/presentation/ticket_reversal_marks.h"
+#include "shared/models/customer_package.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
 
@@ -13,8 +14,10 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace glimmerpad::ticket {
 
@@ -74,6 +77,22 @@ struct TicketDetailPorts {
     std::function<bool(std::int64_t ticketId)> refundPayoutPending;
     // Settles that payout with staff: true when it was booked or dropped.
     std::function<QCoro::Task<bool>(std::int64_t ticketId)> finishPendingRefund;
+    // The customer picker: the chosen customer's id; none when it was cancelled.
+    std::function<QCoro::Task<std::optional<std::int64_t>>()> pickCustomer;
+    // Points an unnamed guest of the ticket's booking at a customer; fails with the request's error.
+    std::function<QCoro::Task<>(std::int64_t appointmentId, std::int64_t guestIndex, std::int64_t customerId)> linkGuest;
+    // The certificate redeem dialog, which reads the code and writes the redemption itself: true
+    // when it redeemed one. Left empty where certificates cannot be redeemed: the panel says so.
+    std::function<QCoro::Task<bool>(std::optional<std::string> token, QString serviceName, std::int64_t ticketId,
+                                    std::int64_t lineId)>
+        redeemVoucher;
+    // A customer's packages, for the package chip of a service line.
+    std::function<QCoro::Task<std::vector<models::CustomerPackageDto>>(std::int64_t customerId)> customerPackages;
+    // Service id to category id, for the packages that cover a line.
+    std::function<QCoro::Task<std::map<std::int64_t, std::int64_t>>()> serviceCategories;
+    // Loads the ticket into the cart to add items to it, under the approver's grant when one was
+    // needed: true when the cart took it. Empty: the cart cannot add to tickets here.
+    std::function<QCoro::Task<bool>(models::TicketWithDetails ticket)> loadIntoCart;
 };
 
 // One ticket beside the list: its header, lines, money, notes and the actions its status allows.
@@ -107,6 +126,10 @@ class TicketDetailViewModel : public QObject {
     Q_PROPERTY(QString auditState READ auditState NOTIFY changed)
     // Refund and exchange badges, the merged banner, the split links and the pending payout note.
     Q_PROPERTY(TicketReversalMarksViewModel* marks READ marks CONSTANT)
+    // The customer row of a completed ticket: {names, change}; empty on other tickets.
+    Q_PROPERTY(QVariantMap relink READ relink NOTIFY changed)
+    // The unnamed guests of an open group booking: {index, text, action} each.
+    Q_PROPERTY(QVariantList unnamedGuests READ unnamedGuests NOTIFY changed)
 
 public:
     explicit TicketDetailViewModel(ScreenServices services, std::shared_ptr<TicketRepository> repository,
@@ -144,6 +167,8 @@ public:
     QVariantList audit() const;
     QString auditState() const { return auditState_; }
     TicketReversalMarksViewModel* marks() const { return marks_; }
+    QVariantMap relink() const;
+    QVariantList unnamedGuests() const;
 
     Q_INVOKABLE void reload();
     Q_INVOKABLE void close();
@@ -165,7 +190,20 @@ public:
     Q_INVOKABLE void loadServiceChoices();
     Q_INVOKABLE void addService(qlonglong serviceId, const QString& name, double catalogueDollars, bool openPriced);
 
+    // The customer row's "Change customer": the picker, then the relink.
+    Q_INVOKABLE void changeCustomer();
+    Q_INVOKABLE void nameGuest(int guestIndex);
+    // The package chip of a service line: a package id redeems it, 0 takes the redemption off.
+    Q_INVOKABLE void toggleRedeem(qlonglong lineId, qlonglong customerPackageId);
+    Q_INVOKABLE void redeemVoucher(qlonglong lineId);
+
     // For tests: the flows as awaitable tasks.
+    QCoro::Task<> runChangeCustomer();
+    QCoro::Task<> runRelinkCustomer(std::optional<std::int64_t> customerId);
+    QCoro::Task<> runNameGuest(std::int64_t guestIndex);
+    QCoro::Task<> runToggleRedeem(std::int64_t lineId, std::optional<std::int64_t> customerPackageId);
+    QCoro::Task<> runRedeemVoucher(std::int64_t lineId);
+    QCoro::Task<> runAddItems();
     QCoro::Task<> runSaveNotes(QString notes);
     QCoro::Task<> runAddService(std::int64_t serviceId, QString name, std::optional<Money> catalogue, bool openPriced);
     QCoro::Task<> runCheckout();
@@ -231,6 +269,12 @@ private:
     bool egiftBusy_ = false;
     bool reassignInFlight_ = false;
     TicketReversalMarksViewModel* marks_ = nullptr;
+    bool addItemsInFlight_ = false;
+    // The packages of the ticket's customers and the service categories, for the package chips.
+    QCoro::Task<> loadPackages(std::int64_t ticketId, quint64 generation);
+    QVariantMap redeemChip(const models::TicketServiceDto& line) const;
+    std::map<std::int64_t, std::vector<models::CustomerPackageDto>> packages_;
+    std::optional<std::map<std::int64_t, std::int64_t>> categories_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

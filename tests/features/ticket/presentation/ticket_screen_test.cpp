@@ -16,6 +16,7 @@
 #include "features/check_in/data/check_in_repository.h"
 #include "features/ticket/presentation/add_service_dialog_view_model.h"
 #include "features/ticket/presentation/ticket_filter_picker_view_model.h"
+#include "features/ticket/presentation/ticket_detail_dialogs.h"
 #include "features/ticket/presentation/ticket_detail_view_model.h"
 #include "features/ticket/presentation/ticket_line_sections.h"
 #include "features/ticket/presentation/ticket_screen_view_model.h"
@@ -29,6 +30,7 @@
 #include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <chrono>
@@ -875,6 +877,55 @@ TEST(TicketPanel, RemovingTheLastLineAsksFirst) {
     test::waitFor(detail->runRemoveLine("service", line));
     EXPECT_EQ(asked.size(), 2);
     EXPECT_EQ(store.count("SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ?", {id}), 0);
+}
+
+TEST(TicketPanel, AnEditTheStaffMayNotMakeAsksForAManagerPinAndGoesUnderTheirToken) {
+    TicketStore store;
+    const auto editor = store.client;
+    // The panel's staff member may look but not edit.
+    network::Headers headers;
+    headers.set("Content-Type", "application/json");
+    headers.set("Authorization", "Bearer " + store.primary.lanToken);
+    headers.set("X-Action-Token", store.primary.fx.tokens.mint({network::Permission::viewStaffStatus}, true, 7, 43200s).token);
+    store.client = std::make_shared<network::ApiClient>(store.transport, headers);
+    auto vm = store.screen();
+    auto* detail = vm->detail();
+    const std::int64_t id = vm->rows()->tickets().front().ticket.id;
+    const auto product = store.count("SELECT id FROM products WHERE is_active = 1 ORDER BY id LIMIT 1");
+    const auto productLine = *test::waitFor(TicketRepository(editor).addProduct(id, product, "Serum", Money::fromCents(900), 1));
+    const std::string manager = store.primary.fx.tokens.mint({network::Permission::editOrderItems}, true, 1, 43200s).token;
+    std::vector<Permission> asked;
+    bool approve = false;
+    TicketDetailPorts ports;
+    ports.can = [](Permission) { return false; };
+    ports.privilegeToken = privilegeTokenPort([&](Permission p) -> QCoro::Task<std::optional<staff::PrivilegeGrant>> {
+        asked.push_back(p);
+        if (!approve)
+            co_return std::nullopt;
+        co_return staff::PrivilegeGrant({}, manager);
+    });
+    detail->setPorts(ports);
+    QSignalSpy notices(detail, &TicketDetailViewModel::notice);
+    vm->select(id);
+    ASSERT_TRUE(test::waitUntil([&] { return detail->state() == "ready" && detail->ticketId() == id; }));
+
+    const auto sent = store.transport->sent.size();
+    test::waitFor(detail->runRemoveLine("product", productLine));
+    EXPECT_EQ(asked, std::vector<Permission>{Permission::editOrderItems}) << "the PIN is asked before anything is sent";
+    EXPECT_EQ(store.transport->sent.size(), sent) << "a refused PIN sends nothing";
+    EXPECT_EQ(notices.count(), 0) << "and says nothing";
+
+    approve = true;
+    test::waitFor(detail->runRemoveLine("product", productLine));
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM ticket_products WHERE ticket_id = ?", {id}), 0);
+    EXPECT_EQ(store.transport->sent[sent], "DELETE /api/tickets/" + std::to_string(id) + "/products/" + std::to_string(productLine));
+    EXPECT_EQ(store.transport->tokens[sent], manager) << "the approver's token goes with the removal";
+    ASSERT_TRUE(test::waitUntil([&] { return detail->ticket() && detail->ticket()->products.empty(); }));
+
+    test::waitFor(detail->runSaveNotes("approved note"));
+    EXPECT_EQ(std::get<std::string>(*store.primary.db->selectValue("SELECT notes FROM tickets WHERE id = ?", {id})),
+              "approved note");
+    EXPECT_EQ(notices.count(), 0) << "no refusal text where a PIN was asked";
 }
 
 TEST(TicketScreen, FilterPickersChooseInListOrderAndCancelChangesNothing) {

@@ -1,0 +1,360 @@
+// The panel's line actions beyond start, complete, price and staff: the package and certificate
+// redemptions of a service line, the customer of a completed ticket, the names of a booking's
+// guests and adding items through the cart.
+
+#include "features/ticket/presentation/ticket_detail_view_model.h"
+
+#include "core/network/http/api_error.h"
+#include "core/observability/obs_event.h"
+#include "features/ticket/presentation/ticket_redemption_messages.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/models/ticket_queries.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+namespace glimmerpad::ticket {
+
+namespace {
+
+int statusOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const network::ApiError& e) {
+        return e.reply ? e.reply->status : 0;
+    } catch (...) {
+    }
+    return 0;
+}
+
+QString guestText(std::int64_t number) {
+    return tr3("Guest %1 has no name yet. You can add it now or later; payment is not affected.",
+               "客人 %1 尚未填寫姓名。可以現在或之後再填，不影響付款。", "客人 %1 尚未填写姓名。可以现在或之后再填，不影响付款。")
+        .arg(number);
+}
+
+} // namespace
+
+QVariantMap TicketDetailViewModel::relink() const {
+    if (!ticket_ || !ticket_->isPaid())
+        return {};
+    QStringList names;
+    for (const auto& c : ticket_->customers)
+        names << c.name;
+    return {{"names", names.isEmpty() ? tr3("Guest", "訪客", "访客") : names.join(QStringLiteral(", "))},
+            {"change", tr3("Change customer", "變更客戶", "变更客户")}};
+}
+
+QVariantList TicketDetailViewModel::unnamedGuests() const {
+    QVariantList out;
+    if (!ticket_ || ticket_->isClosed() || !ticket_->ticket.appointmentId)
+        return out;
+    for (const std::int64_t index : models::ticketUnnamedGuests(*ticket_))
+        out << QVariantMap{{"index", QVariant::fromValue<qlonglong>(index)},
+                           {"text", guestText(index + 1)},
+                           {"action", tr3("Fill in name", "填入真名", "填入真名")}};
+    return out;
+}
+
+QVariantMap TicketDetailViewModel::redeemChip(const models::TicketServiceDto& line) const {
+    if (!ticket_ || ticket_->isClosed())
+        return {};
+    if (line.voucherId) {
+        const QString name = line.voucherName.value_or(tr3("Gift Certificate", "服務券", "服务券"));
+        return {{"kind", QStringLiteral("voucher")},
+                {"active", true},
+                {"label", name + QStringLiteral(" #") + line.voucherCode.value_or(QString())},
+                {"removeTip", tr3("Remove Gift Certificate", "取消服務券核銷", "取消服务券核销")}};
+    }
+    const std::optional<std::int64_t> owner = [&]() -> std::optional<std::int64_t> {
+        if (const auto guest = models::partyLineOwnerId(*ticket_, line))
+            return guest;
+        if (!ticket_->customers.empty())
+            return ticket_->customers.front().id;
+        return std::nullopt;
+    }();
+    const auto found = owner ? packages_.find(*owner) : packages_.end();
+    if (found == packages_.end())
+        return {};
+    const auto& packages = found->second;
+    if (line.customerPackageId) {
+        QString label = tr3("Use package", "套票折抵", "套票折抵");
+        for (const auto& p : packages)
+            if (p.id == *line.customerPackageId && !p.name.isEmpty())
+                label = p.name;
+        return {{"kind", QStringLiteral("package")}, {"active", true}, {"label", label}, {"packageId", QVariant::fromValue<qlonglong>(0)}};
+    }
+    if (!categories_)
+        return {};
+    const auto category = categories_->find(line.serviceId);
+    if (category == categories_->end())
+        return {};
+    models::StagedSessions staged;
+    for (const auto& s : ticket_->services)
+        if (s.customerPackageId)
+            ++staged[*s.customerPackageId];
+    const auto eligible = models::eligiblePackagesForService(category->second, packages, staged, line.serviceId,
+                                                             services_.now());
+    if (eligible.empty())
+        return {};
+    return {{"kind", QStringLiteral("package")},
+            {"active", false},
+            {"label", tr3("Use package", "套票折抵", "套票折抵")},
+            {"packageId", QVariant::fromValue<qlonglong>(eligible.front().id)}};
+}
+
+QCoro::Task<> TicketDetailViewModel::loadPackages(std::int64_t ticketId, quint64 generation) {
+    if (!ticket_ || ticket_->isClosed() || !ports_.customerPackages)
+        co_return;
+    const auto alive = alive_;
+    std::vector<std::int64_t> owners;
+    if (!ticket_->customers.empty())
+        owners.push_back(ticket_->customers.front().id);
+    for (const auto& s : ticket_->services)
+        if (const auto guest = models::partyLineOwnerId(*ticket_, s))
+            if (std::find(owners.begin(), owners.end(), *guest) == owners.end())
+                owners.push_back(*guest);
+    const auto read = ports_.customerPackages;
+    const auto categories = ports_.serviceCategories;
+    // A chip whose list cannot be read stays empty: the line keeps its other controls.
+    try {
+        if (!categories_ && categories) {
+            auto map = co_await categories();
+            if (!*alive || generation != generation_)
+                co_return;
+            categories_ = std::move(map);
+        }
+        std::map<std::int64_t, std::vector<models::CustomerPackageDto>> fresh;
+        for (const std::int64_t owner : owners) {
+            auto list = co_await read(owner);
+            if (!*alive || generation != generation_)
+                co_return;
+            fresh[owner] = std::move(list);
+        }
+        packages_ = std::move(fresh);
+    } catch (...) {
+        if (!*alive || generation != generation_)
+            co_return;
+        qDebug().noquote() << "[TicketDetailPanel] customer packages read failed for ticket" << ticketId;
+    }
+    emit changed();
+}
+
+void TicketDetailViewModel::changeCustomer() {
+    runChangeCustomer();
+}
+
+QCoro::Task<> TicketDetailViewModel::runChangeCustomer() {
+    if (!ticket_ || !ticket_->isPaid())
+        co_return;
+    if (!ports_.pickCustomer) {
+        emit notice(QStringLiteral("error"), tr3("This isn't available on this device yet.", "此裝置尚未提供這項功能。",
+                                                 "此设备尚未提供这项功能。"));
+        co_return;
+    }
+    const auto id = ticket_->ticket.id;
+    const auto alive = alive_;
+    const auto picked = co_await ports_.pickCustomer();
+    if (!*alive || !picked || !stillShowing(id))
+        co_return;
+    co_await runRelinkCustomer(*picked);
+}
+
+QCoro::Task<> TicketDetailViewModel::runRelinkCustomer(std::optional<std::int64_t> customerId) {
+    if (!ticket_)
+        co_return;
+    const auto id = ticket_->ticket.id;
+    const auto alive = alive_;
+    // The route checks the action token itself: a staff member without the right brings a
+    // manager's, and the body names no actor.
+    const auto token = co_await editToken();
+    if (!*alive || !token || !stillShowing(id))
+        co_return;
+    const auto repo = repository_;
+    const std::optional<std::string> sent = token->empty() ? std::nullopt : token;
+    std::function<QCoro::Task<>(std::int64_t)> write = [repo, customerId, sent](std::int64_t ticketId) {
+        return repo->relinkCustomer(ticketId, customerId, sent);
+    };
+    std::function<void(std::int64_t)> done = [this, customerId](std::int64_t ticketId) {
+        if (customerId)
+            logOperation(QStringLiteral("customer_linked"), QStringLiteral("Linked customer #") + QString::number(*customerId) +
+                                                                QStringLiteral(" to ticket #") + QString::number(ticketId));
+        else
+            logOperation(QStringLiteral("customer_unlinked"),
+                         QStringLiteral("Removed the customer from ticket #") + QString::number(ticketId));
+    };
+    co_await edit(QStringLiteral("relink_customer_failed"), std::move(write), std::move(done));
+}
+
+void TicketDetailViewModel::nameGuest(int guestIndex) {
+    runNameGuest(guestIndex);
+}
+
+QCoro::Task<> TicketDetailViewModel::runNameGuest(std::int64_t guestIndex) {
+    if (!ticket_ || !ticket_->ticket.appointmentId)
+        co_return;
+    if (!ports_.pickCustomer || !ports_.linkGuest) {
+        emit notice(QStringLiteral("error"), tr3("This isn't available on this device yet.", "此裝置尚未提供這項功能。",
+                                                 "此设备尚未提供这项功能。"));
+        co_return;
+    }
+    const auto id = ticket_->ticket.id;
+    const auto appointmentId = *ticket_->ticket.appointmentId;
+    const auto alive = alive_;
+    const auto picked = co_await ports_.pickCustomer();
+    if (!*alive || !picked || !stillShowing(id))
+        co_return;
+    try {
+        co_await ports_.linkGuest(appointmentId, guestIndex, *picked);
+    } catch (...) {
+        if (!*alive)
+            co_return;
+        const auto error = std::current_exception();
+        obs::ObsEventDraft draft;
+        draft.type = "error";
+        draft.severity = obs::ObsSeverity::warning;
+        draft.message = "order op: checkout_name_guest_failed";
+        nlohmann::ordered_json context{{"reason", "checkout_name_guest_failed"}, {"screen", "ticket_detail"}, {"ticketId", id}};
+        if (const int status = statusOf(error))
+            context["status"] = status;
+        draft.context = std::move(context);
+        services_.file(std::move(draft));
+        if (stillShowing(id))
+            showError(error);
+        co_return;
+    }
+    if (!*alive)
+        co_return;
+    logOperation(QStringLiteral("appointment_guest_linked"), QStringLiteral("Pointed guest ") + QString::number(guestIndex + 1) +
+                                                                 QStringLiteral(" on appointment #") + QString::number(appointmentId) +
+                                                                 QStringLiteral(" at customer #") + QString::number(*picked));
+    if (!stillShowing(id))
+        co_return;
+    invalidateAll();
+    emit notice(QStringLiteral("info"), tr3("Guests updated.", "客人已更新。", "客人已更新。"));
+}
+
+void TicketDetailViewModel::toggleRedeem(qlonglong lineId, qlonglong customerPackageId) {
+    runToggleRedeem(lineId, customerPackageId > 0 ? std::optional<std::int64_t>(customerPackageId) : std::nullopt);
+}
+
+QCoro::Task<> TicketDetailViewModel::runToggleRedeem(std::int64_t lineId, std::optional<std::int64_t> customerPackageId) {
+    if (!ticket_ || ticket_->isClosed())
+        co_return;
+    const auto id = ticket_->ticket.id;
+    const auto alive = alive_;
+    const bool holdsVoucher = std::any_of(ticket_->services.begin(), ticket_->services.end(), [lineId](const auto& s) {
+        return s.id == lineId && s.voucherId.has_value();
+    });
+    const bool party = !ticket_->ticket.partyGuests.empty();
+    const auto token = co_await editToken();
+    if (!*alive || !token || !stillShowing(id))
+        co_return;
+    const std::optional<std::string> sent = token->empty() ? std::nullopt : token;
+    busy_ = true;
+    emit changed();
+    try {
+        co_await repository_->setLineRedemption(id, lineId, customerPackageId, std::nullopt, holdsVoucher, sent);
+        if (*alive) {
+            busy_ = false;
+            emit changed();
+            if (stillShowing(id))
+                invalidateAll();
+        }
+    } catch (...) {
+        if (!*alive)
+            co_return;
+        busy_ = false;
+        emit changed();
+        const auto error = std::current_exception();
+        obs::ObsEventDraft draft;
+        draft.type = "error";
+        const int status = statusOf(error);
+        draft.severity = status == 409 ? obs::ObsSeverity::warning : obs::ObsSeverity::error;
+        draft.message = "order op: toggle_redeem_failed";
+        nlohmann::ordered_json context{{"reason", "toggle_redeem_failed"}, {"screen", "ticket_detail"}, {"ticketId", id}};
+        if (status)
+            context["status"] = status;
+        if (customerPackageId)
+            context["customerPackageId"] = *customerPackageId;
+        draft.context = std::move(context);
+        services_.file(std::move(draft));
+        if (stillShowing(id))
+            emit notice(QStringLiteral("error"), redemptionErrorMessage(error, party));
+    }
+}
+
+void TicketDetailViewModel::redeemVoucher(qlonglong lineId) {
+    runRedeemVoucher(lineId);
+}
+
+QCoro::Task<> TicketDetailViewModel::runRedeemVoucher(std::int64_t lineId) {
+    if (!ticket_ || ticket_->isClosed())
+        co_return;
+    const auto line = std::find_if(ticket_->services.begin(), ticket_->services.end(),
+                                   [lineId](const auto& s) { return s.id == lineId; });
+    if (line == ticket_->services.end() || line->isRedeemed())
+        co_return;
+    if (!ports_.redeemVoucher) {
+        emit notice(QStringLiteral("error"),
+                    tr3("Gift Certificates can't be redeemed on this device yet. Nothing was changed.",
+                        "此裝置尚無法核銷服務券，未做任何變更。", "此设备尚无法核销服务券，未做任何变更。"));
+        co_return;
+    }
+    const QString serviceName = line->serviceName;
+    const auto id = ticket_->ticket.id;
+    const auto alive = alive_;
+    const auto token = co_await editToken();
+    if (!*alive || !token || !stillShowing(id))
+        co_return;
+    // The approval serves this one redemption: a held token is taken out of its holder.
+    std::optional<std::string> sent = token->empty() ? std::nullopt : token;
+    if (!sent && ports_.takeHeldToken)
+        sent = ports_.takeHeldToken();
+    bool redeemed = false;
+    try {
+        redeemed = co_await ports_.redeemVoucher(sent, serviceName, id, lineId);
+    } catch (...) {
+        if (!*alive)
+            co_return;
+        reportFailure(QStringLiteral("redeem_voucher_failed"), std::current_exception());
+        if (stillShowing(id))
+            showError(std::current_exception());
+        co_return;
+    }
+    if (!*alive || !redeemed || !stillShowing(id))
+        co_return;
+    services_.announcer().announce(data::DataDomainSet{models::DataDomain::vouchers});
+    invalidateAll();
+}
+
+QCoro::Task<> TicketDetailViewModel::runAddItems() {
+    // A second tap while the cart takes the ticket does nothing.
+    if (!ticket_ || ticket_->isClosed() || addItemsInFlight_)
+        co_return;
+    if (!ports_.loadIntoCart) {
+        emit notice(QStringLiteral("error"), tr3("This isn't available on this device yet.", "此裝置尚未提供這項功能。",
+                                                 "此设备尚未提供这项功能。"));
+        co_return;
+    }
+    const auto alive = alive_;
+    addItemsInFlight_ = true;
+    const models::TicketWithDetails ticket = *ticket_;
+    std::exception_ptr failure;
+    try {
+        co_await ports_.loadIntoCart(ticket);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+    addItemsInFlight_ = false;
+    if (failure) {
+        reportFailure(QStringLiteral("add_items_failed"), failure);
+        if (stillShowing(ticket.ticket.id))
+            showError(failure);
+    }
+}
+
+} // namespace glimmerpad::ticket
