@@ -15,12 +15,12 @@ Rectangle {
 
     width: parent ? parent.width : implicitWidth
     implicitHeight: Math.max(minHeight, row.implicitHeight + Ui.h(16))
-    color: Qt.rgba(tint.r, tint.g, tint.b, Theme.dark ? 0.12 : 0.08)
+    color: Theme.withAlpha(tint, Theme.dark ? 0.12 : 0.08)
 
     Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width; height: 1
-        color: Qt.rgba(band.tint.r, band.tint.g, band.tint.b, 0.2)
+        color: Theme.withAlpha(band.tint, 0.2)
     }
     Row {
         id: row

@@ -16,7 +16,7 @@ Flow {
         objectName: "ticketRefundBadge"
         visible: badges.marks.refundBadge.length > 0
         width: refundRow.implicitWidth + Ui.w(20); height: Ui.h(28); radius: height / 2
-        color: Qt.rgba(Theme.warning.r, Theme.warning.g, Theme.warning.b, 0.12)
+        color: Theme.withAlpha(Theme.warning, 0.12)
         Row {
             id: refundRow
             anchors.centerIn: parent
@@ -35,7 +35,7 @@ Flow {
         objectName: "ticketExchangeBadge"
         visible: (badges.marks.exchangeBadge.text || "").length > 0
         width: exchangeRow.implicitWidth + Ui.w(20); height: Ui.h(28); radius: height / 2
-        color: Qt.rgba(badges.exchangeTint.r, badges.exchangeTint.g, badges.exchangeTint.b, 0.12)
+        color: Theme.withAlpha(badges.exchangeTint, 0.12)
         Row {
             id: exchangeRow
             anchors.centerIn: parent
