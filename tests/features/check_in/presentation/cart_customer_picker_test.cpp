@@ -3,6 +3,7 @@
 // row's staff pill opens the staff picker and the chosen member serves the row.
 
 #include "features/check_in/data/cart_fixture.h"
+#include "features/check_in/data/cart_row_editor.h"
 #include "features/check_in/presentation/cart_customer_picker.h"
 #include "features/check_in/presentation/cart_panel_view_model.h"
 #include "features/check_in/presentation/cart_shots.h"
@@ -33,6 +34,8 @@ struct SalesCard {
     staff::StaffScheduleCache schedule{{[this] { return store.client; }, nullptr, {}}};
     CartCustomerSearchViewModel search{searchDeps(true)};
     std::vector<QString> toasts;
+    ApiCartLinePort linePort{fixedClient(store.client)};
+    CartRowEditor rowEditor{{&store.cart, &linePort, [this] { return store.appendTo; }, nullptr}};
     std::unique_ptr<CartPanelViewModel> vm = makePanel();
     TempDir dir;
     QmlHarness harness{QSize(1280, 800)};
@@ -66,6 +69,7 @@ struct SalesCard {
         d.toast = [this](const QString& text, bool) { toasts.push_back(text); };
         d.newKey = [] { return network::newIdempotencyKey(); };
         d.customerSearch = &search;
+        d.rowEditor = &rowEditor;
         d.pickStaff = [this](QString title, std::optional<std::int64_t> category, std::optional<std::int64_t> current,
                              bool serviceRow) {
             return pickCartRowStaff(&dialogs, &schedule, CartStaffPickRequest{title, category, current, serviceRow, !serviceRow});
@@ -206,6 +210,27 @@ TEST(CartRowStaff, TheStaffPillAssignsThePickedMemberAndAnyClearsIt) {
     ASSERT_TRUE(waitUntil([&] {
         return !s.store.cart.busy() && !s.store.cart.state()->items[0].staffId() && s.item("staffPickerDialog") == nullptr;
     }));
+}
+
+TEST(CartRowStaff, AWrittenServiceRowIsReStaffedOnItsTicket) {
+    SalesCard s;
+    ASSERT_TRUE(s.load());
+    ASSERT_TRUE(test::waitFor(s.store.cart.addService(s.store.cut(), s.store.staffNamed(s.store.anna, "Anna"))));
+    const std::int64_t ticket = test::waitFor(s.store.writer.write(std::nullopt, std::nullopt, s.store.cart.state()));
+    const std::int64_t line = s.store.cart.state()->items.front().ticketLineId.value_or(0);
+    ASSERT_GT(line, 0);
+    const auto staffOnTicket = [&] {
+        return s.store.integer("SELECT staff_id FROM staff_assignments WHERE ticket_service_id = ?", {line});
+    };
+    ASSERT_EQ(staffOnTicket(), s.store.anna);
+
+    s.harness.click(s.item("cartRowStaff-0"));
+    ASSERT_TRUE(waitUntil([&] { return s.item(QString("staffPickerRow-%1").arg(s.store.ben)) != nullptr; }));
+    s.harness.click(s.item(QString("staffPickerRow-%1").arg(s.store.ben)));
+    ASSERT_TRUE(waitUntil([&] { return !s.vm->busy() && s.store.cart.state()->items.front().staffId() == s.store.ben; }));
+    EXPECT_EQ(staffOnTicket(), s.store.ben) << "the primary's line has the new member";
+    EXPECT_EQ(s.store.cart.state()->items.front().persistedTicketId, std::optional<std::int64_t>(ticket));
+    EXPECT_TRUE(s.toasts.empty());
 }
 
 } // namespace
