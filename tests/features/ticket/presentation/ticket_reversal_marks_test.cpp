@@ -47,6 +47,7 @@ nlohmann::json marksTicketJson(std::int64_t id, const char* status) {
 }
 
 struct MarksPanel {
+    AppLocalizations catalogue{nullptr};
     std::shared_ptr<MarksTransport> transport = std::make_shared<MarksTransport>();
     std::shared_ptr<network::ApiClient> client = std::make_shared<network::ApiClient>(transport);
     std::unique_ptr<TicketDetailViewModel> vm;
@@ -59,6 +60,7 @@ struct MarksPanel {
         setActiveLanguage(AppLanguage::English);
         ScreenServices s;
         s.client = [c = client] { return c; };
+        s.localizations = &catalogue;
         vm = std::make_unique<TicketDetailViewModel>(s, std::make_shared<TicketRepository>(client));
         TicketDetailPorts ports;
         ports.can = [](Permission) { return true; };
@@ -193,6 +195,13 @@ TEST(TicketReversalMarks, ThePanelShowsTheMarksAndItsLinksOpenTheirTickets) {
     EXPECT_EQ(marksTextOf(harness.root(), "ticketSplitLink-5Label"), "Split from #1005");
     EXPECT_EQ(marksTextOf(harness.root(), "ticketSplitLink-8Label"), "#1008 · Guest 2");
     EXPECT_FALSE(test::findVisibleItem(harness.root(), "ticketMergedBanner"));
+    // A language switch while the panel shows words the marks again.
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    QTest::qWait(50);
+    EXPECT_EQ(marksTextOf(harness.root(), "ticketRefundBadgeText"), QString::fromUtf8("部分退款 $12.50"));
+    EXPECT_EQ(marksTextOf(harness.root(), "ticketSplitLink-8Label"), QString::fromUtf8("#1008 · 客人 2"));
+    setActiveLanguage(AppLanguage::English);
+    QTest::qWait(50);
     harness.shotEveryScript("ticket_marks_split_refunded_exchanged");
 
     auto* link = test::findVisibleItem(harness.root(), "ticketSplitLink-8");
