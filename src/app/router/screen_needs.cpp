@@ -361,6 +361,27 @@ checkin::FrontDeskScreenDeps frontDeskDeps(const ScreenScope& s) {
                 data["amountCents"] = *amountCents;
             logger->breadcrumb("user_action", data, sentence.toStdString());
         };
+        d.userAction = [logger](const std::string& action, const std::string& screen, std::optional<std::int64_t> value) {
+            nlohmann::ordered_json data{{"action", action}, {"screen", screen}};
+            if (value)
+                data["value"] = *value;
+            logger->breadcrumb("user_action", data, "Tapped " + action + " on " + screen);
+        };
+        d.operation = [logger](const checkin::FrontDeskOperation& op) {
+            // The members in the order every operation breadcrumb gives them.
+            nlohmann::ordered_json data{{"action", op.action}, {"screen", op.screen}};
+            if (op.ticketId)
+                data["ticketId"] = *op.ticketId;
+            if (op.customerId)
+                data["customerId"] = *op.customerId;
+            if (op.customerPackageId)
+                data["customerPackageId"] = *op.customerPackageId;
+            if (op.amountCents)
+                data["amountCents"] = *op.amountCents;
+            if (op.qty)
+                data["qty"] = *op.qty;
+            logger->breadcrumb("user_action", data, op.sentence.toStdString());
+        };
     }
     d.pendingQueueTab = s.context.readOr(boot::providers::pendingQueueTab, static_cast<std::optional<QString>*>(nullptr));
     if (const auto staffServices = s.context.readOr(boot::providers::staffScreenServices,

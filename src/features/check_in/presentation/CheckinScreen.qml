@@ -61,7 +61,7 @@ Rectangle {
                 Column {
                     anchors.verticalCenter: parent.verticalCenter; x: Ui.w(16)
                     Text {
-                        text: Loc.tr3("Walk-in Guest", "現場客人", "现场客人")
+                        text: Loc.tr3("Walk-in Guest", "現場顧客", "现场顾客")
                         color: Theme.primaryText; font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
                     }
                     Text {

@@ -459,9 +459,14 @@ WalkInCheckInViewModel* makeWalkInCheckInViewModel(const FrontDeskScreenDeps& de
                 out.push_back(p.forSale());
             co_return out;
         };
-    if (const auto breadcrumb = deps.breadcrumb)
-        d.userAction = [breadcrumb](const std::string& action) {
-            breadcrumb(action, "checkin", QString(), std::nullopt, std::nullopt);
+    if (const auto userAction = deps.userAction)
+        d.userAction = [userAction](const std::string& action, std::optional<std::int64_t> value) {
+            userAction(action, "checkin", value);
+        };
+    if (const auto operation = deps.operation)
+        d.step = [operation](const WalkInStep& step) {
+            operation(FrontDeskOperation{step.action, "checkin", step.sentence, step.ticketId, step.customerId,
+                                         step.customerPackageId, std::nullopt, step.qty});
         };
     d.spendSummary = [services](std::int64_t customerId) -> QCoro::Task<models::CustomerSpendSummaryDto> {
         customers::CustomerSpendRepository repository(services->requireClient());

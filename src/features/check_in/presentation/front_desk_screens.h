@@ -34,6 +34,18 @@ class CataloguePanelViewModel;
 class FrontDeskViewModel;
 class WalkInCheckInViewModel;
 
+// An operation breadcrumb: a completed step told in an English sentence with the ids involved.
+struct FrontDeskOperation {
+    std::string action;
+    std::string screen;
+    QString sentence;
+    std::optional<std::int64_t> ticketId;
+    std::optional<std::int64_t> customerId;
+    std::optional<std::int64_t> customerPackageId;
+    std::optional<std::int64_t> amountCents;
+    std::optional<std::int64_t> qty;
+};
+
 struct FrontDeskScreenDeps {
     std::shared_ptr<const ScreenServices> services;
     CartNotifier* cart = nullptr;
@@ -58,6 +70,10 @@ struct FrontDeskScreenDeps {
     std::function<void(const std::string& action, const std::string& screen, const QString& sentence,
                        std::optional<std::int64_t> customerId, std::optional<std::int64_t> amountCents)>
         breadcrumb;
+    // A user-action breadcrumb with an optional value (a tapped id), and an operation breadcrumb.
+    std::function<void(const std::string& action, const std::string& screen, std::optional<std::int64_t> value)>
+        userAction;
+    std::function<void(const FrontDeskOperation& operation)> operation;
     // Busy resources before a service starts; the primary's availability route when none.
     std::shared_ptr<ResourceAvailabilitySource> resourceAvailability;
     // A customer's packages for the walk-in's package cards; the primary's package routes when none.

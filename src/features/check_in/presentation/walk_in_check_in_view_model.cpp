@@ -114,7 +114,7 @@ QString WalkInCheckInViewModel::heading() const {
     if (selection_.picked.empty()) {
         QString name;
         if (selected_ == kWalkInGuest)
-            name = walkInText("Walk-in Guest", "現場客人", "现场客人");
+            name = walkInText("Walk-in Guest", "現場顧客", "现场顾客");
         else if (selected_ && customerList_->value())
             for (const auto& c : *customerList_->value())
                 if (c.id == *selected_)
@@ -231,6 +231,61 @@ void WalkInCheckInViewModel::changeCustomer(std::optional<std::int64_t> value) {
     selectionEdited();
 }
 
+void WalkInCheckInViewModel::userAction(const std::string& action, std::optional<std::int64_t> value) const {
+    if (!deps_.userAction)
+        return;
+    try {
+        deps_.userAction(action, value);
+    } catch (...) {
+        // A breadcrumb never stops the desk.
+    }
+}
+
+void WalkInCheckInViewModel::logStep(WalkInStep step) const {
+    if (!deps_.step)
+        return;
+    try {
+        if (!step.customerId && step.liveCustomerFallback && selected_ && *selected_ >= 1)
+            step.customerId = selected_;
+        deps_.step(step);
+    } catch (...) {
+        // The step log never stops the desk.
+    }
+}
+
+WalkInStepNames WalkInCheckInViewModel::stepNames() const {
+    WalkInStepNames names;
+    names.service = [this](std::int64_t id) -> std::optional<QString> {
+        if (serviceList_->value())
+            for (const auto& s : *serviceList_->value())
+                if (s.id == id)
+                    return s.name;
+        return std::nullopt;
+    };
+    names.package = [this](std::int64_t id) -> std::optional<QString> {
+        if (!selected_ || *selected_ < 1)
+            return std::nullopt;
+        for (const auto& p : packagePanel_->packages())
+            if (p.id == id)
+                return p.name;
+        return std::nullopt;
+    };
+    return names;
+}
+
+void WalkInCheckInViewModel::logSelectionSteps(const WalkInSelection& before) const {
+    for (auto& step : walkInSelectionSteps(before, selection_, stepNames()))
+        logStep(std::move(step));
+}
+
+std::optional<QString> WalkInCheckInViewModel::customerName(std::int64_t customerId) const {
+    if (customerList_->value())
+        for (const auto& c : *customerList_->value())
+            if (c.id == customerId)
+                return c.name;
+    return std::nullopt;
+}
+
 void WalkInCheckInViewModel::selectionEdited() {
     for (auto it = staffNames_.begin(); it != staffNames_.end();)
         it = selection_.staffByService.count(it->first) ? std::next(it) : staffNames_.erase(it);
@@ -257,12 +312,14 @@ std::map<std::int64_t, QString> WalkInCheckInViewModel::serviceCategoryNames() c
 }
 
 void WalkInCheckInViewModel::packageCardTapped(const models::CustomerPackageDto& card) {
+    const WalkInSelection before = selection_;
     const auto services = catalogue();
     const auto categories = serviceCategoryNames();
     const std::optional<QString> category =
         onPackageCardSelected(selection_, selectedCard_, PackageStagingContext{services, categories}, card);
     if (category)
         category_ = *category;
+    logSelectionSteps(before);
     selectionEdited();
 }
 
@@ -300,14 +357,18 @@ void WalkInCheckInViewModel::setPackageFromChip(std::int64_t serviceId, qint64 p
         current == selection_.packageByService.end() ? std::nullopt : std::optional<std::int64_t>(current->second);
     if (wanted == had)
         return;
+    const WalkInSelection before = selection_;
     setPackageForService(selection_, serviceId, wanted);
+    logSelectionSteps(before);
     selectionEdited();
 }
 
 void WalkInCheckInViewModel::addFrequentService(qint64 serviceId) {
     if (std::find(selection_.picked.begin(), selection_.picked.end(), serviceId) != selection_.picked.end())
         return;
+    const WalkInSelection before = selection_;
     selection_.picked.push_back(serviceId);
+    logSelectionSteps(before);
     selectionEdited();
 }
 
@@ -378,6 +439,7 @@ void WalkInCheckInViewModel::tapCustomer(qint64 customerId) {
 
 QCoro::Task<> WalkInCheckInViewModel::runSelectCustomer(std::int64_t customerId) {
     const std::weak_ptr<bool> alive = alive_;
+    userAction("select_customer", customerId);
     bool proceed = true;
     // A customer with many recent no-shows or late cancellations is confirmed first.
     bool appointmentsOn = true;
@@ -417,16 +479,14 @@ QCoro::Task<> WalkInCheckInViewModel::runSelectCustomer(std::int64_t customerId)
     }
     if (alive.expired() || !proceed)
         co_return;
+    const auto previous = selected_;
     changeCustomer(customerId);
+    if (selected_ != previous)
+        logStep(walkInCustomerSelectedStep(customerId, customerName(customerId).value_or(QString())));
 }
 
 void WalkInCheckInViewModel::chooseWalkIn() {
-    if (deps_.userAction) {
-        try {
-            deps_.userAction("select_walkin");
-        } catch (...) {
-        }
-    }
+    userAction("select_walkin");
     changeCustomer(kWalkInGuest);
 }
 
@@ -436,6 +496,7 @@ void WalkInCheckInViewModel::addCustomer() {
 
 QCoro::Task<> WalkInCheckInViewModel::runAddCustomer() {
     const std::weak_ptr<bool> alive = alive_;
+    userAction("tap_add_customer");
     if (!deps_.customerDialogs || !services_->dialogs)
         co_return;
     try {
@@ -453,7 +514,7 @@ QCoro::Task<> WalkInCheckInViewModel::runAddCustomer() {
             co_return;
         customerList_->reload();
         changeCustomer(*id);
-        toast(walkInText("Customer added", "已新增客人", "已新增客人"), false);
+        toast(walkInText("Customer added", "客戶已新增", "客户已新增"), false);
     } catch (...) {
         obs::ObsEventDraft draft;
         draft.type = "error";
@@ -463,8 +524,8 @@ QCoro::Task<> WalkInCheckInViewModel::runAddCustomer() {
         draft.error = std::current_exception();
         services_->file(std::move(draft));
         if (!alive.expired())
-            toast(walkInText("Couldn't add the customer. Please try again.", "無法新增客人，請再試一次。",
-                             "无法新增客人，请再试一次。"),
+            toast(walkInText("Couldn't add the customer. Please try again.", "無法新增顧客，請再試一次。",
+                             "无法新增顾客，请再试一次。"),
                   true);
     }
 }
@@ -475,9 +536,12 @@ void WalkInCheckInViewModel::setCategory(const QString& name) {
 }
 
 void WalkInCheckInViewModel::toggleService(qint64 serviceId) {
+    userAction("toggle_service", serviceId);
+    const WalkInSelection before = selection_;
     const auto services = catalogue();
     const auto categories = serviceCategoryNames();
     onServiceChipTapped(selection_, selectedCard_, PackageStagingContext{services, categories}, serviceId);
+    logSelectionSteps(before);
     selectionEdited();
 }
 
@@ -502,8 +566,16 @@ void WalkInCheckInViewModel::pickStaffFor(qint64 serviceId) {
         } catch (...) {
             co_return;
         }
-        if (alive.expired() || picked == current)
+        if (alive.expired())
             co_return;
+        self->userAction("set_service_staff");
+        if (picked == current)
+            co_return;
+        std::optional<QString> staffName;
+        if (picked && self->staffList_->value())
+            for (const auto& s : *self->staffList_->value())
+                if (s.id == *picked)
+                    staffName = s.name;
         if (picked) {
             self->selection_.staffByService[id] = *picked;
             if (self->staffList_->value())
@@ -514,6 +586,7 @@ void WalkInCheckInViewModel::pickStaffFor(qint64 serviceId) {
             self->selection_.staffByService.erase(id);
             self->staffNames_.erase(id);
         }
+        self->logStep(walkInStaffStep(id, picked, staffName, self->stepNames()));
         emit self->changed();
     }(this, serviceId, alive);
 }
@@ -523,23 +596,31 @@ void WalkInCheckInViewModel::submit() {
 }
 
 QCoro::Task<> WalkInCheckInViewModel::runSubmit() {
+    userAction("add_to_waiting");
     if (selection_.picked.empty() || submitting_)
         co_return;
     const std::weak_ptr<bool> alive = alive_;
     submitting_ = true;
     emit changed();
     selection_.customerId = selected_;
-    const WalkInResult result = co_await submitter_.submit(catalogue(), selection_);
+    const WalkInSelection sent = selection_;
+    const auto sentServices = static_cast<std::int64_t>(walkInServiceSelections(catalogue(), sent).size());
+    const WalkInResult result = co_await submitter_.submit(catalogue(), sent);
     if (alive.expired())
         co_return;
     submitting_ = false;
     emit changed();
     switch (result.outcome) {
     case WalkInOutcome::created:
+        if (result.ticket) {
+            const std::optional<std::int64_t> who =
+                sent.customerId && *sent.customerId >= 1 ? sent.customerId : std::nullopt;
+            logStep(walkInWaitingListStep(who, who ? customerName(*who) : std::nullopt, result.ticket->id, sentServices));
+        }
         if (result.ticket && result.ticket->autoStartSkipped > 0)
             toast(walkInText("Ticket created, but the service hasn't started — assign a technician to start it.",
-                             "已建立工單，但服務尚未開始 — 請指派技師以開始服務。",
-                             "已建立工单，但服务尚未开始 — 请指派技师以开始服务。"),
+                             "訂單已建立，但服務還沒開始——要指定技師才能開始。",
+                             "订单已建立，但服务还没开始——要指定技师才能开始。"),
                   true);
         if (deps_.pendingQueueTab)
             *deps_.pendingQueueTab = QStringLiteral("waiting");
@@ -563,8 +644,8 @@ QCoro::Task<> WalkInCheckInViewModel::runSubmit() {
         draft.context = {{"reason", "checkin_create_ticket"}, {"screen", "checkin"}};
         draft.error = result.error;
         services_->file(std::move(draft));
-        toast(walkInText("Couldn't create the ticket. Please try again.", "無法建立工單，請再試一次。",
-                         "无法建立工单，请再试一次。"),
+        toast(walkInText("Couldn't create the ticket. Please try again.", "無法建立訂單，請再試一次。",
+                         "无法建立订单，请再试一次。"),
               true);
         break;
     }

@@ -3,6 +3,7 @@
 #include "features/check_in/data/checkin_history.h"
 #include "features/check_in/data/front_desk_repository.h"
 #include "features/check_in/data/walk_in_check_in.h"
+#include "features/check_in/data/walk_in_step_log.h"
 #include "shared/models/customer_package.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
@@ -76,8 +77,10 @@ public:
         // spend summary for the history panel.
         PackagesLoader packages;
         SpendLoader spendSummary;
-        // The user-action breadcrumb of the check-in screen (action name).
-        std::function<void(const std::string& action)> userAction;
+        // The user-action breadcrumb of the check-in screen: action name and, for some, an id.
+        std::function<void(const std::string& action, std::optional<std::int64_t> value)> userAction;
+        // The operation breadcrumb of a completed step.
+        std::function<void(const WalkInStep& step)> step;
     };
 
     WalkInCheckInViewModel(std::shared_ptr<const ScreenServices> services, Deps deps, QObject* parent = nullptr);
@@ -128,6 +131,11 @@ signals:
 
 private:
     void changeCustomer(std::optional<std::int64_t> value);
+    void userAction(const std::string& action, std::optional<std::int64_t> value = std::nullopt) const;
+    void logStep(WalkInStep step) const;
+    void logSelectionSteps(const WalkInSelection& before) const;
+    WalkInStepNames stepNames() const;
+    std::optional<QString> customerName(std::int64_t customerId) const;
     std::vector<WalkInService> catalogue() const;
     void toast(const QString& text, bool error) const;
     void selectionEdited();

@@ -276,7 +276,13 @@ TEST(SalesScreen, ShowsTheMenuCardBesideTheCart) {
 
 TEST(CheckinScreen, PutsAWalkInOnTheWaitingListInCatalogueOrder) {
     FrontDeskStore store;
-    const auto deps = store.deps();
+    auto deps = store.deps();
+    std::vector<FrontDeskOperation> steps;
+    std::vector<std::string> taps;
+    deps.operation = [&](const FrontDeskOperation& op) { steps.push_back(op); };
+    deps.userAction = [&](const std::string& action, const std::string& screen, std::optional<std::int64_t> value) {
+        taps.push_back(screen + ":" + action + (value ? "=" + std::to_string(*value) : ""));
+    };
     std::unique_ptr<WalkInCheckInViewModel> vm(makeWalkInCheckInViewModel(deps, std::nullopt, nullptr));
     ASSERT_TRUE(test::waitUntil([&] { return vm->customerState() == WalkInCheckInViewModel::Rows && vm->services().size() >= 2; }));
     test::QmlHarness harness;
@@ -313,6 +319,27 @@ TEST(CheckinScreen, PutsAWalkInOnTheWaitingListInCatalogueOrder) {
                   "SELECT COUNT(*) FROM ticket_customers WHERE ticket_id = (SELECT MAX(id) FROM tickets)")),
               0)
         << "the walk-in guest's ticket has no customer";
+
+    // The log tells each step in English with the ticket it made.
+    const auto name = [&](qint64 id) {
+        for (const auto& s : services)
+            if (s.toMap().value("id").toLongLong() == id)
+                return s.toMap().value("name").toString().toStdString();
+        return std::string();
+    };
+    const auto ticket = std::get<std::int64_t>(*store.primary.db->selectValue("SELECT MAX(id) FROM tickets"));
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].action, "cart_item_added");
+    EXPECT_EQ(steps[0].sentence.toStdString(), "Added service \"" + name(second) + "\" to the cart");
+    EXPECT_EQ(steps[1].sentence.toStdString(), "Added service \"" + name(first) + "\" to the cart");
+    EXPECT_EQ(steps[2].action, "waiting_list_added");
+    EXPECT_EQ(steps[2].sentence.toStdString(),
+              "Added a walk-in guest to the waiting list as ticket #" + std::to_string(ticket) + " (2 services)");
+    EXPECT_EQ(steps[2].ticketId, ticket);
+    EXPECT_EQ(steps[2].qty, 2);
+    EXPECT_FALSE(steps[2].customerId.has_value());
+    EXPECT_EQ(taps, (std::vector<std::string>{"checkin:select_walkin", "checkin:toggle_service=" + std::to_string(second),
+                                              "checkin:toggle_service=" + std::to_string(first), "checkin:add_to_waiting"}));
 }
 
 TEST(CheckinScreen, ShowsTheCustomersHistoryAndStagesTheirPackages) {
