@@ -2,6 +2,7 @@
 
 #include "core/utils/display_name.h"
 #include "core/utils/money_format.h"
+#include "features/check_in/data/add_on_offer_wait.h"
 #include "features/check_in/data/cart_notifier.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
@@ -54,8 +55,15 @@ CataloguePanelViewModel::CataloguePanelViewModel(std::shared_ptr<const ScreenSer
         }
     });
     if (deps_.addOnCatalogue) {
-        addOns_ = std::make_unique<CartAddOns>(deps_.addOnCatalogue.get());
-        catalogueAddInBackground([](CartAddOns* addOns) -> QCoro::Task<bool> { co_return co_await addOns->ensureLinks(); }(addOns_.get()));
+        addOns_ = std::make_shared<CartAddOns>(deps_.addOnCatalogue.get());
+        // The links are read while the panel shows, so that a tap finds them in memory; the read
+        // keeps what it reads through alive if the panel goes first.
+        catalogueAddInBackground([](std::shared_ptr<CartAddOns> addOns,
+                                    std::shared_ptr<AddOnCatalogue> source) -> QCoro::Task<bool> {
+            const bool read = co_await addOns->ensureLinks();
+            (void)source;
+            co_return read;
+        }(addOns_, deps_.addOnCatalogue));
     }
     serviceList_->setFetch([repo] { return repo->activeServices(); });
     productList_->setFetch([repo] { return repo->activeProducts(); });
@@ -440,11 +448,8 @@ QCoro::Task<bool> CataloguePanelViewModel::addService(CatalogueService s) {
     }
     std::vector<AddOnService> offered;
     if (s.addOnAutoPrompt && addOns_) {
-        // Add-ons that cannot be read count as none: the service goes in at once.
-        try {
-            offered = (co_await addOns_->addOnsFor(s.id)).addOns;
-        } catch (...) {
-        }
+        // Add-ons that cannot be read in time count as none: the service goes in at once.
+        offered = co_await addOnsWithin(addOns_, deps_.addOnCatalogue, s.id, services_->makeTimer());
         if (alive.expired())
             co_return false;
     }

@@ -141,7 +141,7 @@ private:
     QueryOf<FrontDeskSettings>* settings_;
     QueryOf<std::vector<CataloguePackage>>* packageList_;
     QueryOf<bool>* certificates_;
-    std::unique_ptr<CartAddOns> addOns_;
+    std::shared_ptr<CartAddOns> addOns_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
