@@ -50,6 +50,10 @@ Rectangle {
             width: parent.width - Ui.w(32)
             connected: scaffold.model ? scaffold.model.primaryConnected : true
         }
+        CloudUploadBanner {
+            width: parent.width
+            vm: scaffold.model ? scaffold.model.cloudUploadBanner : null
+        }
         Repeater {
             model: scaffold.banners
             delegate: Loader {

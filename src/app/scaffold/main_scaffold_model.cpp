@@ -115,6 +115,13 @@ void MainScaffoldModel::refreshRail() {
     emit railChanged();
 }
 
+void MainScaffoldModel::setCloudUploadBanner(QObject* banner) {
+    if (cloudUploadBanner_ == banner)
+        return;
+    cloudUploadBanner_ = banner;
+    emit bannersChanged();
+}
+
 void MainScaffoldModel::setPrimaryConnected(bool connected) {
     if (primaryConnected_ == connected)
         return;

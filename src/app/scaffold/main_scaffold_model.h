@@ -38,6 +38,8 @@ class MainScaffoldModel : public QObject {
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY railChanged)
     Q_PROPERTY(QDateTime now READ now NOTIFY nowChanged)
     Q_PROPERTY(bool primaryConnected READ primaryConnected NOTIFY primaryConnectedChanged)
+    // The cloud-upload notice under the top bar; none when the program gives none.
+    Q_PROPERTY(QObject* cloudUploadBanner READ cloudUploadBanner NOTIFY bannersChanged)
 
 public:
     struct Inputs {
@@ -63,6 +65,8 @@ public:
     QDateTime now() const { return now_; }
     bool primaryConnected() const { return primaryConnected_; }
     void setPrimaryConnected(bool connected);
+    QObject* cloudUploadBanner() const { return cloudUploadBanner_; }
+    void setCloudUploadBanner(QObject* banner);
 
     // A tap on the rail item at index.
     Q_INVOKABLE void choose(int index);
@@ -80,6 +84,7 @@ signals:
     void railChanged();
     void nowChanged();
     void primaryConnectedChanged();
+    void bannersChanged();
 
 private:
     QStringList routes() const;
@@ -88,6 +93,7 @@ private:
     Inputs in_;
     QDateTime now_;
     bool primaryConnected_ = true;
+    QPointer<QObject> cloudUploadBanner_;
     std::unique_ptr<utils::Timer> clockTimer_;
     std::unique_ptr<MoneyFailureListener> moneyFailures_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -22,6 +22,7 @@
 #include "core/network/client/money_failure.h"
 #include "core/network/lan/primary_link.h"
 #include "core/observability/obs_logger.h"
+#include "features/check_in/presentation/cloud_upload_banner_view_model.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_session_model.h"
 #include "shared/ui/kit_dialogs.h"
@@ -122,6 +123,21 @@ void ShellModule::buildNavigation(DeviceModule& device, NetworkModule& network, 
     network.moneyFailures().onChanged = [scaffold](const network::MoneyFailure& failure) {
         scaffold->showMoneyFailure(failure);
     };
+
+    // The cloud account the notice asks to activate is not held on this device yet: its port
+    // answers that it is not here, and the notice stays hidden.
+    checkin::CloudUploadBannerViewModel::Deps notice;
+    notice.isPrimary = [roles] { return roles->role() == device::DeviceRole::primary; };
+    notice.account = std::make_shared<checkin::UnavailableCloudAccount>();
+    const std::shared_ptr<const ScreenServices> screens = screens_;
+    notice.dismissal = std::make_shared<checkin::ApiCloudUploadDismissal>([screens] { return screens->requireClient(); });
+    notice.userAction = [logger](const std::string& action, const std::string& screen) {
+        logger->breadcrumb("user_action", {{"action", action}, {"screen", screen}}, "Tapped " + action + " on " + screen);
+    };
+    cloudNotice_ = objects_.keep(std::make_unique<checkin::CloudUploadBannerViewModel>(screens_, std::move(notice)));
+    scaffold->setCloudUploadBanner(cloudNotice_);
+    checkin::CloudUploadBannerViewModel* cloudNotice = cloudNotice_;
+    roleWatch_ = roles->onChanged([cloudNotice](device::DeviceRole) { cloudNotice->reload(); });
 }
 
 QCoro::Task<std::optional<std::string>> ShellModule::recoveryPrompt(bool reauthenticate,

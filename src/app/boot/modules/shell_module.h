@@ -31,6 +31,9 @@ class StaffSessionGate;
 namespace glimmerpad::scaffold {
 class MainScaffoldModel;
 }
+namespace glimmerpad::checkin {
+class CloudUploadBannerViewModel;
+}
 
 namespace glimmerpad::boot {
 
@@ -82,6 +85,8 @@ private:
     router::RouteElevationBinding* elevationScope_ = nullptr;
     router::LogoutScreenGuard* logoutGuard_ = nullptr;
     scaffold::MainScaffoldModel* scaffold_ = nullptr;
+    checkin::CloudUploadBannerViewModel* cloudNotice_ = nullptr;
+    device::Subscription roleWatch_;
     router::ScreenFactory* screenFactory_ = nullptr;
     NetworkModule* network_ = nullptr;
     SignInModule* signIn_ = nullptr;
