@@ -12,6 +12,7 @@
 #include "core/printing/auto_print.h"
 #include "core/printing/receipt_service.h"
 #include "features/check_in/data/cart_checkout.h"
+#include "features/checkout/data/checkout_benefits.h"
 #include "features/checkout/presentation/checkout_launcher.h"
 #include "features/customers/data/customer_package_repository.h"
 #include "features/ticket/presentation/ticket_checkout_line_edits.h"
@@ -128,6 +129,7 @@ void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, Pri
             co_return out;
         };
         s.pickCustomer = picker;
+        s.serviceCategories = [api]() { return checkout::readServiceCategories(api->client()); };
         s.reportFailure = [failures](const network::MoneyFailure& f) { failures->report(f); };
         s.reportEvent = [o](const network::ClientEvent& e) { o->reportWarning(e.type, e.message, e.context, nullptr); };
         s.toast = [toast](const QString& text, bool error) {

@@ -8,6 +8,7 @@ Rectangle {
     id: dialog
     objectName: "checkoutDialog"
     required property CheckoutDialogViewModel vm
+    readonly property CheckoutSheetsViewModel sheets: vm.sheets
     color: Theme.pageBackground
     MouseArea { anchors.fill: parent }
 
@@ -134,6 +135,12 @@ Rectangle {
                     visible: dialog.vm.lineEditControls.redeemCertificate === true
                     text: Loc.tr3("Redeem Gift Certificate", "核銷服務券", "核销服务券")
                     onClicked: dialog.vm.redeemCertificate()
+                }
+                KitButton {
+                    objectName: "checkoutMemberBenefits"
+                    visible: dialog.sheets.benefitsOffered
+                    text: Loc.tr3("Apply Member Benefits", "套用會員優惠", "套用会员优惠")
+                    onClicked: dialog.sheets.openBenefits()
                 }
                 Text {
                     visible: dialog.vm.tipAllowed
@@ -271,6 +278,12 @@ Rectangle {
                     enabled: !dialog.vm.tenderBlocked
                     onTapped: dialog.vm.toggleTaxExempt()
                 }
+                FunctionKey {
+                    objectName: "checkoutNote"
+                    visible: dialog.sheets.noteOffered
+                    label: Loc.tr3("Notes", "備註", "备注")
+                    onTapped: dialog.sheets.openNote()
+                }
             }
             Item { Layout.fillHeight: true }
             Text {
@@ -321,6 +334,8 @@ Rectangle {
         }
     }
 
+    Loader { anchors.fill: parent; active: dialog.sheets.noteOpen; sourceComponent: CheckoutNoteSheet { vm: dialog.sheets } }
+    Loader { anchors.fill: parent; active: dialog.sheets.benefitsOpen; sourceComponent: CheckoutBenefitsSheet { vm: dialog.sheets } }
     CheckoutPrompts {
         anchors.fill: parent
         vm: dialog.vm

@@ -3,6 +3,7 @@
 
 #include "core/utils/money_format.h"
 #include "features/checkout/data/checkout_messages.h"
+#include "features/checkout/presentation/checkout_sheets_view_model.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,7 @@ CheckoutDialogViewModel::CheckoutDialogViewModel(CheckoutDialogInputs inputs, Ch
     edits_.openerName = in_.customerName;
     edits_.openerInitials = in_.initials;
     edits_.openedWithCustomer = in_.customerId.has_value();
+    sheets_ = new CheckoutSheetsViewModel(this, svc_.serviceCategories, this);
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
     cashTimer_.setSingleShot(true);

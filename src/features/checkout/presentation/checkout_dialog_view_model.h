@@ -93,7 +93,11 @@ struct CheckoutDialogServices {
     // Line edits: the customer picker (none when cancelled) and a fresh read of a customer's packages.
     std::function<QCoro::Task<std::optional<models::CustomerDto>>()> pickCustomer;
     std::function<QCoro::Task<std::vector<models::CustomerPackageDto>>(std::int64_t customerId)> customerPackages;
+    // Service id → category id, for the package sessions the benefits sheet offers.
+    std::function<QCoro::Task<std::map<std::int64_t, std::int64_t>>()> serviceCategories;
 };
+
+class CheckoutSheetsViewModel;
 
 enum class CheckoutMoneyState { ready, pending, failed };
 
@@ -136,6 +140,8 @@ class CheckoutDialogViewModel : public QObject {
     Q_PROPERTY(bool sellsPrepaidValue READ sellsPrepaidValue NOTIFY changed)
     // The split payment dialog while the "splitPayment" prompt is shown.
     Q_PROPERTY(QObject* splitPayment READ splitPayment NOTIFY promptChanged)
+    // The member-benefits and note sheets (checkout_sheets_view_model.h).
+    Q_PROPERTY(QObject* sheets READ sheets CONSTANT)
 
 public:
     CheckoutDialogViewModel(CheckoutDialogInputs inputs, CheckoutDialogServices services, QObject* parent = nullptr);
@@ -169,6 +175,7 @@ public:
     bool taxExemptSent() const;
     bool quoteStale() const { return quotes_->staleAfterSave(); }
     QString prompt() const { return prompt_; }
+    QObject* sheets() const;
     QVariantMap promptData() const { return promptData_; }
 
     // The amount to collect now (none before a quote is applied).
@@ -293,6 +300,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class CheckoutSheetsViewModel;
     struct CashierChoices {
         std::optional<double> tipRate;
         Money customTip;
@@ -508,6 +516,7 @@ private:
     Money splitEntry_;
     std::unique_ptr<SplitPaymentViewModel> split_;
     int giftCardCodeError_ = 0;   // why the shown gift card code was refused; 0 for none
+    CheckoutSheetsViewModel* sheets_ = nullptr;
 };
 
 // Why a gift card code cannot be looked up (empty, too short); none when it can.
