@@ -43,6 +43,23 @@ std::optional<QString> egiftRefusalMessage(AppLanguage lang, const std::string& 
                    "The e-gift refund was refused: the amount is more than the e-gift can take back, or its payment is not settled yet.",
                    "電子禮品卡退款被拒：金額超過可退回的額度，或該筆付款尚未完成。",
                    "电子礼品卡退款被拒：金额超过可退回的额度，或该笔付款尚未完成。");
+    if (code == "lookup_expired")
+        return tr3(lang, "The e-gift lookup expired. Please look the card up again.", "電子禮品卡查詢已逾時，請重新查詢卡片。",
+                   "电子礼品卡查询已超时，请重新查询卡片。");
+    if (code == "insufficient_balance")
+        return tr3(lang, "The e-gift balance is lower than this payment now. Please look the card up again.",
+                   "電子禮品卡餘額不足以支付此金額，請重新查詢卡片。", "电子礼品卡余额不足以支付此金额，请重新查询卡片。");
+    if (code == "card_not_active")
+        return tr3(lang, "This e-gift can't be used (status: -).", "此電子禮品卡目前無法使用（狀態：-）。",
+                   "此电子礼品卡目前无法使用（状态：-）。");
+    if (code == "not_onboarded")
+        return tr3(lang,
+                   "This card isn't in this store's records, and e-gifts can't be checked right now. Check the internet connection and try again.",
+                   "本機沒有這張卡，目前無法查詢電子禮品卡。請檢查網路後再試。",
+                   "本机没有这张卡，目前无法查询电子礼品卡。请检查网络后再试。");
+    if (code == "rate_limited")
+        return tr3(lang, "Too many e-gift lookups. Please wait a moment and try again.", "查詢太頻繁，請稍後再試。",
+                   "查询太频繁，请稍后再试。");
     return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -46,18 +47,52 @@ struct EgiftDeductionDto {
     Money amount;
     QString maskedRef;
     bool cardStarted = false;
+    QString errorCode; // why the cloud declined it, when it did
     bool open() const { return status == QLatin1String("pending") || status == QLatin1String("succeeded"); }
 };
 
+inline constexpr const char* kStoredValueUnavailable = "stored_value_unavailable";
+
+// Taking an e-gift amount for a ticket: the card's lookup, the cents, and the checkout body the
+// primary dry-runs before it takes money, with the approvals that checkout will send.
+struct EgiftCreateRequest {
+    std::int64_t ticketId = 0;
+    QString lookupId;
+    std::int64_t amountCents = 0;
+    nlohmann::ordered_json checkout = nlohmann::ordered_json::object();
+    std::optional<std::string> actionToken;
+    std::optional<std::string> taxExemptToken;
+    bool taxExemptTokenIsApproval = false;
+};
+
+struct EgiftCreated {
+    EgiftDeductionDto deduction;
+    // The answer was lost and the ticket's open deduction was read back instead.
+    bool recovered = false;
+};
+
+// The primary's e-gift routes. Refusals are the client's errors with the primary's reply (a code
+// in its body); a lost answer is an error without a reply.
 class EgiftPort {
 public:
     virtual ~EgiftPort() = default;
     // The ticket's open deduction, none when there is none.
     virtual QCoro::Task<std::optional<EgiftDeductionDto>> openDeduction(std::int64_t ticketId) = 0;
     virtual QCoro::Task<EgiftDeductionDto> release(std::int64_t deductionId) = 0;
+    virtual QCoro::Task<EgiftCreated> create(EgiftCreateRequest) {
+        throw StoredValueRefusal(kStoredValueUnavailable);
+        co_return EgiftCreated{};
+    }
+    virtual QCoro::Task<EgiftDeductionDto> retry(std::int64_t, std::int64_t) {
+        throw StoredValueRefusal(kStoredValueUnavailable);
+        co_return EgiftDeductionDto{};
+    }
+    // Tells the primary that a card charge for the rest of the bill started (or was declined).
+    virtual QCoro::Task<EgiftDeductionDto> cardStarted(std::int64_t, bool) {
+        throw StoredValueRefusal(kStoredValueUnavailable);
+        co_return EgiftDeductionDto{};
+    }
 };
-
-inline constexpr const char* kStoredValueUnavailable = "stored_value_unavailable";
 
 // Gift cards are not served by this store's primary: every lookup is refused.
 class UnavailableGiftCards : public GiftCardLookup {

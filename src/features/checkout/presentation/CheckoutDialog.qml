@@ -286,6 +286,7 @@ Rectangle {
                 }
             }
             Item { Layout.fillHeight: true }
+            CheckoutEgiftBanner { Layout.fillWidth: true; vm: dialog.vm.egiftBanner }
             Text {
                 objectName: "checkoutPayHeading"
                 Layout.fillWidth: true

@@ -3,6 +3,7 @@
 
 #include "core/utils/money_format.h"
 #include "features/checkout/data/checkout_messages.h"
+#include "features/checkout/presentation/checkout_egift_banner_view_model.h"
 #include "features/checkout/presentation/checkout_sheets_view_model.h"
 #include "shared/l10n/app_localizations.h"
 
@@ -39,6 +40,7 @@ CheckoutDialogViewModel::CheckoutDialogViewModel(CheckoutDialogInputs inputs, Ch
     edits_.openerInitials = in_.initials;
     edits_.openedWithCustomer = in_.customerId.has_value();
     sheets_ = new CheckoutSheetsViewModel(this, svc_.serviceCategories, this);
+    egiftBanner_ = new CheckoutEgiftBannerViewModel(this, this);
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
     cashTimer_.setSingleShot(true);

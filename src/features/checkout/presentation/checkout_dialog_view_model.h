@@ -98,6 +98,7 @@ struct CheckoutDialogServices {
 };
 
 class CheckoutSheetsViewModel;
+class CheckoutEgiftBannerViewModel;
 
 enum class CheckoutMoneyState { ready, pending, failed };
 
@@ -142,6 +143,8 @@ class CheckoutDialogViewModel : public QObject {
     Q_PROPERTY(QObject* splitPayment READ splitPayment NOTIFY promptChanged)
     // The member-benefits and note sheets (checkout_sheets_view_model.h).
     Q_PROPERTY(QObject* sheets READ sheets CONSTANT)
+    // The e-gift deduction banner (checkout_egift_banner_view_model.h).
+    Q_PROPERTY(QObject* egiftBanner READ egiftBanner CONSTANT)
 
 public:
     CheckoutDialogViewModel(CheckoutDialogInputs inputs, CheckoutDialogServices services, QObject* parent = nullptr);
@@ -176,6 +179,7 @@ public:
     bool quoteStale() const { return quotes_->staleAfterSave(); }
     QString prompt() const { return prompt_; }
     QObject* sheets() const;
+    QObject* egiftBanner() const;
     QVariantMap promptData() const { return promptData_; }
 
     // The amount to collect now (none before a quote is applied).
@@ -301,6 +305,7 @@ protected:
 
 private:
     friend class CheckoutSheetsViewModel;
+    friend class CheckoutEgiftBannerViewModel;
     struct CashierChoices {
         std::optional<double> tipRate;
         Money customTip;
@@ -517,6 +522,7 @@ private:
     std::unique_ptr<SplitPaymentViewModel> split_;
     int giftCardCodeError_ = 0;   // why the shown gift card code was refused; 0 for none
     CheckoutSheetsViewModel* sheets_ = nullptr;
+    CheckoutEgiftBannerViewModel* egiftBanner_ = nullptr;
 };
 
 // Why a gift card code cannot be looked up (empty, too short); none when it can.
