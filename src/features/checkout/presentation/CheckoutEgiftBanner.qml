@@ -44,6 +44,9 @@ Rectangle {
             }
             KitButton {
                 objectName: "egiftBannerPrimary"
+                // Continuing a taken deduction belongs to the tenders, which do not take it over
+                // yet: until then only the retry of a waiting one is offered here.
+                visible: banner.vm.waiting
                 Layout.fillWidth: true
                 filled: true
                 enabled: !banner.vm.blocked

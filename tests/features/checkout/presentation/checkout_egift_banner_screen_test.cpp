@@ -83,7 +83,7 @@ TEST(CheckoutEgiftBanner, RetriesAPendingDeductionUntilTheCloudConfirms) {
     ASSERT_TRUE(detail::runEventsUntil([&] { return s.egift->retries == 1 && !s.vm->tenderInFlight(); }, 5000));
     ASSERT_TRUE(detail::runEventsUntil(
         [&] { return s.text().contains(QStringLiteral("$25.00 taken — finish the payment or release it")); }, 5000));
-    EXPECT_NE(s.item("egiftBannerPrimary"), nullptr);
+    EXPECT_EQ(s.item("egiftBannerPrimary"), nullptr) << "a taken deduction is continued from the tenders";
     s.harness.shotEveryLook(QStringLiteral("checkout_egift_banner_held"));
 }
 
