@@ -11,6 +11,7 @@
 #include "core/database/tables/ticket_products_table.h"
 #include "core/database/tables/ticket_services_table.h"
 #include "core/reversals/refund_conflict.h"
+#include "core/reversals/reversal_plan.h"
 #include "core/reversals/reversal_steps.h"
 #include "core/sales/catalog_line_lookup.h"
 #include "core/sales/commission_reversal.h"
@@ -23,7 +24,8 @@ namespace glimmerpad::network {
 
 std::vector<RefundLine> refundLinesOf(db::AppDatabase& db, const db::Ticket& ticket,
                                       const std::vector<RefundRequestLine>& lines) {
-    const LineDiscountShares shares = lineDiscountShares(db, ticket.id, ticket.discountAmount);
+    const RefundLineFacts facts = refundLineFacts(db, ticket.id);
+    const LineDiscountShares shares = lineDiscountSharesOf(facts.services, facts.products, ticket.discountAmount);
     std::vector<RefundLine> out;
     // Units named twice in one refund come after each other.
     std::map<std::int64_t, std::int64_t> unitsEarlier;
@@ -31,8 +33,7 @@ std::vector<RefundLine> refundLinesOf(db::AppDatabase& db, const db::Ticket& tic
         RefundLine line;
         line.sourceId = l.sourceId;
         if (l.sourceType == "service") {
-            const auto row =
-                db.ticketServices().selectOne(db::Where("id = ? AND ticket_id = ?", {l.sourceId, ticket.id}));
+            const db::TicketService* row = facts.service(l.sourceId);
             if (!row)
                 throw RefundConflictException("invalid_line");
             line.sourceType = "service";
@@ -41,13 +42,11 @@ std::vector<RefundLine> refundLinesOf(db::AppDatabase& db, const db::Ticket& tic
             line.customerPackageId = row->customerPackageId;
             line.voucherId = row->voucherId;
         } else {
-            const auto row =
-                db.ticketProducts().selectOne(db::Where("id = ? AND ticket_id = ?", {l.sourceId, ticket.id}));
+            const db::TicketProduct* row = facts.product(l.sourceId);
             if (!row)
                 throw RefundConflictException("invalid_line");
             const std::int64_t q = l.quantity ? validRefundQuantity(*l.quantity).value_or(0) : 1;
-            const std::int64_t prior = unitsEarlier[row->id] + refundedProductQty(db, ticket.id, row->id) +
-                                       exchangeReturnedQty(db, ticket.id, row->id);
+            const std::int64_t prior = unitsEarlier[row->id] + facts.returns.unitsGoneBack(row->id);
             line.sourceType = l.sourceType;
             line.amount = refundedProductAmount(row->price, row->quantity, prior, q, shares.productShare(row->id));
             line.name = row->productName;

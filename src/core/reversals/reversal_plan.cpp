@@ -139,12 +139,27 @@ Money cardSaleRemainingFor(db::AppDatabase& db, std::int64_t ticketId, const std
     return Money::zero();
 }
 
-ReversalPlanner::ReversalPlanner(db::AppDatabase& db) : db_(db) {}
-
-// Units of a product line already refunded or returned in exchanges.
-std::int64_t ReversalPlanner::unitsGoneBack(std::int64_t ticketId, std::int64_t productLineId) {
-    return refundedProductQty(db_, ticketId, productLineId) + exchangeReturnedQty(db_, ticketId, productLineId);
+const db::TicketService* RefundLineFacts::service(std::int64_t id) const {
+    const auto it = std::lower_bound(services.begin(), services.end(), id,
+                                     [](const db::TicketService& s, std::int64_t v) { return s.id < v; });
+    return it != services.end() && it->id == id ? &*it : nullptr;
 }
+
+const db::TicketProduct* RefundLineFacts::product(std::int64_t id) const {
+    const auto it = std::lower_bound(products.begin(), products.end(), id,
+                                     [](const db::TicketProduct& p, std::int64_t v) { return p.id < v; });
+    return it != products.end() && it->id == id ? &*it : nullptr;
+}
+
+RefundLineFacts refundLineFacts(db::AppDatabase& db, std::int64_t ticketId) {
+    RefundLineFacts facts;
+    facts.services = db.ticketServices().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
+    facts.products = db.ticketProducts().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
+    facts.returns = ticketLineReturns(db, ticketId);
+    return facts;
+}
+
+ReversalPlanner::ReversalPlanner(db::AppDatabase& db) : db_(db) {}
 
 RequestCardSale ReversalPlanner::previewCardSale(std::int64_t ticketId, const JsonBody& body) {
     if (!body.has("cardTransactionId"))
@@ -327,12 +342,16 @@ bool ReversalPlanner::serviceAlreadyRefunded(std::int64_t ticketId, std::int64_t
 }
 
 std::vector<RefundRequestLine> ReversalPlanner::allRefundableLines(std::int64_t ticketId) {
+    return allRefundableLines(refundLineFacts(db_, ticketId));
+}
+
+std::vector<RefundRequestLine> ReversalPlanner::allRefundableLines(const RefundLineFacts& facts) const {
     std::vector<RefundRequestLine> out;
-    for (const auto& s : db_.ticketServices().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id"))
-        if (!serviceAlreadyRefunded(ticketId, s.id))
+    for (const auto& s : facts.services)
+        if (!facts.returns.serviceRefunded(s.id))
             out.push_back({"service", s.id, 1.0});
-    for (const auto& p : db_.ticketProducts().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id")) {
-        const std::int64_t left = p.quantity - unitsGoneBack(ticketId, p.id);
+    for (const auto& p : facts.products) {
+        const std::int64_t left = p.quantity - facts.returns.unitsGoneBack(p.id);
         if (left > 0)
             out.push_back({"product", p.id, static_cast<double>(left)});
     }
@@ -355,20 +374,25 @@ std::vector<RefundLineKey> ReversalPlanner::refundLineKeys(const std::vector<Ref
 
 std::optional<std::string> ReversalPlanner::refundLinesRefusal(std::int64_t ticketId,
                                                                const std::vector<RefundLineKey>& keys) {
+    return refundLinesRefusal(refundLineFacts(db_, ticketId), keys);
+}
+
+std::optional<std::string> ReversalPlanner::refundLinesRefusal(const RefundLineFacts& facts,
+                                                               const std::vector<RefundLineKey>& keys) const {
     std::set<std::int64_t> services;
     std::map<std::int64_t, std::int64_t> unitsEarlier;
     for (const auto& k : keys) {
         if (k.sourceType == "service") {
-            if (db_.ticketServices().countWhere(db::Where("id = ? AND ticket_id = ?", {k.sourceId, ticketId})) == 0)
+            if (!facts.service(k.sourceId))
                 return "invalid_line";
-            if (!services.insert(k.sourceId).second || serviceAlreadyRefunded(ticketId, k.sourceId))
+            if (!services.insert(k.sourceId).second || facts.returns.serviceRefunded(k.sourceId))
                 return "over_refund";
             continue;
         }
-        const auto line = db_.ticketProducts().selectOne(db::Where("id = ? AND ticket_id = ?", {k.sourceId, ticketId}));
+        const db::TicketProduct* line = facts.product(k.sourceId);
         if (!line || k.quantity < 1)
             return "invalid_line";
-        const std::int64_t wanted = unitsEarlier[k.sourceId] + unitsGoneBack(ticketId, k.sourceId) + k.quantity;
+        const std::int64_t wanted = unitsEarlier[k.sourceId] + facts.returns.unitsGoneBack(k.sourceId) + k.quantity;
         if (line->quantity < wanted)
             return "over_refund";
         unitsEarlier[k.sourceId] += k.quantity;
@@ -377,7 +401,12 @@ std::optional<std::string> ReversalPlanner::refundLinesRefusal(std::int64_t tick
 }
 
 bool ReversalPlanner::coversAllRefundableLines(std::int64_t ticketId, const std::vector<RefundRequestLine>& lines) {
-    for (const auto& r : allRefundableLines(ticketId)) {
+    return coversAllRefundableLines(refundLineFacts(db_, ticketId), lines);
+}
+
+bool ReversalPlanner::coversAllRefundableLines(const RefundLineFacts& facts,
+                                               const std::vector<RefundRequestLine>& lines) const {
+    for (const auto& r : allRefundableLines(facts)) {
         bool matched = false;
         for (const auto& l : lines) {
             if (l.sourceType != r.sourceType || l.sourceId != r.sourceId)
@@ -393,10 +422,15 @@ bool ReversalPlanner::coversAllRefundableLines(std::int64_t ticketId, const std:
 
 std::optional<Money> ReversalPlanner::lineRefundTotal(std::int64_t ticketId, const db::Ticket& ticket,
                                                        const std::vector<RefundRequestLine>& lines) {
+    return lineRefundTotal(refundLineFacts(db_, ticketId), ticket, lines);
+}
+
+std::optional<Money> ReversalPlanner::lineRefundTotal(const RefundLineFacts& facts, const db::Ticket& ticket,
+                                                       const std::vector<RefundRequestLine>& lines) {
     std::vector<pricing::RefundProductLine> products;
     std::vector<pricing::RefundServiceLine> services;
     std::map<std::int64_t, std::int64_t> unitsEarlier;
-    const LineDiscountShares shares = lineDiscountShares(db_, ticketId, ticket.discountAmount);
+    const LineDiscountShares shares = lineDiscountSharesOf(facts.services, facts.products, ticket.discountAmount);
     const auto optMoney = [](const std::optional<double>& dollars) -> std::optional<Money> {
         if (!dollars)
             return std::nullopt;
@@ -404,18 +438,17 @@ std::optional<Money> ReversalPlanner::lineRefundTotal(std::int64_t ticketId, con
     };
     for (const auto& l : lines) {
         if (l.sourceType == "service") {
-            const auto s = db_.ticketServices().selectOne(db::Where("id = ? AND ticket_id = ?", {l.sourceId, ticketId}));
+            const db::TicketService* s = facts.service(l.sourceId);
             if (!s)
                 return std::nullopt;
             services.push_back({shares.serviceShare(s->id), revplanMoney(s->price), optMoney(s->tax)});
             continue;
         }
-        const auto p = db_.ticketProducts().selectOne(db::Where("id = ? AND ticket_id = ?", {l.sourceId, ticketId}));
+        const db::TicketProduct* p = facts.product(l.sourceId);
         if (!p)
             return std::nullopt;
         const std::int64_t units = refundLineKeys({l}).front().quantity;
-        const std::int64_t prior =
-            unitsEarlier[p->id] + unitsGoneBack(ticketId, p->id);
+        const std::int64_t prior = unitsEarlier[p->id] + facts.returns.unitsGoneBack(p->id);
         products.push_back({shares.productShare(p->id), p->quantity, prior, units, optMoney(p->tax), p->price});
         unitsEarlier[p->id] += units;
     }
@@ -431,10 +464,11 @@ std::optional<Money> ReversalPlanner::promotedAmountRefundTotal(std::int64_t tic
                                                                 Money amount) {
     if (!amount.isPositive())
         return std::nullopt;
-    const auto lines = allRefundableLines(ticketId);
+    const RefundLineFacts facts = refundLineFacts(db_, ticketId);
+    const auto lines = allRefundableLines(facts);
     if (lines.empty())
         return std::nullopt;
-    const auto total = lineRefundTotal(ticketId, ticket, lines);
+    const auto total = lineRefundTotal(facts, ticket, lines);
     if (total && amount >= *total - kOneCent)
         return total;
     return std::nullopt;
@@ -451,10 +485,11 @@ RefundFigure ReversalPlanner::refundFigure(std::int64_t ticketId, const db::Tick
     }
     if (!lines)
         return {amount, false, std::nullopt, false, std::nullopt};
-    if (auto refusal = refundLinesRefusal(ticketId, refundLineKeys(*lines)))
+    const RefundLineFacts facts = refundLineFacts(db_, ticketId);
+    if (auto refusal = refundLinesRefusal(facts, refundLineKeys(*lines)))
         return {Money(), false, std::nullopt, false, refusal};
-    const bool covers = coversAllRefundableLines(ticketId, *lines);
-    const auto total = lineRefundTotal(ticketId, ticket, *lines);
+    const bool covers = coversAllRefundableLines(facts, *lines);
+    const auto total = lineRefundTotal(facts, ticket, *lines);
     if (!total)
         return {Money(), false, std::nullopt, false, std::string("invalid_line")};
     Money figure = *total;

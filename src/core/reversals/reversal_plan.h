@@ -10,6 +10,7 @@
 #include "core/network/http/http_types.h"
 #include "core/network/http/json_body.h"
 #include "core/sales/package_sale_void.h"
+#include "core/sales/reversal_figures.h"
 #include "core/reversals/refund_allocation.h"
 #include "core/reversals/refund_conflict.h"
 #include "core/pricing/card_sale_figures.h"
@@ -106,6 +107,18 @@ TicketCardSales ticketCardSales(db::AppDatabase& db, std::int64_t ticketId);
 // What the sale with that merchant order number has left; 0 for one the ticket does not have.
 Money cardSaleRemainingFor(db::AppDatabase& db, std::int64_t ticketId, const std::string& merchantOrderNo);
 
+// A ticket's sale lines and what earlier refunds and exchanges took back of them, read once for
+// all the checks and figures of one refund.
+struct RefundLineFacts {
+    std::vector<db::TicketService> services; // by id
+    std::vector<db::TicketProduct> products; // by id
+    TicketLineReturns returns;
+
+    const db::TicketService* service(std::int64_t id) const;
+    const db::TicketProduct* product(std::int64_t id) const;
+};
+RefundLineFacts refundLineFacts(db::AppDatabase& db, std::int64_t ticketId);
+
 class ReversalPlanner {
 public:
     explicit ReversalPlanner(db::AppDatabase& db);
@@ -147,7 +160,12 @@ public:
     bool isCardSaleOf(const std::string& merchantOrderNo, std::optional<std::int64_t> ticketId);
 
 private:
-    std::int64_t unitsGoneBack(std::int64_t ticketId, std::int64_t productLineId);
+    std::vector<RefundRequestLine> allRefundableLines(const RefundLineFacts& facts) const;
+    std::optional<std::string> refundLinesRefusal(const RefundLineFacts& facts,
+                                                  const std::vector<RefundLineKey>& keys) const;
+    bool coversAllRefundableLines(const RefundLineFacts& facts, const std::vector<RefundRequestLine>& lines) const;
+    std::optional<Money> lineRefundTotal(const RefundLineFacts& facts, const db::Ticket& ticket,
+                                         const std::vector<RefundRequestLine>& lines);
 
     db::AppDatabase& db_;
 };

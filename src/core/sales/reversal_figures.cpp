@@ -101,10 +101,46 @@ std::int64_t refundedProductQty(db::AppDatabase& db, std::int64_t ticketId, std:
                         {ticketId, productLineId});
 }
 
+std::int64_t TicketLineReturns::unitsGoneBack(std::int64_t productLineId) const {
+    const auto it = productUnits.find(productLineId);
+    return it == productUnits.end() ? 0 : it->second;
+}
+
+TicketLineReturns ticketLineReturns(db::AppDatabase& db, std::int64_t ticketId) {
+    TicketLineReturns out;
+    const auto integer = [](const db::SqlValue& v) -> std::int64_t {
+        const auto* i = std::get_if<std::int64_t>(&v);
+        return i ? *i : 0;
+    };
+    for (const auto& row : db.select("SELECT rl.source_type, rl.source_id, rl.quantity FROM refund_lines rl "
+                                     "JOIN refunds r ON r.id = rl.refund_id WHERE r.order_id = ? "
+                                     "AND rl.source_type IN ('product', 'service')",
+                                     {ticketId})) {
+        const auto* type = std::get_if<std::string>(&row.at(0));
+        const std::int64_t line = integer(row.at(1));
+        if (type && *type == "service")
+            out.refundedServices.insert(line);
+        else
+            out.productUnits[line] += integer(row.at(2));
+    }
+    for (const auto& row : db.select("SELECT el.source_id, el.quantity FROM exchange_lines el JOIN exchanges e "
+                                     "ON e.id = el.exchange_id WHERE e.order_id = ? AND el.direction = 'return' "
+                                     "AND el.source_type = 'product'",
+                                     {ticketId}))
+        out.productUnits[integer(row.at(0))] += integer(row.at(1));
+    return out;
+}
+
 LineDiscountShares lineDiscountShares(db::AppDatabase& db, std::int64_t ticketId,
                                       std::optional<double> discountAmount) {
-    const auto services = db.ticketServices().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
-    const auto products = db.ticketProducts().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
+    return lineDiscountSharesOf(db.ticketServices().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id"),
+                                db.ticketProducts().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id"),
+                                discountAmount);
+}
+
+LineDiscountShares lineDiscountSharesOf(const std::vector<db::TicketService>& services,
+                                        const std::vector<db::TicketProduct>& products,
+                                        std::optional<double> discountAmount) {
     if (!hasStoredDiscountShares(services, products))
         return legacyLineDiscountShares(services, products, discountAmount);
     LineDiscountShares out;

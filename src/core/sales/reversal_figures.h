@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace glimmerpad::db {
@@ -44,6 +45,18 @@ std::int64_t exchangeReturnedQty(db::AppDatabase& db, std::int64_t ticketId, std
 // Units of a product line named by refund lines of the ticket (refunds of every kind).
 std::int64_t refundedProductQty(db::AppDatabase& db, std::int64_t ticketId, std::int64_t productLineId);
 
+// What earlier refunds and exchanges of one ticket took back, line by line, read in two queries
+// for all its lines: a refund of twenty lines asks once, not twice per line.
+struct TicketLineReturns {
+    std::map<std::int64_t, std::int64_t> productUnits; // ticket_products id: units refunded or returned
+    std::set<std::int64_t> refundedServices;           // ticket_services ids named by a refund line
+
+    // refundedProductQty plus exchangeReturnedQty of that line.
+    std::int64_t unitsGoneBack(std::int64_t productLineId) const;
+    bool serviceRefunded(std::int64_t serviceLineId) const { return refundedServices.count(serviceLineId) > 0; }
+};
+TicketLineReturns ticketLineReturns(db::AppDatabase& db, std::int64_t ticketId);
+
 // Each line's share of the ticket discount; a line missing from a map carries 0.
 struct LineDiscountShares {
     std::map<std::int64_t, Money> services; // ticket_services id → share
@@ -56,6 +69,10 @@ struct LineDiscountShares {
 // The stored shares when every line has one, else the older split.
 LineDiscountShares lineDiscountShares(db::AppDatabase& db, std::int64_t ticketId,
                                       std::optional<double> discountAmount);
+// The same of lines already read (each list in id order).
+LineDiscountShares lineDiscountSharesOf(const std::vector<db::TicketService>& services,
+                                        const std::vector<db::TicketProduct>& products,
+                                        std::optional<double> discountAmount);
 LineDiscountShares legacyLineDiscountShares(const std::vector<db::TicketService>& services,
                                             const std::vector<db::TicketProduct>& products,
                                             std::optional<double> discountAmount);

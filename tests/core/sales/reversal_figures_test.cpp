@@ -59,6 +59,17 @@ TEST(ReversalFigures, ReturnedAndRefundedUnitsOfAProductLine) {
     EXPECT_EQ(network::refundedProductQty(*s.db, t, line), 2) << "refund lines of every kind count";
     EXPECT_EQ(network::exchangeReturnedQty(*s.db, t, line), 1);
     EXPECT_EQ(network::exchangeReturnedQty(*s.db, t, line + 1), 0);
+
+    // Read for the whole ticket at once, the same units; a refunded service line is named.
+    const auto service = s.rows.serviceLine(t, 1, 30.0);
+    const auto kept = s.rows.serviceLine(t, 1, 20.0);
+    s.refundLine(s.refund(t, "line", 30.0), "service", service, 1);
+    const network::TicketLineReturns returns = network::ticketLineReturns(*s.db, t);
+    EXPECT_EQ(returns.unitsGoneBack(line), 3);
+    EXPECT_EQ(returns.unitsGoneBack(line + 1), 0);
+    EXPECT_TRUE(returns.serviceRefunded(service));
+    EXPECT_FALSE(returns.serviceRefunded(kept));
+    EXPECT_EQ(network::ticketLineReturns(*s.db, other).unitsGoneBack(line), 5);
 }
 
 TEST(ReversalFigures, LineDiscountSharesStoredOrSpreadTheOlderWay) {
