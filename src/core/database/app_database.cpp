@@ -378,12 +378,14 @@ std::optional<SqlValue> AppDatabase::selectValue(const std::string& sql, const s
 
 // ---- transactions ----
 
+// Transaction statements go through the connection's statement cache: a request opens, releases and
+// commits several scopes, and parsing each text afresh cost more than some of the writes inside them.
 AppDatabase::TransactionScope::TransactionScope(AppDatabase& db) : db_(db), depth_(db.transactionDepth_) {
     Connection& c = db_.connection();
     if (depth_ == 0) {
-        c.execute("BEGIN");
+        c.execute("BEGIN", {});
     } else {
-        c.execute("SAVEPOINT sp" + std::to_string(depth_));
+        c.execute("SAVEPOINT sp" + std::to_string(depth_), {});
         db_.savepointTables_.push_back(db_.pendingTables_);
     }
     ++db_.transactionDepth_;
@@ -394,14 +396,14 @@ void AppDatabase::TransactionScope::commit() {
     if (depth_ == 0) {
         db_.scopeCommitting_ = true;
         try {
-            c.execute("COMMIT");
+            c.execute("COMMIT", {});
         } catch (...) {
             db_.scopeCommitting_ = false;
             throw;
         }
         db_.scopeCommitting_ = false;
     } else {
-        c.execute("RELEASE sp" + std::to_string(depth_));
+        c.execute("RELEASE sp" + std::to_string(depth_), {});
         if (!db_.savepointTables_.empty())
             db_.savepointTables_.pop_back();
     }
