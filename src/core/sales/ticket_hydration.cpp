@@ -37,22 +37,55 @@ std::vector<Row> hydrationRowsIn(Table& table, std::string_view column, const Id
     return table.select(inIds(column, ids), tail);
 }
 
-// Rows whose key column holds one of `ids`. A list's tickets (and their lines) are mostly one dense run
+// Rows whose key column holds one of `ids`. A list's tickets (and their lines) are mostly dense runs
 // of ids: a range on the column's index, then dropping the few rows of tickets outside the list, costs a
-// fraction of an IN-list, for which SQLite builds a temporary index of every id on every query. Sparse
-// sets (one customer's tickets over years) keep the IN-list.
+// fraction of an IN-list, for which SQLite builds a temporary index of every id on every query. The
+// sorted ids are cut where they jump; each run of at least 64 ids that fills at least half its span is
+// read as a range, and whatever is left (one customer's tickets over years, a few stray ids) as an
+// IN-list. The parts name disjoint keys, so their rows are put back in id order without repeats.
 template <class Row, class Table>
 std::vector<Row> hydrationRowsKeyed(Table& table, std::string_view column, std::int64_t Row::*key, const Ids& ids,
                                     std::string_view tail = "ORDER BY id") {
+    constexpr std::size_t kRunAtLeast = 64;
+    constexpr std::int64_t kJump = 64;
+    constexpr std::size_t kMostRanges = 16;
     if (ids.empty())
         return {};
-    const auto [lo, hi] = std::minmax_element(ids.begin(), ids.end());
-    const std::uint64_t span = static_cast<std::uint64_t>(*hi) - static_cast<std::uint64_t>(*lo);
-    if (ids.size() < 64 || span >= 2 * static_cast<std::uint64_t>(ids.size()))
+    if (ids.size() < kRunAtLeast || tail != "ORDER BY id")
+        return table.select(inIds(column, ids), tail);
+    Ids sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    Ids rest;
+    for (std::size_t start = 0; start < sorted.size();) {
+        std::size_t end = start + 1;
+        while (end < sorted.size() && sorted[end] - sorted[end - 1] <= kJump)
+            ++end;
+        const std::size_t count = end - start;
+        const std::uint64_t span =
+            static_cast<std::uint64_t>(sorted[end - 1]) - static_cast<std::uint64_t>(sorted[start]);
+        if (count >= kRunAtLeast && span < 2 * static_cast<std::uint64_t>(count))
+            ranges.emplace_back(sorted[start], sorted[end - 1]);
+        else
+            rest.insert(rest.end(), sorted.begin() + static_cast<std::ptrdiff_t>(start),
+                        sorted.begin() + static_cast<std::ptrdiff_t>(end));
+        start = end;
+    }
+    if (ranges.empty() || ranges.size() > kMostRanges)
         return table.select(inIds(column, ids), tail);
     const std::unordered_set<std::int64_t> wanted(ids.begin(), ids.end());
-    auto rows = table.select(db::Where(std::string(column) + " BETWEEN ? AND ?", {*lo, *hi}), tail);
-    std::erase_if(rows, [&](const Row& row) { return !wanted.count(row.*key); });
+    std::vector<Row> rows;
+    for (const auto& [lo, hi] : ranges) {
+        auto part = table.select(db::Where(std::string(column) + " BETWEEN ? AND ?", {lo, hi}), tail);
+        std::erase_if(part, [&](const Row& row) { return !wanted.count(row.*key); });
+        rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    if (!rest.empty()) {
+        auto part = table.select(inIds(column, rest), tail);
+        rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    if (ranges.size() + (rest.empty() ? 0 : 1) > 1)
+        std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.id < b.id; });
     return rows;
 }
 

@@ -201,6 +201,53 @@ TEST(TicketHydration, AListWithGapsReadsExactlyWhatEachTicketReadsAlone) {
     }
 }
 
+// A list of one dense run and a few tickets far beyond it (and lines far beyond the run's lines):
+// the run is read by range and the stray ones by id, and every ticket still gets its own rows, in
+// id order.
+TEST(TicketHydration, ARunWithStrayTicketsFarAwayReadsWhatEachTicketReadsAlone) {
+    HydrationStore s;
+    for (int i = 0; i < 30; ++i)
+        test::SharedTicketFixtures fx(*s.db);
+    const auto run = s.db->tickets().selectAll("ORDER BY id");
+    for (int i = 0; i < 200; ++i)
+        s.rows.serviceLine(s.rows.ticket("waiting"), 1, 10);
+    for (int i = 0; i < 2; ++i)
+        test::SharedTicketFixtures fx(*s.db);
+    std::vector<db::Ticket> picked = run;
+    for (const auto& t : s.db->tickets().selectAll("ORDER BY id"))
+        if (t.id > run.back().id + 200)
+            picked.push_back(t);
+    ASSERT_GE(run.size(), 64u);
+    ASSERT_GT(picked.size(), run.size());
+
+    const auto batch = hydrateTickets(*s.db, picked);
+    ASSERT_EQ(batch.size(), picked.size());
+    auto ids = [](const auto& rows, auto id) {
+        std::vector<std::int64_t> out;
+        for (const auto& r : rows)
+            out.push_back(id(r));
+        return out;
+    };
+    auto lineIds = [](const HydratedServiceLine& l) { return l.ticketService.id; };
+    auto rowId = [](const auto& r) { return r.id; };
+    std::size_t strayLines = 0;
+    for (std::size_t i = 0; i < picked.size(); ++i) {
+        const HydratedTicket alone = hydrateTickets(*s.db, {picked[i]}).front();
+        const HydratedTicket& listed = batch[i];
+        SCOPED_TRACE(picked[i].id);
+        EXPECT_EQ(ids(listed.services, lineIds), ids(alone.services, lineIds));
+        EXPECT_EQ(ids(listed.customers, rowId), ids(alone.customers, rowId));
+        EXPECT_EQ(ids(listed.payments, rowId), ids(alone.payments, rowId));
+        EXPECT_EQ(ids(listed.products, rowId), ids(alone.products, rowId));
+        for (std::size_t l = 0; l < listed.services.size() && l < alone.services.size(); ++l)
+            EXPECT_EQ(ids(listed.services[l].assignments, [](const auto& a) { return a.assignment.id; }),
+                      ids(alone.services[l].assignments, [](const auto& a) { return a.assignment.id; }));
+        if (i >= run.size())
+            strayLines += listed.services.size();
+    }
+    EXPECT_GT(strayLines, 0u) << "the stray tickets have lines to read";
+}
+
 TEST(TicketCardBalances, OneLinePerCardWithItsLatestRemainder) {
     HydrationStore s;
     auto& r = s.rows;
