@@ -23,8 +23,11 @@
 namespace glimmerpad::network {
 
 std::vector<RefundLine> refundLinesOf(db::AppDatabase& db, const db::Ticket& ticket,
-                                      const std::vector<RefundRequestLine>& lines) {
-    const RefundLineFacts facts = refundLineFacts(db, ticket.id);
+                                      const std::vector<RefundRequestLine>& lines, const RefundLineFacts* given) {
+    std::optional<RefundLineFacts> read;
+    if (!given)
+        read = refundLineFacts(db, ticket.id);
+    const RefundLineFacts& facts = given ? *given : *read;
     const LineDiscountShares shares = lineDiscountSharesOf(facts.services, facts.products, ticket.discountAmount);
     std::vector<RefundLine> out;
     // Units named twice in one refund come after each other.

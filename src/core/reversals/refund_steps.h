@@ -7,6 +7,7 @@
 #include "core/database/tables/tickets_table.h"
 #include "core/reversals/refund_allocation.h"
 #include "core/reversals/refund_rules.h"
+#include "core/reversals/reversal_plan.h"
 #include "core/reversals/reversal_services.h"
 
 #include <nlohmann/json.hpp>
@@ -25,9 +26,11 @@ class AppDatabase;
 namespace glimmerpad::network {
 
 // The lines a refund names, each with what it is worth; RefundConflictException "invalid_line" for a
-// line the ticket does not have.
+// line the ticket does not have. `facts`, when given, are the ticket's lines read just before (by
+// the refund's figure); they are read afresh otherwise.
 std::vector<RefundLine> refundLinesOf(db::AppDatabase& db, const db::Ticket& ticket,
-                                      const std::vector<RefundRequestLine>& lines);
+                                      const std::vector<RefundRequestLine>& lines,
+                                      const RefundLineFacts* facts = nullptr);
 
 // Who books the refund, when and in which session.
 struct RefundScope {

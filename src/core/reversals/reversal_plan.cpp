@@ -484,18 +484,19 @@ RefundFigure ReversalPlanner::refundFigure(std::int64_t ticketId, const db::Tick
         promoted = true;
     }
     if (!lines)
-        return {amount, false, std::nullopt, false, std::nullopt};
-    const RefundLineFacts facts = refundLineFacts(db_, ticketId);
+        return {amount, false, std::nullopt, false, std::nullopt, nullptr};
+    auto read = std::make_shared<const RefundLineFacts>(refundLineFacts(db_, ticketId));
+    const RefundLineFacts& facts = *read;
     if (auto refusal = refundLinesRefusal(facts, refundLineKeys(*lines)))
-        return {Money(), false, std::nullopt, false, refusal};
+        return {Money(), false, std::nullopt, false, refusal, nullptr};
     const bool covers = coversAllRefundableLines(facts, *lines);
     const auto total = lineRefundTotal(facts, ticket, *lines);
     if (!total)
-        return {Money(), false, std::nullopt, false, std::string("invalid_line")};
+        return {Money(), false, std::nullopt, false, std::string("invalid_line"), nullptr};
     Money figure = *total;
     if (!promoted && covers)
         figure = pricing::absorbRefundRemainder(figure, remainingCap);
-    return {figure, covers, lines, promoted, std::nullopt};
+    return {figure, covers, lines, promoted, std::nullopt, std::move(read)};
 }
 
 std::string ReversalPlanner::overCapRefusal(const db::Ticket& ticket) {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -41,12 +42,26 @@ struct RefundLineKey {
     std::string sourceType;
 };
 
+// A ticket's sale lines and what earlier refunds and exchanges took back of them, read once for
+// all the checks and figures of one refund.
+struct RefundLineFacts {
+    std::vector<db::TicketService> services; // by id
+    std::vector<db::TicketProduct> products; // by id
+    TicketLineReturns returns;
+
+    const db::TicketService* service(std::int64_t id) const;
+    const db::TicketProduct* product(std::int64_t id) const;
+};
+RefundLineFacts refundLineFacts(db::AppDatabase& db, std::int64_t ticketId);
+
 struct RefundFigure {
     Money amount;
     bool coversAllLines = false;
     std::optional<std::vector<RefundRequestLine>> lines;
     bool promoted = false;
     std::optional<std::string> refusal;
+    // The lines the figure was read from, for the refund's lines read right after it.
+    std::shared_ptr<const RefundLineFacts> facts;
 };
 
 struct ReversalCard {
@@ -106,18 +121,6 @@ struct TicketCardSales {
 TicketCardSales ticketCardSales(db::AppDatabase& db, std::int64_t ticketId);
 // What the sale with that merchant order number has left; 0 for one the ticket does not have.
 Money cardSaleRemainingFor(db::AppDatabase& db, std::int64_t ticketId, const std::string& merchantOrderNo);
-
-// A ticket's sale lines and what earlier refunds and exchanges took back of them, read once for
-// all the checks and figures of one refund.
-struct RefundLineFacts {
-    std::vector<db::TicketService> services; // by id
-    std::vector<db::TicketProduct> products; // by id
-    TicketLineReturns returns;
-
-    const db::TicketService* service(std::int64_t id) const;
-    const db::TicketProduct* product(std::int64_t id) const;
-};
-RefundLineFacts refundLineFacts(db::AppDatabase& db, std::int64_t ticketId);
 
 class ReversalPlanner {
 public:

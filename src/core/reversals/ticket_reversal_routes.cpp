@@ -237,7 +237,7 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
     if (!figure.lines && !asked.amount.isPositive())
         return refundConflictResponse("empty_refund");
     const std::vector<RefundLine> refundLines =
-        figure.lines ? refundLinesOf(db_, *ticket, *figure.lines) : std::vector<RefundLine>{};
+        figure.lines ? refundLinesOf(db_, *ticket, *figure.lines, figure.facts.get()) : std::vector<RefundLine>{};
 
     const Money amount = figure.amount;
     const std::string overCap = planner_.overCapRefusal(*ticket);
