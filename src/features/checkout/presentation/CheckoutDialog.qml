@@ -224,6 +224,30 @@ Rectangle {
                         color: Theme.primaryText
                         font: Theme.font("titleLarge", Ui.sx)
                     }
+                    ColumnLayout {
+                        objectName: "checkoutMoneyUnavailable"
+                        visible: dialog.vm.moneyState === 2
+                        Layout.fillWidth: true
+                        spacing: Ui.h(8)
+                        AppIcon { Layout.alignment: Qt.AlignHCenter; name: "error"; color: Theme.error; size: Ui.w(28) }
+                        Text {
+                            objectName: "checkoutPending"
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignHCenter
+                            text: Loc.tr3("Couldn't get the price. Check the connection and try again.", "無法取得價格，請檢查連線後再試一次。", "无法取得价格，请检查连线后再试一次。")
+                            wrapMode: Text.Wrap
+                            color: Theme.error
+                            font: Theme.font("bodyMedium", Ui.sx)
+                        }
+                        KitButton {
+                            objectName: "checkoutRetryQuoteButton"
+                            Layout.fillWidth: true
+                            filled: true
+                            enabled: !dialog.vm.quoteLoading
+                            text: Loc.tr3("Retry", "重試", "重试")
+                            onClicked: dialog.vm.retryQuote()
+                        }
+                    }
                     Repeater {
                         model: dialog.vm.summaryRows
                         delegate: Loader {
@@ -237,22 +261,51 @@ Rectangle {
                                            : amountLine
                         }
                     }
+                    Rectangle {
+                        objectName: "checkoutQuoteStale"
+                        visible: dialog.vm.quoteStale && dialog.vm.moneyState !== 2
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: Ui.h(48)
+                        color: Theme.clear
+                        RowLayout {
+                            anchors.fill: parent
+                            spacing: Ui.w(6)
+                            AppIcon { name: "clock"; color: Theme.error; size: Ui.w(16) }
+                            Text {
+                                Layout.fillWidth: true
+                                text: Loc.tr3("Amount not refreshed — tap to retry", "金額未更新——點此重試", "金额未更新——点此重试")
+                                color: Theme.error
+                                font: Theme.font("bodyCompact", Ui.sx)
+                            }
+                        }
+                        MouseArea { anchors.fill: parent; enabled: !dialog.vm.quoteLoading; onClicked: dialog.vm.retryQuote() }
+                    }
                 }
             }
-            Text {
-                objectName: "checkoutPending"
-                Layout.fillWidth: true
-                visible: dialog.vm.moneyState === 2 || dialog.vm.quoteStale
-                text: dialog.vm.pendingText
-                wrapMode: Text.Wrap
-                color: Theme.danger
-                font: Theme.font("bodyCompact", Ui.sx)
-            }
-            KitButton {
-                objectName: "checkoutRetryQuote"
-                visible: dialog.vm.moneyState === 2 || dialog.vm.quoteStale
-                text: Loc.tr3("Retry", "重試", "重试")
-                onClicked: dialog.vm.retryQuote()
+            Repeater {
+                model: dialog.vm.banners
+                delegate: Rectangle {
+                    objectName: modelData.key
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: bannerText.implicitHeight + Ui.h(24)
+                    radius: Ui.r(12)
+                    readonly property color tone: modelData.kind === "deposit" ? Theme.warning : Theme.error
+                    color: modelData.kind === "deposit" ? Theme.noticeWarningFill : Theme.noticeErrorFill
+                    border.color: tone
+                    RowLayout {
+                        anchors { fill: parent; margins: Ui.w(12) }
+                        spacing: Ui.w(8)
+                        AppIcon { Layout.alignment: Qt.AlignTop; name: modelData.kind === "deposit" ? "clock" : "error"; color: parent.parent.tone; size: Ui.w(18) }
+                        Text {
+                            id: bannerText
+                            Layout.fillWidth: true
+                            text: modelData.text
+                            wrapMode: Text.Wrap
+                            color: modelData.kind === "deposit" ? Theme.primaryText : Theme.error
+                            font: Theme.font("bodyCompact", Ui.sx)
+                        }
+                    }
+                }
             }
             RowLayout {
                 Layout.fillWidth: true
@@ -354,11 +407,22 @@ Rectangle {
                 font: Theme.font("bodyMedium", Ui.sx)
             }
             AppIcon { visible: parent.parent.line.lock === true; name: "lock"; color: Theme.mutedText; size: Ui.w(14) }
-            Text {
+            Rectangle {
+                objectName: "checkoutTaxExemptChip"
                 visible: parent.parent.line.taxExempt === true
-                text: Loc.tr3("Tax exempt", "免稅", "免税")
-                color: Theme.accentText
-                font: Theme.font("caption", Ui.sx)
+                implicitWidth: chipText.implicitWidth + Ui.w(16)
+                implicitHeight: Ui.h(22)
+                radius: height / 2
+                color: Theme.softSuccessFill
+                border.color: Theme.success
+                Text {
+                    id: chipText
+                    anchors.centerIn: parent
+                    text: Loc.tr3("Tax Exempt", "免稅", "免税") + (dialog.vm.tenderBlocked ? "" : "  ×")
+                    color: Theme.success
+                    font: Theme.font("caption", Ui.sx)
+                }
+                MouseArea { anchors.fill: parent; enabled: !dialog.vm.busy; onClicked: dialog.vm.toggleTaxExempt() }
             }
             Item { Layout.fillWidth: parent.parent.line.lock === true || parent.parent.line.taxExempt === true }
             Skeleton { visible: parent.parent.line.kind === "skeleton"; width: Ui.w(60); height: Ui.h(13) }

@@ -158,6 +158,35 @@ QVariantList CheckoutDialogViewModel::summaryRows() const {
     return rows;
 }
 
+QVariantList CheckoutDialogViewModel::banners() const {
+    QVariantList out;
+    const auto q = quote();
+    if (!q)
+        return out;
+    if (q->depositKind == CheckoutDepositKind::notCaptured)
+        out.push_back(QVariantMap{{"key", "checkoutDepositHeldBanner"}, {"kind", "deposit"},
+                                  {"text", tr3("The online deposit hasn't been charged yet. Refresh, or try again in a moment.",
+                                               "線上定金尚未扣款。請重新整理，或稍後再試。", "线上定金尚未扣款。请刷新，或稍后再试。")}});
+    else if (q->depositRefundInProgress)
+        out.push_back(QVariantMap{
+            {"key", "checkoutDepositRefundCheckBanner"},
+            {"kind", "deposit"},
+            {"text", tr3("A deposit refund is still being checked for this booking. Open Online Transactions and press Check "
+                         "deposit refund, then try again.",
+                         "這筆預約的定金退款還在確認中。請到「線上交易」按「查看定金退款」後再試。",
+                         "这笔预约的定金退款还在确认中。请到「线上交易」按「查看定金退款」后再试。")}});
+    if (moneyState() == CheckoutMoneyState::ready && (!q->voucherIssues.empty() || !q->voucherSaleIssues.empty()))
+        out.push_back(QVariantMap{
+            {"key", "checkoutVoucherIssueBanner"},
+            {"kind", "issue"},
+            {"text", tr3("Can't take payment yet: ", "暫時無法收款：", "暂时无法收款：") +
+                         tr3("This Gift Certificate can't be redeemed. It may already be used or voided, or its sale is being "
+                             "reversed.",
+                             "這張服務券無法核銷，可能已核銷、已作廢，或其銷售單正在退刷。",
+                             "这张服务券无法核销，可能已核销、已作废，或其销售单正在退刷。")}});
+    return out;
+}
+
 QString CheckoutDialogViewModel::payHeading() const {
     const QString pending = pendingText();
     if (!pending.isEmpty() && moneyState() != CheckoutMoneyState::failed)

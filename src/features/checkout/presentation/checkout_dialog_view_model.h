@@ -137,6 +137,8 @@ class CheckoutDialogViewModel : public QObject {
     // The right column's payment summary, its pay-area heading and the zero-due button's label.
     Q_PROPERTY(QVariantList summaryRows READ summaryRows NOTIFY changed)
     Q_PROPERTY(QString payHeading READ payHeading NOTIFY changed)
+    Q_PROPERTY(QVariantList banners READ banners NOTIFY changed)
+    Q_PROPERTY(bool quoteLoading READ quoteLoading NOTIFY changed)
     Q_PROPERTY(QString completeZeroDueText READ completeZeroDueText NOTIFY changed)
     Q_PROPERTY(bool sellsPrepaidValue READ sellsPrepaidValue NOTIFY changed)
     // The split payment dialog while the "splitPayment" prompt is shown.
@@ -214,6 +216,10 @@ public:
     Q_INVOKABLE void dismissPrompt() { answerPrompt(QVariant()); }
     QVariantList summaryRows() const;
     QString payHeading() const;
+    // The blocking banners of the right column: an online deposit not yet charged (or its refund
+    // still checked) and a gift certificate problem.
+    QVariantList banners() const;
+    bool quoteLoading() const { return quotes_->loading(); }
     QString completeZeroDueText() const;
     QString tipLabel() const;
     // The gift card code prompt: a submitted code (typed or swiped), and an edit that clears its error.

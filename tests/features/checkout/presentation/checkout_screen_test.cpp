@@ -221,6 +221,26 @@ TEST(CheckoutScreen, GiftCardCodeValueCardsAndAFailedSplitCard) {
     EXPECT_TRUE(s.rig.checkout->attempts.empty());
 }
 
+TEST(CheckoutScreen, TheRightColumnWithADepositAndMoneyTakenBefore) {
+    CheckoutScreen s;
+    s.rig.quotes->reply = [](const CheckoutQuoteRequest&) {
+        auto q = quoteReply(61.98, 51.98);
+        q["displaySubtotal"] = 57.99;
+        q["serviceTax"] = 2.5;
+        q["productTax"] = 1.49;
+        q["netCollected"] = 10.0;
+        q["depositCredit"] = {{"kind", "credit"}, {"amount", 20.0}, {"surplus", 0}};
+        q["amountDueAfterDeposit"] = 31.98;
+        return q;
+    };
+    s.vm->retryQuote();
+    ASSERT_TRUE(s.load());
+    const QString shown = s.text();
+    for (const char* text : {"Payment Summary", "Already collected", "Amount Due", "Online deposit", "Still to collect $31.98"})
+        EXPECT_TRUE(shown.contains(text)) << text << " in " << shown.toStdString();
+    s.harness.shotEveryScript("checkout_right_column_deposit");
+}
+
 TEST(CheckoutScreen, TheStoresTendersAndAPromptAfterASwitchToSimplifiedChinese) {
     auto store = std::make_shared<FakeStoreReads>();
     store->tenders = {"Venmo", "Zelle"};

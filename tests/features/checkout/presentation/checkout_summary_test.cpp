@@ -85,5 +85,41 @@ TEST(CheckoutSummary, PlaceholdersWhilePricedAndTheTipLabel) {
     setActiveLanguage(AppLanguage::English);
 }
 
+TEST(CheckoutSummary, BannersForADepositNotChargedAndACertificateProblem) {
+    struct Case {
+        const char* name;
+        std::function<void(nlohmann::ordered_json&)> quote;
+        QStringList keys;
+    };
+    const Case cases[] = {
+        {"nothing blocks", [](auto&) {}, {}},
+        {"deposit not charged",
+         [](auto& q) { q["depositCredit"] = {{"kind", "not_captured"}, {"amount", 20.0}, {"surplus", 0}}; },
+         {"checkoutDepositHeldBanner"}},
+        {"refund being checked and a certificate issue",
+         [](auto& q) {
+             q["depositRefundInProgress"] = true;
+             q["voucherIssues"] = {{{"error", "voucher_not_redeemable"}}};
+         },
+         {"checkoutDepositRefundCheckBanner", "checkoutVoucherIssueBanner"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckoutRig rig;
+        rig.quotes->reply = [&](const auto&) {
+            auto q = quoteReply(49.99);
+            c.quote(q);
+            return q;
+        };
+        auto vm = rig.open();
+        ASSERT_TRUE(CheckoutRig::settle(*vm));
+        QStringList keys;
+        for (const auto& b : vm->banners())
+            keys << b.toMap().value("key").toString();
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(vm->tenderBlocked(), !c.keys.isEmpty()) << "a banner always comes with the tenders refused";
+    }
+}
+
 } // namespace
 } // namespace glimmerpad::test
