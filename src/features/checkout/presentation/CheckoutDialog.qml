@@ -160,7 +160,7 @@ Rectangle {
                             width: Ui.w(92); height: Ui.h(44); radius: Ui.r(22)
                             color: modelData.selected ? Theme.accent : Theme.cardSurface
                             border.color: modelData.selected ? Theme.accent : Theme.border
-                            opacity: dialog.vm.busy ? 0.5 : 1
+                            opacity: dialog.vm.busy || !modelData.enabled ? 0.4 : 1
                             Text {
                                 anchors.centerIn: parent
                                 text: modelData.label
@@ -169,22 +169,40 @@ Rectangle {
                             }
                             MouseArea {
                                 anchors.fill: parent
+                                enabled: modelData.enabled
                                 onClicked: dialog.vm.chooseTip(index - 1)
                             }
                         }
                     }
                     Rectangle {
                         objectName: "checkoutTipSplit"
+                        visible: dialog.vm.tipSplitOffered
                         width: Ui.w(92); height: Ui.h(44); radius: Ui.r(22)
                         color: dialog.vm.tipSplitActive ? Theme.softAccentFill : Theme.cardSurface
                         border.color: dialog.vm.tipSplitActive ? Theme.accent : Theme.border
                         Text {
                             anchors.centerIn: parent
-                            text: Loc.tr3("Split", "分配", "分配")
+                            text: Loc.tr3("Split", "分配小費", "分配小费")
                             color: dialog.vm.tipSplitActive ? Theme.accentText : Theme.primaryText
                             font: Theme.font("labelLarge", Ui.sx)
                         }
                         MouseArea { anchors.fill: parent; onClicked: dialog.vm.openTipSplit() }
+                    }
+                }
+                RowLayout {
+                    objectName: "checkoutTipServicesOnly"
+                    visible: dialog.vm.tipAllowed && !dialog.vm.tipBaseKnown
+                    Layout.fillWidth: true
+                    spacing: Ui.w(6)
+                    AppIcon { name: "info"; color: Theme.secondaryText; size: Ui.w(16) }
+                    Text {
+                        Layout.fillWidth: true
+                        text: Loc.tr3("Tip percentages apply to services only. Enter a custom amount to tip on this order.",
+                                      "小費百分比只針對服務項目。此單如需給小費，請改用自訂金額。",
+                                      "小费百分比只针对服务项目。此单如需给小费，请改用自订金额。")
+                        wrapMode: Text.Wrap
+                        color: Theme.secondaryText
+                        font: Theme.font("bodyCompact", Ui.sx)
                     }
                 }
             }

@@ -463,14 +463,39 @@ std::optional<Money> CheckoutDialogViewModel::due() const {
 }
 
 QVariantList CheckoutDialogViewModel::tipOptions() const {
+    // Nothing left to pay locks every choice; without a tip base a rate would tip nothing.
+    const bool locked = zeroDue();
+    const bool noBase = !tipBaseKnown();
     QVariantList out;
-    out.push_back(QVariantMap{{"label", tr3("None", "無", "无")}, {"selected", !tipRate_}});
+    out.push_back(QVariantMap{{"label", tr3("None", "無", "无")}, {"selected", !tipRate_ && !locked}, {"enabled", !locked}});
     for (double rate : in_.tipRates)
         out.push_back(QVariantMap{{"label", utils::formatRatePercent(rate) + "%"},
-                                  {"selected", tipRate_ && *tipRate_ == rate}});
-    out.push_back(QVariantMap{{"label", tipRate_ && *tipRate_ < 0 ? checkoutMoney(customTip_) : tr3("Custom", "自訂", "自订")},
-                              {"selected", tipRate_ && *tipRate_ < 0}});
+                                  {"selected", tipRate_ && *tipRate_ == rate && !locked && !noBase},
+                                  {"enabled", !locked && !noBase}});
+    out.push_back(QVariantMap{
+        {"label", tipRate_ && *tipRate_ < 0 && customTip_.isPositive() ? checkoutMoney(customTip_) : tr3("Custom", "自訂", "自订")},
+        {"selected", tipRate_ && *tipRate_ < 0 && !locked},
+        {"enabled", !locked}});
     return out;
+}
+
+bool CheckoutDialogViewModel::tipBaseKnown() const {
+    const auto q = moneyState() == CheckoutMoneyState::ready ? quote() : nullptr;
+    return q && q->tipBase.isPositive();
+}
+
+bool CheckoutDialogViewModel::tipSplitOffered() const {
+    std::set<std::int64_t> staff;
+    for (const auto& s : lines_.services)
+        if (s.staffId)
+            staff.insert(*s.staffId);
+    for (const auto& p : lines_.products)
+        if (p.staffId)
+            staff.insert(*p.staffId);
+    for (const auto& p : lines_.packages)
+        if (p.staffId)
+            staff.insert(*p.staffId);
+    return staff.size() > 1;
 }
 
 QString CheckoutDialogViewModel::tipText() const {
@@ -511,6 +536,9 @@ void CheckoutDialogViewModel::chooseTip(int index) {
     tipRate_ = index >= 0 && index < n ? std::optional<double>(in_.tipRates[static_cast<std::size_t>(index)])
                                        : std::nullopt;
     customTip_ = Money();
+    // No tip leaves nothing to share out.
+    if (!tipRate_)
+        tipSplit_.reset();
     userAction("select_tip", tipRate_ ? std::optional<std::string>(std::to_string(*tipRate_)) : std::nullopt);
     rebuild();
     requestQuote();
@@ -520,7 +548,7 @@ QCoro::Task<> CheckoutDialogViewModel::runChooseCustomTip() {
     auto alive = alive_;
     QVariantMap prompt8{{"initialCents", static_cast<qlonglong>(customTip_.cents())}};
     std::function<QVariantMap()> wording = [] {
-        return QVariantMap{{"title", tr3("Custom tip", "自訂小費", "自订小费")}};
+        return QVariantMap{{"title", tr3("Tip (custom)", "小費（自訂）", "小费（自订）")}};
     };
     const QVariant answer = co_await ask("amount", std::move(prompt8), std::move(wording));
     if (!*alive || !answer.isValid())

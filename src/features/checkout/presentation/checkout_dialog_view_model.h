@@ -122,6 +122,10 @@ class CheckoutDialogViewModel : public QObject {
     Q_PROPERTY(bool tipAllowed READ tipAllowed NOTIFY changed)
     Q_PROPERTY(QString tipText READ tipText NOTIFY changed)
     Q_PROPERTY(bool tipSplitActive READ tipSplitActive NOTIFY changed)
+    // Rates tip the services' part: without a tip base they are off and a note says so.
+    Q_PROPERTY(bool tipBaseKnown READ tipBaseKnown NOTIFY changed)
+    // The tip is shared only when the sale names more than one staff member.
+    Q_PROPERTY(bool tipSplitOffered READ tipSplitOffered NOTIFY changed)
     Q_PROPERTY(bool tenderBlocked READ tenderBlocked NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QStringList customTenders READ customTenders NOTIFY changed)
@@ -170,6 +174,8 @@ public:
     bool tipAllowed() const { return !in_.voucherTicketId && !(lines_.services.empty() && !lines_.vouchers.empty()); }
     QString tipText() const;
     bool tipSplitActive() const { return tipSplit_.has_value(); }
+    bool tipBaseKnown() const;
+    bool tipSplitOffered() const;
     bool tenderLocked() const;
     bool tenderBlocked() const;
     bool busy() const { return processing_ || tenderInFlight_; }

@@ -29,6 +29,7 @@ struct CheckoutScreen {
             const bool tipped = r.tip && r.tip->rate;
             auto q = quoteReply(tipped ? 67.98 : 61.98);
             q["rawSubtotal"] = 57.99;
+            q["tipBase"] = 49.99;
             q["serviceTax"] = 2.50;
             q["productTax"] = 1.49;
             q["tipAmount"] = tipped ? 6.0 : 0.0;
@@ -40,6 +41,8 @@ struct CheckoutScreen {
         shampoo.name = "Shampoo";
         shampoo.price = Money::fromCents(400);
         shampoo.quantity = 2;
+        shampoo.staffId = 2;
+        shampoo.staffName = "Bea";
         in.lines.products.push_back(shampoo);
         vm = rig.open(std::move(in));
     }

@@ -85,6 +85,49 @@ TEST(CheckoutSummary, PlaceholdersWhilePricedAndTheTipLabel) {
     setActiveLanguage(AppLanguage::English);
 }
 
+TEST(CheckoutSummary, TipChoicesFollowTheTipBaseAndWhatIsDue) {
+    struct Case {
+        const char* name;
+        double tipBase;
+        double due;
+        std::vector<bool> enabled;   // None, four rates, Custom
+    };
+    const Case cases[] = {
+        {"services to tip", 40.0, 49.99, {true, true, true, true, true, true}},
+        {"no tip base: rates are off", 0.0, 49.99, {true, false, false, false, false, true}},
+        {"nothing due: every choice is off", 40.0, 0.0, {false, false, false, false, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckoutRig rig;
+        rig.quotes->reply = [&](const auto&) {
+            auto q = quoteReply(c.due);
+            q["tipBase"] = c.tipBase;
+            return q;
+        };
+        auto vm = rig.open();
+        ASSERT_TRUE(CheckoutRig::settle(*vm));
+        std::vector<bool> enabled;
+        for (const auto& o : vm->tipOptions())
+            enabled.push_back(o.toMap().value("enabled").toBool());
+        EXPECT_EQ(enabled, c.enabled);
+        EXPECT_EQ(vm->tipBaseKnown(), c.tipBase > 0);
+    }
+
+    CheckoutRig rig;
+    auto in = rig.inputs();
+    auto vm = rig.open(in);
+    EXPECT_FALSE(vm->tipSplitOffered()) << "one staff member has nobody to share with";
+    models::CheckoutProductLine product;
+    product.key = "cart:2";
+    product.name = "Shampoo";
+    product.quantity = 1;
+    product.staffId = 2;
+    in.lines.products.push_back(product);
+    auto two = rig.open(in);
+    EXPECT_TRUE(two->tipSplitOffered());
+}
+
 TEST(CheckoutSummary, BannersForADepositNotChargedAndACertificateProblem) {
     struct Case {
         const char* name;
