@@ -29,7 +29,6 @@ Item {
         active: prompts.visible
         sourceComponent: prompts.kind === "cash" ? cashPrompt
                        : prompts.kind === "amount" || prompts.kind === "discount" ? amountPrompt
-                       : prompts.kind === "split" ? splitPrompt
                        : prompts.kind === "splitPayment" ? splitPaymentPrompt
                        : prompts.kind === "giftCard" ? giftCardPrompt
                        : prompts.kind === "valueCard" ? valueCardPrompt
@@ -96,43 +95,6 @@ Item {
                 }
                 onSubmitted: cents => prompts.vm.answerPrompt(prompts.kind === "discount" ? ({ cents: cents, percent: pad.percent }) : cents)
                 onCancelled: prompts.vm.dismissPrompt()
-            }
-        }
-    }
-
-    Component {
-        id: splitPrompt
-        Column {
-            objectName: "checkoutSplitPrompt"
-            spacing: Ui.h(8)
-            AmountNumpad {
-                id: splitPad
-                title: prompts.info.title
-                subtitle: Loc.tr3("Card part of ", "刷卡金額，共 ", "刷卡金额，共 ") + prompts.info.dueText
-                onValueEdited: cents => prompts.vm.splitEntryChanged(cents)
-                onSubmitted: cents => prompts.vm.answerPrompt(cents)
-                onCancelled: prompts.vm.dismissPrompt()
-            }
-            Rectangle {
-                width: splitPad.width
-                height: Ui.h(60)
-                radius: Ui.r(12)
-                color: Theme.surface
-                Column {
-                    anchors { fill: parent; margins: Ui.w(12) }
-                    Text {
-                        objectName: "checkoutSplitCard"
-                        text: Loc.tr3("Card: ", "信用卡：", "信用卡：") + (prompts.info.cardText || "—")
-                        color: Theme.primaryText
-                        font: Theme.font("bodyMedium", Ui.sx)
-                    }
-                    Text {
-                        objectName: "checkoutSplitCash"
-                        text: Loc.tr3("Cash: ", "現金：", "现金：") + (prompts.info.cashText || "—")
-                        color: Theme.primaryText
-                        font: Theme.font("bodyMedium", Ui.sx)
-                    }
-                }
             }
         }
     }

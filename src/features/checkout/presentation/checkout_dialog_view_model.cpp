@@ -46,18 +46,6 @@ CheckoutDialogViewModel::CheckoutDialogViewModel(CheckoutDialogInputs inputs, Ch
     cashTimer_.setSingleShot(true);
     cashTimer_.setInterval(150);
     connect(&cashTimer_, &QTimer::timeout, this, [this] { priceCashEntry(cashEntry_); });
-    splitTimer_.setSingleShot(true);
-    splitTimer_.setInterval(300);
-    connect(&splitTimer_, &QTimer::timeout, this, [this] {
-        if (!due())
-            return;
-        const Money card = min(splitEntry_, *due());
-        QVariantMap data = promptData_;
-        data["cardText"] = checkoutMoney(card);
-        data["cashText"] = checkoutMoney(*due() - card);
-        promptData_ = data;
-        emit promptChanged();
-    });
 }
 
 CheckoutDialogViewModel::~CheckoutDialogViewModel() {
@@ -673,11 +661,6 @@ QCoro::Task<> CheckoutDialogViewModel::runOpenTipSplit() {
 void CheckoutDialogViewModel::cashEntryChanged(qlonglong tenderedCents) {
     cashEntry_ = Money::fromCents(tenderedCents);
     cashTimer_.start();
-}
-
-void CheckoutDialogViewModel::splitEntryChanged(qlonglong cardCents) {
-    splitEntry_ = Money::fromCents(std::max<qlonglong>(0, cardCents));
-    splitTimer_.start();
 }
 
 QString checkoutMoney(Money m) {

@@ -236,8 +236,6 @@ public:
     bool storedValueOffered() const;
     // The cash keypad's entry changed: the change due is priced a moment later.
     Q_INVOKABLE void cashEntryChanged(qlonglong tenderedCents);
-    // The split prompt's card amount changed.
-    Q_INVOKABLE void splitEntryChanged(qlonglong cardCents);
 
     // Line edits, redemptions and the customer (checkout_dialog_line_edits.cpp).
     QVariantMap lineEditControls() const;
@@ -283,8 +281,6 @@ public:
                                                               QString label);
     QCoro::Task<bool> ensureDiscountApproval();
     std::optional<std::string> freshDiscountApprovalToken() const;
-    // Applies a split payment: a card part (0 for none), the rest in cash.
-    QCoro::Task<> runSplit(Money cardPart);
 
     // The split payment (checkout_dialog_split.cpp): the dialog from the payment column, the rest
     // of a bill after a first tender (while the caller holds the tender lock; `requiredCardCents`
@@ -529,8 +525,6 @@ private:
     Money cashEntry_;
     std::int64_t cashGeneration_ = 0;
     std::optional<TenderPreviewRequest> cashRequest_;
-    QTimer splitTimer_;
-    Money splitEntry_;
     std::unique_ptr<SplitPaymentViewModel> split_;
     int giftCardCodeError_ = 0;   // why the shown gift card code was refused; 0 for none
     CheckoutSheetsViewModel* sheets_ = nullptr;

@@ -159,29 +159,6 @@ TEST(CheckoutDialog, TheCommitKeyGoesWithTheFirstCardAttemptOnly) {
     EXPECT_EQ(std::count(rig.terminal->calls.begin(), rig.terminal->calls.end(), "sale"), 1);
 }
 
-TEST(CheckoutDialog, ASplitAskingMoreCardThanIsDueChargesNothing) {
-    CheckoutRig rig;
-    rig.useTerminal();
-    auto vm = rig.open();
-    ASSERT_TRUE(CheckoutRig::settle(*vm));
-    test::waitFor(vm->runSplit(Money::fromCents(5000)));
-    EXPECT_TRUE(rig.terminal->calls.empty());
-    EXPECT_TRUE(rig.checkout->attempts.empty());
-    EXPECT_FALSE(vm->tenderInFlight());
-    EXPECT_EQ(rig.lastToast(), "The card part is more than the amount due.");
-
-    vm->runSplit(Money::fromCents(2000));
-    ASSERT_TRUE(CheckoutRig::promptShown(*vm, "complete"));
-    EXPECT_EQ(rig.terminal->saleCents, std::vector<std::int64_t>{2000});
-    ASSERT_EQ(rig.checkout->attempts.size(), 1u);
-    const auto& legs = rig.checkout->attempts[0].body.payments;
-    ASSERT_EQ(legs.size(), 2u);
-    EXPECT_EQ(legs[0].method, "cash");
-    EXPECT_EQ(legs[0].amount, Money::fromCents(2999));
-    EXPECT_EQ(legs[1].method, "credit_card");
-    EXPECT_TRUE(legs[1].card);
-}
-
 TEST(CheckoutDialog, DiscountApprovalAtTheLimitAndOneCentAbove) {
     struct Case {
         const char* name;
