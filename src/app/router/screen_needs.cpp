@@ -16,6 +16,8 @@
 #include "features/ticket/data/guest_name_repository.h"
 #include "features/customers/presentation/customer_cart_alerts.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
+#include "shared/ui/customer_dialogs.h"
+#include "shared/ui/kit_dialogs.h"
 #include "features/customers/presentation/customers_screen_view_model.h"
 #include "core/observability/obs_logger.h"
 #include "features/ticket/presentation/ticket_detail_dialogs.h"
@@ -138,6 +140,21 @@ QCoro::Task<bool> loadTicketIntoCart(AddItemsWiring w, models::TicketWithDetails
     co_return true;
 }
 
+// The add-customer dialog with the name typed in the picker: the new customer's id, none when cancelled.
+QCoro::Task<std::optional<std::int64_t>> addCustomerNamed(customers::CustomerDialogPorts* ports, KitDialogs* dialogs,
+                                                          QString name) {
+    auto* dialog = ports->newAddCustomerDialog();
+    dialog->setName(name);
+    // QStringLiteral's static data trips the compiler inside a coroutine.
+    QVariantMap properties;
+    properties.insert(QString::fromLatin1("vm"), QVariant::fromValue(dialog));
+    const QVariant answer = co_await dialogs->show(QString::fromLatin1("AddCustomerDialog.qml"), properties);
+    dialog->deleteLater();
+    if (!answer.isValid() || answer.toMap().isEmpty())
+        co_return std::nullopt;
+    co_return answer.toMap().value(QString::fromLatin1("customerId")).toLongLong();
+}
+
 QCoro::Task<> linkGuestOf(ScreenServices services, std::int64_t appointmentId, std::int64_t guestIndex,
                           std::int64_t customerId) {
     ticket::GuestNameRepository guests([services] { return services.requireClient(); });
@@ -216,7 +233,14 @@ QVariantMap tickets(const ScreenScope& s) {
     if (auto* cart = s.context.readOr(boot::providers::cart, static_cast<checkin::CartNotifier*>(nullptr)))
         vm->setResetCart([cart] { cart->clear(); });
     ticket::TicketDetailPorts ports;
-    ticket::addTicketDetailDialogs(ports, *s.context.read(boot::providers::screenServices));
+    std::function<QCoro::Task<std::optional<std::int64_t>>(QString)> addCustomer;
+    {
+        auto* customerDialogs = s.context.readOr(boot::providers::customerDialogs, static_cast<customers::CustomerDialogPorts*>(nullptr));
+        KitDialogs* dialogs = s.context.read(boot::providers::screenServices)->dialogs;
+        if (customerDialogs && dialogs)
+            addCustomer = [customerDialogs, dialogs](QString name) { return addCustomerNamed(customerDialogs, dialogs, std::move(name)); };
+    }
+    ticket::addTicketDetailDialogs(ports, *s.context.read(boot::providers::screenServices), std::move(addCustomer));
     if (const auto logger = s.context.readOr(boot::providers::obsLogger, std::shared_ptr<obs::ObsLogger>()))
         ports.operation = [logger](QString operation, QString text) {
             logger->breadcrumb("user_action", {{"action", operation.toStdString()}, {"screen", "ticket_detail"}},

@@ -4,7 +4,9 @@
 #include "features/check_in/data/cart_add_ons.h"
 #include "features/check_in/presentation/add_on_select_view_model.h"
 #include "features/ticket/data/ticket_picker_source.h"
+#include "features/customers/data/customer_membership_repository.h"
 #include "features/ticket/presentation/add_service_dialog_view_model.h"
+#include "features/ticket/presentation/ticket_customer_picker_view_model.h"
 #include "shared/ui/kit_dialogs.h"
 #include "shared/ui/open_price_gate.h"
 #include "shared/ui/staff_picker.h"
@@ -123,6 +125,30 @@ QCoro::Task<> showAddService(KitDialogs* dialogs, AddServiceDialogViewModel* vm)
     co_await dialogs->showAt(url, properties);
 }
 
+QCoro::Task<std::vector<TicketCustomerPickerViewModel::Row>> searchCustomers(ScreenServices services, QString query) {
+    customers::CustomerMembershipRepository repository(services.requireClient());
+    const auto found = co_await repository.fetchAll(query);
+    std::vector<TicketCustomerPickerViewModel::Row> rows;
+    rows.reserve(found.size());
+    for (const auto& c : found)
+        rows.push_back({c.customerId, c.customerName, c.phone});
+    co_return rows;
+}
+
+QCoro::Task<std::optional<std::int64_t>> pickCustomer(KitDialogs* dialogs, TicketCustomerPickerViewModel::Deps deps) {
+    if (!dialogs)
+        co_return std::nullopt;
+    auto* vm = new TicketCustomerPickerViewModel(std::move(deps));
+    vm->load();
+    const QUrl url = dialogUrl("TicketCustomerPickerDialog.qml");
+    const QVariantMap properties = dialogVmProperties(vm);
+    const QVariant answer = co_await dialogs->showAt(url, properties);
+    vm->deleteLater();
+    if (!answer.isValid() || answer.isNull())
+        co_return std::nullopt;
+    co_return answer.toLongLong();
+}
+
 QCoro::Task<std::optional<std::string>> approvedToken(PrivilegeElevate elevate, Permission permission) {
     if (!elevate)
         co_return std::nullopt;
@@ -140,9 +166,14 @@ std::function<QCoro::Task<std::optional<std::string>>(Permission)> privilegeToke
     return [elevate](Permission permission) { return approvedToken(elevate, permission); };
 }
 
-void addTicketDetailDialogs(TicketDetailPorts& ports, const ScreenServices& services) {
+void addTicketDetailDialogs(TicketDetailPorts& ports, const ScreenServices& services,
+                            std::function<QCoro::Task<std::optional<std::int64_t>>(QString name)> addCustomer) {
     if (!services.dialogs)
         return;
+    TicketCustomerPickerViewModel::Deps picker;
+    picker.search = [services](QString query) { return searchCustomers(services, std::move(query)); };
+    picker.addCustomer = std::move(addCustomer);
+    ports.pickCustomer = [dialogs = services.dialogs, picker] { return pickCustomer(dialogs, picker); };
     auto names = std::make_shared<StaffNames>();
     ports.pickStaff = [services, names](StaffPickRequest request) { return pickStaff(services, names, std::move(request)); };
     ports.staffName = [names](std::int64_t staffId) -> std::optional<QString> {

@@ -11,7 +11,10 @@ namespace glimmerpad::ticket {
 
 // Fills the picker, the amount pad and the staff names of the ports; leaves them empty when the
 // screen has no dialogs (a screen shown alone).
-void addTicketDetailDialogs(TicketDetailPorts& ports, const ScreenServices& services);
+// The customer picker lists the primary's customers; `addCustomer` (the add-customer dialog with a
+// name filled in) adds the row that makes a new one.
+void addTicketDetailDialogs(TicketDetailPorts& ports, const ScreenServices& services,
+                            std::function<QCoro::Task<std::optional<std::int64_t>>(QString name)> addCustomer = {});
 
 // Asks for a PIN of someone who holds the permission (the shared privilege dialog); none when that
 // was refused or cancelled.

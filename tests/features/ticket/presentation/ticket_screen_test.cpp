@@ -17,6 +17,9 @@
 #include "features/ticket/presentation/add_service_dialog_view_model.h"
 #include "features/ticket/presentation/ticket_filter_picker_view_model.h"
 #include "features/ticket/presentation/ticket_detail_dialogs.h"
+#include "features/ticket/presentation/ticket_customer_picker_view_model.h"
+#include "features/ticket/presentation/ticket_redemption_messages.h"
+#include "core/network/http/api_error.h"
 #include "features/ticket/presentation/ticket_detail_view_model.h"
 #include "features/ticket/presentation/ticket_line_sections.h"
 #include "features/ticket/presentation/ticket_screen_view_model.h"
@@ -926,6 +929,248 @@ TEST(TicketPanel, AnEditTheStaffMayNotMakeAsksForAManagerPinAndGoesUnderTheirTok
     EXPECT_EQ(std::get<std::string>(*store.primary.db->selectValue("SELECT notes FROM tickets WHERE id = ?", {id})),
               "approved note");
     EXPECT_EQ(notices.count(), 0) << "no refusal text where a PIN was asked";
+}
+
+TEST(TicketPanel, APackageGoesOnAServiceLineAndComesOffAgain) {
+    TicketStore store;
+    const auto found = store.primary.db->select(
+        "SELECT id, customer_id, service_id, name FROM customer_packages WHERE status = 'active' AND type != 'value'"
+        " AND service_id IS NOT NULL AND (remaining_sessions IS NULL OR remaining_sessions > 0)"
+        " AND (expires_at IS NULL OR expires_at > strftime('%s','now')) AND daily_limit IS NULL AND weekly_limit IS NULL"
+        " ORDER BY id LIMIT 1");
+    ASSERT_EQ(found.size(), 1u) << "the demonstration store holds a usable session package";
+    const auto packageId = std::get<std::int64_t>(found[0][0]);
+    const auto customerId = std::get<std::int64_t>(found[0][1]);
+    const auto serviceId = std::get<std::int64_t>(found[0][2]);
+    const QString packageName = QString::fromStdString(std::get<std::string>(found[0][3]));
+    checkin::ServiceSelection selection;
+    selection.serviceId = serviceId;
+    selection.serviceName = "Covered service";
+    selection.price = Money::fromCents(4000);
+    const auto created = test::waitFor(checkin::CheckInRepository(store.client).createTicket(customerId, {selection}, {}, std::nullopt, {}));
+    const std::int64_t lineId = created.serviceLineIds.front();
+    const auto category = store.count("SELECT category_id FROM services WHERE id = ?", {serviceId});
+
+    auto vm = store.screen();
+    auto* detail = vm->detail();
+    TicketDetailPorts ports;
+    ports.can = [](Permission) { return true; };
+    // The primary lists no customer's packages yet: the list is the store's own row.
+    ports.customerPackages = [=](std::int64_t id) -> QCoro::Task<std::vector<models::CustomerPackageDto>> {
+        std::vector<models::CustomerPackageDto> out;
+        if (id != customerId)
+            co_return out;
+        models::CustomerPackageDto p;
+        p.id = packageId;
+        p.name = packageName;
+        p.type = "session";
+        p.status = "active";
+        p.serviceId = serviceId;
+        out.push_back(p);
+        co_return out;
+    };
+    ports.serviceCategories = [serviceId, category]() -> QCoro::Task<std::map<std::int64_t, std::int64_t>> {
+        co_return std::map<std::int64_t, std::int64_t>{{serviceId, category}};
+    };
+    detail->setPorts(ports);
+    vm->openTicket(created.id);
+    auto chip = [&] {
+        for (const auto& row : detail->services())
+            if (row.toMap().value("id").toLongLong() == lineId)
+                return row.toMap().value("redeemChip").toMap();
+        return QVariantMap();
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return chip().value("kind") == "package"; })) << "the customer's package is offered";
+    EXPECT_FALSE(chip().value("active").toBool());
+    EXPECT_EQ(chip().value("label").toString(), "Use package");
+    EXPECT_EQ(chip().value("packageId").toLongLong(), packageId);
+
+    test::waitFor(detail->runToggleRedeem(lineId, packageId));
+    EXPECT_EQ(store.count("SELECT customer_package_id FROM ticket_services WHERE id = ?", {lineId}), packageId);
+    ASSERT_TRUE(test::waitUntil([&] { return chip().value("active").toBool(); }));
+    EXPECT_EQ(chip().value("label").toString(), packageName) << "the active chip names the package";
+
+    test::waitFor(detail->runToggleRedeem(lineId, std::nullopt));
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM ticket_services WHERE id = ? AND customer_package_id IS NULL", {lineId}), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return !chip().value("active").toBool(); }));
+}
+
+TEST(TicketPanel, RedemptionRefusalTexts) {
+    auto refused = [](int status, std::string body) {
+        network::ApiReply reply;
+        reply.status = status;
+        reply.body = std::move(body);
+        return std::make_exception_ptr(network::ApiError(network::ApiErrorKind::badResponse, {}, reply, "refused"));
+    };
+    struct Case {
+        int status;
+        std::string body;
+        bool party;
+        QString text;
+    };
+    const Case cases[] = {
+        {403, R"({"error":"permission_denied"})", false, "Your role can't edit this order. Ask a manager to approve it."},
+        {409, R"({"error":"ticket_not_open"})", false, "Ticket is closed and can't be edited"},
+        {409, R"({"error":"package_expired"})", false, "This package has expired"},
+        {409, R"({"error":"package_wrong_customer"})", true,
+         "That package card belongs to a different customer. Split this guest off the ticket to use their own package."},
+        {409, R"({"error":"something_new"})", false, "Ticket is closed and can't be edited"},
+        {409, "not json", false, "Ticket is closed and can't be edited"},
+        {500, R"({"error":"package_expired"})", false, "Couldn't save this change. Please try again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(redemptionErrorMessage(refused(c.status, c.body), c.party), c.text);
+    }
+    EXPECT_EQ(redemptionErrorMessage(std::make_exception_ptr(std::runtime_error("x")), false),
+              "Couldn't save this change. Please try again.");
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_EQ(redemptionErrorMessage(refused(409, R"({"error":"ticket_not_open"})"), false), "單據已關閉，無法編輯");
+    setActiveLanguage(AppLanguage::English);
+}
+
+TEST(TicketPanel, ACompletedTicketChangesItsCustomerAndOnlyABookingNamesGuests) {
+    TicketStore store;
+    auto vm = store.screen(TicketScreenViewModel::Inputs{std::nullopt, std::nullopt, std::nullopt, true});
+    auto* detail = vm->detail();
+    const std::int64_t id = firstTicketOf(store, "status = 'completed' AND appointment_id IS NULL AND id IN "
+                                                 "(SELECT ticket_id FROM ticket_customers WHERE customer_id IS NOT NULL)"
+                                                 " AND id NOT IN (SELECT ticket_id FROM ticket_services WHERE customer_package_id IS NOT NULL)"
+                                                 " AND id NOT IN (SELECT ticket_id FROM customer_packages WHERE ticket_id IS NOT NULL)"
+                                                 " AND id NOT IN (SELECT ticket_id FROM payments WHERE customer_package_id IS NOT NULL)");
+    ASSERT_GT(id, 0);
+    const auto other = store.count("SELECT id FROM customers WHERE id NOT IN (SELECT customer_id FROM ticket_customers "
+                                   "WHERE ticket_id = ? AND customer_id IS NOT NULL) AND name NOT LIKE 'Guest%' ORDER BY id LIMIT 1", {id});
+    const QString otherName = QString::fromStdString(
+        std::get<std::string>(*store.primary.db->selectValue("SELECT name FROM customers WHERE id = ?", {other})));
+    std::optional<std::int64_t> answer;
+    int picks = 0;
+    QStringList logged;
+    TicketDetailPorts ports;
+    ports.can = [](Permission) { return true; };
+    ports.pickCustomer = [&]() -> QCoro::Task<std::optional<std::int64_t>> {
+        ++picks;
+        co_return answer;
+    };
+    ports.linkGuest = [](std::int64_t, std::int64_t, std::int64_t) -> QCoro::Task<> { co_return; };
+    ports.operation = [&](QString op, QString text) { logged << op + ": " + text; };
+    detail->setPorts(ports);
+    vm->openTicket(id);
+    ASSERT_TRUE(test::waitUntil([&] { return detail->state() == "ready" && detail->ticketId() == id; }));
+    EXPECT_EQ(detail->relink().value("change").toString(), "Change customer");
+
+    const auto sent = store.transport->sent.size();
+    test::waitFor(detail->runChangeCustomer());
+    EXPECT_EQ(store.transport->sent.size(), sent) << "a cancelled picker sends nothing";
+
+    // The primary cannot move a settled sale to another customer yet: it refuses, and the panel
+    // says so and keeps the customer.
+    const auto before = store.count("SELECT customer_id FROM ticket_customers WHERE ticket_id = ?", {id});
+    QSignalSpy notices(detail, &TicketDetailViewModel::notice);
+    answer = other;
+    test::waitFor(detail->runChangeCustomer());
+    EXPECT_EQ(store.transport->sent[sent], "PATCH /api/tickets/" + std::to_string(id) + "/customer");
+    EXPECT_EQ(store.count("SELECT customer_id FROM ticket_customers WHERE ticket_id = ?", {id}), before);
+    ASSERT_EQ(store.events.size(), 1u);
+    EXPECT_EQ(store.events[0].context.value("code", ""), "settled_sale_move_unavailable");
+    EXPECT_EQ(notices.count(), 1);
+    EXPECT_TRUE(logged.isEmpty());
+
+    // On an open ticket the customer moves, and the change is logged.
+    const std::int64_t open = firstTicketOf(store, "status IN ('waiting','in_service')");
+    vm->openTicket(open);
+    ASSERT_TRUE(test::waitUntil([&] { return detail->state() == "ready" && detail->ticketId() == open; }));
+    test::waitFor(detail->runRelinkCustomer(other));
+    EXPECT_EQ(store.count("SELECT customer_id FROM ticket_customers WHERE ticket_id = ?", {open}), other);
+    EXPECT_EQ(logged, QStringList{"customer_linked: Linked customer #" + QString::number(other) + " to ticket #" + QString::number(open)});
+    ASSERT_TRUE(test::waitUntil([&] { return detail->ticket() && detail->ticket()->displayName().contains(otherName); }));
+    vm->openTicket(id);
+    ASSERT_TRUE(test::waitUntil([&] { return detail->state() == "ready" && detail->ticketId() == id; }));
+
+    // A ticket of no booking has no guests to name: nothing is asked.
+    EXPECT_TRUE(detail->unnamedGuests().isEmpty());
+    test::waitFor(detail->runNameGuest(0));
+    EXPECT_EQ(picks, 2);
+    QTest::qWait(50);
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
+    ASSERT_TRUE(test::findVisibleItem(harness.root(), "ticketChangeCustomer"));
+    shotEveryScript(harness, "ticket_detail_relink");
+}
+
+TEST(TicketPanel, AddItemsRunsOnceAndCertificatesAreRefusedClearly) {
+    TicketStore store;
+    auto vm = store.screen();
+    auto* detail = vm->detail();
+    const std::int64_t id = vm->rows()->tickets().front().ticket.id;
+    int loads = 0;
+    bool release = false;
+    TicketDetailPorts ports;
+    ports.can = [](Permission) { return true; };
+    ports.loadIntoCart = [&](models::TicketWithDetails t) -> QCoro::Task<bool> {
+        EXPECT_EQ(t.ticket.id, id);
+        ++loads;
+        while (!release)
+            co_await QCoro::sleepFor(5ms);
+        co_return true;
+    };
+    detail->setPorts(ports);
+    vm->select(id);
+    ASSERT_TRUE(test::waitUntil([&] { return detail->state() == "ready"; }));
+    auto first = detail->runAddItems();
+    auto second = detail->runAddItems();
+    release = true;
+    test::waitFor(std::move(first));
+    test::waitFor(std::move(second));
+    EXPECT_EQ(loads, 1) << "a second tap while the cart takes the ticket does nothing";
+
+    QSignalSpy notices(detail, &TicketDetailViewModel::notice);
+    const auto line = detail->ticket()->services.front().id;
+    const auto sent = store.transport->sent.size();
+    test::waitFor(detail->runRedeemVoucher(line));
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices[0][1].toString(), "Gift Certificates can't be redeemed on this device yet. Nothing was changed.");
+    EXPECT_EQ(store.transport->sent.size(), sent);
+}
+
+TEST(TicketCustomerPicker, FollowsTheQueryAndAddsANewCustomerOnlyWhenOneWasSaved) {
+    std::vector<QString> asked;
+    std::map<QString, std::shared_ptr<bool>> gates;
+    TicketCustomerPickerViewModel::Deps deps;
+    deps.search = [&](QString query) -> QCoro::Task<std::vector<TicketCustomerPickerViewModel::Row>> {
+        asked.push_back(query);
+        // The first answer comes late, after a later query was answered.
+        if (query.isEmpty())
+            co_await QCoro::sleepFor(60ms);
+        std::vector<TicketCustomerPickerViewModel::Row> rows;
+        rows.push_back({7, query.isEmpty() ? "Everyone" : "<b>" + query + "</b>", QString("0912345678")});
+        co_return rows;
+    };
+    std::optional<std::int64_t> added;
+    deps.addCustomer = [&](QString) -> QCoro::Task<std::optional<std::int64_t>> { co_return added; };
+    TicketCustomerPickerViewModel picker(deps);
+    QSignalSpy finished(&picker, &TicketCustomerPickerViewModel::finished);
+    picker.load();
+    picker.setQuery("  Ann ");
+    EXPECT_EQ(picker.query(), "Ann");
+    ASSERT_TRUE(test::waitUntil([&] { return picker.state() == "ready"; }));
+    QTest::qWait(100);
+    ASSERT_EQ(picker.rows().size(), 1);
+    EXPECT_EQ(picker.rows()[0].toMap().value("name").toString(), "<b>Ann</b>") << "the late answer for the empty query is dropped";
+    EXPECT_EQ(picker.addText(), "Add \"Ann\" as new customer");
+
+    picker.setQuery("   ");
+    EXPECT_EQ(picker.addText(), "") << "a blank query offers no new customer";
+
+    picker.setQuery("Bo");
+    test::waitFor(picker.runAddNew());
+    EXPECT_EQ(finished.count(), 0) << "a cancelled add leaves the picker open";
+    added = 42;
+    test::waitFor(picker.runAddNew());
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished[0][0].toLongLong(), 42);
+    picker.cancel();
+    EXPECT_FALSE(finished[1][0].isValid());
 }
 
 TEST(TicketScreen, FilterPickersChooseInListOrderAndCancelChangesNothing) {

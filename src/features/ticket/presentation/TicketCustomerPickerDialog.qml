@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import Glimmerpad
+
+// Chooses the customer a ticket is put on. A tap outside does not close it: Cancel does.
+KitDialog {
+    id: dialog
+    required property TicketCustomerPickerViewModel vm
+    objectName: "ticketCustomerPicker"
+    title: vm.texts.title
+    dismissible: false
+    panelWidth: Ui.w(520)
+
+    Connections {
+        target: dialog.vm
+        function onFinished(customerId) { dialog.answer(customerId) }
+    }
+    onOpened: queryField.forceActiveFocus()
+
+    Rectangle {
+        width: parent.width; height: Ui.h(44); radius: Ui.r(10)
+        color: Theme.inputFill
+        border.width: 1; border.color: Theme.controlOutline
+        AppIcon { id: searchIcon; x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter; name: "search"; color: Theme.mutedText; size: Ui.r(18) }
+        TextInput {
+            id: queryField
+            objectName: "ticketCustomerPickerQuery"
+            anchors { left: searchIcon.right; leftMargin: Ui.w(8); right: parent.right; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
+            color: Theme.text
+            font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+            onTextChanged: dialog.vm.query = text
+            Text { anchors.fill: parent; visible: queryField.text.length === 0; text: dialog.vm.texts.hint; color: Theme.hintText; font: queryField.font }
+        }
+    }
+
+    Item {
+        width: parent.width; height: Ui.h(300)
+        BusyIndicator { anchors.centerIn: parent; running: dialog.vm.state === "loading"; visible: running }
+        ListView {
+            id: results
+            objectName: "ticketCustomerPickerResults"
+            anchors.fill: parent
+            visible: dialog.vm.state === "ready"
+            clip: true
+            model: dialog.vm.rows
+            footer: Item {
+                width: results.width
+                height: addRow.visible ? Ui.h(48) : 0
+                Rectangle {
+                    id: addRow
+                    objectName: "ticketCustomerPickerAdd"
+                    visible: dialog.vm.addText.length > 0
+                    anchors.fill: parent
+                    color: Theme.clear
+                    Row {
+                        x: Ui.w(8); anchors.verticalCenter: parent.verticalCenter
+                        spacing: Ui.w(8)
+                        AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "plus"; color: Theme.accentText; size: Ui.r(18) }
+                        Text { anchors.verticalCenter: parent.verticalCenter; width: results.width - Ui.w(50); elide: Text.ElideRight; text: dialog.vm.addText; textFormat: Text.PlainText; color: Theme.accentText; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: dialog.vm.addNew() }
+                }
+            }
+            delegate: Rectangle {
+                required property var modelData
+                objectName: "ticketCustomerPickerRow-" + modelData.id
+                width: results.width; height: Ui.h(54)
+                color: Theme.clear
+                Column {
+                    x: Ui.w(8); anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - Ui.w(16)
+                    spacing: Ui.h(2)
+                    Text { width: parent.width; elide: Text.ElideRight; text: modelData.name; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                    Text { visible: text.length > 0; text: modelData.phone; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                }
+                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
+                MouseArea { anchors.fill: parent; onClicked: dialog.vm.choose(modelData.id) }
+            }
+        }
+    }
+
+    KitButton {
+        objectName: "ticketCustomerPickerCancel"
+        anchors.right: parent.right
+        text: dialog.vm.texts.cancel
+        onClicked: dialog.vm.cancel()
+    }
+}
