@@ -218,6 +218,36 @@ Rectangle {
                                 Row {
                                     spacing: Ui.w(6)
                                     Text { text: modelData.statusLabel; color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                                    Rectangle {
+                                        objectName: "ticketResourceBadge-" + serviceLine.line.id
+                                        visible: (serviceLine.line.resource || "").length > 0
+                                        width: resourceRow.implicitWidth + Ui.w(12); height: Ui.h(20); radius: height / 2
+                                        color: Theme.raisedFill
+                                        Row {
+                                            id: resourceRow
+                                            anchors.centerIn: parent
+                                            spacing: Ui.w(2)
+                                            Text { text: serviceLine.line.resource || ""; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                                            AppIcon { visible: serviceLine.line.resourceTappable === true; anchors.verticalCenter: parent.verticalCenter; name: "chevron-down"; color: Theme.mutedText; size: Ui.r(12) }
+                                        }
+                                        MouseArea { anchors.fill: parent; enabled: serviceLine.line.resourceTappable === true && !panel.vm.busy; onClicked: panel.vm.pickResource(serviceLine.line.id) }
+                                    }
+                                    Rectangle {
+                                        objectName: "lineAddOns-" + serviceLine.line.id
+                                        visible: serviceLine.line.addOns === true
+                                        width: addOnRow.implicitWidth + Ui.w(12); height: Ui.h(20); radius: height / 2
+                                        color: Theme.clear
+                                        border.width: 1; border.color: Theme.accent
+                                        opacity: serviceLine.line.addOnsBusy ? 0.5 : 1
+                                        Row {
+                                            id: addOnRow
+                                            anchors.centerIn: parent
+                                            spacing: Ui.w(2)
+                                            AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "plus"; color: Theme.accentText; size: Ui.r(11) }
+                                            Text { text: panel.vm.texts.addOns; color: Theme.accentText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                                        }
+                                        MouseArea { anchors.fill: parent; enabled: !serviceLine.line.addOnsBusy && !panel.vm.busy; onClicked: panel.vm.lineAddOns(serviceLine.line.id) }
+                                    }
                                     Repeater {
                                         model: modelData.staff
                                         Rectangle {

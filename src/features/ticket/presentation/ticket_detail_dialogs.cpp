@@ -7,6 +7,8 @@
 #include "features/customers/data/customer_membership_repository.h"
 #include "features/ticket/presentation/add_service_dialog_view_model.h"
 #include "features/ticket/presentation/ticket_customer_picker_view_model.h"
+#include "features/ticket/presentation/ticket_resource_picker_view_model.h"
+#include "features/ticket/data/ticket_resource_source.h"
 #include "shared/ui/kit_dialogs.h"
 #include "shared/ui/open_price_gate.h"
 #include "shared/ui/staff_picker.h"
@@ -149,6 +151,12 @@ QCoro::Task<std::optional<std::int64_t>> pickCustomer(KitDialogs* dialogs, Ticke
     co_return answer.toLongLong();
 }
 
+QCoro::Task<> showResourcePicker(KitDialogs* dialogs, TicketResourcePickerViewModel* vm) {
+    const QUrl url = dialogUrl("TicketResourcePickerDialog.qml");
+    const QVariantMap properties = dialogVmProperties(vm);
+    co_await dialogs->showAt(url, properties);
+}
+
 QCoro::Task<std::optional<std::string>> approvedToken(PrivilegeElevate elevate, Permission permission) {
     if (!elevate)
         co_return std::nullopt;
@@ -174,6 +182,11 @@ void addTicketDetailDialogs(TicketDetailPorts& ports, const ScreenServices& serv
     picker.search = [services](QString query) { return searchCustomers(services, std::move(query)); };
     picker.addCustomer = std::move(addCustomer);
     ports.pickCustomer = [dialogs = services.dialogs, picker] { return pickCustomer(dialogs, picker); };
+    ports.showResourcePicker = [dialogs = services.dialogs](TicketResourcePickerViewModel* vm) {
+        return showResourcePicker(dialogs, vm);
+    };
+    // The primary serves no resource lists yet: the picker says it cannot load them.
+    ports.resources = std::make_shared<UnservedResourceSource>();
     auto names = std::make_shared<StaffNames>();
     ports.pickStaff = [services, names](StaffPickRequest request) { return pickStaff(services, names, std::move(request)); };
     ports.staffName = [names](std::int64_t staffId) -> std::optional<QString> {

@@ -6,7 +6,11 @@
 
 #include "core/network/http/api_error.h"
 #include "core/observability/obs_event.h"
+#include "features/ticket/data/ticket_picker_source.h"
+#include "features/ticket/data/ticket_resource_source.h"
 #include "features/ticket/presentation/ticket_redemption_messages.h"
+#include "features/ticket/presentation/ticket_resource_picker_view_model.h"
+#include "shared/ui/app_toast.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/models/ticket_queries.h"
 
@@ -355,6 +359,154 @@ QCoro::Task<> TicketDetailViewModel::runAddItems() {
         if (stillShowing(ticket.ticket.id))
             showError(failure);
     }
+}
+
+void TicketDetailViewModel::pickResource(qlonglong lineId) {
+    runPickResource(lineId);
+}
+
+QCoro::Task<> TicketDetailViewModel::runPickResource(std::int64_t lineId) {
+    if (!ticket_ || ticket_->isVoided())
+        co_return;
+    const auto line = std::find_if(ticket_->services.begin(), ticket_->services.end(),
+                                   [lineId](const auto& s) { return s.id == lineId; });
+    if (line == ticket_->services.end())
+        co_return;
+    if (!ports_.showResourcePicker) {
+        emit notice(QStringLiteral("error"), tr3("This isn't available on this device yet.", "此裝置尚未提供這項功能。",
+                                                 "此设备尚未提供这项功能。"));
+        co_return;
+    }
+    const auto alive = alive_;
+    TicketResourcePickerViewModel::Deps deps;
+    deps.ticketId = ticket_->ticket.id;
+    deps.lineId = lineId;
+    deps.serviceId = line->serviceId;
+    deps.serviceName = line->serviceName;
+    deps.resourceId = line->resourceId;
+    deps.source = ports_.resources;
+    deps.repository = repository_;
+    const ScreenServices services = services_;
+    deps.report = [services](obs::ObsEventDraft draft) { services.file(std::move(draft)); };
+    deps.errorToast = [this, alive, services](QString text) {
+        if (services.toast)
+            services.toast->error(text);
+        else if (*alive)
+            emit notice(QStringLiteral("error"), text);
+    };
+    deps.picked = [this, alive] {
+        if (!*alive)
+            return;
+        services_.announcer().announce(data::DataDomainSet{models::DataDomain::resources});
+        reload();
+    };
+    auto* picker = new TicketResourcePickerViewModel(std::move(deps));
+    services.onLanguageChange(picker, [picker] { emit picker->changed(); });
+    picker->load();
+    co_await ports_.showResourcePicker(picker);
+    picker->close();
+    picker->deleteLater();
+}
+
+void TicketDetailViewModel::lineAddOns(qlonglong lineId) {
+    runLineAddOns(lineId);
+}
+
+QCoro::Task<> TicketDetailViewModel::runLineAddOns(std::int64_t lineId) {
+    // While the button of a line is busy a tap on it is ignored.
+    if (!ticket_ || ticket_->isClosed() || addOnBusy_.contains(lineId) || !ports_.offerAddOns)
+        co_return;
+    const auto line = std::find_if(ticket_->services.begin(), ticket_->services.end(),
+                                   [lineId](const auto& s) { return s.id == lineId; });
+    if (line == ticket_->services.end() || line->addOnOfLineId)
+        co_return;
+    const models::TicketServiceDto main = *line;
+    const auto id = ticket_->ticket.id;
+    const std::optional<std::int64_t> owner = models::partyLineOwnerId(*ticket_, main);
+    std::set<std::int64_t> linked;
+    for (const auto& s : ticket_->services)
+        if (s.addOnOfLineId == lineId)
+            linked.insert(s.serviceId);
+    const auto alive = alive_;
+    addOnBusy_.insert(lineId);
+    emit changed();
+    auto done = [this, alive, lineId](bool wrote) {
+        if (!*alive)
+            return;
+        addOnBusy_.erase(lineId);
+        emit changed();
+        if (wrote)
+            invalidateAll();
+    };
+    const auto token = co_await editToken();
+    if (!*alive)
+        co_return;
+    if (!token) {
+        done(false);
+        co_return;
+    }
+    // The approval serves these writes only: a held token is taken out of its holder.
+    std::optional<std::string> sent = token->empty() ? std::nullopt : token;
+    if (!sent && ports_.takeHeldToken)
+        sent = ports_.takeHeldToken();
+    std::vector<PickerChoice> chosen;
+    try {
+        chosen = co_await ports_.offerAddOns(main.serviceId, main.serviceName);
+    } catch (...) {
+        if (!*alive)
+            co_return;
+        reportFailure(QStringLiteral("add_service"), std::current_exception());
+        done(false);
+        co_return;
+    }
+    if (!*alive)
+        co_return;
+    // Add-ons already linked to the line are not added again.
+    std::erase_if(chosen, [&linked](const PickerChoice& c) { return linked.contains(c.id); });
+    if (chosen.empty()) {
+        done(false);
+        co_return;
+    }
+    AddServiceOptions options;
+    if (!main.assignments.empty())
+        options.staffId = main.assignments.front().staffId;
+    options.addOnOfLineId = lineId;
+    options.actionToken = sent;
+    const auto repo = repository_;
+    try {
+        for (const auto& addOn : chosen)
+            co_await repo->addService(id, owner, addOn.price, addOn.id, addOn.name, options);
+    } catch (...) {
+        if (!*alive)
+            co_return;
+        const auto error = std::current_exception();
+        qDebug().noquote() << "[TicketAddService] addService failed for ticket" << id;
+        obs::ObsEventDraft draft;
+        draft.type = "error";
+        draft.severity = statusOf(error) == 409 ? obs::ObsSeverity::warning : obs::ObsSeverity::error;
+        draft.message = "ticket add service failed";
+        nlohmann::ordered_json context{{"reason", "add_service_failed"}, {"ticketId", id}, {"addOnOfLineId", lineId}};
+        if (const int status = statusOf(error))
+            context["status"] = status;
+        draft.context = std::move(context);
+        services_.file(std::move(draft));
+        bool guestGone = false;
+        try {
+            std::rethrow_exception(error);
+        } catch (const network::ApiError& e) {
+            guestGone = e.reply && e.reply->status == 400 && e.errorCode() == "invalid_line_customer";
+        } catch (...) {
+        }
+        if (stillShowing(id))
+            emit notice(QStringLiteral("error"),
+                        guestGone ? tr3("That guest is no longer on this booking. Close the ticket, open it again, and choose again.",
+                                        "該客人已不在此預約中，請關閉帳單後重新開啟再選擇。",
+                                        "该客人已不在此预约中，请关闭账单后重新开启再选择。")
+                                  : tr3("Couldn't add the service. Please try again.", "無法新增服務項目，請再試一次。",
+                                        "无法新增服务项目，请再试一次。"));
+    }
+    // Once the writes began the ticket is read again, whether all of them went through or not.
+    done(true);
 }
 
 } // namespace glimmerpad::ticket

@@ -240,6 +240,7 @@ QVariantMap TicketDetailViewModel::texts() const {
         {"complete", tr3("Complete", "完成", "完成")},
         {"remove", tr3("Remove", "移除", "移除")},
         {"redeemVoucher", tr3("Redeem Gift Certificate", "核銷服務券", "核销服务券")},
+        {"addOns", tr3("Add-ons", "加購", "加购")},
         {"close", tr3("Close", "關閉", "关闭")},
         {"egift", tr3("E-gift card", "電子禮品卡", "电子礼品卡")},
         {"addServiceTitle", tr3("Add service", "新增服務", "新增服务")},
@@ -300,6 +301,10 @@ QVariantList TicketDetailViewModel::services() const {
             {"staffEditable", staffEditable},
             {"redeemChip", redeemChip(s)},
             {"canRedeemVoucher", open && !s.isRedeemed()},
+            {"resource", s.resourceName.value_or(QString())},
+            {"resourceTappable", staffEditable && s.resourceName.has_value()},
+            {"addOns", open && !s.addOnOfLineId && static_cast<bool>(ports_.offerAddOns)},
+            {"addOnsBusy", addOnBusy_.contains(s.id)},
         };
     }
     return out;

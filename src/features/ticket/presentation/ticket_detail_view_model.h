@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,6 +23,8 @@
 namespace glimmerpad::ticket {
 
 class AddServiceDialogViewModel;
+class TicketResourcePickerViewModel;
+class TicketResourceSource;
 struct PickerChoice;
 
 // What the staff picker is opened with.
@@ -93,6 +96,10 @@ struct TicketDetailPorts {
     // Loads the ticket into the cart to add items to it, under the approver's grant when one was
     // needed: true when the cart took it. Empty: the cart cannot add to tickets here.
     std::function<QCoro::Task<bool>(models::TicketWithDetails ticket)> loadIntoCart;
+    // The resources a line can take; none: the picker says it cannot load them.
+    std::shared_ptr<TicketResourceSource> resources;
+    // Shows the resource picker until it closes.
+    std::function<QCoro::Task<>(TicketResourcePickerViewModel*)> showResourcePicker;
 };
 
 // One ticket beside the list: its header, lines, money, notes and the actions its status allows.
@@ -196,6 +203,10 @@ public:
     // The package chip of a service line: a package id redeems it, 0 takes the redemption off.
     Q_INVOKABLE void toggleRedeem(qlonglong lineId, qlonglong customerPackageId);
     Q_INVOKABLE void redeemVoucher(qlonglong lineId);
+    // The resource badge of a service line.
+    Q_INVOKABLE void pickResource(qlonglong lineId);
+    // The add-on button of a service line: add-ons chosen for it become lines linked to it.
+    Q_INVOKABLE void lineAddOns(qlonglong lineId);
 
     // For tests: the flows as awaitable tasks.
     QCoro::Task<> runChangeCustomer();
@@ -204,6 +215,8 @@ public:
     QCoro::Task<> runToggleRedeem(std::int64_t lineId, std::optional<std::int64_t> customerPackageId);
     QCoro::Task<> runRedeemVoucher(std::int64_t lineId);
     QCoro::Task<> runAddItems();
+    QCoro::Task<> runPickResource(std::int64_t lineId);
+    QCoro::Task<> runLineAddOns(std::int64_t lineId);
     QCoro::Task<> runSaveNotes(QString notes);
     QCoro::Task<> runAddService(std::int64_t serviceId, QString name, std::optional<Money> catalogue, bool openPriced);
     QCoro::Task<> runCheckout();
@@ -270,6 +283,7 @@ private:
     bool reassignInFlight_ = false;
     TicketReversalMarksViewModel* marks_ = nullptr;
     bool addItemsInFlight_ = false;
+    std::set<std::int64_t> addOnBusy_;
     // The packages of the ticket's customers and the service categories, for the package chips.
     QCoro::Task<> loadPackages(std::int64_t ticketId, quint64 generation);
     QVariantMap redeemChip(const models::TicketServiceDto& line) const;

@@ -19,6 +19,7 @@
 #include "features/ticket/presentation/ticket_detail_dialogs.h"
 #include "features/ticket/presentation/ticket_customer_picker_view_model.h"
 #include "features/ticket/presentation/ticket_redemption_messages.h"
+#include "features/ticket/presentation/ticket_resource_picker_view_model.h"
 #include "core/network/http/api_error.h"
 #include "features/ticket/presentation/ticket_detail_view_model.h"
 #include "features/ticket/presentation/ticket_line_sections.h"
@@ -1171,6 +1172,132 @@ TEST(TicketCustomerPicker, FollowsTheQueryAndAddsANewCustomerOnlyWhenOneWasSaved
     EXPECT_EQ(finished[0][0].toLongLong(), 42);
     picker.cancel();
     EXPECT_FALSE(finished[1][0].isValid());
+}
+
+// The primary lists no resources yet: the picker reads them from a fake of the source.
+class FakeResources : public TicketResourceSource {
+public:
+    std::vector<TicketResource> list;
+    std::set<std::int64_t> held;
+    // Copies: a member handed to co_return is moved out.
+    QCoro::Task<std::vector<TicketResource>> serviceResources(std::int64_t) override {
+        std::vector<TicketResource> out = list;
+        co_return out;
+    }
+    QCoro::Task<std::set<std::int64_t>> activeAssignments() override {
+        std::set<std::int64_t> out = held;
+        co_return out;
+    }
+};
+
+TEST(TicketResourcePicker, TilesPicksAndFailures) {
+    TicketStore store;
+    auto vm = store.screen();
+    const auto& first = vm->rows()->tickets().front();
+    const std::int64_t ticketId = first.ticket.id;
+    const auto line = first.services.front();
+    const auto chair = store.count("SELECT COALESCE(MAX(id), 0) + 1 FROM resources");
+    store.primary.db->select("INSERT INTO resources (id, name, created_at) VALUES (?, 'Chair <1>', 0)", {chair});
+    store.primary.db->select("INSERT INTO resources (id, name, created_at) VALUES (?, 'Room 2', 0)", {chair + 1});
+    store.primary.db->select("INSERT INTO service_resources (service_id, resource_id) VALUES (?, ?)", {line.serviceId, chair});
+    auto fake = std::make_shared<FakeResources>();
+    fake->list = {{chair, "Chair <1>"}, {chair + 1, "Room 2"}};
+    fake->held = {chair, chair + 1};
+    std::vector<obs::ObsEventDraft> reported;
+    QStringList toasts;
+    int picked = 0;
+    auto make = [&](std::optional<std::int64_t> current, std::shared_ptr<TicketResourceSource> source) {
+        TicketResourcePickerViewModel::Deps d;
+        d.ticketId = ticketId;
+        d.lineId = line.id;
+        d.serviceId = line.serviceId;
+        d.serviceName = line.serviceName;
+        d.resourceId = current;
+        d.source = std::move(source);
+        d.repository = std::make_shared<TicketRepository>(store.client);
+        d.report = [&](obs::ObsEventDraft e) { reported.push_back(std::move(e)); };
+        d.errorToast = [&](QString t) { toasts << t; };
+        d.picked = [&] { ++picked; };
+        auto picker = std::make_unique<TicketResourcePickerViewModel>(std::move(d));
+        test::waitFor(picker->runLoad());
+        return picker;
+    };
+    auto tile = [](const TicketResourcePickerViewModel& p, int i) { return p.tiles()[i].toMap(); };
+
+    auto picker = make(std::nullopt, fake);
+    ASSERT_EQ(picker->tiles().size(), 3);
+    EXPECT_EQ(tile(*picker, 0).value("label").toString(), "No Resource");
+    EXPECT_TRUE(tile(*picker, 0).value("selected").toBool());
+    EXPECT_TRUE(tile(*picker, 1).value("inUse").toBool()) << "held by an active ticket";
+    QSignalSpy closed(picker.get(), &TicketResourcePickerViewModel::closeRequested);
+    test::waitFor(picker->runPick(chair + 1));
+    EXPECT_EQ(toasts, QStringList{"Couldn't assign the resource. Please try again."}) << "a resource the service cannot take";
+    EXPECT_EQ(closed.count(), 0) << "a failed pick leaves the picker open";
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].context.value("reason", ""), "ticket_resource_assign_failed");
+    test::waitFor(picker->runPick(chair));
+    EXPECT_EQ(store.count("SELECT resource_id FROM ticket_services WHERE id = ?", {line.id}), chair);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(picked, 1);
+
+    auto again = make(chair, fake);
+    ASSERT_EQ(again->state(), "ready");
+    ASSERT_EQ(again->tiles().size(), 3);
+    EXPECT_TRUE(tile(*again, 1).value("selected").toBool());
+    EXPECT_FALSE(tile(*again, 1).value("inUse").toBool()) << "the line's own resource is never in use";
+    const auto sent = store.transport->sent.size();
+    test::waitFor(again->runPick(std::nullopt));
+    EXPECT_EQ(store.transport->sent[sent], "PATCH /api/tickets/" + std::to_string(ticketId) + "/services/" + std::to_string(line.id) + "/resource");
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM ticket_services WHERE id = ? AND resource_id IS NULL", {line.id}), 1);
+
+    reported.clear();
+    auto unserved = make(std::nullopt, std::make_shared<UnservedResourceSource>());
+    EXPECT_EQ(unserved->state(), "failed");
+    EXPECT_TRUE(unserved->tiles().isEmpty());
+    EXPECT_EQ(unserved->texts().value("failed").toString(), "Couldn't load resources. Please try again.");
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].context.value("kind", ""), "ResourcesUnavailable");
+
+    test::QmlHarness harness;
+    auto shown = make(chair, fake);
+    ASSERT_TRUE(showDialog(harness, store.dir, "TicketResourcePickerDialog", "TicketResourcePickerViewModel", shown.get()));
+    shotEveryScript(harness, "ticket_resource_picker");
+}
+
+TEST(TicketPanel, TheAddOnButtonLinksItsAddOnsToTheLine) {
+    TicketStore store;
+    auto vm = store.screen();
+    auto* detail = vm->detail();
+    const auto& first = vm->rows()->tickets().front();
+    const std::int64_t id = first.ticket.id;
+    const std::int64_t lineId = first.services.front().id;
+    const auto addOn = store.primary.db->select("SELECT id, name FROM services WHERE is_active = 1 AND price > 0 ORDER BY id DESC LIMIT 1");
+    const auto addOnId = std::get<std::int64_t>(addOn[0][0]);
+    std::vector<PickerChoice> offer;
+    int offers = 0;
+    TicketDetailPorts ports;
+    ports.can = [](Permission) { return true; };
+    ports.offerAddOns = [&](std::int64_t, QString) -> QCoro::Task<std::vector<PickerChoice>> {
+        ++offers;
+        co_return offer;
+    };
+    detail->setPorts(ports);
+    vm->select(id);
+    ASSERT_TRUE(test::waitUntil([&] { return detail->state() == "ready"; }));
+    EXPECT_TRUE(detail->services()[0].toMap().value("addOns").toBool());
+    const auto lines = store.count("SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ?", {id});
+    test::waitFor(detail->runLineAddOns(lineId));
+    EXPECT_EQ(offers, 1);
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ?", {id}), lines) << "nothing chosen, nothing written";
+
+    offer = {pickerChoice(addOnId, QString::fromStdString(std::get<std::string>(addOn[0][1])), Money::fromCents(1500))};
+    test::waitFor(detail->runLineAddOns(lineId));
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ? AND add_on_of_line_id = ? AND service_id = ?",
+                          {id, lineId, addOnId}), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return detail->ticket()->services.size() == static_cast<std::size_t>(lines + 1); }));
+    test::waitFor(detail->runLineAddOns(lineId));
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ? AND add_on_of_line_id = ?", {id, lineId}), 1)
+        << "an add-on already linked to the line is not added again";
 }
 
 TEST(TicketScreen, FilterPickersChooseInListOrderAndCancelChangesNothing) {

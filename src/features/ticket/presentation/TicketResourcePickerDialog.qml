@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls
+import Glimmerpad
+
+// Sets or clears the resource of one service line.
+KitDialog {
+    id: dialog
+    required property TicketResourcePickerViewModel vm
+    objectName: "ticketResourcePicker"
+    panelWidth: Ui.w(460)
+
+    Connections {
+        target: dialog.vm
+        function onCloseRequested() { dialog.answer(true) }
+    }
+
+    Item {
+        width: parent.width; height: Ui.h(44)
+        AppIcon { id: seat; anchors.verticalCenter: parent.verticalCenter; name: "devices"; color: Theme.accent; size: Ui.r(22) }
+        Column {
+            anchors { left: seat.right; leftMargin: Ui.w(10); right: closeButton.left; rightMargin: Ui.w(10); verticalCenter: parent.verticalCenter }
+            Text { text: dialog.vm.texts.title; color: Theme.text; font: Theme.font("dialogTitle", Ui.sx) }
+            Text { width: parent.width; elide: Text.ElideRight; text: dialog.vm.texts.subtitle; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+        }
+        Rectangle {
+            id: closeButton
+            objectName: "ticketResourcePickerClose"
+            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+            width: Ui.w(34); height: width; radius: width / 2
+            color: Theme.raisedFill
+            AppIcon { anchors.centerIn: parent; name: "close"; color: Theme.mutedText; size: Ui.r(14) }
+            MouseArea { anchors.fill: parent; onClicked: dialog.vm.close() }
+        }
+    }
+    Rectangle { width: parent.width; height: 1; color: Theme.divider }
+
+    Item {
+        width: parent.width; height: Ui.h(280)
+        BusyIndicator { anchors.centerIn: parent; running: dialog.vm.state === "loading"; visible: running }
+        Text {
+            objectName: "ticketResourcePickerFailed"
+            visible: dialog.vm.state === "failed"
+            anchors.centerIn: parent
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: dialog.vm.texts.failed
+            color: Theme.error
+            font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+        }
+        ListView {
+            id: tiles
+            anchors.fill: parent
+            visible: dialog.vm.state === "ready"
+            clip: true
+            spacing: Ui.h(6)
+            model: dialog.vm.tiles
+            delegate: Rectangle {
+                required property var modelData
+                objectName: "ticketResourceTile-" + modelData.id
+                width: tiles.width; height: Ui.h(50); radius: Ui.r(10)
+                color: modelData.selected ? Theme.softAccentFill : Theme.cardSurface
+                border.width: 1; border.color: modelData.selected ? Theme.accent : Theme.cardOutline
+                Row {
+                    x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter
+                    spacing: Ui.w(8)
+                    AppIcon { visible: modelData.none; anchors.verticalCenter: parent.verticalCenter; name: "block"; color: Theme.mutedText; size: Ui.r(16) }
+                    Rectangle {
+                        visible: !modelData.none
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Ui.r(8); height: width; radius: width / 2
+                        color: modelData.inUse ? Theme.warning : Theme.success
+                    }
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        Text { text: modelData.label; textFormat: Text.PlainText; color: modelData.selected ? Theme.accentText : Theme.text; font.pixelSize: Ui.font(14); font.weight: modelData.selected ? Font.Bold : Font.Normal; font.family: Theme.sansFamily }
+                        Text { visible: modelData.inUse; text: dialog.vm.texts.inUse; color: Theme.warning; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                    }
+                }
+                AppIcon { visible: modelData.selected; anchors { right: parent.right; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter } name: "check"; color: Theme.accent; size: Ui.r(18) }
+                MouseArea { anchors.fill: parent; onClicked: dialog.vm.pick(modelData.id) }
+            }
+        }
+    }
+}
