@@ -27,6 +27,12 @@ public:
 
     // POST /api/egift/deductions/<id>/retry, waiting up to 25 s for the answer.
     virtual QCoro::Task<> retry(std::int64_t deductionId);
+    // The retry of a deduction of the ticket. When its answer was lost, the ticket's open deduction
+    // is read again: the same deduction still open counts as the answer; otherwise the first failure goes on.
+    QCoro::Task<> retryOnTicket(std::int64_t ticketId, std::int64_t deductionId);
+    // GET /api/egift/deductions?ticketId=<id>: the id of the ticket's open deduction; none when it
+    // has none or the read failed.
+    virtual QCoro::Task<std::optional<std::int64_t>> openDeductionId(std::int64_t ticketId);
     // POST /api/egift/deductions/<id>/release, with a manager's token when one approved it.
     virtual QCoro::Task<> release(std::int64_t deductionId, std::optional<std::string> actionToken = std::nullopt);
     // POST /api/egift/returns/<id>/resolve-cash with an empty object.

@@ -777,7 +777,7 @@ QCoro::Task<> TicketDetailViewModel::runEgiftRetry(std::int64_t deductionId) {
     const auto client = egiftClient_;
     std::function<QCoro::Task<>()> action = [this, alive, client, deductionId, id]() -> QCoro::Task<> {
         try {
-            co_await client->retry(deductionId);
+            co_await client->retryOnTicket(id, deductionId);
         } catch (...) {
             if (!*alive)
                 co_return;

@@ -94,9 +94,15 @@ public:
     QCoro::Task<> resolveWithCash(std::int64_t id, std::optional<std::string> token) override {
         co_await answer("resolve " + std::to_string(id), token);
     }
+    QCoro::Task<std::optional<std::int64_t>> openDeductionId(std::int64_t ticketId) override {
+        calls << QString("open %1").arg(ticketId);
+        const std::optional<std::int64_t> answer = open;
+        co_return answer;
+    }
     std::vector<std::exception_ptr> failures;
     QStringList calls;
     int waitMs = 0;
+    std::optional<std::int64_t> open;
 
 private:
     QCoro::Task<> answer(std::string call, std::optional<std::string> token) {
@@ -300,4 +306,34 @@ TEST_F(TicketEgiftSection, ThePanelShowsEachDeductionWithItsReturnsAndButtons) {
     setActiveLanguage(AppLanguage::SimplifiedChinese);
     harness.shot("ticket_detail_egift_zh_Hans_light");
     setActiveLanguage(AppLanguage::English);
+}
+
+TEST_F(TicketEgiftSection, ALostRetryAnswerIsReadBackFromTheTicket) {
+    EgiftPanel p({deduction(3, "pending", true)});
+    struct Case {
+        const char* name;
+        std::optional<std::int64_t> open;
+        bool toast;
+    };
+    const Case cases[] = {
+        {"the same deduction is still open: that is the answer", 3, false},
+        {"another deduction is open", 7, true},
+        {"none is open", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.notices.clear();
+        p.egift->calls.clear();
+        p.egift->open = c.open;
+        p.egift->failures = {egiftLost()};
+        test::waitFor(p.vm->runEgiftRetry(3));
+        EXPECT_EQ(p.egift->calls, (QStringList{"retry 3", "open 41"}));
+        EXPECT_EQ(p.notices.isEmpty(), !c.toast);
+    }
+    // A refusal is an answer: nothing is read back.
+    p.egift->calls.clear();
+    p.egift->failures = {egiftRefused(409, R"({"error":"egift_invalid_state"})")};
+    test::waitFor(p.vm->runEgiftRetry(3));
+    EXPECT_EQ(p.egift->calls, QStringList{"retry 3"});
+    EXPECT_EQ(p.notices.back(), "error: Couldn't reach the main device. Please try again.");
 }
