@@ -280,8 +280,9 @@ Rectangle {
                                 Text {
                                     visible: !modelData.priceEditable
                                     anchors.verticalCenter: parent.verticalCenter
-                                    width: Ui.w(80)
+                                    width: Math.min(implicitWidth, Ui.w(120))
                                     horizontalAlignment: Text.AlignRight
+                                    elide: Text.ElideRight
                                     text: modelData.price
                                     textFormat: Text.PlainText
                                     color: Theme.text

@@ -990,6 +990,19 @@ TEST(TicketPanel, APackageGoesOnAServiceLineAndComesOffAgain) {
     EXPECT_EQ(store.count("SELECT customer_package_id FROM ticket_services WHERE id = ?", {lineId}), packageId);
     ASSERT_TRUE(test::waitUntil([&] { return chip().value("active").toBool(); }));
     EXPECT_EQ(chip().value("label").toString(), packageName) << "the active chip names the package";
+    {
+        // A look at the line with its package, its resource and its add-on button.
+        ports.offerAddOns = [](std::int64_t, QString) -> QCoro::Task<std::vector<PickerChoice>> { co_return std::vector<PickerChoice>{}; };
+        detail->setPorts(ports);
+        store.primary.db->select("UPDATE ticket_services SET resource_name = 'Chair 2' WHERE id = ?", {lineId});
+        detail->reload();
+        ASSERT_TRUE(test::waitUntil([&] { return detail->ticket() && detail->ticket()->services.front().resourceName.has_value(); }));
+        test::QmlHarness harness;
+        ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
+        ASSERT_TRUE(test::findVisibleItem(harness.root(), "ticketRedeemChip-" + QString::number(lineId)));
+        ASSERT_TRUE(test::findVisibleItem(harness.root(), "lineAddOns-" + QString::number(lineId)));
+        shotEveryScript(harness, "ticket_detail_line_controls");
+    }
 
     test::waitFor(detail->runToggleRedeem(lineId, std::nullopt));
     EXPECT_EQ(store.count("SELECT COUNT(*) FROM ticket_services WHERE id = ? AND customer_package_id IS NULL", {lineId}), 1);
