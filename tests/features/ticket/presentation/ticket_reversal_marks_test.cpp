@@ -50,6 +50,7 @@ struct MarksPanel {
     AppLocalizations catalogue{nullptr};
     std::shared_ptr<MarksTransport> transport = std::make_shared<MarksTransport>();
     std::shared_ptr<network::ApiClient> client = std::make_shared<network::ApiClient>(transport);
+    AppLocalizations catalogue{nullptr};
     std::unique_ptr<TicketDetailViewModel> vm;
     std::vector<std::int64_t> opened;
     std::set<std::int64_t> pendingPayouts;
