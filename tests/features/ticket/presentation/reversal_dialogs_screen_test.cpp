@@ -129,13 +129,16 @@ TEST(ReversalDialogsScreen, TipResplitAndMerge) {
     {
         TipResplitViewModel vm(Money::fromCents(1500),
                                {TipShare{4, QStringLiteral("Ana"), Money::fromCents(1000)}, TipShare{5, QStringLiteral("Bo"), Money::fromCents(400)}},
-                               {TipStaffOption{6, QStringLiteral("Cy"), false}});
+                               {TipStaffOption{6, QStringLiteral("Cy"), false, true, false},
+                                TipStaffOption{7, QStringLiteral("Di"), false, false, true}});
         test::QmlHarness harness(QSize(1280, 800));
         ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(reversalFrame(dir, "TipResplitDialog", "TipResplitViewModel")),
                                     {{"vm", QVariant::fromValue(&vm)}}));
         ASSERT_TRUE(openedIn(harness, "tipResplitDialog"));
         const QString text = test::visibleText(harness.view().contentItem());
         EXPECT_TRUE(text.contains("Shared $14.00 of $15.00")) << text.toStdString();
+        EXPECT_TRUE(text.contains("+ Cy · Working")) << text.toStdString();
+        EXPECT_TRUE(text.contains("+ Di · Time off")) << text.toStdString();
         EXPECT_FALSE(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("tipResplitConfirm"))->isEnabled());
         reversalShots(harness, QStringLiteral("tip_resplit_dialog"));
     }
