@@ -69,7 +69,7 @@ KitDialog {
         width: parent.width
         spacing: Ui.w(8)
         Repeater {
-            model: dialog.vm.staffChoices
+            model: { Loc.localeName; return dialog.vm.staffChoices }
             delegate: VoidReasonChip {
                 required property var modelData
                 objectName: "tipStaff_" + modelData.staffId
