@@ -47,7 +47,6 @@ nlohmann::json marksTicketJson(std::int64_t id, const char* status) {
 }
 
 struct MarksPanel {
-    AppLocalizations catalogue{nullptr};
     std::shared_ptr<MarksTransport> transport = std::make_shared<MarksTransport>();
     std::shared_ptr<network::ApiClient> client = std::make_shared<network::ApiClient>(transport);
     AppLocalizations catalogue{nullptr};
