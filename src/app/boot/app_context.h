@@ -22,6 +22,7 @@ namespace glimmerpad::checkin {
 class CartNotifier;
 class CartPanelViewModel;
 class AppendPrivilegeNotifier;
+struct AppendLineOwners;
 }
 namespace glimmerpad::customers {
 class CustomerDialogPorts;
@@ -187,6 +188,8 @@ inline constexpr Provider<checkin::CartPanelViewModel*> cartPanel{"cartPanelProv
 inline constexpr Provider<checkin::AppendPrivilegeNotifier*> appendPrivilege{"appendPrivilegeProvider"};
 // "Add Items" of an open ticket: loads it into the cart to add to it, asking for the right first.
 inline constexpr Provider<std::function<void(std::int64_t)>> cartAddItems{"cartAddItemsProvider"};
+// Whom the lines added to a ticket loaded into the cart may be for.
+inline constexpr Provider<std::function<void(checkin::AppendLineOwners)>> appendLineOwners{"appendLineOwnersProvider"};
 // The customer picker dialog: the customer chosen, alerts passed; none when closed without a choice.
 inline constexpr Provider<std::function<QCoro::Task<std::optional<models::CustomerDto>>()>> showCustomerPicker{
     "showCustomerPickerProvider"};

@@ -10,6 +10,7 @@
 #include "core/printing/auto_print.h"
 #include "core/printing/receipt_service.h"
 #include "features/check_in/data/append_privilege_notifier.h"
+#include "features/check_in/data/cart_add_items.h"
 #include "features/check_in/data/cart_notifier.h"
 #include "features/customers/data/customer_package_repository.h"
 #include "features/staff/data/staff_schedule_cache.h"
@@ -98,6 +99,7 @@ struct AddItemsWiring {
     QPointer<checkin::CartNotifier> cart;
     QPointer<checkin::AppendPrivilegeNotifier> appendPrivilege;
     std::function<std::optional<std::int64_t>(std::optional<std::int64_t>)> appendTarget;
+    std::function<void(checkin::AppendLineOwners)> setLineOwners;
     QPointer<AppRouter> router;
 };
 
@@ -113,6 +115,7 @@ QCoro::Task<bool> loadTicketIntoCart(AddItemsWiring w, models::TicketWithDetails
             co_return false;
     }
     const std::int64_t ticketId = ticket.ticket.id;
+    checkin::AppendLineOwners owners = checkin::appendLineOwnersOf(ticket, activeLanguage());
     const std::optional<std::int64_t> before = w.appendTarget(ticketId);
     bool loaded = false;
     try {
@@ -135,6 +138,8 @@ QCoro::Task<bool> loadTicketIntoCart(AddItemsWiring w, models::TicketWithDetails
         else
             grant->end();
     }
+    if (w.setLineOwners)
+        w.setLineOwners(std::move(owners));
     if (w.router)
         w.router->go(QStringLiteral("/sales"));
     co_return true;
@@ -291,6 +296,8 @@ QVariantMap tickets(const ScreenScope& s) {
                                                static_cast<checkin::AppendPrivilegeNotifier*>(nullptr));
         add.appendTarget = s.context.readOr(boot::providers::cartAppendTarget,
                                             std::function<std::optional<std::int64_t>(std::optional<std::int64_t>)>());
+        add.setLineOwners = s.context.readOr(boot::providers::appendLineOwners,
+                                             std::function<void(checkin::AppendLineOwners)>());
         add.router = s.router;
         if (add.cart && add.appendTarget)
             ports.loadIntoCart = [add](models::TicketWithDetails t) { return loadTicketIntoCart(add, std::move(t)); };

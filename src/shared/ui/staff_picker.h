@@ -46,8 +46,9 @@ struct StaffPickerList {
 class StaffPickerViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY changed)
-    Q_PROPERTY(QString anyLabel READ anyLabel WRITE setAnyLabel NOTIFY changed)
+    // Their own signal: wording them again (a change of language) leaves the tiles as they are.
+    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY textsChanged)
+    Q_PROPERTY(QString anyLabel READ anyLabel WRITE setAnyLabel NOTIFY textsChanged)
     Q_PROPERTY(int status READ status NOTIFY changed)
     Q_PROPERTY(QVariantList mainTiles READ mainTiles NOTIFY changed)
     Q_PROPERTY(QVariantList otherTiles READ otherTiles NOTIFY changed)
@@ -69,13 +70,21 @@ public:
 
     QString title() const { return title_; }
     void setTitle(const QString& t) {
+        if (title_ == t)
+            return;
         title_ = t;
-        emit changed();
+        emit textsChanged();
     }
     QString anyLabel() const { return anyLabel_.value_or(QString()); }
     void setAnyLabel(const QString& t) {
-        anyLabel_ = t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-        emit changed();
+        const auto next = t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+        if (anyLabel_ == next)
+            return;
+        const bool offered = anyLabel_.has_value() != next.has_value();
+        anyLabel_ = next;
+        emit textsChanged();
+        if (offered)
+            emit changed();
     }
     void setCategory(std::optional<std::int64_t> categoryId) {
         category_ = categoryId;
@@ -128,6 +137,7 @@ public:
 
 signals:
     void changed();
+    void textsChanged();
     // {staffId: id or null}, or an invalid value when cancelled.
     void finished(const QVariant& result);
 

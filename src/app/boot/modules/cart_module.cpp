@@ -26,6 +26,7 @@
 #include "features/customers/data/customer_membership_repository.h"
 #include "features/customers/data/customer_package_repository.h"
 #include "features/ticket/data/ticket_repository.h"
+#include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/customer_dialogs.h"
 #include "shared/ui/kit_dialogs.h"
@@ -71,10 +72,8 @@ void CartModule::build(NetworkModule& network, ObservabilityModule& obs, ShellMo
     d.cart = cart_;
     d.writer = writer;
     d.appendToTicketId = [this] { return appendTo_; };
-    d.setAppendToTicketId = [this](std::optional<std::int64_t> id) {
-        appendTo_ = id;
-        appendPrivilege_->appendTargetChanged(id);
-    };
+    d.setAppendToTicketId = [this](std::optional<std::int64_t> id) { setAppendTarget(id); };
+    d.appendLineOwners = [this] { return lineOwners_; };
     // The router is made after the cart: read it when a ticket is opened.
     const ShellModule* shellModule = &shell;
     // The dashboard's queue views read it when they are set up.
@@ -177,7 +176,7 @@ void CartModule::build(NetworkModule& network, ObservabilityModule& obs, ShellMo
         co_return co_await checkin::showCustomerPickerDialog(services ? services->dialogs : nullptr, base);
     };
     search.pickFromDialog = customerPicker_;
-    d.pickStaff = [this, shellModule](QString title, std::optional<std::int64_t> category,
+    d.pickStaff = [this, shellModule](std::function<QString()> title, std::optional<std::int64_t> category,
                                       std::optional<std::int64_t> current,
                                       bool serviceRow) -> QCoro::Task<std::optional<std::optional<staff::StaffDto>>> {
         const auto services = shellModule->screenServices();
@@ -229,12 +228,27 @@ void CartModule::build(NetworkModule& network, ObservabilityModule& obs, ShellMo
     add.fetchTicket = [linePort](std::int64_t ticketId) { return linePort->fetchTicket(ticketId); };
     add.appendTo = [this] { return appendTo_; };
     add.setAppendTo = d.setAppendToTicketId;
+    add.language = [] { return activeLanguage(); };
+    add.setLineOwners = [this](checkin::AppendLineOwners owners) {
+        lineOwners_ = std::move(owners);
+        if (panel_)
+            panel_->appendContextChanged();
+    };
     add.openSales = [shellModule] {
         if (router::AppRouter* router = shellModule->router())
             router->go(QStringLiteral("/sales"));
     };
     addItems_ = objects_.keep(std::make_unique<checkin::CartAddItems>(std::move(add)));
     panel_ = objects_.keep(std::make_unique<checkin::CartPanelViewModel>(std::move(d)));
+}
+
+void CartModule::setAppendTarget(std::optional<std::int64_t> id) {
+    appendTo_ = id;
+    appendPrivilege_->appendTargetChanged(id);
+    if (lineOwners_ && lineOwners_->ticketId != id)
+        lineOwners_.reset();
+    if (panel_)
+        panel_->appendContextChanged();
 }
 
 void CartModule::setCheckoutOpener(
@@ -319,14 +333,18 @@ void CartModule::publish(AppContext& c) {
     c.override(providers::cartAppendTarget,
                std::function<std::optional<std::int64_t>(std::optional<std::int64_t>)>([this](std::optional<std::int64_t> id) {
                    const std::optional<std::int64_t> before = appendTo_;
-                   appendTo_ = id;
-                   appendPrivilege_->appendTargetChanged(id);
+                   setAppendTarget(id);
                    return before;
                }));
+    c.override(providers::appendLineOwners, std::function<void(checkin::AppendLineOwners)>(
+                                                [this](checkin::AppendLineOwners owners) {
+                                                    lineOwners_ = std::move(owners);
+                                                    if (panel_)
+                                                        panel_->appendContextChanged();
+                                                }));
     c.override(providers::resetCartForNewSale, std::function<void()>([this] {
                    cart_->clear();
-                   appendTo_.reset();
-                   appendPrivilege_->appendTargetChanged(std::nullopt);
+                   setAppendTarget(std::nullopt);
                }));
 }
 

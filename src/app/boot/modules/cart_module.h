@@ -3,6 +3,7 @@
 #include "app/boot/root_module.h"
 #include "app/boot/root_objects.h"
 #include "features/check_in/data/cart_customer_change.h"
+#include "features/check_in/data/cart_model.h"
 #include "features/checkout/data/checkout_line_edits.h"
 
 #include <QCoro/QCoroTask>
@@ -77,6 +78,9 @@ private:
     checkin::CartPanelViewModel* panel_ = nullptr;
     // The existing ticket the cart adds to; none for a new sale.
     std::optional<std::int64_t> appendTo_;
+    // Whom lines added to that ticket may be for; kept only while the cart adds to that ticket.
+    std::optional<checkin::AppendLineOwners> lineOwners_;
+    void setAppendTarget(std::optional<std::int64_t> id);
     std::optional<QString> pendingQueueTab_;
     staff::StaffSessionService* session_ = nullptr;
     customers::CustomerDialogPorts* customerDialogs_ = nullptr;

@@ -1,6 +1,17 @@
 #include "features/check_in/data/cart_add_items.h"
 
+#include "shared/utils/app_language.h"
+
 namespace glimmerpad::checkin {
+
+AppendLineOwners appendLineOwnersOf(const models::TicketWithDetails& ticket, AppLanguage language) {
+    AppendLineOwners out;
+    out.ticketId = ticket.ticket.id;
+    out.owners = models::ticketLineOwners(
+        ticket, [language](std::int64_t n) { return tr3(language, "Guest ", "客人 ", "客人 ") + QString::number(n); },
+        tr3(language, "Guest", "訪客", "访客"));
+    return out;
+}
 
 QCoro::Task<bool> CartAddItems::run(std::int64_t ticketId) {
     if (running_)
@@ -56,8 +67,10 @@ QCoro::Task<bool> CartAddItems::load(std::int64_t ticketId) {
     if (d_.setAppendTo)
         d_.setAppendTo(ticketId);
     bool loaded = false;
+    AppendLineOwners owners;
     try {
         models::TicketWithDetails ticket = co_await d_.fetchTicket(ticketId);
+        owners = appendLineOwnersOf(ticket, d_.language ? d_.language() : AppLanguage::English);
         loaded = co_await d_.cart->loadFromTicket(std::move(ticket));
     } catch (...) {
         restore();
@@ -67,6 +80,8 @@ QCoro::Task<bool> CartAddItems::load(std::int64_t ticketId) {
         restore();
         co_return false;
     }
+    if (d_.setLineOwners)
+        d_.setLineOwners(std::move(owners));
     if (d_.openSales)
         d_.openSales();
     co_return true;

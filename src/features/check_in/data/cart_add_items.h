@@ -7,6 +7,7 @@
 
 #include "features/check_in/data/append_privilege_notifier.h"
 #include "features/check_in/data/cart_notifier.h"
+#include "shared/utils/app_language.h"
 
 #include <QCoro/QCoroTask>
 
@@ -14,6 +15,9 @@
 #include <optional>
 
 namespace glimmerpad::checkin {
+
+// The ticket's customer and its booking's guests, worded in the language given.
+AppendLineOwners appendLineOwnersOf(const models::TicketWithDetails& ticket, AppLanguage language);
 
 class CartAddItems {
 public:
@@ -29,6 +33,10 @@ public:
         std::function<void(std::optional<std::int64_t>)> setAppendTo;
         // Opens the sales screen on the loaded cart.
         std::function<void()> openSales;
+        // The loaded ticket's line owners, for the rows of the lines added to it.
+        std::function<void(AppendLineOwners)> setLineOwners;
+        // The language their labels are worded in; English when none.
+        std::function<AppLanguage()> language;
         // Ends a grant the cart did not keep; the grant's own end() when none.
         std::function<void(const staff::PrivilegeGrant&)> endGrant;
     };

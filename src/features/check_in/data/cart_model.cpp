@@ -368,4 +368,11 @@ OJson buildCartQuoteRequest(const CartState& state, std::optional<std::int64_t> 
     return request;
 }
 
+std::vector<models::LineOwner> ownersForAppendedLines(std::optional<std::int64_t> appendTo,
+                                                      const std::optional<AppendLineOwners>& owners) {
+    if (!appendTo || !owners || owners->ticketId != *appendTo)
+        return {};
+    return owners->owners;
+}
+
 } // namespace glimmerpad::checkin

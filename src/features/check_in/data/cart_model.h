@@ -6,6 +6,7 @@
 #include "core/utils/money.h"
 #include "features/staff/data/staff_dto.h"
 #include "shared/models/customer_dto.h"
+#include "shared/models/ticket_queries.h"
 
 #include <nlohmann/json.hpp>
 
@@ -214,6 +215,16 @@ struct CartDisplayGroup {
 std::string cartLineKey(const CartItem& item);
 std::string cartProductGroupKey(const CartItem& item);
 std::vector<CartDisplayGroup> groupCartItems(const std::vector<CartItem>& items);
+
+// Whom the lines added to an open ticket may be for: that ticket's customer (no id) and its
+// booking's guests, as the ticket was when it was loaded into the cart.
+struct AppendLineOwners {
+    std::vector<models::LineOwner> owners;
+    std::int64_t ticketId = 0;
+};
+// The owners a row offers: none unless the cart adds to the very ticket the owners were read from.
+std::vector<models::LineOwner> ownersForAppendedLines(std::optional<std::int64_t> appendTo,
+                                                      const std::optional<AppendLineOwners>& owners);
 
 // The quote request of a cart state (POST /api/checkout/quote).
 nlohmann::ordered_json buildCartQuoteRequest(const CartState& state, std::optional<std::int64_t> appendToTicketId);

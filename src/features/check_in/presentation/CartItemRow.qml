@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Glimmerpad
 
 // One row of the cart: the name, what pays it, the staff, the quantity stepper and the price.
@@ -19,6 +20,11 @@ Rectangle {
     // The line whose add-ons this row offers; -1 for none.
     required property var addOnOwner
     required property var rowKey
+    // Whom a line added to an open ticket is for: the entries, the row's entry (-1: none of them)
+    // and whether it may still change (no line of the row is on a ticket yet).
+    required property var ownerLabels
+    required property int ownerIndex
+    required property bool ownerEditable
     property var vm
     // The staff picker of a service row, or of a package not sold on a ticket yet.
     readonly property bool staffPicks: !!vm && vm.picksStaff && !locked
@@ -52,6 +58,82 @@ Rectangle {
             elide: Text.ElideRight
             color: Theme.primaryText
             font: Theme.font("bodyLarge", Ui.sx)
+        }
+        Item {
+            id: ownerPicker
+            // An owner that is none of the entries shows nothing rather than a wrong name.
+            visible: row.ownerLabels.length > 0 && row.ownerIndex >= 0
+            width: parent.width
+            height: visible ? ownerField.height : 0
+            readonly property string prefix: Loc.tr3("For: ", "對象：", "对象：")
+            readonly property string current: row.ownerIndex >= 0 && row.ownerIndex < row.ownerLabels.length
+                                              ? row.ownerLabels[row.ownerIndex] : ""
+            Text {
+                objectName: "cartLineOwnerText-" + row.index
+                visible: !row.ownerEditable
+                width: parent.width
+                text: ownerPicker.prefix + ownerPicker.current
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: Theme.secondaryText
+                font: Theme.font("bodyCompact", Ui.sx)
+            }
+            StaffPickerField {
+                id: ownerField
+                objectName: "cartLineOwnerPicker"
+                visible: row.ownerEditable
+                compact: true
+                width: Math.min(Ui.w(200), parent.width)
+                name: ownerPicker.current
+                prefix: ownerPicker.prefix
+                enabled: !row.vm.busy
+                opacity: enabled ? 1 : 0.45
+                Accessible.role: Accessible.ComboBox
+                Accessible.name: ownerPicker.prefix + ownerPicker.current
+                onTapped: if (enabled) ownerMenu.open()
+            }
+            Popup {
+                id: ownerMenu
+                objectName: "cartLineOwnerMenu"
+                y: ownerField.height
+                padding: Ui.r(6)
+                background: Rectangle { radius: Ui.r(12); color: Theme.cardSurface; border.width: 1; border.color: Theme.cardOutline }
+                contentItem: Column {
+                    Repeater {
+                        model: row.ownerLabels
+                        delegate: Rectangle {
+                            required property int index
+                            required property string modelData
+                            objectName: "cartLineOwner-" + index
+                            width: Math.max(Ui.w(180), ownerEntryText.implicitWidth + Ui.w(24))
+                            height: Ui.h(44)
+                            radius: Ui.r(8)
+                            color: index === row.ownerIndex ? Theme.softAccentFill : Theme.clear
+                            Accessible.role: Accessible.MenuItem
+                            Accessible.name: modelData
+                            Text {
+                                id: ownerEntryText
+                                anchors.left: parent.left
+                                anchors.leftMargin: Ui.w(12)
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: parent.modelData
+                                textFormat: Text.PlainText
+                                color: index === row.ownerIndex ? Theme.accent : Theme.primaryText
+                                font: Theme.font("bodyLarge", Ui.sx)
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: {
+                                    ownerMenu.close()
+                                    if (parent.index !== row.ownerIndex)
+                                        row.vm.setOwner(row.index, parent.index)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
         }
         Row {
             spacing: Ui.w(6)

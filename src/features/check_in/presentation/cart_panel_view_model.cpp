@@ -56,21 +56,43 @@ QVariant CartRowsModel::data(const QModelIndex& index, int role) const {
         auto it = addOnOwners_.find(g->key());
         return it == addOnOwners_.end() ? QVariant(-1) : QVariant::fromValue(static_cast<qlonglong>(it->second));
     }
+    case OwnerLabelsRole: {
+        QStringList labels;
+        if (g->kind == CartItemKind::service)
+            for (const auto& o : lineOwners_)
+                labels << o.label;
+        return labels;
+    }
+    case OwnerIndexRole: return ownerIndexOf(*g);
+    case OwnerEditableRole: return ownerEditable_.count(g->key()) > 0;
     }
     return {};
+}
+
+int CartRowsModel::ownerIndexOf(const CartDisplayGroup& group) const {
+    if (group.kind != CartItemKind::service)
+        return -1;
+    for (std::size_t i = 0; i < lineOwners_.size(); ++i)
+        if (lineOwners_[i].customerId == group.ownerCustomerId)
+            return static_cast<int>(i);
+    return -1;
 }
 
 QHash<int, QByteArray> CartRowsModel::roleNames() const {
     return {{KeyRole, "rowKey"},     {KindRole, "kind"},       {LabelRole, "label"},       {DetailRole, "paidBy"},
             {StaffRole, "staffName"}, {CountRole, "count"},     {PriceRole, "priceText"},   {RedeemedRole, "redeemed"},
             {FromTicketRole, "written"}, {IssueRole, "issueText"}, {LockedRole, "locked"}, {AddOnRole, "addOn"},
-            {AddOnOwnerRole, "addOnOwner"}};
+            {AddOnOwnerRole, "addOnOwner"}, {OwnerLabelsRole, "ownerLabels"}, {OwnerIndexRole, "ownerIndex"},
+            {OwnerEditableRole, "ownerEditable"}};
 }
 
 void CartRowsModel::update(std::vector<CartDisplayGroup> next, std::map<std::int64_t, QString> issues,
-                           std::map<std::int64_t, std::int64_t> addOnOwners) {
+                           std::map<std::int64_t, std::int64_t> addOnOwners,
+                           std::vector<models::LineOwner> lineOwners, std::set<std::int64_t> ownerEditable) {
     issues_ = std::move(issues);
     addOnOwners_ = std::move(addOnOwners);
+    lineOwners_ = std::move(lineOwners);
+    ownerEditable_ = std::move(ownerEditable);
     // Rows are matched by their first line id: remove the rows that went, insert the new ones in
     // place, and tell the rows that stayed that their data may have changed.
     std::set<std::int64_t> nextKeys;
@@ -254,7 +276,22 @@ void CartPanelViewModel::refresh() {
                 owners[g.key()] = owner->id;
         }
     }
-    rows_.update(std::move(groups), std::move(issues), std::move(owners));
+    // A row's owner may change only while none of its lines is on a ticket.
+    std::set<std::int64_t> ownerEditable;
+    for (const auto& g : groups) {
+        bool local = true;
+        for (const std::int64_t id : g.itemIds) {
+            const CartItem* i = s.find(id);
+            local = local && i && !i->fromTicket && !i->ticketLineId && !i->persistedTicketId;
+        }
+        if (local)
+            ownerEditable.insert(g.key());
+    }
+    const auto append = deps_.appendToTicketId ? deps_.appendToTicketId() : std::nullopt;
+    auto lineOwners =
+        ownersForAppendedLines(append, deps_.appendLineOwners ? deps_.appendLineOwners() : std::nullopt);
+    rows_.update(std::move(groups), std::move(issues), std::move(owners), std::move(lineOwners),
+                 std::move(ownerEditable));
     emit changed();
 }
 
@@ -415,6 +452,20 @@ QCoro::Task<> CartPanelViewModel::guardedChange(QCoro::Task<bool> change) {
     }
 }
 
+void CartPanelViewModel::setOwner(int row, int ownerIndex) {
+    const auto* g = rows_.at(row);
+    const auto& owners = rows_.lineOwners();
+    if (!g || g->kind != CartItemKind::service || ownerIndex < 0 || ownerIndex >= static_cast<int>(owners.size()))
+        return;
+    const CartState& s = *deps_.cart->state();
+    for (const std::int64_t id : g->itemIds) {
+        const CartItem* i = s.find(id);
+        if (!i || i->fromTicket || i->ticketLineId || i->persistedTicketId)
+            return;
+    }
+    guardedChange(deps_.cart->setServiceOwner(g->itemIds, owners[static_cast<std::size_t>(ownerIndex)].customerId));
+}
+
 void CartPanelViewModel::increment(int row) {
     const auto* g = rows_.at(row);
     if (!g)
@@ -560,8 +611,11 @@ QCoro::Task<> CartPanelViewModel::runPickStaff(int row) {
             co_return;
         }
     auto alive = alive_;
-    const QString title = tr3(QStringLiteral("Staff for ") + group.label, group.label + QStringLiteral(" 的員工"),
-                              group.label + QStringLiteral(" 的员工"));
+    const QString label = group.label;
+    const std::function<QString()> title = [label] {
+        return tr3(QString::fromLatin1("Staff for ") + label, label + QString::fromUtf8(" 的員工"),
+                   label + QString::fromUtf8(" 的员工"));
+    };
     std::optional<std::int64_t> category;
     if (serviceRow && group.service)
         category = group.service->categoryId;

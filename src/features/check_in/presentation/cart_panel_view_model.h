@@ -28,22 +28,31 @@ class CartRowsModel : public QAbstractListModel {
 
 public:
     enum Role { KeyRole = Qt::UserRole + 1, KindRole, LabelRole, DetailRole, StaffRole, CountRole, PriceRole,
-                RedeemedRole, FromTicketRole, IssueRole, LockedRole, AddOnRole, AddOnOwnerRole };
+                RedeemedRole, FromTicketRole, IssueRole, LockedRole, AddOnRole, AddOnOwnerRole,
+                OwnerLabelsRole, OwnerIndexRole, OwnerEditableRole };
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
     // Moves to the new rows with row inserts, removals and changes, never a reset.
-    // `addOnOwners`: by row key, the line whose add-ons the row offers.
+    // `addOnOwners`: by row key, the line whose add-ons the row offers. `lineOwners`: whom the
+    // service rows of a sale added to an open ticket may be for; `ownerEditable`: the keys of the
+    // rows none of whose lines is on a ticket yet.
     void update(std::vector<CartDisplayGroup> rows, std::map<std::int64_t, QString> issues,
-                std::map<std::int64_t, std::int64_t> addOnOwners = {});
+                std::map<std::int64_t, std::int64_t> addOnOwners = {},
+                std::vector<models::LineOwner> lineOwners = {}, std::set<std::int64_t> ownerEditable = {});
     const CartDisplayGroup* at(int row) const;
+    const std::vector<models::LineOwner>& lineOwners() const { return lineOwners_; }
+    // The row's entry of the owners list; -1 when it offers none or its owner is not among them.
+    int ownerIndexOf(const CartDisplayGroup& group) const;
 
 private:
     std::vector<CartDisplayGroup> rows_;
     std::map<std::int64_t, QString> issues_;
     std::map<std::int64_t, std::int64_t> addOnOwners_;
+    std::vector<models::LineOwner> lineOwners_;
+    std::set<std::int64_t> ownerEditable_;
 };
 
 // The text of a certificate redemption problem, in the active language.
@@ -128,12 +137,15 @@ public:
         // Who may redeem certificates, and the approval asked otherwise; both none: writes go
         // without asking.
         RedeemApprovalPorts redeemApproval;
-        // The staff picker of a row, titled and with the row's current member: none when closed
-        // without a pick; otherwise the member, none for "Any". None: rows show their staff only.
+        // The staff picker of a row, titled (in the language active whenever it is read) and with
+        // the row's current member: none when closed without a pick; otherwise the member, none for
+        // "Any". None: rows show their staff only.
         std::function<QCoro::Task<std::optional<std::optional<staff::StaffDto>>>(
-            QString title, std::optional<std::int64_t> categoryId, std::optional<std::int64_t> currentStaffId,
+            std::function<QString()> title, std::optional<std::int64_t> categoryId, std::optional<std::int64_t> currentStaffId,
             bool serviceRow)>
             pickStaff;
+        // Whom lines added to an open ticket may be for, as read when that ticket was loaded.
+        std::function<std::optional<AppendLineOwners>()> appendLineOwners;
     };
     explicit CartPanelViewModel(Deps deps, QObject* parent = nullptr);
     // The real checkout, once the program has one; until then the stand-in opens.
@@ -190,6 +202,10 @@ public:
     Q_INVOKABLE void answerZeroDueConfirm(bool confirmed);
     // The row's staff picker; the chosen member serves every line of the row, on the ticket too.
     Q_INVOKABLE void pickStaff(int row);
+    // Moves the row's unwritten lines to the entry of the owners list.
+    Q_INVOKABLE void setOwner(int row, int ownerIndex);
+    // The ticket the cart adds to, or whom its lines may be for, changed.
+    void appendContextChanged() { refresh(); }
     QCoro::Task<> runPickStaff(int row);
 
     QCoro::Task<> runRowEdit(int row, bool wholeRow);

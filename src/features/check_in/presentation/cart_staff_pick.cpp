@@ -7,6 +7,9 @@
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/kit_dialogs.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 namespace glimmerpad::checkin {
 
 namespace {
@@ -42,6 +45,24 @@ StaffPickerList pickerList(const staff::StaffPickerList& list) {
     return out;
 }
 
+// Runs its action on every change of the active language while it lives.
+class LanguageFollower : public QObject {
+public:
+    LanguageFollower(std::function<void()> action, QObject* parent) : QObject(parent), action_(std::move(action)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance())
+            action_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> action_;
+};
+
 } // namespace
 
 QCoro::Task<std::optional<std::optional<staff::StaffDto>>>
@@ -49,8 +70,12 @@ pickCartRowStaff(KitDialogs* dialogs, staff::StaffScheduleCache* schedule, CartS
     if (!dialogs)
         co_return std::nullopt;
     auto* vm = new StaffPickerViewModel();
-    vm->setTitle(request.title);
-    vm->setAnyLabel(tr3("Any", "任意", "任意"));
+    const auto word = [vm, title = request.title] {
+        vm->setTitle(title ? title() : QString());
+        vm->setAnyLabel(tr3("Any", "任意", "任意"));
+    };
+    word();
+    new LanguageFollower(word, vm);
     vm->setCategory(request.categoryId);
     vm->setCurrentStaffId(request.currentStaffId);
     vm->setShowBusy(request.showBusy);

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace glimmerpad {
@@ -21,7 +22,8 @@ class StaffScheduleCache;
 namespace glimmerpad::checkin {
 
 struct CartStaffPickRequest {
-    QString title;
+    // Worded again when the language changes while the picker is open.
+    std::function<QString()> title;
     std::optional<std::int64_t> categoryId;
     std::optional<std::int64_t> currentStaffId;
     bool showBusy = true;

@@ -51,6 +51,10 @@ struct DeskStore : TicketEditStore {
                                  return grant ? grant->token() : std::nullopt;
                              }}};
     int asked = 0;
+    // What the primary's ticket read lacks here: the guests its booking brings.
+    std::function<void(models::TicketWithDetails&)> withParty;
+    std::vector<AppendLineOwners> published;
+    AppLanguage language = AppLanguage::English;
     std::optional<std::string> approval;   // the manager's token the PIN prompt answers, none: refused
     CartAddItems addItems{makeAddItems()};
 
@@ -80,7 +84,14 @@ struct DeskStore : TicketEditStore {
             staff.live.insert(*approval);
             co_return staff::PrivilegeGrant(nullptr, approval);
         };
-        d.fetchTicket = [this](std::int64_t id) { return lines.fetchTicket(id); };
+        d.fetchTicket = [this](std::int64_t id) -> QCoro::Task<models::TicketWithDetails> {
+            models::TicketWithDetails t = co_await lines.fetchTicket(id);
+            if (withParty)
+                withParty(t);
+            co_return t;
+        };
+        d.setLineOwners = [this](AppendLineOwners o) { published.push_back(std::move(o)); };
+        d.language = [this] { return language; };
         d.appendTo = [this] { return appendTo; };
         d.endGrant = [this](const staff::PrivilegeGrant& g) { endGrant(g); };
         d.setAppendTo = [this](std::optional<std::int64_t> id) {
@@ -161,6 +172,44 @@ TEST(CartAddItems, ARefusalOrAFailedLoadLeavesTheCartAndEndsTheGrant) {
     EXPECT_EQ(s.ended, std::vector<std::string>{s.managerToken});
     EXPECT_FALSE(s.privilege.heldTicketId());
     EXPECT_FALSE(s.addItems.running());
+}
+
+TEST(CartAddItems, TheLoadedTicketsCustomerAndGuestsBecomeTheOwnersOfTheAddedLines) {
+    DeskStore s;
+    const std::int64_t ticket = s.ticketWithCut();
+    s.approval = s.managerToken;
+    s.withParty = [](models::TicketWithDetails& t) {
+        models::TicketPartyGuest dana;
+        dana.guestIndex = 0;
+        dana.customerId = 31;
+        dana.customerName = QString("Dana");
+        models::TicketPartyGuest unnamed;
+        unnamed.guestIndex = 1;
+        unnamed.customerId = 32;
+        unnamed.isGuest = true;
+        t.ticket.partyGuests = {dana, unnamed};
+    };
+
+    // A refused or failed load publishes nothing.
+    s.approval.reset();
+    EXPECT_FALSE(test::waitFor(s.addItems.run(ticket)));
+    s.approval = s.managerToken;
+    EXPECT_THROW(test::waitFor(s.addItems.run(ticket + 100)), network::ApiError);
+    EXPECT_TRUE(s.published.empty());
+
+    s.language = AppLanguage::TraditionalChinese;
+    ASSERT_TRUE(test::waitFor(s.addItems.run(ticket)));
+    ASSERT_EQ(s.published.size(), 1u);
+    EXPECT_EQ(s.published[0].ticketId, ticket);
+    using models::LineOwner;
+    EXPECT_EQ(s.published[0].owners, (std::vector<LineOwner>{{std::nullopt, "訪客"}, {31, "Dana"}, {32, "客人 2"}}))
+        << "a ticket without a customer is the guest's; an unnamed guest is called by their number";
+
+    // Only the ticket the cart adds to offers its owners.
+    const std::optional<AppendLineOwners> held = s.published[0];
+    EXPECT_EQ(ownersForAppendedLines(ticket, held).size(), 3u);
+    EXPECT_TRUE(ownersForAppendedLines(ticket + 1, held).empty());
+    EXPECT_TRUE(ownersForAppendedLines(std::nullopt, held).empty());
 }
 
 TEST(CartAddItems, AStaffMemberWhoMayEditIsNotAskedAndHoldsNothing) {

@@ -70,7 +70,7 @@ struct SalesCard {
         d.newKey = [] { return network::newIdempotencyKey(); };
         d.customerSearch = &search;
         d.rowEditor = &rowEditor;
-        d.pickStaff = [this](QString title, std::optional<std::int64_t> category, std::optional<std::int64_t> current,
+        d.pickStaff = [this](std::function<QString()> title, std::optional<std::int64_t> category, std::optional<std::int64_t> current,
                              bool serviceRow) {
             return pickCartRowStaff(&dialogs, &schedule, CartStaffPickRequest{title, category, current, serviceRow, !serviceRow});
         };
@@ -191,6 +191,15 @@ TEST(CartRowStaff, TheStaffPillAssignsThePickedMemberAndAnyClearsIt) {
 
     s.harness.click(pill);
     ASSERT_TRUE(waitUntil([&] { return s.item(QString("staffPickerRow-%1").arg(s.store.ben)) != nullptr; }));
+    EXPECT_TRUE(s.text().contains("Staff for Cut"));
+    // A language switch while the picker is open words its title and "Any" again.
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.text().contains("Cut 的員工")) << s.text().toStdString();
+    EXPECT_EQ(s.item("staffPickerAny")->property("anyText").toString(), "任意");
+    EXPECT_FALSE(s.text().contains("Staff for Cut"));
+    setActiveLanguage(AppLanguage::English);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(s.text().contains("Staff for Cut"));
     shotCartLooks(s.harness, "cart_row_staff_picker");
     s.harness.click(s.item(QString("staffPickerRow-%1").arg(s.store.ben)));

@@ -2,6 +2,7 @@
 
 #include "features/check_in/data/cart_fixture.h"
 #include "features/check_in/data/cart_add_ons.h"
+#include "features/check_in/data/cart_add_items.h"
 #include "features/check_in/data/cart_zero_due.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/check_in/presentation/cart_panel_view_model.h"
@@ -57,6 +58,8 @@ struct CartPanelScreen {
     // The quick add's names as given, and the customer it settles on (none: cancelled).
     std::vector<std::optional<QString>> addedNames;
     std::optional<models::CustomerDto> added;
+    // Whom lines added to an open ticket may be for, as "Add Items" publishes them.
+    std::optional<AppendLineOwners> lineOwners;
     CartPanelViewModel vm{{&store.cart, &store.writer, [this] { return store.appendTo; },
                            [this](std::optional<std::int64_t> t) { store.appendTo = t; },
                            [this](const QString& tab) { queueTabs.push_back(tab); },
@@ -74,7 +77,8 @@ struct CartPanelScreen {
                            nullptr,
                            &customerSearch,
                            {},
-                           nullptr}};
+                           nullptr,
+                           [this] { return lineOwners; }}};
     TempDir dir;
     QmlHarness harness{QSize(1280, 800)};
 
@@ -137,6 +141,91 @@ TEST(CartPanel, ShowsTheEmptyStateThenAMixedCartRowByRow) {
     QCoreApplication::processEvents();
     EXPECT_EQ(s.harness.findItem("cartRowCount-1")->property("text").toString(), "2");
     EXPECT_EQ(resets, 0);
+}
+
+// A ticket of Chloe's whose booking brings Dana and an unnamed guest.
+AppendLineOwners partyOwners(std::int64_t ticketId, std::int64_t chloe, std::int64_t dana) {
+    models::TicketWithDetails t;
+    t.ticket.id = ticketId;
+    models::CustomerDto main;
+    main.id = chloe;
+    main.name = "Chloe";
+    t.customers = {main};
+    models::TicketPartyGuest named;
+    named.guestIndex = 0;
+    named.customerId = dana;
+    named.customerName = QString("Dana");
+    models::TicketPartyGuest unnamed;
+    unnamed.guestIndex = 1;
+    unnamed.customerId = dana + 1;
+    unnamed.isGuest = true;
+    t.ticket.partyGuests = {named, unnamed};
+    return appendLineOwnersOf(t, AppLanguage::English);
+}
+
+TEST(CartPanel, ALineAddedToAPartyTicketIsForTheOwnerChosenOnItsRowUntilItIsWritten) {
+    CartPanelScreen s;
+    const std::int64_t dana = s.store.insert("INSERT INTO customers (name) VALUES ('Dana')");
+    s.store.insert("INSERT INTO customers (name) VALUES ('Walk-in guest')");
+    const std::int64_t ticket = s.store.createTicket({{"customerId", s.store.customerId}, {"services", nlohmann::json::array()}});
+    // The ticket's booking brings Dana along.
+    const std::int64_t booking = s.store.insert(
+        "INSERT INTO appointments (customer_id, scheduled_at, status) VALUES (?, 0, 'checked_in')", {s.store.customerId});
+    s.store.insert("INSERT INTO appointment_guests (appointment_id, guest_index, customer_id) VALUES (?, 1, ?)",
+                   {booking, dana});
+    s.store.insert("UPDATE tickets SET appointment_id = ? WHERE id = ?", {booking, ticket});
+    s.store.appendTo = ticket;
+    s.lineOwners = partyOwners(ticket, s.store.customerId, dana);
+    ASSERT_EQ(s.lineOwners->owners.size(), 3u);
+    EXPECT_EQ(s.lineOwners->owners[2].label, "Guest 2") << "an unnamed guest is called by their number";
+    ASSERT_TRUE(s.load(true));
+    ASSERT_TRUE(test::waitFor(s.store.cart.addService(s.store.cut())));
+    ASSERT_TRUE(test::waitFor(s.store.cart.addProduct(s.store.shampoo())));
+    QCoreApplication::processEvents();
+
+    QQuickItem* picker = s.harness.findItem("cartRow-0")->findChild<QQuickItem*>("cartLineOwnerPicker");
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_TRUE(s.text().contains("For: ")) << s.text().toStdString();
+    EXPECT_EQ(picker->findChild<QQuickItem*>("staffPickerFieldText")->property("text").toString(), "Chloe")
+        << "a line with no owner is for the ticket's own customer";
+    EXPECT_EQ(s.vm.rows()->data(s.vm.rows()->index(1), CartRowsModel::OwnerLabelsRole).toStringList(), QStringList())
+        << "a product row has no owner";
+
+    const int quotes = s.store.quotes();
+    s.harness.click(picker);
+    QQuickItem* dana1 = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dana1 = findVisibleItem(s.harness.view().contentItem(), "cartLineOwner-1");
+        return dana1 != nullptr;
+    }));
+    shotCartLooks(s.harness, "cart_owner_picker_open");
+    s.harness.click(dana1);
+    ASSERT_TRUE(waitUntil([&] { return s.store.cart.state()->items[0].ownerCustomerId == std::optional(dana); }));
+    EXPECT_EQ(s.store.quotes(), quotes) << "an owner change without redemptions is not re-priced";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(picker->findChild<QQuickItem*>("staffPickerFieldText")->property("text").toString(), "Dana");
+
+    // The append carries the chosen owner to the primary; the written line shows its owner as text.
+    ASSERT_EQ(test::waitFor(s.store.writer.write(std::nullopt, ticket, s.store.cart.state())), ticket);
+    EXPECT_EQ(s.store.integer("SELECT customer_id FROM ticket_services WHERE ticket_id = ?", {ticket}), dana);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(s.harness.findItem("cartLineOwnerText-0")->property("text").toString(), "For: Dana");
+    EXPECT_TRUE(s.harness.findItem("cartLineOwnerText-0")->isVisible());
+    s.vm.setOwner(0, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.store.cart.state()->items[0].ownerCustomerId, std::optional(dana)) << "a written line keeps its owner";
+    shotCartLooks(s.harness, "cart_owner_written");
+
+    // An owner that is none of the entries, or owners read from another ticket, show nothing.
+    s.lineOwners->owners.resize(1);
+    s.vm.appendContextChanged();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(s.harness.findItem("cartLineOwnerText-0")->isVisible());
+    s.lineOwners = partyOwners(ticket + 1, s.store.customerId, dana);
+    s.vm.appendContextChanged();
+    EXPECT_TRUE(s.vm.rows()->data(s.vm.rows()->index(0), CartRowsModel::OwnerLabelsRole).toStringList().isEmpty());
 }
 
 TEST(CartPanel, HoldingANewTicketOpensTheWaitingTabAndAnAppendOpensTheTicket) {
