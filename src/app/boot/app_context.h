@@ -187,9 +187,8 @@ inline constexpr Provider<checkin::CartPanelViewModel*> cartPanel{"cartPanelProv
 // The elevation the cart keeps while it adds to the ticket it was asked for.
 inline constexpr Provider<checkin::AppendPrivilegeNotifier*> appendPrivilege{"appendPrivilegeProvider"};
 // "Add Items" of an open ticket: loads it into the cart to add to it, asking for the right first.
-inline constexpr Provider<std::function<void(std::int64_t)>> cartAddItems{"cartAddItemsProvider"};
-// Whom the lines added to a ticket loaded into the cart may be for.
-inline constexpr Provider<std::function<void(checkin::AppendLineOwners)>> appendLineOwners{"appendLineOwnersProvider"};
+// True when the cart took the ticket; fails with the ticket read's or the cart's error.
+inline constexpr Provider<std::function<QCoro::Task<bool>(std::int64_t)>> cartAddItems{"cartAddItemsProvider"};
 // The customer picker dialog: the customer chosen, alerts passed; none when closed without a choice.
 inline constexpr Provider<std::function<QCoro::Task<std::optional<models::CustomerDto>>()>> showCustomerPicker{
     "showCustomerPickerProvider"};
@@ -201,9 +200,6 @@ inline constexpr Provider<std::optional<QString>*> pendingQueueTab{"pendingQueue
 inline constexpr Provider<std::function<QCoro::Task<bool>(std::int64_t)>> ticketCheckout{"ticketCheckoutProvider"};
 // Empties the cart and forgets the ticket the next sale would be added to.
 inline constexpr Provider<std::function<void()>> resetCartForNewSale{"resetCartForNewSaleProvider"};
-// Sets the ticket the cart adds to (none: a new sale) and answers the one it added to before.
-inline constexpr Provider<std::function<std::optional<std::int64_t>(std::optional<std::int64_t>)>> cartAppendTarget{
-    "cartAppendTargetProvider"};
 // What every screen's view-model is given, and what the staff screens are given besides.
 inline constexpr Provider<std::shared_ptr<const ScreenServices>> screenServices{"screenServicesProvider"};
 inline constexpr Provider<std::shared_ptr<const staff::StaffScreenServices>> staffScreenServices{"staffScreenServicesProvider"};

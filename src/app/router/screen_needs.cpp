@@ -91,60 +91,6 @@ QCoro::Task<> printTicketReceipt(std::shared_ptr<printing::ReceiptService> servi
     co_await service->print(ticketId);
 }
 
-// "Add Items": the cart takes the ticket and adds to it on the sales screen. A staff member
-// without the right to edit the order brings a manager's PIN first; the cart keeps that grant for
-// the ticket while it adds, and it ends when the cart cannot take the ticket.
-struct AddItemsWiring {
-    std::shared_ptr<const session::SessionScreenServices> session;
-    QPointer<checkin::CartNotifier> cart;
-    QPointer<checkin::AppendPrivilegeNotifier> appendPrivilege;
-    std::function<std::optional<std::int64_t>(std::optional<std::int64_t>)> appendTarget;
-    std::function<void(checkin::AppendLineOwners)> setLineOwners;
-    QPointer<AppRouter> router;
-};
-
-QCoro::Task<bool> loadTicketIntoCart(AddItemsWiring w, models::TicketWithDetails ticket) {
-    if (!w.cart || !w.appendTarget)
-        co_return false;
-    std::optional<staff::PrivilegeGrant> grant;
-    if (!(w.session && w.session->can(Permission::editOrderItems))) {
-        if (!w.session || !w.session->elevate)
-            co_return false;
-        grant = co_await w.session->elevate(Permission::editOrderItems, QStringLiteral("/sales"));
-        if (!grant)
-            co_return false;
-    }
-    const std::int64_t ticketId = ticket.ticket.id;
-    checkin::AppendLineOwners owners = checkin::appendLineOwnersOf(ticket, activeLanguage());
-    const std::optional<std::int64_t> before = w.appendTarget(ticketId);
-    bool loaded = false;
-    try {
-        loaded = w.cart && co_await w.cart->loadFromTicket(std::move(ticket));
-    } catch (...) {
-        w.appendTarget(before);
-        if (grant)
-            grant->end();
-        throw;
-    }
-    if (!loaded) {
-        w.appendTarget(before);
-        if (grant)
-            grant->end();
-        co_return false;
-    }
-    if (grant) {
-        if (w.appendPrivilege)
-            w.appendPrivilege->hold(ticketId, *grant);
-        else
-            grant->end();
-    }
-    if (w.setLineOwners)
-        w.setLineOwners(std::move(owners));
-    if (w.router)
-        w.router->go(QStringLiteral("/sales"));
-    co_return true;
-}
-
 // The add-customer dialog with the name typed in the picker: the new customer's id, none when cancelled.
 QCoro::Task<std::optional<std::int64_t>> addCustomerNamed(customers::CustomerDialogPorts* ports, KitDialogs* dialogs,
                                                           QString name) {
@@ -288,19 +234,6 @@ QVariantMap tickets(const ScreenScope& s) {
                                                         std::shared_ptr<const staff::StaffScreenServices>()))
             if (QPointer<staff::StaffScheduleCache> cache = staffServices->scheduleCache)
                 ports.serviceCategories = [cache] { return categoriesOf(cache); };
-        AddItemsWiring add;
-        add.session = s.context.readOr(boot::providers::sessionScreenServices,
-                                       std::shared_ptr<const session::SessionScreenServices>());
-        add.cart = s.context.readOr(boot::providers::cart, static_cast<checkin::CartNotifier*>(nullptr));
-        add.appendPrivilege = s.context.readOr(boot::providers::appendPrivilege,
-                                               static_cast<checkin::AppendPrivilegeNotifier*>(nullptr));
-        add.appendTarget = s.context.readOr(boot::providers::cartAppendTarget,
-                                            std::function<std::optional<std::int64_t>(std::optional<std::int64_t>)>());
-        add.setLineOwners = s.context.readOr(boot::providers::appendLineOwners,
-                                             std::function<void(checkin::AppendLineOwners)>());
-        add.router = s.router;
-        if (add.cart && add.appendTarget)
-            ports.loadIntoCart = [add](models::TicketWithDetails t) { return loadTicketIntoCart(add, std::move(t)); };
     }
     {
         ticket::TicketReversalDeps reversal;
@@ -369,7 +302,7 @@ QVariantMap tickets(const ScreenScope& s) {
     }
     if (auto open = s.context.readOr(boot::providers::ticketCheckout, std::function<QCoro::Task<bool>(std::int64_t)>()))
         ports.openCheckout = std::move(open);
-    if (auto add = s.context.readOr(boot::providers::cartAddItems, std::function<void(std::int64_t)>()))
+    if (auto add = s.context.readOr(boot::providers::cartAddItems, std::function<QCoro::Task<bool>(std::int64_t)>()))
         ports.addItems = std::move(add);
     vm->detail()->setPorts(std::move(ports));
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};

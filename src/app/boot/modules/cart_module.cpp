@@ -302,16 +302,6 @@ checkout::CheckoutLineEdits CartModule::checkoutLineEdits(const models::Checkout
     return checkin::cartCheckoutLineEdits(std::move(run));
 }
 
-QCoro::Task<> CartModule::runAddItems(std::int64_t ticketId) {
-    // Caught here: a tap's coroutine has no caller to hand a failure to.
-    try {
-        co_await addItems_->run(ticketId);
-    } catch (...) {
-        if (reportError_)
-            reportError_("add_items_failed");
-    }
-}
-
 std::function<QCoro::Task<bool>()> CartModule::redeemApproval() const {
     QPointer<checkin::CartPanelViewModel> panel = panel_;
     return [panel]() -> QCoro::Task<bool> {
@@ -326,22 +316,10 @@ void CartModule::publish(AppContext& c) {
     c.override(providers::cartPanel, panel_);
     c.override(providers::appendPrivilege, appendPrivilege_);
     c.override(providers::showCustomerPicker, customerPicker_);
-    c.override(providers::cartAddItems, std::function<void(std::int64_t)>([this](std::int64_t ticketId) {
-                   runAddItems(ticketId);
+    c.override(providers::cartAddItems, std::function<QCoro::Task<bool>(std::int64_t)>([this](std::int64_t ticketId) {
+                   return addItems_->run(ticketId);
                }));
     c.override(providers::pendingQueueTab, &pendingQueueTab_);
-    c.override(providers::cartAppendTarget,
-               std::function<std::optional<std::int64_t>(std::optional<std::int64_t>)>([this](std::optional<std::int64_t> id) {
-                   const std::optional<std::int64_t> before = appendTo_;
-                   setAppendTarget(id);
-                   return before;
-               }));
-    c.override(providers::appendLineOwners, std::function<void(checkin::AppendLineOwners)>(
-                                                [this](checkin::AppendLineOwners owners) {
-                                                    lineOwners_ = std::move(owners);
-                                                    if (panel_)
-                                                        panel_->appendContextChanged();
-                                                }));
     c.override(providers::resetCartForNewSale, std::function<void()>([this] {
                    cart_->clear();
                    setAppendTarget(std::nullopt);

@@ -95,7 +95,6 @@ private:
     checkin::CartAddItems* addItems_ = nullptr;
     std::function<QCoro::Task<std::optional<models::CustomerDto>>()> customerPicker_;
     staff::StaffScheduleCache* schedule_ = nullptr;
-    QCoro::Task<> runAddItems(std::int64_t ticketId);
 };
 
 } // namespace glimmerpad::boot

@@ -337,17 +337,17 @@ QCoro::Task<> TicketDetailViewModel::runAddItems() {
     // A second tap while the cart takes the ticket does nothing.
     if (!ticket_ || ticket_->isClosed() || addItemsInFlight_)
         co_return;
-    if (!ports_.loadIntoCart) {
+    if (!ports_.addItems) {
         emit notice(QStringLiteral("error"), tr3("This isn't available on this device yet.", "此裝置尚未提供這項功能。",
                                                  "此设备尚未提供这项功能。"));
         co_return;
     }
     const auto alive = alive_;
     addItemsInFlight_ = true;
-    const models::TicketWithDetails ticket = *ticket_;
+    const std::int64_t ticketId = ticket_->ticket.id;
     std::exception_ptr failure;
     try {
-        co_await ports_.loadIntoCart(ticket);
+        co_await ports_.addItems(ticketId);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -356,7 +356,7 @@ QCoro::Task<> TicketDetailViewModel::runAddItems() {
     addItemsInFlight_ = false;
     if (failure) {
         reportFailure(QStringLiteral("add_items_failed"), failure);
-        if (stillShowing(ticket.ticket.id))
+        if (stillShowing(ticketId))
             showError(failure);
     }
 }

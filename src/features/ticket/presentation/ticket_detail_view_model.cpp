@@ -427,12 +427,7 @@ void TicketDetailViewModel::act(const QString& action) {
     } else if (action == QLatin1String("reprint")) {
         runReprint();
     } else if (action == QLatin1String("addItems")) {
-        if (ports_.loadIntoCart)
-            runAddItems();
-        else if (ports_.addItems)
-            ports_.addItems(id);
-        else
-            emit notice(QStringLiteral("error"), notAvailable());
+        runAddItems();
     } else if (action == QLatin1String("addService")) {
         runOpenAddService();
     } else if (action == QLatin1String("finishPendingRefund")) {

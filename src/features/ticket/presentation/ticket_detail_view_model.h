@@ -42,8 +42,9 @@ struct TicketDetailPorts {
     std::function<QCoro::Task<bool>(std::int64_t ticketId, QString flow)> openReversal;
     // The checkout of an open ticket: true when it completed.
     std::function<QCoro::Task<bool>(std::int64_t ticketId)> openCheckout;
-    // The cart, to add items to this ticket.
-    std::function<void(std::int64_t ticketId)> addItems;
+    // "Add Items": the cart takes the ticket to add to it, asking for the right first where the
+    // staff member lacks it; true when it took it. Empty: the cart cannot add to tickets here.
+    std::function<QCoro::Task<bool>(std::int64_t ticketId)> addItems;
     // Prints the ticket's receipt; fails with the print's error.
     std::function<QCoro::Task<>(std::int64_t ticketId)> printReceipt;
     // The action token of a privilege confirmed for this edit; none when refused or cancelled.
@@ -93,9 +94,6 @@ struct TicketDetailPorts {
     std::function<QCoro::Task<std::vector<models::CustomerPackageDto>>(std::int64_t customerId)> customerPackages;
     // Service id to category id, for the packages that cover a line.
     std::function<QCoro::Task<std::map<std::int64_t, std::int64_t>>()> serviceCategories;
-    // Loads the ticket into the cart to add items to it, under the approver's grant when one was
-    // needed: true when the cart took it. Empty: the cart cannot add to tickets here.
-    std::function<QCoro::Task<bool>(models::TicketWithDetails ticket)> loadIntoCart;
     // The resources a line can take; none: the picker says it cannot load them.
     std::shared_ptr<TicketResourceSource> resources;
     // Shows the resource picker until it closes.

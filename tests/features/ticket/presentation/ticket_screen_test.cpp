@@ -1121,8 +1121,8 @@ TEST(TicketPanel, AddItemsRunsOnceAndCertificatesAreRefusedClearly) {
     bool release = false;
     TicketDetailPorts ports;
     ports.can = [](Permission) { return true; };
-    ports.loadIntoCart = [&](models::TicketWithDetails t) -> QCoro::Task<bool> {
-        EXPECT_EQ(t.ticket.id, id);
+    ports.addItems = [&](std::int64_t ticketId) -> QCoro::Task<bool> {
+        EXPECT_EQ(ticketId, id);
         ++loads;
         while (!release)
             co_await QCoro::sleepFor(5ms);
