@@ -91,4 +91,24 @@ bool tipSplitIsConfirmable(const std::vector<TipSplitEntry>& split, std::optiona
     return !lockedTotal || tipSplitTotal(split) == *lockedTotal;
 }
 
+TipSplitStatus tipSplitStatus(const std::vector<TipSplitEntry>& split, std::optional<Money> fixedTotal, Money pendingTotal) {
+    TipSplitStatus out;
+    out.total = tipSplitTotal(split);
+    out.fixedTotal = fixedTotal;
+    using Kind = TipSplitStatus::Kind;
+    if (!fixedTotal) {
+        const std::int64_t d = pendingTotal.cents() - out.total.cents();
+        // Shares above the pending tip become the tip on confirmation, so an excess is not a fault here.
+        if (d > 0) {
+            out.kind = Kind::notAllocated;
+            out.gap = Money::fromCents(d);
+        }
+        return out;
+    }
+    const std::int64_t d = fixedTotal->cents() - out.total.cents();
+    out.kind = d > 0 ? Kind::remaining : d < 0 ? Kind::over : Kind::matched;
+    out.gap = Money::fromCents(d < 0 ? -d : d);
+    return out;
+}
+
 } // namespace glimmerpad::checkout

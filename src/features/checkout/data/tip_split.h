@@ -33,4 +33,22 @@ std::vector<TipSplitEntry> rescaleTipSplit(const std::vector<TipSplitEntry>& spl
 Money tipSplitTotal(const std::vector<TipSplitEntry>& split);
 bool tipSplitIsConfirmable(const std::vector<TipSplitEntry>& split, std::optional<Money> lockedTotal);
 
+// How the shares stand against the tip. A new split in checkout is measured against the tip about to be
+// charged (only a shortfall is told); a tip entered on the card terminal is fixed and must be met exactly.
+struct TipSplitStatus {
+    enum class Kind {
+        total,          // no fixed tip, the shares cover the pending tip: only their total is told
+        notAllocated,   // no fixed tip, `gap` of the pending tip is not shared out yet
+        remaining,      // fixed tip, `gap` of it is not shared out yet
+        over,           // fixed tip, the shares exceed it by `gap`
+        matched,        // fixed tip, shared out to the cent
+    };
+    Kind kind = Kind::total;
+    Money total;                     // the sum of the shares
+    std::optional<Money> fixedTotal;
+    Money gap;                       // never negative
+    bool operator==(const TipSplitStatus&) const = default;
+};
+TipSplitStatus tipSplitStatus(const std::vector<TipSplitEntry>& split, std::optional<Money> fixedTotal, Money pendingTotal);
+
 } // namespace glimmerpad::checkout

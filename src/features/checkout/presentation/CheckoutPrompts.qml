@@ -310,50 +310,11 @@ Item {
 
     Component {
         id: tipSplitPrompt
-        PromptCard {
-            id: splitCard
-            objectName: "checkoutTipSplitPrompt"
-            title: prompts.info.title
-            property var rows: JSON.parse(JSON.stringify(prompts.info.rows || []))
-            readonly property int totalCents: rows.reduce((sum, r) => sum + r.cents, 0)
-            Repeater {
-                model: splitCard.rows.length
-                delegate: RowLayout {
-                    Layout.fillWidth: true
-                    Text {
-                        Layout.fillWidth: true
-                        text: splitCard.rows[index].name
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        color: Theme.primaryText
-                        font: Theme.font("bodyLarge", Ui.sx)
-                    }
-                    Text {
-                        objectName: "checkoutTipSplitAmount_" + index
-                        text: "$" + (splitCard.rows[index].cents / 100).toFixed(2)
-                        color: Theme.primaryText
-                        font: Theme.font("bodyLarge", Ui.sx)
-                    }
-                }
-            }
-            Text {
-                objectName: "checkoutTipSplitStatus"
-                text: Loc.tr3("Tip total: ", "小費總額：", "小费总额：") + "$" + (splitCard.totalCents / 100).toFixed(2)
-                color: Theme.secondaryText
-                font: Theme.font("bodyMedium", Ui.sx)
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                Item { Layout.fillWidth: true }
-                KitButton { text: Loc.cancel; onClicked: prompts.vm.dismissPrompt() }
-                KitButton {
-                    objectName: "checkoutTipSplitConfirm"
-                    filled: true
-                    enabled: splitCard.rows.length > 0
-                    text: Loc.tr3("Confirm", "確認", "确认")
-                    onClicked: prompts.vm.answerPrompt(splitCard.rows)
-                }
-            }
+        TipSplitPanel {
+            model: prompts.vm.tipSplitPanel
+            title: prompts.info.title || ""
+            onConfirmed: shares => prompts.vm.answerPrompt(shares)
+            onCancelled: prompts.vm.dismissPrompt()
         }
     }
 

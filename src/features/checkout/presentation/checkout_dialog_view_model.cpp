@@ -1,5 +1,6 @@
 #include "features/checkout/presentation/checkout_dialog_view_model.h"
 #include "features/checkout/presentation/split_payment_view_model.h"
+#include "features/checkout/presentation/tip_split_panel_view_model.h"
 
 #include "core/utils/money_format.h"
 #include "features/checkout/data/checkout_messages.h"
@@ -518,6 +519,7 @@ void CheckoutDialogViewModel::chooseTip(int index) {
         return;
     const int n = static_cast<int>(in_.tipRates.size());
     if (index == n) {
+        userAction("select_tip", std::to_string(-1.0));
         runChooseCustomTip();
         return;
     }
@@ -543,6 +545,14 @@ QCoro::Task<> CheckoutDialogViewModel::runChooseCustomTip() {
         co_return;
     customTip_ = Money::fromCents(answer.toLongLong());
     tipRate_ = customTip_.isPositive() ? std::optional<double>(-1) : std::nullopt;
+    // The shares must add up to the tip that is charged; a custom tip is not rescaled by the quote.
+    if (tipSplit_) {
+        auto rescaled = rescaleTipSplit(*tipSplit_, customTip_);
+        if (rescaled.empty())
+            tipSplit_.reset();
+        else
+            tipSplit_ = std::move(rescaled);
+    }
     rebuild();
     requestQuote();
 }
@@ -636,12 +646,24 @@ QCoro::Task<> CheckoutDialogViewModel::runOpenTipSplit() {
         rows.push_back(QVariantMap{{"staffId", static_cast<qlonglong>(e.staffId)}, {"name", e.staffName},
                                    {"cents", static_cast<qlonglong>(e.amount.cents())}});
     auto alive = alive_;
+    if (tipSplitPanel_)
+        tipSplitPanel_->deleteLater();
+    tipSplitPanel_ = new TipSplitPanelViewModel(split, std::nullopt, q->tipAmount, this);
+    auto* panel = tipSplitPanel_;
     QVariantMap prompt10{{"rows", rows}, {"pendingCents", static_cast<qlonglong>(q->tipAmount.cents())}};
     std::function<QVariantMap()> wording = [] {
-        return QVariantMap{{"title", tr3("Split Tip", "分配小費", "分配小费")}};
+        return QVariantMap{{"title", tr3("Split tip", "分配小費", "分配小费")}};
     };
     const QVariant answer = co_await ask("tipSplit", std::move(prompt10), std::move(wording));
-    if (!*alive || !answer.isValid())
+    if (!*alive)
+        co_return;
+    // The panel goes with its prompt, unless a newer panel has already taken its place.
+    if (tipSplitPanel_ == panel) {
+        panel->deleteLater();
+        tipSplitPanel_ = nullptr;
+        emit promptChanged();
+    }
+    if (!answer.isValid())
         co_return;
     std::vector<TipSplitEntry> confirmed;
     for (const QVariant& v : answer.toList()) {
@@ -656,6 +678,10 @@ QCoro::Task<> CheckoutDialogViewModel::runOpenTipSplit() {
     tipRate_ = -1;
     rebuild();
     requestQuote();
+}
+
+QObject* CheckoutDialogViewModel::tipSplitPanel() const {
+    return tipSplitPanel_;
 }
 
 void CheckoutDialogViewModel::cashEntryChanged(qlonglong tenderedCents) {

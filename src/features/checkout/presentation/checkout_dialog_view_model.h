@@ -103,6 +103,7 @@ class CheckoutEgiftBannerViewModel;
 enum class CheckoutMoneyState { ready, pending, failed };
 
 class SplitPaymentViewModel;
+class TipSplitPanelViewModel;
 
 class CheckoutDialogViewModel : public QObject {
     Q_OBJECT
@@ -147,6 +148,8 @@ class CheckoutDialogViewModel : public QObject {
     Q_PROPERTY(bool sellsPrepaidValue READ sellsPrepaidValue NOTIFY changed)
     // The split payment dialog while the "splitPayment" prompt is shown.
     Q_PROPERTY(QObject* splitPayment READ splitPayment NOTIFY promptChanged)
+    // The tip split panel's rows and status while the "tipSplit" prompt is shown.
+    Q_PROPERTY(QObject* tipSplitPanel READ tipSplitPanel NOTIFY promptChanged)
     // The member-benefits and note sheets (checkout_sheets_view_model.h).
     Q_PROPERTY(QObject* sheets READ sheets CONSTANT)
     // The e-gift deduction banner (checkout_egift_banner_view_model.h).
@@ -287,6 +290,8 @@ public:
     // when the card part must be exactly that), and carrying a confirmed split out.
     QObject* splitPayment() const;
     SplitPaymentViewModel* splitPaymentDialog() const { return split_.get(); }
+    QObject* tipSplitPanel() const;
+    TipSplitPanelViewModel* tipSplitPanelModel() const { return tipSplitPanel_; }
     QCoro::Task<> runSplitPayment();
     QCoro::Task<> splitRemainderAfter(models::PaymentEntry first, std::optional<std::int64_t> requiredCardCents = std::nullopt);
     QCoro::Task<> completeSplitResult(SplitPaymentResult result, std::optional<std::int64_t> requiredCardCents = std::nullopt);
@@ -526,6 +531,7 @@ private:
     std::int64_t cashGeneration_ = 0;
     std::optional<TenderPreviewRequest> cashRequest_;
     std::unique_ptr<SplitPaymentViewModel> split_;
+    TipSplitPanelViewModel* tipSplitPanel_ = nullptr;   // a child, while its prompt is open
     int giftCardCodeError_ = 0;   // why the shown gift card code was refused; 0 for none
     CheckoutSheetsViewModel* sheets_ = nullptr;
     CheckoutEgiftBannerViewModel* egiftBanner_ = nullptr;

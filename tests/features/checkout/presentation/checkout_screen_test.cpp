@@ -167,6 +167,49 @@ TEST(CheckoutScreen, PromptsOfCardSplitGiftCardAndTipSplit) {
     EXPECT_TRUE(detail::runEventsUntil([&] { return !s.vm->isOpen(); }, 2000));
 }
 
+TEST(CheckoutScreen, TipSplitRowsEditAndConfirm) {
+    CheckoutScreen s;
+    ASSERT_TRUE(s.load());
+    s.harness.click(s.item("checkoutTip_1"));
+    ASSERT_TRUE(CheckoutRig::settle(*s.vm));
+    s.harness.click(s.item("checkoutTipSplit"));
+    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "tipSplit"));
+    ASSERT_NE(s.vm->tipSplitPanelModel(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.text().contains("Split tip")) << s.text().toStdString();
+    EXPECT_TRUE(s.text().contains("Tip total: $6.00")) << "the default split shares the whole quoted tip";
+    EXPECT_FALSE(s.text().contains("not allocated"));
+
+    // The cashier retypes Ann's share: the status follows the keystrokes.
+    auto* field = s.item("checkoutTipSplitAmount_0");
+    ASSERT_NE(field, nullptr);
+    s.harness.click(field);
+    QTest::keyClick(&s.harness.view(), Qt::Key_A, Qt::ControlModifier);
+    for (const char c : std::string("2.505"))
+        QTest::keyClick(&s.harness.view(), c);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.item("checkoutTipSplitAmount_0"), field) << "typing keeps the field";
+    EXPECT_EQ(field->property("text").toString(), "2.50") << "two decimals at most";
+    const QString shown = s.text();
+    EXPECT_TRUE(shown.contains("not allocated")) << shown.toStdString();
+    EXPECT_TRUE(s.item("checkoutTipSplitConfirm")->isEnabled());
+    s.harness.shotEveryScript("checkout_tip_split_rows");
+
+    // Bea's row goes; what is left is Ann's 2.50, and that becomes the tip.
+    s.harness.click(s.item("checkoutTipSplitRemove_1"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.item("checkoutTipSplitAmount_1"), nullptr);
+    EXPECT_TRUE(s.text().contains("Tip total: $2.50")) << s.text().toStdString();
+    EXPECT_TRUE(s.text().contains("$3.50 not allocated")) << s.text().toStdString();
+    s.harness.click(s.item("checkoutTipSplitConfirm"));
+    EXPECT_TRUE(detail::runEventsUntil([&] { return s.vm->tipSplitActive() && s.vm->prompt().isEmpty(); }, 2000));
+    EXPECT_TRUE(detail::runEventsUntil([&] { return s.vm->tipSplitPanelModel() == nullptr; }, 2000))
+        << "the panel goes with its prompt";
+    const QVariantList pills = s.vm->tipOptions();
+    EXPECT_EQ(pills.last().toMap().value("label").toString(), "$2.50") << "the split's total is the custom tip";
+    EXPECT_TRUE(pills.last().toMap().value("selected").toBool());
+}
+
 TEST(CheckoutScreen, GiftCardCodeValueCardsAndAFailedSplitCard) {
     CheckoutScreen s;
     s.rig.quotes->reply = [](const CheckoutQuoteRequest&) {
