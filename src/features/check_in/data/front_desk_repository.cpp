@@ -1,5 +1,6 @@
 #include "features/check_in/data/front_desk_repository.h"
 
+#include "core/utils/ticket_status.h"
 #include "core/network/client/api_client.h"
 #include "features/check_in/data/queue_card_figures.h"
 #include "features/ticket/data/active_tickets.h"
@@ -297,7 +298,7 @@ std::vector<models::TicketWithDetails> waitingTickets(const std::vector<models::
 std::vector<models::TicketWithDetails> inServiceTickets(const std::vector<models::TicketWithDetails>& active) {
     std::vector<models::TicketWithDetails> out;
     for (const auto& t : active)
-        if (t.ticket.status == QLatin1String("in_service") || t.ticket.status == QLatin1String("ready"))
+        if (utils::inServiceTicketStatuses().contains(t.ticket.status))
             out.push_back(t);
     return out;
 }

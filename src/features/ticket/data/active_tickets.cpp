@@ -1,12 +1,14 @@
 #include "features/ticket/data/active_tickets.h"
 
 #include "core/network/client/api_client.h"
+#include "core/utils/ticket_status.h"
 
 namespace glimmerpad::ticket {
 
-QCoro::Task<std::vector<models::TicketWithDetails>> fetchActiveTickets(std::shared_ptr<network::ApiClient> client) {
+QCoro::Task<std::vector<models::TicketWithDetails>> fetchTicketsWithStatuses(std::shared_ptr<network::ApiClient> client,
+                                                                             QStringList statuses) {
     network::ApiRequest request = network::ApiClient::make("GET", "/api/tickets", std::nullopt);
-    request.queryParameters["status"] = kActiveTicketStatuses;
+    request.queryParameters["status"] = utils::ticketStatusKey(statuses).toStdString();
     const auto reply = co_await client->send(std::move(request));
     std::vector<models::TicketWithDetails> out;
     if (reply.body.find_first_not_of(" \t\r\n") == std::string::npos)
@@ -24,6 +26,10 @@ QCoro::Task<std::vector<models::TicketWithDetails>> fetchActiveTickets(std::shar
         ++index;
     }
     co_return out;
+}
+
+QCoro::Task<std::vector<models::TicketWithDetails>> fetchActiveTickets(std::shared_ptr<network::ApiClient> client) {
+    co_return co_await fetchTicketsWithStatuses(std::move(client), utils::activeTicketStatuses());
 }
 
 } // namespace glimmerpad::ticket

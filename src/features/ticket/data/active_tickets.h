@@ -3,6 +3,7 @@
 #include "shared/models/ticket_with_details.h"
 
 #include <QCoro/QCoroTask>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -13,11 +14,12 @@ class ApiClient;
 
 namespace glimmerpad::ticket {
 
-// The statuses of a ticket that is still being worked on.
-inline constexpr const char* kActiveTicketStatuses = "waiting,in_service,ready";
-
-// GET /api/tickets of the active statuses, in the primary's order (an empty body: none). Failures
-// are the client's errors; a reply that cannot be read raises models::JsonDecodeError.
+// GET /api/tickets of the statuses (one of the fixed groups of core/utils/ticket_status.h), newest
+// first and unfiltered otherwise, in the primary's order (an empty body: none). Failures are the
+// client's errors; a reply that cannot be read raises models::JsonDecodeError.
+QCoro::Task<std::vector<models::TicketWithDetails>> fetchTicketsWithStatuses(std::shared_ptr<network::ApiClient> client,
+                                                                             QStringList statuses);
+// The active statuses: waiting, in service and ready.
 QCoro::Task<std::vector<models::TicketWithDetails>> fetchActiveTickets(std::shared_ptr<network::ApiClient> client);
 
 } // namespace glimmerpad::ticket

@@ -1,5 +1,6 @@
 #include "features/ticket/presentation/ticket_reversal_dialogs.h"
 
+#include "core/utils/ticket_status.h"
 #include "core/network/http/api_error.h"
 #include "core/observability/obs_event.h"
 #include "features/check_in/data/front_desk_repository.h"
@@ -502,7 +503,8 @@ QCoro::Task<bool> openMerge(TicketReversalDeps deps, std::int64_t ticketId) {
         std::vector<models::TicketWithDetails> active;
         try {
             FetchTicketsArgs args;
-            args.statuses = {QStringLiteral("waiting"), QStringLiteral("in_service"), QStringLiteral("ready")};
+            for (const auto& status : utils::activeTicketStatuses())
+                args.statuses.push_back(status);
             active = co_await repo->fetchTickets(args);
         } catch (...) {
             // No list: the picker says there is nothing to merge.

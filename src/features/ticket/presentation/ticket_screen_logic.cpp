@@ -1,5 +1,6 @@
 #include "features/ticket/presentation/ticket_screen_logic.h"
 
+#include "core/utils/ticket_status.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <QLocale>
@@ -10,10 +11,10 @@ namespace glimmerpad::ticket {
 
 std::vector<StatusFilter> ticketStatusFilters(bool showMerged) {
     std::vector<StatusFilter> out{
-        {"active", tr3("Active", "進行中", "进行中"), {"waiting", "in_service", "ready"}},
-        {"waiting", tr3("Waiting", "等候中", "等候中"), {"waiting"}},
+        {"active", tr3("Active", "進行中", "进行中"), utils::activeTicketStatuses()},
+        {"waiting", tr3("Waiting", "等候中", "等候中"), utils::waitingTicketStatuses()},
         {"in_service", tr3("In Service", "服務中", "服务中"), {"in_service"}},
-        {"ready", tr3("Ready", "待結帳", "待结账"), {"ready"}},
+        {"ready", tr3("Ready", "待結帳", "待结账"), utils::checkoutQueueStatuses()},
         {"completed", tr3("Completed", "已完成", "已完成"), {"completed"}},
         {"voided", tr3("Voided", "已作廢", "已作废"), {"voided"}},
     };
@@ -30,8 +31,11 @@ std::optional<QString> filterKeyLabel(const QString& key) {
 }
 
 bool shouldPoll(const QString& statusKey) {
-    return statusKey == QLatin1String("active") || statusKey == QLatin1String("waiting") ||
-           statusKey == QLatin1String("in_service") || statusKey == QLatin1String("ready");
+    // Only a tab of still-active tickets changes without this device doing anything.
+    for (const auto& f : ticketStatusFilters(true))
+        if (f.key == statusKey)
+            return std::all_of(f.statuses.begin(), f.statuses.end(), utils::isEditableTicketStatus);
+    return false;
 }
 
 QString ticketStatusLabel(const QString& status) {

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "core/observability/obs_event.h"
+#include "core/utils/ticket_status.h"
 #include "features/ticket/data/ticket_picker_source.h"
 #include "features/ticket/presentation/ticket_detail_view_model.h"
 #include "shared/l10n/app_localizations.h"
@@ -22,8 +23,6 @@ namespace glimmerpad::ticket {
 using namespace std::chrono_literals;
 
 namespace {
-
-const QStringList kAllStatuses{"waiting", "in_service", "ready", "completed", "voided", "merged"};
 
 // The list under a filter key; a key that does not decode fails the read.
 QCoro::Task<std::vector<models::TicketWithDetails>> fetchFiltered(std::shared_ptr<TicketRepository> repo, QString key) {
@@ -184,7 +183,7 @@ void TicketScreenViewModel::applyList() {
         // An empty search result on this tab: look for the tickets in every status and move to
         // the one tab that holds them.
         if (!filters_.query.isEmpty() && value->empty() && list_->ready()) {
-            const QString key = buildFilterKey(filters_, kAllStatuses.join(QLatin1Char(','))).encode();
+            const QString key = buildFilterKey(filters_, utils::ticketStatusKey(utils::allTicketStatuses())).encode();
             if (key != searchAllKey_) {
                 searchAllKey_ = key;
                 const auto repo = repository_;

@@ -1,5 +1,6 @@
 #include "features/ticket/presentation/void_flow.h"
 
+#include "core/utils/ticket_status.h"
 #include "features/ticket/presentation/reversal_commit.h"
 
 #include "core/network/http/api_error.h"
@@ -102,7 +103,7 @@ VoidFlow::VoidFlow(models::TicketWithDetails ticket, VoidFlowPorts ports)
 
 bool VoidFlow::mayOweDepositDecision() const {
     const QString& s = ticket_.ticket.status;
-    const bool editable = s == QLatin1String("waiting") || s == QLatin1String("in_service") || s == QLatin1String("ready");
+    const bool editable = utils::isEditableTicketStatus(s);
     return ticket_.ticket.appointmentId.has_value() && !tookOnlineDeposit(ticket_) && editable;
 }
 
