@@ -84,8 +84,8 @@ Rectangle {
             Layout.preferredWidth: Ui.r(32)
             Layout.preferredHeight: Ui.r(32)
             radius: width / 2
-            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.15)
-            border.color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.35)
+            color: Theme.withAlpha(Theme.accent, 0.15)
+            border.color: Theme.withAlpha(Theme.accent, 0.35)
             Text {
                 anchors.centerIn: parent
                 text: tile.row.initials
@@ -139,7 +139,7 @@ Rectangle {
             Rectangle {
                 anchors.centerIn: parent
                 width: Ui.r(22); height: width; radius: width / 2
-                color: "transparent"
+                color: Theme.clear
                 border.color: Theme.error
                 border.width: 2
                 Rectangle { anchors.centerIn: parent; width: parent.width * 0.5; height: 2; color: Theme.error }
