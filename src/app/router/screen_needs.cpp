@@ -183,6 +183,21 @@ QVariantMap tickets(const ScreenScope& s) {
         vm->setNavigate([router](QString route) { router->go(route); });
     if (auto* cart = s.context.readOr(boot::providers::cart, static_cast<checkin::CartNotifier*>(nullptr)))
         vm->setResetCart([cart] { cart->clear(); });
+    if (const auto staffServices = s.context.readOr(boot::providers::staffScreenServices,
+                                                    std::shared_ptr<const staff::StaffScreenServices>()))
+        if (const QPointer<staff::StaffScheduleCache> cache = staffServices->scheduleCache) {
+            ticket::TicketScreenViewModel::StaffAvailabilityPort port;
+            port.of = [cache](std::int64_t staffId) -> QCoro::Task<staff::AvailabilityState> {
+                if (!cache)
+                    throw std::runtime_error("no staff schedules");
+                co_return co_await cache->availability(staffId);
+            };
+            port.onChange = [cache](QObject* context, std::function<void()> reread) {
+                if (cache)
+                    QObject::connect(cache, &staff::StaffScheduleCache::changed, context, std::move(reread));
+            };
+            vm->setStaffAvailability(std::move(port));
+        }
     ticket::TicketDetailPorts ports;
     std::function<QCoro::Task<std::optional<std::int64_t>>(QString)> addCustomer;
     {

@@ -83,6 +83,18 @@ KitDialog {
                                 color: Theme.raisedFill
                                 border.width: modelData.selected ? 2 : 0; border.color: Theme.accent
                                 Text { anchors.centerIn: parent; text: modelData.initial; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                // Who can take a client now: working, busy, on leave or off.
+                                Rectangle {
+                                    objectName: "ticketFilterPickerDot-" + modelData.id
+                                    readonly property string availability: modelData.availability || "off"
+                                    anchors { right: parent.right; bottom: parent.bottom; rightMargin: -Ui.r(1); bottomMargin: -Ui.r(1) }
+                                    width: Ui.r(11); height: width; radius: width / 2
+                                    color: availability === "available" ? Theme.success
+                                         : availability === "busy" ? Theme.warning
+                                         : availability === "onLeave" ? Theme.danger
+                                         : Theme.mutedText
+                                    border.width: Ui.r(2); border.color: Theme.cardSurface
+                                }
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter

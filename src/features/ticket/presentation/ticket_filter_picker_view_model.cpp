@@ -27,6 +27,34 @@ QCoro::Task<> TicketFilterPickerViewModel::load() {
         errorText_ = QString::fromStdString(obs::failureText(std::current_exception()));
     }
     emit changed();
+    if (list_)
+        readAvailability();
+}
+
+void TicketFilterPickerViewModel::readAvailability() {
+    if (kind_ != QLatin1String("staff") || !availabilityOf_ || !list_)
+        return;
+    // A later round overtakes the answers of an earlier one still under way.
+    const std::uint64_t round = ++availabilityRound_;
+    for (const auto& c : *list_)
+        readOne(c.id, round);
+}
+
+QCoro::Task<> TicketFilterPickerViewModel::readOne(std::int64_t staffId, std::uint64_t round) {
+    const auto alive = alive_;
+    std::optional<staff::AvailabilityState> state;
+    try {
+        state = co_await availabilityOf_(staffId);
+    } catch (...) {
+        // A failed read shows the member as off, like one not read yet.
+    }
+    if (!*alive || round != availabilityRound_)
+        co_return;
+    if (state)
+        availability_[staffId] = *state;
+    else
+        availability_.erase(staffId);
+    emit changed();
 }
 
 QString TicketFilterPickerViewModel::state() const {
@@ -41,6 +69,23 @@ QVariantMap TicketFilterPickerViewModel::texts() const {
             {"all", staff ? tr3("All Staff", "所有員工", "所有员工") : tr3("All Service", "所有服務", "所有服务")},
             {"done", tr3("Done", "完成", "完成")},
             {"cancel", tr3("Cancel", "取消", "取消")}};
+}
+
+QString TicketFilterPickerViewModel::availabilityName(std::int64_t staffId) const {
+    const auto it = availability_.find(staffId);
+    if (it == availability_.end())
+        return QStringLiteral("off");
+    switch (it->second) {
+    case staff::AvailabilityState::available:
+        return QStringLiteral("available");
+    case staff::AvailabilityState::busy:
+        return QStringLiteral("busy");
+    case staff::AvailabilityState::onLeave:
+        return QStringLiteral("onLeave");
+    case staff::AvailabilityState::off:
+        break;
+    }
+    return QStringLiteral("off");
 }
 
 QVariantList TicketFilterPickerViewModel::rows() const {
@@ -58,7 +103,8 @@ QVariantList TicketFilterPickerViewModel::rows() const {
         out << QVariantMap{{"id", QVariant::fromValue<qlonglong>(c->id)},
                            {"name", c->name},
                            {"initial", c->name.isEmpty() ? QStringLiteral("?") : c->name.left(1).toUpper()},
-                           {"selected", selected}};
+                           {"selected", selected},
+                           {"availability", availabilityName(c->id)}};
     }
     return out;
 }

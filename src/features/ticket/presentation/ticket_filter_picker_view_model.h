@@ -4,6 +4,7 @@
 // with an "all" row that stands for no choice. It writes nothing; "Done" answers the chosen entries
 // in the list's own order, cancel answers nothing.
 
+#include "features/staff/data/staff_availability.h"
 #include "features/ticket/data/ticket_picker_source.h"
 
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,14 +32,23 @@ class TicketFilterPickerViewModel : public QObject {
 
 public:
     using Loader = std::function<QCoro::Task<std::vector<PickerChoice>>()>;
+    // One staff member's state now.
+    using AvailabilityOf = std::function<QCoro::Task<staff::AvailabilityState>(std::int64_t staffId)>;
     TicketFilterPickerViewModel(QString kind, std::vector<std::int64_t> initialIds, Loader loader, QObject* parent = nullptr);
+
+    // The staff rows' dots; without it every dot is grey. Read for each listed member once the list
+    // is in, and again on readAvailability.
+    void setAvailability(AvailabilityOf availabilityOf) { availabilityOf_ = std::move(availabilityOf); }
+    // Asks every listed member's state afresh; a state still unknown or failed counts as off.
+    void readAvailability();
     ~TicketFilterPickerViewModel() override { *alive_ = false; }
 
     QString kind() const { return kind_; }
     QString state() const;
     QString errorText() const { return errorText_; }
     bool allSelected() const { return selected_.empty(); }
-    // Sorted by name in character code order: {id, name, initial, selected}.
+    // Sorted by name in character code order: {id, name, initial, selected, availability}, the
+    // availability one of "available", "busy", "onLeave", "off".
     QVariantList rows() const;
     QVariantMap texts() const;
 
@@ -56,6 +67,9 @@ signals:
     void finished();
 
 private:
+    QCoro::Task<> readOne(std::int64_t staffId, std::uint64_t round);
+    QString availabilityName(std::int64_t staffId) const;
+
     QString kind_;
     std::vector<std::int64_t> selected_;   // in the order chosen
     Loader loader_;
@@ -64,6 +78,9 @@ private:
     bool failed_ = false;
     std::optional<std::vector<PickerChoice>> result_;
     bool answered_ = false;
+    AvailabilityOf availabilityOf_;
+    std::map<std::int64_t, staff::AvailabilityState> availability_;
+    std::uint64_t availabilityRound_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

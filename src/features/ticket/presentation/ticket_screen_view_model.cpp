@@ -526,6 +526,11 @@ QCoro::Task<> TicketScreenViewModel::runPicker(QString kind, std::function<QCoro
     };
     auto* picker = new TicketFilterPickerViewModel(kind, std::move(initial), std::move(loader));
     services.onLanguageChange(picker, [picker] { emit picker->changed(); });
+    if (staff && staffAvailability_.of) {
+        picker->setAvailability(staffAvailability_.of);
+        if (staffAvailability_.onChange)
+            staffAvailability_.onChange(picker, [picker] { picker->readAvailability(); });
+    }
     picker->load();
     const auto alive = alive_;
     co_await show(picker);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/staff/data/staff_availability.h"
 #include "features/ticket/data/ticket_repository.h"
 #include "features/ticket/presentation/ticket_detail_view_model.h"
 #include "features/ticket/presentation/ticket_list_model.h"
@@ -55,6 +56,13 @@ public:
     // Where the New Walk-in and Reports buttons lead; the cart is emptied before a new sale.
     void setNavigate(std::function<void(QString route)> go) { go_ = std::move(go); }
     void setResetCart(std::function<void()> reset) { resetCart_ = std::move(reset); }
+    // The staff picker's availability dots: each member's state now, and a hook that calls `reread`
+    // (while `context` lives) when schedules, time off or tickets changed.
+    struct StaffAvailabilityPort {
+        std::function<QCoro::Task<staff::AvailabilityState>(std::int64_t staffId)> of;
+        std::function<void(QObject* context, std::function<void()> reread)> onChange;
+    };
+    void setStaffAvailability(StaffAvailabilityPort port) { staffAvailability_ = std::move(port); }
 
     QString statusKey() const { return filters_.statusKey; }
     QVariantList tabs() const;
@@ -145,6 +153,7 @@ private:
     std::unique_ptr<utils::Timer> minute_;
     std::function<void(QString)> go_;
     std::function<void()> resetCart_;
+    StaffAvailabilityPort staffAvailability_;
     QVariantList staffChoices_;
     QVariantList serviceChoices_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

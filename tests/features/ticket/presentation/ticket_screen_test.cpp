@@ -38,6 +38,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <map>
 
 using namespace glimmerpad;
 using namespace glimmerpad::ticket;
@@ -1393,6 +1394,98 @@ TEST(TicketScreen, FilterPickersChooseInListOrderAndCancelChangesNothing) {
     ASSERT_TRUE(showDialog(harness, store.dir, "TicketFilterPickerDialog", "TicketFilterPickerViewModel", &shown));
     EXPECT_TRUE(test::findVisibleItem(harness.view().contentItem(), "ticketFilterPickerRow-" + QString::number(staff)));
     shotEveryScript(harness, "ticket_staff_picker");
+}
+
+TEST(TicketScreen, StaffPickerDotsShowWhoIsWorkingBusyOnLeaveOrOff) {
+    setActiveLanguage(AppLanguage::English);
+    TicketStore store;
+    auto vm = store.screen();
+    auto staffId = [&](int nth) {
+        return store.count("SELECT id FROM staff WHERE is_active = 1 ORDER BY id LIMIT 1 OFFSET " + std::to_string(nth));
+    };
+    const std::int64_t working = staffId(0), busy = staffId(1), away = staffId(2), off = staffId(3), unread = staffId(4);
+
+    // The fake schedule: each member's state now; a member it does not hold fails its read.
+    std::map<std::int64_t, staff::AvailabilityState> schedule{{working, staff::AvailabilityState::available},
+                                                              {busy, staff::AvailabilityState::busy},
+                                                              {away, staff::AvailabilityState::onLeave},
+                                                              {off, staff::AvailabilityState::off}};
+    int asked = 0;
+    std::function<void()> reread;
+    TicketScreenViewModel::StaffAvailabilityPort port;
+    port.of = [&schedule, &asked](std::int64_t id) -> QCoro::Task<staff::AvailabilityState> {
+        ++asked;
+        co_await QCoro::sleepFor(5ms);
+        const auto it = schedule.find(id);
+        if (it == schedule.end())
+            throw std::runtime_error("no schedule");
+        co_return it->second;
+    };
+    port.onChange = [&reread](QObject*, std::function<void()> again) { reread = std::move(again); };
+    vm->setStaffAvailability(port);
+
+    auto dots = [](TicketFilterPickerViewModel& picker) {
+        std::map<std::int64_t, QString> out;
+        for (const auto& r : picker.rows())
+            out[r.toMap().value("id").toLongLong()] = r.toMap().value("availability").toString();
+        return out;
+    };
+    test::waitFor(vm->runPicker("staff", [&](QObject* p) -> QCoro::Task<> {
+        auto* picker = static_cast<TicketFilterPickerViewModel*>(p);
+        while (picker->state() == "loading" || dots(*picker)[working] != "available")
+            co_await QCoro::sleepFor(10ms);
+        co_await QCoro::sleepFor(30ms);
+        auto seen = dots(*picker);
+        EXPECT_EQ(seen[working], "available");
+        EXPECT_EQ(seen[busy], "busy");
+        EXPECT_EQ(seen[away], "onLeave");
+        EXPECT_EQ(seen[off], "off");
+        EXPECT_EQ(seen[unread], "off") << "a failed read shows as off";
+        EXPECT_EQ(asked, static_cast<int>(picker->rows().size())) << "one read per listed member";
+
+        // The schedules change while the dialog is open: the dots follow.
+        EXPECT_TRUE(reread);
+        schedule[working] = staff::AvailabilityState::onLeave;
+        schedule[unread] = staff::AvailabilityState::busy;
+        reread();
+        while (dots(*picker)[unread] != "busy")
+            co_await QCoro::sleepFor(10ms);
+        co_await QCoro::sleepFor(30ms);
+        seen = dots(*picker);
+        EXPECT_EQ(seen[working], "onLeave");
+        EXPECT_EQ(seen[busy], "busy");
+        picker->cancel();
+    }));
+
+    // The service picker has no dots and asks for none.
+    const int before = asked;
+    test::waitFor(vm->runPicker("services", [&](QObject* p) -> QCoro::Task<> {
+        auto* picker = static_cast<TicketFilterPickerViewModel*>(p);
+        while (picker->state() == "loading")
+            co_await QCoro::sleepFor(10ms);
+        co_await QCoro::sleepFor(30ms);
+        picker->cancel();
+    }));
+    EXPECT_EQ(asked, before);
+
+    // On screen: each dot takes its state's colour.
+    schedule[working] = staff::AvailabilityState::available;
+    TicketFilterPickerViewModel shown("staff", {busy}, [c = store.client] { return fetchStaffChoices(c); });
+    shown.setAvailability(port.of);
+    test::waitFor(shown.load());
+    ASSERT_TRUE(test::detail::runEventsUntil([&] { return dots(shown)[unread] == "busy" && dots(shown)[working] == "available"; }, 3000));
+    store.services().onLanguageChange(&shown, [&shown] { emit shown.changed(); });
+    test::QmlHarness harness(QSize(1280, 800));
+    ASSERT_TRUE(showDialog(harness, store.dir, "TicketFilterPickerDialog", "TicketFilterPickerViewModel", &shown));
+    auto dotColour = [&](std::int64_t id) {
+        QQuickItem* dot = test::findVisibleItem(harness.view().contentItem(), "ticketFilterPickerDot-" + QString::number(id));
+        return dot ? dot->property("color").value<QColor>() : QColor();
+    };
+    EXPECT_EQ(dotColour(working), harness.theme().success());
+    EXPECT_EQ(dotColour(busy), harness.theme().warning());
+    EXPECT_EQ(dotColour(away), harness.theme().danger());
+    EXPECT_EQ(dotColour(off), harness.theme().mutedText());
+    shotEveryScript(harness, "ticket_staff_picker_dots");
 }
 
 TEST(TicketScreen, CardAvatarsTakeTheMembersTierColour) {
