@@ -124,6 +124,7 @@ TEST_F(HoldDepositPackages, NoteShowsFailureHoldAndStaleHold) {
                        ++clears;
                        co_return true;
                    },
+                   {},
                    {}});
     // setPorts ran before any answer was scripted: the first read fails.
     ASSERT_TRUE(test::waitUntil([&] { return note.status() == CardReversalHoldNoteModel::Status::Failed; }));

@@ -12,6 +12,7 @@
 #include "features/check_in/data/append_privilege_notifier.h"
 #include "features/check_in/data/cart_add_items.h"
 #include "features/check_in/data/cart_notifier.h"
+#include "features/card_transactions/data/card_reversal_hold_repository.h"
 #include "features/customers/data/customer_package_repository.h"
 #include "features/staff/data/staff_schedule_cache.h"
 #include "features/ticket/data/guest_name_repository.h"
@@ -120,6 +121,41 @@ QCoro::Task<std::vector<models::CustomerPackageDto>> packagesOf(ScreenServices s
     for (const auto& p : read)
         out.push_back(p.forSale());
     co_return out;
+}
+
+QCoro::Task<std::optional<models::CardReversalHoldDto>> cardReversalHoldOf(ScreenServices services,
+                                                                          std::int64_t ticketId) {
+    card_transactions::CardReversalHoldRepository repository(services.requireClient());
+    const std::vector<models::CardReversalHoldDto> holds = co_await repository.list();
+    co_return cardReversalHoldForTicket(holds, ticketId);
+}
+
+using ElevateForRoute = std::function<QCoro::Task<std::optional<staff::PrivilegeGrant>>(Permission, QString)>;
+
+// One manager's clear of a stale hold. A manager's PIN given for it lasts for this clear only, and
+// its token goes with the request to the primary.
+QCoro::Task<bool> clearHoldRun(ClearHoldPorts ports, ElevateForRoute elevate, ScreenServices services,
+                               models::CardReversalHoldDto hold) {
+    auto grant = std::make_shared<std::optional<staff::PrivilegeGrant>>();
+    if (elevate)
+        ports.elevate = [elevate, grant]() -> QCoro::Task<bool> {
+            *grant = co_await elevate(Permission::settleCardBatch, QString());
+            co_return grant->has_value();
+        };
+    ports.clear = [services, grant](std::int64_t ticketId) -> QCoro::Task<> {
+        const std::optional<std::string> token = *grant ? (*grant)->token() : std::nullopt;
+        card_transactions::CardReversalHoldRepository repository(services.requireClient());
+        co_await repository.clear(ticketId, std::nullopt, token);
+    };
+    bool cleared = false;
+    try {
+        cleared = co_await clearCardReversalHold(std::move(ports), std::move(hold));
+    } catch (...) {
+        cleared = false;
+    }
+    if (*grant)
+        (*grant)->end();
+    co_return cleared;
 }
 
 QCoro::Task<std::map<std::int64_t, std::int64_t>> categoriesOf(QPointer<staff::StaffScheduleCache> cache) {
@@ -313,6 +349,30 @@ QVariantMap tickets(const ScreenScope& s) {
                 ports.finishPendingRefund = [terminal](std::int64_t ticketId) {
                     return terminal->payouts->finishPendingRefundPayout(terminal->host, ticketId);
                 };
+        }
+    }
+    {
+        // Refund and Void of a card sale wait while any device holds a card reversal of it.
+        const ScreenServices screen = *s.context.read(boot::providers::screenServices);
+        ports.cardReversalHold = [screen](std::int64_t ticketId) { return cardReversalHoldOf(screen, ticketId); };
+        if (screen.dialogs) {
+            ClearHoldPorts clear;
+            KitDialogs* dialogs = screen.dialogs;
+            clear.confirm = [dialogs](QString message, QString reference) {
+                return dialogs->confirmClearHold(std::move(message), std::move(reference));
+            };
+            clear.mounted = [panel = QPointer<ticket::TicketDetailViewModel>(vm->detail())] { return !panel.isNull(); };
+            if (auto* gate = s.context.readOr(boot::providers::staffSession, static_cast<StaffSessionGate*>(nullptr)))
+                clear.canSettleCardBatch = [gate] { return gate->canWithElevation(Permission::settleCardBatch); };
+            clear.report = [screen](obs::ObsEventDraft draft) { screen.file(std::move(draft)); };
+            clear.toast = screen.toast;
+            ElevateForRoute elevate;
+            if (const auto session = s.context.readOr(boot::providers::sessionScreenServices,
+                                                      std::shared_ptr<const session::SessionScreenServices>()))
+                elevate = session->elevate;
+            ports.clearCardReversalHold = [clear, elevate, screen](models::CardReversalHoldDto hold) {
+                return clearHoldRun(clear, elevate, screen, std::move(hold));
+            };
         }
     }
     if (auto open = s.context.readOr(boot::providers::ticketCheckout, std::function<QCoro::Task<bool>(std::int64_t)>()))

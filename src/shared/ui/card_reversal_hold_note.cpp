@@ -122,7 +122,27 @@ QCoro::Task<bool> clearCardReversalHold(ClearHoldPorts ports, CardReversalHoldDt
 
 void CardReversalHoldNoteModel::setPorts(Ports ports) {
     ports_ = std::move(ports);
-    reload();
+    load();
+}
+
+void CardReversalHoldNoteModel::present(Status status, std::optional<CardReversalHoldDto> hold) {
+    ++generation_;
+    status_ = status;
+    hold_ = std::move(hold);
+    emit changed();
+}
+
+void CardReversalHoldNoteModel::showLoading() {
+    present(Status::Loading, std::nullopt);
+}
+
+void CardReversalHoldNoteModel::showFailed() {
+    present(Status::Failed, std::nullopt);
+}
+
+void CardReversalHoldNoteModel::showHold(std::optional<CardReversalHoldDto> hold) {
+    const Status status = !hold ? Status::None : hold->stale ? Status::Stale : Status::Held;
+    present(status, std::move(hold));
 }
 
 QString CardReversalHoldNoteModel::message() const {
@@ -160,7 +180,10 @@ void CardReversalHoldNoteModel::showSample(int status) {
 }
 
 void CardReversalHoldNoteModel::reload() {
-    load();
+    if (ports_.refresh)
+        ports_.refresh();
+    else
+        load();
 }
 
 QCoro::Task<> CardReversalHoldNoteModel::load() {

@@ -78,6 +78,10 @@ public:
         // The manager's clear flow for the hold: true when cleared.
         std::function<QCoro::Task<bool>(CardReversalHoldDto)> clear;
         DeviceNameLookup deviceName;
+        // For a screen that works the hold out with the rest of its block state: Retry and a
+        // finished clear ask it to read again, and it tells the note through the show* calls.
+        // Empty: the note reads the hold itself through `loadHold`.
+        std::function<void()> refresh;
     };
 
     explicit CardReversalHoldNoteModel(QObject* parent = nullptr) : QObject(parent) {}
@@ -93,6 +97,11 @@ public:
     // The gallery's samples: a failed check, a fresh hold and a stale one.
     Q_INVOKABLE void showSample(int status);
 
+    // The state a screen worked out itself; each drops a read of the note's own still running.
+    void showLoading();
+    void showFailed();
+    void showHold(std::optional<CardReversalHoldDto> hold);
+
     Q_INVOKABLE void reload();
     Q_INVOKABLE void retry() { reload(); }
     Q_INVOKABLE void clearHold();
@@ -103,6 +112,7 @@ signals:
 private:
     QCoro::Task<> load();
     QCoro::Task<> runClear();
+    void present(Status status, std::optional<CardReversalHoldDto> hold);
 
     Ports ports_;
     Status status_ = Status::Loading;

@@ -40,10 +40,13 @@ QCoro::Task<std::vector<CardReversalHoldDto>> CardReversalHoldRepository::list()
     co_return holds;
 }
 
-QCoro::Task<> CardReversalHoldRepository::clear(std::int64_t ticketId, std::optional<QString> reason) {
+QCoro::Task<> CardReversalHoldRepository::clear(std::int64_t ticketId, std::optional<QString> reason,
+                                                std::optional<std::string> actionToken) {
     auto request = network::ApiClient::make(
         "POST", "/api/tickets/" + std::to_string(ticketId) + "/card-reversal-hold/clear", holdClearBody(reason));
     request.setFlag("noEmergencyBuffer");
+    if (actionToken)
+        request.actionScopeToken = *actionToken;
     holdRepoLimit(request);
     co_await client_->send(std::move(request));
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace glimmerpad::network {
@@ -24,8 +25,10 @@ public:
     explicit CardReversalHoldRepository(std::shared_ptr<network::ApiClient> client) : client_(std::move(client)) {}
 
     QCoro::Task<std::vector<CardReversalHoldDto>> list();
-    // A manager's attestation that the terminal batch shows no refund or void of the sale.
-    QCoro::Task<> clear(std::int64_t ticketId, std::optional<QString> reason = std::nullopt);
+    // A manager's attestation that the terminal batch shows no refund or void of the sale;
+    // `actionToken`: the token of the manager's elevation, when the signed-in staff lacks the right.
+    QCoro::Task<> clear(std::int64_t ticketId, std::optional<QString> reason = std::nullopt,
+                        std::optional<std::string> actionToken = std::nullopt);
 
 private:
     std::shared_ptr<network::ApiClient> client_;

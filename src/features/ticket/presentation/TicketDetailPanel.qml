@@ -689,8 +689,27 @@ Rectangle {
 
         PendingRefundNote {
             id: pendingNote
-            anchors.bottom: footer.top
+            anchors.bottom: holdBand.top
             marks: panel.vm.marks
+        }
+
+        // In place of Refund and Void while a card refund of the sale may be running on some device,
+        // or while the main register cannot say whether one is.
+        Rectangle {
+            id: holdBand
+            objectName: "ticketHoldNoteBand"
+            anchors.bottom: footer.top
+            width: parent.width
+            visible: panel.vm.showHoldNote && holdNote.showing
+            height: visible ? holdNote.height + Ui.h(16) : 0
+            color: Theme.cardSurface
+            Rectangle { width: parent.width; height: 1; color: Theme.divider }
+            CardReversalHoldNote {
+                id: holdNote
+                x: Ui.w(20); y: Ui.h(8)
+                width: holdBand.width - Ui.w(40)
+                vm: panel.vm.holdNote
+            }
         }
 
         Rectangle {

@@ -8,6 +8,7 @@
 #include "features/ticket/data/ticket_picker_source.h"
 #include "features/ticket/data/ticket_read_retry.h"
 #include "features/ticket/presentation/add_service_dialog_view_model.h"
+#include "features/ticket/presentation/reversal_card_step.h"
 #include "features/ticket/presentation/ticket_audit_timeline.h"
 #include "features/ticket/presentation/ticket_egift_section.h"
 #include "shared/ui/app_toast.h"
@@ -105,6 +106,9 @@ TicketDetailViewModel::TicketDetailViewModel(ScreenServices services, std::share
     const ScreenServices s = services_;
     egiftClient_ = std::make_shared<TicketEgiftClient>([s] { return s.requireClient(); });
     marks_ = new TicketReversalMarksViewModel(this);
+    holdNote_ = new CardReversalHoldNoteModel(this);
+    // The note keeps no catalogue of its own: its texts are read again when the panel's are.
+    services_.onLanguageChange(holdNote_, [note = holdNote_] { emit note->changed(); });
     connect(this, &TicketDetailViewModel::changed, marks_,
             [this] { marks_->update(ticket_ ? &*ticket_ : nullptr, payoutPending()); });
     marks_->setOnFinished([this](bool resolved) {
@@ -118,6 +122,12 @@ TicketDetailViewModel::TicketDetailViewModel(ScreenServices services, std::share
 void TicketDetailViewModel::setPorts(TicketDetailPorts ports) {
     ports_ = std::move(ports);
     marks_->setFinishPending(ports_.finishPendingRefund);
+    CardReversalHoldNoteModel::Ports note;
+    // The note's Retry, and a clear that went through, read the ticket and its hold again.
+    note.refresh = [this] { reload(); };
+    note.clear = ports_.clearCardReversalHold;
+    note.deviceName = ports_.deviceName;
+    holdNote_->setPorts(std::move(note));
     emit changed();
 }
 
@@ -127,14 +137,67 @@ bool TicketDetailViewModel::payoutPending() const {
 
 CardReversalBlockValue TicketDetailViewModel::blockValue() const {
     CardReversalBlockValue value = pending_;
+    // The payout record is read live: finishing it shows at once, without a new read of the hold.
     if (value.state && payoutPending())
         value.state->refundPayoutPending = true;
     return value;
 }
 
-void TicketDetailViewModel::setPendingState(CardReversalBlockValue value) {
-    pending_ = std::move(value);
+CardReversalBlockState TicketDetailViewModel::localPending(std::int64_t ticketId) const {
+    CardReversalBlockState state;
+    state.refundPayoutPending = ports_.refundPayoutPending && ports_.refundPayoutPending(ticketId);
+    return state;
+}
+
+void TicketDetailViewModel::startBlock(std::int64_t ticketId, quint64 generation) {
+    if (!ticket_ || !ticketPaidByCard(*ticket_)) {
+        // Nobody could have reversed a card payment of this ticket: the primary is not asked.
+        pending_ = CardReversalBlockValue{false, localPending(ticketId)};
+        holdNote_->showHold(std::nullopt);
+        return;
+    }
+    if (!pending_.failed && !pending_.state)
+        holdNote_->showLoading();
+    loadCardReversalHold(ticketId, generation);
+}
+
+QCoro::Task<> TicketDetailViewModel::loadCardReversalHold(std::int64_t ticketId, quint64 generation) {
+    const auto alive = alive_;
+    const auto read = ports_.cardReversalHold;
+    std::optional<models::CardReversalHoldDto> hold;
+    bool failed = !read;
+    if (read) {
+        try {
+            hold = co_await read(ticketId);
+        } catch (...) {
+            failed = true;
+        }
+    }
+    if (!*alive || generation != generation_)
+        co_return;
+    if (failed) {
+        qDebug().noquote() << "[TicketLiveDetailPanel] card reversal hold unknown for ticket" << ticketId;
+        pending_ = CardReversalBlockValue{true, std::nullopt};
+        holdNote_->showFailed();
+    } else {
+        CardReversalBlockState state = localPending(ticketId);
+        state.hasHold = hold.has_value();
+        pending_ = CardReversalBlockValue{false, state};
+        holdNote_->showHold(std::move(hold));
+    }
     emit changed();
+}
+
+bool TicketDetailViewModel::showHoldNote() const {
+    if (!ticket_)
+        return false;
+    const CardReversalBlockValue value = blockValue();
+    // A record of this device explains the block better, in the panel's own note.
+    if (cardReversalLocalPendingNote(value.state) || payoutPending())
+        return false;
+    if (ticket_->isClosed())
+        return true;
+    return ticketPaidByCard(*ticket_) && cardReversalBlocked(value);
 }
 
 void TicketDetailViewModel::show(std::optional<std::int64_t> ticketId) {
@@ -142,6 +205,8 @@ void TicketDetailViewModel::show(std::optional<std::int64_t> ticketId) {
         return;
     shown_ = ticketId;
     ticket_.reset();
+    pending_ = CardReversalBlockValue{};
+    holdNote_->showLoading();
     audit_.clear();
     auditState_ = QStringLiteral("loading");
     errorText_.clear();
@@ -177,6 +242,7 @@ QCoro::Task<> TicketDetailViewModel::load(std::int64_t ticketId, quint64 generat
             co_return;
         ticket_ = std::move(fresh);
         errorText_.clear();
+        startBlock(ticketId, generation);
         // The history is read with every read of the ticket, so each change shows in it.
         loadAudit(ticketId, generation);
         loadPackages(ticketId, generation);
@@ -384,8 +450,10 @@ QVariantList TicketDetailViewModel::actions() const {
     if (!t.isClosed()) {
         add("addService", QStringLiteral("+ ") + tr3("Add service", "新增服務", "新增服务"), true);
         add("addItems", QStringLiteral("+ ") + tr3("Add Items", "加入項目", "加入项目"));
-        // An unfinished card refund payout is settled before the ticket is voided or paid.
-        if (!payoutWaits)
+        // An unfinished card refund payout is settled before the ticket is voided or paid, and a
+        // card payment that may be being reversed elsewhere is not voided meanwhile.
+        const bool footerHold = payoutWaits || (ticketPaidByCard(t) && cardReversalBlocked(blockValue()));
+        if (!footerHold)
             add("void", tr3("Void Ticket", "作廢工單", "作废工单"));
         if (t.vouchers.empty() && !t.ticket.partyGuests.empty())
             add("split", tr3("Split by guest", "按客人拆帳單", "按客人拆账单"));

@@ -4,7 +4,9 @@
 #include "features/ticket/data/ticket_repository.h"
 #include "features/ticket/presentation/paid_void_gate.h"
 #include "features/ticket/presentation/ticket_reversal_marks.h"
+#include "shared/models/card_reversal_hold_dto.h"
 #include "shared/models/customer_package.h"
+#include "shared/ui/card_reversal_hold_note.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
 
@@ -81,6 +83,13 @@ struct TicketDetailPorts {
     std::function<bool(std::int64_t ticketId)> refundPayoutPending;
     // Settles that payout with staff: true when it was booked or dropped.
     std::function<QCoro::Task<bool>(std::int64_t ticketId)> finishPendingRefund;
+    // The primary's card reversal hold on a ticket paid by card, none when it holds none; fails when
+    // the primary cannot tell. Empty: the hold cannot be told, so Refund and Void stay hidden.
+    std::function<QCoro::Task<std::optional<models::CardReversalHoldDto>>(std::int64_t ticketId)> cardReversalHold;
+    // A manager's clear of a stale hold: true when it was cleared.
+    std::function<QCoro::Task<bool>(models::CardReversalHoldDto)> clearCardReversalHold;
+    // The roster's name of the device that holds a reversal.
+    DeviceNameLookup deviceName;
     // The customer picker: the chosen customer's id; none when it was cancelled.
     std::function<QCoro::Task<std::optional<std::int64_t>>()> pickCustomer;
     // Points an unnamed guest of the ticket's booking at a customer; fails with the request's error.
@@ -131,6 +140,10 @@ class TicketDetailViewModel : public QObject {
     Q_PROPERTY(QString auditState READ auditState NOTIFY changed)
     // Refund and exchange badges, the merged banner, the split links and the pending payout note.
     Q_PROPERTY(TicketReversalMarksViewModel* marks READ marks CONSTANT)
+    // Why Refund and Void are hidden while a card refund of the sale may be running elsewhere, and
+    // whether the panel shows it (in place of those controls, when no local pending note explains it).
+    Q_PROPERTY(CardReversalHoldNoteModel* holdNote READ holdNote CONSTANT)
+    Q_PROPERTY(bool showHoldNote READ showHoldNote NOTIFY changed)
     // The customer row of a completed ticket: {names, change}; empty on other tickets.
     Q_PROPERTY(QVariantMap relink READ relink NOTIFY changed)
     // The unnamed guests of an open group booking: {index, text, action} each.
@@ -145,7 +158,6 @@ public:
     void setOnClose(std::function<void()> close) { onClose_ = std::move(close); }
     void setOnStaffTap(std::function<void(std::int64_t, QString)> tap) { onStaffTap_ = std::move(tap); }
     void setAllowClosedStaffEdit(bool allow) { allowClosedStaffEdit_ = allow; }
-    void setPendingState(CardReversalBlockValue value);
 
     // Shows another ticket (none: nothing).
     void show(std::optional<std::int64_t> ticketId);
@@ -172,6 +184,10 @@ public:
     QVariantList audit() const;
     QString auditState() const { return auditState_; }
     TicketReversalMarksViewModel* marks() const { return marks_; }
+    CardReversalHoldNoteModel* holdNote() const { return holdNote_; }
+    bool showHoldNote() const;
+    // Loading, failed, or known: what hides Refund and Void of the shown ticket now.
+    CardReversalBlockValue blockValue() const;
     QVariantMap relink() const;
     QVariantList unnamedGuests() const;
 
@@ -247,8 +263,11 @@ private:
     QCoro::Task<bool> confirmIfLastLine(std::int64_t ticketId);
     bool stillShowing(std::int64_t ticketId) const { return shown_ == ticketId && *alive_; }
     bool payoutPending() const;
-    // The block state with this device's pending payout of the shown ticket folded in.
-    CardReversalBlockValue blockValue() const;
+    // The block state of the ticket just read: this device's pending records, and for a ticket paid
+    // by card the primary's hold on it. A re-read keeps the last state until the new one is known.
+    void startBlock(std::int64_t ticketId, quint64 generation);
+    QCoro::Task<> loadCardReversalHold(std::int64_t ticketId, quint64 generation);
+    CardReversalBlockState localPending(std::int64_t ticketId) const;
     void invalidateAll();
     void showError(const std::exception_ptr& error);
     void reportFailure(const QString& reason, const std::exception_ptr& error);
@@ -272,7 +291,8 @@ private:
     QString errorText_;
     quint64 generation_ = 0;
     bool busy_ = false;
-    CardReversalBlockValue pending_{false, CardReversalBlockState{}};
+    CardReversalBlockValue pending_;
+    CardReversalHoldNoteModel* holdNote_ = nullptr;
     QVariantList serviceChoices_;
     std::vector<models::AuditEntryDto> audit_;
     QString auditState_ = QStringLiteral("loading");

@@ -362,6 +362,12 @@ TEST(TicketScreen, TheLaterSelectionWinsAndAClosedTicketMovesTheFilters) {
 TEST(TicketPanel, LayoutByStatus) {
     TicketStore store;
     auto vm = store.screen(TicketScreenViewModel::Inputs{std::nullopt, std::nullopt, std::nullopt, true});
+    // No device holds a card reversal of these sales.
+    TicketDetailPorts ports;
+    ports.cardReversalHold = [](std::int64_t) -> QCoro::Task<std::optional<models::CardReversalHoldDto>> {
+        co_return std::nullopt;
+    };
+    vm->detail()->setPorts(std::move(ports));
     test::QmlHarness harness;
     ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
     auto keysOf = [](const QVariantList& actions) {
