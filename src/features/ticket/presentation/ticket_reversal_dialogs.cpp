@@ -178,7 +178,8 @@ QCoro::Task<bool> openRefund(TicketReversalDeps deps, std::int64_t ticketId) {
         co_return false;
     if (deps.operation)
         deps.operation("tap_refund", QString(), std::nullopt);
-    co_return co_await underPrivilege(deps, Permission::refundOrder, [deps, repo, ticket, ticketId](
+    // Named first: GCC destroys a lambda converted in a co_await expression twice.
+    std::function<QCoro::Task<bool>(std::optional<std::string>)> action = [deps, repo, ticket, ticketId](
                                                                          std::optional<std::string> grantToken) -> QCoro::Task<bool> {
         KitDialogs* dialogs = deps.services.dialogs;
         const QPointer<AppToast> toast = deps.services.toast;
@@ -230,7 +231,8 @@ QCoro::Task<bool> openRefund(TicketReversalDeps deps, std::int64_t ticketId) {
         const bool recorded = co_await flow->record(*result);
         *open = false;
         co_return recorded;
-    });
+    };
+    co_return co_await underPrivilege(deps, Permission::refundOrder, std::move(action));
 }
 
 // The payment confirmation of money keyed by hand: the amount large, what to do, Cancel or Confirm.
@@ -267,7 +269,8 @@ QCoro::Task<bool> openExchange(TicketReversalDeps deps, std::int64_t ticketId) {
         co_return false;
     if (deps.operation)
         deps.operation("tap_exchange", QString(), std::nullopt);
-    co_return co_await underPrivilege(deps, Permission::exchangeOrder, [deps, repo, ticket, ticketId](
+    // Named first: GCC destroys a lambda converted in a co_await expression twice.
+    std::function<QCoro::Task<bool>(std::optional<std::string>)> action = [deps, repo, ticket, ticketId](
                                                                            std::optional<std::string> grantToken) -> QCoro::Task<bool> {
         KitDialogs* dialogs = deps.services.dialogs;
         const QPointer<AppToast> toast = deps.services.toast;
@@ -379,7 +382,8 @@ QCoro::Task<bool> openExchange(TicketReversalDeps deps, std::int64_t ticketId) {
         const bool recorded = co_await flow->record(*result);
         *open = false;
         co_return recorded;
-    });
+    };
+    co_return co_await underPrivilege(deps, Permission::exchangeOrder, std::move(action));
 }
 
 QString tipSplitFailed() {
@@ -413,7 +417,8 @@ QCoro::Task<bool> openTipSplit(TicketReversalDeps deps, std::int64_t ticketId) {
     const std::optional<Money> total = resplitTipTotal(ticket);
     if (!total || ticket.refusesCertificateTip())
         co_return false;
-    co_return co_await underPrivilege(deps, Permission::adjustTip, [deps, ticket, ticketId, total](
+    // Named first: GCC destroys a lambda converted in a co_await expression twice.
+    std::function<QCoro::Task<bool>(std::optional<std::string>)> action = [deps, ticket, ticketId, total](
                                                                        std::optional<std::string> grantToken) -> QCoro::Task<bool> {
         const ScreenServices services = deps.services;
         const auto clientOf = [services] { return services.requireClient(); };
@@ -472,7 +477,8 @@ QCoro::Task<bool> openTipSplit(TicketReversalDeps deps, std::int64_t ticketId) {
         if (services.bus)
             services.bus->invalidateDomains({data::DataDomain::tickets});
         co_return true;
-    });
+    };
+    co_return co_await underPrivilege(deps, Permission::adjustTip, std::move(action));
 }
 
 // A message with one Close button.
@@ -497,7 +503,8 @@ QCoro::Task<bool> openMerge(TicketReversalDeps deps, std::int64_t ticketId) {
     const models::TicketWithDetails target = co_await repo->fetchTicket(ticketId);
     if (target.isClosed() || !target.vouchers.empty())
         co_return false;
-    co_return co_await underPrivilege(deps, Permission::editOrderItems, [deps, repo, target, ticketId](
+    // Named first: GCC destroys a lambda converted in a co_await expression twice.
+    std::function<QCoro::Task<bool>(std::optional<std::string>)> action = [deps, repo, target, ticketId](
                                                                             std::optional<std::string>) -> QCoro::Task<bool> {
         const ScreenServices services = deps.services;
         std::vector<models::TicketWithDetails> active;
@@ -545,7 +552,8 @@ QCoro::Task<bool> openMerge(TicketReversalDeps deps, std::int64_t ticketId) {
             co_await services.dialogs->showAt(ownDialog("MergeTicketDialog.qml"), withVm(vm));
         vm->deleteLater();
         co_return *merged;
-    });
+    };
+    co_return co_await underPrivilege(deps, Permission::editOrderItems, std::move(action));
 }
 
 QString splitFailedText(const std::exception_ptr& error) {
@@ -564,7 +572,8 @@ QCoro::Task<bool> openSplit(TicketReversalDeps deps, std::int64_t ticketId) {
     const models::TicketWithDetails ticket = co_await repo->fetchTicket(ticketId);
     if (ticket.isClosed() || ticket.ticket.partyGuests.empty() || !ticket.vouchers.empty())
         co_return false;
-    co_return co_await underPrivilege(deps, Permission::editOrderItems, [deps, repo, ticket, ticketId](
+    // Named first: GCC destroys a lambda converted in a co_await expression twice.
+    std::function<QCoro::Task<bool>(std::optional<std::string>)> action = [deps, repo, ticket, ticketId](
                                                                             std::optional<std::string>) -> QCoro::Task<bool> {
         const ScreenServices services = deps.services;
         const std::optional<std::int64_t> appointmentId = ticket.ticket.appointmentId;
@@ -671,7 +680,8 @@ QCoro::Task<bool> openSplit(TicketReversalDeps deps, std::int64_t ticketId) {
             co_await services.dialogs->showAt(ownDialog("SplitTicketDialog.qml"), withVm(vm));
         vm->deleteLater();
         co_return *changed;
-    });
+    };
+    co_return co_await underPrivilege(deps, Permission::editOrderItems, std::move(action));
 }
 
 QCoro::Task<bool> openVoid(TicketReversalDeps deps, std::int64_t ticketId) {
