@@ -142,30 +142,72 @@ Rectangle {
                     text: Loc.tr3("Apply Member Benefits", "套用會員優惠", "套用会员优惠")
                     onClicked: dialog.sheets.openBenefits()
                 }
-                Text {
-                    visible: dialog.vm.tipAllowed
-                    Layout.topMargin: Ui.h(10)
-                    text: Loc.tr3("TIP", "小費", "小费")
-                    color: Theme.secondaryText
-                    font: Theme.font("captionStrong", Ui.sx)
-                }
-                Flow {
+                RowLayout {
                     visible: dialog.vm.tipAllowed
                     Layout.fillWidth: true
-                    spacing: Ui.w(8)
+                    Layout.topMargin: Ui.h(10)
+                    Text {
+                        Layout.fillWidth: true
+                        text: Loc.tr3("TIP", "小費", "小费")
+                        color: Theme.secondaryText
+                        font: Theme.font("captionStrong", Ui.sx)
+                    }
+                    // Shares the tip among the staff of the sale.
+                    Item {
+                        objectName: "checkoutTipSplit"
+                        visible: dialog.vm.tipSplitOffered
+                        implicitWidth: splitLabel.implicitWidth + Ui.w(40)
+                        implicitHeight: Math.max(Ui.h(48), splitLabel.implicitHeight)
+                        readonly property color tone: dialog.vm.tipSplitActive ? Theme.accent : Theme.secondaryText
+                        Row {
+                            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                            spacing: Ui.w(6)
+                            AppIcon { name: "split"; color: parent.parent.tone; size: Ui.w(16); anchors.verticalCenter: parent.verticalCenter }
+                            Text {
+                                id: splitLabel
+                                text: Loc.tr3("Split", "分配小費", "分配小费")
+                                color: parent.parent.tone
+                                font: Theme.font("labelLarge", Ui.sx)
+                            }
+                        }
+                        MouseArea { anchors.fill: parent; onClicked: dialog.vm.openTipSplit() }
+                    }
+                }
+                RowLayout {
+                    visible: dialog.vm.tipAllowed
+                    Layout.fillWidth: true
+                    spacing: Ui.w(10)
                     Repeater {
                         model: dialog.vm.tipOptions
                         delegate: Rectangle {
+                            id: pill
                             objectName: "checkoutTip_" + index
-                            width: Ui.w(92); height: Ui.h(44); radius: Ui.r(22)
-                            color: modelData.selected ? Theme.accent : Theme.cardSurface
-                            border.color: modelData.selected ? Theme.accent : Theme.border
-                            opacity: dialog.vm.busy || !modelData.enabled ? 0.4 : 1
+                            readonly property bool on: modelData.enabled
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            implicitHeight: Ui.h(48)
+                            radius: Ui.r(24)
+                            color: modelData.selected ? Theme.softAccentFill
+                                 : on ? Theme.panelBackground
+                                 : Theme.withAlpha(Theme.primaryText, 0.05)
+                            border.color: modelData.selected ? Theme.accent
+                                        : on ? Theme.controlOutline
+                                        : Theme.withAlpha(Theme.primaryText, 0.12)
+                            opacity: dialog.vm.busy ? 0.4 : 1
+                            Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
+                            Behavior on border.color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
+                            Accessible.role: Accessible.Button
+                            Accessible.name: modelData.label
+                            Accessible.checkable: true
+                            Accessible.checked: modelData.selected
                             Text {
                                 anchors.centerIn: parent
                                 text: modelData.label
-                                color: modelData.selected ? Theme.onPrimary : Theme.primaryText
+                                color: modelData.selected ? Theme.accent
+                                     : pill.on ? Theme.primaryText
+                                     : Theme.withAlpha(Theme.primaryText, 0.38)
                                 font: Theme.font("labelLarge", Ui.sx)
+                                Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
                             }
                             MouseArea {
                                 anchors.fill: parent
@@ -173,20 +215,6 @@ Rectangle {
                                 onClicked: dialog.vm.chooseTip(index - 1)
                             }
                         }
-                    }
-                    Rectangle {
-                        objectName: "checkoutTipSplit"
-                        visible: dialog.vm.tipSplitOffered
-                        width: Ui.w(92); height: Ui.h(44); radius: Ui.r(22)
-                        color: dialog.vm.tipSplitActive ? Theme.softAccentFill : Theme.cardSurface
-                        border.color: dialog.vm.tipSplitActive ? Theme.accent : Theme.border
-                        Text {
-                            anchors.centerIn: parent
-                            text: Loc.tr3("Split", "分配小費", "分配小费")
-                            color: dialog.vm.tipSplitActive ? Theme.accentText : Theme.primaryText
-                            font: Theme.font("labelLarge", Ui.sx)
-                        }
-                        MouseArea { anchors.fill: parent; onClicked: dialog.vm.openTipSplit() }
                     }
                 }
                 RowLayout {
