@@ -1192,6 +1192,8 @@ TEST(TicketCustomerPicker, FollowsTheQueryAndAddsANewCustomerOnlyWhenOneWasSaved
     EXPECT_EQ(finished[0][0].toLongLong(), 42);
     picker.cancel();
     EXPECT_FALSE(finished[1][0].isValid());
+    // The blank query's read answers late: let it end before the picker and its search go.
+    QTest::qWait(100);
 }
 
 // The primary lists no resources yet: the picker reads them from a fake of the source.
