@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 using namespace glimmerpad::pricing;
+using glimmerpad::Money;
 
 namespace {
 
@@ -44,13 +45,14 @@ BENCHMARK(BM_PriceThirtyLineCart)->Unit(benchmark::kMicrosecond);
 void BM_EvaluateThreeTenderLegs(benchmark::State& state) {
     const CheckoutQuote q = priceCheckout(thirtyLineCart());
     const std::vector<TenderLegInput> legs{
-        {50.00, StoredValueCard{80.00, std::nullopt, 4, StoredValueTender::giftCard}, "gift_card", std::nullopt},
-        {100.00, std::nullopt, "credit_card", std::nullopt},
-        {q.amountDue.dollars() - 150.00, std::nullopt, "cash", 1000.00},
+        {Money::fromCents(5000), StoredValueCard{Money::fromCents(8000), std::nullopt, 4, StoredValueTender::giftCard},
+         "gift_card", std::nullopt},
+        {Money::fromCents(10000), std::nullopt, "credit_card", std::nullopt},
+        {q.amountDue - Money::fromCents(15000), std::nullopt, "cash", Money::fromCents(100000)},
     };
     for (auto _ : state) {
-        TenderEvaluation e = evaluateTender(legs, PricingAdjustmentMode::surcharge, false, q.adjustableBase.dollars(),
-                                            q.amountDue.dollars(), 0.03, q.tipAmount.dollars(), q.total.dollars());
+        TenderEvaluation e = evaluateTender(legs, PricingAdjustmentMode::surcharge, false, q.adjustableBase, q.amountDue, 0.03,
+                                            q.tipAmount, q.total);
         benchmark::DoNotOptimize(e);
     }
 }
