@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QQuickItem>
+#include <QTest>
 
 using namespace glimmerpad;
 using namespace glimmerpad::checkin;
