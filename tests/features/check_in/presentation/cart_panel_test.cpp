@@ -11,6 +11,7 @@
 #include "shared/l10n/app_localizations.h"
 #include "temp_dir.h"
 
+#include <QTest>
 #include <QFile>
 
 using namespace glimmerpad;

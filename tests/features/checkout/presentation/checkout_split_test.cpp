@@ -3,6 +3,8 @@
 #include "features/checkout/presentation/checkout_dialog_fixture.h"
 #include "features/checkout/presentation/split_payment_view_model.h"
 
+#include <QTest>
+
 namespace glimmerpad::test {
 namespace {
 
