@@ -8,6 +8,9 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
+#include <map>
+
 namespace glimmerpad::network {
 
 namespace {
@@ -146,6 +149,39 @@ std::optional<HoldInfo> CardReversalHolds::read(db::AppDatabase& db, std::int64_
             hold.staffName = std::get<std::string>(*name);
     }
     return hold;
+}
+
+std::vector<HoldInfo> CardReversalHolds::all(db::AppDatabase& db) {
+    static constexpr std::size_t kPrefix = sizeof("card_reversal_hold:") - 1;
+    std::vector<HoldInfo> holds;
+    for (const auto& row : db.select("SELECT key, value FROM app_settings WHERE key LIKE 'card\\_reversal\\_hold:%' ESCAPE '\\'")) {
+        if (!std::holds_alternative<std::string>(row[0]))
+            continue;
+        const auto id = parseDecimal(std::get<std::string>(row[0]).substr(kPrefix));
+        if (!id)
+            continue;
+        holds.push_back(decodeHold(*id, std::holds_alternative<std::string>(row[1]) ? std::get<std::string>(row[1]) : ""));
+    }
+    std::sort(holds.begin(), holds.end(), [](const HoldInfo& a, const HoldInfo& b) { return a.ticketId < b.ticketId; });
+    // One read of the staff table for every hold's name.
+    std::string ids;
+    std::vector<db::SqlValue> binds;
+    for (const auto& h : holds)
+        if (h.staffId) {
+            ids += ids.empty() ? "?" : ", ?";
+            binds.emplace_back(*h.staffId);
+        }
+    if (binds.empty())
+        return holds;
+    std::map<std::int64_t, std::string> names;
+    for (const auto& row : db.select("SELECT id, name FROM staff WHERE id IN (" + ids + ")", binds))
+        if (std::holds_alternative<std::int64_t>(row[0]) && std::holds_alternative<std::string>(row[1]))
+            names[std::get<std::int64_t>(row[0])] = std::get<std::string>(row[1]);
+    for (auto& h : holds)
+        if (h.staffId)
+            if (const auto it = names.find(*h.staffId); it != names.end())
+                h.staffName = it->second;
+    return holds;
 }
 
 void CardReversalHolds::check(db::AppDatabase& db, bool carriesTerminalResult,

@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace glimmerpad::db {
 class AppDatabase;
@@ -68,6 +69,8 @@ class CardReversalHolds {
 public:
     static std::string keyOf(std::int64_t ticketId);
     static std::optional<HoldInfo> read(db::AppDatabase& db, std::int64_t ticketId);
+    // Every hold of the store, by ticket id, with its staff member's name.
+    static std::vector<HoldInfo> all(db::AppDatabase& db);
 
     // Passes when the ticket has no hold or the key holds it. Another device's hold refuses a request
     // that carries no terminal result; one that does is booked, after an audit row and an event.

@@ -50,7 +50,14 @@ std::int64_t revplanInt(db::AppDatabase& db, const std::string& sql, const std::
     return static_cast<std::int64_t>(std::llround(revplanReal(db, sql, binds)));
 }
 
-// The first certificate-sale refusal of a void: a certificate sold here was refunded, or redeemed.
+ReversalPlanResult revplanRefused(HttpResponse reply) {
+    ReversalPlanResult r;
+    r.refusal = std::move(reply);
+    return r;
+}
+
+} // namespace
+
 std::optional<std::string> certificateSaleVoidRefusal(db::AppDatabase& db, const db::Ticket& ticket) {
     if (ticket.status == "voided")
         return std::nullopt;
@@ -63,14 +70,6 @@ std::optional<std::string> certificateSaleVoidRefusal(db::AppDatabase& db, const
         return "package_used";
     return std::nullopt;
 }
-
-ReversalPlanResult revplanRefused(HttpResponse reply) {
-    ReversalPlanResult r;
-    r.refusal = std::move(reply);
-    return r;
-}
-
-} // namespace
 
 std::optional<std::vector<RefundRequestLine>> readRefundRequestLines(const JsonBody& body) {
     const auto list = body.optionalArray("lines");

@@ -119,6 +119,9 @@ struct TicketCardSales {
     std::vector<pricing::CardSaleLeft> left;
 };
 TicketCardSales ticketCardSales(db::AppDatabase& db, std::int64_t ticketId);
+// The first certificate-sale refusal of a void of the ticket: "certificate_refunded" when a
+// certificate sold on it was refunded, "package_used" when one was redeemed; none for a voided ticket.
+std::optional<std::string> certificateSaleVoidRefusal(db::AppDatabase& db, const db::Ticket& ticket);
 // What the sale with that merchant order number has left; 0 for one the ticket does not have.
 Money cardSaleRemainingFor(db::AppDatabase& db, std::int64_t ticketId, const std::string& merchantOrderNo);
 

@@ -23,6 +23,8 @@
 #include "core/network/lan/roster_store.h"
 #include "core/network/server/pin_attempt_limiter.h"
 #include "core/reports/report_handler.h"
+#include "core/reversals/card_reversal_hold_routes.h"
+#include "core/reversals/card_transaction_routes.h"
 #include "core/reversals/ticket_exchange_routes.h"
 #include "core/reversals/ticket_reversal_routes.h"
 #include "core/reversals/ticket_void_routes.h"
@@ -162,6 +164,8 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         TicketVoidServices voids;
         voids.ensureOpenSession = sessionSource;
         router.mount<TicketVoidRoutes>(routes, std::move(voids));
+        router.mount<CardReversalHoldHandler>(routes);
+        router.mount<CardTransactionHandler>(routes);
         router.mount<SessionHandler>(routes, *sessions);
         router.mount<ReportHandler>(routes);
     }

@@ -1,0 +1,268 @@
+#include "core/reversals/card_reversal_hold_routes.h"
+
+#include "core/database/app_database.h"
+#include "core/database/tables/audit_log_table.h"
+#include "core/network/http/json_body.h"
+#include "core/network/http/server_errors.h"
+#include "core/network/server/action_tokens.h"
+#include "core/network/server/request_values.h"
+#include "core/network/server/route_deps.h"
+#include "core/observability/obs_logger.h"
+#include "core/reversals/card_reversal_holds.h"
+#include "core/reversals/reversal_plan.h"
+#include "core/sales/package_sale_void.h"
+
+#include <QDateTime>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace glimmerpad::network {
+
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+QDateTime holdRouteNow(const Clock& clock) {
+    using namespace std::chrono;
+    return QDateTime::fromMSecsSinceEpoch(duration_cast<milliseconds>(clock().time_since_epoch()).count(), Qt::UTC);
+}
+
+std::optional<std::int64_t> holdRouteTicketId(const HttpRequest& request) {
+    // The device reads this code for any id that is no whole number.
+    return parseDecimal(request.params.at(0));
+}
+
+// An empty body counts as {}; anything but an object is refused.
+nlohmann::json holdRouteBody(const std::string& text) {
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+        return nlohmann::json::object();
+    auto parsed = parseBodyJson(text);
+    if (!parsed || !parsed->is_object())
+        throw HttpError(400, "invalid_body");
+    return std::move(*parsed);
+}
+
+std::optional<std::string> holdRouteTrimmedText(const nlohmann::json& body, const char* name) {
+    const auto it = body.find(name);
+    if (it == body.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string())
+        throw std::runtime_error(std::string("hold body member of the wrong type: ") + name);
+    std::string s = it->get<std::string>();
+    const auto first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return std::nullopt;
+    const auto last = s.find_last_not_of(" \t\r\n");
+    return s.substr(first, last - first + 1);
+}
+
+std::int64_t holdRouteCount(db::AppDatabase& db, const std::string& sql, std::int64_t ticketId) {
+    const auto v = db.selectValue(sql, {ticketId});
+    return v && std::holds_alternative<std::int64_t>(*v) ? std::get<std::int64_t>(*v) : 0;
+}
+
+bool isVoidPurpose(const std::string& purpose) {
+    return purpose == "void" || purpose == "ticket_void" || purpose == "card_tx_void";
+}
+
+// Why the ticket's card money may not go back for this purpose; none when it may.
+std::optional<HttpResponse> ticketReversalRefusal(db::AppDatabase& db, const std::string& purpose,
+                                                  const db::Ticket& ticket) {
+    if (isVoidPurpose(purpose)) {
+        if (const auto code = certificateSaleVoidRefusal(db, ticket))
+            return HttpResponse::error(409, *code);
+        const PackageSaleVoid packages = assessPackageSaleVoid(db, ticket);
+        if (packages.error) {
+            ojson body{{"error", *packages.error}};
+            if (*packages.error == "package_used")
+                body["cause"] = "package";
+            return HttpResponse::json(409, body);
+        }
+        return std::nullopt;
+    }
+    const bool redeemedCertificateSold =
+        holdRouteCount(db, "SELECT COUNT(*) FROM vouchers WHERE ticket_id = ? AND status = 'redeemed'", ticket.id) > 0;
+    if (!redeemedCertificateSold)
+        return std::nullopt;
+    const bool certificateLines = holdRouteCount(db, "SELECT COUNT(*) FROM ticket_vouchers WHERE ticket_id = ?", ticket.id) > 0;
+    const bool otherLines =
+        holdRouteCount(db,
+                       "SELECT (SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ?1) + "
+                       "(SELECT COUNT(*) FROM ticket_products WHERE ticket_id = ?1) + "
+                       "(SELECT COUNT(*) FROM ticket_gift_cards WHERE ticket_id = ?1) + "
+                       "(SELECT COUNT(*) FROM ticket_packages WHERE ticket_id = ?1)",
+                       ticket.id) > 0;
+    if (certificateLines && otherLines)
+        return std::nullopt;
+    return HttpResponse::error(409, "package_used");
+}
+
+// A certificate's refund is assessed by the store's certificate service, which this primary does not
+// run: a hold for one is refused once the certificate is known to be of this ticket.
+std::optional<HttpResponse> certificateRefundRefusal(db::AppDatabase& db, const nlohmann::json& body,
+                                                     std::int64_t ticketId) {
+    const auto voucher = body.find("voucherId");
+    const auto id = voucher == body.end() ? std::nullopt : idOf(*voucher);
+    if (!id || !voucher->is_number_integer() ||
+        !db.selectValue("SELECT 1 FROM vouchers WHERE id = ? AND ticket_id = ?", {*id, ticketId}))
+        return HttpResponse::error(400, "voucher_id_required");
+    return HttpResponse::error(409, "voucher_service_unavailable");
+}
+
+void holdRouteEvent(obs::ObsLogger* logger, obs::ObsSeverity severity, std::string message, ojson context) {
+    if (!logger)
+        return;
+    obs::ObsEventDraft event;
+    event.type = "error";
+    event.severity = severity;
+    event.message = std::move(message);
+    event.context = std::move(context);
+    logger->reportError(std::move(event));
+}
+
+} // namespace
+
+CardReversalHoldHandler::CardReversalHoldHandler(const RouteDeps& deps)
+    : db_(*deps.database), tokens_(*deps.actionTokens), logger_(deps.obsLogger), clock_(deps.clock) {}
+
+void CardReversalHoldHandler::mount(Router& router) {
+    router.post("/api/tickets/<id>/card-reversal-hold",
+                [this](HttpRequest& q) { return guarded(q, [&] { return acquire(q); }); });
+    router.del("/api/tickets/<id>/card-reversal-hold",
+               [this](HttpRequest& q) { return guarded(q, [&] { return release(q); }); });
+    router.post("/api/tickets/<id>/card-reversal-hold/clear",
+                [this](HttpRequest& q) { return guarded(q, [&] { return clear(q); }); });
+    router.get("/api/card-reversal-holds", [this](HttpRequest& q) { return guarded(q, [&] { return list(q); }); });
+}
+
+HttpResponse CardReversalHoldHandler::acquire(HttpRequest& request) {
+    const auto ticketId = holdRouteTicketId(request);
+    if (!ticketId)
+        return HttpResponse::error(400, "invalid_ticket_id");
+    const auto holdKey = cardReversalHoldKeyOf(request);
+    if (!holdKey)
+        return HttpResponse::error(400, "card_reversal_hold_key_required");
+    const nlohmann::json body = holdRouteBody(request.body);
+    const auto purpose = holdRouteTrimmedText(body, "purpose");
+    if (!purpose)
+        return HttpResponse::error(400, "purpose_required");
+    const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {*ticketId}));
+    if (!ticket)
+        return HttpResponse::error(404, "ticket_not_found");
+
+    // A token that is unknown or has run out refuses nothing: the hold is then taken without an
+    // approval a retried commit could reuse.
+    std::optional<ActionTokenRecord> token;
+    if (const std::string t = request.header("X-Action-Token"); !t.empty())
+        token = tokens_.lookup(t);
+    const QDateTime now = holdRouteNow(clock_);
+
+    return db_.transaction([&]() -> HttpResponse {
+        if (holdRouteCount(db_,
+                           "SELECT COUNT(*) FROM egift_deductions WHERE ticket_id = ? AND status IN ('pending', 'succeeded')",
+                           *ticketId) > 0)
+            return HttpResponse::json(409, ojson{{"error", "egift_lock"}, {"ticketId", *ticketId}});
+        const auto refusal = *purpose == "certificate_refund" ? certificateRefundRefusal(db_, body, *ticketId)
+                                                              : ticketReversalRefusal(db_, *purpose, *ticket);
+        if (refusal)
+            return *refusal;
+
+        ojson stored = ojson::object();
+        stored["v"] = 1;
+        stored["holdKey"] = *holdKey;
+        stored["ticketId"] = *ticketId;
+        const auto orig = body.find("origMerchantOrderNo");
+        if (orig != body.end() && !orig->is_null() && !orig->is_string())
+            throw std::runtime_error("hold order number is not text");
+        stored["origMerchantOrderNo"] = orig != body.end() && orig->is_string() ? ojson(orig->get<std::string>()) : ojson();
+        stored["purpose"] = *purpose;
+        const auto amount = body.find("amount");
+        if (amount != body.end() && !amount->is_null() && !amount->is_number())
+            throw std::runtime_error("hold amount is not a number");
+        stored["amount"] = amount != body.end() && amount->is_number() ? ojson(amount->get<double>()) : ojson();
+        stored["staffId"] = token ? ojson(token->staffId) : ojson();
+        if (token)
+            stored["approvedPermissions"] = ReplayApprovals::permissionsToStored(token->permissions);
+        const std::string device = holdRequestDeviceId(request);
+        stored["deviceId"] = device.empty() ? ojson() : ojson(device);
+        stored["acquiredAt"] = now.toString(Qt::ISODateWithMs).toStdString();
+        db_.execute("INSERT INTO app_settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO NOTHING",
+                    {CardReversalHolds::keyOf(*ticketId), stored.dump()});
+
+        const auto hold = CardReversalHolds::read(db_, *ticketId);
+        if (hold && hold->isHeldBy(holdKey))
+            return HttpResponse::json(200, ojson{{"hold", hold->toPublicJson(now)}});
+        return CardReversalInProgressException(hold.value_or(HoldInfo{}), now).toResponse();
+    });
+}
+
+HttpResponse CardReversalHoldHandler::release(HttpRequest& request) {
+    const auto ticketId = holdRouteTicketId(request);
+    if (!ticketId)
+        return HttpResponse::error(400, "invalid_ticket_id");
+    const auto holdKey = cardReversalHoldKeyOf(request);
+    const QDateTime now = holdRouteNow(clock_);
+    return db_.transaction([&]() -> HttpResponse {
+        const auto hold = CardReversalHolds::read(db_, *ticketId);
+        if (!hold)
+            return HttpResponse::json(200, ojson{{"released", false}});
+        if (!hold->isHeldBy(holdKey))
+            return HttpResponse::json(409,
+                                      ojson{{"error", "card_reversal_hold_not_yours"}, {"hold", hold->toPublicJson(now)}});
+        db_.execute("DELETE FROM app_settings WHERE key = ?", {CardReversalHolds::keyOf(*ticketId)});
+        return HttpResponse::json(200, ojson{{"released", true}});
+    });
+}
+
+HttpResponse CardReversalHoldHandler::clear(HttpRequest& request) {
+    const std::int64_t actor = requirePermission(request, Permission::settleCardBatch, tokens_);
+    const auto ticketId = holdRouteTicketId(request);
+    if (!ticketId)
+        return HttpResponse::error(400, "invalid_ticket_id");
+    const nlohmann::json body = holdRouteBody(request.body);
+    const auto attestation = body.find("attestation");
+    if (attestation == body.end() || *attestation != "terminal_shows_no_reversal")
+        return HttpResponse::error(400, "attestation_required");
+    const auto reason = holdRouteTrimmedText(body, "reason");
+    const QDateTime now = holdRouteNow(clock_);
+
+    std::optional<HoldInfo> cleared;
+    HttpResponse reply = db_.transaction([&]() -> HttpResponse {
+        const auto hold = CardReversalHolds::read(db_, *ticketId);
+        if (!hold)
+            return HttpResponse::json(200, ojson{{"cleared", false}});
+        if (!hold->isStale(now))
+            return HttpResponse::json(409, ojson{{"error", "card_reversal_hold_active"}, {"hold", hold->toPublicJson(now)}});
+        db_.execute("DELETE FROM app_settings WHERE key = ?", {CardReversalHolds::keyOf(*ticketId)});
+        auto audit = db::AuditLogCompanion::insert("ticket", *ticketId, "card_reversal_hold_cleared",
+                                                   hold->auditJson().dump(),
+                                                   ojson{{"attestation", "terminal_shows_no_reversal"}}.dump(),
+                                                   db::DateTime::fromMsSinceEpoch(now.toMSecsSinceEpoch()));
+        audit.actorStaffId = actor;
+        audit.reason = reason ? db::Value<std::string>(*reason) : db::Value<std::string>::null();
+        audit.deviceId = holdRequestDeviceId(request);
+        db_.auditLog().insert(audit);
+        cleared = hold;
+        return HttpResponse::json(200, ojson{{"cleared", true}});
+    });
+    if (cleared)
+        holdRouteEvent(logger_.get(), obs::ObsSeverity::warning, "stale card reversal hold cleared by a manager",
+                       ojson{{"reason", "card_reversal_hold_cleared"},
+                             {"ticketId", *ticketId},
+                             {"merchantOrderNo", cleared->origMerchantOrderNo ? ojson(*cleared->origMerchantOrderNo) : ojson()}});
+    return reply;
+}
+
+HttpResponse CardReversalHoldHandler::list(HttpRequest&) {
+    const QDateTime now = holdRouteNow(clock_);
+    ojson out = ojson::array();
+    for (const HoldInfo& hold : CardReversalHolds::all(db_))
+        out.push_back(hold.toPublicJson(now));
+    return HttpResponse::json(200, out);
+}
+
+} // namespace glimmerpad::network
