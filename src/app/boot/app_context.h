@@ -45,6 +45,7 @@ namespace glimmerpad::network {
 class AuthorizationRecovery;
 class LanAuthService;
 class NetworkProviders;
+class RosterStore;
 class SessionSafety;
 }
 namespace glimmerpad::obs {
@@ -146,6 +147,7 @@ inline constexpr Provider<std::function<void()>> cloudSyncRunOnce{"cloudSyncRunO
 inline constexpr Provider<std::function<bool()>> cloudSyncIsRunning{"cloudSyncIsRunningProvider"};
 inline constexpr Provider<int> cloudSyncBacklog{"cloudSyncBacklogProvider"};
 inline constexpr Provider<network::LanAuthService*> lanAuthService{"lanAuthServiceProvider"};
+inline constexpr Provider<network::RosterStore*> rosterStore{"rosterStoreProvider"};
 inline constexpr Provider<std::shared_ptr<obs::ObsLogger>> obsLogger{"obsLoggerProvider"};
 inline constexpr Provider<obs::ObsCaptureSwitch*> obsCaptureSwitch{"obsCaptureSwitchProvider"};
 inline constexpr Provider<obs::ObsPrimaryCapability*> obsPrimaryCapability{"obsPrimaryCapabilityProvider"};

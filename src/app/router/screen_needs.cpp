@@ -1,4 +1,5 @@
 #include "app/router/screen_needs.h"
+#include "core/network/lan/roster_store.h"
 
 #include "app/boot/app_context.h"
 #include "app/router/app_router.h"
@@ -250,6 +251,12 @@ QVariantMap tickets(const ScreenScope& s) {
         };
     if (auto* gate = s.context.readOr(boot::providers::staffSession, static_cast<StaffSessionGate*>(nullptr)))
         ports.can = [gate](Permission p) { return gate->canWithElevation(p); };
+    // The hold note names the device that holds a sale by its name in the cached device roster.
+    if (auto* roster = s.context.readOr(boot::providers::rosterStore, static_cast<network::RosterStore*>(nullptr)))
+        ports.deviceName = [roster](const QString& deviceId) -> std::optional<QString> {
+            const auto name = roster->nameFor(deviceId.toStdString());
+            return name ? std::optional<QString>(QString::fromStdString(*name)) : std::nullopt;
+        };
     {
         QPointer<staff::StaffSessionModel> staffModel = s.context.readOr(boot::providers::staffSessionModel,
                                                                          static_cast<staff::StaffSessionModel*>(nullptr));

@@ -25,6 +25,7 @@ void IdentityModule::build(const QString& dataDirectory, device::DevicePreferenc
 void IdentityModule::publish(AppContext& c) {
     c.override(providers::primaryOwnCertFingerprint, certFingerprint_);
     c.override(providers::lanAuthService, lanAuth_);
+    c.override(providers::rosterStore, roster_);
 }
 
 } // namespace glimmerpad::boot

@@ -115,4 +115,14 @@ std::optional<std::string> RosterStore::primaryDeviceId() const {
     return roster->primary->deviceId;
 }
 
+std::optional<std::string> RosterStore::nameFor(const std::string& deviceId) const {
+    const auto roster = load();
+    if (!roster)
+        return std::nullopt;
+    for (const RosterDevice& device : roster->devices)
+        if (device.deviceId == deviceId && device.name.is_string() && !device.name.get<std::string>().empty())
+            return device.name.get<std::string>();
+    return std::nullopt;
+}
+
 } // namespace glimmerpad::network

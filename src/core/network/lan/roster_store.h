@@ -54,6 +54,9 @@ public:
     std::optional<std::string> publicKeyFor(const std::string& deviceId) const;
     std::optional<std::string> primaryCertFingerprint() const;
     std::optional<std::string> primaryDeviceId() const;
+    // The display name of the first cached device with that id whose name is a non-empty text; none
+    // otherwise, also when the roster cannot be read.
+    std::optional<std::string> nameFor(const std::string& deviceId) const;
 
 private:
     device::DevicePreferences& prefs_;

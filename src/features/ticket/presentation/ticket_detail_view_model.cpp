@@ -555,6 +555,7 @@ void TicketDetailViewModel::reportFailure(const QString& reason, const std::exce
 
 void TicketDetailViewModel::showError(const std::exception_ptr& error) {
     RefusalOptions options;
+    options.roster = ports_.deviceName;
     options.voucherSale = ticket_ && (ticket_->packages.empty()
                                           ? ticket_->hasCertificateSale()
                                           : std::any_of(ticket_->vouchers.begin(), ticket_->vouchers.end(), [](const auto& v) {

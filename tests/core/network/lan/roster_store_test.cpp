@@ -64,3 +64,26 @@ TEST(RosterStore, AnUnreadableRosterIsNoRoster) {
         EXPECT_EQ(store.publicKeyFor("dev-a"), std::nullopt);
     }
 }
+
+TEST(RosterStore, NamesADeviceByItsFirstNonEmptyRosterName) {
+    device::InMemoryDevicePreferences prefs;
+    RosterStore store(prefs);
+    EXPECT_EQ(store.nameFor("dev-a"), std::nullopt) << "no roster yet";
+    json unnamed = rosterTestDevice("dev-a");
+    unnamed["name"] = "";
+    json numbered = rosterTestDevice("dev-c");
+    numbered["name"] = 12;
+    json second = rosterTestDevice("dev-a");
+    second["name"] = "Back bar";
+    prefs.set("device_roster_cache",
+              json{{"rosterVersion", 3},
+                   {"primary", {{"deviceId", "dev-primary"}, {"certFingerprint", "AB"}}},
+                   {"devices", json::array({unnamed, second, rosterTestDevice("dev-b"), numbered})}}
+                  .dump());
+    EXPECT_EQ(store.nameFor("dev-a"), "Back bar") << "an empty name is skipped";
+    EXPECT_EQ(store.nameFor("dev-b"), "Front desk");
+    EXPECT_EQ(store.nameFor("dev-c"), std::nullopt) << "a name that is no text";
+    EXPECT_EQ(store.nameFor("dev-x"), std::nullopt);
+    prefs.set("device_roster_cache", "{");
+    EXPECT_EQ(store.nameFor("dev-b"), std::nullopt) << "an unreadable roster names nobody";
+}
