@@ -17,6 +17,7 @@
 #include "features/staff/data/session_elevations.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/terminal/data/terminal_primary_repository.h"
+#include "features/terminal/presentation/api_card_reversal_holds.h"
 #include "features/terminal/presentation/terminal_services.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
@@ -31,56 +32,6 @@ using Json = nlohmann::ordered_json;
 
 // The device preference that names the card vendor's cloud payments endpoint.
 constexpr const char* kCloudBaseUrlKey = "codepay_cloud_base_url";
-
-// The primary's hold routes in the driver's terms: another device's hold and every other refusal
-// become the driver's two exceptions.
-class ApiCardReversalHolds final : public terminal::CardReversalHolds {
-public:
-    explicit ApiCardReversalHolds(std::shared_ptr<terminal::TerminalPrimaryRepository> repo) : repo_(std::move(repo)) {}
-
-    QCoro::Task<> acquire(terminal::HoldRequest r) override {
-        Json body = Json::object();
-        body["purpose"] = r.purpose.toStdString();
-        if (r.origMerchantOrderNo)
-            body["origMerchantOrderNo"] = *r.origMerchantOrderNo;
-        body["amount"] = r.amount.dollars();
-        if (r.voucherId)
-            body["voucherId"] = *r.voucherId;
-        std::optional<int> status;
-        std::string replyBody;
-        try {
-            co_await repo_->acquireHold(r.key.toStdString(), r.ticketId, body);
-            co_return;
-        } catch (const network::ApiError& e) {
-            if (e.reply) {
-                status = e.reply->status;
-                replyBody = e.reply->body;
-            }
-        } catch (const std::exception& e) {
-            replyBody = e.what();
-        }
-        if (status == 409) {
-            const Json reply = Json::parse(replyBody, nullptr, false);
-            if (reply.is_object() && reply.value("error", "") == "card_reversal_in_progress" && reply.contains("hold") &&
-                reply["hold"].is_object()) {
-                std::optional<models::CardReversalHoldDto> hold;
-                try {
-                    hold = models::CardReversalHoldDto::fromJson(reply["hold"]);
-                } catch (...) {
-                }
-                if (hold)
-                    throw terminal::CardReversalInProgress(*hold);
-            }
-        }
-        throw terminal::CardReversalHoldUnavailable(status, replyBody);
-    }
-    QCoro::Task<> release(QString key, std::int64_t ticketId) override {
-        co_await repo_->releaseHold(key.toStdString(), ticketId);
-    }
-
-private:
-    std::shared_ptr<terminal::TerminalPrimaryRepository> repo_;
-};
 
 class ApiRefundPayoutCommits final : public terminal::RefundPayoutCommits {
 public:
@@ -170,30 +121,14 @@ void TerminalModule::build(DeviceModule& device, IdentityModule& identity, Netwo
     auto reversals = objects_.keep(std::make_shared<CardReversalDriver>(
         operations, holds,
         [id](const QString& deviceId) -> std::optional<QString> {
-            (void)id;
-            (void)deviceId;
-            return std::nullopt;
+            const auto name = id->roster().nameFor(deviceId.toStdString());
+            return name ? std::optional<QString>(QString::fromStdString(*name)) : std::nullopt;
         },
         logger));
 
     reversals->setTerminalConfigured([selector] { return selector->paymentTerminal() != nullptr; });
     reversals->setTransportName([selector] { return std::string(transportName(selector->config().transport)); });
-    reversals->setSaleLookup([repo](std::int64_t ticketId) -> QCoro::Task<std::optional<CardSaleRef>> {
-        const auto found = co_await repo->saleForTicket(ticketId, std::nullopt);
-        if (!found || !found->is_object())
-            co_return std::nullopt;
-        auto text = [&](const char* key) -> std::optional<std::string> {
-            if (found->contains(key) && (*found)[key].is_string())
-                return (*found)[key].get<std::string>();
-            return std::nullopt;
-        };
-        CardSaleRef sale;
-        sale.merchantOrderNo = text("merchantOrderNo").value_or("");
-        sale.transNo = text("transNo");
-        sale.terminalIp = text("terminalIp");
-        sale.settled = found->contains("settled") && (*found)["settled"].is_boolean() && (*found)["settled"].get<bool>();
-        co_return sale;
-    });
+    reversals->setSaleLookup(primaryCardSaleLookup(repo));
 
     auto payoutStaff = std::shared_ptr<PayoutStaff>(std::make_shared<SessionPayoutStaff>(signIn.session(), staff.prompt()));
     ShellModule* sh = &shell;
