@@ -42,7 +42,9 @@ TEST(TicketReadRetry, ReadsAgainAfterEachWaitAndGivesUpWithTheLastFailure) {
         co_return 42;
     };
     std::optional<int> value;
-    auto task = [&]() -> QCoro::Task<> { value = co_await withTicketReadRetry<int>(read, timers.factory()); }();
+    // The coroutine reads its captures through the closure, which must outlive it.
+    const auto body = [&]() -> QCoro::Task<> { value = co_await withTicketReadRetry<int>(read, timers.factory()); };
+    auto task = body();
     EXPECT_EQ(reads, 1);
     timers.advance(199ms);
     EXPECT_EQ(reads, 1) << "not before 200 ms";
