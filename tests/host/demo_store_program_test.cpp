@@ -98,6 +98,13 @@ bool mentions(const QByteArray& text, const std::string& pin) {
     return standalone.match(QString::fromUtf8(text)).hasMatch();
 }
 
+// The event sequence is reserved in blocks of a thousand, so its mark ("obs_seq_high=1000") would
+// read as the PIN 1000.
+QByteArray withoutEventSequence(QByteArray text) {
+    static const QRegularExpression mark(QStringLiteral("(^|\\n)obs_seq_high=[0-9]+"));
+    return QString::fromUtf8(text).remove(mark).toUtf8();
+}
+
 mode_t fileMode(const QString& path) {
     struct stat st {};
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
@@ -188,7 +195,7 @@ TEST(DemoStoreProgram, WithoutAPinFileItMakesPinsWritesThemForTheOwnerAloneAndSh
     for (const auto& pin : pins) {
         EXPECT_FALSE(mentions(first.log, pin)) << "PIN " << pin << " in the log:\n" << first.log.toStdString();
         for (const QString& path : programFiles(data.path()))
-            EXPECT_FALSE(mentions(readAll(path), pin)) << "PIN " << pin << " in " << path.toStdString();
+            EXPECT_FALSE(mentions(withoutEventSequence(readAll(path)), pin)) << "PIN " << pin << " in " << path.toStdString();
     }
 
     const QByteArray staffBefore = [&] {

@@ -78,8 +78,9 @@ TEST(CardReversalHoldRoutes, AcquireRefusesWhatCannotBeAHold) {
             headers["X-Card-Reversal-Hold"] = c.key;
         const auto r = s.call("POST", c.path, c.body, std::string(), headers);
         EXPECT_EQ(r.status, c.status);
-        if (c.error)
+        if (c.error) {
             EXPECT_EQ(s.errorOf(r), c.error);
+        }
     }
     EXPECT_EQ(s.holds(), 0) << "a refused acquire writes nothing";
 }
