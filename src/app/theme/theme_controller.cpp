@@ -127,6 +127,8 @@ Table buildTable(bool dark) {
     set(Role::bootFaintText, withAlpha(QColor(Qt::white), 0.5));
     set(Role::bootButton, QColor(Qt::white));
     set(Role::bootButtonText, QColor(Qt::black));
+    // The catalogue lists: services and their rows, and the price of every catalogue row.
+    set(Role::menuServiceAccent, dark ? QColor(0xC9A96E) : QColor(0x7066E0));
     return c;
 }
 

@@ -113,9 +113,10 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor bootFaintText READ bootFaintText NOTIFY colorsChanged)
     Q_PROPERTY(QColor bootButton READ bootButton NOTIFY colorsChanged)
     Q_PROPERTY(QColor bootButtonText READ bootButtonText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor menuServiceAccent READ menuServiceAccent NOTIFY colorsChanged)
 
 public:
-    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, Count };
+    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, menuServiceAccent, Count };
 
     explicit ThemeController(QObject* parent = nullptr);
     static ThemeController* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
@@ -230,6 +231,7 @@ public:
     QColor bootFaintText() const { return color(Role::bootFaintText); }
     QColor bootButton() const { return color(Role::bootButton); }
     QColor bootButtonText() const { return color(Role::bootButtonText); }
+    QColor menuServiceAccent() const { return color(Role::menuServiceAccent); }
 
 signals:
     void darkChanged();

@@ -1,0 +1,16 @@
+import QtQuick
+import Glimmerpad
+
+// The price of a catalogue row, bold and right-aligned in the colour.
+Text {
+    id: price
+    property color tone: Theme.menuServiceAccent
+
+    horizontalAlignment: Text.AlignRight
+    verticalAlignment: Text.AlignVCenter
+    textFormat: Text.PlainText
+    color: tone
+    font.family: Theme.sansFamily
+    font.weight: Font.Bold
+    font.pixelSize: Ui.font(17)
+}
