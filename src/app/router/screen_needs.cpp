@@ -356,6 +356,14 @@ QVariantMap tickets(const ScreenScope& s) {
                 ports.finishPendingRefund = [terminal](std::int64_t ticketId) {
                     return terminal->payouts->finishPendingRefundPayout(terminal->host, ticketId);
                 };
+            // The e-gift release question names a card sale of the ticket this device started.
+            if (const auto markers = terminal->markers)
+                ports.pendingCardSale = [markers](std::int64_t ticketId) -> std::optional<Money> {
+                    const auto sale = markers->saleRecordOf(ticketId);
+                    return sale ? std::optional(Money::fromCents(sale->amountCents)) : std::nullopt;
+                };
+            if (const auto selector = terminal->selector)
+                ports.hasCardTerminal = [selector] { return selector->paymentTerminal() != nullptr; };
         }
     }
     {

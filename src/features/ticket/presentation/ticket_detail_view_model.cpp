@@ -5,6 +5,7 @@
 #include "core/network/http/api_error.h"
 #include "core/observability/obs_event.h"
 #include "core/utils/money_format.h"
+#include "features/checkout/data/egift_messages.h"
 #include "features/ticket/data/ticket_picker_source.h"
 #include "features/ticket/data/ticket_read_retry.h"
 #include "features/ticket/presentation/add_service_dialog_view_model.h"
@@ -63,17 +64,6 @@ bool isOpenPriced(const models::TicketServiceDto& s) {
     return s.priceType == QLatin1String("open") && !s.isRedeemed() && s.price.cents() == 0;
 }
 
-
-QString releaseMessage(const QString& amount, const QString& label, bool cardStarted) {
-    if (cardStarted)
-        return tr3("A card payment may already have gone through. Releasing gives %1 back to %2; collect that amount another way.",
-                   "刷卡付款可能已經完成。釋放會將 %1 退回 %2；這筆金額需改用其他方式收款。",
-                   "刷卡付款可能已经完成。释放会将 %1 退回 %2；这笔金额需改用其他方式收款。")
-            .arg(amount, label);
-    return tr3("Give %1 back to %2? Collect that amount another way.", "要將 %1 退回 %2 嗎？這筆金額需改用其他方式收款。",
-               "要将 %1 退回 %2 吗？这笔金额需改用其他方式收款。")
-        .arg(amount, label);
-}
 
 QString payOutMessage(const QString& amount, const QString& label, bool reversalLimit) {
     const QString message = tr3("%1 leaves the cash drawer now, instead of going back to %2. This can be done only once.",
@@ -867,7 +857,14 @@ QCoro::Task<> TicketDetailViewModel::runEgiftRelease(std::int64_t deductionId) {
     const auto alive = alive_;
     const QString amount = utils::formatCents(deduction->amountCents);
     const QString label = egiftLegLabel(deduction->maskedRef);
-    const QString message = releaseMessage(amount, label, deduction->cardStarted);
+    // After a card payment was started the question says how to check out again without charging twice.
+    std::optional<QString> pendingCard;
+    if (ports_.pendingCardSale)
+        if (const auto sale = ports_.pendingCardSale(id))
+            pendingCard = utils::formatCents(sale->cents());
+    const bool noTerminal = !ports_.hasCardTerminal || !ports_.hasCardTerminal();
+    const QString message =
+        checkout::egiftReleaseConfirmMessage(activeLanguage(), amount, label, pendingCard, deduction->cardStarted, noTerminal);
     if (!ports_.confirmDanger)
         co_return;
     const QString title = tr3("Release the e-gift payment?", "釋放電子禮品卡扣款？", "释放电子礼品卡扣款？");
@@ -958,6 +955,8 @@ QCoro::Task<> TicketDetailViewModel::runEgiftPayOut(std::int64_t deductionId, st
         co_return;
     const std::optional<std::string> sent = token->empty() ? std::nullopt : token;
     const auto client = egiftClient_;
+    // Taken now: the cash session screens learn of the pay-out even when the panel goes meanwhile.
+    const data::DomainAnnouncer announcer = services_.announcer();
     std::exception_ptr failure;
     std::function<QCoro::Task<>()> action = [client, returnId, sent, &failure]() -> QCoro::Task<> {
         try {
@@ -967,8 +966,12 @@ QCoro::Task<> TicketDetailViewModel::runEgiftPayOut(std::int64_t deductionId, st
         }
     };
     co_await runEgift(std::move(action));
-    if (!*alive)
+    // Whatever the answer, the drawer may have moved. A panel still shown has read everything
+    // again; one that went meanwhile still has the session's cash and its report read again.
+    if (!*alive) {
+        announcer.announce(data::DataDomainSet{models::DataDomain::sessions});
         co_return;
+    }
     if (!failure) {
         if (stillShowing(id))
             emit notice(QStringLiteral("info"), paidOutText(amount));

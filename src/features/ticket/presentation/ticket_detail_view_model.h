@@ -73,6 +73,11 @@ struct TicketDetailPorts {
     std::function<QCoro::Task<std::vector<PickerChoice>>(std::int64_t serviceId, QString serviceName)> offerAddOns;
     // The pending one-shot action token, taken out of its holder; none when there is none.
     std::function<std::optional<std::string>()> takeHeldToken;
+    // The amount of this device's card sale of the ticket that was started and not settled; none
+    // when there is none.
+    std::function<std::optional<Money>(std::int64_t ticketId)> pendingCardSale;
+    // Whether a card terminal is set up on this device. Empty: none is.
+    std::function<bool()> hasCardTerminal;
     // A danger confirmation (title, message, confirm label): true only for the confirm button.
     std::function<QCoro::Task<bool>(QString title, QString message, QString confirmLabel)> confirmDanger;
     // The signed-in staff member, who acts in the requests that name one; none when nobody is.

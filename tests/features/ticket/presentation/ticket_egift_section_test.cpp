@@ -1,6 +1,7 @@
 // The e-gift section of the ticket panel: the state words of each deduction and return, the
 // actions offered, and what retry, release and the cash pay-out send and tell.
 
+#include "core/data/domain_bus.h"
 #include "core/network/http/api_error.h"
 #include "core/observability/obs_event.h"
 #include "features/ticket/data/ticket_egift_client.h"
@@ -126,6 +127,10 @@ struct EgiftPanel {
     bool confirmAnswer = true;
     std::vector<Permission> asked;
     std::shared_ptr<ScriptedEgift> egift = std::make_shared<ScriptedEgift>();
+    std::optional<Money> pendingCardSale;
+    bool terminal = true;
+    data::DomainBus bus;
+    int sessionReads = 0;
     std::unique_ptr<TicketDetailViewModel> vm;
 
     explicit EgiftPanel(std::vector<models::TicketEgiftDto> deductions) {
@@ -136,6 +141,8 @@ struct EgiftPanel {
         ScreenServices s;
         s.report = [this](obs::ObsEventDraft d) { events.push_back(std::move(d)); };
         s.localizations = &catalogue;
+        s.bus = &bus;
+        bus.subscribe("cashMovements", data::DataDomainSet{models::DataDomain::sessions}, &bus, [this] { ++sessionReads; });
         vm = std::make_unique<TicketDetailViewModel>(s, std::make_shared<EgiftOneTicket>(t));
         vm->setEgiftClient(egift);
         TicketDetailPorts ports;
@@ -144,6 +151,10 @@ struct EgiftPanel {
             asked.push_back(p);
             co_return std::optional<std::string>("manager-token");
         };
+        ports.pendingCardSale = [this](std::int64_t ticketId) -> std::optional<Money> {
+            return ticketId == 41 ? pendingCardSale : std::nullopt;
+        };
+        ports.hasCardTerminal = [this] { return terminal; };
         ports.confirmDanger = [this](QString title, QString message, QString) -> QCoro::Task<bool> {
             confirms << title + "|" + message;
             co_return confirmAnswer;
@@ -285,6 +296,65 @@ TEST_F(TicketEgiftSection, OneActionAtATimeAndALostPayOutSaysWhatToCheck) {
     p.egift->failures = {nullptr};
     test::waitFor(p.vm->runEgiftPayOut(3, 8));
     EXPECT_EQ(p.notices.back(), "info: $25.00 paid out in cash.");
+    EXPECT_EQ(p.sessionReads, 4) << "the drawer's movements read again after the retry and each pay-out, failed or not";
+}
+
+TEST_F(TicketEgiftSection, APayOutAnsweredAfterThePanelWentStillRefreshesTheDrawer) {
+    EgiftPanel p({deduction(3, "releasing", false, {}, {giveBack(8, "release", "failed", {}, true)})});
+    p.egift->waitMs = 100;
+    auto payOut = p.vm->runEgiftPayOut(3, 8);
+    ASSERT_TRUE(test::waitUntil([&] { return p.egift->calls.contains("resolve 8 token=manager-token"); }));
+    p.sessionReads = 0;
+    p.vm.reset();
+    test::waitFor(std::move(payOut));
+    EXPECT_EQ(p.sessionReads, 1);
+    EXPECT_TRUE(p.notices.isEmpty()) << "nothing is told once the panel went";
+}
+
+TEST_F(TicketEgiftSection, ReleaseAfterACardPaymentStartedSaysHowToCheckOutAgain) {
+    models::TicketEgiftDto started = deduction(3, "succeeded");
+    started.cardStarted = true;
+    struct Case {
+        const char* name;
+        bool cardStarted;
+        bool terminal;
+        std::optional<Money> pending;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no card payment", false, true, Money::fromCents(4000), "Give $25.00 back to E-Gift ••1234? Collect that amount another way."},
+        {"a card machine that is no terminal here", true, false, std::nullopt,
+         "The card may already have been charged on the card machine: do not charge it again without checking. Releasing "
+         "gives $25.00 back to E-Gift ••1234; collect $25.00 another way. Then check out again: if the card machine shows "
+         "the card payment as approved, record that amount without charging again; otherwise take the payment normally."},
+        {"a terminal, no sale of this device", true, true, std::nullopt,
+         "A card payment may already have gone through. Releasing gives $25.00 back to E-Gift ••1234; collect that amount another way."},
+        {"this device's sale of $40", true, true, Money::fromCents(4000),
+         "A card payment of $40.00 for this ticket was started on this device and may already have gone through. Releasing "
+         "gives $25.00 back to E-Gift ••1234. Then check out again with a card part of exactly $40.00: the app checks that "
+         "card payment and records it without charging the card again. Collect the rest another way."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        models::TicketEgiftDto d = deduction(3, "succeeded");
+        d.cardStarted = c.cardStarted;
+        EgiftPanel p({d});
+        p.terminal = c.terminal;
+        p.pendingCardSale = c.pending;
+        p.confirmAnswer = false;
+        test::waitFor(p.vm->runEgiftRelease(3));
+        ASSERT_EQ(p.confirms.size(), 1);
+        EXPECT_EQ(p.confirms[0], QString::fromUtf8("Release the e-gift payment?|") + QString::fromUtf8(c.message));
+        EXPECT_TRUE(p.egift->calls.isEmpty());
+    }
+    // The question follows the language.
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    EgiftPanel p({started});
+    p.pendingCardSale = Money::fromCents(4000);
+    p.confirmAnswer = false;
+    test::waitFor(p.vm->runEgiftRelease(3));
+    ASSERT_EQ(p.confirms.size(), 1);
+    EXPECT_TRUE(p.confirms[0].startsWith(QString::fromUtf8("释放电子礼品卡扣款？|这张工单在本机已开始一笔 $40.00 的刷卡"))) << p.confirms[0].toStdString();
 }
 
 TEST_F(TicketEgiftSection, ThePanelShowsEachDeductionWithItsReturnsAndButtons) {
