@@ -29,6 +29,8 @@ std::vector<PickerChoice> choicesOf(const std::string& body, const char* groupKe
             c.priceType = QString::fromStdString(e["priceType"].get<std::string>());
         if (e.contains("estimatedMinutes") && e["estimatedMinutes"].is_number_integer())
             c.minutes = e["estimatedMinutes"].get<std::int64_t>();
+        if (e.contains("categoryId") && e["categoryId"].is_number_integer())
+            c.categoryId = e["categoryId"].get<std::int64_t>();
         c.addOnAutoPrompt = e.contains("addOnAutoPrompt") && e["addOnAutoPrompt"].is_boolean() &&
                             e["addOnAutoPrompt"].get<bool>();
         out.push_back(std::move(c));

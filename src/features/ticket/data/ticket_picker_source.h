@@ -27,6 +27,7 @@ struct PickerChoice {
     std::int64_t minutes = 0;        // the service's estimated minutes
     bool addOnAutoPrompt = false;    // the service offers its add-ons when added
     QString priceType;
+    std::int64_t categoryId = 0;     // the service's category; 0 when unknown
 };
 
 // GET /api/staff (active staff, in the store's order) and GET /api/services, each read into id and

@@ -238,7 +238,7 @@ Rectangle {
                                         width: addOnRow.implicitWidth + Ui.w(12); height: Ui.h(20); radius: height / 2
                                         color: Theme.clear
                                         border.width: 1; border.color: Theme.accent
-                                        opacity: serviceLine.line.addOnsBusy ? 0.5 : 1
+                                        opacity: serviceLine.line.addOnsEnabled === true ? 1 : 0.5
                                         Row {
                                             id: addOnRow
                                             anchors.centerIn: parent
@@ -246,7 +246,7 @@ Rectangle {
                                             AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "plus"; color: Theme.accentText; size: Ui.r(11) }
                                             Text { text: panel.vm.texts.addOns; color: Theme.accentText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
                                         }
-                                        MouseArea { anchors.fill: parent; enabled: !serviceLine.line.addOnsBusy && !panel.vm.busy; onClicked: panel.vm.lineAddOns(serviceLine.line.id) }
+                                        MouseArea { anchors.fill: parent; enabled: serviceLine.line.addOnsEnabled === true && !panel.vm.busy; onClicked: panel.vm.lineAddOns(serviceLine.line.id) }
                                     }
                                     Repeater {
                                         model: modelData.staff

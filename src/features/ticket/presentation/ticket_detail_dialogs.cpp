@@ -9,6 +9,7 @@
 #include "features/ticket/presentation/ticket_customer_picker_view_model.h"
 #include "features/ticket/presentation/ticket_resource_picker_view_model.h"
 #include "features/ticket/data/ticket_resource_source.h"
+#include "features/staff/data/staff_dto.h"
 #include "shared/ui/kit_dialogs.h"
 #include "shared/ui/open_price_gate.h"
 #include "shared/ui/staff_picker.h"
@@ -115,6 +116,7 @@ QCoro::Task<std::vector<PickerChoice>> offerAddOns(KitDialogs* dialogs, std::sha
         p.name = c.name;
         p.price = c.price;
         p.priceType = c.priceType;
+        p.categoryId = c.categoryId;
         chosen.push_back(std::move(p));
     }
     vm->deleteLater();
@@ -201,6 +203,7 @@ void addTicketDetailDialogs(TicketDetailPorts& ports, const ScreenServices& serv
         return dialogs->confirmSettings(std::move(title), std::move(message), std::move(confirmLabel));
     };
     ports.showAddService = [dialogs](AddServiceDialogViewModel* vm) { return showAddService(dialogs, vm); };
+    ports.activeStaff = [services] { return staff::fetchActiveStaff(services.requireClient()); };
     const auto source = std::make_shared<AddOnSource>([services] { return services.requireClient(); });
     ports.offerAddOns = [dialogs, source](std::int64_t serviceId, QString serviceName) {
         return offerAddOns(dialogs, source, serviceId, std::move(serviceName));

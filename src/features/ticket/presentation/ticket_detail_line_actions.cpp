@@ -467,15 +467,36 @@ QCoro::Task<> TicketDetailViewModel::runLineAddOns(std::int64_t lineId) {
         done(false);
         co_return;
     }
+    // The line's staff member takes an add-on only when they provide services and may do its category.
+    std::optional<staff::StaffDto> lineStaff;
+    if (!main.assignments.empty()) {
+        const auto& list = activeStaff_->value();
+        if (!list) {
+            done(false);
+            co_return;
+        }
+        const auto staffId = main.assignments.front().staffId;
+        const auto found = std::find_if(list->begin(), list->end(), [staffId](const auto& m) { return m.id == staffId; });
+        if (found != list->end())
+            lineStaff = *found;
+    }
+    auto staffFor = [&lineStaff](const PickerChoice& addOn) -> std::optional<std::int64_t> {
+        if (!lineStaff || !lineStaff->providesServices)
+            return std::nullopt;
+        const auto& categories = lineStaff->serviceCategoryIds;
+        if (!categories.empty() && std::find(categories.begin(), categories.end(), addOn.categoryId) == categories.end())
+            return std::nullopt;
+        return lineStaff->id;
+    };
     AddServiceOptions options;
-    if (!main.assignments.empty())
-        options.staffId = main.assignments.front().staffId;
     options.addOnOfLineId = lineId;
     options.actionToken = sent;
     const auto repo = repository_;
     try {
-        for (const auto& addOn : chosen)
+        for (const auto& addOn : chosen) {
+            options.staffId = staffFor(addOn);
             co_await repo->addService(id, owner, addOn.price, addOn.id, addOn.name, options);
+        }
     } catch (...) {
         if (!*alive)
             co_return;

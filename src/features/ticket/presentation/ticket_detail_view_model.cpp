@@ -97,6 +97,9 @@ TicketDetailViewModel::TicketDetailViewModel(ScreenServices services, std::share
     egiftClient_ = std::make_shared<TicketEgiftClient>([s] { return s.requireClient(); });
     marks_ = new TicketReversalMarksViewModel(this);
     holdNote_ = new CardReversalHoldNoteModel(this);
+    activeStaff_ = new QueryOf<std::vector<staff::StaffDto>>(QStringLiteral("ticketPanelActiveStaff"), this);
+    activeStaff_->watch(services_, data::DataDomainSet{models::DataDomain::staff});
+    connect(activeStaff_, &Query::changed, this, &TicketDetailViewModel::changed);
     // The note keeps no catalogue of its own: its texts are read again when the panel's are.
     services_.onLanguageChange(holdNote_, [note = holdNote_] { emit note->changed(); });
     connect(this, &TicketDetailViewModel::changed, marks_,
@@ -111,6 +114,7 @@ TicketDetailViewModel::TicketDetailViewModel(ScreenServices services, std::share
 
 void TicketDetailViewModel::setPorts(TicketDetailPorts ports) {
     ports_ = std::move(ports);
+    activeStaff_->setFetch(ports_.activeStaff);
     marks_->setFinishPending(ports_.finishPendingRefund);
     CardReversalHoldNoteModel::Ports note;
     // The note's Retry, and a clear that went through, read the ticket and its hold again.
@@ -232,6 +236,7 @@ QCoro::Task<> TicketDetailViewModel::load(std::int64_t ticketId, quint64 generat
             co_return;
         ticket_ = std::move(fresh);
         errorText_.clear();
+        watchActiveStaff();
         startBlock(ticketId, generation);
         // The history is read with every read of the ticket, so each change shows in it.
         loadAudit(ticketId, generation);
@@ -330,6 +335,23 @@ QVariantMap TicketDetailViewModel::header() const {
     };
 }
 
+// Whether an open line that takes add-ons has a staff member, whose add-ons need the staff list.
+static bool addOnLineHasStaff(const models::TicketWithDetails& t) {
+    if (t.isClosed())
+        return false;
+    return std::any_of(t.services.begin(), t.services.end(),
+                       [](const auto& s) { return !s.addOnOfLineId && !s.assignments.empty(); });
+}
+
+void TicketDetailViewModel::watchActiveStaff() {
+    if (ticket_ && ports_.offerAddOns && addOnLineHasStaff(*ticket_) && activeStaff_->status() == Query::Status::Idle)
+        activeStaff_->reload();
+}
+
+bool TicketDetailViewModel::addOnStaffReady() const {
+    return activeStaff_->value().has_value();
+}
+
 QVariantList TicketDetailViewModel::services() const {
     QVariantList out;
     if (!ticket_ || ticket_->isCertificateOnly())
@@ -361,6 +383,8 @@ QVariantList TicketDetailViewModel::services() const {
             {"resourceTappable", staffEditable && s.resourceName.has_value()},
             {"addOns", open && !s.addOnOfLineId && static_cast<bool>(ports_.offerAddOns)},
             {"addOnsBusy", addOnBusy_.contains(s.id)},
+            // A line with staff waits for the staff list, which says who may take its add-ons.
+            {"addOnsEnabled", !addOnBusy_.contains(s.id) && (s.assignments.empty() || addOnStaffReady())},
         };
     }
     return out;

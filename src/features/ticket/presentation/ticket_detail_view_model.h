@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/staff/data/staff_dto.h"
 #include "features/ticket/data/ticket_egift_client.h"
 #include "features/ticket/data/ticket_repository.h"
 #include "features/ticket/presentation/paid_void_gate.h"
@@ -69,6 +70,8 @@ struct TicketDetailPorts {
     std::function<std::optional<QString>(std::int64_t staffId)> staffName;
     // Shows the add service dialog until it closes.
     std::function<QCoro::Task<>(AddServiceDialogViewModel*)> showAddService;
+    // The active staff list: who may take the add-ons of a line the line's staff member holds.
+    std::function<QCoro::Task<std::vector<staff::StaffDto>>()> activeStaff;
     // The add-ons chosen for a new service line; empty when it has none or the offer was dismissed.
     std::function<QCoro::Task<std::vector<PickerChoice>>(std::int64_t serviceId, QString serviceName)> offerAddOns;
     // The pending one-shot action token, taken out of its holder; none when there is none.
@@ -307,6 +310,10 @@ private:
     TicketReversalMarksViewModel* marks_ = nullptr;
     bool addItemsInFlight_ = false;
     std::set<std::int64_t> addOnBusy_;
+    // Read while a line that takes add-ons has staff: until it is, that line's add-ons wait.
+    QueryOf<std::vector<staff::StaffDto>>* activeStaff_ = nullptr;
+    void watchActiveStaff();
+    bool addOnStaffReady() const;
     // The packages of the ticket's customers and the service categories, for the package chips.
     QCoro::Task<> loadPackages(std::int64_t ticketId, quint64 generation);
     QVariantMap redeemChip(const models::TicketServiceDto& line) const;

@@ -14,6 +14,7 @@
 #include "fakes/fake_printer.h"
 #include "fakes/fake_usb_printer_plugin.h"
 #include "features/check_in/data/check_in_repository.h"
+#include "features/staff/data/staff_dto.h"
 #include "features/ticket/presentation/add_service_dialog_view_model.h"
 #include "features/ticket/presentation/ticket_filter_picker_view_model.h"
 #include "features/ticket/presentation/ticket_detail_dialogs.h"
@@ -1303,10 +1304,12 @@ TEST(TicketPanel, TheAddOnButtonLinksItsAddOnsToTheLine) {
         ++offers;
         co_return offer;
     };
+    ports.activeStaff = [&store] { return staff::fetchActiveStaff(store.client); };
     detail->setPorts(ports);
     vm->select(id);
     ASSERT_TRUE(test::waitUntil([&] { return detail->state() == "ready"; }));
     EXPECT_TRUE(detail->services()[0].toMap().value("addOns").toBool());
+    ASSERT_TRUE(test::waitUntil([&] { return detail->services()[0].toMap().value("addOnsEnabled").toBool(); }));
     const auto lines = store.count("SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ?", {id});
     test::waitFor(detail->runLineAddOns(lineId));
     EXPECT_EQ(offers, 1);
@@ -1320,6 +1323,99 @@ TEST(TicketPanel, TheAddOnButtonLinksItsAddOnsToTheLine) {
     test::waitFor(detail->runLineAddOns(lineId));
     EXPECT_EQ(store.count("SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ? AND add_on_of_line_id = ?", {id, lineId}), 1)
         << "an add-on already linked to the line is not added again";
+}
+
+TEST(TicketPanel, AnAddOnTakesTheLineStaffOnlyWhereTheyMayDoIt) {
+    TicketStore store;
+    auto vm = store.screen();
+    auto* detail = vm->detail();
+    const auto& first = vm->rows()->tickets().front();
+    const std::int64_t id = first.ticket.id;
+    const std::int64_t lineId = first.services.front().id;
+    const std::int64_t staffId = first.services.front().assignments.front().staffId;
+    const auto addOns = store.primary.db->select(
+        "SELECT id, name, category_id FROM services WHERE is_active = 1 AND price > 0 AND id <> ? ORDER BY id DESC LIMIT 4",
+        {first.services.front().serviceId});
+    ASSERT_EQ(addOns.size(), 4u);
+    const std::int64_t elsewhere = store.count("SELECT MAX(id) + 1 FROM categories");
+    store.primary.db->execute("INSERT INTO categories (id, name, type) VALUES (?, 'Nails', 'service')", {elsewhere});
+
+    bool staffReadFails = true;
+    int staffReads = 0;
+    std::vector<PickerChoice> offer;
+    int offers = 0;
+    TicketDetailPorts ports;
+    ports.can = [](Permission) { return true; };
+    ports.offerAddOns = [&](std::int64_t, QString) -> QCoro::Task<std::vector<PickerChoice>> {
+        ++offers;
+        co_return offer;
+    };
+    ports.activeStaff = [&]() -> QCoro::Task<std::vector<staff::StaffDto>> {
+        if (staffReadFails) {
+            ++staffReads;
+            throw std::runtime_error("offline");
+        }
+        auto list = co_await staff::fetchActiveStaff(store.client);
+        ++staffReads;
+        co_return list;
+    };
+    detail->setPorts(ports);
+    vm->select(id);
+    ASSERT_TRUE(test::waitUntil([&] { return detail->state() == "ready" && staffReads == 1; }));
+
+    // Without the staff list a line with staff cannot tell who takes its add-ons: it writes nothing.
+    EXPECT_FALSE(detail->services()[0].toMap().value("addOnsEnabled").toBool());
+    const auto lines = store.count("SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ?", {id});
+    auto choice = [&](std::size_t i) {
+        PickerChoice c = pickerChoice(std::get<std::int64_t>(addOns[i][0]), QString::fromStdString(std::get<std::string>(addOns[i][1])),
+                                      Money::fromCents(1500));
+        c.categoryId = std::get<std::int64_t>(addOns[i][2]);
+        return c;
+    };
+    offer = {choice(0)};
+    test::waitFor(detail->runLineAddOns(lineId));
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ?", {id}), lines);
+
+    struct Case {
+        const char* name;
+        bool providesServices;
+        bool ownCategoryOnly; // limited to the add-on's category; otherwise to none, or to another one
+        bool otherCategoryOnly;
+        bool takesStaff;
+    };
+    const Case cases[] = {
+        {"every category", true, false, false, true},
+        {"the add-on's own category", true, true, false, true},
+        {"another category only", true, false, true, false},
+        {"provides no services", false, false, false, false},
+    };
+    staffReadFails = false;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const auto addOn = choice(i);
+        store.primary.db->execute("DELETE FROM staff_service_categories WHERE staff_id = ?", {staffId});
+        store.primary.db->execute("UPDATE staff SET provides_services = ? WHERE id = ?",
+                                  {std::int64_t(c.providesServices ? 1 : 0), staffId});
+        if (c.ownCategoryOnly || c.otherCategoryOnly)
+            store.primary.db->execute("INSERT INTO staff_service_categories (staff_id, category_id) VALUES (?, ?)",
+                                      {staffId, c.ownCategoryOnly ? addOn.categoryId : elsewhere});
+        const int reads = staffReads;
+        store.bus.invalidateDomains(data::DataDomainSet{models::DataDomain::staff});
+        ASSERT_TRUE(test::waitUntil([&] { return staffReads == reads + 1; }));
+        ASSERT_TRUE(test::waitUntil([&] { return detail->services()[0].toMap().value("addOnsEnabled").toBool(); }));
+        offer = {addOn};
+        test::waitFor(detail->runLineAddOns(lineId));
+        const auto written = store.primary.db->select(
+            "SELECT sa.staff_id FROM ticket_services ts LEFT JOIN staff_assignments sa ON sa.ticket_service_id = ts.id "
+            "WHERE ts.ticket_id = ? AND ts.add_on_of_line_id = ? AND ts.service_id = ?",
+            {id, lineId, addOn.id});
+        ASSERT_EQ(written.size(), 1u);
+        if (c.takesStaff)
+            EXPECT_EQ(written[0][0], db::SqlValue(staffId));
+        else
+            EXPECT_TRUE(std::holds_alternative<std::nullptr_t>(written[0][0])) << "the add-on goes without staff";
+    }
 }
 
 TEST(TicketScreen, FilterPickersChooseInListOrderAndCancelChangesNothing) {
