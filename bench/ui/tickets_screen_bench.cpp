@@ -161,6 +161,31 @@ static void BM_TicketPanelRebuild40Lines(benchmark::State& state) {
 }
 BENCHMARK(BM_TicketPanelRebuild40Lines)->Unit(benchmark::kMillisecond);
 
+// The minute ticker on a 40-line panel (20 lines in service): the header's elapsed time and the
+// in-service lines' minutes are worded again; no section is rebuilt.
+static void BM_TicketPanelMinuteTick(benchmark::State& state) {
+    ticketsBenchApp();
+    auto transport = std::make_shared<TicketsBenchTransport>();
+    transport->list = "[]";
+    transport->one = benchTicket(7, 40).dump();
+    auto services = benchServices(transport);
+    auto repo = std::make_shared<glimmerpad::ticket::TicketRepository>(services.client);
+    glimmerpad::ticket::TicketDetailViewModel vm(services, repo);
+    vm.show(8);
+    while (vm.state() != QStringLiteral("ready"))
+        QCoreApplication::processEvents();
+    QSignalSpy rebuilt(&vm, &glimmerpad::ticket::TicketDetailViewModel::changed);
+    int progress = 0;
+    for (auto _ : state) {
+        vm.tickMinute();
+        benchmark::DoNotOptimize(vm.elapsed());
+        progress = vm.lineProgress().size();
+    }
+    state.counters["inServiceLines"] = progress;
+    state.counters["rebuildsPerTick"] = static_cast<double>(rebuilt.size()) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TicketPanelMinuteTick)->Unit(benchmark::kMicrosecond);
+
 // The minute ticker over 500 rows: only the in-service rows are redrawn.
 static void BM_TicketsMinuteTick(benchmark::State& state) {
     ticketsBenchApp();

@@ -74,11 +74,34 @@ Rectangle {
                         }
                     }
                 }
-                Text {
-                    objectName: "ticketDetailNumber"
-                    text: (panel.vm.header.number || "") + "  ·  " + (panel.vm.header.created || "")
-                    color: Theme.mutedText
-                    font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                Row {
+                    spacing: Ui.w(8)
+                    Text {
+                        objectName: "ticketDetailNumber"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: (panel.vm.header.number || "") + "  ·  " + (panel.vm.header.created || "")
+                        color: Theme.mutedText
+                        font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                    }
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: panel.vm.elapsed.length > 0
+                        width: elapsedRow.implicitWidth + Ui.w(10); height: Ui.h(20); radius: height / 2
+                        color: Theme.raisedFill
+                        Row {
+                            id: elapsedRow
+                            anchors.centerIn: parent
+                            spacing: Ui.w(3)
+                            AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "clock"; size: Ui.r(11); color: Theme.mutedText }
+                            Text {
+                                objectName: "ticketDetailElapsed"
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: panel.vm.elapsed
+                                color: Theme.mutedText
+                                font.pixelSize: Ui.font(11); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                            }
+                        }
+                    }
                 }
             }
             Rectangle {
@@ -217,7 +240,11 @@ Rectangle {
                                 Text { width: parent.width; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
                                 Row {
                                     spacing: Ui.w(6)
-                                    Text { text: modelData.statusLabel; color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                                    Text {
+                                        objectName: "ticketServiceProgress-" + serviceLine.line.id
+                                        text: panel.vm.lineProgress[String(serviceLine.line.id)] || serviceLine.line.statusLabel
+                                        color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily
+                                    }
                                     Rectangle {
                                         objectName: "ticketResourceBadge-" + serviceLine.line.id
                                         visible: (serviceLine.line.resource || "").length > 0

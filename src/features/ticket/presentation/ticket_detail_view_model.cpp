@@ -100,6 +100,7 @@ TicketDetailViewModel::TicketDetailViewModel(ScreenServices services, std::share
     activeStaff_ = new QueryOf<std::vector<staff::StaffDto>>(QStringLiteral("ticketPanelActiveStaff"), this);
     activeStaff_->watch(services_, data::DataDomainSet{models::DataDomain::staff});
     connect(activeStaff_, &Query::changed, this, &TicketDetailViewModel::changed);
+    connect(this, &TicketDetailViewModel::changed, this, &TicketDetailViewModel::minuteTicked);
     // The note keeps no catalogue of its own: its texts are read again when the panel's are.
     services_.onLanguageChange(holdNote_, [note = holdNote_] { emit note->changed(); });
     connect(this, &TicketDetailViewModel::changed, marks_,
@@ -335,6 +336,46 @@ QVariantMap TicketDetailViewModel::header() const {
     };
 }
 
+static bool countsMinutes(const QString& status) {
+    return status == QLatin1String("waiting") || status == QLatin1String("in_service") || status == QLatin1String("ready");
+}
+
+QString TicketDetailViewModel::elapsed() const {
+    if (!ticket_)
+        return {};
+    const auto& t = ticket_->ticket;
+    // Under way the clock runs; a closed ticket keeps the time it took.
+    const QDateTime end = countsMinutes(t.status) ? services_.now() : t.updatedAt;
+    const qint64 minutes = t.createdAt.msecsTo(end) / 60000;
+    if (minutes > 59)
+        return QStringLiteral("%1h %2m").arg(minutes / 60).arg(minutes % 60);
+    return QStringLiteral("%1m").arg(minutes);
+}
+
+QVariantMap TicketDetailViewModel::lineProgress() const {
+    QVariantMap out;
+    if (!ticket_)
+        return out;
+    const QDateTime now = services_.now();
+    for (const auto& s : ticket_->services) {
+        if (!s.isInService())
+            continue;
+        const qint64 minutes = s.startedAt ? s.startedAt->msecsTo(now) / 60000 : 0;
+        out.insert(QString::number(s.id), tr3("In Progress · Started %1m ago", "服務中 · %1 分鐘前開始", "服务中 · %1 分钟前开始")
+                                              .arg(minutes));
+    }
+    return out;
+}
+
+void TicketDetailViewModel::tickMinute() {
+    if (!ticket_)
+        return;
+    const bool inService = std::any_of(ticket_->services.begin(), ticket_->services.end(),
+                                       [](const auto& s) { return s.isInService(); });
+    if (countsMinutes(ticket_->ticket.status) || inService)
+        emit minuteTicked();
+}
+
 // Whether an open line that takes add-ons has a staff member, whose add-ons need the staff list.
 static bool addOnLineHasStaff(const models::TicketWithDetails& t) {
     if (t.isClosed())
@@ -368,7 +409,7 @@ QVariantList TicketDetailViewModel::services() const {
             {"price", s.isRedeemed() && s.packageName ? *s.packageName : money(s.price)},
             {"status", s.status},
             {"statusLabel", s.isInService() ? tr3("In Service", "服務中", "服务中")
-                            : s.isComplete() ? tr3("Done", "已完成", "已完成")
+                            : s.isComplete() ? tr3("Completed", "已完成", "已完成")
                                              : tr3("Waiting", "等候中", "等候中")},
             {"staff", staff},
             {"canStart", open && !s.isInService() && !s.isComplete()},

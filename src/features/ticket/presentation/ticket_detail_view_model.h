@@ -129,6 +129,10 @@ class TicketDetailViewModel : public QObject {
     Q_PROPERTY(qlonglong ticketId READ ticketId NOTIFY changed)
     Q_PROPERTY(QVariantMap header READ header NOTIFY changed)
     Q_PROPERTY(QVariantList services READ services NOTIFY changed)
+    // The ticket's elapsed time ("59m", "1h 0m") and, by line id, each in-service line's
+    // "In Progress · Started 5m ago": the only texts a passing minute redraws.
+    Q_PROPERTY(QString elapsed READ elapsed NOTIFY minuteTicked)
+    Q_PROPERTY(QVariantMap lineProgress READ lineProgress NOTIFY minuteTicked)
     // Products, gift cards, packages and certificates, each {kind, title, count, rows}, only those sold.
     Q_PROPERTY(QVariantList lineSections READ lineSections NOTIFY changed)
     // The e-gift section: {title, count, rows}; no rows when the ticket has no shown deduction.
@@ -178,6 +182,10 @@ public:
     QVariantList services() const;
     QVariantList lineSections() const;
     QVariantMap egift() const;
+    QString elapsed() const;
+    QVariantMap lineProgress() const;
+    // A minute boundary passed: an active ticket's header and its in-service lines redraw, nothing else.
+    void tickMinute();
     bool egiftBusy() const { return egiftBusy_; }
     void setEgiftClient(std::shared_ptr<TicketEgiftClient> client) { egiftClient_ = std::move(client); }
     QVariantList summary() const;
@@ -259,6 +267,8 @@ public:
 
 signals:
     void changed();
+    // Every change, and the minute boundaries of an active ticket.
+    void minuteTicked();
     // A short message for the toast ("error" or "info").
     void notice(QString kind, QString text);
 

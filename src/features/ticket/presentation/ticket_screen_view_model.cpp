@@ -90,7 +90,10 @@ TicketScreenViewModel::TicketScreenViewModel(ScreenServices services, Inputs inp
     restartPoller();
     today_->start(60s, [this] { maybeRefreshToday(); }, true);
     // Only the rows that count minutes redraw each minute.
-    minute_->start(60s, [this] { rows_->tickMinute(); }, true);
+    minute_->start(60s, [this] {
+        rows_->tickMinute();
+        detail_->tickMinute();
+    }, true);
     loadChoices();
     if (inputs.initialTicketId) {
         detail_->show(inputs.initialTicketId);

@@ -302,6 +302,53 @@ TEST(TicketScreen, SearchIsDebouncedAndTodayMovesAtMidnight) {
     shotEveryScript(harness, "tickets_list_empty_active");
 }
 
+TEST(TicketPanel, AMinuteRedrawsOnlyTheElapsedTimesOfAnActiveTicket) {
+    TicketStore store;
+    const std::int64_t id = store.count("SELECT MAX(id) FROM tickets");
+    const auto line = store.count("SELECT MIN(id) FROM ticket_services WHERE ticket_id = ?", {id});
+    const auto created = store.count("SELECT created_at FROM tickets WHERE id = ?", {id});
+    store.primary.db->execute("UPDATE tickets SET status = 'in_service' WHERE id = ?", {id});
+    store.primary.db->execute("UPDATE ticket_services SET status = 'in_service', started_at = ? WHERE id = ?",
+                              {created + 600, line});
+    store.clock = QDateTime::fromSecsSinceEpoch(created + 59 * 60 + 30);
+    auto vm = store.screen();
+    auto* detail = vm->detail();
+    vm->select(id);
+    ASSERT_TRUE(test::waitUntil([&] { return detail->state() == "ready"; }));
+    EXPECT_EQ(detail->elapsed(), "59m");
+    const QString key = QString::number(line);
+    EXPECT_EQ(detail->lineProgress().value(key).toString(), "In Progress · Started 49m ago");
+    EXPECT_EQ(detail->lineProgress().size(), 1) << "only the line in service counts minutes";
+
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
+    QSignalSpy rebuilt(detail, &TicketDetailViewModel::changed);
+    QSignalSpy ticked(detail, &TicketDetailViewModel::minuteTicked);
+    store.clock = store.clock.addSecs(60);
+    store.timers.advance(60s);
+    EXPECT_EQ(ticked.size(), 1);
+    EXPECT_EQ(rebuilt.size(), 0) << "the sections are not rebuilt for a minute";
+    QTest::qWait(20);
+    EXPECT_EQ(test::findVisibleItem(harness.root(), "ticketDetailElapsed")->property("text").toString(), "1h 0m");
+    EXPECT_EQ(test::findVisibleItem(harness.root(), "ticketServiceProgress-" + key)->property("text").toString(),
+              "In Progress · Started 50m ago");
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    QTest::qWait(20);
+    EXPECT_EQ(test::findVisibleItem(harness.root(), "ticketServiceProgress-" + key)->property("text").toString(),
+              QString::fromUtf8("服務中 · 50 分鐘前開始"));
+    setActiveLanguage(AppLanguage::English);
+
+    // A closed ticket keeps the time it took and does not tick.
+    store.primary.db->execute("UPDATE tickets SET status = 'completed', updated_at = ? WHERE id = ?", {created + 95 * 60, id});
+    store.primary.db->execute("UPDATE ticket_services SET status = 'completed' WHERE ticket_id = ?", {id});
+    detail->reload();
+    ASSERT_TRUE(test::waitUntil([&] { return detail->ticket() && detail->ticket()->isClosed(); }));
+    EXPECT_EQ(detail->elapsed(), "1h 35m");
+    ticked.clear();
+    store.timers.advance(60s);
+    EXPECT_EQ(ticked.size(), 0);
+}
+
 TEST(TicketScreen, WeekAndMonthRunFromMondayAndTheFirstToToday) {
     TicketStore store;
     auto vm = store.screen();
