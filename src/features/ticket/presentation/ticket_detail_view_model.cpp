@@ -291,7 +291,9 @@ QString TicketDetailViewModel::state() const {
 
 QVariantMap TicketDetailViewModel::texts() const {
     return {
-        {"services", tr3("Services", "服務", "服务")},
+        // "SERVICES (3)", as the other sections are titled.
+        {"services", tr3("Services", "服務項目", "服务项目").toUpper() + QStringLiteral(" (") +
+                         QString::number(ticket_ && !ticket_->isCertificateOnly() ? ticket_->services.size() : 0) + QLatin1Char(')')},
         {"products", tr3("Products", "商品", "商品")},
         {"other", tr3("Other items", "其他項目", "其他项目")},
         {"summary", tr3("Summary", "摘要", "摘要")},
@@ -406,7 +408,10 @@ QVariantList TicketDetailViewModel::services() const {
         out << QVariantMap{
             {"id", QVariant::fromValue<qlonglong>(s.id)},
             {"name", s.serviceName},
-            {"price", s.isRedeemed() && s.packageName ? *s.packageName : money(s.price)},
+            // Line rows drop the cents of whole dollars; an open ticket's unpriced open-priced line says so.
+            {"price", s.isRedeemed() && s.packageName ? *s.packageName
+                      : open && isOpenPriced(s)       ? tr3("Open Price", "開放定價", "开放定价")
+                                                      : shortMoneyText(s.price)},
             {"status", s.status},
             {"statusLabel", s.isInService() ? tr3("In Service", "服務中", "服务中")
                             : s.isComplete() ? tr3("Completed", "已完成", "已完成")
