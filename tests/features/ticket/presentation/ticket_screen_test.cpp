@@ -232,14 +232,16 @@ TEST(TicketScreen, ListsTodaysActiveTicketsAndPollsOnlyOnActiveTabs) {
     EXPECT_EQ(vm->rows()->lastChangedRows(), 0) << "nothing changed, nothing redrawn";
 
     // The Completed tab does not poll.
-    store.transport->delayFor = [](const network::ApiRequest& r) { return r.path == "/api/tickets" ? 400 : 0; };
+    // Long enough for the placeholder to be looked at in every language and theme.
+    store.transport->delayFor = [](const network::ApiRequest& r) { return r.path == "/api/tickets" ? 6000 : 0; };
     vm->selectTab("completed");
     EXPECT_EQ(vm->listState(), "loading") << "a new key shows the placeholder";
     QTest::qWait(50);
     EXPECT_TRUE(test::findVisibleItem(harness.root(), "ticketSkeletonList"));
-    harness.shot("tickets_list_loading_en_light");
+    shotEveryScript(harness, "tickets_list_loading");
+    EXPECT_EQ(vm->listState(), "loading");
     store.transport->delayFor = {};
-    ASSERT_TRUE(test::waitUntil([&] { return vm->listState() != "loading"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->listState() != "loading"; }, 10000));
     EXPECT_EQ(vm->rows()->count(), store.todays("'completed'"));
     shotEveryScript(harness, "tickets_list_completed");
     const int onCompleted = store.transport->listReads;
