@@ -6,13 +6,20 @@
 #include "features/ticket/presentation/ticket_detail_view_model.h"
 #include "features/ticket/presentation/ticket_list_model.h"
 #include "features/ticket/presentation/ticket_screen_view_model.h"
+#include "app/app_module.h"
 #include "shared/ui/screen_services.h"
+#include "support/pipeline_driver.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QQuickView>
 #include <QSignalSpy>
+#include <QTest>
+
+#include <chrono>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -64,10 +71,17 @@ class TicketsBenchTransport : public glimmerpad::network::HttpTransport {
 public:
     std::string list;
     std::string one;
+    // The primary's answers to a search, by its text; a text not here answers the whole list.
+    std::map<std::string, std::string> searched;
     QCoro::Task<glimmerpad::network::ApiReply> send(const glimmerpad::network::ApiRequest& request) override {
         glimmerpad::network::ApiReply reply;
         reply.status = 200;
-        if (request.path == "/api/tickets")
+        const auto q = request.queryParameters.find("q");
+        const auto hit = q != request.queryParameters.end() && q->is_string() ? searched.find(q->get<std::string>())
+                                                                                : searched.end();
+        if (request.path == "/api/tickets" && hit != searched.end())
+            reply.body = hit->second;
+        else if (request.path == "/api/tickets")
             reply.body = list;
         else if (request.path == "/api/tickets/counts")
             reply.body = R"({"waiting":167,"in_service":167,"ready":166})";
@@ -201,3 +215,61 @@ static void BM_TicketsMinuteTick(benchmark::State& state) {
     state.counters["rows"] = model.count();
 }
 BENCHMARK(BM_TicketsMinuteTick)->Unit(benchmark::kMicrosecond);
+
+// The same search on screen: the list of 500 is shown, a search is applied, the primary's narrowed
+// answer becomes the rows and the window is drawn with them. The searches take turns, so every
+// iteration draws other rows.
+static void BM_TicketsSearchFirstFrameDrawn(benchmark::State& state) {
+    ticketsBenchApp();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "");
+    auto transport = std::make_shared<TicketsBenchTransport>();
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (int i = 0; i < 500; ++i)
+        list.push_back(benchTicket(i, 2));
+    transport->list = list.dump();
+    for (int d = 1; d <= 9; ++d) {
+        const std::string text = "Customer " + std::to_string(d);
+        nlohmann::ordered_json found = nlohmann::ordered_json::array();
+        for (const auto& t : list)
+            if (t["customers"][0]["name"].get<std::string>().rfind(text, 0) == 0)
+                found.push_back(t);
+        transport->searched[text] = found.dump();
+    }
+    transport->one = benchTicket(0, 2).dump();
+    auto shots = std::make_shared<BenchShots>();
+    glimmerpad::ticket::TicketScreenViewModel vm(benchServices(transport, shots), {});
+    QQuickView view;
+    glimmerpad::prepareQmlEngine(*view.engine());
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setInitialProperties({{QStringLiteral("vm"), QVariant::fromValue(&vm)}});
+    view.setSource(QUrl(QStringLiteral("qrc:/Glimmerpad/features/ticket/presentation/TicketScreen.qml")));
+    if (!view.rootObject()) {
+        state.SkipWithError("the ticket screen did not load");
+        return;
+    }
+    view.resize(1280, 800);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view)) {
+        state.SkipWithError("the window was not shown");
+        return;
+    }
+    while (vm.listState() == QStringLiteral("loading"))
+        QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(view.grabWindow().constBits());
+    std::vector<double> millis;
+    int n = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        vm.onSearchChanged(QStringLiteral("Customer %1").arg(1 + n++ % 9));
+        shots->lastOneShot(); // the 300 ms of quiet are over
+        while (vm.listState() == QStringLiteral("loading"))
+            QCoreApplication::processEvents();
+        const QImage frame = view.grabWindow();
+        benchmark::DoNotOptimize(frame.constBits());
+        millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["rows"] = vm.rows()->count();
+    state.counters["p50_ms"] = glimmerpad::bench::percentileMillis(millis, 50);
+    state.counters["p95_ms"] = glimmerpad::bench::percentileMillis(millis, 95);
+}
+BENCHMARK(BM_TicketsSearchFirstFrameDrawn)->Unit(benchmark::kMillisecond)->Iterations(30);
