@@ -79,9 +79,11 @@ void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, Pri
             };
             // Every checkout charge keeps its marker on approval: the checkout removes it once the
             // primary has the sale, so a charge is never left unrecorded.
+            // An e-gift sale reused from an earlier attempt is parked before its marker is cleared.
             s.terminalSale = [ops = terminals->operations, host = terminals->host](
-                                 Money charge, std::int64_t ticketId, Money tip, std::set<std::string>* reused) {
-                return ops->runTerminalSale(host, charge, ticketId, false, false, true, reused, tip);
+                                 Money charge, std::int64_t ticketId, Money tip, std::set<std::string>* reused,
+                                 bool egift) {
+                return ops->runTerminalSale(host, charge, ticketId, egift, true, true, reused, tip);
             };
             s.pendingSales = terminals->markers;
         } else {

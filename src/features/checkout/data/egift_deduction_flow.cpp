@@ -94,6 +94,31 @@ bool egiftLostAnswer(const std::exception_ptr& error) {
     }
 }
 
+std::optional<EgiftLookupFailure> egiftLookupFailureOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EgiftLookupException& e) {
+        return e.failure();
+    } catch (const network::ApiError& e) {
+        if (!e.reply)
+            return EgiftLookupFailure::offline;
+    } catch (const StoredValueRefusal&) {
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (egiftRouteMissing(error))
+        return EgiftLookupFailure::primaryOutdated;
+    const auto refusal = egiftHttpFailure(error);
+    const std::string code = refusal ? refusal->code : std::string();
+    if (code == "card_not_found" || code == "invalid_card_number")
+        return EgiftLookupFailure::notFound;
+    if (code == "rate_limited")
+        return EgiftLookupFailure::rateLimited;
+    if (code == "offline" || code == "not_onboarded")
+        return EgiftLookupFailure::offline;
+    return EgiftLookupFailure::unavailable;
+}
+
 EgiftDeductionFlow::EgiftDeductionFlow(std::shared_ptr<EgiftPort> port, Hooks hooks)
     : port_(std::move(port)), hooks_(std::move(hooks)) {}
 
@@ -118,6 +143,74 @@ void EgiftDeductionFlow::changed() const {
         onChanged();
 }
 
+bool EgiftDeductionFlow::spends(const std::vector<models::PaymentEntry>& legs) {
+    return std::any_of(legs.begin(), legs.end(),
+                       [](const models::PaymentEntry& l) { return l.method == QLatin1String("egift_card"); });
+}
+
+void EgiftDeductionFlow::settle() {
+    egift_.reset();
+    needsReread_ = false;
+    unknownCheckoutTicketId_.reset();
+    stale_ = false;
+    changed();
+}
+
+QCoro::Task<bool> EgiftDeductionFlow::rereadIfNeeded(std::optional<std::int64_t> ticketId) {
+    const auto keep = shared_from_this();
+    if (!rereadPending())
+        co_return true;
+    if (unknownCheckoutTicketId_) {
+        const std::int64_t unknown = *unknownCheckoutTicketId_;
+        std::optional<bool> completed;
+        if (hooks_.ticketCompleted)
+            completed = co_await hooks_.ticketCompleted(unknown);
+        if (!mounted())
+            co_return false;
+        if (completed == true) {
+            if (hooks_.finishAsPaid)
+                hooks_.finishAsPaid(flowText(lang(), "The payment went through. The ticket is paid.",
+                                             "付款已完成，工單已結帳。", "付款已完成，工单已结账。"));
+            co_return false;
+        }
+        if (!completed) {
+            toast(unknownOutcomeText(lang()), true);
+            co_return false;
+        }
+        unknownCheckoutTicketId_.reset();
+        needsReread_ = true;
+        changed();
+    }
+    if (co_await loadOpen(ticketId))
+        co_return true;
+    if (!mounted())
+        co_return false;
+    if (!needsReread_)
+        co_return true;
+    toast(checkFailedText(lang()), true);
+    co_return false;
+}
+
+QCoro::Task<> EgiftDeductionFlow::afterCheckoutFailure(std::optional<std::string> code,
+                                                       const std::vector<models::PaymentEntry>& legs,
+                                                       std::optional<std::int64_t> ticketId) {
+    const auto keep = shared_from_this();
+    if (!mounted())
+        co_return;
+    if (code == std::string("egift_lock")) {
+        touched_ = true;
+        co_await loadOpen(ticketId);
+        co_return;
+    }
+    if (spends(legs)) {
+        try {
+            co_await releaseIfNoCard(false);
+        } catch (...) {
+            report("egift_release_failed", std::current_exception(), "warning");
+        }
+    }
+}
+
 bool EgiftDeductionFlow::needsDeduction(const std::vector<models::PaymentEntry>& legs) {
     for (const auto& leg : legs)
         if (leg.method == QLatin1String("egift_card") && !leg.egiftDeductionId)
@@ -126,6 +219,7 @@ bool EgiftDeductionFlow::needsDeduction(const std::vector<models::PaymentEntry>&
 }
 
 QCoro::Task<bool> EgiftDeductionFlow::loadOpen(std::optional<std::int64_t> ticketId) {
+    const auto keep = shared_from_this();
     if (!ticketId) {
         needsReread_ = false;
         co_return true;
@@ -180,6 +274,7 @@ void EgiftDeductionFlow::markCheckoutUnknown(std::int64_t ticketId) {
 
 QCoro::Task<std::optional<std::vector<models::PaymentEntry>>>
 EgiftDeductionFlow::deduct(std::int64_t ticketId, std::vector<models::PaymentEntry> legs, EgiftCreateRequest request) {
+    const auto keep = shared_from_this();
     auto leg = std::find_if(legs.begin(), legs.end(), [](const models::PaymentEntry& l) {
         return l.method == QLatin1String("egift_card") && !l.egiftDeductionId;
     });
@@ -283,6 +378,7 @@ EgiftDeductionFlow::deduct(std::int64_t ticketId, std::vector<models::PaymentEnt
 }
 
 QCoro::Task<EgiftDeductionDto> EgiftDeductionFlow::retryOnce(EgiftDeductionDto deduction) {
+    const auto keep = shared_from_this();
     try {
         EgiftDeductionDto now = co_await port_->retry(deduction.deductionId, deduction.ticketId);
         if (mounted()) {
@@ -298,6 +394,7 @@ QCoro::Task<EgiftDeductionDto> EgiftDeductionFlow::retryOnce(EgiftDeductionDto d
 }
 
 QCoro::Task<> EgiftDeductionFlow::retryFromBanner() {
+    const auto keep = shared_from_this();
     if (!egift_ || egift_->status != QLatin1String("pending"))
         co_return;
     const EgiftDeductionDto now = co_await retryOnce(*egift_);
@@ -312,6 +409,7 @@ QCoro::Task<> EgiftDeductionFlow::retryFromBanner() {
 }
 
 QCoro::Task<bool> EgiftDeductionFlow::release(EgiftDeductionDto deduction, bool announce) {
+    const auto keep = shared_from_this();
     bool askedManager = false;
     while (true) {
         std::exception_ptr error;
@@ -353,6 +451,7 @@ QCoro::Task<bool> EgiftDeductionFlow::release(EgiftDeductionDto deduction, bool 
 }
 
 QCoro::Task<> EgiftDeductionFlow::releaseRefusedAsUsed(EgiftDeductionDto deduction) {
+    const auto keep = shared_from_this();
     std::optional<bool> completed;
     if (hooks_.ticketCompleted)
         completed = co_await hooks_.ticketCompleted(deduction.ticketId);
@@ -382,12 +481,14 @@ QCoro::Task<> EgiftDeductionFlow::releaseRefusedAsUsed(EgiftDeductionDto deducti
 }
 
 QCoro::Task<> EgiftDeductionFlow::releaseIfNoCard(bool announce) {
+    const auto keep = shared_from_this();
     // A deduction whose card charge has started is never given back on its own.
     if (open() && !egift_->cardStarted)
         co_await release(*egift_, announce);
 }
 
 QCoro::Task<bool> EgiftDeductionFlow::clearForCard(std::optional<std::int64_t> ticketId) {
+    const auto keep = shared_from_this();
     if (!ticketId)
         co_return true;
     try {
@@ -416,6 +517,7 @@ QCoro::Task<bool> EgiftDeductionFlow::clearForCard(std::optional<std::int64_t> t
 }
 
 QCoro::Task<bool> EgiftDeductionFlow::markCard(bool started) {
+    const auto keep = shared_from_this();
     if (!egift_)
         co_return !started;
     try {

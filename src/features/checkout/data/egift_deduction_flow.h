@@ -34,8 +34,13 @@ std::optional<EgiftFailure> egiftHttpFailure(const std::exception_ptr& error);
 bool egiftRouteMissing(const std::exception_ptr& error);
 // Sent and unanswered: the primary may have acted on it.
 bool egiftLostAnswer(const std::exception_ptr& error);
+// Why a lookup failed, in the cashier's terms; none for a failure that is not the primary's answer
+// (or its absence).
+std::optional<EgiftLookupFailure> egiftLookupFailureOf(const std::exception_ptr& error);
 
-class EgiftDeductionFlow {
+// Held by a shared pointer: a step still waiting on the primary keeps the flow alive after the
+// checkout has gone, and then ends without touching it.
+class EgiftDeductionFlow : public std::enable_shared_from_this<EgiftDeductionFlow> {
 public:
     struct Hooks {
         std::function<AppLanguage()> language;
@@ -97,6 +102,18 @@ public:
     void markCheckoutUnknown(std::int64_t ticketId);
     // The banner's retry of a pending deduction.
     QCoro::Task<> retryFromBanner();
+    // Before anything else is charged after an answer was lost: whether the ticket completed, then
+    // its open deduction. True when tenders may go on; the ticket found paid closes the checkout.
+    QCoro::Task<bool> rereadIfNeeded(std::optional<std::int64_t> ticketId);
+    bool rereadPending() const { return needsReread_ || unknownCheckoutTicketId_.has_value(); }
+    // After a refused or failed checkout: a deduction that blocked it is read so the banner shows
+    // it; one taken for these legs goes back to its card unless a card charge for the rest started.
+    QCoro::Task<> afterCheckoutFailure(std::optional<std::string> code, const std::vector<models::PaymentEntry>& legs,
+                                       std::optional<std::int64_t> ticketId);
+    // The ticket is paid (the checkout consumed the deduction): nothing of it is left to show.
+    void settle();
+
+    static bool spends(const std::vector<models::PaymentEntry>& legs);
 
     static bool needsDeduction(const std::vector<models::PaymentEntry>& legs);
 

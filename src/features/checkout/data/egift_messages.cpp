@@ -79,6 +79,40 @@ QString egiftReleaseConfirmMessage(AppLanguage lang, const QString& amount, cons
                    u("：系统会核对这笔刷卡并直接记录，不会再次扣款。其余金额请改用其他方式收取。"));
 }
 
+QString egiftLookupFailureMessage(AppLanguage lang, EgiftLookupFailure failure) {
+    switch (failure) {
+    case EgiftLookupFailure::notFound:
+        return egiftText(lang, "No gift card or e-gift was found with this number.", "查無此禮品卡或電子禮品卡。",
+                         "查无此礼品卡或电子礼品卡。");
+    case EgiftLookupFailure::offline: return *egiftRefusalMessage(lang, "not_onboarded");
+    case EgiftLookupFailure::rateLimited: return *egiftRefusalMessage(lang, "rate_limited");
+    case EgiftLookupFailure::primaryOutdated:
+        return egiftText(lang, "The main device (Primary) needs an update before e-gifts can be used.",
+                         "主機（Primary）需要更新才能使用電子禮品卡。", "主机（Primary）需要更新才能使用电子礼品卡。");
+    case EgiftLookupFailure::unavailable: break;
+    }
+    return egiftText(lang, "The e-gift can't be checked right now. Please try again.", "目前無法處理電子禮品卡，請再試一次。",
+                     "目前无法处理电子礼品卡，请再试一次。");
+}
+
+QString egiftCardNotRecoverableMessage(AppLanguage lang, bool noTerminal) {
+    if (noTerminal)
+        return egiftText(
+            lang,
+            "The card for this payment may already have been charged on the card machine: do not charge it again "
+            "without checking. A manager releases the e-gift, then check out again. If the card machine shows this "
+            "payment as approved, record that amount without charging again; otherwise take the payment normally. The "
+            "released e-gift amount has to be collected another way.",
+            "這筆付款的信用卡可能已在刷卡機上扣款：未確認前請勿再刷。請主管釋放電子禮品卡扣款後重新結帳。若刷卡機顯示這筆付款已核准，請只記錄該金額、不要再次刷卡；否則照常收款。釋放的電子禮品卡金額需改用其他方式收取。",
+            "这笔付款的信用卡可能已在刷卡机上扣款：未确认前请勿再刷。请主管释放电子礼品卡扣款后重新结账。若刷卡机显示这笔付款已核准，请只记录该金额、不要再次刷卡；否则照常收款。释放的电子礼品卡金额需改用其他方式收取。");
+    return egiftText(lang,
+                     "The card payment for this e-gift was started, and this device holds no record of it. Finish the "
+                     "payment on the device that took the card, or check Card Transactions before going on. A manager "
+                     "can release the e-gift.",
+                     "此電子禮品卡付款已開始刷卡，但這台裝置沒有該筆刷卡的紀錄。請到刷卡的那台裝置完成付款，或先查看「信用卡交易」再繼續。主管可釋放電子禮品卡扣款。",
+                     "此电子礼品卡付款已开始刷卡，但这台设备没有该笔刷卡的记录。请到刷卡的那台设备完成付款，或先查看「信用卡交易」再继续。主管可释放电子礼品卡扣款。");
+}
+
 EgiftBannerState egiftBannerState(const EgiftDeductionDto& deduction) {
     if (deduction.status == QLatin1String("pending"))
         return EgiftBannerState::waiting;

@@ -15,6 +15,10 @@ namespace glimmerpad::checkout {
 QString egiftLegLabel(AppLanguage lang, const QString& maskedRef);
 QString egiftCardStatusMessage(AppLanguage lang, const QString& cardStatus);
 QString egiftDeclinedMessage(AppLanguage lang, const EgiftDeductionDto& deduction);
+QString egiftLookupFailureMessage(AppLanguage lang, EgiftLookupFailure failure);
+// A deduction whose card payment started elsewhere (or whose record this device lost) cannot be
+// continued here.
+QString egiftCardNotRecoverableMessage(AppLanguage lang, bool noTerminal);
 
 // The body of the question before a deduction is released.
 QString egiftReleaseConfirmMessage(AppLanguage lang, const QString& amountText, const QString& cardLabel,

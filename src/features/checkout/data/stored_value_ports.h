@@ -53,6 +53,39 @@ struct EgiftDeductionDto {
 
 inline constexpr const char* kStoredValueUnavailable = "stored_value_unavailable";
 
+// A cloud e-gift as the primary looked it up: the handle the deduction names it by, the masked
+// number, what it holds now and its state ("active", "merged", ...).
+struct EgiftLookupResult {
+    QString lookupId;
+    QString maskedRef;
+    Money available;
+    QString cardStatus;
+    bool active() const { return cardStatus == QLatin1String("active"); }
+};
+
+// Why a card number could not be looked up, as the cashier is told.
+enum class EgiftLookupFailure { notFound, offline, rateLimited, primaryOutdated, unavailable };
+
+class EgiftLookupException : public std::runtime_error {
+public:
+    explicit EgiftLookupException(EgiftLookupFailure failure)
+        : std::runtime_error(std::string("EgiftLookupException(") + name(failure) + ")"), failure_(failure) {}
+    EgiftLookupFailure failure() const { return failure_; }
+    static const char* name(EgiftLookupFailure f) {
+        switch (f) {
+        case EgiftLookupFailure::notFound: return "notFound";
+        case EgiftLookupFailure::offline: return "offline";
+        case EgiftLookupFailure::rateLimited: return "rateLimited";
+        case EgiftLookupFailure::primaryOutdated: return "primaryOutdated";
+        case EgiftLookupFailure::unavailable: return "unavailable";
+        }
+        return "unavailable";
+    }
+
+private:
+    EgiftLookupFailure failure_;
+};
+
 // Taking an e-gift amount for a ticket: the card's lookup, the cents, and the checkout body the
 // primary dry-runs before it takes money, with the approvals that checkout will send.
 struct EgiftCreateRequest {
@@ -79,6 +112,12 @@ public:
     // The ticket's open deduction, none when there is none.
     virtual QCoro::Task<std::optional<EgiftDeductionDto>> openDeduction(std::int64_t ticketId) = 0;
     virtual QCoro::Task<EgiftDeductionDto> release(std::int64_t deductionId) = 0;
+    // The card behind a number as typed or swiped; refusals as the other calls give them, or an
+    // EgiftLookupException that already says why.
+    virtual QCoro::Task<EgiftLookupResult> lookup(QString) {
+        throw StoredValueRefusal(kStoredValueUnavailable);
+        co_return EgiftLookupResult{};
+    }
     virtual QCoro::Task<EgiftCreated> create(EgiftCreateRequest) {
         throw StoredValueRefusal(kStoredValueUnavailable);
         co_return EgiftCreated{};

@@ -139,6 +139,21 @@ QCoro::Task<> CheckoutDialogViewModel::completeWith(std::vector<models::PaymentE
         ticketId = co_await ensureTicket();
         if (!*alive)
             co_return;
+        // An e-gift leg is taken from its card before the checkout that spends it.
+        if (EgiftDeductionFlow::needsDeduction(legs)) {
+            auto taken = co_await egiftDeduct(*ticketId, legs, source);
+            if (!*alive)
+                co_return;
+            if (!taken || !open_) {
+                if (open_) {
+                    processing_ = false;
+                    rebuild();
+                    quotes_->flushIfIdle();
+                }
+                co_return;
+            }
+            legs = std::move(*taken);
+        }
         if (cardLeg && svc_.pendingSales) {
             const std::string order = cardText(*cardLeg->card, "merchantOrderNo");
             const std::string ip = cardText(*cardLeg->card, "terminalIp");
@@ -148,20 +163,7 @@ QCoro::Task<> CheckoutDialogViewModel::completeWith(std::vector<models::PaymentE
         }
         CompleteCheckoutInput input;
         input.ticketId = *ticketId;
-        input.body.payments = legs;
-        input.body.discountAmount = q->effectiveDiscountAmount;
-        input.body.discountSource = source.toStdString();
-        input.body.quotedTotal = q->total;
-        input.body.tip = currentTip();
-        input.body.redeemPoints = q->appliedRedeemPoints;
-        if (tipSplit_) {
-            std::vector<TipAllocation> allocations;
-            for (const auto& e : *tipSplit_)
-                allocations.push_back({e.staffId, e.amount.cents()});
-            input.body.tipAllocations = std::move(allocations);
-        }
-        input.body.checkoutStaffId = svc_.staffId ? svc_.staffId() : std::nullopt;
-        input.body.taxExempt = taxExemptSent();
+        input.body = checkoutBodyFor(legs, source);
         bool redeemsCertificate = false;
         for (const auto& s : lines_.services)
             redeemsCertificate = redeemsCertificate || s.voucherId.has_value();
@@ -187,7 +189,7 @@ QCoro::Task<> CheckoutDialogViewModel::completeWith(std::vector<models::PaymentE
             svc_.pendingSales->unpark(cardText(*cardLeg->card, "merchantOrderNo"));
     }
     if (*alive && open_)
-        egift_.reset();
+        egiftFlow_->settle();
     notifyCompleted();
     if (!*alive || !open_)
         co_return;
@@ -258,7 +260,7 @@ QCoro::Task<> CheckoutDialogViewModel::afterCheckoutFailure(std::exception_ptr f
                           "无法向主机确认这笔付款是否已完成。在主机回应前不会再收任何款项：请点选电子礼品卡的「继续付款」或「释放电子礼品卡」再次确认。"),
                       cardLeg),
                   true);
-            egiftNeedsReread_ = true;
+            egiftFlow_->markCheckoutUnknown(*ticketId);
             settled = true;
         }
     }
@@ -271,6 +273,11 @@ QCoro::Task<> CheckoutDialogViewModel::afterCheckoutFailure(std::exception_ptr f
         toast(withCardChargedNote(lang(), checkoutRefusalText(lang(), failure, context), cardLeg), true);
         if (stale)
             requestQuote(true);
+        // A deduction that blocked the checkout shows in the banner; one taken for it goes back.
+        auto flow = egiftFlow_;
+        co_await flow->afterCheckoutFailure(code, legs, ticketId);
+        if (!*alive)
+            co_return;
     }
     processing_ = false;
     rebuild();
@@ -287,7 +294,7 @@ QCoro::Task<> CheckoutDialogViewModel::finishAsPaid(std::int64_t ticketId, QStri
             svc_.pendingSales->clear();
     }
     if (open_) {
-        egift_.reset();
+        egiftFlow_->settle();
         notifyCompleted();
         toast(message, false);
         closeDialog();

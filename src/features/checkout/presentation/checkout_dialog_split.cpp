@@ -97,10 +97,8 @@ QCoro::Task<> CheckoutDialogViewModel::splitRemainderAfter(models::PaymentEntry 
     if (!*alive || !open_)
         co_return;
     if (!result) {
-        if (first.method == QLatin1String("egift_card")) {
-            std::vector<models::PaymentEntry> taken{first};
-            co_await releaseSplitEgift(std::move(taken));
-        }
+        if (first.method == QLatin1String("egift_card"))
+            co_await releaseEgiftIfNoCard(true);
         co_return;
     }
     co_await completeSplitResult(*result, requiredCardCents);
@@ -120,30 +118,6 @@ void CheckoutDialogViewModel::refuseOtherCardAmount(std::int64_t cents) {
           true);
 }
 
-// An e-gift taken for this split goes back to its card, unless a card charge for the rest started.
-QCoro::Task<> CheckoutDialogViewModel::releaseSplitEgift(std::vector<models::PaymentEntry> legs) {
-    if (!svc_.egift || (egift_ && egift_->cardStarted))
-        co_return;
-    auto alive = alive_;
-    for (const auto& leg : legs) {
-        if (!leg.egiftDeductionId)
-            continue;
-        try {
-            const EgiftDeductionDto released = co_await svc_.egift->release(*leg.egiftDeductionId);
-            if (!*alive)
-                co_return;
-            if (egift_ && egift_->deductionId == released.deductionId)
-                egift_ = released.open() ? std::optional<EgiftDeductionDto>(released) : std::nullopt;
-        } catch (...) {
-            if (!*alive)
-                co_return;
-            reportError("egift_release_failed", std::current_exception(), "warning");
-            toast(checkoutFailureMessage(lang(), std::current_exception()), true);
-        }
-    }
-    rebuild();
-}
-
 QCoro::Task<> CheckoutDialogViewModel::completeSplitResult(SplitPaymentResult result,
                                                            std::optional<std::int64_t> requiredCardCents) {
     auto alive = alive_;
@@ -160,59 +134,80 @@ QCoro::Task<> CheckoutDialogViewModel::completeSplitResult(SplitPaymentResult re
     if (!*alive)
         co_return;
     if (!approved || !open_) {
-        if (legsHoldMethod(result.payments, "egift_card"))
-            co_await releaseSplitEgift(result.payments);
+        if (open_ && legsHoldMethod(result.payments, "egift_card"))
+            co_await releaseEgiftIfNoCard(true);
         co_return;
     }
+    const auto cardLegAt = [](const std::vector<models::PaymentEntry>& legs) {
+        return std::find_if(legs.begin(), legs.end(), [](const auto& p) {
+            return p.method == QLatin1String("credit_card") && p.amount.isPositive() && !p.unbookedChargeId;
+        });
+    };
     auto payments = result.payments;
-    const auto cardAt = std::find_if(payments.begin(), payments.end(), [](const auto& p) {
-        return p.method == QLatin1String("credit_card") && p.amount.isPositive();
-    });
-    if (cardAt != payments.end()) {
+    if (cardLegAt(payments) != payments.end()) {
         if (!result.cardCharge) {
             reportMoneyFailure(std::make_exception_ptr(std::runtime_error("split card leg without a previewed charge")),
                                "checkout.split");
             co_return;
         }
+        // The e-gift is taken before the card is charged for the rest, never after.
+        if (EgiftDeductionFlow::needsDeduction(payments)) {
+            auto taken = co_await egiftDeductBeforeCard(std::move(payments));
+            if (!*alive || !taken)
+                co_return;
+            payments = std::move(*taken);
+        }
         const bool egift = legsHoldMethod(payments, "egift_card");
-        const auto index = static_cast<std::size_t>(cardAt - payments.begin());
+        const auto index = static_cast<std::size_t>(cardLegAt(payments) - payments.begin());
         const Money tip = Money::fromCents(cardTipCents(payments));
         const auto leg =
             co_await driveSplitCardLeg(egift, result.preview.amountDue, tip, payments[index].amount, *result.cardCharge);
         if (!*alive)
             co_return;
         if (!leg) {
-            if (egift)
-                co_await releaseSplitEgift(payments);
+            // Cancel Order: the e-gift goes back unless its card charge may have happened.
+            if (egift && open_)
+                co_await releaseEgiftIfNoCard(true);
             co_return;
         }
         payments[index] = *leg;
         co_await completeWith(std::move(payments), result.preview, result.change);
         co_return;
     }
-    bool ok = true;
+    SplitStoreTenders collected{true, payments};
     if (std::any_of(payments.begin(), payments.end(), [](const auto& p) { return models::isCustomTender(p.method); }))
-        ok = co_await collectSplitStoreTenders(result);
+        collected = co_await collectSplitStoreTenders(result);
     if (!*alive)
         co_return;
-    if (!ok) {
-        if (std::any_of(payments.begin(), payments.end(), [](const auto& p) { return p.egiftDeductionId.has_value(); }))
-            co_await releaseSplitEgift(payments);
+    if (!collected.ok) {
+        if (open_ && std::any_of(collected.payments.begin(), collected.payments.end(),
+                                 [](const auto& p) { return p.egiftDeductionId.has_value(); }))
+            co_await releaseEgiftIfNoCard(true);
         co_return;
     }
-    co_await completeWith(std::move(payments), result.preview, result.change);
+    co_await completeWith(std::move(collected.payments), result.preview, result.change);
 }
 
 // Tenders taken outside the program (the store's custom tenders) are confirmed one by one, in leg
 // order; the first one declined ends the split with nothing recorded.
-QCoro::Task<bool> CheckoutDialogViewModel::collectSplitStoreTenders(SplitPaymentResult result) {
+QCoro::Task<CheckoutDialogViewModel::SplitStoreTenders>
+CheckoutDialogViewModel::collectSplitStoreTenders(SplitPaymentResult result) {
     auto alive = alive_;
+    SplitStoreTenders out{false, result.payments};
     const auto q = quote();
     if (q && appliedUnbooked().empty() && previewPricedAnotherBill(result.preview, q->amountDue))
-        co_return false;
-    const bool holds = co_await quoteStillHoldsBeforeCharge();
-    if (!*alive || !open_ || !holds)
-        co_return false;
+        co_return out;
+    const bool throughDeduction = std::any_of(out.payments.begin(), out.payments.end(),
+                                              [](const auto& p) { return p.egiftDeductionId.has_value(); });
+    const bool clear = co_await clearToCollectOutside(throughDeduction);
+    if (!*alive || !open_ || !clear)
+        co_return out;
+    if (EgiftDeductionFlow::needsDeduction(out.payments)) {
+        auto taken = co_await egiftDeductBeforeCard(out.payments);
+        if (!*alive || !open_ || !taken)
+            co_return out;
+        out.payments = std::move(*taken);
+    }
     for (const auto& leg : result.payments) {
         const auto name = models::customTenderName(leg.method);
         if (!name)
@@ -232,9 +227,10 @@ QCoro::Task<bool> CheckoutDialogViewModel::collectSplitStoreTenders(SplitPayment
         std::function<QString()> noSubLine;
         const bool confirmed = co_await confirmPayment(amount, noMethod, std::move(noSubLine), std::move(question));
         if (!*alive || !open_ || !confirmed)
-            co_return false;
+            co_return out;
     }
-    co_return true;
+    out.ok = true;
+    co_return out;
 }
 
 QCoro::Task<bool> CheckoutDialogViewModel::askSplitCardRetry(Money charge) {
@@ -288,25 +284,23 @@ CheckoutDialogViewModel::driveSplitCardLeg(bool egift, std::optional<Money> prev
             co_await recordCardDiscountApproval(*ticketId);
             if (!*alive)
                 co_return std::nullopt;
-            // A ticket that existed before may carry an e-gift opened elsewhere: no card beside it.
-            if (!egift && knewTicket && svc_.egift) {
-                std::optional<EgiftDeductionDto> open;
-                try {
-                    open = co_await svc_.egift->openDeduction(*ticketId);
-                } catch (...) {
-                }
-                if (!*alive)
-                    co_return std::nullopt;
-                if (open && open->open()) {
-                    egift_ = open;
-                    toast(*egiftRefusalMessage(lang(), "egift_lock"), true);
-                    releaseTenderLock();
-                    co_return std::nullopt;
-                }
+            auto flow = egiftFlow_;
+            // The primary hears of the card charge for the rest before it starts; without an
+            // e-gift in the split, a ticket that existed before may carry one opened elsewhere.
+            bool mayCharge = true;
+            if (egift)
+                mayCharge = co_await flow->markCard(true);
+            else if (knewTicket)
+                mayCharge = co_await flow->clearForCard(*ticketId);
+            if (!*alive)
+                co_return std::nullopt;
+            if (!mayCharge) {
+                releaseTenderLock();
+                co_return std::nullopt;
             }
             std::optional<terminal::PaymentResult> result;
             try {
-                result = co_await chargeCard(charge, *ticketId, tip);
+                result = co_await chargeCard(charge, *ticketId, tip, egift);
             } catch (...) {
                 if (*alive)
                     reportError("card_sale_failed", std::current_exception());
@@ -317,13 +311,19 @@ CheckoutDialogViewModel::driveSplitCardLeg(bool egift, std::optional<Money> prev
                 releaseTenderLock();
             if (result && result->approved()) {
                 // Marked again at once: a reused approval comes back with its marker cleared.
-                keepCardMarker(*ticketId, charge, *result);
+                keepCardMarker(*ticketId, charge, *result, egift);
                 if (!open_)
                     co_return std::nullopt;
                 co_return cardLeg(legAmount, charge, *result);
             }
             if (!open_ || !result)
                 co_return std::nullopt;
+            // A declined card took nothing; an unknown one may have: its mark stays.
+            if (egift && result->declined()) {
+                co_await flow->markCard(false);
+                if (!*alive || !open_)
+                    co_return std::nullopt;
+            }
             if (svc_.reportEvent)
                 svc_.reportEvent({"card_terminal_failure", result->declined() ? "warning" : "error",
                                   std::string("split card leg terminal sale ") +
@@ -333,6 +333,14 @@ CheckoutDialogViewModel::driveSplitCardLeg(bool egift, std::optional<Money> prev
                                    {"transNo", result->transNo.value_or(std::string())}}});
             failed = true;
         } else {
+            auto flow = egiftFlow_;
+            bool mayCharge = true;
+            if (egift)
+                mayCharge = co_await flow->markCard(true);
+            else if (const auto ticketId = existingTicketId())
+                mayCharge = co_await flow->clearForCard(*ticketId);
+            if (!*alive || !open_ || !mayCharge)
+                co_return std::nullopt;
             const QString cardMethod = QString::fromUtf8("credit_card");
             const bool confirmed = co_await confirmPayment(charge, cardMethod);
             if (!*alive || !open_)
@@ -342,6 +350,11 @@ CheckoutDialogViewModel::driveSplitCardLeg(bool egift, std::optional<Money> prev
                 leg.method = QString::fromUtf8("credit_card");
                 leg.amount = legAmount;
                 co_return leg;
+            }
+            if (egift) {
+                co_await flow->markCard(false);
+                if (!*alive || !open_)
+                    co_return std::nullopt;
             }
             failed = true;
         }

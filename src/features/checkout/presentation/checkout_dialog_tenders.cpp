@@ -176,15 +176,16 @@ QCoro::Task<std::optional<Money>> CheckoutDialogViewModel::resolveAndApplyDiscou
 }
 
 QCoro::Task<bool> CheckoutDialogViewModel::passTenderGates(std::function<bool()> gate) {
-    if (tenderBlocked() || egiftLoading_)
+    if (tenderBlocked() || egiftFlow_->loading())
         co_return false;
-    if (egift_ && egift_->open()) {
+    // The method tiles stay tappable beside the banner: say why nothing happens.
+    if (egiftOpen()) {
         toast(*egiftRefusalMessage(lang(), "egift_lock"), true);
         co_return false;
     }
     auto alive = alive_;
-    if (egiftNeedsReread_) {
-        if (!co_await rereadIfNeeded() || !*alive || !open_ || tenderBlocked() || (egift_ && egift_->open()))
+    if (egiftFlow_->rereadPending()) {
+        if (!co_await rereadIfNeeded() || !*alive || !open_ || tenderBlocked() || egiftOpen())
             co_return false;
     }
     if (gate && !gate())
@@ -447,7 +448,7 @@ std::int64_t CheckoutDialogViewModel::cardTipCents(const std::vector<models::Pay
 
 QCoro::Task<std::optional<terminal::PaymentResult>> CheckoutDialogViewModel::chargeCard(Money charge,
                                                                                          std::int64_t ticketId,
-                                                                                         Money tip) {
+                                                                                         Money tip, bool egift) {
     std::set<std::string> reused = ordersOfThisCheckout_;
     std::set<std::string> unbookedOrders;
     for (const auto& c : appliedUnbooked()) {
@@ -458,7 +459,7 @@ QCoro::Task<std::optional<terminal::PaymentResult>> CheckoutDialogViewModel::cha
     std::optional<terminal::PaymentResult> result;
     std::exception_ptr failure;
     try {
-        result = co_await svc_.terminalSale(charge, ticketId, tip, &reused);
+        result = co_await svc_.terminalSale(charge, ticketId, tip, &reused, egift);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -471,11 +472,33 @@ QCoro::Task<std::optional<terminal::PaymentResult>> CheckoutDialogViewModel::cha
     co_return result;
 }
 
-void CheckoutDialogViewModel::keepCardMarker(std::int64_t ticketId, Money charge, const terminal::PaymentResult& result) {
+void CheckoutDialogViewModel::keepCardMarker(std::int64_t ticketId, Money charge, const terminal::PaymentResult& result,
+                                             bool egift) {
     if (!svc_.pendingSales || result.merchantOrderNo.empty())
         return;
     svc_.pendingSales->mark(charge.cents(), "sale", result.merchantOrderNo, result.terminalIp, ticketId,
-                            svc_.pendingSales->isEgiftSale(result.merchantOrderNo));
+                            egift || svc_.pendingSales->isEgiftSale(result.merchantOrderNo));
+}
+
+// Before money taken outside the terminal is confirmed (a custom tender, a card on a stand-alone
+// machine inside a split): no e-gift open on the ticket unless this payment spends it, a staged
+// certificate written, and the quote still what the primary prices.
+QCoro::Task<bool> CheckoutDialogViewModel::clearToCollectOutside(bool paysThroughDeduction) {
+    auto alive = alive_;
+    if (!paysThroughDeduction)
+        if (const auto ticketId = existingTicketId()) {
+            auto flow = egiftFlow_;
+            const bool clear = co_await flow->clearForCard(*ticketId);
+            if (!*alive || !open_ || !clear)
+                co_return false;
+        }
+    if (std::any_of(lines_.services.begin(), lines_.services.end(), [](const auto& s) { return isCartRedemption(s); })) {
+        const auto id = co_await ensureTicketBeforeCard();
+        if (!*alive || !open_ || !id)
+            co_return false;
+    }
+    const bool holds = co_await quoteStillHoldsBeforeCharge();
+    co_return *alive && open_ && holds;
 }
 
 models::PaymentEntry CheckoutDialogViewModel::cardLeg(Money amount, Money charge,
@@ -544,17 +567,13 @@ QCoro::Task<> CheckoutDialogViewModel::payCard(Money due) {
         releaseTenderLock();
         co_return;
     }
-    if (knewTicket && svc_.egift) {
-        std::optional<EgiftDeductionDto> open;
-        try {
-            open = co_await svc_.egift->openDeduction(*ticketId);
-        } catch (...) {
-        }
+    // A ticket this dialog did not make may carry an e-gift opened elsewhere: no card beside it.
+    if (knewTicket) {
+        auto flow = egiftFlow_;
+        const bool clear = co_await flow->clearForCard(*ticketId);
         if (!*alive)
             co_return;
-        if (open && open->open()) {
-            egift_ = open;
-            toast(*egiftRefusalMessage(lang(), "egift_lock"), true);
+        if (!clear) {
             releaseTenderLock();
             co_return;
         }
@@ -608,6 +627,16 @@ QCoro::Task<> CheckoutDialogViewModel::payCard(Money due) {
 QCoro::Task<> CheckoutDialogViewModel::payCardManually(Money due) {
     takeTenderLock();
     auto alive = alive_;
+    if (const auto ticketId = existingTicketId()) {
+        auto flow = egiftFlow_;
+        const bool clear = co_await flow->clearForCard(*ticketId);
+        if (!*alive)
+            co_return;
+        if (!clear) {
+            releaseTenderLock();
+            co_return;
+        }
+    }
     const auto priced = co_await priceCardCharge(due);
     if (!*alive || !priced)
         co_return;
@@ -637,7 +666,7 @@ QCoro::Task<> CheckoutDialogViewModel::runPayByCustom(QString name) {
         co_return;
     const QString method = models::customTenderMethod(name);
     takeTenderLock();
-    if (!co_await quoteStillHoldsBeforeCharge()) {
+    if (!co_await clearToCollectOutside()) {
         if (*alive)
             releaseTenderLock();
         co_return;
@@ -703,8 +732,8 @@ QCoro::Task<> CheckoutDialogViewModel::payGiftCard() {
     if (!*alive)
         co_return;
     if (!card) {
-        toast(tr3("No gift card or e-gift was found with this number.", "查無此禮品卡或電子禮品卡。", "查无此礼品卡或电子礼品卡。"),
-              true);
+        // No store gift card has this number: it may be an e-gift held in the cloud.
+        co_await runPayByEgift(code.toString().trimmed());
         co_return;
     }
     if (!card->active) {
@@ -832,51 +861,12 @@ QCoro::Task<> CheckoutDialogViewModel::payStoredValueLeg(TenderPreviewLeg leg, m
         releaseTenderLock();
 }
 
-QCoro::Task<bool> CheckoutDialogViewModel::rereadIfNeeded() {
-    if (!egiftNeedsReread_)
-        co_return true;
-    const auto ticketId = existingTicketId();
-    if (!ticketId)
-        co_return false;
-    auto alive = alive_;
-    QString status;
-    std::optional<EgiftDeductionDto> open;
-    try {
-        status = co_await svc_.checkout->ticketStatus(*ticketId);
-        if (*alive && status != QLatin1String("completed") && svc_.egift)
-            open = co_await svc_.egift->openDeduction(*ticketId);
-    } catch (...) {
-        // Still unknown: every tender stays refused until a read succeeds.
-        if (*alive) {
-            reportError("egift_reread_failed", std::current_exception(), "warning");
-            toast(tr3("Couldn't confirm with the main device whether this payment went through. Nothing more is charged "
-                      "until it answers.",
-                      "無法向主機確認這筆付款是否已完成。在主機回應前不會再收任何款項。",
-                      "无法向主机确认这笔付款是否已完成。在主机回应前不会再收任何款项。"),
-                  true);
-        }
-        co_return false;
-    }
-    if (!*alive)
-        co_return false;
-    egiftNeedsReread_ = false;
-    if (status == QLatin1String("completed")) {
-        QString paid = tr3("The payment went through. The ticket is paid.", "付款已完成，工單已結帳。",
-                           "付款已完成，工单已结账。");
-        co_await finishAsPaid(*ticketId, std::move(paid));
-        co_return false;
-    }
-    egift_ = open && open->open() ? open : std::nullopt;
-    rebuild();
-    co_return true;
-}
-
 QCoro::Task<> CheckoutDialogViewModel::runCompleteZeroDue() {
-    if (tenderBlocked() || egiftLoading_ || (egift_ && egift_->open()) || !zeroDue())
+    if (tenderBlocked() || egiftFlow_->loading() || egiftOpen() || !zeroDue())
         co_return;
     auto alive = alive_;
-    if (egiftNeedsReread_) {
-        if (!co_await rereadIfNeeded() || !*alive || !open_ || tenderBlocked() || (egift_ && egift_->open()))
+    if (egiftFlow_->rereadPending()) {
+        if (!co_await rereadIfNeeded() || !*alive || !open_ || tenderBlocked() || egiftOpen())
             co_return;
     }
     std::function<QVariantMap()> wording = [] {

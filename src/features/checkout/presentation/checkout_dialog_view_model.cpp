@@ -41,6 +41,7 @@ CheckoutDialogViewModel::CheckoutDialogViewModel(CheckoutDialogInputs inputs, Ch
     edits_.openerInitials = in_.initials;
     edits_.openedWithCustomer = in_.customerId.has_value();
     sheets_ = new CheckoutSheetsViewModel(this, svc_.serviceCategories, this);
+    buildEgiftFlow();
     egiftBanner_ = new CheckoutEgiftBannerViewModel(this, this);
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
@@ -90,24 +91,9 @@ void CheckoutDialogViewModel::start() {
         }(this, alive);
     }
     requestQuote();
-    if (const auto ticket = existingTicketId(); ticket && svc_.egift) {
-        egiftLoading_ = true;
-        [](CheckoutDialogViewModel* self, std::shared_ptr<bool> alive, std::int64_t ticketId) -> QCoro::Task<> {
-            std::optional<EgiftDeductionDto> open;
-            try {
-                open = co_await self->svc_.egift->openDeduction(ticketId);
-            } catch (...) {
-                if (*alive)
-                    self->reportError("egift_load_failed", std::current_exception(), "warning");
-            }
-            if (!*alive)
-                co_return;
-            self->egiftLoading_ = false;
-            if (open && open->open())
-                self->egift_ = open;
-            self->rebuild();
-        }(this, alive, *ticket);
-    }
+    // A deduction taken before (a crash, an earlier dialog, another device) shows in the banner;
+    // until the read ends the tenders wait.
+    egiftFlow_->loadOpen(existingTicketId());
 }
 
 // The threshold and the loyalty switch come in one read of the store's settings; loyalty is read
@@ -323,22 +309,11 @@ QCoro::Task<> CheckoutDialogViewModel::runCloseWithConfirm() {
     }
     userAction("cancel_checkout");
     takeTenderLock();
-    // An e-gift deduction with no card payment behind it goes back to the card.
-    if (egift_ && !egift_->cardStarted && svc_.egift) {
-        try {
-            co_await svc_.egift->release(egift_->deductionId);
-        } catch (...) {
-            if (*alive) {
-                releaseTenderLock();
-                closing_ = false;
-                reportError("egift_release_failed", std::current_exception(), "warning");
-                toast(checkoutFailureMessage(lang(), std::current_exception()), true);
-            }
-            co_return;
-        }
-        if (!*alive)
-            co_return;
-    }
+    // An e-gift deduction with no card payment behind it goes back to the card; the dialog closes
+    // whatever the release answered (a refusal was told, and the ticket keeps its banner).
+    co_await releaseEgiftIfNoCard(true);
+    if (!*alive)
+        co_return;
     releaseTenderLock();
     if (!open_ || finished_) {
         closing_ = false;
@@ -499,7 +474,7 @@ bool CheckoutDialogViewModel::tenderLocked() const {
 
 bool CheckoutDialogViewModel::tenderBlocked() const {
     const auto q = quote();
-    return tenderLocked() || (q && (q->depositKind == CheckoutDepositKind::notCaptured || q->depositRefundInProgress ||
+    return tenderLocked() || egiftFlow_->stale() || (q && (q->depositKind == CheckoutDepositKind::notCaptured || q->depositRefundInProgress ||
                                     !q->voucherIssues.empty() || !q->voucherSaleIssues.empty()));
 }
 

@@ -9,6 +9,7 @@
 #include "features/checkout/data/checkout_line_edits.h"
 #include "features/checkout/data/checkout_repository.h"
 #include "features/checkout/data/checkout_store_reads.h"
+#include "features/checkout/data/egift_deduction_flow.h"
 #include "features/checkout/data/pending_answer.h"
 #include "features/checkout/data/split_payment.h"
 #include "features/checkout/data/stored_value_ports.h"
@@ -67,8 +68,9 @@ struct CheckoutDialogServices {
     // Card terminal: whether one is configured, and a sale behind the operation dialog. The sale
     // keeps its marker on approval: the checkout removes it once the primary has the sale.
     std::function<bool()> hasTerminal;
+    // `egift` flags the sale's marker: the card pays the rest of a bill an e-gift paid in part.
     std::function<QCoro::Task<std::optional<terminal::PaymentResult>>(Money charge, std::int64_t ticketId, Money tip,
-                                                                      std::set<std::string>* reused)>
+                                                                      std::set<std::string>* reused, bool egift)>
         terminalSale;
     std::shared_ptr<terminal::PendingSaleStore> pendingSales;
     std::function<QString()> terminalTransport;
@@ -90,6 +92,8 @@ struct CheckoutDialogServices {
     std::function<void(const network::MoneyFailure&)> reportFailure;
     std::function<void(const network::ClientEvent&)> reportEvent;
     std::function<void(const QString& text, bool error)> toast;
+    // The screens showing this ticket read it again (after an e-gift change on the primary).
+    std::function<void(std::int64_t ticketId)> ticketChanged;
     // Line edits: the customer picker (none when cancelled) and a fresh read of a customer's packages.
     std::function<QCoro::Task<std::optional<models::CustomerDto>>()> pickCustomer;
     std::function<QCoro::Task<std::vector<models::CustomerPackageDto>>(std::int64_t customerId)> customerPackages;
@@ -301,7 +305,16 @@ public:
                                Money change = Money(), std::optional<Money> paidOverride = std::nullopt);
     // After a lost checkout answer: reads the ticket again before anything else may be charged.
     QCoro::Task<bool> rereadIfNeeded();
-    bool needsReread() const { return egiftNeedsReread_; }
+    bool needsReread() const { return egiftFlow_->rereadPending(); }
+
+    // The e-gift (checkout_dialog_egift.cpp): the ticket's deduction as this dialog knows it, the
+    // tender for a card number the store's gift cards do not know, and continuing a deduction taken
+    // earlier (the banner's Continue payment).
+    EgiftDeductionFlow& egiftFlow() const { return *egiftFlow_; }
+    bool egiftOpen() const { return egiftFlow_->open(); }
+    QCoro::Task<> runPayByEgift(QString cardNumber);
+    QCoro::Task<> runResumeEgift();
+    QCoro::Task<> egiftRereadLocked();
 
     CheckoutQuoteRequest quoteRequest(std::optional<CheckoutQuoteDiscount> discount = std::nullopt) const;
     CheckoutQuoteTip currentTip() const;
@@ -372,6 +385,20 @@ private:
     std::vector<std::int64_t> unbookedChargeIds() const;
     bool applyStaleQuoteRefusal(const std::string& code);
 
+    // E-gift steps.
+    void buildEgiftFlow();
+    QCoro::Task<std::optional<std::vector<models::PaymentEntry>>> egiftDeduct(std::int64_t ticketId,
+                                                                              std::vector<models::PaymentEntry> legs,
+                                                                              QString source);
+    QCoro::Task<std::optional<std::vector<models::PaymentEntry>>> egiftDeductBeforeCard(
+        std::vector<models::PaymentEntry> legs);
+    QCoro::Task<> releaseEgiftIfNoCard(bool announce);
+    std::optional<terminal::PendingSale> egiftCardMarkerHere(const EgiftDeductionDto& deduction) const;
+    bool egiftCardRecoverableHere(const EgiftDeductionDto& deduction) const;
+    bool noTerminal() const { return !svc_.hasTerminal || !svc_.hasTerminal(); }
+    CheckoutBodyInput checkoutBodyFor(const std::vector<models::PaymentEntry>& legs, const QString& source) const;
+    QCoro::Task<bool> clearToCollectOutside(bool paysThroughDeduction = false);
+
     // Tenders and the checks before money moves.
     void takeTenderLock();
     void releaseTenderLock();
@@ -410,9 +437,10 @@ private:
     bool previewPricedAnotherBill(const TenderPreviewResult& preview, Money amount);
     QCoro::Task<> recordCardDiscountApproval(std::int64_t ticketId);
     std::int64_t cardTipCents(const std::vector<models::PaymentEntry>& legs) const;
-    QCoro::Task<std::optional<terminal::PaymentResult>> chargeCard(Money charge, std::int64_t ticketId, Money tip);
+    QCoro::Task<std::optional<terminal::PaymentResult>> chargeCard(Money charge, std::int64_t ticketId, Money tip,
+                                                                   bool egift = false);
     models::PaymentEntry cardLeg(Money amount, Money charge, const terminal::PaymentResult& result) const;
-    void keepCardMarker(std::int64_t ticketId, Money charge, const terminal::PaymentResult& result);
+    void keepCardMarker(std::int64_t ticketId, Money charge, const terminal::PaymentResult& result, bool egift = false);
     QCoro::Task<bool> ensureTaxExemptApproval();
     std::optional<std::string> taxExemptTokenForCheckout() const;
     bool taxExemptTokenIsApproval() const;
@@ -430,8 +458,11 @@ private:
     Money storeCreditForSplit() const;
     QCoro::Task<std::optional<SplitPaymentResult>> showSplitPaymentDialog(std::vector<models::PaymentEntry> lockedLegs);
     void refuseOtherCardAmount(std::int64_t cents);
-    QCoro::Task<> releaseSplitEgift(std::vector<models::PaymentEntry> legs);
-    QCoro::Task<bool> collectSplitStoreTenders(SplitPaymentResult result);
+    struct SplitStoreTenders {
+        bool ok = false;
+        std::vector<models::PaymentEntry> payments;
+    };
+    QCoro::Task<SplitStoreTenders> collectSplitStoreTenders(SplitPaymentResult result);
     QCoro::Task<bool> askSplitCardRetry(Money charge);
     QCoro::Task<std::optional<models::PaymentEntry>> driveSplitCardLeg(bool egift, std::optional<Money> previewDue,
                                                                        Money tip, Money legAmount, Money charge);
@@ -517,10 +548,8 @@ private:
     std::optional<std::int64_t> ensuredTicketId_;
     bool certificateSaleSeen_ = false;
     bool certificateMixRefused_ = false;
-    std::optional<EgiftDeductionDto> egift_;
-    bool egiftLoading_ = false;
-    // The outcome of a checkout with an e-gift leg is unknown: nothing is charged until a re-read.
-    bool egiftNeedsReread_ = false;
+    // The ticket's e-gift deduction and what is unknown of it; see egift_deduction_flow.h.
+    std::shared_ptr<EgiftDeductionFlow> egiftFlow_;
 
     QString prompt_;
     QVariantMap promptData_;

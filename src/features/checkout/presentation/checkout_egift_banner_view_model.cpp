@@ -13,71 +13,35 @@ QObject* CheckoutDialogViewModel::egiftBanner() const {
 
 CheckoutEgiftBannerViewModel::CheckoutEgiftBannerViewModel(CheckoutDialogViewModel* dialog, QObject* parent)
     : QObject(parent), dialog_(dialog) {
-    EgiftDeductionFlow::Hooks h;
-    QPointer<CheckoutDialogViewModel> d = dialog;
-    h.language = [d] { return d ? d->lang() : AppLanguage::English; };
-    h.toast = [d](const QString& text, bool error) {
-        if (d)
-            d->toast(text, error);
-    };
-    h.report = [d](const std::string& reason, std::exception_ptr error, const char* severity,
-                   nlohmann::ordered_json extra) {
-        if (d)
-            d->reportError(reason, error, severity, std::move(extra));
-    };
-    h.ask = [d](QString title, QString body, QString confirm, QString cancel,
-                bool danger) -> QCoro::Task<std::optional<bool>> {
-        if (!d)
-            co_return std::nullopt;
-        QVariantMap question{{"title", title}, {"message", body}, {"confirm", confirm}, {"cancel", cancel},
-                             {"danger", danger}};
-        QPointer<CheckoutDialogViewModel> still = d;
-        const QVariant answer = co_await still->ask(QStringLiteral("egiftQuestion"), std::move(question));
-        if (!still || !still->open_)
-            co_return std::nullopt;
-        co_return answer.isValid() && answer.toBool();
-    };
-    h.askRefundPrivilege = [d]() -> QCoro::Task<bool> {
-        if (!d || !d->svc_.askApproval)
-            co_return false;
-        QPointer<CheckoutDialogViewModel> still = d;
-        const auto token = co_await still->svc_.askApproval(Permission::refundOrder);
-        co_return still && token.has_value();
-    };
-    h.ticketCompleted = [d](std::int64_t ticketId) -> QCoro::Task<std::optional<bool>> {
-        if (!d || !d->svc_.checkout)
-            co_return std::nullopt;
-        try {
-            QPointer<CheckoutDialogViewModel> still = d;
-            const QString status = co_await still->svc_.checkout->ticketStatus(ticketId);
-            co_return status == QLatin1String("completed");
-        } catch (...) {
-            co_return std::nullopt;
-        }
-    };
-    h.finishAsPaid = [d](QString text) {
-        if (d && d->existingTicketId())
-            d->finishAsPaid(*d->existingTicketId(), std::move(text));
-    };
-    h.mounted = [d] { return d && d->open_; };
-    flow_ = std::make_unique<EgiftDeductionFlow>(dialog ? dialog->svc_.egift : nullptr, std::move(h));
-    flow_->onChanged = [this] {
-        if (!dialog_)
-            return;
-        dialog_->egift_ = flow_->deduction();
-        dialog_->egiftNeedsReread_ = dialog_->egiftNeedsReread_ || flow_->needsReread();
-        dialog_->rebuild();
-    };
     if (dialog_)
         connect(dialog_, &CheckoutDialogViewModel::changed, this, &CheckoutEgiftBannerViewModel::changed);
 }
 
+const std::optional<EgiftDeductionDto>& CheckoutEgiftBannerViewModel::deduction() const {
+    static const std::optional<EgiftDeductionDto> none;
+    return dialog_ ? dialog_->egiftFlow().deduction() : none;
+}
+
 bool CheckoutEgiftBannerViewModel::shown() const {
-    return dialog_ && dialog_->egift_ && dialog_->egift_->open();
+    return dialog_ && dialog_->egiftOpen();
+}
+
+bool CheckoutEgiftBannerViewModel::stale() const {
+    return dialog_ && dialog_->egiftFlow().stale();
+}
+
+QString CheckoutEgiftBannerViewModel::staleText() const {
+    if (!stale())
+        return {};
+    return tr3(dialog_->lang(),
+               QStringLiteral("This e-gift payment was already used or given back, so this screen is out of date. Close "
+                              "Checkout and open it again before taking any payment."),
+               QString::fromUtf8("這筆電子禮品卡扣款已被使用或已退回，此畫面已過期。請先關閉結帳再重新開啟，才能收款。"),
+               QString::fromUtf8("这笔电子礼品卡扣款已被使用或已退回，此画面已过期。请先关闭结账再重新打开，才能收款。"));
 }
 
 bool CheckoutEgiftBannerViewModel::waiting() const {
-    return shown() && egiftBannerState(*dialog_->egift_) == EgiftBannerState::waiting;
+    return shown() && egiftBannerState(*deduction()) == EgiftBannerState::waiting;
 }
 
 bool CheckoutEgiftBannerViewModel::blocked() const {
@@ -85,19 +49,15 @@ bool CheckoutEgiftBannerViewModel::blocked() const {
 }
 
 QString CheckoutEgiftBannerViewModel::line() const {
-    return shown() ? egiftBannerText(dialog_->lang(), *dialog_->egift_).line : QString();
+    return shown() ? egiftBannerText(dialog_->lang(), *deduction()).line : QString();
 }
 
 QString CheckoutEgiftBannerViewModel::primaryLabel() const {
-    return shown() ? egiftBannerText(dialog_->lang(), *dialog_->egift_).primary : QString();
+    return shown() ? egiftBannerText(dialog_->lang(), *deduction()).primary : QString();
 }
 
 QString CheckoutEgiftBannerViewModel::secondaryLabel() const {
-    return shown() ? egiftBannerText(dialog_->lang(), *dialog_->egift_).secondary : QString();
-}
-
-void CheckoutEgiftBannerViewModel::seedFlow() {
-    flow_->adopt(dialog_ ? dialog_->egift_ : std::nullopt);
+    return shown() ? egiftBannerText(dialog_->lang(), *deduction()).secondary : QString();
 }
 
 void CheckoutEgiftBannerViewModel::primary() {
@@ -108,21 +68,18 @@ QCoro::Task<> CheckoutEgiftBannerViewModel::runPrimary() {
     if (!shown() || blocked())
         co_return;
     QPointer<CheckoutDialogViewModel> dialog = dialog_;
-    if (dialog->egiftNeedsReread_) {
+    auto flow = dialog->egiftFlow_;
+    if (flow->rereadPending()) {
         // The outcome of an earlier step is unknown: read again before acting.
-        dialog->takeTenderLock();
-        co_await dialog->rereadIfNeeded();
-        if (dialog)
-            dialog->releaseTenderLock();
+        co_await dialog->egiftRereadLocked();
         co_return;
     }
-    if (dialog->egift_->status != QLatin1String("pending")) {
-        emit continueRequested();
+    if (flow->deduction()->status != QLatin1String("pending")) {
+        co_await dialog->runResumeEgift();
         co_return;
     }
-    seedFlow();
     dialog->takeTenderLock();
-    co_await flow_->retryFromBanner();
+    co_await flow->retryFromBanner();
     if (dialog)
         dialog->releaseTenderLock();
 }
@@ -135,21 +92,19 @@ QCoro::Task<> CheckoutEgiftBannerViewModel::runSecondary() {
     if (!shown() || blocked())
         co_return;
     QPointer<CheckoutDialogViewModel> dialog = dialog_;
-    if (dialog->egiftNeedsReread_) {
-        dialog->takeTenderLock();
-        co_await dialog->rereadIfNeeded();
-        if (dialog)
-            dialog->releaseTenderLock();
+    auto flow = dialog->egiftFlow_;
+    if (flow->rereadPending()) {
+        co_await dialog->egiftRereadLocked();
         co_return;
     }
-    const EgiftDeductionDto deduction = *dialog->egift_;
+    const EgiftDeductionDto deduction = *flow->deduction();
     if (deduction.cardStarted) {
         const AppLanguage lang = dialog->lang();
         std::optional<QString> pending;
         if (dialog->svc_.pendingSales)
             if (const auto sale = dialog->svc_.pendingSales->saleRecordOf(deduction.ticketId))
                 pending = utils::formatMoney(Money::fromCents(sale->amountCents).dollars());
-        const bool noTerminal = !dialog->svc_.hasTerminal || !dialog->svc_.hasTerminal();
+        const bool noTerminal = dialog->noTerminal();
         QVariantMap question{
             {"title", tr3(lang, QStringLiteral("Release the e-gift payment?"), QString::fromUtf8("釋放電子禮品卡扣款？"),
                           QString::fromUtf8("释放电子礼品卡扣款？"))},
@@ -163,10 +118,9 @@ QCoro::Task<> CheckoutEgiftBannerViewModel::runSecondary() {
         if (!dialog || !dialog->open_ || !answer.isValid() || !answer.toBool())
             co_return;
     }
-    seedFlow();
     dialog->takeTenderLock();
     try {
-        co_await flow_->release(deduction, true);
+        co_await flow->release(deduction, true);
     } catch (...) {
         if (dialog)
             dialog->reportError("egift_release_failed", std::current_exception(), "warning");

@@ -1,8 +1,9 @@
 #pragma once
 
 // The e-gift banner of the checkout: shown while a deduction is open on the ticket, it says what
-// state the deduction is in and offers retry or release. Its actions run the deduction flow over
-// the dialog's e-gift port and hand what changed back to the dialog.
+// state the deduction is in and offers the two ways on (retry or continue, cancel or release), over
+// the dialog's deduction flow. After a deduction was found used or given back behind the screen's
+// back it says the screen is out of date instead.
 
 #include "features/checkout/data/egift_deduction_flow.h"
 
@@ -26,6 +27,8 @@ class CheckoutEgiftBannerViewModel : public QObject {
     Q_PROPERTY(QString line READ line NOTIFY changed)
     Q_PROPERTY(QString primaryLabel READ primaryLabel NOTIFY changed)
     Q_PROPERTY(QString secondaryLabel READ secondaryLabel NOTIFY changed)
+    Q_PROPERTY(bool stale READ stale NOTIFY changed)
+    Q_PROPERTY(QString staleText READ staleText NOTIFY changed)
 
 public:
     explicit CheckoutEgiftBannerViewModel(CheckoutDialogViewModel* dialog, QObject* parent = nullptr);
@@ -36,9 +39,10 @@ public:
     QString line() const;
     QString primaryLabel() const;
     QString secondaryLabel() const;
-    EgiftDeductionFlow& flow() { return *flow_; }
+    bool stale() const;
+    QString staleText() const;
 
-    // Retry while the cloud has not confirmed; continuing a taken deduction is the tenders' part.
+    // Retry while the cloud has not confirmed; continue a taken deduction otherwise.
     Q_INVOKABLE void primary();
     // Cancel or release the deduction (asking first when a card charge for the rest started).
     Q_INVOKABLE void secondary();
@@ -47,16 +51,11 @@ public:
 
 signals:
     void changed();
-    // A taken deduction to continue: the tenders take it from here.
-    void continueRequested();
 
 private:
-    // The flow starts from what the dialog shows now.
-    void seedFlow();
+    const std::optional<EgiftDeductionDto>& deduction() const;
 
     QPointer<CheckoutDialogViewModel> dialog_;
-    std::unique_ptr<EgiftDeductionFlow> flow_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace glimmerpad::checkout

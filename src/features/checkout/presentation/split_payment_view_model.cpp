@@ -1,6 +1,7 @@
 #include "features/checkout/presentation/split_payment_view_model.h"
 
 #include "features/checkout/data/checkout_messages.h"
+#include "features/checkout/data/egift_messages.h"
 #include "features/checkout/presentation/checkout_dialog_view_model.h"
 #include "shared/l10n/app_localizations.h"
 
@@ -124,7 +125,7 @@ QVariantList SplitPaymentViewModel::lockedRows() const {
     for (const auto& leg : in_.lockedLegs) {
         QString label = tenderLabel(leg.method);
         if (leg.maskedCardRef && !leg.maskedCardRef->isEmpty())
-            label = checkoutTenderLabel(splitLang(), QStringLiteral("egift_card")) + " " + *leg.maskedCardRef;
+            label = egiftLegLabel(splitLang(), *leg.maskedCardRef);
         out.push_back(QVariantMap{{"method", leg.method}, {"label", label}, {"amountText", checkoutMoney(leg.amount)}});
     }
     return out;

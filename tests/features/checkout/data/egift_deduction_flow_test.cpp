@@ -73,7 +73,7 @@ struct FlowRig {
     std::optional<bool> completed = false;
     std::vector<QString> paid;
     std::vector<std::int64_t> refreshed;
-    std::unique_ptr<EgiftDeductionFlow> flow;
+    std::shared_ptr<EgiftDeductionFlow> flow;
 
     FlowRig() {
         EgiftDeductionFlow::Hooks h;
@@ -96,7 +96,7 @@ struct FlowRig {
         h.ticketCompleted = [this](std::int64_t) -> QCoro::Task<std::optional<bool>> { co_return completed; };
         h.finishAsPaid = [this](QString t) { paid.push_back(t); };
         h.refreshOpener = [this](std::int64_t id) { refreshed.push_back(id); };
-        flow = std::make_unique<EgiftDeductionFlow>(port, std::move(h));
+        flow = std::make_shared<EgiftDeductionFlow>(port, std::move(h));
     }
     std::optional<std::vector<models::PaymentEntry>> deduct() {
         models::PaymentEntry cash;
@@ -286,6 +286,108 @@ TEST(EgiftDeductionFlow, ReadsAndCardChecks) {
     EXPECT_FALSE(test::waitFor(mark.flow->markCard(true)));
     EXPECT_EQ(mark.toasts.back(), QStringLiteral("Couldn't reach the main device, so the card was not charged. Please try again."));
     EXPECT_EQ(mark.reports.back().second.value("started", false), true);
+}
+
+TEST(EgiftDeductionFlow, TheReReadAfterALostCheckoutAnswer) {
+    const QString unknownText = QStringLiteral(
+        "Couldn't confirm with the main device whether this payment went through. Nothing more is charged until it "
+        "answers: tap Continue payment or Release e-gift to check again.");
+    // The ticket completed meanwhile: paid, and tenders stop here.
+    {
+        FlowRig rig;
+        rig.flow->markCheckoutUnknown(77);
+        rig.completed = true;
+        EXPECT_FALSE(test::waitFor(rig.flow->rereadIfNeeded(77)));
+        EXPECT_EQ(rig.paid, std::vector<QString>{QStringLiteral("The payment went through. The ticket is paid.")});
+    }
+    // The ticket's state cannot be read: still unknown, nothing is charged.
+    {
+        FlowRig rig;
+        rig.flow->markCheckoutUnknown(77);
+        rig.completed = std::nullopt;
+        EXPECT_FALSE(test::waitFor(rig.flow->rereadIfNeeded(77)));
+        EXPECT_TRUE(rig.flow->rereadPending());
+        EXPECT_EQ(rig.toasts.back(), unknownText);
+        EXPECT_TRUE(rig.paid.empty());
+    }
+    // Not completed: the open deduction is read; a failed read keeps the tenders back.
+    {
+        FlowRig rig;
+        rig.flow->markCheckoutUnknown(77);
+        rig.port->opens = {egiftNoAnswer(), std::optional<EgiftDeductionDto>(deductionOf("succeeded"))};
+        EXPECT_FALSE(test::waitFor(rig.flow->rereadIfNeeded(77)));
+        EXPECT_EQ(rig.flow->unknownCheckoutTicketId(), std::nullopt);
+        EXPECT_TRUE(rig.flow->needsReread());
+        EXPECT_EQ(rig.toasts.back().toStdString(),
+                  "Couldn't check this ticket's e-gift payment with the main device, so nothing was charged. Please try again.");
+        EXPECT_TRUE(test::waitFor(rig.flow->rereadIfNeeded(77)));
+        EXPECT_FALSE(rig.flow->rereadPending());
+        EXPECT_TRUE(rig.flow->open()) << "the deduction read back shows in the banner";
+    }
+    // Nothing unknown: nothing is read.
+    FlowRig quiet;
+    EXPECT_TRUE(test::waitFor(quiet.flow->rereadIfNeeded(77)));
+}
+
+TEST(EgiftDeductionFlow, AfterAFailedCheckout) {
+    models::PaymentEntry egift;
+    egift.method = QStringLiteral("egift_card");
+    egift.amount = Money::fromCents(2500);
+    egift.egiftDeductionId = 9;
+    // Refused for another reason: an uncharged deduction goes back quietly.
+    FlowRig rig;
+    rig.flow->adopt(deductionOf("succeeded"));
+    rig.port->releases.push_back(deductionOf("released"));
+    test::waitFor(rig.flow->afterCheckoutFailure(std::string("payment_total_mismatch"), {egift}, 77));
+    EXPECT_EQ(rig.port->releaseCalls, 1);
+    EXPECT_FALSE(rig.flow->open());
+    EXPECT_TRUE(rig.toasts.empty()) << "the refusal said what happened";
+    // A card charge for the rest started: it stays.
+    FlowRig started;
+    auto card = deductionOf("succeeded");
+    card.cardStarted = true;
+    started.flow->adopt(card);
+    test::waitFor(started.flow->afterCheckoutFailure(std::nullopt, {egift}, 77));
+    EXPECT_EQ(started.port->releaseCalls, 0);
+    EXPECT_TRUE(started.flow->open());
+    // "egift_lock": the deduction that blocked is read and shown.
+    FlowRig lock;
+    lock.port->opens = {std::optional<EgiftDeductionDto>(deductionOf("pending"))};
+    test::waitFor(lock.flow->afterCheckoutFailure(std::string("egift_lock"), {}, 77));
+    EXPECT_TRUE(lock.flow->open());
+    EXPECT_TRUE(lock.flow->touched());
+}
+
+TEST(EgiftLookupFailure, WhatTheCashierIsToldForEachAnswer) {
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        std::optional<EgiftLookupFailure> failure;
+    };
+    const Case cases[] = {
+        {"no answer", egiftNoAnswer(), EgiftLookupFailure::offline},
+        {"no such route", egiftRefused(404, nlohmann::ordered_json::object()), EgiftLookupFailure::primaryOutdated},
+        {"not served here", std::make_exception_ptr(StoredValueRefusal(kStoredValueUnavailable)),
+         EgiftLookupFailure::primaryOutdated},
+        {"not found", egiftRefused(422, {{"error", "card_not_found"}}), EgiftLookupFailure::notFound},
+        {"bad number", egiftRefused(400, {{"error", "invalid_card_number"}}), EgiftLookupFailure::notFound},
+        {"rate limited", egiftRefused(429, {{"error", "rate_limited"}}), EgiftLookupFailure::rateLimited},
+        {"cloud offline", egiftRefused(503, {{"error", "offline"}}), EgiftLookupFailure::offline},
+        {"not onboarded", egiftRefused(503, {{"error", "not_onboarded"}}), EgiftLookupFailure::offline},
+        {"unavailable", egiftRefused(502, {{"error", "unavailable"}}), EgiftLookupFailure::unavailable},
+        {"already worded", std::make_exception_ptr(EgiftLookupException(EgiftLookupFailure::rateLimited)),
+         EgiftLookupFailure::rateLimited},
+        {"not the primary's", std::make_exception_ptr(std::runtime_error("bad")), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(egiftLookupFailureOf(c.error), c.failure);
+    }
+    EXPECT_EQ(egiftLookupFailureMessage(AppLanguage::SimplifiedChinese, EgiftLookupFailure::primaryOutdated),
+              QString::fromUtf8("主机（Primary）需要更新才能使用电子礼品卡。"));
+    EXPECT_STREQ(EgiftLookupException(EgiftLookupFailure::notFound).what(), "EgiftLookupException(notFound)");
+    EXPECT_TRUE(egiftCardNotRecoverableMessage(AppLanguage::TraditionalChinese, false).startsWith(
+        QString::fromUtf8("此電子禮品卡付款已開始刷卡")));
 }
 
 TEST(EgiftBannerText, SaysWhichStateTheDeductionIsIn) {

@@ -117,7 +117,81 @@ struct FakeGiftCards : checkout::GiftCardLookup {
         const auto it = cards.find(code);
         if (it == cards.end())
             co_return std::nullopt;
-        co_return it->second;
+        co_return checkout::GiftCardDto(it->second);
+    }
+};
+
+// (A member is answered as a copy: this QCoro moves from what `co_return` names.)
+// The primary's e-gift routes over one ticket: cards to look up, and the ticket's one deduction,
+// which a create makes (in `createStatus`), a retry confirms, a card mark flags and a release ends.
+struct FakeEgift : checkout::EgiftPort {
+    std::map<QString, checkout::EgiftLookupResult> cards;
+    std::exception_ptr lookupFailure;
+    std::optional<checkout::EgiftDeductionDto> current;
+    QString createStatus = QStringLiteral("succeeded");
+    std::exception_ptr createFailure;
+    std::exception_ptr openFailure;
+    std::vector<checkout::EgiftCreateRequest> created;
+    std::vector<bool> cardMarks;
+    int releases = 0;
+    int retries = 0;
+    int opens = 0;
+    // How many card sales the terminal had taken when each step came, as "create@0", "card@0".
+    std::function<std::size_t()> salesSoFar = [] { return std::size_t(0); };
+    std::vector<std::string> steps;
+
+    void take(std::int64_t cents, QString status = QStringLiteral("succeeded"), bool cardStarted = false) {
+        checkout::EgiftDeductionDto d;
+        d.deductionId = 9;
+        d.ticketId = 77;
+        d.status = std::move(status);
+        d.amount = Money::fromCents(cents);
+        d.maskedRef = QStringLiteral("****4242");
+        d.cardStarted = cardStarted;
+        current = d;
+    }
+    void card(QString number, std::int64_t cents, QString status = QStringLiteral("active")) {
+        cards[number] = checkout::EgiftLookupResult{"lk-" + number, QStringLiteral("****4242"), Money::fromCents(cents),
+                                                    std::move(status)};
+    }
+    QCoro::Task<std::optional<checkout::EgiftDeductionDto>> openDeduction(std::int64_t) override {
+        ++opens;
+        if (openFailure)
+            std::rethrow_exception(openFailure);
+        co_return current && current->open() ? current : std::nullopt;
+    }
+    QCoro::Task<checkout::EgiftLookupResult> lookup(QString number) override {
+        if (lookupFailure)
+            std::rethrow_exception(lookupFailure);
+        const auto it = cards.find(number);
+        if (it == cards.end())
+            throw checkout::EgiftLookupException(checkout::EgiftLookupFailure::notFound);
+        co_return checkout::EgiftLookupResult(it->second);
+    }
+    QCoro::Task<checkout::EgiftCreated> create(checkout::EgiftCreateRequest r) override {
+        steps.push_back("create@" + std::to_string(salesSoFar()));
+        created.push_back(r);
+        if (createFailure)
+            std::rethrow_exception(createFailure);
+        take(r.amountCents, createStatus);
+        current->ticketId = r.ticketId;
+        co_return checkout::EgiftCreated{*current, false};
+    }
+    QCoro::Task<checkout::EgiftDeductionDto> retry(std::int64_t, std::int64_t) override {
+        ++retries;
+        current->status = QStringLiteral("succeeded");
+        co_return checkout::EgiftDeductionDto(*current);
+    }
+    QCoro::Task<checkout::EgiftDeductionDto> cardStarted(std::int64_t, bool started) override {
+        steps.push_back(std::string(started ? "card@" : "uncard@") + std::to_string(salesSoFar()));
+        cardMarks.push_back(started);
+        current->cardStarted = started;
+        co_return checkout::EgiftDeductionDto(*current);
+    }
+    QCoro::Task<checkout::EgiftDeductionDto> release(std::int64_t) override {
+        ++releases;
+        current->status = QStringLiteral("released");
+        co_return checkout::EgiftDeductionDto(*current);
     }
 };
 
@@ -228,6 +302,8 @@ struct CheckoutRig {
     std::shared_ptr<FakeCheckout> checkout = std::make_shared<FakeCheckout>();
     std::shared_ptr<FakeStoreReads> store;   // the store's own reads, when a test gives them
     std::shared_ptr<FakeGiftCards> giftCards = std::make_shared<FakeGiftCards>();
+    // The primary's e-gift routes, when a test gives them; else they are not served.
+    std::shared_ptr<FakeEgift> egift;
     device::InMemoryDevicePreferences prefs;
     std::shared_ptr<ApprovingTerminal> terminal = std::make_shared<ApprovingTerminal>();
     std::shared_ptr<terminal::PendingSaleStore> pendingSales = std::make_shared<terminal::PendingSaleStore>(prefs);
@@ -250,6 +326,7 @@ struct CheckoutRig {
     int ensureCalls = 0;
     std::vector<std::exception_ptr> ensureFailures;
     int completed = 0;
+    std::vector<std::int64_t> ticketsChanged;
     std::vector<std::tuple<std::int64_t, bool, bool>> printed;
 
     CheckoutRig() {
@@ -294,12 +371,18 @@ struct CheckoutRig {
         s.checkout = checkout;
         s.storeReads = store;
         s.giftCards = giftCards;
-        s.egift = std::make_shared<checkout::UnavailableEgift>();
+        if (egift) {
+            egift->salesSoFar = [this] { return terminal->saleCents.size(); };
+            s.egift = egift;
+        } else {
+            s.egift = std::make_shared<checkout::UnavailableEgift>();
+        }
+        s.ticketChanged = [this](std::int64_t id) { ticketsChanged.push_back(id); };
         s.hasTerminal = [this] { return withTerminal; };
-        s.terminalSale = [this](Money charge, std::int64_t ticketId, Money tip,
-                                std::set<std::string>* reused) -> QCoro::Task<std::optional<terminal::PaymentResult>> {
+        s.terminalSale = [this](Money charge, std::int64_t ticketId, Money tip, std::set<std::string>* reused,
+                                bool egift) -> QCoro::Task<std::optional<terminal::PaymentResult>> {
             // Every checkout card charge keeps its marker on approval.
-            co_return co_await terminalOps.runTerminalSale(host, charge, ticketId, false, true, true, reused, tip);
+            co_return co_await terminalOps.runTerminalSale(host, charge, ticketId, egift, true, true, reused, tip);
         };
         s.pendingSales = pendingSales;
         s.terminalTransport = [] { return QStringLiteral("lan"); };

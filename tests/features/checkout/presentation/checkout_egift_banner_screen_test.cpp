@@ -3,6 +3,7 @@
 
 #include "features/checkout/presentation/checkout_dialog_fixture.h"
 #include "features/checkout/presentation/checkout_egift_banner_view_model.h"
+#include "features/checkout/presentation/split_payment_view_model.h"
 #include "support/qml_harness.h"
 #include "support/temp_dir.h"
 
@@ -14,46 +15,19 @@ namespace {
 
 using namespace checkout;
 
-// The primary's e-gift routes with one deduction on ticket 77.
-struct OneDeduction : EgiftPort {
-    EgiftDeductionDto current;
-    int retries = 0;
-    int releases = 0;
-    QCoro::Task<std::optional<EgiftDeductionDto>> openDeduction(std::int64_t) override {
-        co_return current.open() ? std::optional<EgiftDeductionDto>(current) : std::nullopt;
-    }
-    QCoro::Task<EgiftDeductionDto> retry(std::int64_t, std::int64_t) override {
-        ++retries;
-        current.status = QStringLiteral("succeeded");
-        co_return current;
-    }
-    QCoro::Task<EgiftDeductionDto> release(std::int64_t) override {
-        ++releases;
-        current.status = QStringLiteral("released");
-        co_return current;
-    }
-};
-
 struct BannerScreen {
     CheckoutRig rig;
     TempDir dir;
-    std::shared_ptr<OneDeduction> egift = std::make_shared<OneDeduction>();
+    std::shared_ptr<FakeEgift> egift = std::make_shared<FakeEgift>();
     std::unique_ptr<CheckoutDialogViewModel> vm;
     QmlHarness harness{QSize(1280, 800)};
 
     explicit BannerScreen(const char* status, bool cardStarted = false) {
-        egift->current.cardStarted = cardStarted;
-        egift->current.deductionId = 9;
-        egift->current.ticketId = 77;
-        egift->current.status = QString::fromUtf8(status);
-        egift->current.amount = Money::fromCents(2500);
-        egift->current.maskedRef = QStringLiteral("****4242");
+        egift->take(2500, QString::fromUtf8(status), cardStarted);
+        rig.egift = egift;
         auto in = rig.inputs();
         in.existingTicketId = 77;
-        auto services = rig.services();
-        services.egift = egift;
-        vm = std::make_unique<CheckoutDialogViewModel>(std::move(in), std::move(services));
-        vm->start();
+        vm = rig.open(std::move(in));
     }
     CheckoutEgiftBannerViewModel& banner() { return *qobject_cast<CheckoutEgiftBannerViewModel*>(vm->egiftBanner()); }
     bool load() {
@@ -83,8 +57,51 @@ TEST(CheckoutEgiftBanner, RetriesAPendingDeductionUntilTheCloudConfirms) {
     ASSERT_TRUE(detail::runEventsUntil([&] { return s.egift->retries == 1 && !s.vm->tenderInFlight(); }, 5000));
     ASSERT_TRUE(detail::runEventsUntil(
         [&] { return s.text().contains(QStringLiteral("$25.00 taken — finish the payment or release it")); }, 5000));
-    EXPECT_EQ(s.item("egiftBannerPrimary"), nullptr) << "a taken deduction is continued from the tenders";
+    ASSERT_NE(s.item("egiftBannerPrimary"), nullptr);
+    EXPECT_TRUE(s.text().contains(QStringLiteral("Continue payment")));
     s.harness.shotEveryLook(QStringLiteral("checkout_egift_banner_held"));
+}
+
+TEST(CheckoutEgiftBanner, ContinuePaymentSplitsTheRestWithTheDeductionFixed) {
+    BannerScreen s("succeeded");
+    s.rig.previews->bill = Money::fromCents(4999);
+    s.rig.previews->caps["egift_card"] = Money::fromCents(2500);
+    ASSERT_TRUE(s.load());
+    s.harness.click(s.item("egiftBannerPrimary"));
+    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "splitPayment"));
+    auto* split = s.vm->splitPaymentDialog();
+    split->addTender("cash");
+    split->setRowAmount(0, 2499);
+    ASSERT_TRUE(detail::runEventsUntil([&] { return split->confirmEnabled(); }, 3000));
+    ASSERT_TRUE(detail::runEventsUntil([&] { return s.item("splitLockedLeg-egift_card") != nullptr; }, 3000));
+    EXPECT_TRUE(s.text().contains(QStringLiteral("E-Gift ****4242"))) << s.text().toStdString();
+    EXPECT_TRUE(s.text().contains(QStringLiteral("$25.00")));
+    s.harness.shotEveryScript(QStringLiteral("checkout_egift_split_leg"));
+    s.vm->answerPrompt(true);
+    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "complete"));
+    EXPECT_EQ(s.rig.checkout->attempts.at(0).body.payments.at(0).egiftDeductionId, std::optional<std::int64_t>(9));
+}
+
+TEST(CheckoutEgiftBanner, AScreenOutOfDateSaysSoAndTakesNoPayment) {
+    BannerScreen s("succeeded");
+    struct Used : FakeEgift {
+        QCoro::Task<EgiftDeductionDto> release(std::int64_t) override {
+            std::rethrow_exception(refused(409, "egift_invalid_state"));
+            co_return EgiftDeductionDto(*current);
+        }
+    };
+    auto used = std::make_shared<Used>();
+    used->take(2500);
+    s.rig.egift = used;
+    auto in = s.rig.inputs();
+    in.existingTicketId = 77;
+    s.vm = s.rig.open(std::move(in));
+    ASSERT_TRUE(s.load());
+    s.harness.click(s.item("egiftBannerSecondary"));
+    ASSERT_TRUE(detail::runEventsUntil([&] { return s.item("egiftStaleNotice") != nullptr; }, 5000));
+    EXPECT_TRUE(s.text().contains(QStringLiteral("this screen is out of date")));
+    EXPECT_EQ(s.item("egiftDeductionBanner"), nullptr);
+    s.harness.shotEveryLook(QStringLiteral("checkout_egift_stale"));
 }
 
 TEST(CheckoutEgiftBanner, ReleaseGivesTheMoneyBackAndTheBannerGoes) {
