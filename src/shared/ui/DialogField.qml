@@ -11,7 +11,10 @@ Column {
     property alias inputMethodHints: input.inputMethodHints
     property alias input: input
     property int maximumLines: 1
+    // When set, Return on a one-line field submits (`accepted`) instead of moving to the next field.
+    property bool submitsOnReturn: false
     signal edited(string text)
+    signal accepted()
     spacing: Ui.h(4)
     Text {
         visible: field.label.length > 0
@@ -19,6 +22,11 @@ Column {
         textFormat: Text.PlainText
         color: Theme.mutedText
         font: Theme.font("labelLarge", Ui.sx)
+    }
+    function returnKey(event) {
+        if (field.maximumLines > 1) { event.accepted = false; return }
+        if (field.submitsOnReturn) field.accepted()
+        else input.nextItemInFocusChain().forceActiveFocus()
     }
     TextArea {
         id: input
@@ -31,10 +39,8 @@ Column {
         font: Theme.font("bodyLarge", Ui.sx)
         implicitHeight: Math.max(Ui.h(48), field.maximumLines * Ui.h(24) + Ui.h(20))
         onTextChanged: if (activeFocus) field.edited(text)
-        Keys.onReturnPressed: event => {
-            if (field.maximumLines > 1) { event.accepted = false; return }
-            nextItemInFocusChain().forceActiveFocus()
-        }
+        Keys.onReturnPressed: event => field.returnKey(event)
+        Keys.onEnterPressed: event => field.returnKey(event)
         background: Rectangle {
             radius: Ui.r(12)
             color: Theme.inputFill

@@ -135,8 +135,15 @@ Item {
                 objectName: "checkoutGiftCardCode"
                 Layout.fillWidth: true
                 placeholderText: prompts.info.hint || ""
+                submitsOnReturn: true
                 Component.onCompleted: code.input.forceActiveFocus()
                 onEdited: prompts.vm.giftCardCodeEdited()
+                onAccepted: code.submit()
+                function submit() {
+                    prompts.vm.submitGiftCardCode(code.text)
+                    if (prompts.kind === "giftCard")
+                        code.input.forceActiveFocus()
+                }
             }
             Text {
                 objectName: "checkoutGiftCardError"
@@ -155,11 +162,7 @@ Item {
                     objectName: "checkoutGiftCardApply"
                     filled: true
                     text: prompts.info.lookUp || ""
-                    onClicked: {
-                        prompts.vm.submitGiftCardCode(code.text)
-                        if (prompts.kind === "giftCard")
-                            code.input.forceActiveFocus()
-                    }
+                    onClicked: code.submit()
                 }
             }
         }

@@ -233,6 +233,19 @@ TEST(CheckoutScreen, GiftCardCodeValueCardsAndAFailedSplitCard) {
     s.harness.click(s.item("checkoutGiftCardCancel"));
     EXPECT_TRUE(detail::runEventsUntil([&] { return s.vm->prompt().isEmpty(); }, 2000));
 
+    // Return in the field looks the number up as Look up does; a number no gift card has is tried
+    // as an e-gift, which this primary does not serve.
+    s.harness.click(s.item("checkoutPayGift"));
+    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "giftCard"));
+    QCoreApplication::processEvents();
+    s.harness.click(s.item("checkoutGiftCardCode"));
+    for (const char c : std::string("EG-5555"))
+        QTest::keyClick(&s.harness.view(), c);
+    QTest::keyClick(&s.harness.view(), Qt::Key_Return);
+    EXPECT_TRUE(detail::runEventsUntil([&] { return s.vm->prompt().isEmpty(); }, 2000));
+    EXPECT_EQ(s.rig.giftCards->asked, std::vector<QString>{"EG-5555"});
+    EXPECT_EQ(s.rig.lastToast(), "The main device (Primary) needs an update before e-gifts can be used.");
+
     s.harness.click(s.item("checkoutPayStoredValue"));
     ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "valueCard"));
     QCoreApplication::processEvents();
