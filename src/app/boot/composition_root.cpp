@@ -244,7 +244,8 @@ QCoro::Task<bool> CompositionRoot::start() {
     // A card operation left unresolved is looked up and told after every sign-in.
     terminalRecoveryPrompt_ = [&terminal]() -> QCoro::Task<> { return terminal.promptRecovery(); };
     checkout_ = &add<CheckoutModule>();
-    checkout_->build(*network_, *obs_, *printing_, *signIn_, *sync_, terminal, staff_->prompt(), env_.toast, *cart_);
+    checkout_->build(*network_, *obs_, *printing_, *signIn_, *sync_, terminal, staff_->prompt(), env_.toast, *cart_,
+                     device_->domainBusOrNull());
     mark("container");
 
     // The relay client exists now: a secondary's events reach its primary through it.

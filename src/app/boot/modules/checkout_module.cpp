@@ -8,6 +8,7 @@
 #include "app/boot/modules/sync_module.h"
 #include "app/boot/modules/terminal_module.h"
 #include "app/router/privilege_prompt.h"
+#include "core/data/domain_bus.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/printing/auto_print.h"
 #include "core/printing/receipt_service.h"
@@ -42,7 +43,8 @@ QString initialsOf(const QString& name) {
 
 void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, PrintingModule& printing,
                            SignInModule& signIn, SyncModule& sync, TerminalModule& terminal,
-                           router::PrivilegePrompt& prompt, QPointer<AppToast> toast, CartModule& cart) {
+                           router::PrivilegePrompt& prompt, QPointer<AppToast> toast, CartModule& cart,
+                           data::DomainBus* bus) {
     network::ApiClientProvider* api = &network.providers().apiClientProvider();
     const checkout::ClientSource client = [api] { return api->client(); };
     auto quotes = std::make_shared<checkout::CheckoutQuoteRepository>(client);
@@ -61,6 +63,7 @@ void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, Pri
     const std::shared_ptr<const terminal::TerminalServices> terminals = terminal.services();
 
     const auto picker = cart.customerPicker();
+    QPointer<data::DomainBus> tickets = bus;
     auto services = [=]() {
         checkout::CheckoutDialogServices s;
         s.quotes = quotes;
@@ -134,6 +137,11 @@ void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, Pri
         s.serviceCategories = [api]() { return checkout::readServiceCategories(api->client()); };
         s.reportFailure = [failures](const network::MoneyFailure& f) { failures->report(f); };
         s.reportEvent = [o](const network::ClientEvent& e) { o->reportWarning(e.type, e.message, e.context, nullptr); };
+        // An e-gift change on the primary: the ticket screens that opened checkout read again.
+        s.ticketChanged = [tickets](std::int64_t) {
+            if (tickets)
+                tickets->invalidateDomains({data::DataDomain::tickets});
+        };
         s.toast = [toast](const QString& text, bool error) {
             if (!toast)
                 return;

@@ -17,6 +17,9 @@ class CheckoutLauncher;
 namespace glimmerpad::router {
 class PrivilegePrompt;
 }
+namespace glimmerpad::data {
+class DomainBus;
+}
 
 namespace glimmerpad::boot {
 
@@ -37,7 +40,7 @@ public:
 
     void build(NetworkModule& network, ObservabilityModule& obs, PrintingModule& printing, SignInModule& signIn,
                SyncModule& sync, TerminalModule& terminal, router::PrivilegePrompt& prompt, QPointer<AppToast> toast,
-               CartModule& cart);
+               CartModule& cart, data::DomainBus* bus);
 
     checkout::CheckoutLauncher* launcher() const { return launcher_; }
     void publish(AppContext& context) override;
