@@ -293,6 +293,56 @@ struct FrontDeskBenchStore {
     }
 };
 
+// One navigation to the front desk: made, read, bound and drawn. Kept out of line so that a
+// profiler can count this part alone (valgrind --tool=callgrind --toggle-collect=*frontDeskFirstFrameOnce*).
+struct FrontDeskFrameTimes {
+    double readMillis = 0;
+    double frameMillis = 0;
+    int queueCards = 0;
+    int menuCards = 0;
+    const char* failure = nullptr;
+};
+
+[[gnu::noinline]] FrontDeskFrameTimes frontDeskFirstFrameOnce(FrontDeskBenchStore& store, QQuickView& view,
+                                                              QQmlComponent& screen) {
+    FrontDeskFrameTimes out;
+    const auto start = std::chrono::steady_clock::now();
+    const FrontDeskScreenDeps deps = store.deps();
+    auto owner = std::make_unique<QObject>();
+    FrontDeskViewModel* vm = makeFrontDeskViewModel(deps, owner.get());
+    CataloguePanelViewModel* catalogue = makeCataloguePanelViewModel(deps, owner.get());
+    std::unique_ptr<QObject> page(screen.createWithInitialProperties(
+        {{QStringLiteral("vm"), QVariant::fromValue(vm)},
+         {QStringLiteral("catalogue"), QVariant::fromValue(catalogue)},
+         {QStringLiteral("cart"), QVariant::fromValue(store.cartPanel.get())}}));
+    auto* item = qobject_cast<QQuickItem*>(page.get());
+    if (!item) {
+        out.failure = "the front desk did not load";
+        return out;
+    }
+    item->setParentItem(view.contentItem());
+    item->setSize(view.contentItem()->size());
+    const bool loaded = frontDeskBenchWait([&] {
+        return vm->inServiceCount() + vm->waitingCount() >= FrontDeskBenchStore::kTickets &&
+               catalogue->contentState() == CataloguePanelViewModel::Cards;
+    });
+    if (!loaded) {
+        out.failure = "the queue or the catalogue stayed empty";
+        return out;
+    }
+    out.readMillis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // The frame the desk sees: laid out and drawn with what was read.
+    const QImage frame = view.grabWindow();
+    benchmark::DoNotOptimize(frame.constBits());
+    out.frameMillis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    out.queueCards = vm->inServiceCount() + vm->waitingCount();
+    out.menuCards = static_cast<int>(catalogue->items().size());
+    page.reset();
+    owner.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return out;
+}
+
 void BM_FrontDeskFirstFrame(benchmark::State& state) {
     frontDeskBenchApp();
     qputenv("DBUS_SESSION_BUS_ADDRESS", "");
@@ -316,46 +366,18 @@ void BM_FrontDeskFirstFrame(benchmark::State& state) {
         return;
     }
     std::vector<double> millis, readMillis;
-    int cards = 0;
-    int menu = 0;
+    FrontDeskFrameTimes last;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const FrontDeskScreenDeps deps = store.deps();
-        auto owner = std::make_unique<QObject>();
-        FrontDeskViewModel* vm = makeFrontDeskViewModel(deps, owner.get());
-        CataloguePanelViewModel* catalogue = makeCataloguePanelViewModel(deps, owner.get());
-        std::unique_ptr<QObject> page(screen.createWithInitialProperties(
-            {{QStringLiteral("vm"), QVariant::fromValue(vm)},
-             {QStringLiteral("catalogue"), QVariant::fromValue(catalogue)},
-             {QStringLiteral("cart"), QVariant::fromValue(store.cartPanel.get())}}));
-        auto* item = qobject_cast<QQuickItem*>(page.get());
-        if (!item) {
-            state.SkipWithError("the front desk did not load");
+        last = frontDeskFirstFrameOnce(store, view, screen);
+        if (last.failure) {
+            state.SkipWithError(last.failure);
             return;
         }
-        item->setParentItem(view.contentItem());
-        item->setSize(view.contentItem()->size());
-        const bool loaded = frontDeskBenchWait([&] {
-            return vm->inServiceCount() + vm->waitingCount() >= FrontDeskBenchStore::kTickets &&
-                   catalogue->contentState() == CataloguePanelViewModel::Cards;
-        });
-        if (!loaded) {
-            state.SkipWithError("the queue or the catalogue stayed empty");
-            return;
-        }
-        readMillis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        // The frame the desk sees: laid out and drawn with what was read.
-        const QImage frame = view.grabWindow();
-        benchmark::DoNotOptimize(frame.constBits());
-        millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        cards = vm->inServiceCount() + vm->waitingCount();
-        menu = static_cast<int>(catalogue->items().size());
-        page.reset();
-        owner.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        readMillis.push_back(last.readMillis);
+        millis.push_back(last.frameMillis);
     }
-    state.counters["queue_cards"] = cards;
-    state.counters["menu_cards"] = menu;
+    state.counters["queue_cards"] = last.queueCards;
+    state.counters["menu_cards"] = last.menuCards;
     state.counters["p50_ms"] = bench::percentileMillis(millis, 50);
     state.counters["p95_ms"] = bench::percentileMillis(millis, 95);
     // Of which: until the queue and the menu were read through the pipeline and bound.

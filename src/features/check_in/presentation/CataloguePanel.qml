@@ -16,6 +16,8 @@ Item {
 
     readonly property bool cartOpen: !panel.hideCart && !panel.vm.cartEmpty
 
+    Binding { target: panel.vm; property: "solid"; value: panel.solidCards }
+
     Item {
         id: cartArea
         anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: parent.bottom
@@ -25,7 +27,7 @@ Item {
         Loader {
             anchors.fill: parent
             anchors.margins: Ui.w(8)
-            active: panel.cart !== null && !panel.hideCart
+            active: panel.cart !== null && panel.cartOpen
             sourceComponent: CartPanel { vm: panel.cart }
         }
     }
@@ -217,118 +219,131 @@ Item {
             color: Theme.divider
         }
 
-        Flickable {
+        // Only the rows on screen are made: a large menu costs what one screenful costs.
+        ListView {
             id: content
+            objectName: "catalogueContent"
             anchors.top: divider.bottom; anchors.topMargin: panel.solidCards ? Ui.h(12) : Ui.h(24)
             anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
-            contentHeight: contentColumn.implicitHeight + Ui.h(16)
             clip: true
-            Column {
-                id: contentColumn
-                width: content.width
-                spacing: Ui.h(16)
+            boundsBehavior: Flickable.StopAtBounds
+            model: panel.vm.rows
+            footer: Item { width: 1; height: Ui.h(16) }
+            readonly property int columns: panel.solidCards ? 4 : 3
+            readonly property real columnSpacing: panel.solidCards ? Ui.w(10) : Ui.w(12)
+            readonly property real rowSpacing: panel.solidCards ? Ui.h(16) : Ui.h(12)
+            readonly property real cardWidth: (width - columnSpacing * (columns - 1)) / columns
+            readonly property real quickWidth: (width - Ui.w(30)) / 4
 
-                // Quick services (standard layout only).
-                Column {
-                    visible: !panel.solidCards && panel.vm.showQuick
-                    width: parent.width
-                    spacing: Ui.h(10)
-                    Row {
-                        spacing: Ui.w(8)
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: Loc.tr3("Quick Services", "快捷服務", "快捷服务")
-                            color: Theme.primaryText; font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
-                        }
-                        Repeater {
-                            model: [{ key: "all", label: Loc.tr3("All", "全部", "全部") }, { key: "hair", label: "Hair" },
-                                    { key: "nail", label: "Nail" }, { key: "spa", label: "Spa" }, { key: "makeup", label: "Makeup" }]
-                            delegate: Rectangle {
-                                required property var modelData
-                                readonly property bool on: panel.vm.quickCategory === modelData.key
-                                height: Ui.h(28); width: quickText.implicitWidth + Ui.w(18); radius: height / 2
-                                color: on ? Theme.accent : Theme.clear
-                                border.width: on ? 0 : 1; border.color: Theme.cardOutline
-                                Text {
-                                    id: quickText
-                                    anchors.centerIn: parent
-                                    text: parent.modelData.label
-                                    color: parent.on ? Theme.onPrimary : Theme.secondaryText
-                                    font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
-                                }
-                                MouseArea { anchors.fill: parent; onClicked: panel.vm.setQuickCategory(parent.modelData.key) }
-                            }
-                        }
+            delegate: Item {
+                id: rowItem
+                required property var card
+                readonly property string kind: card.kind
+                width: ListView.view.width
+                height: kind === "quickHeader" ? Ui.h(28) + Ui.h(10)
+                        : kind === "quick" ? Ui.h(44) + (card.last ? Ui.h(16) : Ui.h(10))
+                        : kind === "cards" ? (panel.solidCards ? Ui.h(112) : Ui.h(72)) + content.rowSpacing
+                        : kind === "loading" ? Ui.h(72) * 2 + Ui.h(12)
+                        : Ui.h(160)
+
+                // Quick services: the heading with its chips.
+                Row {
+                    visible: rowItem.kind === "quickHeader"
+                    spacing: Ui.w(8)
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: Loc.tr3("Quick Services", "快捷服務", "快捷服务")
+                        color: Theme.primaryText; font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
                     }
-                    Grid {
-                        columns: 4
-                        columnSpacing: Ui.w(10); rowSpacing: Ui.h(10)
-                        Repeater {
-                            model: panel.vm.quickItems
-                            delegate: Rectangle {
-                                required property var modelData
-                                width: (contentColumn.width - Ui.w(30)) / 4; height: Ui.h(44); radius: Ui.r(10)
-                                color: panel.vm.highlightedQuickId === modelData.id ? Theme.softAccentFill : Theme.translucentCardFill
-                                border.width: 1; border.color: Theme.cardOutline
-                                Text {
-                                    anchors.left: parent.left; anchors.leftMargin: Ui.w(10)
-                                    anchors.right: qp.left; anchors.rightMargin: Ui.w(6)
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: parent.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight
-                                    color: Theme.primaryText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
-                                }
-                                Text {
-                                    id: qp
-                                    anchors.right: parent.right; anchors.rightMargin: Ui.w(10)
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: parent.modelData.price
-                                    color: Theme.accent; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold
-                                }
-                                MouseArea { anchors.fill: parent; onClicked: panel.vm.tapQuick(parent.modelData.id) }
+                    Repeater {
+                        model: rowItem.kind === "quickHeader"
+                               ? [{ key: "all", label: Loc.tr3("All", "全部", "全部") }, { key: "hair", label: "Hair" },
+                                  { key: "nail", label: "Nail" }, { key: "spa", label: "Spa" }, { key: "makeup", label: "Makeup" }]
+                               : []
+                        delegate: Rectangle {
+                            required property var modelData
+                            readonly property bool on: panel.vm.quickCategory === modelData.key
+                            objectName: "quickChip-" + modelData.key
+                            height: Ui.h(28); width: quickText.implicitWidth + Ui.w(18); radius: height / 2
+                            color: on ? Theme.accent : Theme.clear
+                            border.width: on ? 0 : 1; border.color: Theme.cardOutline
+                            Text {
+                                id: quickText
+                                anchors.centerIn: parent
+                                text: parent.modelData.label
+                                color: parent.on ? Theme.onPrimary : Theme.secondaryText
+                                font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
                             }
+                            MouseArea { anchors.fill: parent; onClicked: panel.vm.setQuickCategory(parent.modelData.key) }
                         }
                     }
                 }
 
-                Grid {
-                    id: grid
-                    objectName: "catalogueGrid"
-                    visible: panel.vm.contentState === CataloguePanelViewModel.Cards
-                    width: parent.width
-                    columns: panel.solidCards ? 4 : 3
-                    columnSpacing: panel.solidCards ? Ui.w(10) : Ui.w(12)
-                    rowSpacing: panel.solidCards ? Ui.h(16) : Ui.h(12)
+                // A row of quick services, four across.
+                Row {
+                    visible: rowItem.kind === "quick"
+                    spacing: Ui.w(10)
                     Repeater {
-                        model: panel.vm.items
+                        model: rowItem.kind === "quick" ? rowItem.card.items : []
+                        delegate: Rectangle {
+                            required property var modelData
+                            objectName: "quickService-" + modelData.id
+                            width: content.quickWidth; height: Ui.h(44); radius: Ui.r(10)
+                            color: panel.vm.highlightedQuickId === modelData.id ? Theme.softAccentFill : Theme.translucentCardFill
+                            border.width: 1; border.color: Theme.cardOutline
+                            Text {
+                                anchors.left: parent.left; anchors.leftMargin: Ui.w(10)
+                                anchors.right: qp.left; anchors.rightMargin: Ui.w(6)
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: parent.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight
+                                color: Theme.primaryText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                            }
+                            Text {
+                                id: qp
+                                anchors.right: parent.right; anchors.rightMargin: Ui.w(10)
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: parent.modelData.price
+                                color: Theme.accent; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold
+                            }
+                            MouseArea { anchors.fill: parent; onClicked: panel.vm.tapQuick(parent.modelData.id) }
+                        }
+                    }
+                }
+
+                // A row of cards.
+                Row {
+                    visible: rowItem.kind === "cards"
+                    spacing: content.columnSpacing
+                    Repeater {
+                        model: rowItem.kind === "cards" ? rowItem.card.items : []
                         delegate: CatalogueItemCard {
                             required property var modelData
                             objectName: "catalogueCard-" + modelData.kind + "-" + modelData.id
                             item: modelData
                             solid: panel.solidCards
-                            width: (grid.width - grid.columnSpacing * (grid.columns - 1)) / grid.columns
+                            width: content.cardWidth
                             onTapped: modelData.kind === "product" ? panel.vm.tapProduct(modelData.id)
                                      : modelData.kind === "package" ? panel.vm.tapPackage(modelData.id)
                                      : panel.vm.tapService(modelData.id)
                         }
                     }
                 }
+
                 Grid {
-                    visible: panel.vm.contentState === CataloguePanelViewModel.Loading
+                    visible: rowItem.kind === "loading"
                     columns: 3; columnSpacing: Ui.w(12); rowSpacing: Ui.h(12)
                     Repeater {
-                        model: 6
-                        Skeleton { width: (contentColumn.width - Ui.w(24)) / 3; height: Ui.h(72) }
+                        model: rowItem.kind === "loading" ? 6 : 0
+                        Skeleton { width: (content.width - Ui.w(24)) / 3; height: Ui.h(72) }
                     }
                 }
-                Item {
-                    visible: panel.vm.contentState === CataloguePanelViewModel.Failed || panel.vm.contentState === CataloguePanelViewModel.Empty
-                    width: parent.width; height: Ui.h(160)
-                    Text {
-                        objectName: "catalogueHint"
-                        anchors.centerIn: parent
-                        text: panel.vm.hintText
-                        color: Theme.mutedText; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
-                    }
+
+                Text {
+                    objectName: "catalogueHint"
+                    visible: rowItem.kind === "hint"
+                    anchors.centerIn: parent
+                    text: rowItem.kind === "hint" ? rowItem.card.text : ""
+                    color: Theme.mutedText; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
                 }
             }
         }

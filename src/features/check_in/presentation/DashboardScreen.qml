@@ -24,64 +24,79 @@ Item {
         running: visible
     }
 
-    // Vertical: the band on top, collapsed while the cart holds lines; the catalogue and the cart below.
-    Item {
+    // Only the store's layout is made: the other would build a second catalogue and queue for nothing.
+    Loader {
         objectName: "dashboardVertical"
         anchors.fill: parent
-        visible: screen.vm.layoutKnown && !screen.vm.horizontal
-        FrontDeskQueueBand {
-            id: band
-            vm: screen.vm
-            width: parent.width
-            height: screen.cartEmpty ? Ui.h(200) : 0
-            visible: height > 0
-            Behavior on height { NumberAnimation { duration: 260; easing.type: screen.cartEmpty ? Easing.InCubic : Easing.OutCubic } }
-        }
+        active: screen.vm.layoutKnown && !screen.vm.horizontal
+        sourceComponent: verticalLayout
+    }
+    Loader {
+        objectName: "dashboardHorizontal"
+        anchors.fill: parent
+        active: screen.vm.layoutKnown && screen.vm.horizontal
+        sourceComponent: horizontalLayout
+    }
+
+    // Vertical: the band on top, collapsed while the cart holds lines; the catalogue and the cart below.
+    Component {
+        id: verticalLayout
         Item {
-            anchors.top: band.bottom; anchors.bottom: parent.bottom
-            width: parent.width
-            CataloguePanel {
-                anchors.left: parent.left; anchors.top: parent.top; anchors.bottom: parent.bottom
-                anchors.right: cartBox.left
-                vm: screen.catalogue
-                frontDesk: screen.vm
-                hideCart: true
+            FrontDeskQueueBand {
+                id: band
+                vm: screen.vm
+                width: parent.width
+                height: screen.cartEmpty ? Ui.h(200) : 0
+                visible: height > 0
+                Behavior on height { NumberAnimation { duration: 260; easing.type: screen.cartEmpty ? Easing.InCubic : Easing.OutCubic } }
             }
             Item {
-                id: cartBox
-                anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: parent.bottom
-                width: screen.cartEmpty ? 0 : Ui.w(340)
-                Behavior on width { NumberAnimation { duration: 260; easing.type: screen.cartEmpty ? Easing.InCubic : Easing.OutCubic } }
-                clip: true
-                CartPanel {
-                    anchors.fill: parent
-                    anchors.margins: Ui.w(10)
-                    visible: !screen.cartEmpty
-                    vm: screen.cart
+                anchors.top: band.bottom; anchors.bottom: parent.bottom
+                width: parent.width
+                CataloguePanel {
+                    anchors.left: parent.left; anchors.top: parent.top; anchors.bottom: parent.bottom
+                    anchors.right: cartBox.left
+                    vm: screen.catalogue
+                    frontDesk: screen.vm
+                    hideCart: true
+                }
+                Item {
+                    id: cartBox
+                    anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: parent.bottom
+                    width: screen.cartEmpty ? 0 : Ui.w(340)
+                    Behavior on width { NumberAnimation { duration: 260; easing.type: screen.cartEmpty ? Easing.InCubic : Easing.OutCubic } }
+                    clip: true
+                    // Made with the first line: an empty cart shows nothing here.
+                    Loader {
+                        anchors.fill: parent
+                        anchors.margins: Ui.w(10)
+                        active: !screen.cartEmpty
+                        sourceComponent: CartPanel { vm: screen.cart }
+                    }
                 }
             }
         }
     }
 
     // Horizontal: the queue panel at the left while the cart is empty; the catalogue shows the cart itself.
-    Item {
-        objectName: "dashboardHorizontal"
-        anchors.fill: parent
-        visible: screen.vm.layoutKnown && screen.vm.horizontal
-        FrontDeskQueuePanel {
-            id: queuePanel
-            vm: screen.vm
-            height: parent.height
-            width: screen.cartEmpty ? Ui.w(360) : 0
-            visible: width > 0
-            Behavior on width { NumberAnimation { duration: 260; easing.type: screen.cartEmpty ? Easing.OutCubic : Easing.InCubic } }
-        }
-        CataloguePanel {
-            anchors.left: queuePanel.right; anchors.right: parent.right
-            height: parent.height
-            vm: screen.catalogue
-            frontDesk: screen.vm
-            cart: screen.cart
+    Component {
+        id: horizontalLayout
+        Item {
+            FrontDeskQueuePanel {
+                id: queuePanel
+                vm: screen.vm
+                height: parent.height
+                width: screen.cartEmpty ? Ui.w(360) : 0
+                visible: width > 0
+                Behavior on width { NumberAnimation { duration: 260; easing.type: screen.cartEmpty ? Easing.OutCubic : Easing.InCubic } }
+            }
+            CataloguePanel {
+                anchors.left: queuePanel.right; anchors.right: parent.right
+                height: parent.height
+                vm: screen.catalogue
+                frontDesk: screen.vm
+                cart: screen.cart
+            }
         }
     }
 }

@@ -37,7 +37,8 @@ CataloguePanelViewModel::CataloguePanelViewModel(std::shared_ptr<const ScreenSer
       categoryList_(new QueryOf<std::vector<CatalogueCategory>>(QStringLiteral("categories"), this)),
       settings_(new QueryOf<FrontDeskSettings>(QStringLiteral("catalogueSettings"), this)),
       packageList_(new QueryOf<std::vector<CataloguePackage>>(QStringLiteral("servicePackages"), this)),
-      certificates_(new QueryOf<bool>(QStringLiteral("sellableCertificates"), this)) {
+      certificates_(new QueryOf<bool>(QStringLiteral("sellableCertificates"), this)),
+      rows_(new QueueCardsModel(this)) {
     auto repo = deps_.repository;
     // A primary without the package catalogue sells no packages from here: no tab, no chip.
     packageList_->setFetch([repo]() -> QCoro::Task<std::vector<CataloguePackage>> {
@@ -72,13 +73,15 @@ CataloguePanelViewModel::CataloguePanelViewModel(std::shared_ptr<const ScreenSer
     using data::DataDomain;
     for (Query* q : std::initializer_list<Query*>{serviceList_, productList_, categoryList_, packageList_, certificates_}) {
         q->watch(*services_, {DataDomain::catalogue});
-        connect(q, &Query::changed, this, &CataloguePanelViewModel::changed);
+        connect(q, &Query::changed, this, [this, q] { queryChanged(q); });
     }
     settings_->watch(*services_, {});
-    connect(settings_, &Query::changed, this, &CataloguePanelViewModel::changed);
+    connect(settings_, &Query::changed, this, [this] { queryChanged(settings_); });
     if (deps_.cart)
-        connect(deps_.cart, &CartNotifier::stateChanged, this, &CataloguePanelViewModel::changed);
-    services_->onLanguageChange(this, [this] { emit changed(); });
+        connect(deps_.cart, &CartNotifier::stateChanged, this, &CataloguePanelViewModel::refresh);
+    services_->onLanguageChange(this, [this] { refresh(); });
+    // Reads that answer at once (a primary in process) make the rows once, not once per read.
+    holdRows_ = true;
     serviceList_->reload();
     productList_->reload();
     categoryList_->reload();
@@ -86,6 +89,72 @@ CataloguePanelViewModel::CataloguePanelViewModel(std::shared_ptr<const ScreenSer
     packageList_->reload();
     if (deps_.addCertificate)
         certificates_->reload();
+    holdRows_ = false;
+    rebuildRows();
+}
+
+void CataloguePanelViewModel::refresh() {
+    if (!holdRows_)
+        rebuildRows();
+    emit changed();
+}
+
+void CataloguePanelViewModel::queryChanged(const Query* query) {
+    // A read that starts keeps what the rows show (the last list, or the placeholders); whether
+    // certificates sell shows only in the chip.
+    if (query->loading() || query == certificates_) {
+        emit changed();
+        return;
+    }
+    refresh();
+}
+
+void CataloguePanelViewModel::setSolid(bool solid) {
+    if (solid == solid_)
+        return;
+    solid_ = solid;
+    refresh();
+}
+
+std::size_t CataloguePanelViewModel::shownCount() const {
+    if (shownTab() == Packages)
+        return filteredPackages().size();
+    return shownTab() == Products ? filteredProducts().size() : filteredServices().size();
+}
+
+void CataloguePanelViewModel::rebuildRows() {
+    std::vector<QVariantMap> rows;
+    // A row is named by what it holds, so a row that keeps its cards keeps its delegate.
+    const auto chunked = [&rows](const QVariantList& all, int width, const QString& kind) {
+        for (qsizetype at = 0; at < all.size(); at += width) {
+            const QVariantList items = all.mid(at, width);
+            QString key = kind + QString::number(width);
+            for (const QVariant& item : items) {
+                const QVariantMap m = item.toMap();
+                key += u':' + m.value(QStringLiteral("kind")).toString() + m.value(QStringLiteral("id")).toString();
+            }
+            rows.push_back({{QStringLiteral("key"), key}, {QStringLiteral("kind"), kind}, {QStringLiteral("items"), items}});
+        }
+    };
+    if (!solid_ && showQuick()) {
+        rows.push_back({{QStringLiteral("key"), QStringLiteral("quickHeader")}, {QStringLiteral("kind"), QStringLiteral("quickHeader")}});
+        chunked(quickItems(), 4, QStringLiteral("quick"));
+        rows.back()[QStringLiteral("last")] = true;
+    }
+    switch (contentState()) {
+    case Cards:
+        chunked(items(), solid_ ? 4 : 3, QStringLiteral("cards"));
+        break;
+    case Loading:
+        rows.push_back({{QStringLiteral("key"), QStringLiteral("loading")}, {QStringLiteral("kind"), QStringLiteral("loading")}});
+        break;
+    default:
+        rows.push_back({{QStringLiteral("key"), QStringLiteral("hint")},
+                        {QStringLiteral("kind"), QStringLiteral("hint")},
+                        {QStringLiteral("text"), hintText()}});
+        break;
+    }
+    rows_->setCards(std::move(rows));
 }
 
 int CataloguePanelViewModel::shownTab() const {
@@ -247,7 +316,7 @@ int CataloguePanelViewModel::contentState() const {
                                                  : serviceList_->value().has_value();
     if (!loaded)
         return q->failed() ? Failed : Loading;
-    return items().isEmpty() ? Empty : Cards;
+    return shownCount() == 0 ? Empty : Cards;
 }
 
 QString CataloguePanelViewModel::hintText() const {
@@ -285,7 +354,12 @@ QVariantList CataloguePanelViewModel::quickItems() const {
 }
 
 bool CataloguePanelViewModel::showQuick() const {
-    return shownTab() == Services && search_.isEmpty() && !quickItems().isEmpty();
+    if (shownTab() != Services || !search_.isEmpty() || !serviceList_->value())
+        return false;
+    for (const auto& s : *serviceList_->value())
+        if (quickCategory_ == QLatin1String("all") || s.categoryName.toLower() == quickCategory_)
+            return true;
+    return false;
 }
 
 bool CataloguePanelViewModel::giftCardSaleEnabled() const {
@@ -372,7 +446,7 @@ void CataloguePanelViewModel::switchTab(int tab) {
     tab_ = tab == Products ? Products : tab == Packages ? Packages : Services;
     category_.reset();
     search_.clear();
-    emit changed();
+    refresh();
 }
 
 void CataloguePanelViewModel::setSearch(const QString& text) {
@@ -380,22 +454,22 @@ void CataloguePanelViewModel::setSearch(const QString& text) {
     if (trimmed == search_)
         return;
     search_ = trimmed;
-    emit changed();
+    refresh();
 }
 
 void CataloguePanelViewModel::selectCategory(qint64 id) {
     category_ = id < 0 ? std::nullopt : std::optional<std::int64_t>(id);
-    emit changed();
+    refresh();
 }
 
 void CataloguePanelViewModel::setQuickCategory(const QString& key) {
     quickCategory_ = key;
-    emit changed();
+    refresh();
 }
 
 void CataloguePanelViewModel::tapQuick(qint64 serviceId) {
     highlightedQuick_ = serviceId;
-    emit changed();
+    refresh();
     tapService(serviceId);
 }
 

@@ -2,6 +2,7 @@
 
 #include "features/check_in/data/cart_add_ons.h"
 #include "features/check_in/data/front_desk_repository.h"
+#include "features/check_in/presentation/queue_cards_model.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
 
@@ -41,6 +42,12 @@ class CataloguePanelViewModel : public QObject {
     // "Gift Certificate": shown while a certificate can be sold; the reason when it cannot be tapped.
     Q_PROPERTY(bool certificateChipShown READ certificateChipShown NOTIFY changed)
     Q_PROPERTY(QString certificateChipReason READ certificateChipReason NOTIFY changed)
+    // What the scrolling content shows, a row at a time (the quick services heading, rows of quick
+    // services, rows of cards, the placeholders or the hint), so that only the rows on screen are
+    // made and a change touches only the rows it changes.
+    Q_PROPERTY(QueueCardsModel* rows READ rows CONSTANT)
+    // The solid-card look of the sales page: four cards a row and no quick services.
+    Q_PROPERTY(bool solid READ solid WRITE setSolid NOTIFY changed)
 
 public:
     enum Tab { Services = 0, Products = 1, Packages = 2 };
@@ -97,6 +104,9 @@ public:
     bool cartEmpty() const;
     bool certificateChipShown() const;
     QString certificateChipReason() const;
+    QueueCardsModel* rows() const { return rows_; }
+    bool solid() const { return solid_; }
+    void setSolid(bool solid);
 
     Q_INVOKABLE void switchTab(int tab);
     Q_INVOKABLE void setSearch(const QString& text);
@@ -126,6 +136,12 @@ private:
     QString displayName(const QString& name, const std::optional<QString>& alt) const;
     int linesHolding(bool product, std::int64_t id) const;
     int packageLines(std::int64_t id) const;
+    // How many cards the shown tab has after filtering.
+    std::size_t shownCount() const;
+    void rebuildRows();
+    // The rows made again, then everyone told.
+    void refresh();
+    void queryChanged(const Query* query);
     void itemAdded(const QString& sentence, std::optional<std::int64_t> amountCents = std::nullopt) const;
 
     std::shared_ptr<const ScreenServices> services_;
@@ -135,6 +151,8 @@ private:
     QString search_;
     QString quickCategory_ = QStringLiteral("all");
     qint64 highlightedQuick_ = -1;
+    bool solid_ = false;
+    bool holdRows_ = false;
     QueryOf<std::vector<CatalogueService>>* serviceList_;
     QueryOf<std::vector<CatalogueProduct>>* productList_;
     QueryOf<std::vector<CatalogueCategory>>* categoryList_;
@@ -142,6 +160,7 @@ private:
     QueryOf<std::vector<CataloguePackage>>* packageList_;
     QueryOf<bool>* certificates_;
     std::shared_ptr<CartAddOns> addOns_;
+    QueueCardsModel* rows_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
