@@ -30,8 +30,8 @@ FrontDeskViewModel::FrontDeskViewModel(std::shared_ptr<const ScreenServices> ser
       tickets_(new QueryOf<std::vector<models::TicketWithDetails>>(QStringLiteral("frontDeskTickets"), this)),
       session_(new QueryOf<std::optional<std::int64_t>>(QStringLiteral("frontDeskSession"), this)),
       appointmentList_(new QueryOf<std::vector<QueueAppointment>>(QStringLiteral("todayAppointments"), this)),
-      staffStatus_(new QueryOf<std::vector<StaffStatusEntry>>(QStringLiteral("staffStatus"), this)),
-      resourceStatus_(new QueryOf<std::vector<ResourceStatusEntry>>(QStringLiteral("resourceStatus"), this)),
+      staffInputs_(new QueryOf<StaffInputs>(QStringLiteral("staffStatusInputs"), this)),
+      resourceInputs_(new QueryOf<ResourceInputs>(QStringLiteral("resourceStatusInputs"), this)),
       bookingRequests_(new QueryOf<PendingBookingRequests>(QStringLiteral("pendingBookingRequests"), this)),
       inService_(new QueueCardsModel(this)), waiting_(new QueueCardsModel(this)),
       appointments_(new QueueCardsModel(this)),
@@ -48,34 +48,31 @@ FrontDeskViewModel::FrontDeskViewModel(std::shared_ptr<const ScreenServices> ser
     tickets_->setFetch([repo] { return repo->activeTickets(); });
     session_->setFetch([repo] { return repo->currentSessionId(); });
     appointmentList_->setFetch([repo, this] { return repo->todayAppointments(now()); });
+    // The strips are worked out from the queue this view already reads, so the tickets are read
+    // once per change; only the staff, their duty and the resources are read besides.
     QPointer<staff::StaffScheduleCache> schedule = deps_.schedule;
-    QPointer<QueryOf<std::optional<std::int64_t>>> session = session_;
-    staffStatus_->setFetch([repo, schedule, session]() -> QCoro::Task<std::vector<StaffStatusEntry>> {
-        const auto active = co_await repo->activeStaff();
-        staff::OnDutyStaffIds duty;
+    staffInputs_->setFetch([repo, schedule]() -> QCoro::Task<StaffInputs> {
+        StaffInputs in;
+        in.active = co_await repo->activeStaff();
         if (schedule) {
-            duty = co_await schedule->onDutyStaffIds();
+            in.duty = co_await schedule->onDutyStaffIds();
         } else {
             // Without the schedules everyone active counts as in shift.
-            for (const auto& s : active)
-                duty.inShiftNow.insert(s.id);
+            for (const auto& s : in.active)
+                in.duty.inShiftNow.insert(s.id);
         }
-        const auto working = inServiceTickets(co_await repo->activeTickets());
-        const std::optional<std::int64_t> current =
-            session && session->value() ? *session->value() : std::optional<std::int64_t>();
-        co_return deriveStaffStatuses(staffForDashboard(active, duty, working), current, working, duty.onLeaveNow);
+        co_return in;
     });
     auto resources = deps_.resources;
     auto links = deps_.serviceResources;
-    resourceStatus_->setFetch([repo, resources, links, session]() -> QCoro::Task<std::vector<ResourceStatusEntry>> {
+    resourceInputs_->setFetch([resources, links]() -> QCoro::Task<ResourceInputs> {
+        ResourceInputs in;
         if (!resources)
-            co_return std::vector<ResourceStatusEntry>{};
-        const auto list = co_await resources();
-        const auto map = links ? co_await links() : std::map<std::int64_t, std::vector<std::int64_t>>{};
-        const auto working = inServiceTickets(co_await repo->activeTickets());
-        const std::optional<std::int64_t> current =
-            session && session->value() ? *session->value() : std::optional<std::int64_t>();
-        co_return deriveResourceStatuses(current, working, list, map);
+            co_return in;
+        in.resources = co_await resources();
+        if (links)
+            in.links = co_await links();
+        co_return in;
     });
 
     using data::DataDomain;
@@ -83,20 +80,32 @@ FrontDeskViewModel::FrontDeskViewModel(std::shared_ptr<const ScreenServices> ser
     tickets_->watch(*services_, {DataDomain::tickets});
     session_->watch(*services_, {DataDomain::sessions});
     appointmentList_->watch(*services_, {DataDomain::appointments});
-    staffStatus_->watch(*services_, {DataDomain::staff, DataDomain::staffSchedule, DataDomain::tickets, DataDomain::sessions});
-    resourceStatus_->watch(*services_, {DataDomain::resources, DataDomain::tickets, DataDomain::sessions});
+    staffInputs_->watch(*services_, {DataDomain::staff, DataDomain::staffSchedule});
+    resourceInputs_->watch(*services_, {DataDomain::resources});
     if (deps_.pendingBookingRequests) {
         bookingRequests_->setFetch(deps_.pendingBookingRequests);
         bookingRequests_->watch(*services_, {DataDomain::appointments});
         connect(bookingRequests_, &Query::changed, this, &FrontDeskViewModel::changed);
     }
 
-    for (Query* q : std::initializer_list<Query*>{settings_, tickets_, session_, appointmentList_, staffStatus_,
-                                                  resourceStatus_})
-        connect(q, &Query::changed, this, [this] {
-            refreshCards(lastTick_.isValid() ? lastTick_ : now());
+    // The cards follow the lists they are made of; the strips follow the queue too.
+    for (Query* q : std::initializer_list<Query*>{tickets_, session_, appointmentList_})
+        connect(q, &Query::changed, this, [this, q] {
+            // A read that starts keeps the last list: nothing to make again yet.
+            if (!q->loading()) {
+                if (q != appointmentList_)
+                    deriveStatuses();
+                refreshCards(lastTick_.isValid() ? lastTick_ : now());
+            }
             emit changed();
         });
+    for (Query* q : std::initializer_list<Query*>{staffInputs_, resourceInputs_})
+        connect(q, &Query::changed, this, [this, q] {
+            if (!q->loading())
+                deriveStatuses();
+            emit changed();
+        });
+    connect(settings_, &Query::changed, this, &FrontDeskViewModel::changed);
     connect(clock_, &utils::DashboardClock::ticked, this, [this](const QDateTime& at) {
         lastTick_ = at;
         refreshCards(at);
@@ -120,8 +129,8 @@ void FrontDeskViewModel::reload() {
     session_->reload();
     tickets_->reload();
     appointmentList_->reload();
-    staffStatus_->reload();
-    resourceStatus_->reload();
+    staffInputs_->reload();
+    resourceInputs_->reload();
     if (deps_.pendingBookingRequests)
         bookingRequests_->reload();
 }
@@ -183,17 +192,31 @@ int FrontDeskViewModel::appointmentState() const {
     return appointments_->count() ? Cards : Empty;
 }
 
+void FrontDeskViewModel::deriveStatuses() {
+    staffStatus_.reset();
+    resourceStatus_.reset();
+    if (!tickets_->value())
+        return;
+    const auto working = inServiceTickets(*tickets_->value());
+    const std::optional<std::int64_t> current = sessionId();
+    if (const auto& in = staffInputs_->value())
+        staffStatus_ = deriveStaffStatuses(staffForDashboard(in->active, in->duty, working), current, working,
+                                           in->duty.onLeaveNow);
+    if (const auto& in = resourceInputs_->value())
+        resourceStatus_ = deriveResourceStatuses(current, working, in->resources, in->links);
+}
+
 int FrontDeskViewModel::staffState() const {
-    if (!staffStatus_->value())
+    if (!staffStatus_)
         return Loading;
-    return staffStatus_->value()->empty() ? Empty : Cards;
+    return staffStatus_->empty() ? Empty : Cards;
 }
 
 QVariantList FrontDeskViewModel::staffPills() const {
     QVariantList out;
-    if (!staffStatus_->value())
+    if (!staffStatus_)
         return out;
-    for (const auto& e : *staffStatus_->value()) {
+    for (const auto& e : *staffStatus_) {
         QString status, line;
         switch (e.status) {
         case StaffStatus::busy: {
@@ -226,9 +249,9 @@ QVariantList FrontDeskViewModel::staffPills() const {
 
 QVariantList FrontDeskViewModel::resourcePills() const {
     QVariantList out;
-    if (!resourceStatus_->value())
+    if (!resourceStatus_)
         return out;
-    for (const auto& e : *resourceStatus_->value()) {
+    for (const auto& e : *resourceStatus_) {
         QString line;
         if (e.state() == ResourceUseState::free)
             line = frontDeskText("Free", "空閒", "空闲");

@@ -3,6 +3,7 @@
 #include "features/check_in/data/front_desk_repository.h"
 #include "features/check_in/data/front_desk_status.h"
 #include "features/check_in/presentation/queue_cards_model.h"
+#include "features/staff/data/staff_availability.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
 
@@ -125,6 +126,19 @@ signals:
 private:
     std::optional<std::int64_t> sessionId() const;
     QDateTime now() const;
+    // The strips from the one queue read and the staff and resource reads.
+    void deriveStatuses();
+
+    // What the staff strip needs besides the queue: the active staff and who is on duty.
+    struct StaffInputs {
+        std::vector<staff::StaffDto> active;
+        staff::OnDutyStaffIds duty;
+    };
+    // What the resource strip needs besides the queue: the resources and their service links.
+    struct ResourceInputs {
+        std::vector<ResourceDto> resources;
+        std::map<std::int64_t, std::vector<std::int64_t>> links;
+    };
 
     std::shared_ptr<const ScreenServices> services_;
     Deps deps_;
@@ -133,8 +147,10 @@ private:
     QueryOf<std::vector<models::TicketWithDetails>>* tickets_;
     QueryOf<std::optional<std::int64_t>>* session_;
     QueryOf<std::vector<QueueAppointment>>* appointmentList_;
-    QueryOf<std::vector<StaffStatusEntry>>* staffStatus_;
-    QueryOf<std::vector<ResourceStatusEntry>>* resourceStatus_;
+    QueryOf<StaffInputs>* staffInputs_;
+    QueryOf<ResourceInputs>* resourceInputs_;
+    std::optional<std::vector<StaffStatusEntry>> staffStatus_;
+    std::optional<std::vector<ResourceStatusEntry>> resourceStatus_;
     QueryOf<PendingBookingRequests>* bookingRequests_;
     QueueCardsModel* inService_;
     QueueCardsModel* waiting_;
