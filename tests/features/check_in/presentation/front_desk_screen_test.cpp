@@ -18,6 +18,8 @@
 #include "features/check_in/presentation/front_desk_screens.h"
 #include "features/check_in/presentation/front_desk_view_model.h"
 #include "features/check_in/presentation/walk_in_check_in_view_model.h"
+#include "features/customers/data/customer_dialog_source.h"
+#include "features/customers/presentation/customer_dialog_ports.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
@@ -199,8 +201,11 @@ TEST(FrontDeskScreen, ShowsTheQueueStripsAndCatalogueAndAddsToTheCart) {
     ASSERT_TRUE(test::waitUntil([&] { return !store.cart->state()->items.empty() && !store.cart->busy(); }));
     EXPECT_EQ(store.cart->state()->items.front().service->id, first.value("id").toLongLong());
     EXPECT_FALSE(vm->cartEmpty());
-    test::waitUntil([] { return false; }, 400);
-    EXPECT_TRUE(test::visibleText(root).contains(first.value("name").toString()));
+    // The cart slides in beside the catalogue with the line.
+    EXPECT_TRUE(test::waitUntil([&] {
+        QQuickItem* panel = test::findVisibleItem(root, QStringLiteral("cartPanel"));
+        return panel && panel->width() >= 310 && test::visibleText(panel).contains(first.value("name").toString());
+    }));
     harness.shotEveryLook(QStringLiteral("front_desk_with_cart"));
 
     // New walk-in empties the cart and goes to the sales page.
@@ -270,8 +275,8 @@ TEST(SalesScreen, ShowsTheMenuCardBesideTheCart) {
     const auto first = catalogue->items().at(0).toMap();
     harness.click(test::findVisibleItem(root, QStringLiteral("catalogueCard-service-%1").arg(first.value("id").toLongLong())));
     ASSERT_TRUE(test::waitUntil([&] { return !store.cart->state()->items.empty() && !store.cart->busy(); }));
-    test::waitUntil([] { return false; }, 300);
-    EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("✓")));
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("✓")); }))
+        << "the card is marked as in the cart";
     harness.shotEveryScript(QStringLiteral("sales_page"));
 }
 
@@ -343,6 +348,54 @@ TEST(CheckinScreen, PutsAWalkInOnTheWaitingListInCatalogueOrder) {
                                               "checkin:toggle_service=" + std::to_string(first), "checkin:add_to_waiting"}));
 }
 
+TEST(CheckinScreen, AnAddedCustomerWhoIsAlreadyOnFileBringsTheirOwnAlerts) {
+    FrontDeskStore store;
+    store.primary.db->execute("INSERT INTO customers (name, phone) VALUES ('Dora Quinn', '6505550177')");
+    const auto dora = std::get<std::int64_t>(*store.primary.db->selectValue("SELECT MAX(id) FROM customers"));
+    store.primary.db->execute("INSERT INTO customer_notes (customer_id, content, note_type, created_at, updated_at) "
+                              "VALUES (?, 'Tree nut allergy', 'allergy', 1, 1)",
+                              {dora});
+    const auto customersBefore = std::get<std::int64_t>(*store.primary.db->selectValue("SELECT COUNT(*) FROM customers"));
+    customers::CustomerDialogSource source([&store] { return store.client; });
+    customers::CustomerDialogPorts ports(store.dialogs, source);
+    auto deps = store.deps();
+    deps.customerDialogs = &ports;
+    std::unique_ptr<WalkInCheckInViewModel> vm(makeWalkInCheckInViewModel(deps, std::nullopt, nullptr));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->customerState() == WalkInCheckInViewModel::Rows; }));
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/check_in/presentation/CheckinScreen.qml"),
+                             {{"vm", QVariant::fromValue(vm.get())}}));
+    store.overlay = harness.root();
+    QQuickItem* root = harness.view().contentItem();
+
+    // Staff add "Dora" with her number typed another way: she is on file already.
+    harness.click(test::findVisibleItem(root, QStringLiteral("checkinAddCustomer")));
+    QQuickItem* nameField = waitForItem(root, QStringLiteral("addCustomerName"));
+    ASSERT_NE(nameField, nullptr);
+    AddCustomerDialogModel* form = nullptr;
+    for (QObject* o = nameField; o && !form; o = o->parent())
+        form = qvariant_cast<AddCustomerDialogModel*>(o->property("vm"));
+    for (QQuickItem* i = nameField; i && !form; i = i->parentItem())
+        form = qvariant_cast<AddCustomerDialogModel*>(i->property("vm"));
+    ASSERT_NE(form, nullptr);
+    form->setName(QStringLiteral("Dora"));
+    form->setPhone(QStringLiteral("650-555-0177"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("addCustomerSave")));
+    QQuickItem* onFile = waitForItem(root, QStringLiteral("same-phone-customer-%1").arg(dora));
+    ASSERT_NE(onFile, nullptr) << test::visibleText(root).toStdString();
+    harness.click(onFile);
+
+    // Her own allergy, read by her id, is shown before the walk-in takes her.
+    QQuickItem* allergy = waitForItem(root, QStringLiteral("customerAllergyTag"));
+    ASSERT_NE(allergy, nullptr);
+    EXPECT_TRUE(test::visibleText(allergy).contains(QStringLiteral("Tree nut allergy"))) << test::visibleText(allergy).toStdString();
+    EXPECT_FALSE(vm->selectedCustomer().has_value()) << "nobody is taken before the alert is read";
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerAlertConfirm")));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->selectedCustomer() == dora; }));
+    EXPECT_EQ(std::get<std::int64_t>(*store.primary.db->selectValue("SELECT COUNT(*) FROM customers")), customersBefore)
+        << "nobody new was saved";
+}
+
 TEST(CheckinScreen, ShowsTheCustomersHistoryAndStagesTheirPackages) {
     FrontDeskStore store;
     auto deps = store.deps();
@@ -412,8 +465,9 @@ TEST(CheckinScreen, ShowsTheCustomersHistoryAndStagesTheirPackages) {
 
     // The package card's mark follows a language switch made while it is shown.
     setActiveLanguage(AppLanguage::SimplifiedChinese);
-    QTest::qWait(50);
-    const QString chinese = test::visibleText(test::findVisibleItem(root, QStringLiteral("packageChip-501")));
+    const auto chipText = [&] { return test::visibleText(test::findVisibleItem(root, QStringLiteral("packageChip-501"))); };
+    test::waitUntil([&] { return chipText().contains(QStringLiteral("无剩余次数")); });
+    const QString chinese = chipText();
     setActiveLanguage(AppLanguage::English);
     EXPECT_TRUE(chinese.contains(QStringLiteral("无剩余次数"))) << chinese.toStdString();
     EXPECT_FALSE(chinese.contains(QStringLiteral("No sessions left"))) << chinese.toStdString();
