@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace glimmerpad;
@@ -278,6 +279,49 @@ TEST(SalesScreen, ShowsTheMenuCardBesideTheCart) {
     EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("✓")); }))
         << "the card is marked as in the cart";
     harness.shotEveryScript(QStringLiteral("sales_page"));
+}
+
+TEST(CataloguePanel, RowsHoldTheQuickServicesThenTheCardsAndACartLineTouchesOnlyItsRow) {
+    FrontDeskStore store;
+    const auto deps = store.deps();
+    std::unique_ptr<CataloguePanelViewModel> catalogue(makeCataloguePanelViewModel(deps, nullptr));
+    ASSERT_TRUE(test::waitUntil([&] { return catalogue->contentState() == CataloguePanelViewModel::Cards; }));
+    const QueueCardsModel* rows = catalogue->rows();
+    const auto kinds = [&] {
+        QStringList out;
+        for (const auto& row : rows->cards())
+            out << row.value("kind").toString() + u'/' + QString::number(row.value("items").toList().size());
+        return out;
+    };
+    const auto quick = static_cast<int>(catalogue->quickItems().size());
+    const auto cards = static_cast<int>(catalogue->items().size());
+    ASSERT_GT(quick, 4);
+    ASSERT_GT(cards, 3);
+    QStringList expected{QStringLiteral("quickHeader/0")};
+    for (int at = 0; at < quick; at += 4)
+        expected << QStringLiteral("quick/%1").arg(std::min(4, quick - at));
+    for (int at = 0; at < cards; at += 3)
+        expected << QStringLiteral("cards/%1").arg(std::min(3, cards - at));
+    EXPECT_EQ(kinds(), expected);
+
+    // A service going into the cart marks its one card: no other row is made again.
+    const int firstCardRow = 1 + (quick + 3) / 4;
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(rows, &QAbstractItemModel::dataChanged);
+    catalogue->tapService(catalogue->items().at(0).toMap().value("id").toLongLong());
+    ASSERT_TRUE(test::waitUntil([&] { return !store.cart->state()->items.empty() && !store.cart->busy(); }));
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_GT(changes.count(), 0);
+    for (const auto& change : changes)
+        EXPECT_EQ(change.at(0).toModelIndex().row(), firstCardRow);
+    EXPECT_TRUE(rows->cards()[static_cast<std::size_t>(firstCardRow)].value("items").toList().at(0).toMap().value("inCart").toBool());
+
+    // The sales page's solid cards: four a row and no quick services.
+    catalogue->setSolid(true);
+    expected.clear();
+    for (int at = 0; at < cards; at += 4)
+        expected << QStringLiteral("cards/%1").arg(std::min(4, cards - at));
+    EXPECT_EQ(kinds(), expected);
 }
 
 TEST(CheckinScreen, PutsAWalkInOnTheWaitingListInCatalogueOrder) {

@@ -25,7 +25,8 @@ struct CannedRepository : FrontDeskRepository {
     }
     QCoro::Task<std::optional<std::int64_t>> currentSessionId() override { co_return session; }
     QCoro::Task<std::vector<QueueAppointment>> todayAppointments(QDateTime) override { co_return {}; }
-    QCoro::Task<std::vector<staff::StaffDto>> activeStaff() override { co_return {}; }
+    std::vector<staff::StaffDto> staffList;
+    QCoro::Task<std::vector<staff::StaffDto>> activeStaff() override { co_return staffList; }
     FrontDeskSettings storeSettings;
     QCoro::Task<FrontDeskSettings> settings() override { co_return storeSettings; }
 };
@@ -107,6 +108,38 @@ TEST(FrontDeskQueue, CountsTheCurrentSessionAndRebuildsOnlyChangedCards) {
     const int reads = desk.repo->ticketReads;
     vm->refreshCards(kNow.addSecs(90));
     EXPECT_EQ(desk.repo->ticketReads, reads) << "the clock reads nothing from the primary";
+}
+
+TEST(FrontDeskQueue, TheStaffStripFollowsTheQueuesOneRead) {
+    setActiveLanguage(AppLanguage::English);
+    Desk desk;
+    data::DomainBus bus;
+    desk.services->bus = &bus;
+    staff::StaffDto ann;
+    ann.id = 3;
+    ann.name = QStringLiteral("Ann");
+    desk.repo->staffList = {ann};
+    auto serving = ticket(1, "in_service", 7, 20);
+    models::StaffAssignmentDto by;
+    by.staffId = 3;
+    by.staffName = QStringLiteral("Ann");
+    serving.services[0].assignments.push_back(by);
+    desk.repo->tickets = {serving};
+    const auto vm = desk.make();
+    const auto status = [&] {
+        const auto pills = vm->staffPills();
+        return pills.isEmpty() ? QString() : pills.at(0).toMap().value("status").toString();
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return !status().isEmpty(); }));
+    EXPECT_EQ(status(), QStringLiteral("busy"));
+    EXPECT_EQ(desk.repo->ticketReads, 1) << "the cards and the strips share one read of the queue";
+
+    // The service ends on another device: one read again, and both the queue and the strip follow.
+    desk.repo->tickets = {};
+    desk.services->announcer().announce({data::DataDomain::tickets});
+    ASSERT_TRUE(test::waitUntil([&] { return status() == QLatin1String("available"); }));
+    EXPECT_EQ(vm->inServiceCount(), 0);
+    EXPECT_EQ(desk.repo->ticketReads, 2);
 }
 
 TEST(FrontDeskQueue, BookingRequestsHeaderNeedsPendingRequestsItCanShow) {
