@@ -215,6 +215,43 @@ TEST(FrontDeskScreen, ShowsTheQueueStripsAndCatalogueAndAddsToTheCart) {
     EXPECT_EQ(store.routes.back(), QStringLiteral("/sales"));
 }
 
+TEST(FrontDeskScreen, TheHorizontalLayoutPutsTheQueueBesideTheMenuAndTheCartAtItsRight) {
+    FrontDeskStore store;
+    store.liveQueue();
+    store.primary.db->execute("UPDATE store_settings SET dashboard_layout = 'horizontal'");
+    const auto deps = store.deps();
+    auto* vm = makeFrontDeskViewModel(deps, nullptr);
+    auto* catalogue = makeCataloguePanelViewModel(deps, nullptr);
+    std::unique_ptr<QObject> owner(vm);
+    catalogue->setParent(vm);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return vm->layoutKnown() && vm->inServiceState() == FrontDeskViewModel::Cards &&
+               catalogue->contentState() == CataloguePanelViewModel::Cards;
+    }));
+    ASSERT_TRUE(vm->horizontal());
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/check_in/presentation/DashboardScreen.qml"),
+                             {{"vm", QVariant::fromValue(vm)},
+                              {"catalogue", QVariant::fromValue(catalogue)},
+                              {"cart", QVariant::fromValue(store.cartPanel.get())}}));
+    store.overlay = harness.root();
+    QQuickItem* root = harness.view().contentItem();
+    EXPECT_NE(waitForItem(root, QStringLiteral("queuePanel")), nullptr);
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("queueBand")), nullptr) << "one layout at a time";
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("cartPanel")), nullptr) << "an empty cart shows nothing";
+    harness.shotEveryLook(QStringLiteral("front_desk_horizontal"));
+
+    // The first line brings the cart in at the catalogue's right, and the queue panel folds away.
+    const auto first = catalogue->items().at(0).toMap();
+    harness.click(test::findVisibleItem(root, QStringLiteral("catalogueCard-service-%1").arg(first.value("id").toLongLong())));
+    ASSERT_TRUE(test::waitUntil([&] {
+        QQuickItem* panel = test::findVisibleItem(root, QStringLiteral("cartPanel"));
+        return panel && panel->width() >= 300 && test::findVisibleItem(root, QStringLiteral("queuePanel")) == nullptr;
+    }));
+    EXPECT_TRUE(test::visibleText(test::findVisibleItem(root, QStringLiteral("cartPanel"))).contains(first.value("name").toString()));
+    harness.shotEveryLook(QStringLiteral("front_desk_horizontal_with_cart"));
+}
+
 TEST(FrontDeskScreen, StartServiceDialogStartsTheChosenLine) {
     FrontDeskStore store;
     store.liveQueue();
