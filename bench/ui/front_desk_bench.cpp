@@ -51,8 +51,10 @@ QGuiApplication& frontDeskBenchApp() {
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
-    static QGuiApplication app(argc, argv);
-    return app;
+    // Never destroyed: torn down among the exit handlers, after Quick Controls' own statics are
+    // gone, it crashed the program once the figures were out.
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    return *app;
 }
 
 const QDateTime kBenchNow(QDate(2026, 12, 18), QTime(11, 0));
