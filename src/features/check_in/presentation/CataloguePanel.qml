@@ -16,7 +16,7 @@ Item {
 
     readonly property bool cartOpen: !panel.hideCart && !panel.vm.cartEmpty
 
-    Binding { target: panel.vm; property: "solid"; value: panel.solidCards }
+    Binding { target: panel.vm; property: "solid"; value: panel.solidCards; restoreMode: Binding.RestoreNone }
 
     Item {
         id: cartArea
