@@ -1,4 +1,5 @@
 #include "app/boot/modules/checkout_module.h"
+#include "features/terminal/data/terminal_primary_repository.h"
 
 #include "app/boot/modules/cart_module.h"
 #include "app/boot/modules/network_module.h"
@@ -73,6 +74,11 @@ void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, Pri
         s.egift = egift;
         s.storeReads = storeReads;
         s.pendingSales = pendingSales;
+        s.cardSaleRecorded = [api](std::int64_t ticketId, std::string merchantOrderNo) -> QCoro::Task<bool> {
+            terminal::TerminalPrimaryRepository journal([api] { return api->client(); });
+            const auto sale = co_await journal.saleForTicket(ticketId, merchantOrderNo);
+            co_return sale && sale->is_object() && sale->value("merchantOrderNo", std::string()) == merchantOrderNo;
+        };
         if (terminals && terminals->operations && terminals->selector) {
             // Without a configured terminal, cards are taken on a stand-alone machine and confirmed.
             const auto selector = terminals->selector;

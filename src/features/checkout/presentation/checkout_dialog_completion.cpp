@@ -288,10 +288,32 @@ QCoro::Task<> CheckoutDialogViewModel::finishAsPaid(std::int64_t ticketId, QStri
     if (finished_)
         co_return;
     finished_ = true;
-    if (svc_.pendingSales) {
-        // The primary booked the sale with the ticket; the marker of a sale of this ticket goes.
-        if (const auto marker = svc_.pendingSales->read(); marker && marker->kind == "sale" && marker->ticketId == ticketId)
-            svc_.pendingSales->clear();
+    if (const auto store = svc_.pendingSales) {
+        // A card sale of this ticket stays on record until the primary's journal shows it booked: a
+        // marker dropped for a sale the checkout never booked would leave a charged card unbooked.
+        std::vector<std::string> sales;
+        if (const auto marker = store->read(); marker && marker->kind == "sale" && marker->ticketId == ticketId)
+            sales.push_back(marker->mon);
+        for (const auto& parked : store->parked())
+            if (parked.ticketId == ticketId)
+                sales.push_back(parked.mon);
+        const auto recorded = svc_.cardSaleRecorded;
+        const auto alive = alive_;
+        for (const std::string& mon : sales) {
+            bool booked = false;
+            try {
+                booked = recorded && co_await recorded(ticketId, mon);
+            } catch (...) {
+                booked = false;
+            }
+            if (!booked)
+                continue;
+            if (const auto marker = store->read(); marker && marker->mon == mon)
+                store->clear();
+            store->unpark(mon);
+        }
+        if (!*alive)
+            co_return;
     }
     if (open_) {
         egiftFlow_->settle();

@@ -749,8 +749,14 @@ QCoro::Task<> CheckoutDialogViewModel::payGiftCard() {
         co_return;
     }
     const auto d = due();
-    if (!d || !card->id)
+    if (!d)
         co_return;
+    if (!card->id) {
+        // The primary answered a card it cannot be charged by: someone must look at it.
+        reportMoneyFailure(std::make_exception_ptr(std::runtime_error("gift card lookup without an id")),
+                           "checkout.giftCard");
+        co_return;
+    }
     TenderPreviewLeg leg(std::string("gift_card"), *d);
     leg.giftCardId = card->id;
     models::PaymentEntry entry;

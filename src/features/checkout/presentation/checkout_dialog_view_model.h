@@ -73,6 +73,9 @@ struct CheckoutDialogServices {
                                                                       std::set<std::string>* reused, bool egift)>
         terminalSale;
     std::shared_ptr<terminal::PendingSaleStore> pendingSales;
+    // Whether the primary's card journal holds the ticket's sale of that merchant order number.
+    // Empty, or a failed read: not booked, so its record stays on this device.
+    std::function<QCoro::Task<bool>(std::int64_t ticketId, std::string merchantOrderNo)> cardSaleRecorded;
     std::function<QString()> terminalTransport;
     // Receipts: print the completed ticket as the printer settings say, open the drawer, print again.
     std::function<void(std::int64_t ticketId, bool hasCard, bool openDrawer)> autoPrint;

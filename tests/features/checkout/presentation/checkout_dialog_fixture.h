@@ -327,6 +327,10 @@ struct CheckoutRig {
     std::vector<std::exception_ptr> ensureFailures;
     int completed = 0;
     std::vector<std::int64_t> ticketsChanged;
+    // The primary's card journal: whether it holds the sale of that merchant order number (none:
+    // the read fails).
+    std::function<bool(const std::string& mon)> journal = [](const std::string&) { return true; };
+    std::vector<std::pair<std::int64_t, std::string>> journalAsked;
     std::vector<std::tuple<std::int64_t, bool, bool>> printed;
 
     CheckoutRig() {
@@ -385,6 +389,12 @@ struct CheckoutRig {
             co_return co_await terminalOps.runTerminalSale(host, charge, ticketId, egift, true, true, reused, tip);
         };
         s.pendingSales = pendingSales;
+        s.cardSaleRecorded = [this](std::int64_t ticketId, std::string mon) -> QCoro::Task<bool> {
+            journalAsked.emplace_back(ticketId, mon);
+            if (!journal)
+                throw std::runtime_error("journal unreachable");
+            co_return journal(mon);
+        };
         s.terminalTransport = [] { return QStringLiteral("lan"); };
         s.autoPrint = [this](std::int64_t t, bool card, bool drawer) { printed.emplace_back(t, card, drawer); };
         s.staffId = [] { return std::optional<std::int64_t>(3); };

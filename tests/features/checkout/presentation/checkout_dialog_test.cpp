@@ -251,6 +251,55 @@ TEST(CheckoutDialog, ALostAnswerWithAnEgiftLegIsSettledByReadingTheTicket) {
     }
 }
 
+// A lost checkout answer whose ticket turns out paid: a card sale of the ticket still on record on
+// this device (the in-flight marker, a parked sale) goes only once the primary's journal shows it
+// booked; otherwise it stays for the recovery.
+TEST(CheckoutDialog, APaidTicketAfterALostAnswerKeepsCardRecordsUntilTheJournalHasTheSale) {
+    models::PaymentEntry egift;
+    egift.method = "egift_card";
+    egift.amount = Money::fromCents(4999);
+    egift.egiftDeductionId = 12;
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> journal;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"booked", [](const std::string&) { return true; }, false},
+        {"not in the journal", [](const std::string&) { return false; }, true},
+        {"journal unreachable", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckoutRig rig;
+        rig.journal = c.journal;
+        terminal::PendingSale parked;
+        parked.mon = "SP77P";
+        parked.ticketId = 77;
+        parked.amountCents = 1000;
+        rig.pendingSales->park(parked);
+        terminal::PendingSale other = parked;
+        other.mon = "SP12P";
+        other.ticketId = 12;
+        rig.pendingSales->park(other);
+        rig.pendingSales->mark(2500, "sale", "SP77M", std::nullopt, 77);
+        auto vm = rig.open();
+        ASSERT_TRUE(CheckoutRig::settle(*vm));
+        rig.checkout->failures = {lostAnswer()};
+        rig.checkout->status = [] { return QStringLiteral("completed"); };
+        test::waitFor(vm->completeWith({egift}, std::nullopt));
+        ASSERT_TRUE(detail::runEventsUntil([&] { return !vm->isOpen(); }, 2000));
+        EXPECT_EQ(rig.completed, 1);
+        EXPECT_EQ(rig.journalAsked, (std::vector<std::pair<std::int64_t, std::string>>{{77, "SP77M"}, {77, "SP77P"}}))
+            << "only this ticket's sales are looked up";
+        EXPECT_EQ(rig.pendingSales->read().has_value(), c.kept);
+        std::vector<std::string> left;
+        for (const auto& p : rig.pendingSales->parked())
+            left.push_back(p.mon);
+        EXPECT_EQ(left, c.kept ? (std::vector<std::string>{"SP77P", "SP12P"}) : (std::vector<std::string>{"SP12P"}));
+    }
+}
+
 TEST(CheckoutDialog, QuotedLinePricesAreAdoptedByTheCent) {
     CheckoutRig rig;
     double quoted = 49.99;

@@ -107,6 +107,24 @@ TEST(CheckoutStoredValue, APreviewThatFailsOrRecordsNothingChargesNothing) {
     }
 }
 
+// A card the primary found but names by no id cannot be charged: it is a money failure to look at,
+// and nothing is priced or recorded.
+TEST(CheckoutStoredValue, AGiftCardWithoutAnIdIsAMoneyFailureAndChargesNothing) {
+    CheckoutRig rig;
+    rig.giftCards->cards["GC-5678"] = GiftCardDto{std::nullopt, "GC-5678", Money::fromCents(10000), true};
+    auto vm = rig.open();
+    ASSERT_TRUE(CheckoutRig::settle(*vm));
+    vm->runPayByMethod(CheckoutPaymentMethod::gift);
+    ASSERT_TRUE(CheckoutRig::promptShown(*vm, "giftCard"));
+    vm->answerPrompt(QStringLiteral("GC-5678"));
+    ASSERT_TRUE(detail::runEventsUntil([&] { return !rig.failures.empty(); }, 2000));
+    EXPECT_EQ(rig.failures[0].operation, "checkout.giftCard");
+    EXPECT_TRUE(rig.previews->asked.empty());
+    EXPECT_TRUE(rig.checkout->attempts.empty());
+    EXPECT_TRUE(vm->prompt().isEmpty());
+    EXPECT_FALSE(vm->tenderInFlight());
+}
+
 TEST(CheckoutStoredValue, TheGiftCardCodeIsTrimmedOrReadFromASwipeAndRefusedWhenTooShort) {
     struct Case {
         const char* typed;
