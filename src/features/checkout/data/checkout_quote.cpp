@@ -181,6 +181,15 @@ QuotedValueCard QuotedValueCard::fromJson(const Json& o) {
     return c;
 }
 
+QuotedVoucherSaleIssue QuotedVoucherSaleIssue::fromJson(const Json& o) {
+    QuotedVoucherSaleIssue i;
+    i.code = js::text(o, "code");
+    i.error = js::text(o, "error");
+    i.ticketId = js::optInteger(o, "ticketId");
+    i.orderNumber = js::optInteger(o, "orderNumber");
+    return i;
+}
+
 QuotedUnbookedCharge QuotedUnbookedCharge::fromJson(const Json& o) {
     QuotedUnbookedCharge c;
     c.id = js::integer(o, "id");
@@ -219,10 +228,12 @@ CheckoutQuoteResult CheckoutQuoteResult::fromJson(const Json& o) {
                         : kind == QLatin1String("not_captured") ? CheckoutDepositKind::notCaptured
                                                                 : CheckoutDepositKind::none;
         r.depositAmount = moneyOrZero(*d, "amount");
+        r.depositSurplus = moneyOrZero(*d, "surplus");
     }
     r.amountDueAfterDeposit = js::optMoney(o, "amountDueAfterDeposit").value_or(r.amountDue);
     r.depositRemaining = moneyOrZero(o, "depositRemaining");
     r.depositRefundInProgress = js::flag(o, "depositRefundInProgress");
+    r.depositHeldElsewhere = js::flag(o, "depositHeldElsewhere");
     r.valueCards = js::list<QuotedValueCard>(o, "valueCards");
     if (const Json* t = js::member(o, "tenderPrices"); t && t->is_object()) {
         js::checkNumber(*t, "rate");
@@ -239,6 +250,7 @@ CheckoutQuoteResult CheckoutQuoteResult::fromJson(const Json& o) {
     r.linePrices = readLinePrices(o);
     r.voucherIssues = errorCodes(o, "voucherIssues");
     r.voucherSaleIssues = errorCodes(o, "voucherSaleIssues");
+    r.voucherSaleIssueDetails = js::list<QuotedVoucherSaleIssue>(o, "voucherSaleIssues");
     r.sellsCertificate = js::flag(o, "sellsCertificate");
     r.mixesCertificate = js::flag(o, "mixesCertificate");
     r.unbookedCharges = js::list<QuotedUnbookedCharge>(o, "unbookedCharges");

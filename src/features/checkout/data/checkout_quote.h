@@ -78,6 +78,15 @@ struct QuotedUnbookedCharge {
     static QuotedUnbookedCharge fromJson(const Json& o);
 };
 
+// A certificate being sold that cannot be: its serial, why, and the ticket that already sold it.
+struct QuotedVoucherSaleIssue {
+    QString code;
+    QString error;
+    std::optional<std::int64_t> ticketId;
+    std::optional<std::int64_t> orderNumber;
+    static QuotedVoucherSaleIssue fromJson(const Json& o);
+};
+
 struct QuotedTenderPrices {
     QString mode;   // "none", "surcharge", "cash_discount"
     Money card;
@@ -97,7 +106,11 @@ struct CheckoutQuoteResult {
     Money depositAmount;
     Money amountDueAfterDeposit;
     Money depositRemaining;
+    // More deposit than this bill: the part the store keeps.
+    Money depositSurplus;
     bool depositRefundInProgress = false;
+    // The booking's deposit is applied on another of its tickets.
+    bool depositHeldElsewhere = false;
     std::vector<QuotedValueCard> valueCards;
     std::optional<QuotedTenderPrices> tenderPrices;
     std::optional<Money> netCollected, pointsAlreadyApplied, packageCredit, displaySubtotal;
@@ -105,6 +118,7 @@ struct CheckoutQuoteResult {
     std::optional<QuotedLinePrices> linePrices;
     std::vector<QString> voucherIssues;       // their error codes
     std::vector<QString> voucherSaleIssues;   // their error codes
+    std::vector<QuotedVoucherSaleIssue> voucherSaleIssueDetails;
     bool sellsCertificate = false;
     bool mixesCertificate = false;
     std::vector<QuotedUnbookedCharge> unbookedCharges;

@@ -70,4 +70,19 @@ QCoro::Task<std::optional<LoyaltyDto>> CheckoutStoreReads::loyalty(std::int64_t 
     co_return LoyaltyDto::fromJson(models::Json::parse(reply->body));
 }
 
+QCoro::Task<bool> CheckoutStoreReads::pullBookingOutbox() {
+    auto request = network::ApiClient::make("POST", "/api/booking-outbox/pull", std::nullopt);
+    request.setFlag("noEmergencyBuffer");
+    request.receiveTimeout = std::chrono::seconds(20);
+    std::optional<network::ApiReply> reply;
+    try {
+        reply = co_await client_()->send(std::move(request));
+    } catch (const network::ApiError&) {
+        co_return false;
+    }
+    const models::Json body = models::Json::parse(reply->body, nullptr, false);
+    const models::Json* ok = body.is_object() ? json::member(body, "ok") : nullptr;
+    co_return ok && ok->is_boolean() && ok->get<bool>();
+}
+
 } // namespace glimmerpad::checkout

@@ -2,7 +2,8 @@
 
 // What the checkout reads of the store and the customer before a payment: the discount approval
 // threshold and whether loyalty is on, the store's own tenders, the customer's membership tier and
-// loyalty balance.
+// loyalty balance; and the one request it makes of the primary for the cloud: pull the online
+// bookings, with their deposits, now.
 
 #include "core/utils/money.h"
 #include "features/checkout/data/checkout_client.h"
@@ -45,6 +46,9 @@ public:
     virtual QCoro::Task<std::optional<models::MembershipTierDto>> customerTier(std::int64_t customerId);
     // GET /api/customers/<id>/loyalty: none when there is no such customer.
     virtual QCoro::Task<std::optional<LoyaltyDto>> loyalty(std::int64_t customerId);
+    // POST /api/booking-outbox/pull, never buffered, 20 s: whether the primary reached the cloud. An
+    // answer other than {"ok": true} and every failure of the request answer false.
+    virtual QCoro::Task<bool> pullBookingOutbox();
 
 private:
     ClientSource client_;

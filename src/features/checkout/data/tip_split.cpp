@@ -111,4 +111,29 @@ TipSplitStatus tipSplitStatus(const std::vector<TipSplitEntry>& split, std::opti
     return out;
 }
 
+std::vector<TipSplitStaffOption> tipSplitStaffOptions(const TipSplitStaffNow& now,
+                                                      const std::vector<TipSplitStaffMember>& staff,
+                                                      const std::set<std::int64_t>& staffOnSale) {
+    std::vector<TipSplitStaffOption> out;
+    out.reserve(staff.size());
+    for (const auto& s : staff)
+        out.push_back(TipSplitStaffOption{s.staffId, s.name, now.working.count(s.staffId) > 0,
+                                          now.onTimeOff.count(s.staffId) > 0 && staffOnSale.count(s.staffId) == 0});
+    return out;
+}
+
+std::vector<TipSplitStaffOption> tipSplitPickerList(const std::vector<TipSplitStaffOption>& available,
+                                                    const QString& query) {
+    const QString q = query.trimmed().toLower();
+    std::vector<TipSplitStaffOption> working;
+    std::vector<TipSplitStaffOption> others;
+    for (const auto& o : available) {
+        if (o.onTimeOff || (!q.isEmpty() && !o.name.toLower().contains(q)))
+            continue;
+        (o.working ? working : others).push_back(o);
+    }
+    working.insert(working.end(), others.begin(), others.end());
+    return working;
+}
+
 } // namespace glimmerpad::checkout

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace glimmerpad::checkout {
@@ -50,5 +51,30 @@ struct TipSplitStatus {
     bool operator==(const TipSplitStatus&) const = default;
 };
 TipSplitStatus tipSplitStatus(const std::vector<TipSplitEntry>& split, std::optional<Money> fixedTotal, Money pendingTotal);
+
+// Who may be added to a split: the store's active staff, and who works or is on time off now.
+struct TipSplitStaffMember {
+    std::int64_t staffId = 0;
+    QString name;
+};
+struct TipSplitStaffNow {
+    std::set<std::int64_t> onTimeOff;
+    std::set<std::int64_t> working;
+};
+struct TipSplitStaffOption {
+    std::int64_t staffId = 0;
+    QString name;
+    bool working = false;     // on a shift now
+    bool onTimeOff = false;   // on time off now, and no line of this sale is theirs
+    bool operator==(const TipSplitStaffOption&) const = default;
+};
+// One option per staff member in list order; whoever has a line on the sale is never on time off.
+std::vector<TipSplitStaffOption> tipSplitStaffOptions(const TipSplitStaffNow& now,
+                                                      const std::vector<TipSplitStaffMember>& staff,
+                                                      const std::set<std::int64_t>& staffOnSale);
+// What the add-staff picker lists for a query: never staff on time off; with a query only names that
+// hold it (any case); those working now first, each group in option order.
+std::vector<TipSplitStaffOption> tipSplitPickerList(const std::vector<TipSplitStaffOption>& available,
+                                                    const QString& query);
 
 } // namespace glimmerpad::checkout

@@ -60,5 +60,38 @@ TEST(CheckoutStoreReads, TierAndLoyaltyOfACustomer) {
     EXPECT_THROW(test::waitFor(r.reads.loyalty(12)), network::ApiError);
 }
 
+TEST(CheckoutStoreReads, TheBookingPullSaysWhetherThePrimaryReachedTheCloud) {
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        bool pulled;
+    };
+    const Case cases[] = {
+        {"pulled", 200, R"({"ok":true})", true},
+        {"ok as text is not ok", 200, R"({"ok":"true"})", false},
+        {"not an object", 200, "[]", false},
+        {"the cloud is offline", 502, R"({"code":"offline"})", false},
+        {"the pull failed", 502, R"({"code":"failed"})", false},
+        {"no such route on this primary", 404, R"({"error":"not_found"})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reads r;
+        r.reply(c.status, c.body);
+        EXPECT_EQ(test::waitFor(r.reads.pullBookingOutbox()), c.pulled);
+        const auto& sent = r.transport->requests.back();
+        EXPECT_EQ(sent.method, "POST");
+        EXPECT_EQ(sent.path, "/api/booking-outbox/pull");
+        EXPECT_TRUE(sent.options.at("noEmergencyBuffer")) << "a pull held for later is worth nothing";
+        EXPECT_EQ(sent.receiveTimeout, std::chrono::seconds(20));
+    }
+    Reads lost;
+    lost.transport->answer = [](const network::ApiRequest&) -> network::ApiReply {
+        throw network::ApiError(network::ApiErrorKind::receiveTimeout, {}, std::nullopt, "receive time-out");
+    };
+    EXPECT_FALSE(test::waitFor(lost.reads.pullBookingOutbox())) << "no answer: not pulled";
+}
+
 } // namespace
 } // namespace glimmerpad::test

@@ -54,5 +54,40 @@ TEST(TipSplit, RescalesKeepingStaffAndOrder) {
     EXPECT_TRUE(tipSplitIsConfirmable(split, Money::fromCents(1000)));
 }
 
+TEST(TipSplit, StaffOptionsAndThePickerList) {
+    const std::vector<TipSplitStaffMember> staff{{1, "Ann Lee"}, {2, "Bo Chen"}, {3, "Cara Diaz"}, {4, "Dana Moss"}};
+    TipSplitStaffNow now;
+    now.working = {3, 4};
+    now.onTimeOff = {1, 2};
+    const auto options = tipSplitStaffOptions(now, staff, {1});
+    ASSERT_EQ(options.size(), 4u);
+    EXPECT_FALSE(options[0].onTimeOff) << "Ann has a line on this sale: never on time off";
+    EXPECT_TRUE(options[1].onTimeOff);
+    EXPECT_TRUE(options[2].working);
+
+    const auto names = [](const std::vector<TipSplitStaffOption>& list) {
+        QStringList out;
+        for (const auto& o : list)
+            out << o.name;
+        return out;
+    };
+    struct Case {
+        const char* query;
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {"", {"Cara Diaz", "Dana Moss", "Ann Lee"}},   // working first, Bo on time off never
+        {"  ", {"Cara Diaz", "Dana Moss", "Ann Lee"}},
+        {"ARA", {"Cara Diaz"}},                       // three letters from the middle, any case
+        {"e", {"Ann Lee"}},
+        {"bo", {}},
+        {"zz", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(names(tipSplitPickerList(options, c.query)), c.listed);
+    }
+}
+
 } // namespace
 } // namespace glimmerpad::test
