@@ -13,6 +13,7 @@
 
 #include <QTest>
 #include <QFile>
+#include <QTest>
 
 using namespace glimmerpad;
 using namespace glimmerpad::checkin;
