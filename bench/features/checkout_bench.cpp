@@ -83,8 +83,8 @@ void BM_QuoteNotificationRerender60Lines(benchmark::State& state) {
     for (auto _ : state) {
         // What the screen reads again when the view-model says it changed.
         emit vm.changed();
-        auto rows = vm.itemRows();
-        auto totals = vm.totalRows();
+        auto rows = vm.itemSections();
+        auto totals = vm.summaryRows();
         auto tips = vm.tipOptions();
         auto due = vm.dueText();
         auto total = vm.totalText();

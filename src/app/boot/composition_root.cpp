@@ -245,7 +245,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     terminalRecoveryPrompt_ = [&terminal]() -> QCoro::Task<> { return terminal.promptRecovery(); };
     checkout_ = &add<CheckoutModule>();
     checkout_->build(*network_, *obs_, *printing_, *signIn_, *sync_, terminal, staff_->prompt(), env_.toast, *cart_,
-                     device_->domainBusOrNull());
+                     device_->domainBusOrNull(), staff_->scheduleCache());
     mark("container");
 
     // The relay client exists now: a secondary's events reach its primary through it.

@@ -19,7 +19,10 @@
 #include "features/customers/data/customer_package_repository.h"
 #include "features/ticket/presentation/ticket_checkout_line_edits.h"
 #include "app/boot/app_context.h"
+#include "features/staff/data/staff_dto.h"
+#include "features/staff/data/staff_schedule_cache.h"
 #include "features/staff/data/staff_session_service.h"
+#include "features/staff/data/time_clock_repository.h"
 #include "features/terminal/presentation/terminal_operations.h"
 #include "features/terminal/presentation/terminal_screen_host.h"
 #include "features/terminal/presentation/terminal_services.h"
@@ -45,7 +48,7 @@ QString initialsOf(const QString& name) {
 void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, PrintingModule& printing,
                            SignInModule& signIn, SyncModule& sync, TerminalModule& terminal,
                            router::PrivilegePrompt& prompt, QPointer<AppToast> toast, CartModule& cart,
-                           data::DomainBus* bus) {
+                           data::DomainBus* bus, staff::StaffScheduleCache* schedule) {
     network::ApiClientProvider* api = &network.providers().apiClientProvider();
     const checkout::ClientSource client = [api] { return api->client(); };
     auto quotes = std::make_shared<checkout::CheckoutQuoteRepository>(client);
@@ -65,6 +68,7 @@ void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, Pri
 
     const auto picker = cart.customerPicker();
     QPointer<data::DomainBus> tickets = bus;
+    const QPointer<staff::StaffScheduleCache> staffSchedule = schedule;
     auto services = [=]() {
         checkout::CheckoutDialogServices s;
         s.quotes = quotes;
@@ -141,6 +145,19 @@ void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, Pri
         };
         s.pickCustomer = picker;
         s.serviceCategories = [api]() { return checkout::readServiceCategories(api->client()); };
+        s.activeStaff = [api]() -> QCoro::Task<std::vector<checkout::TipSplitStaffMember>> {
+            std::vector<checkout::TipSplitStaffMember> out;
+            for (const auto& member : co_await staff::fetchActiveStaff(api->client()))
+                out.push_back({member.id, member.name});
+            co_return out;
+        };
+        s.staffNow = [staffSchedule]() -> QCoro::Task<checkout::TipSplitStaffNow> {
+            if (!staffSchedule)
+                co_return checkout::TipSplitStaffNow{};
+            const auto sets = co_await staffSchedule->staffWorkingAt(
+                QString::fromStdString(staff::TimeClockRepository::instantText(QDateTime::currentDateTime())));
+            co_return checkout::TipSplitStaffNow{sets.onTimeOff, sets.working};
+        };
         s.reportFailure = [failures](const network::MoneyFailure& f) { failures->report(f); };
         s.reportEvent = [o](const network::ClientEvent& e) { o->reportWarning(e.type, e.message, e.context, nullptr); };
         // An e-gift change on the primary: the ticket screens that opened checkout read again.
@@ -173,6 +190,7 @@ void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, Pri
         in.initials = initialsOf(in.customerName);
         in.customerId = sale->customerId();
         in.lines = checkin::checkoutLinesOf(*sale);
+        in.notes = sale->notes;
         in.onCompleted = [completed] { *completed = true; };
         in.edits = cart.checkoutLineEdits(in.lines);
         in.ensureRedeemApproval = cart.redeemApproval();
@@ -222,6 +240,10 @@ void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, Pri
         if (!stored.customers.empty())
             in.customerId = stored.customers.front().id;
         in.lines = ticket::ticketCheckoutLines(stored);
+        in.notes = stored.ticket.notes.value_or(QString());
+        for (const auto& payment : stored.payments)
+            in.netCollected += payment.amount;
+        in.pointsAlreadyApplied = stored.ticket.pointsValue.value_or(Money());
         in.edits = ticket::ticketCheckoutLineEdits(run);
         in.onCompleted = [completed] { *completed = true; };
         auto showing = launcher->show(std::move(in));

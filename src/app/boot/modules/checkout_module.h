@@ -20,6 +20,9 @@ class PrivilegePrompt;
 namespace glimmerpad::data {
 class DomainBus;
 }
+namespace glimmerpad::staff {
+class StaffScheduleCache;
+}
 
 namespace glimmerpad::boot {
 
@@ -40,7 +43,7 @@ public:
 
     void build(NetworkModule& network, ObservabilityModule& obs, PrintingModule& printing, SignInModule& signIn,
                SyncModule& sync, TerminalModule& terminal, router::PrivilegePrompt& prompt, QPointer<AppToast> toast,
-               CartModule& cart, data::DomainBus* bus);
+               CartModule& cart, data::DomainBus* bus, staff::StaffScheduleCache* schedule);
 
     checkout::CheckoutLauncher* launcher() const { return launcher_; }
     void publish(AppContext& context) override;

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Glimmerpad
 
@@ -9,6 +10,9 @@ Rectangle {
     objectName: "checkoutDialog"
     required property CheckoutDialogViewModel vm
     readonly property CheckoutSheetsViewModel sheets: vm.sheets
+    // An open e-gift deduction holds the tenders until it is finished or released.
+    readonly property bool egiftOpen: vm.egiftBanner !== null && vm.egiftBanner.shown
+    readonly property bool payBlocked: vm.tenderBlocked || egiftOpen
     color: Theme.pageBackground
     MouseArea { anchors.fill: parent }
 
@@ -79,56 +83,65 @@ Rectangle {
                 id: leftColumn
                 width: parent.width
                 spacing: Ui.h(10)
-                Text {
-                    text: Loc.tr3("ITEMS", "項目", "项目")
-                    color: Theme.secondaryText
-                    font: Theme.font("captionStrong", Ui.sx)
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: Ui.w(8)
+                    Text {
+                        text: dialog.vm.itemsHeader.title || ""
+                        color: Theme.primaryText
+                        font: Theme.font("titleMedium", Ui.sx)
+                    }
+                    Rectangle {
+                        objectName: "checkoutItemCount"
+                        implicitWidth: countText.implicitWidth + Ui.w(16)
+                        implicitHeight: Ui.h(24)
+                        radius: height / 2
+                        color: Theme.softAccentFill
+                        Text {
+                            id: countText
+                            anchors.centerIn: parent
+                            text: dialog.vm.itemsHeader.countText || ""
+                            color: Theme.accentText
+                            font: Theme.font("caption", Ui.sx)
+                        }
+                    }
+                    Item { Layout.fillWidth: true }
                 }
                 Repeater {
                     objectName: "checkoutItems"
-                    model: dialog.vm.itemRows
-                    delegate: Rectangle {
-                        objectName: "checkoutItem_" + index
+                    model: dialog.vm.itemSections
+                    delegate: ColumnLayout {
+                        objectName: "checkoutSection_" + modelData.kind
                         Layout.fillWidth: true
-                        implicitHeight: Ui.h(60)
-                        radius: Ui.r(12)
-                        color: Theme.cardSurface
-                        border.color: Theme.border
-                        Column {
-                            anchors { left: parent.left; leftMargin: Ui.w(14); verticalCenter: parent.verticalCenter; right: price.left }
-                            Text {
-                                width: parent.width
-                                text: modelData.name + (modelData.count > 1 ? " ×" + modelData.count : "")
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                color: Theme.primaryText
-                                font: Theme.font("bodyLarge", Ui.sx)
-                            }
-                            Text {
-                                width: parent.width
-                                visible: modelData.detail.length > 0
-                                text: modelData.detail
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                color: Theme.secondaryText
-                                font: Theme.font("bodyCompact", Ui.sx)
-                            }
-                        }
+                        spacing: Ui.h(8)
+                        readonly property var sectionData: modelData
                         Text {
-                            id: price
-                            anchors { right: lineEdits.left; rightMargin: Ui.w(14); verticalCenter: parent.verticalCenter }
-                            text: modelData.price
-                            color: Theme.primaryText
-                            font: Theme.font("bodyLarge", Ui.sx)
+                            Layout.topMargin: Ui.h(4)
+                            text: (parent.sectionData.title || "").toUpperCase()
+                            color: Theme.secondaryText
+                            font.family: Theme.font("captionStrong", Ui.sx).family
+                            font.pixelSize: Theme.font("captionStrong", Ui.sx).pixelSize
+                            font.bold: true
+                            font.letterSpacing: 0.8
                         }
-                        CheckoutLineEditButtons {
-                            id: lineEdits
-                            anchors { right: parent.right; rightMargin: Ui.w(10); verticalCenter: parent.verticalCenter }
-                            vm: dialog.vm
-                            line: modelData
-                            rowIndex: index
+                        Repeater {
+                            model: parent.sectionData.rows
+                            delegate: CheckoutItemRow {
+                                Layout.fillWidth: true
+                                vm: dialog.vm
+                                line: modelData
+                            }
                         }
                     }
+                }
+                Text {
+                    objectName: "checkoutPackageCreditNote"
+                    visible: (dialog.vm.itemsHeader.note || "").length > 0
+                    Layout.fillWidth: true
+                    text: dialog.vm.itemsHeader.note || ""
+                    wrapMode: Text.Wrap
+                    color: Theme.mutedText
+                    font: Theme.font("caption", Ui.sx)
                 }
                 KitButton {
                     objectName: "checkoutRedeemCertificate"
@@ -243,193 +256,233 @@ Rectangle {
         color: Theme.divider
     }
 
-    // Right column: totals and tenders
+    // Right column: totals and tenders, scrolling when they do not fit
     Rectangle {
         id: right
         objectName: "checkoutRightPanel"
         anchors { right: parent.right; top: header.bottom; bottom: parent.bottom }
         width: Ui.w(450)
         color: Theme.panelBackground
-        ColumnLayout {
+        Flickable {
+            objectName: "checkoutRightScroll"
             anchors.fill: parent
             anchors.margins: Ui.w(20)
-            spacing: Ui.h(8)
-            Rectangle {
-                objectName: "checkoutSummaryCard"
-                Layout.fillWidth: true
-                Layout.preferredHeight: summary.implicitHeight + Ui.h(28)
-                radius: Ui.r(14)
-                color: Theme.surface
-                border.color: Theme.border
-                ColumnLayout {
-                    id: summary
-                    anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(14) }
-                    spacing: Ui.h(6)
-                    Text {
-                        text: Loc.tr3("Payment Summary", "付款摘要", "付款摘要")
-                        color: Theme.primaryText
-                        font: Theme.font("titleLarge", Ui.sx)
-                    }
+            contentHeight: rightColumn.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ColumnLayout {
+                id: rightColumn
+                width: parent.width
+                spacing: Ui.h(10)
+                Rectangle {
+                    objectName: "checkoutSummaryCard"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: summary.implicitHeight + Ui.h(28)
+                    radius: Ui.r(14)
+                    color: Theme.surface
+                    border.color: Theme.border
                     ColumnLayout {
-                        objectName: "checkoutMoneyUnavailable"
-                        visible: dialog.vm.moneyState === 2
-                        Layout.fillWidth: true
-                        spacing: Ui.h(8)
-                        AppIcon { Layout.alignment: Qt.AlignHCenter; name: "error"; color: Theme.error; size: Ui.w(28) }
+                        id: summary
+                        anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(14) }
+                        spacing: Ui.h(6)
                         Text {
-                            objectName: "checkoutPending"
-                            Layout.fillWidth: true
-                            horizontalAlignment: Text.AlignHCenter
-                            text: Loc.tr3("Couldn't get the price. Check the connection and try again.", "無法取得價格，請檢查連線後再試一次。", "无法取得价格，请检查连线后再试一次。")
-                            wrapMode: Text.Wrap
-                            color: Theme.error
-                            font: Theme.font("bodyMedium", Ui.sx)
+                            text: Loc.tr3("Payment Summary", "付款摘要", "付款摘要")
+                            color: Theme.primaryText
+                            font: Theme.font("titleLarge", Ui.sx)
                         }
-                        KitButton {
-                            objectName: "checkoutRetryQuoteButton"
+                        ColumnLayout {
+                            objectName: "checkoutMoneyUnavailable"
+                            visible: dialog.vm.moneyState === 2
                             Layout.fillWidth: true
-                            filled: true
-                            enabled: !dialog.vm.quoteLoading
-                            text: Loc.tr3("Retry", "重試", "重试")
-                            onClicked: dialog.vm.retryQuote()
-                        }
-                    }
-                    Repeater {
-                        model: dialog.vm.summaryRows
-                        delegate: Loader {
-                            objectName: "checkoutTotal_" + modelData.key
-                            Layout.fillWidth: true
-                            property var line: modelData
-                            sourceComponent: modelData.kind === "divider" ? dividerLine
-                                           : modelData.kind === "due" || modelData.kind === "dueSkeleton" ? dueLine
-                                           : modelData.kind === "still" ? stillLine
-                                           : modelData.kind === "prices" || modelData.kind === "caption" ? smallLine
-                                           : amountLine
-                        }
-                    }
-                    Rectangle {
-                        objectName: "checkoutQuoteStale"
-                        visible: dialog.vm.quoteStale && dialog.vm.moneyState !== 2
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: Ui.h(48)
-                        color: Theme.clear
-                        RowLayout {
-                            anchors.fill: parent
-                            spacing: Ui.w(6)
-                            AppIcon { name: "clock"; color: Theme.error; size: Ui.w(16) }
+                            spacing: Ui.h(8)
+                            AppIcon { Layout.alignment: Qt.AlignHCenter; name: "error"; color: Theme.error; size: Ui.w(28) }
                             Text {
+                                objectName: "checkoutPending"
                                 Layout.fillWidth: true
-                                text: Loc.tr3("Amount not refreshed — tap to retry", "金額未更新——點此重試", "金额未更新——点此重试")
+                                horizontalAlignment: Text.AlignHCenter
+                                text: Loc.tr3("Couldn't get the price. Check the connection and try again.", "無法取得價格，請檢查連線後再試一次。", "无法取得价格，请检查连线后再试一次。")
+                                wrapMode: Text.Wrap
                                 color: Theme.error
-                                font: Theme.font("bodyCompact", Ui.sx)
+                                font: Theme.font("bodyMedium", Ui.sx)
+                            }
+                            KitButton {
+                                objectName: "checkoutRetryQuoteButton"
+                                Layout.fillWidth: true
+                                implicitHeight: Ui.h(48)
+                                filled: true
+                                enabled: !dialog.vm.quoteLoading
+                                text: Loc.tr3("Retry", "重試", "重试")
+                                onClicked: dialog.vm.retryQuote()
                             }
                         }
-                        MouseArea { anchors.fill: parent; enabled: !dialog.vm.quoteLoading; onClicked: dialog.vm.retryQuote() }
+                        Repeater {
+                            model: dialog.vm.summaryRows
+                            delegate: Loader {
+                                // The decline row's key names its button.
+                                objectName: modelData.kind === "decline" ? "" : modelData.objectName || ("checkoutTotal_" + modelData.key)
+                                Layout.fillWidth: true
+                                property var line: modelData
+                                sourceComponent: modelData.kind === "divider" ? dividerLine
+                                               : modelData.kind === "due" || modelData.kind === "dueSkeleton" ? dueLine
+                                               : modelData.kind === "still" ? stillLine
+                                               : modelData.kind === "prices" || modelData.kind === "caption" ? smallLine
+                                               : modelData.kind === "note" ? noteLine
+                                               : modelData.kind === "decline" ? declineLine
+                                               : amountLine
+                            }
+                        }
+                        Rectangle {
+                            objectName: "checkoutQuoteStale"
+                            visible: dialog.vm.quoteStale && dialog.vm.moneyState !== 2
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: Math.max(Ui.h(48), staleText.implicitHeight)
+                            color: Theme.clear
+                            RowLayout {
+                                anchors.fill: parent
+                                spacing: Ui.w(6)
+                                AppIcon { name: "undo"; color: Theme.error; size: Ui.w(16) }
+                                Text {
+                                    id: staleText
+                                    Layout.fillWidth: true
+                                    text: Loc.tr3("Amount not refreshed — tap to retry", "金額未更新——點此重試", "金额未更新——点此重试")
+                                    wrapMode: Text.Wrap
+                                    color: Theme.error
+                                    font: Theme.font("bodyCompact", Ui.sx)
+                                }
+                            }
+                            MouseArea { anchors.fill: parent; enabled: !dialog.vm.quoteLoading; onClicked: dialog.vm.retryQuote() }
+                        }
                     }
                 }
-            }
-            Repeater {
-                model: dialog.vm.banners
-                delegate: Rectangle {
-                    objectName: modelData.key
+                GridLayout {
+                    objectName: "checkoutFunctionKeys"
                     Layout.fillWidth: true
-                    Layout.preferredHeight: bannerText.implicitHeight + Ui.h(24)
+                    columns: 2
+                    columnSpacing: Ui.w(8)
+                    rowSpacing: Ui.h(8)
+                    readonly property var keys: dialog.vm.functionKeys
+                    FunctionKey {
+                        objectName: "checkoutSplit"
+                        icon: "split"
+                        label: Loc.tr3("Split Bill", "分開付款", "分开付款")
+                        enabled: parent.keys.split === true
+                        onTapped: dialog.vm.payByMethod("split")
+                    }
+                    FunctionKey {
+                        objectName: "checkoutDiscount"
+                        icon: "tag"
+                        label: dialog.vm.discountApplied ? Loc.tr3("Remove discount", "移除折扣", "移除折扣")
+                                                         : Loc.tr3("Discount", "折扣", "折扣")
+                        toggled: dialog.vm.discountApplied
+                        enabled: parent.keys.discount === true
+                        onTapped: dialog.vm.discountApplied ? dialog.vm.removeDiscount() : dialog.vm.openDiscount()
+                    }
+                    FunctionKey {
+                        objectName: "checkoutNote"
+                        icon: "note"
+                        label: Loc.tr3("Add Note", "新增備註", "新增备注")
+                        toggled: parent.keys.noteActive === true
+                        enabled: parent.keys.note === true
+                        onTapped: dialog.sheets.openNote()
+                    }
+                    FunctionKey {
+                        objectName: "functionKeyTaxExempt"
+                        icon: "ticket"
+                        label: Loc.tr3("Tax Exempt", "免稅", "免税")
+                        toggled: parent.keys.taxExemptActive === true
+                        enabled: parent.keys.taxExempt === true
+                        reason: parent.keys.taxExemptReason || ""
+                        onTapped: dialog.vm.toggleTaxExempt()
+                    }
+                }
+                Rectangle {
+                    objectName: "checkoutNotePreview"
+                    visible: dialog.sheets !== null && dialog.sheets.notePreview.length > 0
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: noteColumn.implicitHeight + Ui.h(20)
                     radius: Ui.r(12)
-                    readonly property color tone: modelData.kind === "deposit" ? Theme.warning : Theme.error
-                    color: modelData.kind === "deposit" ? Theme.noticeWarningFill : Theme.noticeErrorFill
-                    border.color: tone
-                    RowLayout {
-                        anchors { fill: parent; margins: Ui.w(12) }
-                        spacing: Ui.w(8)
-                        AppIcon { Layout.alignment: Qt.AlignTop; name: modelData.kind === "deposit" ? "clock" : "error"; color: parent.parent.tone; size: Ui.w(18) }
+                    color: Theme.surface
+                    border.color: Theme.border
+                    Column {
+                        id: noteColumn
+                        anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(12) }
+                        spacing: Ui.h(4)
                         Text {
-                            id: bannerText
-                            Layout.fillWidth: true
-                            text: modelData.text
+                            text: Loc.tr3("Notes", "備註", "备注")
+                            color: Theme.secondaryText
+                            font: Theme.font("captionStrong", Ui.sx)
+                        }
+                        Text {
+                            objectName: "checkoutNotePreviewText"
+                            width: parent.width
+                            text: dialog.sheets ? dialog.sheets.notePreview : ""
+                            textFormat: Text.PlainText
                             wrapMode: Text.Wrap
-                            color: modelData.kind === "deposit" ? Theme.primaryText : Theme.error
+                            maximumLineCount: 3
+                            elide: Text.ElideRight
+                            color: Theme.primaryText
                             font: Theme.font("bodyCompact", Ui.sx)
                         }
                     }
-                }
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: Ui.w(8)
-                FunctionKey {
-                    objectName: "checkoutSplit"
-                    label: Loc.tr3("Split bill", "分開付款", "分开付款")
-                    enabled: !dialog.vm.tenderBlocked && !dialog.vm.zeroDue
-                    onTapped: dialog.vm.payByMethod("split")
-                }
-                FunctionKey {
-                    objectName: "checkoutDiscount"
-                    label: dialog.vm.discountApplied ? Loc.tr3("Remove discount", "移除折扣", "移除折扣")
-                                                     : Loc.tr3("Discount", "折扣", "折扣")
-                    toggled: dialog.vm.discountApplied
-                    enabled: !dialog.vm.busy
-                    onTapped: dialog.vm.discountApplied ? dialog.vm.removeDiscount() : dialog.vm.openDiscount()
-                }
-                FunctionKey {
-                    objectName: "checkoutTaxExempt"
-                    label: Loc.tr3("Tax exempt", "免稅", "免税")
-                    toggled: dialog.vm.taxExempt
-                    enabled: !dialog.vm.tenderBlocked
-                    onTapped: dialog.vm.toggleTaxExempt()
-                }
-                FunctionKey {
-                    objectName: "checkoutNote"
-                    visible: dialog.sheets.noteOffered
-                    label: Loc.tr3("Notes", "備註", "备注")
-                    onTapped: dialog.sheets.openNote()
-                }
-            }
-            Item { Layout.fillHeight: true }
-            CheckoutEgiftBanner { Layout.fillWidth: true; vm: dialog.vm.egiftBanner }
-            Text {
-                objectName: "checkoutPayHeading"
-                Layout.fillWidth: true
-                text: dialog.vm.payHeading
-                elide: Text.ElideRight
-                color: dialog.vm.tenderBlocked ? Theme.mutedText : Theme.primaryText
-                font: Theme.font("captionStrong", Ui.sx)
-            }
-            GridLayout {
-                id: grid
-                objectName: "checkoutMethodGrid"
-                Layout.fillWidth: true
-                visible: !dialog.vm.zeroDue
-                columns: 2
-                columnSpacing: Ui.w(10)
-                rowSpacing: Ui.h(10)
-                MethodTile { objectName: "checkoutPayCash"; label: Loc.tr3("Cash", "現金", "现金"); method: "cash" }
-                MethodTile { objectName: "checkoutPayCard"; label: Loc.tr3("Card", "信用卡", "信用卡"); method: "credit_card" }
-                MethodTile { objectName: "checkoutPayGift"; dimmed: dialog.vm.sellsPrepaidValue; label: Loc.tr3("Gift Card", "禮品卡", "礼品卡"); method: "gift_card" }
-                MethodTile {
-                    objectName: "checkoutPayStoreCredit"
-                    visible: dialog.vm.storeCreditOffered
-                    dimmed: dialog.vm.sellsPrepaidValue
-                    label: Loc.tr3("Store Credit", "店內信用", "店内信用"); method: "store_credit"
-                }
-                MethodTile {
-                    objectName: "checkoutPayStoredValue"
-                    visible: dialog.vm.storedValueOffered
-                    dimmed: dialog.vm.sellsPrepaidValue
-                    label: Loc.tr3("Stored Value", "儲值金額", "储值金额"); method: "package"
+                    MouseArea { anchors.fill: parent; enabled: dialog.sheets !== null && dialog.sheets.noteOffered; onClicked: dialog.sheets.openNote() }
                 }
                 Repeater {
-                    model: dialog.vm.customTenders
-                    delegate: MethodTile { label: modelData; custom: true; method: modelData }
+                    model: dialog.vm.banners
+                    delegate: Loader {
+                        Layout.fillWidth: true
+                        property var banner: modelData
+                        sourceComponent: modelData.kind === "deposit" ? depositBanner : issueBanner
+                    }
                 }
-            }
-            KitButton {
-                objectName: "checkoutCompleteZeroDue"
-                visible: dialog.vm.zeroDue
-                Layout.fillWidth: true
-                filled: true
-                enabled: !dialog.vm.tenderBlocked
-                text: dialog.vm.completeZeroDueText
-                onClicked: dialog.vm.completeZeroDue()
+                CheckoutEgiftBanner { Layout.fillWidth: true; vm: dialog.vm.egiftBanner }
+                Text {
+                    objectName: dialog.vm.tenderPendingText.length > 0 ? "checkoutPendingTenderNotice" : "checkoutPayHeading"
+                    visible: !dialog.vm.zeroDue || dialog.vm.tenderPendingText.length > 0
+                    Layout.fillWidth: true
+                    Layout.topMargin: Ui.h(4)
+                    text: dialog.vm.zeroDue ? dialog.vm.tenderPendingText : dialog.vm.payHeading
+                    wrapMode: Text.Wrap
+                    color: dialog.vm.tenderPendingText.length > 0 ? Theme.mutedText : Theme.primaryText
+                    font: Theme.font("captionStrong", Ui.sx)
+                }
+                GridLayout {
+                    id: grid
+                    objectName: "checkoutMethodGrid"
+                    Layout.fillWidth: true
+                    visible: !dialog.vm.zeroDue
+                    columns: 2
+                    columnSpacing: Ui.w(10)
+                    rowSpacing: Ui.h(10)
+                    MethodTile { objectName: "checkoutPayCard"; label: Loc.tr3("Card", "信用卡", "信用卡"); method: "credit_card" }
+                    MethodTile { objectName: "checkoutPayCash"; label: Loc.tr3("Cash", "現金", "现金"); method: "cash" }
+                    MethodTile { objectName: "checkoutPayGift"; dimmed: dialog.vm.sellsPrepaidValue; label: Loc.tr3("Gift Card", "禮品卡", "礼品卡"); method: "gift_card" }
+                    MethodTile {
+                        objectName: "checkoutPayStoredValue"
+                        visible: dialog.vm.storedValueOffered
+                        dimmed: dialog.vm.sellsPrepaidValue
+                        label: Loc.tr3("Stored Value", "儲值金額", "储值金额"); method: "package"
+                    }
+                    MethodTile {
+                        objectName: "checkoutPayStoreCredit"
+                        visible: dialog.vm.storeCreditOffered
+                        dimmed: dialog.vm.sellsPrepaidValue
+                        label: Loc.tr3("Store Credit", "店內信用", "店内信用"); method: "store_credit"
+                    }
+                    Repeater {
+                        model: dialog.vm.customTenders
+                        delegate: MethodTile { label: modelData; custom: true; method: modelData }
+                    }
+                }
+                KitButton {
+                    objectName: "checkoutCompleteZeroDue"
+                    visible: dialog.vm.zeroDue
+                    Layout.fillWidth: true
+                    implicitHeight: Ui.h(48)
+                    filled: true
+                    enabled: !dialog.vm.tenderBlocked && !dialog.egiftOpen
+                    text: dialog.vm.completeZeroDueText
+                    onClicked: dialog.vm.completeZeroDue()
+                }
             }
         }
     }
@@ -445,17 +498,19 @@ Rectangle {
         id: amountLine
         RowLayout {
             spacing: Ui.w(6)
+            readonly property var line: parent.line
             Text {
-                Layout.fillWidth: !parent.parent.line.lock && !parent.parent.line.taxExempt
-                text: parent.parent.line.label
+                Layout.fillWidth: !parent.line.lock && !parent.line.taxExempt
+                text: parent.line.label
                 elide: Text.ElideRight
                 color: Theme.secondaryText
                 font: Theme.font("bodyMedium", Ui.sx)
             }
-            AppIcon { visible: parent.parent.line.lock === true; name: "lock"; color: Theme.mutedText; size: Ui.w(14) }
+            AppIcon { visible: parent.line.lock === true; name: "lock"; color: Theme.mutedText; size: Ui.w(14) }
             Rectangle {
                 objectName: "checkoutTaxExemptChip"
-                visible: parent.parent.line.taxExempt === true
+                visible: parent.line.taxExempt === true
+                readonly property bool removable: parent.line.taxExemptRemovable === true
                 implicitWidth: chipText.implicitWidth + Ui.w(16)
                 implicitHeight: Ui.h(22)
                 radius: height / 2
@@ -464,19 +519,19 @@ Rectangle {
                 Text {
                     id: chipText
                     anchors.centerIn: parent
-                    text: Loc.tr3("Tax Exempt", "免稅", "免税") + (dialog.vm.tenderBlocked ? "" : "  ×")
+                    text: Loc.tr3("Tax Exempt", "免稅", "免税") + (parent.removable ? "  ×" : "")
                     color: Theme.success
                     font: Theme.font("caption", Ui.sx)
                 }
-                MouseArea { anchors.fill: parent; enabled: !dialog.vm.busy; onClicked: dialog.vm.toggleTaxExempt() }
+                MouseArea { anchors.fill: parent; enabled: parent.removable; onClicked: dialog.vm.toggleTaxExempt() }
             }
-            Item { Layout.fillWidth: parent.parent.line.lock === true || parent.parent.line.taxExempt === true }
-            Skeleton { visible: parent.parent.line.kind === "skeleton"; width: Ui.w(60); height: Ui.h(13) }
+            Item { Layout.fillWidth: parent.line.lock === true || parent.line.taxExempt === true }
+            Skeleton { visible: parent.line.kind === "skeleton"; implicitWidth: Ui.w(60); implicitHeight: Ui.h(13) }
             Text {
-                visible: parent.parent.line.kind !== "skeleton"
-                text: parent.parent.line.value
-                color: parent.parent.line.credit ? Theme.success : Theme.primaryText
-                font: Theme.font("bodyMedium", Ui.sx)
+                visible: parent.line.kind !== "skeleton"
+                text: parent.line.value
+                color: parent.line.credit ? Theme.success : Theme.primaryText
+                font: Theme.font("labelLarge", Ui.sx)
             }
         }
     }
@@ -487,29 +542,32 @@ Rectangle {
                 Layout.fillWidth: true
                 text: parent.parent.line.label
                 elide: Text.ElideRight
+                maximumLineCount: 1
                 color: Theme.primaryText
                 font: Theme.font("titleMedium", Ui.sx)
             }
-            Skeleton { visible: parent.parent.line.kind === "dueSkeleton"; width: Ui.w(70); height: Ui.h(22) }
+            Skeleton { visible: parent.parent.line.kind === "dueSkeleton"; implicitWidth: Ui.w(70); implicitHeight: Ui.h(22) }
             Text {
                 objectName: "checkoutDue"
                 visible: parent.parent.line.kind === "due"
+                Layout.maximumWidth: Ui.w(220)
+                horizontalAlignment: Text.AlignRight
                 text: parent.parent.line.value
                 color: Theme.accentText
                 font: Theme.font("displayMedium", Ui.sx)
                 fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Ui.font(12)
             }
         }
     }
     Component {
         id: dividerLine
-        Rectangle { height: 1; color: Theme.divider }
+        Rectangle { implicitHeight: 1; color: Theme.divider }
     }
     Component {
         id: stillLine
         Rectangle {
-            objectName: "checkoutStillToCollect"
-            implicitHeight: Ui.h(40)
+            implicitHeight: Ui.h(44)
             radius: Ui.r(10)
             color: Theme.softAccentFill
             Text {
@@ -517,6 +575,7 @@ Rectangle {
                 verticalAlignment: Text.AlignVCenter
                 text: parent.parent.line.label
                 fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Ui.font(12)
                 color: Theme.accentText
                 font: Theme.font("titleLarge", Ui.sx)
             }
@@ -531,6 +590,151 @@ Rectangle {
             font: Theme.font(parent.line.kind === "caption" ? "captionStrong" : "caption", Ui.sx)
         }
     }
+    // Deposits and earlier card charges that are told, not counted.
+    Component {
+        id: noteLine
+        RowLayout {
+            spacing: Ui.w(6)
+            AppIcon { Layout.alignment: Qt.AlignTop; name: "info"; color: Theme.warning; size: Ui.w(16) }
+            Text {
+                Layout.fillWidth: true
+                text: parent.parent.line.label
+                wrapMode: Text.Wrap
+                color: Theme.secondaryText
+                font: Theme.font("bodyCompact", Ui.sx)
+            }
+        }
+    }
+    Component {
+        id: declineLine
+        Item {
+            implicitHeight: Ui.h(48)
+            readonly property var line: parent.line
+            Item {
+                objectName: parent.line.objectName
+                anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
+                width: Math.max(Ui.w(48), declineText.implicitWidth + Ui.w(24))
+                enabled: parent.line.enabled === true
+                Text {
+                    id: declineText
+                    anchors.centerIn: parent
+                    text: parent.parent.line.label
+                    opacity: parent.enabled ? 1 : 0.4
+                    color: Theme.accentText
+                    font: Theme.font("labelLarge", Ui.sx)
+                }
+                MouseArea { anchors.fill: parent; enabled: parent.enabled; onClicked: dialog.vm.declineUnbooked() }
+            }
+        }
+    }
+    // The online deposit not charged yet, or its refund still being checked, with a Refresh and
+    // what the last refresh found.
+    Component {
+        id: depositBanner
+        Rectangle {
+            objectName: parent.banner.key
+            readonly property var banner: parent.banner
+            implicitHeight: depositColumn.implicitHeight + Ui.h(24)
+            radius: Ui.r(12)
+            color: Theme.withAlpha(Theme.warning, Theme.dark ? 0.14 : 0.10)
+            border.color: Theme.withAlpha(Theme.warning, 0.45)
+            ColumnLayout {
+                id: depositColumn
+                anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(12) }
+                spacing: Ui.h(8)
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: Ui.w(8)
+                    AppIcon { Layout.alignment: Qt.AlignTop; name: "clock"; color: Theme.warning; size: Ui.w(18) }
+                    Text {
+                        Layout.fillWidth: true
+                        text: banner.text
+                        wrapMode: Text.Wrap
+                        color: Theme.primaryText
+                        font: Theme.font("labelLarge", Ui.sx)
+                    }
+                }
+                RowLayout {
+                    objectName: "checkoutDepositRefreshFailed"
+                    visible: (banner.failedText || "").length > 0
+                    Layout.fillWidth: true
+                    spacing: Ui.w(8)
+                    AppIcon { Layout.alignment: Qt.AlignTop; name: "error"; color: Theme.error; size: Ui.w(16) }
+                    Text {
+                        Layout.fillWidth: true
+                        text: banner.failedText || ""
+                        wrapMode: Text.Wrap
+                        color: Theme.primaryText
+                        font: Theme.font("labelLarge", Ui.sx)
+                    }
+                }
+                RowLayout {
+                    objectName: "checkoutDepositStillHeld"
+                    visible: (banner.stillHeldText || "").length > 0
+                    Layout.fillWidth: true
+                    spacing: Ui.w(8)
+                    AppIcon { Layout.alignment: Qt.AlignTop; name: "clock"; color: Theme.warning; size: Ui.w(16) }
+                    Text {
+                        Layout.fillWidth: true
+                        text: banner.stillHeldText || ""
+                        wrapMode: Text.Wrap
+                        color: Theme.primaryText
+                        font: Theme.font("labelLarge", Ui.sx)
+                    }
+                }
+                Rectangle {
+                    objectName: "checkoutDepositRefresh"
+                    readonly property bool refreshing: banner.refreshing === true
+                    enabled: !refreshing
+                    implicitWidth: Math.max(Ui.w(48), refreshRow.implicitWidth + Ui.w(28))
+                    implicitHeight: Ui.h(48)
+                    radius: Ui.r(10)
+                    color: Theme.clear
+                    border.color: Theme.warning
+                    opacity: refreshing ? 0.6 : 1
+                    Row {
+                        id: refreshRow
+                        anchors.centerIn: parent
+                        spacing: Ui.w(6)
+                        AppIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: parent.parent.refreshing ? "clock" : "undo"
+                            color: Theme.primaryText
+                            size: Ui.w(16)
+                            RotationAnimation on rotation { running: refreshRow.parent.refreshing; from: 0; to: 360; duration: 900; loops: Animation.Infinite }
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: banner.refreshLabel || ""
+                            color: Theme.primaryText
+                            font: Theme.font("labelLarge", Ui.sx)
+                        }
+                    }
+                    MouseArea { anchors.fill: parent; enabled: parent.enabled; onClicked: dialog.vm.refreshDeposit() }
+                }
+            }
+        }
+    }
+    // A certificate problem, or an e-gift payment used elsewhere: nothing can be taken until it is solved.
+    Component {
+        id: issueBanner
+        Rectangle {
+            objectName: parent.banner.key
+            readonly property var banner: parent.banner
+            implicitHeight: issueText.implicitHeight + Ui.h(24)
+            radius: Ui.r(12)
+            color: Theme.withAlpha(Theme.error, 0.08)
+            border.color: Theme.withAlpha(Theme.error, 0.4)
+            Text {
+                id: issueText
+                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: Ui.w(12) }
+                text: banner.text
+                wrapMode: Text.Wrap
+                color: Theme.error
+                font: Theme.font("labelLarge", Ui.sx)
+            }
+        }
+    }
 
     component MethodTile: Rectangle {
         property string label
@@ -538,43 +742,66 @@ Rectangle {
         property bool custom: false
         property bool dimmed: false
         Layout.fillWidth: true
+        Layout.preferredWidth: 1
         Layout.preferredHeight: Ui.h(64)
         radius: Ui.r(14)
         color: Theme.cardSurface
         border.color: Theme.border
-        opacity: dialog.vm.tenderBlocked || dimmed ? 0.45 : 1
+        opacity: dialog.payBlocked || dimmed ? 0.4 : 1
         Text {
             anchors.centerIn: parent
+            width: parent.width - Ui.w(12)
+            horizontalAlignment: Text.AlignHCenter
             text: parent.label
             textFormat: Text.PlainText
+            elide: Text.ElideRight
             color: Theme.primaryText
             font: Theme.font("titleMedium", Ui.sx)
         }
         MouseArea {
             anchors.fill: parent
-            enabled: !dialog.vm.tenderBlocked
+            enabled: !dialog.payBlocked
             onClicked: parent.custom ? dialog.vm.payByCustom(parent.method) : dialog.vm.payByMethod(parent.method)
         }
     }
     component FunctionKey: Rectangle {
+        id: key
         property string label
+        property string icon
         property bool toggled: false
+        // Why the key is off, told when it is pressed on.
+        property string reason
         signal tapped()
         Layout.fillWidth: true
+        Layout.preferredWidth: 1
         Layout.preferredHeight: Ui.h(48)
         radius: Ui.r(12)
         color: toggled ? Theme.softAccentFill : Theme.cardSurface
         border.color: toggled ? Theme.accent : Theme.border
-        opacity: enabled ? 1 : 0.45
-        Text {
+        border.width: toggled ? 1.5 : 1
+        opacity: enabled ? 1 : 0.4
+        Accessible.role: Accessible.Button
+        Accessible.name: label
+        Accessible.checkable: true
+        Accessible.checked: toggled
+        ToolTip.visible: reason.length > 0 && reasonArea.pressed
+        ToolTip.text: reason
+        Row {
             anchors.centerIn: parent
-            width: parent.width - Ui.w(8)
-            horizontalAlignment: Text.AlignHCenter
-            text: parent.label
-            elide: Text.ElideRight
-            color: parent.toggled ? Theme.accentText : Theme.primaryText
-            font: Theme.font("labelLarge", Ui.sx)
+            width: Math.min(implicitWidth, parent.width - Ui.w(12))
+            spacing: Ui.w(6)
+            AppIcon { anchors.verticalCenter: parent.verticalCenter; name: key.icon; color: key.toggled ? Theme.accentText : Theme.secondaryText; size: Ui.w(16) }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, key.width - Ui.w(40))
+                text: key.label
+                elide: Text.ElideRight
+                color: key.toggled ? Theme.accentText : Theme.primaryText
+                font: Theme.font("labelLarge", Ui.sx)
+            }
         }
-        MouseArea { anchors.fill: parent; enabled: parent.enabled; onClicked: parent.tapped() }
+        MouseArea { anchors.fill: parent; enabled: key.enabled; onClicked: key.tapped() }
+        // Pressed on while off, the key says why.
+        MouseArea { id: reasonArea; anchors.fill: parent; enabled: !key.enabled && key.reason.length > 0 }
     }
 }

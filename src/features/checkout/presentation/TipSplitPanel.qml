@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Glimmerpad
 
-// The tip split panel: one editable share per staff member and the status line that compares the
-// shares with the tip. Confirm answers the shares; Cancel keeps the split the checkout had.
+// The tip split panel: one editable share per staff member, staff added through a searchable
+// picker, and the status line that compares the shares with the tip. Confirm answers the shares;
+// Cancel keeps the split the checkout had.
 Rectangle {
     id: panel
     required property TipSplitPanelViewModel model
@@ -14,7 +15,7 @@ Rectangle {
 
     objectName: "checkoutTipSplitPrompt"
     width: Ui.w(520)
-    height: column.implicitHeight + Ui.h(48)
+    height: Math.max(column.implicitHeight + Ui.h(48), picker.visible ? Ui.h(460) : 0)
     radius: Ui.r(20)
     color: Theme.surface
     border.color: Theme.border
@@ -50,6 +51,24 @@ Rectangle {
                 }
             }
         }
+        Item {
+            objectName: "checkoutTipSplitAddStaff"
+            visible: panel.model !== null && panel.model.canAddStaff
+            Layout.fillWidth: true
+            implicitHeight: Ui.h(48)
+            Row {
+                anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+                spacing: Ui.w(8)
+                AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "plus"; color: Theme.accentText; size: Ui.w(18) }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: panel.model ? panel.model.texts.addStaff : ""
+                    color: Theme.accentText
+                    font: Theme.font("labelLarge", Ui.sx)
+                }
+            }
+            MouseArea { anchors.fill: parent; onClicked: picker.open() }
+        }
         Rectangle {
             Layout.fillWidth: true
             height: 1
@@ -69,6 +88,103 @@ Rectangle {
                 enabled: panel.model !== null && panel.model.canConfirm
                 text: Loc.tr3("Confirm", "確認", "确认")
                 onClicked: panel.confirmed(panel.model.answer())
+            }
+        }
+    }
+
+    // The staff not on a row yet: search by any part of a name; those working now come first.
+    Rectangle {
+        id: picker
+        objectName: "checkoutTipSplitPicker"
+        property string query
+        function open() { query = ""; search.text = ""; visible = true; search.input.forceActiveFocus() }
+        visible: false
+        anchors.fill: parent
+        radius: panel.radius
+        color: Theme.surface
+        border.color: Theme.border
+        MouseArea { anchors.fill: parent }
+        ColumnLayout {
+            anchors { fill: parent; margins: Ui.w(24) }
+            spacing: Ui.h(12)
+            RowLayout {
+                Layout.fillWidth: true
+                Text {
+                    Layout.fillWidth: true
+                    text: panel.model ? panel.model.texts.addStaff : ""
+                    color: Theme.text
+                    font: Theme.font("dialogTitle", Ui.sx)
+                }
+                IconActionButton {
+                    objectName: "checkoutTipSplitPickerClose"
+                    iconName: "close"
+                    onTapped: picker.visible = false
+                }
+            }
+            DialogField {
+                id: search
+                objectName: "checkoutTipSplitSearch"
+                Layout.fillWidth: true
+                placeholderText: panel.model ? panel.model.texts.searchHint : ""
+                onEdited: (text) => picker.query = text
+            }
+            ListView {
+                id: pickerList
+                objectName: "checkoutTipSplitPickerList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: Ui.h(120)
+                clip: true
+                model: panel.model && picker.visible ? panel.model.pickerRows(picker.query) : []
+                delegate: Item {
+                    objectName: "checkoutTipSplitOption_" + modelData.staffId
+                    width: pickerList.width
+                    height: Ui.h(52)
+                    RowLayout {
+                        anchors { fill: parent; leftMargin: Ui.w(8); rightMargin: Ui.w(8) }
+                        spacing: Ui.w(8)
+                        Text {
+                            Layout.fillWidth: true
+                            text: modelData.name
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            color: Theme.primaryText
+                            font: Theme.font("bodyLarge", Ui.sx)
+                        }
+                        Rectangle {
+                            visible: modelData.offShift === true
+                            implicitWidth: offText.implicitWidth + Ui.w(14)
+                            implicitHeight: Ui.h(22)
+                            radius: height / 2
+                            color: Theme.offShiftFill
+                            Text {
+                                id: offText
+                                anchors.centerIn: parent
+                                text: panel.model ? panel.model.texts.offShift : ""
+                                color: Theme.offShiftText
+                                font: Theme.font("caption", Ui.sx)
+                            }
+                        }
+                    }
+                    Rectangle { anchors { left: parent.left; right: parent.right; bottom: parent.bottom } height: 1; color: Theme.divider }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: {
+                            // Added before the picker closes: closing takes this row away.
+                            panel.model.addStaff(modelData.staffId)
+                            picker.visible = false
+                        }
+                    }
+                }
+                Text {
+                    objectName: "checkoutTipSplitNoStaff"
+                    anchors.centerIn: parent
+                    visible: pickerList.count === 0
+                    text: panel.model ? panel.model.texts.noStaff : ""
+                    color: Theme.secondaryText
+                    font: Theme.font("bodyMedium", Ui.sx)
+                }
             }
         }
     }

@@ -145,7 +145,7 @@ namespace {
 // answering what the last call answered.
 QCoro::Task<models::CheckoutLines> removeKeys(CheckoutLineEdits edits, std::vector<QString> keys,
                                               models::CheckoutLines current) {
-    if (keys.size() > 1 && edits.onRemoveLines) {
+    if (edits.onRemoveLines && (keys.size() > 1 || !edits.onRemoveLine)) {
         auto task = edits.onRemoveLines(keys);
         models::CheckoutLines answer = co_await std::move(task);
         co_return answer;
@@ -226,6 +226,13 @@ void CheckoutDialogViewModel::removeLine(const QString& key) {
     if (!in_.edits.onRemoveLine && !in_.edits.onRemoveLines)
         return;
     runLineEdit([this, key] { return gatedRemoveLines({key}); });
+}
+
+void CheckoutDialogViewModel::removeLines(const QStringList& keys) {
+    if ((!in_.edits.onRemoveLine && !in_.edits.onRemoveLines) || keys.isEmpty())
+        return;
+    std::vector<QString> all(keys.begin(), keys.end());
+    runLineEdit([this, all] { return gatedRemoveLines(all); });
 }
 
 void CheckoutDialogViewModel::setLineQuantity(const QString& key, int quantity) {

@@ -1,9 +1,17 @@
-// The payment summary of the right column: the quote's amounts in a fixed order, placeholders while
-// the quote is being priced, credits in their own colour, and the large amount still due.
+// The right column: the payment summary (the quote's amounts in a fixed order, placeholders while the
+// quote is being priced, credits in their own colour, the large amount still due), the function keys,
+// the blocking banners, the pay area's waiting text, and the two actions of the column itself: the
+// online deposit read again from the cloud and the earlier card charges set aside.
 
 #include "core/utils/money_format.h"
+#include "core/utils/voucher_serial.h"
+#include "features/checkout/data/checkout_messages.h"
 #include "features/checkout/presentation/checkout_dialog_view_model.h"
+#include "features/checkout/presentation/checkout_egift_banner_view_model.h"
+#include "features/checkout/presentation/checkout_sheets_view_model.h"
 #include "shared/l10n/app_localizations.h"
+
+#include <stdexcept>
 
 namespace glimmerpad::checkout {
 
@@ -14,6 +22,11 @@ QVariantMap summaryLine(const QString& kind, const QString& key, const QString& 
     return {{"kind", kind}, {"key", key}, {"label", label}, {"value", value}, {"credit", credit}, {"lock", lock}};
 }
 
+QVariantMap named(QVariantMap line, const QString& objectName) {
+    line.insert("objectName", objectName);
+    return line;
+}
+
 // "−" (the minus sign) and the amount; "—" when the amount is unknown.
 QString creditText(const std::optional<Money>& amount) {
     return amount ? QString::fromUtf8("−") + checkoutMoney(*amount) : QString::fromUtf8("—");
@@ -21,6 +34,61 @@ QString creditText(const std::optional<Money>& amount) {
 
 bool unknownOrPositive(const std::optional<Money>& m) {
     return !m || m->isPositive();
+}
+
+// The words of a gift certificate refusal code; none for a code that has none of its own.
+std::optional<QString> voucherErrorMessage(const QString& code) {
+    struct Words {
+        const char* code;
+        const char* en;
+        const char* hant;
+        const char* hans;
+    };
+    static const Words words[] = {
+        {"voucher_code_taken", "This serial number is already used.", "這個序號已被使用。", "这个序号已被使用。"},
+        {"voucher_not_found", "No Gift Certificate with this serial number was found. Check the number and try again.",
+         "找不到這個序號的服務券，請確認序號後再試。", "找不到这个序号的服务券，请确认序号后再试。"},
+        {"voucher_service_mismatch",
+         "This Gift Certificate is for a different service than this line. Pick the matching service line.",
+         "這張服務券的服務與此項目不符，請選擇對應的服務項目。", "这张服务券的服务与此项目不符，请选择对应的服务项目。"},
+        {"voucher_ticket_mixed",
+         "This main device can't sell a Gift Certificate together with other items or a customer. Put it on its own ticket.",
+         "這台主機無法把服務券與其他項目或顧客放在同一張單，請讓服務券單獨一張單。",
+         "这台主机无法把服务券与其他项目或顾客放在同一张单，请让服务券单独一张单。"},
+        {"voucher_definition_invalid",
+         "This item can't be sold as a Gift Certificate. A Gift Certificate must be set up for one session of a single "
+         "service.",
+         "這個項目不能當作服務券販售。服務券必須是指定單一服務的單次券。",
+         "这个项目不能当作服务券销售。服务券必须是指定单一服务的单次券。"},
+        {"voucher_sale_locked",
+         "Not allowed on a ticket with a Gift Certificate: it can't be exchanged or split, and the certificate itself "
+         "can't be refunded from the ticket, tipped or discounted. To undo a paid sale, void it under Settings → Gift "
+         "Certificate Records (only possible while no Gift Certificate on it has been redeemed or refunded).",
+         "含服務券的單不允許此操作：不能換貨或拆單，服務券本身也不能在工單上退款、收小費或折扣。要取消已付款的銷售，請到「設定 → "
+         "服務券記錄」作廢（僅限單上服務券都尚未核銷或退款時）。",
+         "含服务券的单不允许此操作：不能换货或拆单，服务券本身也不能在工单上退款、收小费或打折。要取消已付款的销售，请到「设定 → "
+         "服务券记录」作废（仅限单上服务券都尚未核销或退款时）。"},
+        {"invalid_voucher_code", "Enter a serial number of 1 to 32 characters.", "請輸入 1 至 32 個字元的序號。",
+         "请输入 1 至 32 个字符的序号。"},
+        {"voucher_not_redeemable",
+         "This Gift Certificate can't be redeemed. It may already be used or voided, or its sale is being reversed.",
+         "這張服務券無法核銷，可能已核銷、已作廢，或其銷售單正在退刷。", "这张服务券无法核销，可能已核销、已作废，或其销售单正在退刷。"},
+        {"voucher_in_use", "This Gift Certificate is already on another open ticket. Remove it there first.",
+         "這張服務券已在另一張進行中的訂單上，請先到該訂單移除。", "这张服务券已在另一张进行中的订单上，请先到该订单移除。"},
+        {"voucher_line_locked",
+         "This service line has already used its Gift Certificate, so the redemption can't be changed here. Refund the "
+         "line instead.",
+         "這個服務項目已用掉服務券，無法在這裡更改，請改用退款。", "这个服务项目已用掉服务券，无法在这里更改，请改用退款。"},
+        {"voucher_restore_state_mismatch",
+         "This Gift Certificate's record no longer matches the sale, so nothing was changed. Check the Gift Certificate "
+         "list, then try again.",
+         "這張服務券的紀錄與銷售單不一致，未做任何變更。請檢查服務券清單後再試。",
+         "这张服务券的记录与销售单不一致，未做任何变更。请检查服务券清单后再试。"},
+    };
+    for (const auto& w : words)
+        if (code == QLatin1String(w.code))
+            return tr3(QString::fromUtf8(w.en), QString::fromUtf8(w.hant), QString::fromUtf8(w.hans));
+    return std::nullopt;
 }
 
 } // namespace
@@ -48,6 +116,66 @@ QString CheckoutDialogViewModel::redemptionLabel() const {
     return tr3("Package Credit Redemption", "套票折抵", "套票折抵");
 }
 
+std::optional<TenderPreviewResult> CheckoutDialogViewModel::previewOfThisBill() const {
+    const auto& preview = previews_->result();
+    const auto bill = due();
+    if (!preview || !preview->amountDue || !bill || !quote())
+        return std::nullopt;
+    // Whole cents: a preview of 50.00 does not price a bill of 49.99.
+    if (*preview->amountDue != *bill)
+        return std::nullopt;
+    return preview;
+}
+
+bool CheckoutDialogViewModel::egiftStale() const {
+    return egiftFlow_ && egiftFlow_->stale();
+}
+
+std::optional<QString> CheckoutDialogViewModel::voucherIssueText() const {
+    const auto q = quote();
+    if (!q || moneyState() != CheckoutMoneyState::ready)
+        return std::nullopt;
+    const QString prefix = tr3("Can't take payment yet: ", "暫時無法收款：", "暂时无法收款：");
+    const auto general = [&](const QString& code) {
+        return prefix + voucherErrorMessage(code).value_or(
+                            tr3("This Gift Certificate can't be redeemed. It may already be used or voided, or its sale is "
+                                "being reversed.",
+                                "這張服務券無法核銷，可能已核銷、已作廢，或其銷售單正在退刷。",
+                                "这张服务券无法核销，可能已核销、已作废，或其销售单正在退刷。"));
+    };
+    if (!q->voucherSaleIssueDetails.empty()) {
+        const QuotedVoucherSaleIssue& issue = q->voucherSaleIssueDetails.front();
+        if (issue.error != QLatin1String("voucher_code_taken"))
+            return general(issue.error);
+        const QString code = issue.code;
+        const QString serial = utils::canonicalVoucherSerial(code);
+        int onSale = 0;
+        for (const auto& v : lines_.vouchers)
+            if (utils::canonicalVoucherSerial(v.code) == serial)
+                ++onSale;
+        const auto thisTicket = in_.collectedFromTicketId ? in_.collectedFromTicketId : in_.voucherTicketId;
+        if (onSale > 1 || (issue.ticketId && thisTicket && *issue.ticketId == *thisTicket))
+            return tr3("Can't take payment yet: serial " + code + " is on this sale twice. Remove one of them.",
+                       "還不能收款：序號 " + code + " 在此單出現兩次，請移除其中一張。",
+                       "还不能收款：序号 " + code + " 在此单出现两次，请移除其中一张。");
+        if (!issue.orderNumber)
+            return tr3("Can't take payment yet: serial " + code +
+                           " was already sold. Remove it from this sale, then add the right serial.",
+                       "暫時無法收款：序號 " + code + " 已經賣出。請從這筆銷售移除它，再加入正確的序號。",
+                       "暂时无法收款：序号 " + code + " 已经卖出。请从这笔销售移除它，再加入正确的序号。");
+        const QString number = QString::number(*issue.orderNumber);
+        return tr3("Can't take payment yet: serial " + code + " was already sold on ticket #" + number +
+                       ". Remove it from this sale, then add the right serial.",
+                   "暫時無法收款：序號 " + code + " 已在單 #" + number + " 賣出。請從這筆銷售移除它，再加入正確的序號。",
+                   "暂时无法收款：序号 " + code + " 已在单 #" + number + " 卖出。请从这笔销售移除它，再加入正确的序号。");
+    }
+    if (!q->voucherSaleIssues.empty())
+        return general(q->voucherSaleIssues.front());
+    if (!q->voucherIssues.empty())
+        return general(q->voucherIssues.front());
+    return std::nullopt;
+}
+
 QVariantList CheckoutDialogViewModel::summaryRows() const {
     QVariantList rows;
     const CheckoutMoneyState state = moneyState();
@@ -56,19 +184,31 @@ QVariantList CheckoutDialogViewModel::summaryRows() const {
     const auto q = quote();
     const bool ready = state == CheckoutMoneyState::ready && q;
     bool redeemed = false;
-    for (const auto& s : lines_.services)
+    bool packageRedeemed = false;
+    for (const auto& s : lines_.services) {
         redeemed = redeemed || s.customerPackageId || s.voucherId;
+        packageRedeemed = packageRedeemed || s.customerPackageId;
+    }
     // Unknown (none) when the quote does not say although a line is redeemed.
     std::optional<Money> packageCredit = Money();
     if (ready && q->packageCredit)
         packageCredit = q->packageCredit;
     else if (redeemed)
         packageCredit = std::nullopt;
-    std::optional<Money> pointsRedeemed = Money();
+    // Money and points taken before this checkout count as unknown until a quote tells them.
     std::optional<Money> alreadyCollected = Money();
+    if (ready && q->netCollected)
+        alreadyCollected = q->netCollected;
+    else if (in_.netCollected.isPositive())
+        alreadyCollected = std::nullopt;
+    std::optional<Money> pointsRedeemed = Money();
     if (ready) {
-        pointsRedeemed = q->pointsValue + q->pointsAlreadyApplied.value_or(Money());
-        alreadyCollected = q->netCollected.value_or(Money());
+        if (q->pointsAlreadyApplied)
+            pointsRedeemed = q->pointsValue + *q->pointsAlreadyApplied;
+        else if (in_.pointsAlreadyApplied.isPositive())
+            pointsRedeemed = std::nullopt;
+        else
+            pointsRedeemed = q->pointsValue;
     }
     const QString total = tr3("Total", "應付金額", "应付金额");
     const QString amountDue = tr3("Amount Due", "應付金額", "应付金额");
@@ -80,7 +220,16 @@ QVariantList CheckoutDialogViewModel::summaryRows() const {
                                          : summaryLine("skeleton", "packageCredit", redemptionLabel()));
         rows.push_back(summaryLine("skeleton", "tip", tipLabel()));
         rows.push_back(summaryLine("divider", "divider", {}));
-        rows.push_back(summaryLine("dueSkeleton", "due", total));
+        if (unknownOrPositive(alreadyCollected)) {
+            rows.push_back(summaryLine("skeleton", "total", total));
+            rows.push_back(alreadyCollected
+                               ? summaryLine("row", "collected", tr3("Already collected", "已收金額", "已收金额"),
+                                             creditText(alreadyCollected), true)
+                               : summaryLine("skeleton", "collected", tr3("Already collected", "已收金額", "已收金额")));
+            rows.push_back(summaryLine("dueSkeleton", "due", amountDue));
+        } else {
+            rows.push_back(summaryLine("dueSkeleton", "due", total));
+        }
         return rows;
     }
 
@@ -98,6 +247,8 @@ QVariantList CheckoutDialogViewModel::summaryRows() const {
                                     "服务税 (" + serviceRate + "%)"),
                                 checkoutMoney(q->serviceTax));
         line["taxExempt"] = taxExemptSent();
+        // The chip takes the exemption off, except while tendering is locked.
+        line["taxExemptRemovable"] = taxExemptSent() && !tenderLocked();
         rows.push_back(line);
     }
     if (q->productTax.isPositive())
@@ -132,26 +283,88 @@ QVariantList CheckoutDialogViewModel::summaryRows() const {
     }
     const auto still = [&] {
         const QString amount = checkoutMoney(due().value_or(Money()));
-        return summaryLine("still", "stillToCollect", tr3("Still to collect " + amount, "尚需收取 " + amount, "尚需收取 " + amount));
+        return named(summaryLine("still", "stillToCollect",
+                                 tr3("Still to collect " + amount, "尚需收取 " + amount, "尚需收取 " + amount)),
+                     "checkoutStillToCollect");
     };
     const auto applied = appliedUnbooked();
-    if (q->depositKind == CheckoutDepositKind::credit && q->depositAmount.isPositive()) {
-        rows.push_back(summaryLine("row", "deposit", tr3("Online deposit", "線上定金", "线上定金"), creditText(q->depositAmount),
-                                   true, true));
+    const bool depositCredit = q->depositKind == CheckoutDepositKind::credit;
+    if (depositCredit && q->depositAmount.isPositive()) {
+        rows.push_back(named(summaryLine("row", "deposit", tr3("Online deposit", "線上定金", "线上定金"),
+                                         creditText(q->depositAmount), true, true),
+                             "checkoutDepositRow"));
         if (applied.empty())
             rows.push_back(still());
     }
     if (!applied.empty()) {
         for (const auto& c : applied) {
             const QString last4 = c.cardLast4.value_or(QString::fromUtf8("—"));
-            rows.push_back(summaryLine("row", "unbooked-" + QString::number(c.id),
-                                       tr3("Card charged earlier (…" + last4 + ")", "先前已刷卡（…" + last4 + "）",
-                                           "先前已刷卡（…" + last4 + "）"),
-                                       creditText(c.bill), true, true));
+            rows.push_back(named(summaryLine("row", "unbooked-" + QString::number(c.id),
+                                             tr3("Card charged earlier (…" + last4 + ")", "先前已刷卡（…" + last4 + "）",
+                                                 "先前已刷卡（…" + last4 + "）"),
+                                             creditText(c.bill), true, true),
+                                 "checkoutUnbookedRow-" + QString::number(c.id)));
         }
         rows.push_back(still());
+        // Offered unless tendering is held for another reason than waiting; waiting disables it.
+        const bool waiting = !tenderPendingText().isEmpty();
+        if ((!tenderBlocked() || waiting) && !decliningUnbooked_) {
+            auto decline = named(summaryLine("decline", "decline", tr3("Don't use it", "不使用", "不使用")),
+                                 "checkoutUnbookedDecline");
+            decline.insert("enabled", !waiting);
+            rows.push_back(decline);
+        }
     }
-    const bool benefits = redeemed || (pointsRedeemed && pointsRedeemed->isPositive()) ||
+    if (!unbookedDeclined_)
+        for (const auto& c : q->unbookedCharges) {
+            if (c.applicable)
+                continue;
+            const QString amount = checkoutMoney(c.charged);
+            rows.push_back(named(
+                summaryLine("note", "waiting-" + QString::number(c.id),
+                            tr3("A card charge of " + amount +
+                                    " was already taken for this ticket and can't be used here. The owner settles it "
+                                    "under Credit Card.",
+                                "這張單已刷過一筆 " + amount + " 的卡，但無法在這裡使用，請老闆在「信用卡」頁處理。",
+                                "这张单已刷过一笔 " + amount + " 的卡，但无法在这里使用，请老板在「信用卡」页处理。")),
+                "checkoutUnbookedWaiting-" + QString::number(c.id)));
+        }
+    if (depositCredit && !q->depositAmount.isPositive() && q->depositHeldElsewhere)
+        rows.push_back(named(summaryLine("note", "heldElsewhere",
+                                         tr3("Online deposit is applied on another ticket of this booking",
+                                             "線上訂金將於此預約的另一張單抵扣", "线上订金将于此预约的另一张单抵扣")),
+                             "checkoutDepositHeldElsewhere"));
+    if (depositCredit && q->depositSurplus.isPositive()) {
+        const QString remaining = checkoutMoney(q->depositRemaining);
+        const QString surplus = checkoutMoney(q->depositSurplus);
+        rows.push_back(named(
+            summaryLine("note", "surplus",
+                        tr3("The deposit (" + remaining + ") is more than this bill. The extra " + surplus +
+                                " stays with the store. To return it, refund it from Online Transactions before checking out.",
+                            "定金（" + remaining + "）比這張帳單多，多出的 " + surplus +
+                                " 會留給店家。要退還請先在「線上交易」退款再結帳。",
+                            "定金（" + remaining + "）比这张账单多，多出的 " + surplus +
+                                " 会留给店家。要退还请先在“线上交易”退款再结账。")),
+            "checkoutDepositSurplus"));
+    }
+    // What the tender about to be taken adds or takes off, from the preview of this very bill.
+    const auto preview = previewOfThisBill();
+    const QString rate = utils::formatRatePercent(preview ? preview->rate : 0.0);
+    bool adjusted = false;
+    if (preview && preview->surcharge.isPositive()) {
+        rows.push_back(summaryLine("row", "surcharge", "Surcharge (" + rate + "%)", checkoutMoney(preview->surcharge)));
+        adjusted = true;
+    }
+    if (preview && preview->cashDiscount.isPositive()) {
+        rows.push_back(summaryLine("row", "cashDiscount",
+                                   tr3("Cash Discount (" + rate + "%)", "現金折扣 (" + rate + "%)", "现金折扣 (" + rate + "%)"),
+                                   creditText(preview->cashDiscount), true));
+        adjusted = true;
+    }
+    if (adjusted)
+        rows.push_back(summaryLine("due", "chargeDue", amountDue, checkoutMoney(preview->totalCharge)));
+    const bool pointsApplied = q->appliedRedeemPoints >= 1 || q->pointsValue.isPositive();
+    const bool benefits = packageRedeemed || pointsApplied ||
                           (q->tierDiscountAmount.isPositive() && q->tierDiscountAmount >= q->manualDiscountAmount);
     if (benefits)
         rows.push_back(summaryLine("caption", "benefits", tr3("After benefits", "已套用優惠", "已套用优惠")));
@@ -160,38 +373,72 @@ QVariantList CheckoutDialogViewModel::summaryRows() const {
 
 QVariantList CheckoutDialogViewModel::banners() const {
     QVariantList out;
-    const auto q = quote();
-    if (!q)
-        return out;
-    if (q->depositKind == CheckoutDepositKind::notCaptured)
-        out.push_back(QVariantMap{{"key", "checkoutDepositHeldBanner"}, {"kind", "deposit"},
-                                  {"text", tr3("The online deposit hasn't been charged yet. Refresh, or try again in a moment.",
-                                               "線上定金尚未扣款。請重新整理，或稍後再試。", "线上定金尚未扣款。请刷新，或稍后再试。")}});
-    else if (q->depositRefundInProgress)
-        out.push_back(QVariantMap{
-            {"key", "checkoutDepositRefundCheckBanner"},
+    const auto q = moneyState() == CheckoutMoneyState::ready ? quote() : nullptr;
+    if (q && (q->depositKind == CheckoutDepositKind::notCaptured || q->depositRefundInProgress)) {
+        // A deposit not charged yet is told before a refund still being checked.
+        const bool refundCheck = q->depositKind != CheckoutDepositKind::notCaptured;
+        QVariantMap banner{
+            {"key", refundCheck ? "checkoutDepositRefundCheckBanner" : "checkoutDepositHeldBanner"},
             {"kind", "deposit"},
-            {"text", tr3("A deposit refund is still being checked for this booking. Open Online Transactions and press Check "
-                         "deposit refund, then try again.",
-                         "這筆預約的定金退款還在確認中。請到「線上交易」按「查看定金退款」後再試。",
-                         "这笔预约的定金退款还在确认中。请到「线上交易」按「查看定金退款」后再试。")}});
-    if (moneyState() == CheckoutMoneyState::ready && (!q->voucherIssues.empty() || !q->voucherSaleIssues.empty()))
-        out.push_back(QVariantMap{
-            {"key", "checkoutVoucherIssueBanner"},
-            {"kind", "issue"},
-            {"text", tr3("Can't take payment yet: ", "暫時無法收款：", "暂时无法收款：") +
-                         tr3("This Gift Certificate can't be redeemed. It may already be used or voided, or its sale is being "
-                             "reversed.",
-                             "這張服務券無法核銷，可能已核銷、已作廢，或其銷售單正在退刷。",
-                             "这张服务券无法核销，可能已核销、已作废，或其销售单正在退刷。")}});
+            {"text", refundCheck
+                         ? tr3("A deposit refund is still being checked for this booking. Open Online Transactions and press "
+                               "Check deposit refund, then try again.",
+                               "這筆預約的定金退款還在確認中。請到「線上交易」按「查看定金退款」後再試。",
+                               "这笔预约的定金退款还在确认中。请到「线上交易」按「查看定金退款」后再试。")
+                         : tr3("The online deposit hasn't been charged yet. Refresh, or try again in a moment.",
+                               "線上定金尚未扣款。請重新整理，或稍後再試。", "线上定金尚未扣款。请刷新，或稍后再试。")},
+            {"refreshing", depositRefreshing_},
+            {"refreshLabel", tr3("Refresh", "重新整理", "刷新")}};
+        if (depositRefreshFailed_)
+            banner.insert("failedText", tr3("Can't reach the cloud. Check the connection and try again.",
+                                            "無法連線到雲端，請檢查網路後再試。", "无法连接到云端，请检查网络后再试。"));
+        if (depositStillHeld_)
+            banner.insert("stillHeldText",
+                          tr3("Still not charged. Try again in a moment.", "仍未扣款，請稍後再試。", "仍未扣款，请稍后再试。"));
+        out.push_back(banner);
+    }
+    if (const auto text = voucherIssueText())
+        out.push_back(QVariantMap{{"key", "checkoutVoucherIssueBanner"}, {"kind", "issue"}, {"text", *text}});
     return out;
 }
 
+QString CheckoutDialogViewModel::tenderPendingText() const {
+    if (edits_.lineEditsInFlight > 0)
+        return tr3("Updating the ticket…", "正在更新工單…", "正在更新工单…");
+    if (tierLoading_)
+        return tr3("Checking member benefits…", "正在確認會員優惠…", "正在确认会员优惠…");
+    if (quotes_->loading() || resolvingDiscount_ || quoteUnusable() || !quote() || tierRequote_)
+        return tr3("Confirming the price…", "正在確認價格…", "正在确认价格…");
+    return {};
+}
+
 QString CheckoutDialogViewModel::payHeading() const {
-    const QString pending = pendingText();
-    if (!pending.isEmpty() && moneyState() != CheckoutMoneyState::failed)
+    const QString pending = tenderPendingText();
+    if (!pending.isEmpty())
         return pending;
     return tr3("Select Payment Method", "選擇付款方式", "选择付款方式");
+}
+
+QVariantMap CheckoutDialogViewModel::functionKeys() const {
+    const auto q = moneyState() == CheckoutMoneyState::ready ? quote() : nullptr;
+    const bool depositBlocks = q && (q->depositKind == CheckoutDepositKind::notCaptured || q->depositRefundInProgress);
+    const bool split = !zeroDue() && tenderPendingText().isEmpty() && !depositBlocks && !voucherIssueText() &&
+                       !egiftStale() && !busy();
+    const bool noServiceOrProduct = lines_.services.empty() && lines_.products.empty();
+    const bool discountRefused = in_.voucherTicketId || (noServiceOrProduct && !lines_.vouchers.empty()) ||
+                                 (noServiceOrProduct && (!lines_.packages.empty() || !lines_.giftCards.empty()));
+    const bool mixes = mixesCertificate();
+    const QString note = sheets_ ? sheets_->noteText().trimmed() : QString();
+    return {{"split", split},
+            // An applied discount can always be taken off again.
+            {"discount", !busy() && !resolvingDiscount_ && (!discountRefused || discountApplied())},
+            {"note", sheets_ && sheets_->noteOffered()},
+            {"noteActive", !note.isEmpty()},
+            {"taxExempt", !tenderLocked() && !mixes},
+            {"taxExemptActive", taxExemptSent()},
+            {"taxExemptReason", mixes ? tr3("Not available: this sale has a Gift Certificate with other items.",
+                                            "無法使用：此單有服務券與其他品項。", "无法使用：此单有服务券与其他品项。")
+                                      : QString()}};
 }
 
 QString CheckoutDialogViewModel::completeZeroDueText() const {
@@ -202,6 +449,75 @@ QString CheckoutDialogViewModel::completeZeroDueText() const {
                                                                                               : q->amountDue;
     const QString text = checkoutMoney(amount);
     return tr3("Complete (" + text + ")", "完成結帳（" + text + "）", "完成结账（" + text + "）");
+}
+
+void CheckoutDialogViewModel::refreshDeposit() {
+    runRefreshDeposit();
+}
+
+QCoro::Task<> CheckoutDialogViewModel::runRefreshDeposit() {
+    if (depositRefreshing_)
+        co_return;
+    auto alive = alive_;
+    depositRefreshing_ = true;
+    depositRefreshFailed_ = false;
+    depositStillHeld_ = false;
+    rebuild();
+    bool pulled = false;
+    std::exception_ptr failure;
+    if (svc_.storeReads) {
+        try {
+            pulled = co_await svc_.storeReads->pullBookingOutbox();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!*alive)
+        co_return;
+    if (!pulled)
+        reportError("deposit_refresh_failed",
+                    failure ? failure : std::make_exception_ptr(std::runtime_error("booking outbox pull failed")),
+                    "warning");
+    if (!open_)
+        co_return;
+    // What the primary took from the cloud shows in a fresh quote.
+    if (pulled)
+        co_await fireQuote(true);
+    if (!*alive || !open_)
+        co_return;
+    depositRefreshing_ = false;
+    depositRefreshFailed_ = !pulled;
+    const auto q = quote();
+    depositStillHeld_ = pulled && !quotes_->error() && q && q->depositKind == CheckoutDepositKind::notCaptured;
+    rebuild();
+}
+
+void CheckoutDialogViewModel::declineUnbooked() {
+    runDeclineUnbooked();
+}
+
+QCoro::Task<> CheckoutDialogViewModel::runDeclineUnbooked() {
+    if (tenderBlocked() || busy() || decliningUnbooked_ || appliedUnbooked().empty())
+        co_return;
+    auto alive = alive_;
+    if (!(svc_.can && svc_.can(Permission::settleCardBatch))) {
+        if (!svc_.askApproval)
+            co_return;
+        decliningUnbooked_ = true;
+        rebuild();
+        const auto granted = co_await svc_.askApproval(Permission::settleCardBatch);
+        if (!*alive)
+            co_return;
+        decliningUnbooked_ = false;
+        if (!granted || !open_) {
+            rebuild();
+            co_return;
+        }
+    }
+    userAction("decline_unbooked_charges");
+    // From here the charges wait for the owner; what is due no longer counts them.
+    unbookedDeclined_ = true;
+    rebuild();
 }
 
 } // namespace glimmerpad::checkout

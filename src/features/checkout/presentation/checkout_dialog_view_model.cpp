@@ -332,35 +332,6 @@ std::optional<std::int64_t> CheckoutDialogViewModel::existingTicketId() const {
     return in_.voucherTicketId;
 }
 
-QVariantList CheckoutDialogViewModel::itemRows() const {
-    QVariantList rows;
-    auto staffOf = [](const std::optional<QString>& name) { return name.value_or(QString()); };
-    for (const auto& s : lines_.services) {
-        QString detail = s.staffName;
-        if (s.voucherCode)
-            detail = tr3("Gift Certificate", "服務券", "服务券") + " #" + *s.voucherCode;
-        else if (s.customerPackageId)
-            detail = s.packageName.value_or(tr3("Use package", "套票折抵", "套票折抵"));
-        rows.push_back(QVariantMap{{"kind", "service"}, {"key", s.key}, {"name", s.name}, {"detail", detail},
-                                   {"count", 1}, {"price", checkoutMoney(s.price)},
-                                   {"certificate", s.voucherId.has_value()}});
-    }
-    for (const auto& p : lines_.products)
-        rows.push_back(QVariantMap{{"kind", "product"}, {"key", p.key}, {"name", p.name}, {"detail", staffOf(p.staffName)},
-                                   {"count", static_cast<int>(p.quantity)}, {"price", checkoutMoney(p.price.times(p.quantity))}});
-    for (const auto& g : lines_.giftCards)
-        rows.push_back(QVariantMap{{"kind", "giftCard"}, {"key", g.key}, {"name", tr3("Gift Card", "禮品卡", "礼品卡")},
-                                   {"detail", g.code}, {"count", 1}, {"price", checkoutMoney(g.amount)}});
-    for (const auto& p : lines_.packages)
-        rows.push_back(QVariantMap{{"kind", "package"}, {"key", p.key}, {"name", p.name}, {"detail", staffOf(p.staffName)},
-                                   {"count", 1}, {"price", checkoutMoney(p.price)}});
-    for (const auto& v : lines_.vouchers)
-        rows.push_back(QVariantMap{{"kind", "voucher"}, {"key", v.code}, {"name", v.name},
-                                   {"detail", tr3("Gift Certificate · #", "服務券 · #", "服务券 · #") + v.code},
-                                   {"count", 1}, {"price", checkoutMoney(v.price)}});
-    return rows;
-}
-
 QString CheckoutDialogViewModel::pendingText() const {
     switch (moneyState()) {
     case CheckoutMoneyState::failed:
@@ -474,8 +445,9 @@ bool CheckoutDialogViewModel::tenderLocked() const {
 
 bool CheckoutDialogViewModel::tenderBlocked() const {
     const auto q = quote();
-    return tenderLocked() || egiftFlow_->stale() || (q && (q->depositKind == CheckoutDepositKind::notCaptured || q->depositRefundInProgress ||
-                                    !q->voucherIssues.empty() || !q->voucherSaleIssues.empty()));
+    return tenderLocked() || egiftFlow_->stale() ||
+           (q && (q->depositKind == CheckoutDepositKind::notCaptured || q->depositRefundInProgress ||
+                  !q->voucherIssues.empty() || !q->voucherSaleIssues.empty()));
 }
 
 QStringList CheckoutDialogViewModel::customTenders() const {
@@ -605,8 +577,29 @@ void CheckoutDialogViewModel::openTipSplit() {
 }
 
 QCoro::Task<> CheckoutDialogViewModel::runOpenTipSplit() {
-    const auto q = quote();
-    if (busy() || !q || moneyState() != CheckoutMoneyState::ready)
+    if (busy() || !quote() || moneyState() != CheckoutMoneyState::ready || quotes_->loading())
+        co_return;
+    auto alive = alive_;
+    // The staff who may be added; the split still opens when they cannot be read.
+    std::vector<TipSplitStaffMember> staff;
+    TipSplitStaffNow now;
+    if (svc_.activeStaff) {
+        try {
+            staff = co_await svc_.activeStaff();
+        } catch (...) {
+            if (*alive)
+                reportError("tip_split_staff_load_failed", std::current_exception(), "warning");
+        }
+    }
+    if (svc_.staffNow && *alive) {
+        try {
+            now = co_await svc_.staffNow();
+        } catch (...) {
+            // Nobody is flagged when the schedules cannot be read.
+        }
+    }
+    const auto q = *alive ? quote() : nullptr;
+    if (!q || !open_ || busy() || moneyState() != CheckoutMoneyState::ready || quotes_->loading())
         co_return;
     std::vector<TipLine> tipLines;
     for (const auto& s : lines_.services)
@@ -620,10 +613,14 @@ QCoro::Task<> CheckoutDialogViewModel::runOpenTipSplit() {
     for (const auto& e : split)
         rows.push_back(QVariantMap{{"staffId", static_cast<qlonglong>(e.staffId)}, {"name", e.staffName},
                                    {"cents", static_cast<qlonglong>(e.amount.cents())}});
-    auto alive = alive_;
+    std::set<std::int64_t> onSale;
+    for (const auto& l : tipLines)
+        if (l.staffId)
+            onSale.insert(*l.staffId);
     if (tipSplitPanel_)
         tipSplitPanel_->deleteLater();
-    tipSplitPanel_ = new TipSplitPanelViewModel(split, std::nullopt, q->tipAmount, this);
+    tipSplitPanel_ = new TipSplitPanelViewModel(split, std::nullopt, q->tipAmount, this,
+                                                tipSplitStaffOptions(now, staff, onSale));
     auto* panel = tipSplitPanel_;
     QVariantMap prompt10{{"rows", rows}, {"pendingCents", static_cast<qlonglong>(q->tipAmount.cents())}};
     std::function<QVariantMap()> wording = [] {

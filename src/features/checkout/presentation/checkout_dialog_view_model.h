@@ -54,6 +54,10 @@ struct CheckoutDialogInputs {
     // How the sale changes while it is being paid; see checkout_dialog_line_edits.cpp.
     CheckoutLineEdits edits;
     std::vector<models::CustomerPackageDto> customerPackages;
+    // Money and points already taken on the ticket before this checkout, and its note as stored.
+    Money netCollected;
+    Money pointsAlreadyApplied;
+    QString notes;
     // The opener's redeem approval, when it keeps one its own writes send; else the dialog keeps one.
     std::function<QCoro::Task<bool>()> ensureRedeemApproval;
 };
@@ -102,6 +106,9 @@ struct CheckoutDialogServices {
     std::function<QCoro::Task<std::vector<models::CustomerPackageDto>>(std::int64_t customerId)> customerPackages;
     // Service id → category id, for the package sessions the benefits sheet offers.
     std::function<QCoro::Task<std::map<std::int64_t, std::int64_t>>()> serviceCategories;
+    // The staff the tip split may add: the active staff and who works or is on time off now.
+    std::function<QCoro::Task<std::vector<TipSplitStaffMember>>()> activeStaff;
+    std::function<QCoro::Task<TipSplitStaffNow>()> staffNow;
 };
 
 class CheckoutSheetsViewModel;
@@ -119,7 +126,6 @@ class CheckoutDialogViewModel : public QObject {
     Q_PROPERTY(bool open READ isOpen NOTIFY closedChanged)
     Q_PROPERTY(QString customerName READ customerName NOTIFY changed)
     Q_PROPERTY(QString initials READ initials NOTIFY changed)
-    Q_PROPERTY(QVariantList itemRows READ itemRows NOTIFY changed)
     Q_PROPERTY(int moneyState READ moneyStateValue NOTIFY changed)
     Q_PROPERTY(QString pendingText READ pendingText NOTIFY changed)
     Q_PROPERTY(QVariantList totalRows READ totalRows NOTIFY changed)
@@ -153,6 +159,14 @@ class CheckoutDialogViewModel : public QObject {
     Q_PROPERTY(bool quoteLoading READ quoteLoading NOTIFY changed)
     Q_PROPERTY(QString completeZeroDueText READ completeZeroDueText NOTIFY changed)
     Q_PROPERTY(bool sellsPrepaidValue READ sellsPrepaidValue NOTIFY changed)
+    // The right column's function keys (split, discount, note, tax exemption): enabled and toggled.
+    Q_PROPERTY(QVariantMap functionKeys READ functionKeys NOTIFY changed)
+    // The waiting text of the pay area; empty when tendering need not wait.
+    Q_PROPERTY(QString tenderPendingText READ tenderPendingText NOTIFY changed)
+    // The service, product, gift card, package and certificate sections of the items card.
+    Q_PROPERTY(QVariantList itemSections READ itemSections NOTIFY changed)
+    // Its heading, the count of items and the note under a redeemed line.
+    Q_PROPERTY(QVariantMap itemsHeader READ itemsHeader NOTIFY changed)
     // The split payment dialog while the "splitPayment" prompt is shown.
     Q_PROPERTY(QObject* splitPayment READ splitPayment NOTIFY promptChanged)
     // The tip split panel's rows and status while the "tipSplit" prompt is shown.
@@ -172,7 +186,6 @@ public:
     bool isOpen() const { return open_; }
     QString customerName() const { return in_.customerName; }
     QString initials() const { return in_.initials; }
-    QVariantList itemRows() const;
     CheckoutMoneyState moneyState() const;
     int moneyStateValue() const { return static_cast<int>(moneyState()); }
     QString pendingText() const;
@@ -238,6 +251,19 @@ public:
     bool quoteLoading() const { return quotes_->loading(); }
     QString completeZeroDueText() const;
     QString tipLabel() const;
+    QVariantMap functionKeys() const;
+    QString tenderPendingText() const;
+    QVariantList itemSections() const;
+    QVariantMap itemsHeader() const;
+    // The online deposit read again from the cloud (the deposit banner's Refresh), and the earlier
+    // card charges set aside ("Don't use it": the owner settles them under Credit Card).
+    Q_INVOKABLE void refreshDeposit();
+    Q_INVOKABLE void declineUnbooked();
+    QCoro::Task<> runRefreshDeposit();
+    QCoro::Task<> runDeclineUnbooked();
+    bool depositRefreshing() const { return depositRefreshing_; }
+    // A group of service lines shown as one row: all its lines go.
+    Q_INVOKABLE void removeLines(const QStringList& keys);
     // The gift card code prompt: a submitted code (typed or swiped), and an edit that clears its error.
     Q_INVOKABLE void submitGiftCardCode(const QString& text);
     Q_INVOKABLE void giftCardCodeEdited();
@@ -455,6 +481,11 @@ private:
     void priceCashEntry(Money tendered);
 
     QString redemptionLabel() const;
+    // Why the sale cannot be paid yet because of a certificate being sold or redeemed; none when it can.
+    std::optional<QString> voucherIssueText() const;
+    bool egiftStale() const;
+    // The tender preview of the bill now shown: none when it priced another.
+    std::optional<TenderPreviewResult> previewOfThisBill() const;
     // Split payment.
     std::vector<models::PaymentEntry> splitLockedDepositLegs() const;
     QStringList customMethodsForSplit() const;
@@ -548,6 +579,10 @@ private:
     bool finished_ = false;
     bool closing_ = false;
     bool unbookedDeclined_ = false;
+    bool decliningUnbooked_ = false;
+    bool depositRefreshing_ = false;
+    bool depositRefreshFailed_ = false;
+    bool depositStillHeld_ = false;
     std::optional<std::int64_t> ensuredTicketId_;
     bool certificateSaleSeen_ = false;
     bool certificateMixRefused_ = false;

@@ -24,8 +24,11 @@ QObject* CheckoutDialogViewModel::sheets() const {
 CheckoutSheetsViewModel::CheckoutSheetsViewModel(CheckoutDialogViewModel* dialog, ServiceCategories categories,
                                                  QObject* parent)
     : QObject(parent), dialog_(dialog), categories_(std::move(categories)) {
-    if (dialog_)
+    if (dialog_) {
+        // The ticket's note as stored is where editing starts.
+        noteText_ = dialog_->in_.notes;
         connect(dialog_, &CheckoutDialogViewModel::changed, this, &CheckoutSheetsViewModel::changed);
+    }
 }
 
 bool CheckoutSheetsViewModel::benefitsOffered() const {
@@ -226,7 +229,11 @@ void CheckoutSheetsViewModel::setNoteText(const QString& text) {
     if (noteText_ == text)
         return;
     noteText_ = text;
-    emit changed();
+    // The note key and the preview of the right column follow the text.
+    if (dialog_)
+        dialog_->rebuild();
+    else
+        emit changed();
 }
 
 void CheckoutSheetsViewModel::saveNote() {

@@ -46,6 +46,8 @@ class CheckoutSheetsViewModel : public QObject {
     Q_PROPERTY(QString storedValueTotal READ storedValueTotal NOTIFY changed)
     // Note.
     Q_PROPERTY(QString noteText READ noteText NOTIFY changed)
+    // The note under the right column's function keys: trimmed, empty when there is none.
+    Q_PROPERTY(QString notePreview READ notePreview NOTIFY changed)
     Q_PROPERTY(bool savingNote READ savingNote NOTIFY changed)
     Q_PROPERTY(QString noteError READ noteError NOTIFY changed)
 
@@ -73,6 +75,7 @@ public:
     QString storedValueNames() const;
     QString storedValueTotal() const;
     QString noteText() const { return noteText_; }
+    QString notePreview() const { return noteText_.trimmed(); }
     bool savingNote() const;
     QString noteError() const;
 

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <algorithm>
+
 namespace glimmerpad::checkout {
 
 namespace {
@@ -33,8 +35,9 @@ QString filtered(QString text) {
 } // namespace
 
 TipSplitPanelViewModel::TipSplitPanelViewModel(std::vector<TipSplitEntry> initial, std::optional<Money> fixedTotal,
-                                               Money pendingTotal, QObject* parent)
-    : QObject(parent), fixedTotal_(fixedTotal), pendingTotal_(pendingTotal) {
+                                               Money pendingTotal, QObject* parent,
+                                               std::vector<TipSplitStaffOption> staff)
+    : QObject(parent), staff_(std::move(staff)), fixedTotal_(fixedTotal), pendingTotal_(pendingTotal) {
     rows_.reserve(initial.size());
     for (const auto& e : initial)
         rows_.push_back(Row{e.staffId, e.staffName, shareText(e.amount)});
@@ -133,6 +136,41 @@ void TipSplitPanelViewModel::removeRow(int row) {
     rows_.erase(rows_.begin() + row);
     emit rowCountChanged();
     emit changed();
+}
+
+std::vector<TipSplitStaffOption> TipSplitPanelViewModel::available() const {
+    std::vector<TipSplitStaffOption> out;
+    for (const auto& o : staff_)
+        if (std::none_of(rows_.begin(), rows_.end(), [&](const Row& r) { return r.staffId == o.staffId; }))
+            out.push_back(o);
+    return out;
+}
+
+QVariantList TipSplitPanelViewModel::pickerRows(const QString& query) const {
+    QVariantList out;
+    for (const auto& o : tipSplitPickerList(available(), query))
+        out.push_back(QVariantMap{{"staffId", static_cast<qlonglong>(o.staffId)},
+                                  {"name", o.name},
+                                  {"offShift", !o.working}});
+    return out;
+}
+
+void TipSplitPanelViewModel::addStaff(qlonglong staffId) {
+    for (const auto& o : available()) {
+        if (o.staffId != staffId)
+            continue;
+        rows_.push_back(Row{o.staffId, o.name, QString()});
+        emit rowCountChanged();
+        emit changed();
+        return;
+    }
+}
+
+QVariantMap TipSplitPanelViewModel::texts() const {
+    return {{"addStaff", tr3("Add staff", "加入員工", "加入员工")},
+            {"searchHint", tr3("Search staff…", "搜尋員工…", "搜寻员工…")},
+            {"noStaff", tr3("No staff found", "找不到員工", "找不到员工")},
+            {"offShift", tr3("Off shift", "未排班", "未排班")}};
 }
 
 QVariantList TipSplitPanelViewModel::answer() const {

@@ -20,6 +20,7 @@ struct EditScreen {
     std::vector<std::pair<QString, int>> quantities;
     std::vector<QString> duplicated;
     std::vector<QString> uncertified;
+    std::vector<QString> removed;
     CheckoutLines lines;
     std::unique_ptr<CheckoutDialogViewModel> vm;
     QmlHarness harness{QSize(1280, 800)};
@@ -48,7 +49,10 @@ struct EditScreen {
             duplicated.push_back(key);
             co_return CheckoutLines(lines);
         };
-        in.edits.onRemoveLine = [this](QString) -> QCoro::Task<CheckoutLines> { co_return CheckoutLines(lines); };
+        in.edits.onRemoveLine = [this](QString key) -> QCoro::Task<CheckoutLines> {
+            removed.push_back(key);
+            co_return CheckoutLines(lines);
+        };
         in.edits.onRemoveVoucher = [this](QString key) -> QCoro::Task<CheckoutLines> {
             uncertified.push_back(key);
             co_return CheckoutLines(lines);
@@ -87,19 +91,25 @@ TEST(CheckoutLineEditsScreen, RowControlsCallTheOpenerAndThePromptsAreWorded) {
     ASSERT_TRUE(s.load());
     s.harness.shotEveryLook("checkout_line_edits");
 
-    ASSERT_TRUE(s.item("checkoutLineMore_1"));
-    s.harness.click(s.item("checkoutLineMore_1"));
+    const QString text = s.text();
+    for (const char* shown : {"SERVICES", "PRODUCTS", "3 Items", "Shampoo", " ×2", "$24.00",
+                              "Covered by Gift Certificate #GC-1042"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown;
+    ASSERT_TRUE(s.item("checkoutQtyPlus_cart:2"));
+    s.harness.click(s.item("checkoutQtyPlus_cart:2"));
     ASSERT_TRUE(s.idle());
-    s.harness.click(s.item("checkoutLineLess_1"));
+    s.harness.click(s.item("checkoutQtyMinus_cart:2"));
     ASSERT_TRUE(s.idle());
     EXPECT_EQ(s.quantities, (std::vector<std::pair<QString, int>>{{"cart:2", 3}, {"cart:2", 1}}));
 
-    s.harness.click(s.item("checkoutLineMore_0"));
+    s.harness.click(s.item("checkoutQtyPlus_cart:1"));
     ASSERT_TRUE(s.idle());
     EXPECT_EQ(s.duplicated, std::vector<QString>{"cart:1"});
-    EXPECT_FALSE(s.item("checkoutLineLess_0")) << "a service has no fewer control";
+    s.harness.click(s.item("checkoutQtyMinus_cart:1"));
+    ASSERT_TRUE(s.idle());
+    EXPECT_EQ(s.removed, std::vector<QString>{"cart:1"}) << "fewer of a service takes one of its lines off";
 
-    s.harness.click(s.item("checkoutLineUncertificate_0"));
+    s.harness.click(s.item("checkoutRemoveCertificate_cart:1"));
     ASSERT_TRUE(detail::runEventsUntil([&] { return !s.uncertified.empty(); }, 3000));
     EXPECT_EQ(s.rig.approvalsAsked, std::vector<Permission>{Permission::editOrderItems})
         << "the certificate is on the ticket: a manager approves";

@@ -71,7 +71,7 @@ TEST(CheckoutScreen, ShowsTheSaleAndTakesCashWithATip) {
     CheckoutScreen s;
     ASSERT_TRUE(s.load());
     EXPECT_TRUE(s.text().contains("Cut"));
-    EXPECT_TRUE(s.text().contains("Shampoo ×2"));
+    EXPECT_TRUE(s.text().contains("Shampoo\n ×2")) << "the count follows the name";
     EXPECT_TRUE(s.text().contains("$61.98"));
     s.harness.shotEveryLook("checkout_screen");
 

@@ -201,5 +201,40 @@ TEST(TipSplitPanel, ACustomTipAfterASplitRescalesTheShares) {
     vm->dismissPrompt();
 }
 
+TEST(TipSplitPanel, StaffAreAddedUntilEveryoneHasARowAndComeBackWhenRemoved) {
+    LanguageReset reset;
+    std::vector<TipSplitStaffOption> staff{{7, "Ann Lee", true, false}, {8, "Bo", false, false}, {9, "Cy", true, true}};
+    TipSplitPanelViewModel panel({{7, "Ann Lee", cents(600)}}, std::nullopt, cents(600), nullptr, staff);
+    const auto listed = [&](const QString& query) {
+        QStringList out;
+        for (const auto& r : panel.pickerRows(query))
+            out << r.toMap().value("name").toString() + (r.toMap().value("offShift").toBool() ? " (off)" : "");
+        return out;
+    };
+    EXPECT_TRUE(panel.canAddStaff());
+    EXPECT_EQ(listed(""), QStringList{"Bo (off)"}) << "Ann has a row, Cy is on time off";
+
+    panel.addStaff(9);
+    EXPECT_EQ(panel.rowCount(), 2) << "time off keeps Cy out of the picker, not out of the panel";
+    panel.addStaff(7);
+    EXPECT_EQ(panel.rowCount(), 2) << "a staff member already on a row is not added twice";
+    panel.addStaff(8);
+    ASSERT_EQ(panel.rowCount(), 3);
+    EXPECT_EQ(panel.rows()[2].toMap().value("amountText").toString(), "") << "a new row starts empty";
+    EXPECT_FALSE(panel.canAddStaff()) << "everyone has a row";
+    EXPECT_TRUE(panel.canConfirm()) << "an empty share confirms as $0.00";
+
+    panel.removeRow(0);
+    EXPECT_TRUE(panel.canAddStaff());
+    EXPECT_EQ(listed("lee"), QStringList{"Ann Lee"}) << "a removed staff member can be picked again";
+
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_EQ(panel.texts().value("addStaff").toString(), QString::fromUtf8("加入員工"));
+    EXPECT_EQ(panel.texts().value("offShift").toString(), QString::fromUtf8("未排班"));
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    EXPECT_EQ(panel.texts().value("searchHint").toString(), QString::fromUtf8("搜寻员工…"));
+    EXPECT_EQ(panel.texts().value("noStaff").toString(), QString::fromUtf8("找不到员工"));
+}
+
 } // namespace
 } // namespace glimmerpad::test
