@@ -11,7 +11,7 @@ namespace {
 using namespace checkout;
 
 // "objectName-or-key=label|value" per row, dividers and placeholders left out.
-QStringList shown(const CheckoutDialogViewModel& vm) {
+QStringList columnRows(const CheckoutDialogViewModel& vm) {
     QStringList out;
     for (const auto& r : vm.summaryRows()) {
         const auto m = r.toMap();
@@ -29,7 +29,7 @@ QStringList shown(const CheckoutDialogViewModel& vm) {
     return out;
 }
 
-QStringList keysOf(const QVariantList& rows) {
+QStringList columnKeys(const QVariantList& rows) {
     QStringList out;
     for (const auto& r : rows) {
         const auto m = r.toMap();
@@ -38,9 +38,9 @@ QStringList keysOf(const QVariantList& rows) {
     return out;
 }
 
-const QString minus = QString::fromUtf8("−");
+const QString kMinusSign = QString::fromUtf8("−");
 
-nlohmann::ordered_json charge(int id, double bill, bool applicable, std::optional<std::string> last4 = "4242") {
+nlohmann::ordered_json unbookedCharge(int id, double bill, bool applicable, std::optional<std::string> last4 = "4242") {
     nlohmann::ordered_json c{{"id", id},      {"merchantOrderNo", "SP77T" + std::to_string(id)}, {"bill", bill},
                              {"charged", bill}, {"applicable", applicable}, {"cardBrand", "VISA"}};
     c["cardLast4"] = last4 ? nlohmann::ordered_json(*last4) : nlohmann::ordered_json(nullptr);
@@ -58,15 +58,15 @@ TEST(CheckoutRightColumn, DepositsAndEarlierCardChargesInTheirOrder) {
          [](auto& q) {
              q["depositCredit"] = {{"kind", "credit"}, {"amount", 20.0}, {"surplus", 0}};
              q["amountDueAfterDeposit"] = 29.99;
-             q["unbookedCharges"] = {charge(5, 10.0, true), charge(6, 4.0, true, std::nullopt)};
+             q["unbookedCharges"] = {unbookedCharge(5, 10.0, true), unbookedCharge(6, 4.0, true, std::nullopt)};
              q["amountDueAfterUnbooked"] = 15.99;
          },
-         {"checkoutDepositRow=Online deposit|" + minus + "$20.00",
-          "checkoutUnbookedRow-5=Card charged earlier (…4242)|" + minus + "$10.00",
-          QString::fromUtf8("checkoutUnbookedRow-6=Card charged earlier (…—)|") + minus + "$4.00",
+         {"checkoutDepositRow=Online deposit|" + kMinusSign + "$20.00",
+          "checkoutUnbookedRow-5=Card charged earlier (…4242)|" + kMinusSign + "$10.00",
+          QString::fromUtf8("checkoutUnbookedRow-6=Card charged earlier (…—)|") + kMinusSign + "$4.00",
           "checkoutStillToCollect=Still to collect $15.99|", "checkoutUnbookedDecline=Don't use it|"}},
         {"a charge that cannot be used here is only told",
-         [](auto& q) { q["unbookedCharges"] = {charge(8, 12.5, false)}; },
+         [](auto& q) { q["unbookedCharges"] = {unbookedCharge(8, 12.5, false)}; },
          {"checkoutUnbookedWaiting-8=A card charge of $12.50 was already taken for this ticket and can't be used here. "
           "The owner settles it under Credit Card.|"}},
         {"the deposit is on another ticket of the booking",
@@ -82,7 +82,7 @@ TEST(CheckoutRightColumn, DepositsAndEarlierCardChargesInTheirOrder) {
              q["depositHeldElsewhere"] = true;
              q["amountDueAfterDeposit"] = 0;
          },
-         {"checkoutDepositRow=Online deposit|" + minus + "$49.99", "checkoutStillToCollect=Still to collect $0.00|",
+         {"checkoutDepositRow=Online deposit|" + kMinusSign + "$49.99", "checkoutStillToCollect=Still to collect $0.00|",
           "checkoutDepositSurplus=The deposit ($60.00) is more than this bill. The extra $10.01 stays with the store. "
           "To return it, refund it from Online Transactions before checking out.|"}},
     };
@@ -96,7 +96,7 @@ TEST(CheckoutRightColumn, DepositsAndEarlierCardChargesInTheirOrder) {
         };
         auto vm = rig.open();
         ASSERT_TRUE(CheckoutRig::settle(*vm));
-        QStringList rows = shown(*vm);
+        QStringList rows = columnRows(*vm);
         const auto total = rows.indexOf("due=Total|$49.99");
         ASSERT_GE(total, 0) << rows.join("\n").toStdString();
         EXPECT_EQ(rows.mid(total + 1), c.tail);
@@ -106,15 +106,15 @@ TEST(CheckoutRightColumn, DepositsAndEarlierCardChargesInTheirOrder) {
     CheckoutRig rig;
     rig.quotes->reply = [](const auto&) {
         auto q = quoteReply(49.99);
-        q["unbookedCharges"] = {charge(5, 10.0, true)};
+        q["unbookedCharges"] = {unbookedCharge(5, 10.0, true)};
         q["amountDueAfterUnbooked"] = 39.99;
         return q;
     };
     auto vm = rig.open();
     ASSERT_TRUE(CheckoutRig::settle(*vm));
     setActiveLanguage(AppLanguage::SimplifiedChinese);
-    const QStringList rows = shown(*vm);
-    EXPECT_TRUE(rows.contains(QString::fromUtf8("checkoutUnbookedRow-5=先前已刷卡（…4242）|") + minus + "$10.00"));
+    const QStringList rows = columnRows(*vm);
+    EXPECT_TRUE(rows.contains(QString::fromUtf8("checkoutUnbookedRow-5=先前已刷卡（…4242）|") + kMinusSign + "$10.00"));
     EXPECT_TRUE(rows.contains(QString::fromUtf8("checkoutStillToCollect=尚需收取 $39.99|")));
     EXPECT_TRUE(rows.contains(QString::fromUtf8("checkoutUnbookedDecline=不使用|")));
     EXPECT_EQ(vm->completeZeroDueText(), QString::fromUtf8("完成结账（$39.99）"));
@@ -144,7 +144,7 @@ TEST(CheckoutRightColumn, TheTenderAboutToBeTakenShowsItsAdjustmentOnlyForThisBi
         {"surcharge", 49.99, 1.50, 0, 0.03, 51.49,
          {"surcharge=Surcharge (3%)|$1.50", "chargeDue=Amount Due|$51.49"}},
         {"cash discount", 49.99, 0, 1.00, 0.02, 48.99,
-         {"cashDiscount=Cash Discount (2%)|" + minus + "$1.00", "chargeDue=Amount Due|$48.99"}},
+         {"cashDiscount=Cash Discount (2%)|" + kMinusSign + "$1.00", "chargeDue=Amount Due|$48.99"}},
         {"a preview of another bill adds nothing", 50.00, 1.50, 0, 0.03, 51.50, {}},
         {"no adjustment, no second amount due", 49.99, 0, 0, 0, 49.99, {}},
     };
@@ -162,7 +162,7 @@ TEST(CheckoutRightColumn, TheTenderAboutToBeTakenShowsItsAdjustmentOnlyForThisBi
         ASSERT_TRUE(CheckoutRig::settle(vm));
         vm.payByMethod("cash");
         ASSERT_TRUE(CheckoutRig::promptShown(vm, "cash"));
-        QStringList rows = shown(vm);
+        QStringList rows = columnRows(vm);
         const auto total = rows.indexOf("due=Total|$49.99");
         ASSERT_GE(total, 0);
         EXPECT_EQ(rows.mid(total + 1), c.tail);
@@ -297,7 +297,7 @@ TEST(CheckoutRightColumn, EarlierChargesAreSetAsideOnlyWithTheOwnersRight) {
     CheckoutRig rig;
     rig.quotes->reply = [](const auto&) {
         auto q = quoteReply(49.99);
-        q["unbookedCharges"] = {charge(5, 10.0, true)};
+        q["unbookedCharges"] = {unbookedCharge(5, 10.0, true)};
         q["amountDueAfterUnbooked"] = 39.99;
         return q;
     };
@@ -333,8 +333,8 @@ TEST(CheckoutRightColumn, EarlierChargesAreSetAsideOnlyWithTheOwnersRight) {
     vm->declineUnbooked();
     ASSERT_TRUE(detail::runEventsUntil([&] { return vm->due() == Money::fromCents(4999); }, 3000))
         << "set aside: the bill is due whole";
-    EXPECT_FALSE(keysOf(vm->summaryRows()).contains("checkoutUnbookedRow-5"));
-    EXPECT_FALSE(keysOf(vm->summaryRows()).contains("checkoutUnbookedDecline"));
+    EXPECT_FALSE(columnKeys(vm->summaryRows()).contains("checkoutUnbookedRow-5"));
+    EXPECT_FALSE(columnKeys(vm->summaryRows()).contains("checkoutUnbookedDecline"));
 }
 
 TEST(CheckoutRightColumn, FunctionKeysAndTheNotePreview) {
@@ -387,14 +387,14 @@ TEST(CheckoutRightColumn, MoneyTakenBeforeShowsAsUnknownWhileThePriceIsConfirmed
     auto in = rig.inputs();
     in.netCollected = Money::fromCents(1000);
     auto vm = rig.open(in);
-    EXPECT_EQ(shown(*vm), (QStringList{"subtotal=Subtotal|…", "tip=Tip (0%)|…", "total=Total|…",
+    EXPECT_EQ(columnRows(*vm), (QStringList{"subtotal=Subtotal|…", "tip=Tip (0%)|…", "total=Total|…",
                                        "collected=Already collected|…", "due=Amount Due|…"}));
     EXPECT_EQ(vm->payHeading(), "Confirming the price…");
     rig.quotes->hold = false;
     rig.quotes->reply = [](const auto&) { return quoteReply(49.99); };   // the quote does not say
     rig.quotes->release();
     ASSERT_TRUE(CheckoutRig::settle(*vm));
-    EXPECT_TRUE(shown(*vm).contains(QString::fromUtf8("collected=Already collected|—")))
+    EXPECT_TRUE(columnRows(*vm).contains(QString::fromUtf8("collected=Already collected|—")))
         << "unknown, not hidden";
     EXPECT_EQ(vm->payHeading(), "Select Payment Method");
 }
