@@ -9,7 +9,7 @@ Rectangle {
     id: row
     property CheckoutDialogViewModel vm
     property var line: ({})
-    readonly property bool editing: vm !== null && vm.lineEditControls.editing === true
+    readonly property bool editing: line.editing === true
     readonly property bool covered: (line.coveredText || "").length > 0
     objectName: "checkoutItem_" + line.key
     implicitHeight: Math.max(Ui.h(60), content.implicitHeight + Ui.h(16))

@@ -28,7 +28,36 @@ std::optional<QString> coveredBy(const GroupedCheckoutLine& g) {
 
 } // namespace
 
+void CheckoutDialogViewModel::rebuild() {
+    // The first text worded may install the language's catalogue, whose change of language comes
+    // back here: that inner pass only tells the screen.
+    if (rebuilding_) {
+        emit changed();
+        return;
+    }
+    rebuilding_ = true;
+    // The rows are told apart from the rest: most changes (a price, a tender) leave them as they are.
+    QVariantList sections = computeItemSections();
+    QVariantMap header = computeItemsHeader();
+    if (!itemSections_ || sections != *itemSections_ || header != itemsHeader_) {
+        itemSections_ = std::move(sections);
+        itemsHeader_ = std::move(header);
+        rebuilding_ = false;
+        emit itemsChanged();
+    }
+    rebuilding_ = false;
+    emit changed();
+}
+
+QVariantList CheckoutDialogViewModel::itemSections() const {
+    return itemSections_ ? *itemSections_ : computeItemSections();
+}
+
 QVariantMap CheckoutDialogViewModel::itemsHeader() const {
+    return itemSections_ ? itemsHeader_ : computeItemsHeader();
+}
+
+QVariantMap CheckoutDialogViewModel::computeItemsHeader() const {
     std::int64_t count = static_cast<std::int64_t>(lines_.services.size() + lines_.giftCards.size() +
                                                    lines_.packages.size() + lines_.vouchers.size());
     for (const auto& p : lines_.products)
@@ -44,8 +73,9 @@ QVariantMap CheckoutDialogViewModel::itemsHeader() const {
                               : QString()}};
 }
 
-QVariantList CheckoutDialogViewModel::itemSections() const {
+QVariantList CheckoutDialogViewModel::computeItemSections() const {
     const QVariantMap can = lineEditControls();
+    const bool editing = can.value("editing").toBool();
     const bool remove = can.value("remove").toBool();
     const bool duplicate = can.value("duplicate").toBool();
     const bool quantity = can.value("quantity").toBool();
@@ -70,7 +100,8 @@ QVariantList CheckoutDialogViewModel::itemSections() const {
             {"minus", remove},
             {"plus", duplicate},
             {"overflow", remove},
-            {"removeCertificate", g.certificateRedemption.has_value() && removeCertificate}});
+            {"removeCertificate", g.certificateRedemption.has_value() && removeCertificate},
+            {"editing", editing}});
     }
     if (!services.isEmpty())
         out.push_back(section("services", tr3("Services", "服務項目", "服务项目"), services));
@@ -89,7 +120,8 @@ QVariantList CheckoutDialogViewModel::itemSections() const {
             // At one, fewer takes the line off.
             {"minus", p.quantity >= 2 ? quantity : remove},
             {"plus", quantity},
-            {"overflow", remove}});
+            {"overflow", remove},
+            {"editing", editing}});
     if (!products.isEmpty())
         out.push_back(section("products", tr3("Products", "產品", "产品"), products));
 
@@ -102,7 +134,8 @@ QVariantList CheckoutDialogViewModel::itemSections() const {
                                         {"count", 1},
                                         {"detail", g.code},
                                         {"price", checkoutMoney(g.amount)},
-                                        {"overflow", remove}});
+                                        {"overflow", remove},
+                                        {"editing", editing}});
     if (!giftCards.isEmpty())
         out.push_back(section("giftCards", tr3("Gift Cards", "禮品卡", "礼品卡"), giftCards));
 
@@ -116,7 +149,8 @@ QVariantList CheckoutDialogViewModel::itemSections() const {
                                        {"count", g.count()},
                                        {"detail", QString()},
                                        {"price", checkoutMoney(g.total)},
-                                       {"overflow", remove}});
+                                       {"overflow", remove},
+                                       {"editing", editing}});
     if (!packages.isEmpty())
         out.push_back(section("packages", tr3("Packages", "套餐", "套餐"), packages));
 

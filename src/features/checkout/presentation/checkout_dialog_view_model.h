@@ -164,9 +164,10 @@ class CheckoutDialogViewModel : public QObject {
     // The waiting text of the pay area; empty when tendering need not wait.
     Q_PROPERTY(QString tenderPendingText READ tenderPendingText NOTIFY changed)
     // The service, product, gift card, package and certificate sections of the items card.
-    Q_PROPERTY(QVariantList itemSections READ itemSections NOTIFY changed)
+    // They change only with the lines and their edit controls: a new price leaves the rows alone.
+    Q_PROPERTY(QVariantList itemSections READ itemSections NOTIFY itemsChanged)
     // Its heading, the count of items and the note under a redeemed line.
-    Q_PROPERTY(QVariantMap itemsHeader READ itemsHeader NOTIFY changed)
+    Q_PROPERTY(QVariantMap itemsHeader READ itemsHeader NOTIFY itemsChanged)
     // The split payment dialog while the "splitPayment" prompt is shown.
     Q_PROPERTY(QObject* splitPayment READ splitPayment NOTIFY promptChanged)
     // The tip split panel's rows and status while the "tipSplit" prompt is shown.
@@ -351,6 +352,7 @@ public:
 
 signals:
     void changed();
+    void itemsChanged();
     void promptChanged();
     void closedChanged();
 
@@ -381,7 +383,9 @@ private:
     void reportMoneyFailure(const std::exception_ptr& error, const std::string& operation) const;
     void userAction(const std::string& action, const std::optional<std::string>& value = std::nullopt) const;
     void closeDialog();
-    void rebuild() { emit changed(); }
+    void rebuild();
+    QVariantList computeItemSections() const;
+    QVariantMap computeItemsHeader() const;
     // Shows a prompt and answers what the cashier chose. The wording gives the prompt's texts: it is
     // asked again when the language changes while the prompt is shown.
     QCoro::Task<QVariant> ask(QString kind, QVariantMap data, std::function<QVariantMap()> wording = {});
@@ -601,6 +605,9 @@ private:
     TipSplitPanelViewModel* tipSplitPanel_ = nullptr;   // a child, while its prompt is open
     int giftCardCodeError_ = 0;   // why the shown gift card code was refused; 0 for none
     CheckoutSheetsViewModel* sheets_ = nullptr;
+    std::optional<QVariantList> itemSections_;
+    bool rebuilding_ = false;
+    QVariantMap itemsHeader_;
     CheckoutEgiftBannerViewModel* egiftBanner_ = nullptr;
 };
 
