@@ -443,7 +443,10 @@ void AppDatabase::installChangeHooks() {
     sqlite3_update_hook(
         handle,
         [](void* self, int, const char*, const char* table, sqlite3_int64) {
-            static_cast<AppDatabase*>(self)->pendingTables_.insert(table);
+            auto& pending = static_cast<AppDatabase*>(self)->pendingTables_;
+            const std::string_view name(table);
+            if (pending.find(name) == pending.end())
+                pending.emplace(name);
         },
         this);
     sqlite3_commit_hook(
@@ -478,7 +481,8 @@ void AppDatabase::flushTableChanges() {
     flushPosted_ = false;
     if (committedTables_.empty())
         return;
-    const std::set<std::string> tables = std::exchange(committedTables_, {});
+    const TableNames committed = std::exchange(committedTables_, {});
+    const std::set<std::string> tables(committed.begin(), committed.end());
     std::vector<std::shared_ptr<TableChangeListener>> live;
     {
         std::lock_guard lock(listenersMutex_);

@@ -183,9 +183,11 @@ private:
 
     // Change reports: tables written by the open transaction, at each open savepoint, and committed
     // but not yet told.
-    std::set<std::string> pendingTables_;
-    std::vector<std::set<std::string>> savepointTables_;
-    std::set<std::string> committedTables_;
+    // Looked up by the name SQLite gives, so a table written again costs no string.
+    using TableNames = std::set<std::string, std::less<>>;
+    TableNames pendingTables_;
+    std::vector<TableNames> savepointTables_;
+    TableNames committedTables_;
     bool scopeCommitting_ = false;
     bool flushPosted_ = false;
     std::mutex listenersMutex_;

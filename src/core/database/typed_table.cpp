@@ -82,11 +82,24 @@ SqlValue Statement::value(int i) const {
 
 // ---- Connection ----
 
+namespace {
+
+// SQLite counts every allocation it makes under one process-wide mutex, for memory statistics this
+// program never reads (a lock and an unlock for each of a sale's two thousand allocations). The
+// setting only takes before SQLite's first use in the process, which is the first connection here;
+// later it is refused and changes nothing.
+SQLite::Database* openWithoutMemoryStatistics(const std::string& path, int flags) {
+    static const bool statisticsOff = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+    (void)statisticsOff;
+    return new SQLite::Database(path, flags);
+}
+
+} // namespace
+
 // The connection is only ever used by the store thread, one statement at a time: SQLite's own mutex
 // around every call (a lock and an unlock per column read) guards nothing here.
 Connection::Connection(const std::string& path)
-    : db_(std::make_unique<SQLite::Database>(path,
-                                             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX)) {}
+    : db_(openWithoutMemoryStatistics(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX)) {}
 
 Connection::~Connection() {
     cache_.clear();  // statements before the database they belong to
@@ -343,6 +356,129 @@ int TableBase::updateColumns(const ColumnMap& map, const Where& where, const std
         position += e.isExpression() ? 0 : 1;
     bindChecked(*stmt, *info_, where.binds(), position);
     return stmt->exec();
+}
+
+namespace {
+
+// Rows written by one statement: enough to spare the per-statement work, few enough that the texts
+// (one per row count) and their bound values stay small.
+constexpr std::size_t kRowsPerStatement = 64;
+
+// The same columns, in the same order, each a bound value or the same expression.
+bool sameColumnsWritten(const ColumnMap& a, const ColumnMap& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].index != b[i].index || a[i].expression != b[i].expression)
+            return false;
+    return true;
+}
+
+// The end of the run of rows starting at `start` that one statement writes.
+template <class Same>
+std::size_t runEnd(std::size_t start, std::size_t size, Same&& joins) {
+    std::size_t end = start + 1;
+    while (end < size && end - start < kRowsPerStatement && joins(end))
+        ++end;
+    return end;
+}
+
+} // namespace
+
+int TableBase::updateEachColumns(const std::vector<KeyedColumns>& rows,
+                                 const std::function<std::string(std::size_t)>& text) {
+    const auto keys = info_->keyColumns();
+    if (keys.size() != 1 || info_->columns[static_cast<std::size_t>(info_->columnIndex(keys.front()))].kind !=
+                                ColumnKind::Integer)
+        throw std::logic_error("a keyed update on " + std::string(info_->sqlName) + " needs a one-column integer key");
+    const std::string& table = tableSqlNames(*info_).table;
+    const std::string& key = columnName(*info_, info_->columnIndex(keys.front()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        refuseWhenInvalid(*info_, rows[i].columns, false, [&] { return text(i); });
+    auto& conn = db_->connection();
+    int changed = 0;
+    std::size_t start = 0;
+    while (start < rows.size()) {
+        const ColumnMap& first = rows[start].columns;
+        if (first.empty()) {
+            ++start;
+            continue;
+        }
+        // SQLite writes the rows of an UPDATE ... FROM in key order: a run only takes rising keys, so
+        // its rows are written in the order given.
+        const std::size_t end = runEnd(start, rows.size(), [&](std::size_t i) {
+            return rows[i].key > rows[i - 1].key && sameColumnsWritten(rows[i].columns, first);
+        });
+        if (end - start == 1) {
+            changed += updateColumns(first, Where(std::string(keys.front()) + " = ?", {rows[start].key}),
+                                     [&] { return text(start); });
+            start = end;
+            continue;
+        }
+        std::string s = "UPDATE " + table + " SET ";
+        int slot = 1; // column1 is the key
+        for (std::size_t c = 0; c < first.size(); ++c) {
+            if (c)
+                s += ", ";
+            s += columnName(*info_, first[c].index);
+            s += " = ";
+            if (first[c].isExpression())
+                s += first[c].expression;
+            else
+                s += "keyed_values.column" + std::to_string(++slot);
+        }
+        s += " FROM (VALUES ";
+        std::string tuple = "(?";
+        for (int i = 1; i < slot; ++i)
+            tuple += ", ?";
+        tuple += ')';
+        for (std::size_t r = start; r < end; ++r) {
+            if (r != start)
+                s += ", ";
+            s += tuple;
+        }
+        s += ") AS keyed_values WHERE " + table + "." + key + " = keyed_values.column1";
+        auto stmt = conn.prepare(s);
+        int position = 1;
+        for (std::size_t r = start; r < end; ++r) {
+            stmt->bind(position++, rows[r].key);
+            for (const auto& e : rows[r].columns)
+                if (!e.isExpression())
+                    stmt->bind(position++, e.value);
+        }
+        changed += stmt->exec();
+        start = end;
+    }
+    return changed;
+}
+
+void TableBase::insertEachColumns(const std::vector<ColumnMap>& rows,
+                                  const std::function<std::string(std::size_t)>& text) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        refuseWhenInvalid(*info_, rows[i], true, [&] { return text(i); });
+    auto& conn = db_->connection();
+    std::size_t start = 0;
+    while (start < rows.size()) {
+        const ColumnMap& first = rows[start];
+        const std::size_t end = first.empty() ? start + 1 : runEnd(start, rows.size(), [&](std::size_t i) {
+            return sameColumnsWritten(rows[i], first);
+        });
+        // One row keeps the statement a single insert has always used.
+        std::string s = insertStatement(*info_, first, InsertMode::Plain);
+        if (end - start > 1) {
+            const std::string tuple = s.substr(s.rfind(" VALUES (") + 8);
+            for (std::size_t r = start + 1; r < end; ++r)
+                s += ", " + tuple;
+        }
+        auto stmt = conn.prepare(s);
+        int position = 1;
+        for (std::size_t r = start; r < end; ++r)
+            for (const auto& e : rows[r])
+                if (!e.isExpression())
+                    stmt->bind(position++, e.value);
+        stmt->exec();
+        start = end;
+    }
 }
 
 void TableBase::selectRows(const Where& where, std::string_view tail,

@@ -98,6 +98,12 @@ public:
 
 enum class InsertMode { Plain, OrIgnore, OrReplace };
 
+// The values of one row to write, with the key of the row they go to.
+struct KeyedColumns {
+    std::int64_t key;
+    ColumnMap columns;
+};
+
 class TableBase;
 
 // A column of a table description, qualified by the description's aliased name.
@@ -146,6 +152,8 @@ protected:
     void insertColumnsReturning(const ColumnMap& map, const std::function<std::string()>& text,
                                 const std::function<void(const RowSource&)>& read);
     int updateColumns(const ColumnMap& map, const Where& where, const std::function<std::string()>& text);
+    int updateEachColumns(const std::vector<KeyedColumns>& rows, const std::function<std::string(std::size_t)>& text);
+    void insertEachColumns(const std::vector<ColumnMap>& rows, const std::function<std::string(std::size_t)>& text);
     void selectRows(const Where& where, std::string_view tail, const std::function<void(const RowSource&)>& each);
 
 private:
@@ -197,6 +205,30 @@ public:
     // number of rows changed. Nothing present writes nothing.
     template <class Insertable> int update(const Insertable& value, const Where& where) {
         return updateColumns(value.toColumns(), where, [&] { return value.toString(); });
+    }
+
+    // Writes each value on the row whose key (the table's one integer key column) is the given one, in
+    // the order given: row for row what one update per row would write, each row's triggers fired in
+    // that order, but one statement (one set-up, statement journal and trigger program) for each run
+    // of rising keys that set the same columns. Validates every value first; returns the rows changed.
+    template <class Insertable>
+    int updateEach(const std::vector<std::pair<std::int64_t, Insertable>>& rows) {
+        std::vector<KeyedColumns> keyed;
+        keyed.reserve(rows.size());
+        for (const auto& [key, value] : rows)
+            keyed.push_back({key, value.toColumns()});
+        return updateEachColumns(keyed, [&](std::size_t i) { return rows[i].second.toString(); });
+    }
+
+    // Inserts the values as new rows, in the order given (each row's triggers fired in that order),
+    // with one statement for each run of values that set the same columns. Validates every value first.
+    template <class Insertable>
+    void insertEach(const std::vector<Insertable>& rows) {
+        std::vector<ColumnMap> maps;
+        maps.reserve(rows.size());
+        for (const auto& value : rows)
+            maps.push_back(value.toColumns());
+        insertEachColumns(maps, [&](std::size_t i) { return rows[i].toString(); });
     }
 
     std::vector<Row> selectAll(std::string_view tail = {}) { return select(Where::all(), tail); }
