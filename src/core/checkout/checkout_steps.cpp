@@ -494,18 +494,24 @@ double checkoutStepAt(const std::vector<Money>& values, std::size_t i) {
 } // namespace
 
 void writeLinePricing(db::AppDatabase& db, const PricingBuckets& buckets, const pricing::CheckoutQuote& quote) {
+    std::vector<std::pair<std::int64_t, db::TicketServicesCompanion>> services;
+    services.reserve(buckets.serviceLineIds.size());
     for (std::size_t i = 0; i < buckets.serviceLineIds.size(); ++i) {
         db::TicketServicesCompanion line;
         line.tax = checkoutStepAt(quote.serviceLineTaxes, i);
         line.discountShare = checkoutStepAt(quote.serviceDiscountShares, i);
-        db.ticketServices().update(line, db::Where("id = ?", {buckets.serviceLineIds[i]}));
+        services.emplace_back(buckets.serviceLineIds[i], std::move(line));
     }
+    db.ticketServices().updateEach(services);
+    std::vector<std::pair<std::int64_t, db::TicketProductsCompanion>> products;
+    products.reserve(buckets.productLineIds.size());
     for (std::size_t i = 0; i < buckets.productLineIds.size(); ++i) {
         db::TicketProductsCompanion line;
         line.tax = checkoutStepAt(quote.productLineTaxes, i);
         line.discountShare = checkoutStepAt(quote.productDiscountShares, i);
-        db.ticketProducts().update(line, db::Where("id = ?", {buckets.productLineIds[i]}));
+        products.emplace_back(buckets.productLineIds[i], std::move(line));
     }
+    db.ticketProducts().updateEach(products);
 }
 
 void writePackageLineTaxes(db::AppDatabase& db, const PricingBuckets& buckets, const pricing::CheckoutQuote& quote) {
@@ -538,9 +544,12 @@ void snapshotCommissions(db::AppDatabase& db, std::int64_t ticketId, const db::S
         serviceIds.push_back(line.serviceId);
     }
     // Put in id order here (each line's staff are snapshotted in that order), leaving SQLite free to
-    // find them through the lines' index.
-    auto assignments = lineIds.empty() ? std::vector<db::StaffAssignment>{}
-                                       : db.staffAssignments().select(inIds("ticket_service_id", lineIds));
+    // find them through the lines' index. The lines are all of the ticket's: the condition names the
+    // ticket rather than a list of their ids, which SQLite would first copy into an index of its own.
+    auto assignments =
+        lineIds.empty() ? std::vector<db::StaffAssignment>{}
+                        : db.staffAssignments().select(db::Where(
+                              "ticket_service_id IN (SELECT id FROM ticket_services WHERE ticket_id = ?)", {ticketId}));
     std::sort(assignments.begin(), assignments.end(),
               [](const db::StaffAssignment& a, const db::StaffAssignment& b) { return a.id < b.id; });
     for (auto& assignment : assignments) {
@@ -555,6 +564,8 @@ void snapshotCommissions(db::AppDatabase& db, std::int64_t ticketId, const db::S
     if (!staffIds.empty())
         for (auto& member : db.staff().select(inIds("id", staffIds)))
             staffById.emplace(member.id, std::move(member));
+    std::vector<std::pair<std::int64_t, db::StaffAssignmentsCompanion>> snapshots;
+    snapshots.reserve(assignments.size());
     for (const auto& line : lines) {
         const auto serviceAt = services.find(line.serviceId);
         const db::Service* service = serviceAt == services.end() ? nullptr : &serviceAt->second;
@@ -593,9 +604,11 @@ void snapshotCommissions(db::AppDatabase& db, std::int64_t ticketId, const db::S
             snapshot.commissionReversedAt = db::Value<db::DateTime>::null();
             snapshot.commissionReversedSessionId = db::Value<std::int64_t>::null();
             snapshot.commissionReversedAmount = db::Value<double>::null();
-            db.staffAssignments().update(snapshot, db::Where("id = ?", {assignment.id}));
+            snapshots.emplace_back(assignment.id, std::move(snapshot));
         }
     }
+    db.staffAssignments().updateEach(snapshots);
+    std::vector<std::pair<std::int64_t, db::TicketProductsCompanion>> productSnapshots;
     for (const auto& line : db.ticketProducts().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id")) {
         if (!line.sellerStaffId)
             continue;
@@ -612,8 +625,9 @@ void snapshotCommissions(db::AppDatabase& db, std::int64_t ticketId, const db::S
         snapshot.commissionReversedAt = db::Value<db::DateTime>::null();
         snapshot.commissionReversedSessionId = db::Value<std::int64_t>::null();
         snapshot.commissionReversedAmount = db::Value<double>::null();
-        db.ticketProducts().update(snapshot, db::Where("id = ?", {line.id}));
+        productSnapshots.emplace_back(line.id, std::move(snapshot));
     }
+    db.ticketProducts().updateEach(productSnapshots);
 }
 
 // ---- the ticket and the customer ----

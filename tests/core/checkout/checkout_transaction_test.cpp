@@ -367,6 +367,75 @@ TEST(CheckoutTransaction, CommissionSnapshotEqualsThePreview) {
         sale.real("SELECT commission_flat FROM staff_assignments WHERE ticket_service_id = ?", {sale.lineB}), 7);
 }
 
+// What the cloud sync reads of a sale: every row it writes, once per write, in the order written. The
+// lines' writes are grouped into few statements; the entries must stay those of one write per row,
+// also where a line's second staff member was assigned after the next line's first.
+TEST(CheckoutTransaction, TheSaleLeavesItsOutboxEntriesInWritingOrder) {
+    CheckoutSale sale(30, 20);
+    sale.s.exec("UPDATE staff SET default_commission_rate = 0.4, commission_type = 'percent' WHERE id = ?", {sale.a});
+    sale.s.exec("UPDATE staff SET commission_type = 'flat', commission_flat = 7 WHERE id = ?", {sale.b});
+    sale.s.exec("UPDATE store_settings SET commission_mode = 'staff_rate', product_commission_rate = 0.1");
+    const auto lineC = sale.s.serviceLine(sale.ticket, 25, {{sale.a, 1}});
+    sale.s.exec("UPDATE ticket_services SET status = 'in_service' WHERE id = ?", {lineC});
+    sale.s.exec("UPDATE staff_assignments SET ratio = 0.5 WHERE ticket_service_id = ?", {sale.lineA});
+    const auto lateA = sale.s.exec("INSERT INTO staff_assignments (ticket_service_id, staff_id, ratio) VALUES (?, ?, 0.5)",
+                                   {sale.lineA, sale.b});
+    const auto product = [&](double price, std::int64_t quantity, std::optional<std::int64_t> seller) {
+        return sale.s.exec("INSERT INTO ticket_products (ticket_id, product_id, product_name, price, quantity, "
+                           "seller_staff_id) VALUES (?, 1, 'Gel', ?, ?, ?)",
+                           {sale.ticket, price, quantity, seller ? db::SqlValue(*seller) : db::SqlValue(nullptr)});
+    };
+    const auto p1 = product(10, 1, sale.a);
+    const auto p2 = product(5, 2, sale.b);
+    const auto p3 = product(4, 1, std::nullopt);
+    const auto assignment = [&](std::int64_t line, std::int64_t staff) {
+        return sale.s.integer("SELECT id FROM staff_assignments WHERE ticket_service_id = ? AND staff_id = ?",
+                              {line, staff});
+    };
+    const auto a1 = assignment(sale.lineA, sale.a), b1 = assignment(sale.lineB, sale.b), c1 = assignment(lineC, sale.a);
+    ASSERT_LT(b1, lateA);
+    sale.s.exec("DELETE FROM sync_outbox");
+
+    const Reply r = sale.checkout({{"payments", {ckCash(99)}}, {"quotedTotal", 99}}, {{"Idempotency-Key", "co-outbox"}});
+    ASSERT_EQ(r.status, 200) << r.raw;
+
+    std::vector<std::string> outbox;
+    for (const auto& row : sale.s.db->select("SELECT table_name, row_pk, op FROM sync_outbox ORDER BY seq"))
+        outbox.push_back(std::get<std::string>(row[0]) + "/" + std::get<std::string>(row[1]) + "/" +
+                         std::get<std::string>(row[2]));
+    const auto entry = [](const char* table, std::int64_t id, const char* op = "update") {
+        return std::string(table) + "/" + std::to_string(id) + "/" + op;
+    };
+    const std::int64_t payment = sale.s.integer("SELECT id FROM payments WHERE ticket_id = ?", {sale.ticket});
+    std::vector<std::string> expected{entry("payments", payment, "insert")};
+    for (const auto line : {sale.lineA, sale.lineB, lineC}) // taxes and discount shares
+        expected.push_back(entry("ticket_services", line));
+    for (const auto line : {p1, p2, p3})
+        expected.push_back(entry("ticket_products", line));
+    for (const auto line : {sale.lineA, sale.lineB, lineC}) // the commission's discount
+        expected.push_back(entry("ticket_services", line));
+    for (const auto id : {a1, lateA, b1, c1}) // line by line, each line's staff in id order
+        expected.push_back(entry("staff_assignments", id));
+    for (const auto line : {p1, p2}) // the products with a seller
+        expected.push_back(entry("ticket_products", line));
+    expected.push_back(entry("tickets", sale.ticket));
+    for (const auto line : {sale.lineA, sale.lineB, lineC}) // completed
+        expected.push_back(entry("ticket_services", line));
+    expected.push_back("idempotency_keys/co-outbox/insert");
+    EXPECT_EQ(outbox, expected);
+
+    const auto commission = [&](const char* table, std::int64_t id) {
+        return sale.real(std::string("SELECT commission_amount FROM ") + table + " WHERE id = ?", {id});
+    };
+    EXPECT_DOUBLE_EQ(commission("staff_assignments", a1), 6);
+    EXPECT_DOUBLE_EQ(commission("staff_assignments", lateA), 3.5);
+    EXPECT_DOUBLE_EQ(commission("staff_assignments", b1), 7);
+    EXPECT_DOUBLE_EQ(commission("staff_assignments", c1), 10);
+    EXPECT_DOUBLE_EQ(commission("ticket_products", p1), 1);
+    EXPECT_DOUBLE_EQ(commission("ticket_products", p2), 1);
+    EXPECT_EQ(sale.s.integer("SELECT COUNT(*) FROM ticket_products WHERE id = ? AND commission_amount IS NULL", {p3}), 1);
+}
+
 TEST(CheckoutTransaction, QuoteOfTheStoredTicketEqualsTheCheckoutTotal) {
     RandomCartGenerator gen(20261217);
     for (int round = 0; round < 40; ++round) {
