@@ -19,6 +19,7 @@
 #include "core/sales/row_expressions.h"
 
 #include <map>
+#include <set>
 
 namespace glimmerpad::network {
 
@@ -71,18 +72,43 @@ std::int64_t writeRefundRows(db::AppDatabase& db, const RefundScope& at, const s
     refund.actorStaffId = at.actor;
     refund.sessionId = at.sessionId;
     const std::int64_t refundId = db.refunds().insert(refund);
+    // The ticket's product lines, read once for all the lines given back.
+    std::optional<std::map<std::int64_t, db::TicketProduct>> products;
+    const auto productRow = [&](std::int64_t id) -> std::optional<db::TicketProduct> {
+        if (!products) {
+            products.emplace();
+            for (auto& row : db.ticketProducts().select(db::Where("ticket_id = ?", {at.ticketId})))
+                products->emplace(row.id, std::move(row));
+        }
+        if (const auto it = products->find(id); it != products->end())
+            return it->second;
+        return db.ticketProducts().selectOne(db::Where("id = ?", {id}));
+    };
+    // The lines are written together, in their order. What a line's commission gives back counts the
+    // lines of its source written before it: a source named again waits for its earlier lines.
+    std::vector<db::RefundLinesCompanion> pending;
+    std::set<std::pair<std::string, std::int64_t>> pendingSources;
+    const auto writePending = [&] {
+        db.refundLines().insertEach(pending);
+        pending.clear();
+        pendingSources.clear();
+    };
     for (const auto& l : lines) {
+        if (pendingSources.count({l.sourceType, l.sourceId}))
+            writePending();
         std::optional<Money> reversed;
         if (l.sourceType == "service") {
             reversed = serviceLineRefundReversal(db, at.ticketId, l.sourceId);
-        } else if (const auto row = db.ticketProducts().selectOne(db::Where("id = ?", {l.sourceId}))) {
+        } else if (const auto row = productRow(l.sourceId)) {
             reversed = productReturnReversal(db, *row, l.quantity, empties);
         }
         auto line = db::RefundLinesCompanion::insert(refundId, l.sourceType, l.sourceId, l.name, l.quantity, l.amount.dollars());
         if (reversed)
             line.commissionReversedAmount = reversed->dollars();
-        db.refundLines().insert(line);
+        pending.push_back(std::move(line));
+        pendingSources.emplace(l.sourceType, l.sourceId);
     }
+    writePending();
     return refundId;
 }
 

@@ -114,15 +114,10 @@ std::optional<std::int64_t> validQuantity(const nlohmann::json& value) {
 void adjustStock(db::AppDatabase& db, std::int64_t productId, std::int64_t change, const QDateTime& now) {
     if (change == 0)
         return;
-    const auto product = db.products().selectOne(db::Where("id = ?", {productId}));
-    if (!product || !product->trackInventory)
-        return;
-    db::ProductsCompanion update;
-    update.stock = product->stock + change;
-    update.version = product->version + 1;
-    update.syncedToCloud = false;
-    update.updatedAt = toDbTime(now);
-    db.products().update(update, db::Where("id = ?", {productId}));
+    // Counted on the row itself: one statement instead of a read and a write per line.
+    db.execute("UPDATE products SET stock = stock + ?, version = version + 1, synced_to_cloud = 0, updated_at = ? "
+               "WHERE id = ? AND track_inventory = 1",
+               {change, db::toSqlValue(toDbTime(now)), productId});
 }
 
 void requireNoEgiftLock(db::AppDatabase& db, std::int64_t ticketId) {

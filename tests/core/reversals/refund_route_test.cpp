@@ -94,6 +94,29 @@ TEST(RefundRoute, ProductUnitsCarryTheirShareOfTheLineDiscount) {
     EXPECT_EQ(s.errorOf(third), "over_refund");
 }
 
+// The lines of a refund are written together; a line named twice still counts, for its commission, the
+// units named before it: the seller's commission is given back once, not once per naming.
+TEST(RefundRoute, ALineNamedTwiceGivesItsCommissionBackOnce) {
+    RefundRouteStore s;
+    const auto t = s.rows.ticket("completed", {{"subtotal", 0.0}, {"products_subtotal", 20.0}, {"total", 20.0}});
+    const auto line = s.rows.productLine(t, 1, 10, 2,
+                                         {{"seller_staff_id", s.staffId}, {"commission_amount", 2.0},
+                                          {"product_name", std::string("Gel")}});
+    s.rows.payment(t, "cash", 20);
+    const ojson unit{{"sourceType", "product"}, {"sourceId", line}, {"quantity", 1}};
+    ASSERT_EQ(s.refund({{"lines", ojson::array({unit, unit})}}, {}, t).status, 200);
+    EXPECT_EQ(s.db->select("SELECT quantity, amount, commission_reversed_amount FROM refund_lines ORDER BY id"),
+              (std::vector<std::vector<db::SqlValue>>{{std::int64_t{1}, 10.0, 2.0}, {std::int64_t{1}, 10.0, 0.0}}));
+    const auto refundId = s.real("SELECT id FROM refunds WHERE order_id = ?", {t});
+    std::vector<std::string> outbox;
+    for (const auto& row : s.db->select("SELECT table_name FROM sync_outbox WHERE table_name LIKE 'refund%' AND "
+                                        "seq > (SELECT MAX(seq) FROM sync_outbox WHERE table_name = 'refunds' AND "
+                                        "row_pk = ?) - 1 ORDER BY seq",
+                                        {std::to_string(static_cast<std::int64_t>(refundId))}))
+        outbox.push_back(std::get<std::string>(row[0]));
+    EXPECT_EQ(outbox, (std::vector<std::string>{"refunds", "refund_lines", "refund_lines"}));
+}
+
 TEST(RefundRoute, RefusesBadRequestsBeforeWritingAnything) {
     struct Case {
         const char* name;
