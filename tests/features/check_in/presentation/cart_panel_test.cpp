@@ -11,7 +11,6 @@
 #include "shared/l10n/app_localizations.h"
 #include "temp_dir.h"
 
-#include <QTest>
 #include <QFile>
 #include <QTest>
 
