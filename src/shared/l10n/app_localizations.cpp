@@ -47,13 +47,15 @@ void installCatalogue(AppLanguage language) {
     if (!app)
         return; // installed with the first change once the application exists
     auto* fresh = new QTranslator(app);
-    bool told = false;
-    if (!fresh->load(catalogueFile(language)))
+    const bool loaded = fresh->load(catalogueFile(language));
+    if (!loaded)
         qCWarning(lcL10n) << "[AppLocalizations] catalogue missing:" << catalogueFile(language);
-    else
-        told = QCoreApplication::installTranslator(fresh); // sends LanguageChange
+    // Kept as ours before it is installed: the LanguageChange that installing sends reaches
+    // listeners that read texts, and a read must find this catalogue, not install another one.
+    QPointer<QTranslator> old = std::exchange(c.translator, fresh);
+    bool told = loaded && QCoreApplication::installTranslator(fresh); // sends LanguageChange
     // The new one is installed before the old one goes: a listener never reads the source texts.
-    if (QPointer<QTranslator> old = std::exchange(c.translator, fresh)) {
+    if (old) {
         told = QCoreApplication::removeTranslator(old) || told;
         delete old;
     }
