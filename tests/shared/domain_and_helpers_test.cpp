@@ -99,6 +99,21 @@ TEST(DomainInvalidation, SubscriptionsFollowTheirKeysAndContexts) {
     EXPECT_EQ(q.invalidate({DataDomain::staff}), QStringList{"activeStaff"}) << "one failing reload stops no other";
 }
 
+// A query can live as long as the bus itself or one of its children; the bus going then tells nobody
+// and touches no subscription it has already let go (the address sanitizer build shows the fault).
+TEST(DomainInvalidation, ABusGoesCleanlyWithQueriesTiedToItAndItsChildren) {
+    int told = 0;
+    {
+        data::DomainBus bus;
+        auto* child = new QObject(&bus);
+        bus.subscribe("self", {DataDomain::sessions}, &bus, [&] { ++told; });
+        bus.subscribe("child", {DataDomain::sessions}, child, [&] { ++told; });
+        bus.invalidateDomains({DataDomain::sessions});
+        EXPECT_EQ(told, 2);
+    }
+    EXPECT_EQ(told, 2);
+}
+
 TEST(DomainInvalidation, ThePassRunsOutsideTheActionScope) {
     DomainBus bus;
     bool scoped = false;

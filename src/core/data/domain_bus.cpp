@@ -11,6 +11,12 @@ namespace glimmerpad::data {
 
 DomainBus::DomainBus(QObject* parent) : QObject(parent) {}
 
+DomainBus::~DomainBus() {
+    for (const Subscription& s : subscriptions_)
+        disconnect(s.contextGone);
+    subscriptions_.clear();
+}
+
 void DomainBus::subscribe(const QString& key, const DataDomainSet& domains, QObject* context,
                           std::function<void()> onInvalidated) {
     unsubscribe(key);

@@ -29,6 +29,9 @@ public:
     using ScopeRunner = std::function<void(const std::function<void()>& pass)>;
 
     explicit DomainBus(QObject* parent = nullptr);
+    // Lets go of every context before the subscriptions go: a context that dies with the bus (the bus
+    // itself, or one of its children) would otherwise look for its subscription in a list already gone.
+    ~DomainBus() override;
 
     void setOutsideActionScopeRunner(ScopeRunner runner) { outsideActionScope_ = std::move(runner); }
 
