@@ -493,63 +493,60 @@ double checkoutStepAt(const std::vector<Money>& values, std::size_t i) {
 
 } // namespace
 
-void writeLinePricing(db::AppDatabase& db, const PricingBuckets& buckets, const pricing::CheckoutQuote& quote) {
-    std::vector<std::pair<std::int64_t, db::TicketServicesCompanion>> services;
-    services.reserve(buckets.serviceLineIds.size());
-    for (std::size_t i = 0; i < buckets.serviceLineIds.size(); ++i) {
-        db::TicketServicesCompanion line;
-        line.tax = checkoutStepAt(quote.serviceLineTaxes, i);
-        line.discountShare = checkoutStepAt(quote.serviceDiscountShares, i);
-        services.emplace_back(buckets.serviceLineIds[i], std::move(line));
-    }
-    db.ticketServices().updateEach(services);
-    std::vector<std::pair<std::int64_t, db::TicketProductsCompanion>> products;
-    products.reserve(buckets.productLineIds.size());
-    for (std::size_t i = 0; i < buckets.productLineIds.size(); ++i) {
-        db::TicketProductsCompanion line;
-        line.tax = checkoutStepAt(quote.productLineTaxes, i);
-        line.discountShare = checkoutStepAt(quote.productDiscountShares, i);
-        products.emplace_back(buckets.productLineIds[i], std::move(line));
-    }
-    db.ticketProducts().updateEach(products);
-}
-
-void writePackageLineTaxes(db::AppDatabase& db, const PricingBuckets& buckets, const pricing::CheckoutQuote& quote) {
-    for (std::size_t i = 0; i < buckets.taxablePackageLineIds.size(); ++i) {
-        db::TicketPackagesCompanion line;
-        line.tax = checkoutStepAt(quote.packageLineTaxes, i);
-        db.ticketPackages().update(line, db::Where("id = ?", {buckets.taxablePackageLineIds[i]}));
-    }
-}
-
-void snapshotCommissions(db::AppDatabase& db, std::int64_t ticketId, const db::StoreSetting& settings,
-                         const std::map<std::int64_t, Money>& redeemedBases) {
+void writeCheckoutLines(db::AppDatabase& db, const CheckoutScope& at, const PricingBuckets& buckets,
+                        const pricing::CheckoutQuote& quote, const db::StoreSetting& settings,
+                        const std::map<std::int64_t, Money>& redeemedBases) {
+    // Each line is written once with all the sale gives it (its tax and discount share, the discount its
+    // commission is figured on, its commission and, for a service, that its work is done), so the sync
+    // outbox holds one entry per line and not one per step. The lines are read after the package sessions
+    // were drawn, which may have repriced them.
+    const std::int64_t ticketId = at.ticketId;
     const bool onDiscounted = settings.commissionOnDiscounted;
-    // The commission's discount is the line's share of the sale's discount, when the store pays on it.
-    auto discount = withExpressions(db::TicketServicesCompanion{});
-    if (onDiscounted)
-        discount.plus("commission_discount", "CASE WHEN discount_share > 0 THEN discount_share END");
-    else
-        discount.values.commissionDiscount = db::Value<double>::null();
-    db.ticketServices().update(discount, db::Where("ticket_id = ?", {ticketId}));
+    std::map<std::int64_t, std::size_t> serviceAt, productAt;
+    for (std::size_t i = 0; i < buckets.serviceLineIds.size(); ++i)
+        serviceAt.emplace(buckets.serviceLineIds[i], i);
+    for (std::size_t i = 0; i < buckets.productLineIds.size(); ++i)
+        productAt.emplace(buckets.productLineIds[i], i);
+
+    const auto lines = db.ticketServices().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
+    std::vector<std::pair<std::int64_t, db::TicketServicesCompanion>> serviceWrites;
+    serviceWrites.reserve(lines.size());
+    std::map<std::int64_t, std::optional<double>> commissionDiscountOf;
+    for (const auto& line : lines) {
+        db::TicketServicesCompanion write;
+        std::optional<double> share = line.discountShare;
+        if (const auto i = serviceAt.find(line.id); i != serviceAt.end()) {
+            write.tax = checkoutStepAt(quote.serviceLineTaxes, i->second);
+            share = checkoutStepAt(quote.serviceDiscountShares, i->second);
+            write.discountShare = *share;
+        }
+        // The commission's discount is the line's share of the sale's discount, when the store pays on it.
+        const std::optional<double> commissionDiscount =
+            onDiscounted && share && *share > 0 ? share : std::optional<double>();
+        write.commissionDiscount = db::Value<double>(commissionDiscount);
+        commissionDiscountOf[line.id] = commissionDiscount;
+        if (line.status != "completed") {
+            write.status = std::string("completed");
+            write.completedAt = at.now;
+            write.syncedToCloud = false;
+        }
+        serviceWrites.emplace_back(line.id, std::move(write));
+    }
 
     const QString mode = QString::fromStdString(settings.commissionMode);
     // The sale's lines, their staff and the services and staff they name are read in one query each,
     // not once per line.
-    const auto lines = db.ticketServices().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
     std::map<std::int64_t, std::vector<db::StaffAssignment>> assignmentsOf;
-    std::vector<std::int64_t> lineIds, serviceIds, staffIds;
-    for (const auto& line : lines) {
-        lineIds.push_back(line.id);
+    std::vector<std::int64_t> serviceIds, staffIds;
+    for (const auto& line : lines)
         serviceIds.push_back(line.serviceId);
-    }
     // Put in id order here (each line's staff are snapshotted in that order), leaving SQLite free to
     // find them through the lines' index. The lines are all of the ticket's: the condition names the
     // ticket rather than a list of their ids, which SQLite would first copy into an index of its own.
     auto assignments =
-        lineIds.empty() ? std::vector<db::StaffAssignment>{}
-                        : db.staffAssignments().select(db::Where(
-                              "ticket_service_id IN (SELECT id FROM ticket_services WHERE ticket_id = ?)", {ticketId}));
+        lines.empty() ? std::vector<db::StaffAssignment>{}
+                      : db.staffAssignments().select(db::Where(
+                            "ticket_service_id IN (SELECT id FROM ticket_services WHERE ticket_id = ?)", {ticketId}));
     std::sort(assignments.begin(), assignments.end(),
               [](const db::StaffAssignment& a, const db::StaffAssignment& b) { return a.id < b.id; });
     for (auto& assignment : assignments) {
@@ -567,8 +564,8 @@ void snapshotCommissions(db::AppDatabase& db, std::int64_t ticketId, const db::S
     std::vector<std::pair<std::int64_t, db::StaffAssignmentsCompanion>> snapshots;
     snapshots.reserve(assignments.size());
     for (const auto& line : lines) {
-        const auto serviceAt = services.find(line.serviceId);
-        const db::Service* service = serviceAt == services.end() ? nullptr : &serviceAt->second;
+        const auto serviceAtId = services.find(line.serviceId);
+        const db::Service* service = serviceAtId == services.end() ? nullptr : &serviceAtId->second;
         std::optional<Money> base;
         if (auto it = redeemedBases.find(line.id); it != redeemedBases.end())
             base = it->second;
@@ -596,8 +593,7 @@ void snapshotCommissions(db::AppDatabase& db, std::int64_t ticketId, const db::S
             snapshot.commissionFlat = flat ? db::Value<double>(resolved.flat) : db::Value<double>::null();
             snapshot.commissionBase = db::Value<double>(base ? std::optional(base->dollars()) : std::nullopt);
             const auto earned = pricing::earnedServiceCommission(
-                base, type,
-                Money::fromDollarsChecked(line.commissionDiscount.value_or(0)),
+                base, type, Money::fromDollarsChecked(commissionDiscountOf[line.id].value_or(0)),
                 Money::fromDollarsChecked(flat ? resolved.flat : 0.0), Money::fromDollarsChecked(line.price),
                 resolved.rate, assignment.ratio);
             snapshot.commissionAmount = db::Value<double>(earned ? std::optional(earned->dollars()) : std::nullopt);
@@ -607,27 +603,45 @@ void snapshotCommissions(db::AppDatabase& db, std::int64_t ticketId, const db::S
             snapshots.emplace_back(assignment.id, std::move(snapshot));
         }
     }
-    db.staffAssignments().updateEach(snapshots);
-    std::vector<std::pair<std::int64_t, db::TicketProductsCompanion>> productSnapshots;
+
+    std::vector<std::pair<std::int64_t, db::TicketProductsCompanion>> productWrites;
     for (const auto& line : db.ticketProducts().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id")) {
-        if (!line.sellerStaffId)
-            continue;
-        const auto snap = pricing::productCommissionSnapshot(
-            onDiscounted, settings.productCommissionType, settings.productCommissionFlat,
-            settings.productCommissionRate, line.price, line.quantity, line.discountShare);
-        db::TicketProductsCompanion snapshot;
-        snapshot.commissionType = snap.commissionType;
-        // The column a type does not use keeps what it held.
-        snapshot.commissionRate = db::Value<double>(snap.commissionRate ? snap.commissionRate : line.commissionRate);
-        snapshot.commissionFlat = db::Value<double>(snap.commissionFlat ? snap.commissionFlat : line.commissionFlat);
-        snapshot.commissionDiscount = db::Value<double>(snap.commissionDiscount);
-        snapshot.commissionAmount = snap.commissionAmount;
-        snapshot.commissionReversedAt = db::Value<db::DateTime>::null();
-        snapshot.commissionReversedSessionId = db::Value<std::int64_t>::null();
-        snapshot.commissionReversedAmount = db::Value<double>::null();
-        productSnapshots.emplace_back(line.id, std::move(snapshot));
+        db::TicketProductsCompanion write;
+        std::optional<double> share = line.discountShare;
+        if (const auto i = productAt.find(line.id); i != productAt.end()) {
+            write.tax = checkoutStepAt(quote.productLineTaxes, i->second);
+            share = checkoutStepAt(quote.productDiscountShares, i->second);
+            write.discountShare = *share;
+        }
+        if (line.sellerStaffId) {
+            const auto snap = pricing::productCommissionSnapshot(
+                onDiscounted, settings.productCommissionType, settings.productCommissionFlat,
+                settings.productCommissionRate, line.price, line.quantity, share);
+            write.commissionType = snap.commissionType;
+            // The column a type does not use keeps what it held.
+            write.commissionRate = db::Value<double>(snap.commissionRate ? snap.commissionRate : line.commissionRate);
+            write.commissionFlat = db::Value<double>(snap.commissionFlat ? snap.commissionFlat : line.commissionFlat);
+            write.commissionDiscount = db::Value<double>(snap.commissionDiscount);
+            write.commissionAmount = snap.commissionAmount;
+            write.commissionReversedAt = db::Value<db::DateTime>::null();
+            write.commissionReversedSessionId = db::Value<std::int64_t>::null();
+            write.commissionReversedAmount = db::Value<double>::null();
+        }
+        productWrites.emplace_back(line.id, std::move(write));
     }
-    db.ticketProducts().updateEach(productSnapshots);
+
+    // Written in the order the sync has always seen them: service lines, product lines, then staff shares.
+    db.ticketServices().updateEach(serviceWrites);
+    db.ticketProducts().updateEach(productWrites);
+    db.staffAssignments().updateEach(snapshots);
+}
+
+void writePackageLineTaxes(db::AppDatabase& db, const PricingBuckets& buckets, const pricing::CheckoutQuote& quote) {
+    for (std::size_t i = 0; i < buckets.taxablePackageLineIds.size(); ++i) {
+        db::TicketPackagesCompanion line;
+        line.tax = checkoutStepAt(quote.packageLineTaxes, i);
+        db.ticketPackages().update(line, db::Where("id = ?", {buckets.taxablePackageLineIds[i]}));
+    }
 }
 
 // ---- the ticket and the customer ----
@@ -660,12 +674,7 @@ void writeCheckoutTipSplit(db::AppDatabase& db, const CheckoutScope& at, const d
                             at.ticketId);
 }
 
-void completeTicketWork(db::AppDatabase& db, const CheckoutScope& at, const db::Ticket& ticket) {
-    db::TicketServicesCompanion done;
-    done.status = std::string("completed");
-    done.completedAt = at.now;
-    done.syncedToCloud = false;
-    db.ticketServices().update(done, db::Where("ticket_id = ? AND status <> 'completed'", {at.ticketId}));
+void completeTicketAppointment(db::AppDatabase& db, const db::Ticket& ticket) {
     if (!ticket.appointmentId ||
         checkoutStepCount(db, "SELECT COUNT(*) FROM tickets WHERE appointment_id = ? AND status IN ('waiting', "
                               "'in_service')",

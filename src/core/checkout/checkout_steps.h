@@ -76,13 +76,13 @@ std::map<std::int64_t, Money> redeemPackageSessions(db::AppDatabase& db, const C
 
 // ---- the lines ----
 
-// The taxes and discount shares the quote priced, line by line.
-void writeLinePricing(db::AppDatabase& db, const PricingBuckets& buckets, const pricing::CheckoutQuote& quote);
+// Each service and product line as the sale leaves it: the taxes and discount shares the quote priced,
+// and what each line earns frozen (the discount the commission is figured on, each staff member's share
+// of every service line, the product sellers' commission); service lines are marked done.
+void writeCheckoutLines(db::AppDatabase& db, const CheckoutScope& at, const PricingBuckets& buckets,
+                        const pricing::CheckoutQuote& quote, const db::StoreSetting& settings,
+                        const std::map<std::int64_t, Money>& redeemedBases);
 void writePackageLineTaxes(db::AppDatabase& db, const PricingBuckets& buckets, const pricing::CheckoutQuote& quote);
-// Freezes what each line earns: the discount the commission is figured on, each staff member's share
-// of every service line, and the product sellers' commission.
-void snapshotCommissions(db::AppDatabase& db, std::int64_t ticketId, const db::StoreSetting& settings,
-                         const std::map<std::int64_t, Money>& redeemedBases);
 
 // ---- the ticket and the customer ----
 
@@ -91,8 +91,8 @@ void writeCompletedTicket(db::AppDatabase& db, std::int64_t ticketId, const db::
 // split rules.
 void writeCheckoutTipSplit(db::AppDatabase& db, const CheckoutScope& at, const db::Ticket& ticket,
                            Money tipAmount, const std::optional<std::vector<CheckoutTipShare>>& shares);
-// The ticket's work is done, and its appointment with it once no other ticket of it is still at work.
-void completeTicketWork(db::AppDatabase& db, const CheckoutScope& at, const db::Ticket& ticket);
+// The ticket's appointment is done once no other ticket of it is still at work.
+void completeTicketAppointment(db::AppDatabase& db, const db::Ticket& ticket);
 // The first settlement counts a visit for every customer of the ticket and its party guests, and adds
 // the spend base to the paying customer.
 void countCheckoutVisits(db::AppDatabase& db, const CheckoutScope& at, std::optional<std::int64_t> spender,

@@ -276,8 +276,7 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
             const Money giftCardSaleTotal = issueSoldGiftCards(db_, at);
             const Money packageSaleTotal = sellPackages(db_, at);
             const auto redeemedBases = redeemPackageSessions(db_, at, *ticket, customerId);
-            writeLinePricing(db_, buckets, quote);
-            snapshotCommissions(db_, ticketId, settings, redeemedBases);
+            writeCheckoutLines(db_, at, buckets, quote, settings, redeemedBases);
             writePackageLineTaxes(db_, buckets, quote);
 
             TicketCompletionInput completion;
@@ -294,7 +293,7 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
             writeCompletedTicket(db_, ticketId, completedTicketValues(completion));
             if (quote.tipAmount.isPositive())
                 writeCheckoutTipSplit(db_, at, *ticket, quote.tipAmount, asked.tipShares);
-            completeTicketWork(db_, at, *ticket);
+            completeTicketAppointment(db_, *ticket);
 
             // Visits, spend and points, counted once per sale. The spend base is read back after the
             // discount shares above are stored: the same base a refund later takes spend from.

@@ -367,7 +367,7 @@ TEST(CheckoutTransaction, CommissionSnapshotEqualsThePreview) {
         sale.real("SELECT commission_flat FROM staff_assignments WHERE ticket_service_id = ?", {sale.lineB}), 7);
 }
 
-// What the cloud sync reads of a sale: every row it writes, once per write, in the order written. The
+// What the cloud sync reads of a sale: every row it writes, in the order written, each line once. The
 // lines' writes are grouped into few statements; the entries must stay those of one write per row,
 // also where a line's second staff member was assigned after the next line's first.
 TEST(CheckoutTransaction, TheSaleLeavesItsOutboxEntriesInWritingOrder) {
@@ -377,6 +377,10 @@ TEST(CheckoutTransaction, TheSaleLeavesItsOutboxEntriesInWritingOrder) {
     sale.s.exec("UPDATE store_settings SET commission_mode = 'staff_rate', product_commission_rate = 0.1");
     const auto lineC = sale.s.serviceLine(sale.ticket, 25, {{sale.a, 1}});
     sale.s.exec("UPDATE ticket_services SET status = 'in_service' WHERE id = ?", {lineC});
+    // Work finished before the sale keeps the time it was finished.
+    const std::int64_t finishedB = 1'700'000'000;
+    sale.s.exec("UPDATE ticket_services SET status = 'completed', completed_at = ? WHERE id = ?",
+                {finishedB, sale.lineB});
     sale.s.exec("UPDATE staff_assignments SET ratio = 0.5 WHERE ticket_service_id = ?", {sale.lineA});
     const auto lateA = sale.s.exec("INSERT INTO staff_assignments (ticket_service_id, staff_id, ratio) VALUES (?, ?, 0.5)",
                                    {sale.lineA, sale.b});
@@ -408,21 +412,22 @@ TEST(CheckoutTransaction, TheSaleLeavesItsOutboxEntriesInWritingOrder) {
     };
     const std::int64_t payment = sale.s.integer("SELECT id FROM payments WHERE ticket_id = ?", {sale.ticket});
     std::vector<std::string> expected{entry("payments", payment, "insert")};
-    for (const auto line : {sale.lineA, sale.lineB, lineC}) // taxes and discount shares
+    // Each line once, with its taxes, discount shares, commission and completion together.
+    for (const auto line : {sale.lineA, sale.lineB, lineC})
         expected.push_back(entry("ticket_services", line));
     for (const auto line : {p1, p2, p3})
         expected.push_back(entry("ticket_products", line));
-    for (const auto line : {sale.lineA, sale.lineB, lineC}) // the commission's discount
-        expected.push_back(entry("ticket_services", line));
     for (const auto id : {a1, lateA, b1, c1}) // line by line, each line's staff in id order
         expected.push_back(entry("staff_assignments", id));
-    for (const auto line : {p1, p2}) // the products with a seller
-        expected.push_back(entry("ticket_products", line));
     expected.push_back(entry("tickets", sale.ticket));
-    for (const auto line : {sale.lineA, sale.lineB, lineC}) // completed
-        expected.push_back(entry("ticket_services", line));
     expected.push_back("idempotency_keys/co-outbox/insert");
     EXPECT_EQ(outbox, expected);
+    EXPECT_EQ(sale.s.integer("SELECT completed_at FROM ticket_services WHERE id = ?", {sale.lineB}), finishedB);
+    for (const auto line : {sale.lineA, lineC})
+        EXPECT_EQ(sale.s.integer("SELECT COUNT(*) FROM ticket_services WHERE id = ? AND status = 'completed' AND "
+                                 "completed_at IS NOT NULL AND completed_at <> ?",
+                                 {line, finishedB}),
+                  1);
 
     const auto commission = [&](const char* table, std::int64_t id) {
         return sale.real(std::string("SELECT commission_amount FROM ") + table + " WHERE id = ?", {id});
