@@ -94,7 +94,9 @@ QVariantList CheckoutDialogViewModel::computeItemSections() const {
             {"count", g.count},
             {"detail", g.staffName},
             {"coveredText", label ? tr3("Covered by " + *label, "由 " + *label + " 折抵", "由 " + *label + " 折抵") : QString()},
-            {"listPrice", label ? checkoutMoney(g.listPrice.value_or(Money())) : QString()},
+            // Struck out only when the price before the coverage is known: "$0.00" struck would read
+            // as if the service had cost nothing.
+            {"listPrice", label && g.listPrice ? checkoutMoney(*g.listPrice) : QString()},
             {"price", checkoutMoney(g.price)},
             {"stepper", duplicate || remove},
             {"minus", remove},

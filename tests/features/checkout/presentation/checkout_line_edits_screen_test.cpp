@@ -32,6 +32,8 @@ struct EditScreen {
         in.initials = "CW";
         in.lines.services[0].voucherId = 12;
         in.lines.services[0].voucherCode = "GC-1042";
+        in.lines.services[0].preRedeemPrice = in.lines.services[0].price;
+        in.lines.services[0].price = Money();
         in.lines.services[0].isNew = false;
         in.lines.services[0].ticketLineId = 501;
         models::CheckoutProductLine shampoo;
@@ -95,6 +97,9 @@ TEST(CheckoutLineEditsScreen, RowControlsCallTheOpenerAndThePromptsAreWorded) {
     for (const char* shown : {"SERVICES", "PRODUCTS", "3 Items", "Shampoo", " ×2", "$24.00",
                               "Covered by Gift Certificate #GC-1042"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown;
+    ASSERT_TRUE(s.item("checkoutItemListPrice"));
+    EXPECT_EQ(s.item("checkoutItemListPrice")->property("text").toString(), "$49.99")
+        << "the covered service shows what it would have cost, struck out";
     ASSERT_TRUE(s.item("checkoutQtyPlus_cart:2"));
     s.harness.click(s.item("checkoutQtyPlus_cart:2"));
     ASSERT_TRUE(s.idle());
