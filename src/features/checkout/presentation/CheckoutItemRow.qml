@@ -63,7 +63,8 @@ Rectangle {
                     objectName: "checkoutCoveredChip"
                     visible: row.covered
                     Layout.fillWidth: true
-                    Layout.maximumWidth: coveredLabel.implicitWidth + Ui.w(16)
+                    // Rounded up: a layout that rounds the chip down by a fraction of a pixel would elide it.
+                    Layout.maximumWidth: Math.ceil(coveredLabel.implicitWidth) + Ui.w(16) + 1
                     Layout.minimumWidth: Ui.w(40)
                     implicitHeight: Ui.h(22)
                     radius: height / 2

@@ -100,6 +100,10 @@ TEST(CheckoutLineEditsScreen, RowControlsCallTheOpenerAndThePromptsAreWorded) {
     ASSERT_TRUE(s.item("checkoutItemListPrice"));
     EXPECT_EQ(s.item("checkoutItemListPrice")->property("text").toString(), "$49.99")
         << "the covered service shows what it would have cost, struck out";
+    ASSERT_TRUE(s.item("checkoutCoveredChip"));
+    const auto chipTexts = s.item("checkoutCoveredChip")->childItems();
+    ASSERT_FALSE(chipTexts.isEmpty());
+    EXPECT_FALSE(chipTexts.front()->property("truncated").toBool()) << "a row with room shows the whole coverage";
     ASSERT_TRUE(s.item("checkoutQtyPlus_cart:2"));
     s.harness.click(s.item("checkoutQtyPlus_cart:2"));
     ASSERT_TRUE(s.idle());
