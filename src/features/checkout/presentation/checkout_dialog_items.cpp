@@ -30,23 +30,35 @@ std::optional<QString> coveredBy(const GroupedCheckoutLine& g) {
 
 void CheckoutDialogViewModel::rebuild() {
     // The first text worded may install the language's catalogue, whose change of language comes
-    // back here: that inner pass only tells the screen.
+    // back here: that inner pass only marks the wording as new, and the outer pass reads again.
     if (rebuilding_) {
-        emit changed();
+        ++wordingGeneration_;
+        reworded_ = true;
         return;
     }
     rebuilding_ = true;
-    // The rows are told apart from the rest: most changes (a price, a tender) leave them as they are.
-    QVariantList sections = computeItemSections();
-    QVariantMap header = computeItemsHeader();
-    if (!itemSections_ || sections != *itemSections_ || header != itemsHeader_) {
-        itemSections_ = std::move(sections);
-        itemsHeader_ = std::move(header);
-        rebuilding_ = false;
-        emit itemsChanged();
-    }
+    do {
+        reworded_ = false;
+        // The rows are told apart from the rest: most changes (a price, a tender) leave them as
+        // they are, and then they are not even built again.
+        if (const ItemsBuiltFrom from = itemsInputs(); from != itemsBuiltFrom_) {
+            QVariantList sections = computeItemSections();
+            QVariantMap header = computeItemsHeader();
+            itemsBuiltFrom_ = from;
+            if (!itemSections_ || sections != *itemSections_ || header != itemsHeader_) {
+                itemSections_ = std::move(sections);
+                itemsHeader_ = std::move(header);
+                emit itemsChanged();
+            }
+        }
+        shownValues_.update();
+    } while (reworded_);
     rebuilding_ = false;
     emit changed();
+}
+
+CheckoutDialogViewModel::ItemsBuiltFrom CheckoutDialogViewModel::itemsInputs() const {
+    return {linesGeneration_, wordingGeneration_, lang(), lineEditControls()};
 }
 
 QVariantList CheckoutDialogViewModel::itemSections() const {

@@ -98,6 +98,7 @@ void CheckoutDialogViewModel::lineEditFailed(const std::exception_ptr& failure) 
 void CheckoutDialogViewModel::applyLineRefresh(const models::CheckoutLines& lines, const std::function<void()>& also) {
     ++editGeneration_;
     lines_ = lines;
+    ++linesGeneration_;
     if (also)
         also();
     if (taxExempt_ && mixesCertificate())

@@ -79,14 +79,17 @@ void CheckoutDialogViewModel::onQuoteControllerChanged() {
         return;
     const auto previous = lastAppliedQuote_;
     lastAppliedQuote_ = quotes_->quote();
-    rebuild();
+    const bool applied = lastAppliedQuote_ && lastAppliedQuote_ != previous;
     if (taxExempt_ && errorCodeOf(quotes_->error()) == std::optional<std::string>("certificate_mixed_tax_exempt")) {
         certificateMixRefused_ = true;
         taxExempt_ = false;
         rebuild();
         requestQuote(true);
+    } else if (!applied) {
+        rebuild();
     }
-    if (!lastAppliedQuote_ || lastAppliedQuote_ == previous)
+    // A new quote is shown once, when what it changes has been taken over.
+    if (!applied)
         return;
     // The tier is priced in now.
     tierRequote_ = false;
@@ -127,6 +130,8 @@ bool CheckoutDialogViewModel::adoptQuotedLinePrices() {
     adopt(lines_.services, q->linePrices->services);
     adopt(lines_.products, q->linePrices->products);
     adopt(lines_.packages, q->linePrices->packages);
+    if (changedAny)
+        ++linesGeneration_;
     return changedAny;
 }
 

@@ -60,6 +60,7 @@ CheckoutDialogViewModel::~CheckoutDialogViewModel() {
 
 bool CheckoutDialogViewModel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance()) {
+        ++wordingGeneration_;
         rebuild();
         if (promptWording_) {
             wordPrompt();

@@ -15,6 +15,7 @@
 #include "features/checkout/data/stored_value_ports.h"
 #include "features/checkout/data/tender_preview.h"
 #include "features/checkout/data/tip_split.h"
+#include "features/checkout/presentation/changed_property_notifier.h"
 #include "shared/models/permission.h"
 #include "shared/utils/app_language.h"
 
@@ -124,45 +125,45 @@ class CheckoutDialogViewModel : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("opened by the cart or a ticket with the sale and its services")
     Q_PROPERTY(bool open READ isOpen NOTIFY closedChanged)
-    Q_PROPERTY(QString customerName READ customerName NOTIFY changed)
-    Q_PROPERTY(QString initials READ initials NOTIFY changed)
-    Q_PROPERTY(int moneyState READ moneyStateValue NOTIFY changed)
-    Q_PROPERTY(QString pendingText READ pendingText NOTIFY changed)
-    Q_PROPERTY(QVariantList totalRows READ totalRows NOTIFY changed)
-    Q_PROPERTY(QString totalText READ totalText NOTIFY changed)
-    Q_PROPERTY(QString dueText READ dueText NOTIFY changed)
-    Q_PROPERTY(bool zeroDue READ zeroDue NOTIFY changed)
-    Q_PROPERTY(QVariantList tipOptions READ tipOptions NOTIFY changed)
-    Q_PROPERTY(bool tipAllowed READ tipAllowed NOTIFY changed)
-    Q_PROPERTY(QString tipText READ tipText NOTIFY changed)
-    Q_PROPERTY(bool tipSplitActive READ tipSplitActive NOTIFY changed)
+    Q_PROPERTY(QString customerName READ customerName NOTIFY customerNameChanged)
+    Q_PROPERTY(QString initials READ initials NOTIFY initialsChanged)
+    Q_PROPERTY(int moneyState READ moneyStateValue NOTIFY moneyStateChanged)
+    Q_PROPERTY(QString pendingText READ pendingText NOTIFY pendingTextChanged)
+    Q_PROPERTY(QVariantList totalRows READ totalRows NOTIFY totalRowsChanged)
+    Q_PROPERTY(QString totalText READ totalText NOTIFY totalTextChanged)
+    Q_PROPERTY(QString dueText READ dueText NOTIFY dueTextChanged)
+    Q_PROPERTY(bool zeroDue READ zeroDue NOTIFY zeroDueChanged)
+    Q_PROPERTY(QVariantList tipOptions READ tipOptions NOTIFY tipOptionsChanged)
+    Q_PROPERTY(bool tipAllowed READ tipAllowed NOTIFY tipAllowedChanged)
+    Q_PROPERTY(QString tipText READ tipText NOTIFY tipTextChanged)
+    Q_PROPERTY(bool tipSplitActive READ tipSplitActive NOTIFY tipSplitActiveChanged)
     // Rates tip the services' part: without a tip base they are off and a note says so.
-    Q_PROPERTY(bool tipBaseKnown READ tipBaseKnown NOTIFY changed)
+    Q_PROPERTY(bool tipBaseKnown READ tipBaseKnown NOTIFY tipBaseKnownChanged)
     // The tip is shared only when the sale names more than one staff member.
-    Q_PROPERTY(bool tipSplitOffered READ tipSplitOffered NOTIFY changed)
-    Q_PROPERTY(bool tenderBlocked READ tenderBlocked NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(QStringList customTenders READ customTenders NOTIFY changed)
-    Q_PROPERTY(bool storeCreditOffered READ storeCreditOffered NOTIFY changed)
-    Q_PROPERTY(bool discountApplied READ discountApplied NOTIFY changed)
-    Q_PROPERTY(bool taxExempt READ taxExemptSent NOTIFY changed)
-    Q_PROPERTY(bool quoteStale READ quoteStale NOTIFY changed)
+    Q_PROPERTY(bool tipSplitOffered READ tipSplitOffered NOTIFY tipSplitOfferedChanged)
+    Q_PROPERTY(bool tenderBlocked READ tenderBlocked NOTIFY tenderBlockedChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QStringList customTenders READ customTenders NOTIFY customTendersChanged)
+    Q_PROPERTY(bool storeCreditOffered READ storeCreditOffered NOTIFY storeCreditOfferedChanged)
+    Q_PROPERTY(bool discountApplied READ discountApplied NOTIFY discountAppliedChanged)
+    Q_PROPERTY(bool taxExempt READ taxExemptSent NOTIFY taxExemptChanged)
+    Q_PROPERTY(bool quoteStale READ quoteStale NOTIFY quoteStaleChanged)
     Q_PROPERTY(QString prompt READ prompt NOTIFY promptChanged)
     Q_PROPERTY(QVariantMap promptData READ promptData NOTIFY promptChanged)
     // Line edits: which controls exist, and what is under way.
-    Q_PROPERTY(QVariantMap lineEditControls READ lineEditControls NOTIFY changed)
-    Q_PROPERTY(bool storedValueOffered READ storedValueOffered NOTIFY changed)
+    Q_PROPERTY(QVariantMap lineEditControls READ lineEditControls NOTIFY lineEditControlsChanged)
+    Q_PROPERTY(bool storedValueOffered READ storedValueOffered NOTIFY storedValueOfferedChanged)
     // The right column's payment summary, its pay-area heading and the zero-due button's label.
-    Q_PROPERTY(QVariantList summaryRows READ summaryRows NOTIFY changed)
-    Q_PROPERTY(QString payHeading READ payHeading NOTIFY changed)
-    Q_PROPERTY(QVariantList banners READ banners NOTIFY changed)
-    Q_PROPERTY(bool quoteLoading READ quoteLoading NOTIFY changed)
-    Q_PROPERTY(QString completeZeroDueText READ completeZeroDueText NOTIFY changed)
-    Q_PROPERTY(bool sellsPrepaidValue READ sellsPrepaidValue NOTIFY changed)
+    Q_PROPERTY(QVariantList summaryRows READ summaryRows NOTIFY summaryRowsChanged)
+    Q_PROPERTY(QString payHeading READ payHeading NOTIFY payHeadingChanged)
+    Q_PROPERTY(QVariantList banners READ banners NOTIFY bannersChanged)
+    Q_PROPERTY(bool quoteLoading READ quoteLoading NOTIFY quoteLoadingChanged)
+    Q_PROPERTY(QString completeZeroDueText READ completeZeroDueText NOTIFY completeZeroDueTextChanged)
+    Q_PROPERTY(bool sellsPrepaidValue READ sellsPrepaidValue NOTIFY sellsPrepaidValueChanged)
     // The right column's function keys (split, discount, note, tax exemption): enabled and toggled.
-    Q_PROPERTY(QVariantMap functionKeys READ functionKeys NOTIFY changed)
+    Q_PROPERTY(QVariantMap functionKeys READ functionKeys NOTIFY functionKeysChanged)
     // The waiting text of the pay area; empty when tendering need not wait.
-    Q_PROPERTY(QString tenderPendingText READ tenderPendingText NOTIFY changed)
+    Q_PROPERTY(QString tenderPendingText READ tenderPendingText NOTIFY tenderPendingTextChanged)
     // The service, product, gift card, package and certificate sections of the items card.
     // They change only with the lines and their edit controls: a new price leaves the rows alone.
     Q_PROPERTY(QVariantList itemSections READ itemSections NOTIFY itemsChanged)
@@ -351,7 +352,40 @@ public:
     static bool sameCents(Money a, Money b) { return a == b; }
 
 signals:
+    // After every rebuild: the state may have moved (the sheets and the e-gift banner read it again).
     void changed();
+    // One signal per shown value, emitted only when it changed (changed_property_notifier.h).
+    void customerNameChanged();
+    void initialsChanged();
+    void moneyStateChanged();
+    void pendingTextChanged();
+    void totalRowsChanged();
+    void totalTextChanged();
+    void dueTextChanged();
+    void zeroDueChanged();
+    void tipOptionsChanged();
+    void tipAllowedChanged();
+    void tipTextChanged();
+    void tipSplitActiveChanged();
+    void tipBaseKnownChanged();
+    void tipSplitOfferedChanged();
+    void tenderBlockedChanged();
+    void busyChanged();
+    void customTendersChanged();
+    void storeCreditOfferedChanged();
+    void discountAppliedChanged();
+    void taxExemptChanged();
+    void quoteStaleChanged();
+    void lineEditControlsChanged();
+    void storedValueOfferedChanged();
+    void summaryRowsChanged();
+    void payHeadingChanged();
+    void bannersChanged();
+    void quoteLoadingChanged();
+    void completeZeroDueTextChanged();
+    void sellsPrepaidValueChanged();
+    void functionKeysChanged();
+    void tenderPendingTextChanged();
     void itemsChanged();
     void promptChanged();
     void closedChanged();
@@ -607,7 +641,22 @@ private:
     CheckoutSheetsViewModel* sheets_ = nullptr;
     std::optional<QVariantList> itemSections_;
     bool rebuilding_ = false;
+    bool reworded_ = false;
     QVariantMap itemsHeader_;
+    // What the items card was built from: the lines (counted on each change), the wording and the
+    // edit controls. The card is built again only when one of them moved.
+    struct ItemsBuiltFrom {
+        std::int64_t linesGeneration = 0;
+        std::int64_t wordingGeneration = 0;
+        AppLanguage language = AppLanguage::English;
+        QVariantMap controls;
+        bool operator==(const ItemsBuiltFrom&) const = default;
+    };
+    ItemsBuiltFrom itemsInputs() const;
+    std::optional<ItemsBuiltFrom> itemsBuiltFrom_;
+    std::int64_t linesGeneration_ = 0;
+    std::int64_t wordingGeneration_ = 0;
+    ChangedPropertyNotifier shownValues_{this};
     CheckoutEgiftBannerViewModel* egiftBanner_ = nullptr;
 };
 

@@ -14,7 +14,7 @@ QObject* CheckoutDialogViewModel::egiftBanner() const {
 CheckoutEgiftBannerViewModel::CheckoutEgiftBannerViewModel(CheckoutDialogViewModel* dialog, QObject* parent)
     : QObject(parent), dialog_(dialog) {
     if (dialog_)
-        connect(dialog_, &CheckoutDialogViewModel::changed, this, &CheckoutEgiftBannerViewModel::changed);
+        connect(dialog_, &CheckoutDialogViewModel::changed, this, [this] { shownValues_.update(); });
 }
 
 const std::optional<EgiftDeductionDto>& CheckoutEgiftBannerViewModel::deduction() const {

@@ -6,6 +6,7 @@
 // back it says the screen is out of date instead.
 
 #include "features/checkout/data/egift_deduction_flow.h"
+#include "features/checkout/presentation/changed_property_notifier.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,14 +22,14 @@ class CheckoutEgiftBannerViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the checkout dialog")
-    Q_PROPERTY(bool shown READ shown NOTIFY changed)
-    Q_PROPERTY(bool waiting READ waiting NOTIFY changed)
-    Q_PROPERTY(bool blocked READ blocked NOTIFY changed)
-    Q_PROPERTY(QString line READ line NOTIFY changed)
-    Q_PROPERTY(QString primaryLabel READ primaryLabel NOTIFY changed)
-    Q_PROPERTY(QString secondaryLabel READ secondaryLabel NOTIFY changed)
-    Q_PROPERTY(bool stale READ stale NOTIFY changed)
-    Q_PROPERTY(QString staleText READ staleText NOTIFY changed)
+    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
+    Q_PROPERTY(bool waiting READ waiting NOTIFY waitingChanged)
+    Q_PROPERTY(bool blocked READ blocked NOTIFY blockedChanged)
+    Q_PROPERTY(QString line READ line NOTIFY lineChanged)
+    Q_PROPERTY(QString primaryLabel READ primaryLabel NOTIFY primaryLabelChanged)
+    Q_PROPERTY(QString secondaryLabel READ secondaryLabel NOTIFY secondaryLabelChanged)
+    Q_PROPERTY(bool stale READ stale NOTIFY staleChanged)
+    Q_PROPERTY(QString staleText READ staleText NOTIFY staleTextChanged)
 
 public:
     explicit CheckoutEgiftBannerViewModel(CheckoutDialogViewModel* dialog, QObject* parent = nullptr);
@@ -50,12 +51,21 @@ public:
     QCoro::Task<> runSecondary();
 
 signals:
-    void changed();
+    // Each emitted only when its value moved with the dialog (changed_property_notifier.h).
+    void shownChanged();
+    void waitingChanged();
+    void blockedChanged();
+    void lineChanged();
+    void primaryLabelChanged();
+    void secondaryLabelChanged();
+    void staleChanged();
+    void staleTextChanged();
 
 private:
     const std::optional<EgiftDeductionDto>& deduction() const;
 
     QPointer<CheckoutDialogViewModel> dialog_;
+    ChangedPropertyNotifier shownValues_{this};
 };
 
 } // namespace glimmerpad::checkout
