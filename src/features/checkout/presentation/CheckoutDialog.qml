@@ -316,18 +316,19 @@ Rectangle {
                             }
                         }
                         Repeater {
-                            model: dialog.vm.summaryRows
+                            // Rows updated in place: a new figure re-reads its own row only.
+                            model: dialog.vm.summaryModel
                             delegate: Loader {
                                 // The decline row's key names its button.
-                                objectName: modelData.kind === "decline" ? "" : modelData.objectName || ("checkoutTotal_" + modelData.key)
+                                objectName: line.kind === "decline" ? "" : line.objectName || ("checkoutTotal_" + line.key)
                                 Layout.fillWidth: true
-                                property var line: modelData
-                                sourceComponent: modelData.kind === "divider" ? dividerLine
-                                               : modelData.kind === "due" || modelData.kind === "dueSkeleton" ? dueLine
-                                               : modelData.kind === "still" ? stillLine
-                                               : modelData.kind === "prices" || modelData.kind === "caption" ? smallLine
-                                               : modelData.kind === "note" ? noteLine
-                                               : modelData.kind === "decline" ? declineLine
+                                property var line: model.line
+                                sourceComponent: line.kind === "divider" ? dividerLine
+                                               : line.kind === "due" || line.kind === "dueSkeleton" ? dueLine
+                                               : line.kind === "still" ? stillLine
+                                               : line.kind === "prices" || line.kind === "caption" ? smallLine
+                                               : line.kind === "note" ? noteLine
+                                               : line.kind === "decline" ? declineLine
                                                : amountLine
                             }
                         }

@@ -52,6 +52,7 @@ void CheckoutDialogViewModel::rebuild() {
             }
         }
         shownValues_.update();
+        summaryModel_.setRows(summaryRows());
     } while (reworded_);
     rebuilding_ = false;
     emit changed();

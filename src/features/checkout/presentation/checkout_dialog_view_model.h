@@ -16,6 +16,7 @@
 #include "features/checkout/data/tender_preview.h"
 #include "features/checkout/data/tip_split.h"
 #include "features/checkout/presentation/changed_property_notifier.h"
+#include "features/checkout/presentation/checkout_rows_model.h"
 #include "shared/models/permission.h"
 #include "shared/utils/app_language.h"
 
@@ -154,7 +155,8 @@ class CheckoutDialogViewModel : public QObject {
     Q_PROPERTY(QVariantMap lineEditControls READ lineEditControls NOTIFY lineEditControlsChanged)
     Q_PROPERTY(bool storedValueOffered READ storedValueOffered NOTIFY storedValueOfferedChanged)
     // The right column's payment summary, its pay-area heading and the zero-due button's label.
-    Q_PROPERTY(QVariantList summaryRows READ summaryRows NOTIFY summaryRowsChanged)
+    // Its rows as a model the screen's Repeater keeps: a new figure updates its row in place.
+    Q_PROPERTY(QAbstractItemModel* summaryModel READ summaryModel CONSTANT)
     Q_PROPERTY(QString payHeading READ payHeading NOTIFY payHeadingChanged)
     Q_PROPERTY(QVariantList banners READ banners NOTIFY bannersChanged)
     Q_PROPERTY(bool quoteLoading READ quoteLoading NOTIFY quoteLoadingChanged)
@@ -246,6 +248,7 @@ public:
     Q_INVOKABLE void answerPrompt(const QVariant& value);
     Q_INVOKABLE void dismissPrompt() { answerPrompt(QVariant()); }
     QVariantList summaryRows() const;
+    QAbstractItemModel* summaryModel() { return &summaryModel_; }
     QString payHeading() const;
     // The blocking banners of the right column: an online deposit not yet charged (or its refund
     // still checked) and a gift certificate problem.
@@ -378,7 +381,6 @@ signals:
     void quoteStaleChanged();
     void lineEditControlsChanged();
     void storedValueOfferedChanged();
-    void summaryRowsChanged();
     void payHeadingChanged();
     void bannersChanged();
     void quoteLoadingChanged();
@@ -657,6 +659,7 @@ private:
     std::int64_t linesGeneration_ = 0;
     std::int64_t wordingGeneration_ = 0;
     ChangedPropertyNotifier shownValues_{this};
+    CheckoutRowsModel summaryModel_;
     CheckoutEgiftBannerViewModel* egiftBanner_ = nullptr;
 };
 

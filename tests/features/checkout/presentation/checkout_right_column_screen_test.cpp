@@ -1,9 +1,10 @@
 // The right column and the tip split's staff on screen: the held deposit with its Refresh and what
-// it found, earlier card charges with "Don't use it", the note preview, and adding staff to a tip
-// split through its picker (GLIMMERPAD_SHOTS).
+// it found, earlier card charges with "Don't use it", the note preview, new figures and rows of a
+// later quote, and adding staff to a tip split through its picker (GLIMMERPAD_SHOTS).
 
 #include "features/checkout/presentation/checkout_dialog_fixture.h"
 #include "features/checkout/presentation/tip_split_panel_view_model.h"
+#include "shared/l10n/app_localizations.h"
 #include "support/qml_harness.h"
 #include "support/temp_dir.h"
 
@@ -128,6 +129,65 @@ TEST(CheckoutRightColumnScreen, EarlierChargesSetAsideAndTheTaxExemptChip) {
     QCoreApplication::processEvents();
     EXPECT_EQ(s.item("checkoutUnbookedRow-5"), nullptr);
     EXPECT_FALSE(s.text().contains("Still to collect"));
+}
+
+// A later quote changes the summary where it is shown: a row that stays keeps its place with its
+// new figure, a row that comes sits between its neighbours and goes again, and a change of
+// language re-words the items card and the summary alike.
+TEST(CheckoutRightColumnScreen, ALaterQuoteChangesItsRowsInPlaceAndALanguageChangeRewordsThem) {
+    CheckoutRig setup;
+    double total = 61.98;
+    double discount = 0;
+    ColumnScreen s(
+        [&](auto& q) {
+            q["total"] = total;
+            q["amountDue"] = total;
+            q["effectiveDiscountAmount"] = discount;
+        },
+        setup.inputs());
+    ASSERT_TRUE(s.load());
+    const auto requote = [&] {
+        s.vm->retryQuote();
+        return CheckoutRig::settle(*s.vm);
+    };
+    QQuickItem* subtotal = s.item("checkoutTotal_subtotal");
+    ASSERT_TRUE(subtotal);
+    EXPECT_TRUE(s.text().contains("$61.98"));
+
+    total = 70.25;
+    ASSERT_TRUE(requote());
+    QString shown = s.text();
+    EXPECT_TRUE(shown.contains("$70.25")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("$61.98")) << shown.toStdString();
+    EXPECT_EQ(s.item("checkoutTotal_subtotal"), subtotal) << "the row stays, its figure changes";
+
+    discount = 5;
+    total = 65.25;
+    ASSERT_TRUE(requote());
+    QQuickItem* discountRow = s.item("checkoutTotal_discount");
+    QQuickItem* serviceTax = s.item("checkoutTotal_serviceTax");
+    ASSERT_TRUE(discountRow);
+    ASSERT_TRUE(serviceTax);
+    // Laid out at the next polish: below the subtotal, above the tax.
+    EXPECT_TRUE(detail::runEventsUntil([&] { return discountRow->y() > subtotal->y(); }, 3000));
+    EXPECT_LT(discountRow->y(), serviceTax->y());
+    shown = s.text();
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("−$5.00"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("$65.25")) << shown.toStdString();
+
+    discount = 0;
+    ASSERT_TRUE(requote());
+    EXPECT_EQ(s.item("checkoutTotal_discount"), nullptr);
+    EXPECT_FALSE(s.text().contains(QString::fromUtf8("−$5.00")));
+
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    shown = s.text();
+    setActiveLanguage(AppLanguage::English);
+    for (const char* text : {"服務項目", "小計", "服務稅", "選擇付款方式", "$65.25"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(text))) << text << " in " << shown.toStdString();
+    for (const char* text : {"SERVICES", "Subtotal", "Select Payment Method"})
+        EXPECT_FALSE(shown.contains(QString::fromUtf8(text))) << text << " in " << shown.toStdString();
+    EXPECT_TRUE(s.text().contains("Subtotal")) << "and back in English";
 }
 
 TEST(CheckoutRightColumnScreen, StaffAreAddedToATipSplitThroughThePicker) {
