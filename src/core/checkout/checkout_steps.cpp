@@ -491,6 +491,21 @@ double checkoutStepAt(const std::vector<Money>& values, std::size_t i) {
     return i < values.size() ? values[i].dollars() : 0.0;
 }
 
+// The tax and discount share the quote priced for a line it holds, put into the line's write; returns
+// the share the line is left with (what it held, for a line the quote does not price).
+template <typename Write, typename Line>
+std::optional<double> writeQuotedPricing(Write& write, const Line& line,
+                                         const std::map<std::int64_t, std::size_t>& quotedAt,
+                                         const std::vector<Money>& taxes, const std::vector<Money>& shares) {
+    const auto i = quotedAt.find(line.id);
+    if (i == quotedAt.end())
+        return line.discountShare;
+    write.tax = checkoutStepAt(taxes, i->second);
+    const double share = checkoutStepAt(shares, i->second);
+    write.discountShare = share;
+    return share;
+}
+
 } // namespace
 
 void writeCheckoutLines(db::AppDatabase& db, const CheckoutScope& at, const PricingBuckets& buckets,
@@ -514,12 +529,8 @@ void writeCheckoutLines(db::AppDatabase& db, const CheckoutScope& at, const Pric
     std::map<std::int64_t, std::optional<double>> commissionDiscountOf;
     for (const auto& line : lines) {
         db::TicketServicesCompanion write;
-        std::optional<double> share = line.discountShare;
-        if (const auto i = serviceAt.find(line.id); i != serviceAt.end()) {
-            write.tax = checkoutStepAt(quote.serviceLineTaxes, i->second);
-            share = checkoutStepAt(quote.serviceDiscountShares, i->second);
-            write.discountShare = *share;
-        }
+        const std::optional<double> share =
+            writeQuotedPricing(write, line, serviceAt, quote.serviceLineTaxes, quote.serviceDiscountShares);
         // The commission's discount is the line's share of the sale's discount, when the store pays on it.
         const std::optional<double> commissionDiscount =
             onDiscounted && share && *share > 0 ? share : std::optional<double>();
@@ -607,12 +618,8 @@ void writeCheckoutLines(db::AppDatabase& db, const CheckoutScope& at, const Pric
     std::vector<std::pair<std::int64_t, db::TicketProductsCompanion>> productWrites;
     for (const auto& line : db.ticketProducts().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id")) {
         db::TicketProductsCompanion write;
-        std::optional<double> share = line.discountShare;
-        if (const auto i = productAt.find(line.id); i != productAt.end()) {
-            write.tax = checkoutStepAt(quote.productLineTaxes, i->second);
-            share = checkoutStepAt(quote.productDiscountShares, i->second);
-            write.discountShare = *share;
-        }
+        const std::optional<double> share =
+            writeQuotedPricing(write, line, productAt, quote.productLineTaxes, quote.productDiscountShares);
         if (line.sellerStaffId) {
             const auto snap = pricing::productCommissionSnapshot(
                 onDiscounted, settings.productCommissionType, settings.productCommissionFlat,
