@@ -4,15 +4,8 @@
 // with its payment, and the receipt printed on a printer on loopback reads the lines, the tip and
 // the change (GLIMMERPAD_SHOTS).
 
-#include "core/device/device_preferences.h"
-#include "core/printing/auto_print.h"
-#include "core/printing/receipt_service.h"
 #include "core/receipt/escpos_text_fixture.h"
-#include "fakes/fake_printer.h"
-#include "fakes/fake_usb_printer_plugin.h"
-#include "features/check_in/data/cart_fixture.h"
-#include "features/check_in/presentation/cart_panel_view_model.h"
-#include "features/checkout/presentation/checkout_launcher.h"
+#include "features/checkout/presentation/checkout_desk_rig.h"
 #include "shared/l10n/app_localizations.h"
 #include "support/qml_harness.h"
 #include "support/temp_dir.h"
@@ -27,63 +20,15 @@ using namespace checkout;
 
 TEST(CheckoutEndToEndScreen, AWalkInPaysCashWithATipOnTheScreenAndTheReceiptReadsIt) {
     setActiveLanguage(AppLanguage::English);
-    CartStore store;
-    std::vector<QString> toasts;
-    checkin::CartPanelViewModel::Deps deps;
-    deps.cart = &store.cart;
-    deps.writer = &store.writer;
-    deps.appendToTicketId = [&] { return store.appendTo; };
-    deps.setAppendToTicketId = [&](std::optional<std::int64_t> t) { store.appendTo = t; };
-    deps.openQueueTab = [](const QString&) {};
-    deps.openTicket = [](std::int64_t) {};
-    deps.toast = [&](const QString& text, bool) { toasts.push_back(text); };
-    deps.newKey = [] { return network::newIdempotencyKey(); };
-    checkin::CartPanelViewModel panel{std::move(deps)};
-    const ClientSource client = fixedClient(store.client);
-
-    test::FakePrinter printer;
-    device::InMemoryDevicePreferences prefs;
-    printing::PrinterConfigProvider printerSettings(prefs);
-    printing::PrinterConfig printerConfig;
-    printerConfig.transport = printing::PrinterTransport::network;
-    printerConfig.networkIp = printer.host();
-    printerConfig.networkPort = printer.port();
-    printerConfig.autoPrint = true;
-    printerSettings.write(printerConfig);
-    test::FakeUsbPrinterPlugin usb;
-    printing::ReceiptServiceProvider::Wiring wiring;
-    wiring.printerConfig = &printerSettings;
-    wiring.apiClient = [c = store.client] { return c; };
-    wiring.usb = &usb;
-    printing::ReceiptServiceProvider receipts(std::move(wiring));
-
     // Anna is the staff member signed in at the desk: she completes the sale.
-    CheckoutLauncher launcher([&] {
-        CheckoutDialogServices s;
-        s.quotes = std::make_shared<CheckoutQuoteRepository>(client);
-        s.previews = std::make_shared<TenderPreviewRepository>(client);
-        s.checkout = std::make_shared<CheckoutRepository>(client);
-        s.storeReads = std::make_shared<CheckoutStoreReads>(client);
-        s.giftCards = std::make_shared<UnavailableGiftCards>();
-        s.egift = std::make_shared<UnavailableEgift>();
-        s.staffId = [&]() -> std::optional<std::int64_t> { return store.anna; };
-        s.autoPrint = [&](std::int64_t t, bool card, bool drawer) { printing::autoPrintCompletedTicket(receipts, card, drawer, t); };
-        s.reportFailure = [&](const network::MoneyFailure& f) { ADD_FAILURE() << f.operation << " failed"; };
-        s.toast = [&](const QString& text, bool) { toasts.push_back(text); };
-        return s;
+    CheckoutDeskRig rig([&](CheckoutDialogServices& s) {
+        s.storeReads = std::make_shared<CheckoutStoreReads>(rig.client);
+        s.staffId = [&]() -> std::optional<std::int64_t> { return rig.store.anna; };
     });
-    panel.setCheckoutOpener([&](std::int64_t ticketId, checkin::CartStatePtr sale) -> QCoro::Task<bool> {
-        auto completed = std::make_shared<bool>(false);
-        CheckoutDialogInputs in;
-        in.ensureTicket = [ticketId]() -> QCoro::Task<std::int64_t> { co_return ticketId; };
-        in.existingTicketId = ticketId;
-        in.customerName = "Guest";
-        in.initials = "G";
-        in.lines = checkin::checkoutLinesOf(*sale);
-        in.onCompleted = [completed] { *completed = true; };
-        co_await launcher.show(std::move(in));
-        co_return *completed;
-    });
+    CartStore& store = rig.store;
+    checkin::CartPanelViewModel& panel = *rig.panel;
+    CheckoutLauncher& launcher = *rig.launcher;
+    const std::vector<QString>& toasts = rig.toasts;
 
     ASSERT_TRUE(test::waitFor(store.cart.addService(store.cut(), store.staffNamed(store.anna, "Anna"))));
     ASSERT_TRUE(test::waitFor(store.cart.addProduct(store.shampoo())));
@@ -153,12 +98,8 @@ TEST(CheckoutEndToEndScreen, AWalkInPaysCashWithATipOnTheScreenAndTheReceiptRead
               tendered.cents());
 
     // On paper: the drawer opens first, then a receipt that reads the lines, the tip and the change.
-    ASSERT_TRUE(test::waitUntil([&] { return printer.received().contains("Change"); }, 10000))
-        << "the receipt reached the printer";
-    QByteArray job;
-    for (const QByteArray& j : printer.jobs())
-        if (j.contains("Change"))
-            job = j;
+    const QByteArray job = rig.cashReceipt();
+    ASSERT_FALSE(job.isEmpty()) << "the receipt reached the printer";
     const QString receipt = renderEscPos(job);
     EXPECT_TRUE(receipt.startsWith("[drawer pulse]")) << "a cash sale opens the drawer first: " << receipt.toStdString();
     const QStringList lines = receipt.split('\n');
