@@ -2,6 +2,7 @@
 // quote notification costs the screen with 60 lines (the rows, totals and tip pills it re-reads).
 
 #include "features/checkout/presentation/checkout_dialog_view_model.h"
+#include "support/checkout_lines.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -11,36 +12,9 @@ using namespace glimmerpad::checkout;
 
 namespace {
 
-models::CheckoutLines linesOf(int count) {
-    models::CheckoutLines lines;
-    for (int i = 0; i < count; ++i) {
-        if (i % 2 == 0) {
-            models::CheckoutServiceLine s;
-            s.key = "cart:" + QString::number(i);
-            s.name = "Service " + QString::number(i);
-            s.price = Money::fromCents(4000 + i);
-            s.serviceId = i + 1;
-            s.staffId = i % 4 + 1;
-            s.staffName = "Staff";
-            s.isNew = true;
-            lines.services.push_back(s);
-        } else {
-            models::CheckoutProductLine p;
-            p.key = "cart:" + QString::number(i);
-            p.name = "Product " + QString::number(i);
-            p.price = Money::fromCents(1200 + i);
-            p.quantity = 1 + i % 3;
-            p.productId = i + 1;
-            p.isNew = true;
-            lines.products.push_back(p);
-        }
-    }
-    return lines;
-}
-
 void BM_QuoteRequest50Lines(benchmark::State& state) {
     CheckoutQuoteRequest request;
-    request.lines = linesOf(50);
+    request.lines = bench::checkoutBenchLines(50);
     request.customerId = 7;
     request.tip = CheckoutQuoteTip{0.18, false, Money()};
     for (auto _ : state) {
@@ -74,7 +48,7 @@ void BM_QuoteNotificationRerender60Lines(benchmark::State& state) {
     static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     (void)app;
     CheckoutDialogInputs in;
-    in.lines = linesOf(60);
+    in.lines = bench::checkoutBenchLines(60);
     CheckoutDialogServices s;
     s.quotes = std::make_shared<AnsweredQuotes>();
     CheckoutDialogViewModel vm(std::move(in), std::move(s));

@@ -7,6 +7,7 @@
 
 #include "app/app_module.h"
 #include "features/checkout/presentation/checkout_dialog_view_model.h"
+#include "support/checkout_lines.h"
 #include "support/pipeline_driver.h"
 
 #include <benchmark/benchmark.h>
@@ -36,33 +37,6 @@ QGuiApplication& checkoutBenchApp() {
     return app;
 }
 
-models::CheckoutLines sixtyLines() {
-    models::CheckoutLines lines;
-    for (int i = 0; i < 60; ++i) {
-        if (i % 2 == 0) {
-            models::CheckoutServiceLine s;
-            s.key = "cart:" + QString::number(i);
-            s.name = "Service " + QString::number(i);
-            s.price = Money::fromCents(4000 + i);
-            s.serviceId = i + 1;
-            s.staffId = i % 4 + 1;
-            s.staffName = "Staff " + QString::number(i % 4 + 1);
-            s.origin = "svc";
-            s.isNew = true;
-            lines.services.push_back(s);
-        } else {
-            models::CheckoutProductLine p;
-            p.key = "cart:" + QString::number(i);
-            p.name = "Product " + QString::number(i);
-            p.price = Money::fromCents(1200 + i);
-            p.quantity = 1 + i % 3;
-            p.productId = i + 1;
-            p.isNew = true;
-            lines.products.push_back(p);
-        }
-    }
-    return lines;
-}
 
 // Answers at once, each answer a cent apart so every notification changes what is shown.
 struct InstantQuotes : CheckoutQuoteRepository {
@@ -100,7 +74,7 @@ void BM_CheckoutQuoteNotificationFrame60Lines(benchmark::State& state) {
     }
     auto quotes = std::make_shared<InstantQuotes>();
     CheckoutDialogInputs in;
-    in.lines = sixtyLines();
+    in.lines = bench::checkoutBenchLines(60);
     in.customerName = "Chloe";
     in.initials = "C";
     CheckoutDialogServices services;
