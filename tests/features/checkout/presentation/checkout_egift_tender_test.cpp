@@ -25,6 +25,37 @@ std::unique_ptr<CheckoutDialogViewModel> openOnTicket(CheckoutRig& rig) {
     return rig.open(std::move(in));
 }
 
+// A $49.99 sale with an e-gift of $20.00 entered as its gift card: the split of the rest is open.
+std::unique_ptr<CheckoutDialogViewModel> openPartEgiftSplit(CheckoutRig& rig) {
+    rig.egift = std::make_shared<FakeEgift>();
+    rig.egift->card("EG-5555", 2000);
+    rig.previews->bill = Money::fromCents(4999);
+    rig.previews->caps["egift_card"] = Money::fromCents(2000);
+    auto vm = rig.open();
+    if (!CheckoutRig::settle(*vm))
+        return nullptr;
+    vm->payByMethod("gift_card");
+    if (!CheckoutRig::promptShown(*vm, "giftCard"))
+        return nullptr;
+    vm->submitGiftCardCode("EG-5555");
+    if (!CheckoutRig::promptShown(*vm, "splitPayment"))
+        return nullptr;
+    return vm;
+}
+
+// Puts the rest of the split on a card and confirms it.
+bool payTheRestByCard(CheckoutDialogViewModel& vm) {
+    auto* split = vm.splitPaymentDialog();
+    if (!split)
+        return false;
+    split->addTender("credit_card");
+    split->setRowAmount(0, 2999);
+    if (!detail::runEventsUntil([&] { return split->confirmEnabled(); }, 3000))
+        return false;
+    vm.answerPrompt(true);
+    return true;
+}
+
 TEST(CheckoutEgiftTender, AnUnknownGiftCardNumberIsTakenAsAnEgiftThatPaysTheBill) {
     CheckoutRig rig;
     rig.egift = std::make_shared<FakeEgift>();
@@ -101,23 +132,14 @@ TEST(CheckoutEgiftTender, LookupRefusalsSayWhyAndTakeNothing) {
 TEST(CheckoutEgiftTender, APartEgiftSplitsTheRestAndIsTakenBeforeTheCardIsCharged) {
     CheckoutRig rig;
     rig.useTerminal();
-    rig.egift = std::make_shared<FakeEgift>();
-    rig.egift->card("EG-5555", 2000);
-    rig.previews->bill = Money::fromCents(4999);
-    rig.previews->caps["egift_card"] = Money::fromCents(2000);
-    auto vm = rig.open();
-    ASSERT_TRUE(CheckoutRig::settle(*vm));
-    enterGiftCode(*vm, "EG-5555");
-    ASSERT_TRUE(CheckoutRig::promptShown(*vm, "splitPayment"));
+    auto vm = openPartEgiftSplit(rig);
+    ASSERT_TRUE(vm);
     EXPECT_EQ(rig.lastToast(), QString::fromUtf8("E-Gift ****4242: $20.00 applied — $29.99 remaining"));
     auto* split = vm->splitPaymentDialog();
     ASSERT_NE(split, nullptr);
     ASSERT_EQ(split->lockedRows().size(), 1);
     EXPECT_EQ(split->lockedRows()[0].toMap().value("label").toString(), "E-Gift ****4242");
-    split->addTender("credit_card");
-    split->setRowAmount(0, 2999);
-    ASSERT_TRUE(detail::runEventsUntil([&] { return split->confirmEnabled(); }, 3000));
-    vm->answerPrompt(true);
+    ASSERT_TRUE(payTheRestByCard(*vm));
     ASSERT_TRUE(CheckoutRig::promptShown(*vm, "complete"));
 
     EXPECT_EQ(rig.egift->steps, (std::vector<std::string>{"create@0", "card@0"}))
@@ -137,20 +159,10 @@ TEST(CheckoutEgiftTender, APartEgiftSplitsTheRestAndIsTakenBeforeTheCardIsCharge
 TEST(CheckoutEgiftTender, AnApprovedCardBesideAnEgiftKeepsAnEgiftMarkerUntilTheSaleIsRecorded) {
     CheckoutRig rig;
     rig.useTerminal();
-    rig.egift = std::make_shared<FakeEgift>();
-    rig.egift->card("EG-5555", 2000);
-    rig.previews->bill = Money::fromCents(4999);
-    rig.previews->caps["egift_card"] = Money::fromCents(2000);
     rig.checkout->failures = {refused(409, "payment_total_mismatch")};
-    auto vm = rig.open();
-    ASSERT_TRUE(CheckoutRig::settle(*vm));
-    enterGiftCode(*vm, "EG-5555");
-    ASSERT_TRUE(CheckoutRig::promptShown(*vm, "splitPayment"));
-    auto* split = vm->splitPaymentDialog();
-    split->addTender("credit_card");
-    split->setRowAmount(0, 2999);
-    ASSERT_TRUE(detail::runEventsUntil([&] { return split->confirmEnabled(); }, 3000));
-    vm->answerPrompt(true);
+    auto vm = openPartEgiftSplit(rig);
+    ASSERT_TRUE(vm);
+    ASSERT_TRUE(payTheRestByCard(*vm));
     ASSERT_TRUE(detail::runEventsUntil([&] { return rig.checkout->attempts.size() == 1 && !vm->processing(); }, 3000));
     const auto marker = rig.pendingSales->read();
     ASSERT_TRUE(marker);
@@ -164,19 +176,9 @@ TEST(CheckoutEgiftTender, ADeclinedCardLegUnmarksTheEgiftAndCancelOrderGivesItBa
     CheckoutRig rig;
     rig.useTerminal();
     rig.terminal->declineNext = 1;
-    rig.egift = std::make_shared<FakeEgift>();
-    rig.egift->card("EG-5555", 2000);
-    rig.previews->bill = Money::fromCents(4999);
-    rig.previews->caps["egift_card"] = Money::fromCents(2000);
-    auto vm = rig.open();
-    ASSERT_TRUE(CheckoutRig::settle(*vm));
-    enterGiftCode(*vm, "EG-5555");
-    ASSERT_TRUE(CheckoutRig::promptShown(*vm, "splitPayment"));
-    auto* split = vm->splitPaymentDialog();
-    split->addTender("credit_card");
-    split->setRowAmount(0, 2999);
-    ASSERT_TRUE(detail::runEventsUntil([&] { return split->confirmEnabled(); }, 3000));
-    vm->answerPrompt(true);
+    auto vm = openPartEgiftSplit(rig);
+    ASSERT_TRUE(vm);
+    ASSERT_TRUE(payTheRestByCard(*vm));
     ASSERT_TRUE(CheckoutRig::promptShown(*vm, "splitCardFailed"));
     EXPECT_EQ(rig.egift->cardMarks, (std::vector<bool>{true, false})) << "a decline takes the card mark back";
     EXPECT_TRUE(vm->egiftOpen()) << "the deduction waits for Retry Card";
@@ -191,14 +193,8 @@ TEST(CheckoutEgiftTender, ADeclinedCardLegUnmarksTheEgiftAndCancelOrderGivesItBa
 
 TEST(CheckoutEgiftTender, CancellingTheSplitOfTheRestTakesNothingFromTheEgift) {
     CheckoutRig rig;
-    rig.egift = std::make_shared<FakeEgift>();
-    rig.egift->card("EG-5555", 2000);
-    rig.previews->bill = Money::fromCents(4999);
-    rig.previews->caps["egift_card"] = Money::fromCents(2000);
-    auto vm = rig.open();
-    ASSERT_TRUE(CheckoutRig::settle(*vm));
-    enterGiftCode(*vm, "EG-5555");
-    ASSERT_TRUE(CheckoutRig::promptShown(*vm, "splitPayment"));
+    auto vm = openPartEgiftSplit(rig);
+    ASSERT_TRUE(vm);
     vm->dismissPrompt();
     ASSERT_TRUE(detail::runEventsUntil([&] { return !vm->tenderInFlight(); }, 3000));
     EXPECT_TRUE(rig.egift->created.empty());
