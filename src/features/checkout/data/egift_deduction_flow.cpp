@@ -472,12 +472,7 @@ QCoro::Task<> EgiftDeductionFlow::releaseRefusedAsUsed(EgiftDeductionDto deducti
     stale_ = true;
     changed();
     refresh(deduction.ticketId);
-    toast(flowText(lang(),
-                   "This e-gift payment was already used or given back, so this screen is out of date. Close Checkout "
-                   "and open it again before taking any payment.",
-                   "這筆電子禮品卡扣款已被使用或已退回，此畫面已過期。請先關閉結帳再重新開啟，才能收款。",
-                   "这笔电子礼品卡扣款已被使用或已退回，此画面已过期。请先关闭结账再重新打开，才能收款。"),
-          true);
+    toast(egiftOutOfDateMessage(lang()), true);
 }
 
 QCoro::Task<> EgiftDeductionFlow::releaseIfNoCard(bool announce) {

@@ -19,6 +19,8 @@ QString egiftLookupFailureMessage(AppLanguage lang, EgiftLookupFailure failure);
 // A deduction whose card payment started elsewhere (or whose record this device lost) cannot be
 // continued here.
 QString egiftCardNotRecoverableMessage(AppLanguage lang, bool noTerminal);
+// The deduction the screen shows was used or given back elsewhere: the screen must be opened again.
+QString egiftOutOfDateMessage(AppLanguage lang);
 
 // The body of the question before a deduction is released.
 QString egiftReleaseConfirmMessage(AppLanguage lang, const QString& amountText, const QString& cardLabel,

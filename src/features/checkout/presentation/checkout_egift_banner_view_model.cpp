@@ -33,11 +33,7 @@ bool CheckoutEgiftBannerViewModel::stale() const {
 QString CheckoutEgiftBannerViewModel::staleText() const {
     if (!stale())
         return {};
-    return tr3(dialog_->lang(),
-               QStringLiteral("This e-gift payment was already used or given back, so this screen is out of date. Close "
-                              "Checkout and open it again before taking any payment."),
-               QString::fromUtf8("這筆電子禮品卡扣款已被使用或已退回，此畫面已過期。請先關閉結帳再重新開啟，才能收款。"),
-               QString::fromUtf8("这笔电子礼品卡扣款已被使用或已退回，此画面已过期。请先关闭结账再重新打开，才能收款。"));
+    return egiftOutOfDateMessage(dialog_->lang());
 }
 
 bool CheckoutEgiftBannerViewModel::waiting() const {
