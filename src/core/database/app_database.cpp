@@ -142,6 +142,10 @@ void AppDatabase::openNow() {
         // Reports read a year of sales at a time; SQLite's default 2 MB page cache would read the
         // same pages from the file again for every table they join.
         conn->execute("PRAGMA cache_size = -32768");
+        // The savepoint journal of a sale (the pages it changes, about 140 KB) went to a temporary
+        // file once past 64 KB: an open, some eighty writes and an unlink in every checkout. Sorts and
+        // temporary tables are small here; reports that read a year stay well within memory.
+        conn->execute("PRAGMA temp_store = MEMORY");
         const int stored = conn->userVersion();
         if (stored != 0 && stored != kSchemaVersion && !upgrade_)
             throw UnsupportedSchemaVersion(stored, kSchemaVersion);
@@ -190,14 +194,25 @@ void AppDatabase::useWriteAheadLog(Connection& c) {
 // sale in a few dozen would wait for the store file's writes and sync. Here the copy runs on a thread
 // of its own, beside the requests (a copy on the store thread, even after a reply, delays the next
 // request); a log that keeps growing all the same (readers holding it) is copied at once.
+//
+// SQLite resets the log only for a transaction that starts after a copy is complete. While sales come
+// faster than a copy (each transaction starting as the copy of the previous commit still runs), the
+// log is not reset and stays over the limit: the copier is then asked again only once as many pages
+// again were added, not after every commit, each copy syncing the store file beside that commit's
+// own sync of the log.
 void AppDatabase::installCheckpointPolicy() {
+    copyAskedAtPages_ = 0;
     sqlite3_wal_hook(
         connection_->database().getHandle(),
         [](void* raw, sqlite3*, const char*, int pages) -> int {
             auto* self = static_cast<AppDatabase*>(raw);
+            if (pages < self->copyAskedAtPages_)
+                self->copyAskedAtPages_ = 0; // the log was reset since
             if (pages >= kCheckpointHardPages) {
                 self->checkpointNow();
-            } else if (pages >= kCheckpointPages) {
+            } else if (pages >= kCheckpointPages &&
+                       (self->copyAskedAtPages_ == 0 || pages - self->copyAskedAtPages_ >= kCheckpointPages)) {
+                self->copyAskedAtPages_ = pages;
                 WalCheckpointer* copier = logCopierOf(self->worker_);
                 if (!copier) {
                     copier = new WalCheckpointer(self->options_.path.toStdString(), self->worker_);

@@ -40,7 +40,8 @@ public:
     static constexpr const char* kFileName = "glimmerpad.db";
     // A store file keeps its commits in a write-ahead log beside it, synced on every commit. Once the
     // log holds this many pages, they are copied into the store file by a thread and connection of
-    // their own, beside the requests; at the hard limit, at once on the store thread.
+    // their own, beside the requests, and again each time as many more were added; at the hard limit,
+    // at once on the store thread.
     static constexpr int kCheckpointPages = 1000;
     static constexpr int kCheckpointHardPages = 20000;
 
@@ -180,6 +181,8 @@ private:
     std::unique_ptr<Connection> connection_;
     UpgradeRoutine upgrade_;
     int transactionDepth_ = 0;
+    // The log's length when its copy was last asked for (0: not since the log was last reset).
+    int copyAskedAtPages_ = 0;
 
     // Change reports: tables written by the open transaction, at each open savepoint, and committed
     // but not yet told.

@@ -169,6 +169,32 @@ TEST(StoreDurability, TheLogIsCopiedIntoTheStoreBesideTheStoreThread) {
     EXPECT_FALSE(QFileInfo::exists(path + "-wal")) << "a clean close leaves no log behind";
 }
 
+TEST(StoreDurability, ALogResetAfterItsCopyIsCopiedAgainWhenItFillsAgain) {
+    TempDir dir;
+    const QString path = dir.file("glimmerpad.db");
+    auto db = durableStore(path);
+    const std::int64_t rows = AppDatabase::kCheckpointPages * 4096 / 1000 + 200;
+    const auto fillAndWaitForTheCopy = [&](const char* name) {
+        const qint64 before = durableFileSize(path);
+        db->transaction([&] {
+            for (std::int64_t i = 0; i < rows; ++i)
+                db->execute("INSERT INTO probe (name, body) VALUES (?, ?)", {std::string(name), std::string(1000, 'x')});
+        });
+        for (int waited = 0; durableFileSize(path) <= before + rows * 1000 && waited < 200; ++waited)
+            QThread::msleep(50);
+        return durableFileSize(path) > before + rows * 1000;
+    };
+    ASSERT_TRUE(fillAndWaitForTheCopy("first"));
+    // Starts after the copy is complete: its write begins the log again.
+    db->transaction([&] { db->execute("INSERT INTO probe (name) VALUES ('reset')"); });
+    const auto logged = db->select("PRAGMA wal_checkpoint(PASSIVE)");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_LT(std::get<std::int64_t>(logged[0].at(1)), AppDatabase::kCheckpointPages / 2) << "the log was not reset";
+    EXPECT_TRUE(fillAndWaitForTheCopy("second")) << "the refilled log was not copied";
+    EXPECT_EQ(durableInteger(*db, "SELECT COUNT(*) FROM probe WHERE name = 'second'"), rows);
+    EXPECT_EQ(durableText(*db, "PRAGMA integrity_check"), "ok");
+}
+
 TEST(StoreFiles, ACopyOfAKilledStoreCarriesTheCommitsOfItsLog) {
     TempDir dir;
     const QString path = dir.file("glimmerpad.db");
