@@ -15,44 +15,49 @@ using Json = nlohmann::json;
 
 namespace {
 
-// Counts the nesting while the text is read, and stops at the first level past the bound or at the
-// first fault of the text. It builds nothing.
-class BodyDepthCheck final : public nlohmann::json_sax<Json> {
+// The DOM builder of nlohmann's own parse, with the nesting counted as the text is read: a text that
+// nests past the bound stops there, in the same single pass that builds the value (a separate pass
+// that only counted read every body twice).
+template <class J>
+class BoundedDomBuilder {
 public:
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return enter(); }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return leave(); }
-    bool start_array(std::size_t) override { return enter(); }
-    bool end_array() override { return leave(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+    explicit BoundedDomBuilder(J& result) : dom_(result, false) {}
+    bool null() { return dom_.null(); }
+    bool boolean(bool v) { return dom_.boolean(v); }
+    bool number_integer(typename J::number_integer_t v) { return dom_.number_integer(v); }
+    bool number_unsigned(typename J::number_unsigned_t v) { return dom_.number_unsigned(v); }
+    bool number_float(typename J::number_float_t v, const typename J::string_t& text) {
+        return dom_.number_float(v, text);
+    }
+    bool string(typename J::string_t& v) { return dom_.string(v); }
+    bool binary(typename J::binary_t& v) { return dom_.binary(v); }
+    bool start_object(std::size_t members) { return enter() && dom_.start_object(members); }
+    bool key(typename J::string_t& v) { return dom_.key(v); }
+    bool end_object() {
+        --depth_;
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t members) { return enter() && dom_.start_array(members); }
+    bool end_array() {
+        --depth_;
+        return dom_.end_array();
+    }
+    template <class Exception>
+    bool parse_error(std::size_t at, const std::string& token, const Exception& e) {
+        return dom_.parse_error(at, token, e);
+    }
 
 private:
     bool enter() { return ++depth_ <= kMaxBodyDepth; }
-    bool leave() {
-        --depth_;
-        return true;
-    }
+    nlohmann::detail::json_sax_dom_parser<J> dom_;
     std::size_t depth_ = 0;
 };
 
-bool readableBody(std::string_view text) {
-    BodyDepthCheck check;
-    return Json::sax_parse(text.begin(), text.end(), &check, nlohmann::json::input_format_t::json, true);
-}
-
 template <class J>
 std::optional<J> parsedBody(std::string_view text) {
-    if (!readableBody(text))
-        return std::nullopt;
-    J parsed = J::parse(text.begin(), text.end(), nullptr, false);
-    if (parsed.is_discarded())
+    J parsed;
+    BoundedDomBuilder<J> builder(parsed);
+    if (!J::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true))
         return std::nullopt;
     return parsed;
 }

@@ -18,7 +18,8 @@ inline constexpr std::string_view kInvalidBody = "invalid_body";
 // The deepest nesting of objects and lists a request body may have. The deepest body of this API
 // nests four levels (a checkout's tenders inside their split inside the body); 64 leaves room for any
 // later shape, and bounds every recursive walk of a parsed body (a copy, a dump, a comparison) far
-// below what the store thread's stack holds. A deeper body is refused before it is built.
+// below what the store thread's stack holds. A deeper body is refused where its reading passes the
+// bound: what was built of it by then is no deeper than that, and is dropped.
 inline constexpr std::size_t kMaxBodyDepth = 64;
 
 // Request text as JSON, or none when it is not JSON or nests deeper than kMaxBodyDepth. The parser

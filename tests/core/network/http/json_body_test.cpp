@@ -83,12 +83,12 @@ TEST(JsonBodyIds, ABadIdIsRefusedWithItsPathAndTheCallersCode) {
         << "an element past the end is refused like a missing member";
 }
 
-TEST(JsonBodyDepth, ABodyNestedPastTheBoundIsRefusedBeforeItIsBuilt) {
+TEST(JsonBodyDepth, ABodyNestedPastTheBoundIsRefusedAsItIsRead) {
     EXPECT_TRUE(parseBodyJson(nested(kMaxBodyDepth, '[', ']')));
     EXPECT_FALSE(parseBodyJson(nested(kMaxBodyDepth + 1, '[', ']')));
     EXPECT_TRUE(parseOrderedBodyJson(nested(kMaxBodyDepth - 1, '[', ']', R"({"a":1})")));
     EXPECT_FALSE(parseOrderedBodyJson(nested(kMaxBodyDepth, '[', ']', R"({"a":1})")));
-    // Far past any stack: neither the check nor the parser recurses.
+    // Far past any stack: the reading neither recurses nor builds past the bound.
     EXPECT_FALSE(parseBodyJson(nested(100000, '[', ']')));
     std::string objects;
     for (int i = 0; i < 100000; ++i)
