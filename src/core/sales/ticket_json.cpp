@@ -22,6 +22,7 @@ namespace {
 // The writers below append members whose names they know to be new (core/utils/json_members.h):
 // neither a growing object's copies nor a name search per member is paid for every ticket.
 TJson tjObject(std::size_t members) { return utils::orderedObject(members); }
+TJson tjArray() { return utils::orderedArray(); }
 
 template <class V> void tjPut(TJson& o, const char* key, V&& value) { utils::appendMember(o, key, std::forward<V>(value)); }
 
@@ -101,11 +102,15 @@ TJson tjServiceLineJson(const HydratedServiceLine& s, const TicketCommissionCont
     tjPut(o, "startOffsetMin", ticketJsonOpt(l.startOffsetMin));
     tjPut(o, "durationOverrideMin", ticketJsonOpt(l.durationOverrideMin));
     tjPut(o, "addOnOfLineId", ticketJsonOpt(l.addOnOfLineId));
-    if (s.customer)
-        tjPut(o, "customer", TJson{{"id", s.customer->id}, {"name", s.customer->name}});
-    else
+    if (s.customer) {
+        TJson customer = tjObject(2);
+        tjPut(customer, "id", s.customer->id);
+        tjPut(customer, "name", s.customer->name);
+        tjPut(o, "customer", std::move(customer));
+    } else {
         tjPut(o, "customer", nullptr);
-    TJson assignments = TJson::array();
+    }
+    TJson assignments = tjArray();
     for (const auto& a : s.assignments)
         assignments.push_back(tjAssignmentJson(a, l.serviceId, ctx));
     tjPut(o, "assignments", std::move(assignments));
@@ -122,7 +127,7 @@ TJson tjEgiftLegJson(const TicketEgiftLeg& leg) {
     tjPut(o, "cardStarted", leg.cardStarted);
     tjPut(o, "errorCode", ticketJsonOpt(leg.errorCode));
     tjPut(o, "retryable", leg.retryable);
-    TJson returns = TJson::array();
+    TJson returns = tjArray();
     for (const auto& r : leg.returns)
         returns.push_back(TJson{{"id", r.id},
                                 {"source", r.source},
@@ -143,7 +148,7 @@ TJson tjRefundJson(const RefundWithLines& r) {
     tjPut(o, "amount", r.refund.amount);
     tjPut(o, "reason", ticketJsonOpt(r.refund.reason));
     tjPut(o, "createdAt", isoLocalText(r.refund.createdAt));
-    TJson lines = TJson::array();
+    TJson lines = tjArray();
     for (const auto& l : r.lines)
         lines.push_back(TJson{{"id", l.id},
                               {"sourceType", l.sourceType},
@@ -165,7 +170,7 @@ TJson tjExchangeJson(const ExchangeWithLines& e) {
     tjPut(o, "netTarget", ticketJsonOpt(e.exchange.netTarget));
     tjPut(o, "reason", ticketJsonOpt(e.exchange.reason));
     tjPut(o, "createdAt", isoLocalText(e.exchange.createdAt));
-    TJson lines = TJson::array();
+    TJson lines = tjArray();
     for (const auto& l : e.lines)
         lines.push_back(TJson{{"id", l.id},
                               {"direction", l.direction},
@@ -324,7 +329,7 @@ std::optional<TJson> partyGuestsJson(db::AppDatabase& db, const db::Ticket& tick
                                      "customer_id IS NOT NULL GROUP BY customer_id",
                                      {ticket.id}))
         lineCounts[std::get<std::int64_t>(row[0])] = std::get<std::int64_t>(row[1]);
-    TJson out = TJson::array();
+    TJson out = tjArray();
     for (const auto& g : guests) {
         auto c = customers.find(g.customerId);
         auto n = lineCounts.find(g.customerId);
@@ -350,7 +355,7 @@ TJson splitLinksJson(db::AppDatabase& db, const db::Ticket& ticket) {
             "ORDER BY guest_index ASC");
         if (splits.empty())
             return out;
-        TJson list = TJson::array();
+        TJson list = tjArray();
         for (const auto& h : hydrateTickets(db, splits)) {
             TJson o = tjObject(7);
             tjPut(o, "id", h.ticket.id);
@@ -463,17 +468,17 @@ TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Custome
               .dollars());
     tjPut(o, "notes", ticketJsonOpt(t.notes));
 
-    TJson customers = TJson::array();
+    TJson customers = tjArray();
     for (const auto& c : h.customers)
         customers.push_back(tjCustomerEntryJson(c, alerts, tiers));
     tjPut(o, "customers", std::move(customers));
 
-    TJson services = TJson::array();
+    TJson services = tjArray();
     for (const auto& s : h.services)
         services.push_back(tjServiceLineJson(s, ctx));
     tjPut(o, "services", std::move(services));
 
-    TJson payments = TJson::array();
+    TJson payments = tjArray();
     for (const auto& p : h.payments) {
         TJson e = tjObject(16);
         tjPut(e, "id", p.id);
@@ -488,12 +493,12 @@ TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Custome
     }
     tjPut(o, "payments", std::move(payments));
 
-    TJson egift = TJson::array();
+    TJson egift = tjArray();
     for (const auto& leg : h.egift)
         egift.push_back(tjEgiftLegJson(leg));
     tjPut(o, "egift", std::move(egift));
 
-    TJson products = TJson::array();
+    TJson products = tjArray();
     for (const auto& p : h.products) {
         TJson e = tjObject(16);
         tjPut(e, "id", p.id);
@@ -515,7 +520,7 @@ TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Custome
     }
     tjPut(o, "products", std::move(products));
 
-    TJson giftCards = TJson::array();
+    TJson giftCards = tjArray();
     for (const auto& g : h.giftCards) {
         auto type = h.giftCardTypeByCode.find(g.code);
         auto promo = h.giftCardPromoByCode.find(g.code);
@@ -529,7 +534,7 @@ TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Custome
     }
     tjPut(o, "giftCards", std::move(giftCards));
 
-    TJson packages = TJson::array();
+    TJson packages = tjArray();
     for (const auto& p : h.packages) {
         const auto& cat = p.catalog;
         TJson e = tjObject(16);
@@ -560,7 +565,7 @@ TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Custome
     }
     tjPut(o, "packages", std::move(packages));
 
-    TJson vouchers = TJson::array();
+    TJson vouchers = tjArray();
     for (const auto& v : h.vouchers) {
         TJson e = tjObject(16);
         tjPut(e, "id", v.line.id);
@@ -589,7 +594,7 @@ TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Custome
     }
     tjPut(o, "vouchers", std::move(vouchers));
 
-    TJson refunds = TJson::array();
+    TJson refunds = tjArray();
     for (const auto& r : h.refunds)
         refunds.push_back(tjRefundJson(r));
     tjPut(o, "refunds", std::move(refunds));
@@ -615,7 +620,7 @@ TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, Custome
     tjPut(o, "summaryCashDiscount", figures.summary.cashDiscount.dollars());
     tjPut(o, "summaryTip", figures.summary.tip.dollars());
 
-    TJson exchanges = TJson::array();
+    TJson exchanges = tjArray();
     double exchangedNet = 0;
     for (const auto& e : h.exchanges) {
         exchanges.push_back(tjExchangeJson(e));

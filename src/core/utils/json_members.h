@@ -16,12 +16,17 @@
 
 namespace glimmerpad::utils {
 
-// An empty object with room for `members` members.
+// An empty object with room for `members` members. Made from its kind: nlohmann's object() and
+// array() go through the initializer-list constructor, which costs a few hundred instructions for
+// nothing, paid for every object and list of a list reply.
 inline nlohmann::ordered_json orderedObject(std::size_t members) {
-    nlohmann::ordered_json o = nlohmann::ordered_json::object();
+    nlohmann::ordered_json o(nlohmann::ordered_json::value_t::object);
     o.get_ref<nlohmann::ordered_json::object_t&>().reserve(members);
     return o;
 }
+
+// An empty list.
+inline nlohmann::ordered_json orderedArray() { return nlohmann::ordered_json(nlohmann::ordered_json::value_t::array); }
 
 // Appends a member the caller knows `o` (an object) does not have yet. A name given twice would make
 // two members of that name: only for names that are fixed and distinct in the writer's own code.
