@@ -1,17 +1,20 @@
 #include "core/pricing/membership_tier.h"
 
+#include "core/utils/json_members.h"
+
 #include <algorithm>
 
 namespace glimmerpad::pricing {
 
 nlohmann::ordered_json MembershipTierRow::toJson() const {
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["id"] = id;
-    out["name"] = name;
-    out["minSpend"] = minSpend;
-    out["discountRate"] = discountRate;
-    out["colorHex"] = colorHex;
-    out["iconName"] = iconName;
+    // Written into every customer of a ticket list: appended, not looked up member by member.
+    nlohmann::ordered_json out = utils::orderedObject(6);
+    utils::appendMember(out, "id", id);
+    utils::appendMember(out, "name", name);
+    utils::appendMember(out, "minSpend", minSpend);
+    utils::appendMember(out, "discountRate", discountRate);
+    utils::appendMember(out, "colorHex", colorHex);
+    utils::appendMember(out, "iconName", iconName);
     return out;
 }
 
