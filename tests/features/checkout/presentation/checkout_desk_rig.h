@@ -5,11 +5,9 @@
 // service printing to a printer on loopback, printed after a cash sale as the printer settings say.
 // The cart's checkout opens the launcher for the written ticket as the front desk does.
 
-#include "core/device/device_preferences.h"
 #include "core/printing/auto_print.h"
 #include "core/printing/receipt_service.h"
-#include "fakes/fake_printer.h"
-#include "fakes/fake_usb_printer_plugin.h"
+#include "fakes/loopback_receipts.h"
 #include "features/check_in/data/cart_fixture.h"
 #include "features/check_in/presentation/cart_panel_view_model.h"
 #include "features/checkout/presentation/checkout_launcher.h"
@@ -29,11 +27,7 @@ struct CheckoutDeskRig {
     std::vector<QString> toasts;
     std::vector<std::tuple<std::int64_t, bool, bool>> printed; // ticket, card, drawer
     ClientSource client = fixedClient(store.client);
-    FakePrinter printer;
-    device::InMemoryDevicePreferences prefs;
-    printing::PrinterConfigProvider printerSettings{prefs};
-    FakeUsbPrinterPlugin usb;
-    std::unique_ptr<printing::ReceiptServiceProvider> receipts;
+    LoopbackReceipts receipts{[c = store.client] { return c; }, true};
     std::unique_ptr<checkin::CartPanelViewModel> panel;
     std::unique_ptr<checkout::CheckoutLauncher> launcher;
 
@@ -50,17 +44,6 @@ struct CheckoutDeskRig {
         deps.newKey = [] { return network::newIdempotencyKey(); };
         panel = std::make_unique<checkin::CartPanelViewModel>(std::move(deps));
 
-        printing::PrinterConfig printerConfig;
-        printerConfig.transport = printing::PrinterTransport::network;
-        printerConfig.networkIp = printer.host();
-        printerConfig.networkPort = printer.port();
-        printerConfig.autoPrint = true;
-        printerSettings.write(printerConfig);
-        printing::ReceiptServiceProvider::Wiring wiring;
-        wiring.printerConfig = &printerSettings;
-        wiring.apiClient = [c = store.client] { return c; };
-        wiring.usb = &usb;
-        receipts = std::make_unique<printing::ReceiptServiceProvider>(std::move(wiring));
 
         launcher = std::make_unique<checkout::CheckoutLauncher>([this, more] {
             checkout::CheckoutDialogServices s;
@@ -71,7 +54,7 @@ struct CheckoutDeskRig {
             s.egift = std::make_shared<checkout::UnavailableEgift>();
             s.autoPrint = [this](std::int64_t t, bool card, bool drawer) {
                 printed.emplace_back(t, card, drawer);
-                printing::autoPrintCompletedTicket(*receipts, card, drawer, t);
+                printing::autoPrintCompletedTicket(*receipts.provider, card, drawer, t);
             };
             s.reportFailure = [](const network::MoneyFailure& f) { ADD_FAILURE() << f.operation << " failed"; };
             s.toast = [this](const QString& text, bool) { toasts.push_back(text); };
@@ -95,9 +78,9 @@ struct CheckoutDeskRig {
 
     // The receipt job that reached the printer with the change on it, once it has.
     QByteArray cashReceipt() {
-        if (!waitUntil([&] { return printer.received().contains("Change"); }, 10000))
+        if (!waitUntil([&] { return receipts.printer.received().contains("Change"); }, 10000))
             return {};
-        for (const QByteArray& job : printer.jobs())
+        for (const QByteArray& job : receipts.printer.jobs())
             if (job.contains("Change"))
                 return job;
         return {};

@@ -11,8 +11,7 @@
 #include "core/observability/obs_event.h"
 #include "core/printing/printer_config.h"
 #include "core/printing/receipt_service.h"
-#include "fakes/fake_printer.h"
-#include "fakes/fake_usb_printer_plugin.h"
+#include "fakes/loopback_receipts.h"
 #include "features/session/data/current_session_store.h"
 #include "features/session/data/session_repository.h"
 #include "features/session/presentation/cash_movement_dialog_view_model.h"
@@ -617,22 +616,10 @@ TEST(SessionCloseout, DemoStoreCloseOutReachesThePrinterWithCountedAndExpectedCa
     test::waitFor(repo.addCashMovement(s.id, std::nullopt, "m1", QStringLiteral("change"), manager,
                                        Money::fromCents(2000), QStringLiteral("pay_in")));
 
-    test::FakePrinter printer;
-    device::InMemoryDevicePreferences prefs;
-    printing::PrinterConfigProvider config(prefs);
-    printing::PrinterConfig printerConfig;
-    printerConfig.transport = printing::PrinterTransport::network;
-    printerConfig.networkIp = printer.host();
-    printerConfig.networkPort = printer.port();
-    config.write(printerConfig);
-    test::FakeUsbPrinterPlugin usb;
-    printing::ReceiptServiceProvider::Wiring wiring;
-    wiring.printerConfig = &config;
-    wiring.apiClient = [client] { return client; };
-    wiring.usb = &usb;
-    printing::ReceiptServiceProvider receipts(std::move(wiring));
+    test::LoopbackReceipts receipts([client] { return client; });
+    test::FakePrinter& printer = receipts.printer;
     SessionDevice d(client);
-    d.receipts = receipts.service();
+    d.receipts = receipts.provider->service();
     SessionCloseoutViewModel vm(d.services(), s.id, false);
     ScreenWindow w;
     ASSERT_TRUE(w.load("SessionCloseoutScreen.qml", &vm, d));

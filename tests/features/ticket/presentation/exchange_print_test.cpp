@@ -1,14 +1,11 @@
 // An exchange recorded over the primary's whole pipeline in process prints its receipt the way a
 // completed sale does, to a printer on the loopback address.
 
-#include "core/device/device_preferences.h"
 #include "core/network/client/api_client.h"
 #include "core/printing/auto_print.h"
-#include "core/printing/printer_config.h"
 #include "core/printing/receipt_service.h"
 #include "core/reversals/exchange_fixture.h"
-#include "fakes/fake_printer.h"
-#include "fakes/fake_usb_printer_plugin.h"
+#include "fakes/loopback_receipts.h"
 #include "features/ticket/presentation/exchange_flow.h"
 #include "wait.h"
 
@@ -23,13 +20,9 @@ namespace {
 
 struct PrintedExchange {
     test::ExchangeStore s;
-    test::FakePrinter printer;
-    device::InMemoryDevicePreferences prefs;
-    printing::PrinterConfigProvider config{prefs};
-    test::FakeUsbPrinterPlugin usb;
     std::shared_ptr<network::ApiClient> client;
     std::shared_ptr<TicketRepository> repo;
-    std::unique_ptr<printing::ReceiptServiceProvider> receipts;
+    std::unique_ptr<test::LoopbackReceipts> receipts;
     std::vector<bool> printed;   // cardSale of each automatic print asked for
 
     PrintedExchange() {
@@ -40,17 +33,7 @@ struct PrintedExchange {
         headers.set("X-Action-Token", s.exchanger);
         client = std::make_shared<network::ApiClient>(transport, headers);
         repo = std::make_shared<TicketRepository>(client);
-        printing::PrinterConfig c;
-        c.transport = printing::PrinterTransport::network;
-        c.networkIp = printer.host();
-        c.networkPort = printer.port();
-        c.autoPrint = true;
-        config.write(c);
-        printing::ReceiptServiceProvider::Wiring wiring;
-        wiring.printerConfig = &config;
-        wiring.apiClient = [c = client] { return c; };
-        wiring.usb = &usb;
-        receipts = std::make_unique<printing::ReceiptServiceProvider>(std::move(wiring));
+        receipts = std::make_unique<test::LoopbackReceipts>([c = client] { return c; }, true);
     }
 
     // Returns one gel of the ticket for `units` of the product, settled in cash.
@@ -80,7 +63,7 @@ struct PrintedExchange {
         p.terminalConfigured = [] { return false; };
         p.autoPrint = [this, ticketId](bool cardSale) {
             printed.push_back(cardSale);
-            printing::autoPrintCompletedTicket(*receipts, cardSale, false, ticketId);
+            printing::autoPrintCompletedTicket(*receipts->provider, cardSale, false, ticketId);
         };
         ExchangeFlow flow(ticketId, std::move(p));
         return test::waitFor(flow.record(result));
@@ -96,19 +79,19 @@ TEST(ExchangePrint, ADifferencePaidInCashPrintsTheCustomerCopyAndNoDifferencePri
     const std::int64_t paid = x.s.sold(1, {{"cash", 10.0}});
     ASSERT_TRUE(x.exchange(paid, x.s.serum, "Serum", 2000, 1));
     EXPECT_EQ(x.printed, std::vector<bool>{false}) << "a cash difference prints as a sale not paid by card";
-    ASSERT_TRUE(test::waitUntil([&] { return x.printer.received().contains("Serum"); }))
+    ASSERT_TRUE(test::waitUntil([&] { return x.receipts->printer.received().contains("Serum"); }))
         << "the primary's receipt of the ticket, with the product taken, reached the printer";
-    EXPECT_TRUE(x.printer.received().startsWith("\x1b@")) << "an ESC/POS job";
+    EXPECT_TRUE(x.receipts->printer.received().startsWith("\x1b@")) << "an ESC/POS job";
 
     // Gel back for two masks (5.00 each): even, nothing to print.
     const std::int64_t even = x.s.sold(1, {{"cash", 10.0}});
-    const QByteArray before = x.printer.received();
+    const QByteArray before = x.receipts->printer.received();
     ASSERT_TRUE(x.exchange(even, x.s.mask, "Mask", 500, 2));
     // Gel back for one mask: 5.00 goes back to the customer, nothing to print either.
     const std::int64_t back = x.s.sold(1, {{"cash", 10.0}});
     ASSERT_TRUE(x.exchange(back, x.s.mask, "Mask", 500, 1));
     EXPECT_EQ(x.printed.size(), 1u) << "only a difference the customer paid prints";
     QTest::qWait(200);
-    EXPECT_EQ(x.printer.received(), before);
+    EXPECT_EQ(x.receipts->printer.received(), before);
     EXPECT_EQ(x.s.integer("SELECT COUNT(*) FROM exchanges"), 3);
 }

@@ -11,8 +11,7 @@
 #include "core/observability/obs_event.h"
 #include "core/printing/printer_config.h"
 #include "core/printing/receipt_service.h"
-#include "fakes/fake_printer.h"
-#include "fakes/fake_usb_printer_plugin.h"
+#include "fakes/loopback_receipts.h"
 #include "features/check_in/data/check_in_repository.h"
 #include "features/staff/data/staff_dto.h"
 #include "features/ticket/presentation/add_service_dialog_view_model.h"
@@ -468,23 +467,11 @@ TEST(TicketPanel, AddsAServiceSavesPlainNotesAndReprintsToThePrinter) {
     auto vm = store.screen();
     const std::int64_t id = vm->rows()->tickets().front().ticket.id;
     auto* detail = vm->detail();
-    test::FakePrinter printer;
-    device::InMemoryDevicePreferences prefs;
-    printing::PrinterConfigProvider config(prefs);
-    printing::PrinterConfig printerConfig;
-    printerConfig.transport = printing::PrinterTransport::network;
-    printerConfig.networkIp = printer.host();
-    printerConfig.networkPort = printer.port();
-    config.write(printerConfig);
-    test::FakeUsbPrinterPlugin usb;
-    printing::ReceiptServiceProvider::Wiring wiring;
-    wiring.printerConfig = &config;
-    wiring.apiClient = [c = store.client] { return c; };
-    wiring.usb = &usb;
-    printing::ReceiptServiceProvider receipts(std::move(wiring));
+    test::LoopbackReceipts receipts([c = store.client] { return c; });
+    test::FakePrinter& printer = receipts.printer;
     TicketDetailPorts ports;
     ports.can = [](Permission) { return true; };
-    ports.printReceipt = [service = receipts.service()](std::int64_t ticketId) -> QCoro::Task<> {
+    ports.printReceipt = [service = receipts.provider->service()](std::int64_t ticketId) -> QCoro::Task<> {
         co_await service->print(ticketId);
     };
     detail->setPorts(ports);
