@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,6 +65,30 @@ bool durableRunThenKill(const std::function<void()>& work) {
 }
 
 qint64 durableFileSize(const QString& path) { return QFileInfo(path).size(); }
+
+// True once every frame of the store's log has been copied into the store and synced: the store file
+// grows while a copy writes, before the copy is complete. Read from the log's shared index (SQLite's
+// documented layout, in this machine's byte order): the last frame of the log in its header at byte
+// 16, the frames copied so far at byte 96, set only after the copy's sync.
+bool durableLogCopied(const QString& path) {
+    QFile shm(path + "-shm");
+    if (!shm.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = shm.read(100);
+    if (head.size() < 100)
+        return false;
+    std::uint32_t lastFrame = 0;
+    std::uint32_t copied = 0;
+    std::memcpy(&lastFrame, head.constData() + 16, sizeof lastFrame);
+    std::memcpy(&copied, head.constData() + 96, sizeof copied);
+    return lastFrame > 0 && copied == lastFrame;
+}
+
+bool durableWaitForTheLogCopy(const QString& path) {
+    for (int waited = 0; !durableLogCopied(path) && waited < 400; ++waited)
+        QThread::msleep(50);
+    return durableLogCopied(path);
+}
 
 } // namespace
 
@@ -180,9 +206,7 @@ TEST(StoreDurability, ALogResetAfterItsCopyIsCopiedAgainWhenItFillsAgain) {
             for (std::int64_t i = 0; i < rows; ++i)
                 db->execute("INSERT INTO probe (name, body) VALUES (?, ?)", {std::string(name), std::string(1000, 'x')});
         });
-        for (int waited = 0; durableFileSize(path) <= before + rows * 1000 && waited < 200; ++waited)
-            QThread::msleep(50);
-        return durableFileSize(path) > before + rows * 1000;
+        return durableWaitForTheLogCopy(path) && durableFileSize(path) > before + rows * 1000;
     };
     ASSERT_TRUE(fillAndWaitForTheCopy("first"));
     // Starts after the copy is complete: its write begins the log again.
