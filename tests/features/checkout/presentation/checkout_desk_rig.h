@@ -10,6 +10,7 @@
 #include "fakes/loopback_receipts.h"
 #include "features/check_in/data/cart_fixture.h"
 #include "features/check_in/presentation/cart_panel_view_model.h"
+#include "features/checkout/data/checkout_client.h"
 #include "features/checkout/presentation/checkout_launcher.h"
 #include "support/wait.h"
 
@@ -26,7 +27,7 @@ struct CheckoutDeskRig {
     CartStore store;
     std::vector<QString> toasts;
     std::vector<std::tuple<std::int64_t, bool, bool>> printed; // ticket, card, drawer
-    ClientSource client = fixedClient(store.client);
+    checkout::ClientSource client = checkout::fixedClient(store.client);
     LoopbackReceipts receipts{[c = store.client] { return c; }, true};
     std::unique_ptr<checkin::CartPanelViewModel> panel;
     std::unique_ptr<checkout::CheckoutLauncher> launcher;
@@ -43,7 +44,6 @@ struct CheckoutDeskRig {
         deps.toast = [this](const QString& text, bool) { toasts.push_back(text); };
         deps.newKey = [] { return network::newIdempotencyKey(); };
         panel = std::make_unique<checkin::CartPanelViewModel>(std::move(deps));
-
 
         launcher = std::make_unique<checkout::CheckoutLauncher>([this, more] {
             checkout::CheckoutDialogServices s;
