@@ -243,6 +243,18 @@ TEST(Commission, ResolveAndTens) {
                                                std::optional<QString>{"percent"}, std::optional<QString>{""}}) {
         EXPECT_EQ(resolveLineCommission("other", std::nullopt, type, std::nullopt, type, 0.1, 0.2).type, "percent");
     }
+    // The form on the stored texts, as the ticket replies write it.
+    const StoredCommission service = resolveStoredLineCommission("service_rate", 2.5, "flat", 1.0, "tens", 0.3, 0.4);
+    EXPECT_EQ(std::string(service.type), "flat");
+    EXPECT_EQ(std::make_pair(service.rate, service.flat), std::make_pair(0.3, 2.5));
+    const StoredCommission staff =
+        resolveStoredLineCommission("staff_rate", 2.5, "flat", std::nullopt, "tens", 0.3, 0.4);
+    EXPECT_EQ(std::string(staff.type), "tens");
+    EXPECT_EQ(std::make_pair(staff.rate, staff.flat), std::make_pair(0.4, 0.0));
+    for (const char* type : {"Flat", "percent", ""})
+        EXPECT_EQ(std::string(resolveStoredLineCommission("other", {}, type, {}, type, 0.1, 0.2).type), "percent");
+    const StoredCommission untyped = resolveStoredLineCommission("staff_rate", 1.0, "flat", std::nullopt, {}, 0.1, 0.2);
+    EXPECT_EQ(std::string(untyped.type), "percent");
     EXPECT_EQ(tensCommission(0.004), 0.0);
     EXPECT_EQ(tensCommission(100.00), 10.0);
     EXPECT_EQ(tensCommission(45.00), 4.0);

@@ -43,6 +43,9 @@ std::vector<Row> hydrationRowsIn(Table& table, std::string_view column, const Id
 // sorted ids are cut where they jump; each run of at least 64 ids that fills at least half its span is
 // read as a range, and whatever is left (one customer's tickets over years, a few stray ids) as an
 // IN-list. The parts name disjoint keys, so their rows are put back in id order without repeats.
+// A range is read in its index's order, not sorted by SQLite: an ORDER BY id there copies every row
+// of the range into a temporary b-tree (a quarter of a list's hydration), while the rows mostly come
+// in id order already, and a sort here costs nothing when they do.
 template <class Row, class Table>
 std::vector<Row> hydrationRowsKeyed(Table& table, std::string_view column, std::int64_t Row::*key, const Ids& ids,
                                     std::string_view tail = "ORDER BY id") {
@@ -76,7 +79,7 @@ std::vector<Row> hydrationRowsKeyed(Table& table, std::string_view column, std::
     const std::unordered_set<std::int64_t> wanted(ids.begin(), ids.end());
     std::vector<Row> rows;
     for (const auto& [lo, hi] : ranges) {
-        auto part = table.select(db::Where(std::string(column) + " BETWEEN ? AND ?", {lo, hi}), tail);
+        auto part = table.select(db::Where(std::string(column) + " BETWEEN ? AND ?", {lo, hi}), "");
         std::erase_if(part, [&](const Row& row) { return !wanted.count(row.*key); });
         rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
@@ -84,8 +87,9 @@ std::vector<Row> hydrationRowsKeyed(Table& table, std::string_view column, std::
         auto part = table.select(inIds(column, rest), tail);
         rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
-    if (ranges.size() + (rest.empty() ? 0 : 1) > 1)
-        std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.id < b.id; });
+    const auto byId = [](const Row& a, const Row& b) { return a.id < b.id; };
+    if (!std::is_sorted(rows.begin(), rows.end(), byId))
+        std::sort(rows.begin(), rows.end(), byId);
     return rows;
 }
 

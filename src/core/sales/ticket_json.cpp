@@ -59,18 +59,17 @@ TJson tjAssignmentJson(const AssignedStaff& a, std::int64_t serviceId, const Tic
         auto it = ctx.services.find(serviceId);
         return it == ctx.services.end() ? nullptr : &it->second;
     }();
-    std::optional<QString> serviceType = QStringLiteral("percent");
+    std::optional<std::string_view> serviceType = "percent";
     if (svc && !svc->type.empty())
-        serviceType = QString::fromStdString(svc->type);
-    const utils::ResolvedCommission c = utils::resolveLineCommission(
-        QString::fromStdString(ctx.mode), svc ? std::optional<double>(svc->flat) : std::nullopt, serviceType,
-        a.staff.commissionFlat, QString::fromStdString(a.staff.commissionType), svc ? svc->rate : 0.0,
-        a.staff.defaultCommissionRate);
+        serviceType = svc->type;
+    const utils::StoredCommission c = utils::resolveStoredLineCommission(
+        ctx.mode, svc ? std::optional<double>(svc->flat) : std::nullopt, serviceType, a.staff.commissionFlat,
+        std::string_view(a.staff.commissionType), svc ? svc->rate : 0.0, a.staff.defaultCommissionRate);
     TJson o = tjObject(6);
     tjPut(o, "staffId", a.staff.id);
     tjPut(o, "staffName", a.staff.name);
     tjPut(o, "ratio", a.assignment.ratio);
-    tjPut(o, "commissionType", c.type.toStdString());
+    tjPut(o, "commissionType", c.type);
     tjPut(o, "commissionRate", c.rate);
     tjPut(o, "commissionFlat", c.flat);
     return o;

@@ -10,14 +10,20 @@ ResolvedCommission resolveLineCommission(const QString& mode, std::optional<doub
                                          const std::optional<QString>& serviceType, std::optional<double> staffFlat,
                                          const std::optional<QString>& staffType, double serviceRate,
                                          double staffRate) {
-    const bool useService = mode == QLatin1String("service_rate");
-    const std::optional<QString>& type = useService ? serviceType : staffType;
+    const bool useService = commissionUsesService(mode);
     const std::optional<double> flat = useService ? serviceFlat : staffFlat;
-    QString resolvedType = QStringLiteral("percent");
-    if (type && (*type == QLatin1String("flat") || *type == QLatin1String("tens"))) {
-        resolvedType = *type;
-    }
-    return {resolvedType, useService ? serviceRate : staffRate, flat.value_or(0.0)};
+    return {QString::fromLatin1(commissionTypeOf(useService ? serviceType : staffType)),
+            useService ? serviceRate : staffRate, flat.value_or(0.0)};
+}
+
+StoredCommission resolveStoredLineCommission(std::string_view mode, std::optional<double> serviceFlat,
+                                             std::optional<std::string_view> serviceType,
+                                             std::optional<double> staffFlat, std::optional<std::string_view> staffType,
+                                             double serviceRate, double staffRate) {
+    const bool useService = commissionUsesService(mode);
+    const std::optional<double> flat = useService ? serviceFlat : staffFlat;
+    return {commissionTypeOf(useService ? serviceType : staffType), useService ? serviceRate : staffRate,
+            flat.value_or(0.0)};
 }
 
 double tensCommission(double base) {

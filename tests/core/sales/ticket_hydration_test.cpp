@@ -174,6 +174,13 @@ TEST(TicketHydration, AListWithGapsReadsExactlyWhatEachTicketReadsAlone) {
     // A line of a ticket left out of the list, assigned to a staff row that does not exist: read
     // along with the list, it would fail the whole batch.
     s.rows.assign(s.rows.serviceLine(all[1].id, 1, 40), 404);
+    // Rows added later to the first listed ticket: a range read in its index's order meets them
+    // before the rows of every other ticket, out of id order.
+    const auto stylist = s.rows.staff("Late Stylist");
+    s.rows.assign(s.rows.serviceLine(all[0].id, 1, 25), stylist);
+    s.rows.assign(s.rows.serviceLine(all[0].id, 1, 30), stylist);
+    s.rows.payment(all[0].id, "cash", 55);
+    s.rows.productLine(all[0].id, 1, 12, 1);
 
     const auto batch = hydrateTickets(*s.db, picked);
     ASSERT_EQ(batch.size(), picked.size());
