@@ -1,5 +1,5 @@
 // The ticket read side on large demonstration stores: the whole list route (hydration of every ticket
-// in one batch, totals and JSON) and the hydration of a page of tickets.
+// in one batch, totals and the reply's JSON text) and the hydration of a page of tickets.
 
 #include "core/database/app_database.h"
 #include "core/storage/store_files.h"
@@ -33,40 +33,40 @@ static void BM_TicketListAll(benchmark::State& state) {
     QTemporaryDir dir;
     auto store = ticketBenchStore(dir, state.range(0));
     const network::TicketListQuery query;
-    std::size_t listed = 0;
+    std::size_t bytes = 0;
     for (auto _ : state) {
-        const auto json = network::listTicketsJson(*store, query);
-        listed = json.size();
-        benchmark::DoNotOptimize(json);
+        const std::string reply = network::listTicketsJson(*store, query);
+        bytes = reply.size();
+        benchmark::DoNotOptimize(reply);
     }
-    state.counters["tickets"] = static_cast<double>(listed);
+    state.counters["tickets"] = static_cast<double>(store->tickets().countWhere(db::Where("status <> 'merged'")));
+    state.counters["reply_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_TicketListAll)->Arg(5'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A list of 5,000 tickets out of a store of 100,000 (a date window), as the ticket screen asks it, with
-// the hydration alone of the same tickets in the same run: "list_per_hydration" (goal: at most 2).
+// A list of 5,000 tickets out of a store of 100,000 (a date window), as the ticket screen asks it (to
+// the reply's text), with the hydration alone of the same tickets in the same run:
+// "list_per_hydration" (goal: at most 2).
 static void BM_TicketList5000Of100000(benchmark::State& state) {
     QTemporaryDir dir;
     auto store = ticketBenchStore(dir, 100'000);
     const auto rows = store->tickets().selectAll("ORDER BY created_at DESC LIMIT 5000");
     network::TicketListQuery query;
     query.from = rows.back().createdAt;
-    std::size_t listed = 0;
     double listMs = 0;
     double hydrationMs = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        const auto json = network::listTicketsJson(*store, query);
+        const std::string reply = network::listTicketsJson(*store, query);
         listMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        listed = json.size();
-        benchmark::DoNotOptimize(json);
+        benchmark::DoNotOptimize(reply);
         state.PauseTiming();
         start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(network::hydrateTickets(*store, rows));
         hydrationMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         state.ResumeTiming();
     }
-    state.counters["tickets"] = static_cast<double>(listed);
+    state.counters["tickets"] = static_cast<double>(rows.size());
     state.counters["hydration_ms"] = hydrationMs / static_cast<double>(state.iterations());
     state.counters["list_per_hydration"] = listMs / hydrationMs;
 }

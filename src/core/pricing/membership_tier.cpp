@@ -1,21 +1,17 @@
 #include "core/pricing/membership_tier.h"
 
-#include "core/utils/json_members.h"
+#include "core/utils/json_sink.h"
 
 #include <algorithm>
 
 namespace glimmerpad::pricing {
 
 nlohmann::ordered_json MembershipTierRow::toJson() const {
-    // Written into every customer of a ticket list: appended, not looked up member by member.
-    nlohmann::ordered_json out = utils::orderedObject(6);
-    utils::appendMember(out, "id", id);
-    utils::appendMember(out, "name", name);
-    utils::appendMember(out, "minSpend", minSpend);
-    utils::appendMember(out, "discountRate", discountRate);
-    utils::appendMember(out, "colorHex", colorHex);
-    utils::appendMember(out, "iconName", iconName);
-    return out;
+    utils::JsonDomSink w;
+    w.beginObject(6);
+    writeMembers(w);
+    w.endObject();
+    return w.take();
 }
 
 std::vector<MembershipTierRow> defaultMembershipTierRows() {
@@ -36,10 +32,15 @@ nlohmann::ordered_json defaultMembershipTiers() {
 
 std::optional<MembershipTierRow> resolveMembershipTier(const std::vector<MembershipTierRow>& tiersByMinSpend,
                                                        double totalSpend) {
-    std::optional<MembershipTierRow> found;
+    const MembershipTierRow* found = findMembershipTier(tiersByMinSpend, totalSpend);
+    return found ? std::optional(*found) : std::nullopt;
+}
+
+const MembershipTierRow* findMembershipTier(const std::vector<MembershipTierRow>& tiersByMinSpend, double totalSpend) {
+    const MembershipTierRow* found = nullptr;
     for (const auto& tier : tiersByMinSpend) {
         if (tier.minSpend <= totalSpend) {
-            found = tier;
+            found = &tier;
         }
     }
     return found;

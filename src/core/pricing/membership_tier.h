@@ -23,6 +23,15 @@ struct MembershipTierRow {
     // {"id", "name", "minSpend", "discountRate", "colorHex", "iconName"}, as customer and ticket replies
     // carry it.
     nlohmann::ordered_json toJson() const;
+    // The same members into the object a sink of core/utils/json_sink.h has open.
+    template <class W> void writeMembers(W& w) const {
+        w.member("id", id);
+        w.member("name", name);
+        w.member("minSpend", minSpend);
+        w.member("discountRate", discountRate);
+        w.member("colorHex", colorHex);
+        w.member("iconName", iconName);
+    }
     bool operator==(const MembershipTierRow&) const = default;
 };
 
@@ -34,6 +43,8 @@ nlohmann::ordered_json defaultMembershipTiers();
 // The last tier, in ascending minimum spend, whose minimum the spend reaches; none when none does.
 std::optional<MembershipTierRow> resolveMembershipTier(const std::vector<MembershipTierRow>& tiersByMinSpend,
                                                        double totalSpend);
+// The same tier in place, for a reply that names one for each of thousands of customers.
+const MembershipTierRow* findMembershipTier(const std::vector<MembershipTierRow>& tiersByMinSpend, double totalSpend);
 
 // The tier rate the server accepts for a sale: none when none was asked (no tier discount at all); 0 for
 // a sale without a customer; otherwise the customer's tier rate (0 without a tier), lowered to the rate

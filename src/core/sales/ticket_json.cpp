@@ -8,6 +8,7 @@
 #include "core/pricing/refund_cap.h"
 #include "core/utils/commission_resolve.h"
 #include "core/utils/json_members.h"
+#include "core/utils/json_sink.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -30,31 +31,44 @@ template <class T> TJson ticketJsonOpt(const std::optional<T>& v) {
     return v ? TJson(*v) : TJson(nullptr);
 }
 
-TJson ticketJsonTime(const std::optional<db::DateTime>& t) {
-    return t ? TJson(isoLocalText(*t)) : TJson(nullptr);
+// The ticket's wire form is written once, against either end of core/utils/json_sink.h: the DOM for
+// the detail (whose callers add members to it) and text for the list.
+template <class W> void tjTime(W& w, const char* name, const std::optional<db::DateTime>& t) {
+    if (t)
+        w.member(name, isoLocalText(*t));
+    else
+        w.member(name, nullptr);
 }
 
-TJson tjCustomerEntryJson(const db::Customer& c, const std::map<std::int64_t, CustomerAlerts>& alerts,
-                          const std::vector<pricing::MembershipTierRow>* tiers) {
-    TJson o = tjObject(12);
-    tjPut(o, "id", c.id);
-    tjPut(o, "name", c.name);
-    tjPut(o, "phone", ticketJsonOpt(c.phone));
-    tjPut(o, "email", ticketJsonOpt(c.email));
-    tjPut(o, "tags", decodeTags(c.tags));
-    std::optional<pricing::MembershipTierRow> tier;
-    if (tiers)
-        tier = pricing::resolveMembershipTier(*tiers, c.totalSpend);
-    tjPut(o, "tier", tier ? tier->toJson() : TJson(nullptr));
-    tjPut(o, "storeCredit", c.storeCredit);
+template <class W>
+void tjCustomerEntry(W& w, const db::Customer& c, const std::map<std::int64_t, CustomerAlerts>& alerts,
+                     const std::vector<pricing::MembershipTierRow>* tiers) {
+    w.beginObject(12);
+    w.member("id", c.id);
+    w.member("name", c.name);
+    w.member("phone", c.phone);
+    w.member("email", c.email);
+    w.member("tags", decodeTags(c.tags));
+    const pricing::MembershipTierRow* tier = tiers ? pricing::findMembershipTier(*tiers, c.totalSpend) : nullptr;
+    if (tier) {
+        w.key("tier");
+        w.beginObject(6);
+        tier->writeMembers(w);
+        w.endObject();
+    } else {
+        w.member("tier", nullptr);
+    }
+    w.member("storeCredit", c.storeCredit);
     if (c.isGuest)
-        tjPut(o, "isGuest", true);
+        w.member("isGuest", true);
+    static const CustomerAlerts kNoAlerts;
     auto it = alerts.find(c.id);
-    utils::appendMembers(o, it == alerts.end() ? CustomerAlerts{}.toJson() : it->second.toJson());
-    return o;
+    (it == alerts.end() ? kNoAlerts : it->second).writeMembers(w);
+    w.endObject();
 }
 
-TJson tjAssignmentJson(const AssignedStaff& a, std::int64_t serviceId, const TicketCommissionContext& ctx) {
+template <class W>
+void tjAssignment(W& w, const AssignedStaff& a, std::int64_t serviceId, const TicketCommissionContext& ctx) {
     const auto* svc = [&]() -> const TicketCommissionContext::ServiceCommission* {
         auto it = ctx.services.find(serviceId);
         return it == ctx.services.end() ? nullptr : &it->second;
@@ -65,141 +79,147 @@ TJson tjAssignmentJson(const AssignedStaff& a, std::int64_t serviceId, const Tic
     const utils::StoredCommission c = utils::resolveStoredLineCommission(
         ctx.mode, svc ? std::optional<double>(svc->flat) : std::nullopt, serviceType, a.staff.commissionFlat,
         std::string_view(a.staff.commissionType), svc ? svc->rate : 0.0, a.staff.defaultCommissionRate);
-    TJson o = tjObject(6);
-    tjPut(o, "staffId", a.staff.id);
-    tjPut(o, "staffName", a.staff.name);
-    tjPut(o, "ratio", a.assignment.ratio);
-    tjPut(o, "commissionType", c.type);
-    tjPut(o, "commissionRate", c.rate);
-    tjPut(o, "commissionFlat", c.flat);
-    return o;
+    w.beginObject(6);
+    w.member("staffId", a.staff.id);
+    w.member("staffName", a.staff.name);
+    w.member("ratio", a.assignment.ratio);
+    w.member("commissionType", c.type);
+    w.member("commissionRate", c.rate);
+    w.member("commissionFlat", c.flat);
+    w.endObject();
 }
 
-TJson tjServiceLineJson(const HydratedServiceLine& s, const TicketCommissionContext& ctx) {
+template <class W> void tjServiceLine(W& w, const HydratedServiceLine& s, const TicketCommissionContext& ctx) {
     const db::TicketService& l = s.ticketService;
-    TJson o = tjObject(26);
-    tjPut(o, "id", l.id);
-    tjPut(o, "serviceId", l.serviceId);
-    tjPut(o, "serviceName", l.serviceName);
-    tjPut(o, "price", l.price);
-    tjPut(o, "preRedeemPrice", ticketJsonOpt(l.preRedeemPrice));
-    tjPut(o, "packageName", ticketJsonOpt(s.packageName));
-    tjPut(o, "priceType", ticketJsonOpt(s.priceType));
-    tjPut(o, "customerPackageId", ticketJsonOpt(l.customerPackageId));
-    tjPut(o, "voucherId", ticketJsonOpt(l.voucherId));
-    tjPut(o, "voucherCode", ticketJsonOpt(s.voucherCode));
-    tjPut(o, "voucherName", ticketJsonOpt(s.voucherName));
-    tjPut(o, "voucherRedemptionValue", ticketJsonOpt(s.voucherRedemptionValue));
-    tjPut(o, "status", l.status);
-    tjPut(o, "startedAt", ticketJsonTime(l.startedAt));
-    tjPut(o, "completedAt", ticketJsonTime(l.completedAt));
-    tjPut(o, "extraTimesJson", ticketJsonOpt(s.extraTimesJson));
-    tjPut(o, "extrasStartAt", ticketJsonTime(s.extrasStartAt));
-    tjPut(o, "resourceId", ticketJsonOpt(l.resourceId));
-    tjPut(o, "resourceName", ticketJsonOpt(l.resourceName));
-    tjPut(o, "tax", ticketJsonOpt(l.tax));
-    tjPut(o, "startOffsetMin", ticketJsonOpt(l.startOffsetMin));
-    tjPut(o, "durationOverrideMin", ticketJsonOpt(l.durationOverrideMin));
-    tjPut(o, "addOnOfLineId", ticketJsonOpt(l.addOnOfLineId));
+    w.beginObject(26);
+    w.member("id", l.id);
+    w.member("serviceId", l.serviceId);
+    w.member("serviceName", l.serviceName);
+    w.member("price", l.price);
+    w.member("preRedeemPrice", l.preRedeemPrice);
+    w.member("packageName", s.packageName);
+    w.member("priceType", s.priceType);
+    w.member("customerPackageId", l.customerPackageId);
+    w.member("voucherId", l.voucherId);
+    w.member("voucherCode", s.voucherCode);
+    w.member("voucherName", s.voucherName);
+    w.member("voucherRedemptionValue", s.voucherRedemptionValue);
+    w.member("status", l.status);
+    tjTime(w, "startedAt", l.startedAt);
+    tjTime(w, "completedAt", l.completedAt);
+    w.member("extraTimesJson", s.extraTimesJson);
+    tjTime(w, "extrasStartAt", s.extrasStartAt);
+    w.member("resourceId", l.resourceId);
+    w.member("resourceName", l.resourceName);
+    w.member("tax", l.tax);
+    w.member("startOffsetMin", l.startOffsetMin);
+    w.member("durationOverrideMin", l.durationOverrideMin);
+    w.member("addOnOfLineId", l.addOnOfLineId);
     if (s.customer) {
-        TJson customer = tjObject(2);
-        tjPut(customer, "id", s.customer->id);
-        tjPut(customer, "name", s.customer->name);
-        tjPut(o, "customer", std::move(customer));
+        w.key("customer");
+        w.beginObject(2);
+        w.member("id", s.customer->id);
+        w.member("name", s.customer->name);
+        w.endObject();
     } else {
-        tjPut(o, "customer", nullptr);
+        w.member("customer", nullptr);
     }
-    TJson assignments = tjArray();
+    w.key("assignments");
+    w.beginArray();
     for (const auto& a : s.assignments)
-        assignments.push_back(tjAssignmentJson(a, l.serviceId, ctx));
-    tjPut(o, "assignments", std::move(assignments));
-    return o;
+        tjAssignment(w, a, l.serviceId, ctx);
+    w.endArray();
+    w.endObject();
 }
 
-TJson tjEgiftLegJson(const TicketEgiftLeg& leg) {
-    TJson o = tjObject(9);
-    tjPut(o, "deductionId", leg.deductionId);
-    tjPut(o, "maskedRef", leg.maskedRef);
-    tjPut(o, "amountCents", leg.amountCents);
-    tjPut(o, "balanceAfterCents", ticketJsonOpt(leg.balanceAfterCents));
-    tjPut(o, "status", leg.status);
-    tjPut(o, "cardStarted", leg.cardStarted);
-    tjPut(o, "errorCode", ticketJsonOpt(leg.errorCode));
-    tjPut(o, "retryable", leg.retryable);
-    TJson returns = tjArray();
-    for (const auto& r : leg.returns)
-        returns.push_back(TJson{{"id", r.id},
-                                {"source", r.source},
-                                {"amountCents", r.amountCents},
-                                {"status", r.status},
-                                {"errorCode", ticketJsonOpt(r.errorCode)},
-                                {"cashPayable", r.cashPayable}});
-    tjPut(o, "returns", std::move(returns));
-    return o;
+template <class W> void tjEgiftLeg(W& w, const TicketEgiftLeg& leg) {
+    w.beginObject(9);
+    w.member("deductionId", leg.deductionId);
+    w.member("maskedRef", leg.maskedRef);
+    w.member("amountCents", leg.amountCents);
+    w.member("balanceAfterCents", leg.balanceAfterCents);
+    w.member("status", leg.status);
+    w.member("cardStarted", leg.cardStarted);
+    w.member("errorCode", leg.errorCode);
+    w.member("retryable", leg.retryable);
+    w.key("returns");
+    w.beginArray();
+    for (const auto& r : leg.returns) {
+        w.beginObject(6);
+        w.member("id", r.id);
+        w.member("source", r.source);
+        w.member("amountCents", r.amountCents);
+        w.member("status", r.status);
+        w.member("errorCode", r.errorCode);
+        w.member("cashPayable", r.cashPayable);
+        w.endObject();
+    }
+    w.endArray();
+    w.endObject();
 }
 
-TJson tjRefundJson(const RefundWithLines& r) {
-    TJson o = tjObject(8);
-    tjPut(o, "id", r.refund.id);
-    tjPut(o, "kind", r.refund.kind);
-    tjPut(o, "target", r.refund.target);
-    tjPut(o, "method", r.refund.method);
-    tjPut(o, "amount", r.refund.amount);
-    tjPut(o, "reason", ticketJsonOpt(r.refund.reason));
-    tjPut(o, "createdAt", isoLocalText(r.refund.createdAt));
-    TJson lines = tjArray();
-    for (const auto& l : r.lines)
-        lines.push_back(TJson{{"id", l.id},
-                              {"sourceType", l.sourceType},
-                              {"sourceId", l.sourceId},
-                              {"name", l.name},
-                              {"quantity", l.quantity},
-                              {"amount", l.amount}});
-    tjPut(o, "lines", std::move(lines));
-    return o;
+template <class W> void tjRefund(W& w, const RefundWithLines& r) {
+    w.beginObject(8);
+    w.member("id", r.refund.id);
+    w.member("kind", r.refund.kind);
+    w.member("target", r.refund.target);
+    w.member("method", r.refund.method);
+    w.member("amount", r.refund.amount);
+    w.member("reason", r.refund.reason);
+    w.member("createdAt", isoLocalText(r.refund.createdAt));
+    w.key("lines");
+    w.beginArray();
+    for (const auto& l : r.lines) {
+        w.beginObject(6);
+        w.member("id", l.id);
+        w.member("sourceType", l.sourceType);
+        w.member("sourceId", l.sourceId);
+        w.member("name", l.name);
+        w.member("quantity", l.quantity);
+        w.member("amount", l.amount);
+        w.endObject();
+    }
+    w.endArray();
+    w.endObject();
 }
 
-TJson tjExchangeJson(const ExchangeWithLines& e) {
-    TJson o = tjObject(9);
-    tjPut(o, "id", e.exchange.id);
-    tjPut(o, "returnedValue", e.exchange.returnedValue);
-    tjPut(o, "addedValue", e.exchange.addedValue);
-    tjPut(o, "netAmount", e.exchange.netAmount);
-    tjPut(o, "netMethod", e.exchange.netMethod);
-    tjPut(o, "netTarget", ticketJsonOpt(e.exchange.netTarget));
-    tjPut(o, "reason", ticketJsonOpt(e.exchange.reason));
-    tjPut(o, "createdAt", isoLocalText(e.exchange.createdAt));
-    TJson lines = tjArray();
-    for (const auto& l : e.lines)
-        lines.push_back(TJson{{"id", l.id},
-                              {"direction", l.direction},
-                              {"sourceType", l.sourceType},
-                              {"sourceId", l.sourceId},
-                              {"productId", l.productId},
-                              {"name", l.name},
-                              {"quantity", l.quantity},
-                              {"price", l.price},
-                              {"amount", l.amount}});
-    tjPut(o, "lines", std::move(lines));
-    return o;
+template <class W> void tjExchange(W& w, const ExchangeWithLines& e) {
+    w.beginObject(9);
+    w.member("id", e.exchange.id);
+    w.member("returnedValue", e.exchange.returnedValue);
+    w.member("addedValue", e.exchange.addedValue);
+    w.member("netAmount", e.exchange.netAmount);
+    w.member("netMethod", e.exchange.netMethod);
+    w.member("netTarget", e.exchange.netTarget);
+    w.member("reason", e.exchange.reason);
+    w.member("createdAt", isoLocalText(e.exchange.createdAt));
+    w.key("lines");
+    w.beginArray();
+    for (const auto& l : e.lines) {
+        w.beginObject(9);
+        w.member("id", l.id);
+        w.member("direction", l.direction);
+        w.member("sourceType", l.sourceType);
+        w.member("sourceId", l.sourceId);
+        w.member("productId", l.productId);
+        w.member("name", l.name);
+        w.member("quantity", l.quantity);
+        w.member("price", l.price);
+        w.member("amount", l.amount);
+        w.endObject();
+    }
+    w.endArray();
+    w.endObject();
 }
 
 } // namespace
 
 TJson CustomerAlerts::toJson() const {
-    TJson o = tjObject(4);
-    tjPut(o, "allergyNotes", allergyNotes);
-    tjPut(o, "isBlacklisted", blacklistCount > 0);
-    if (alertNotes.empty()) {
-        tjPut(o, "alertNotes", nullptr);
-    } else {
-        std::string joined;
-        for (std::size_t i = 0; i < alertNotes.size(); ++i)
-            joined += (i ? "\n" : "") + alertNotes[i];
-        tjPut(o, "alertNotes", joined);
-    }
-    tjPut(o, "alertCount", count());
-    return o;
+    utils::JsonDomSink w;
+    w.beginObject(4);
+    writeMembers(w);
+    w.endObject();
+    return w.take();
 }
 
 std::map<std::int64_t, CustomerAlerts> loadCustomerAlerts(db::AppDatabase& db,
@@ -426,208 +446,268 @@ std::optional<std::string> packageSaleVoidState(db::AppDatabase& db, const db::T
     return assessPackageSaleVoid(db, ticket).dtoState();
 }
 
-TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, CustomerAlerts>& alerts,
-                   const TicketCommissionContext& ctx, const EffectiveTotals* current, const DisplayFigures* display,
-                   const std::vector<pricing::MembershipTierRow>* tiers) {
+namespace {
+
+template <class W>
+void tjTicketMembers(W& w, const HydratedTicket& h, const std::map<std::int64_t, CustomerAlerts>& alerts,
+                     const TicketCommissionContext& ctx, const EffectiveTotals* current, const DisplayFigures* display,
+                     const std::vector<pricing::MembershipTierRow>* tiers) {
     const db::Ticket& t = h.ticket;
-    TJson o = tjObject(72);
-    tjPut(o, "id", t.id);
-    tjPut(o, "orderNumber", ticketJsonOpt(t.orderNumber));
-    tjPut(o, "sessionId", ticketJsonOpt(t.sessionId));
-    tjPut(o, "status", t.status);
-    tjPut(o, "deviceId", t.deviceId);
-    tjPut(o, "version", t.version);
-    tjPut(o, "createdAt", isoLocalText(t.createdAt));
-    tjPut(o, "updatedAt", isoLocalText(t.updatedAt));
-    tjPut(o, "voidReason", ticketJsonOpt(t.voidReason));
-    tjPut(o, "mergedIntoTicketId", ticketJsonOpt(t.mergedIntoTicketId));
-    tjPut(o, "mergedIntoOrderNumber", ticketJsonOpt(h.mergedIntoOrderNumber));
+    w.member("id", t.id);
+    w.member("orderNumber", t.orderNumber);
+    w.member("sessionId", t.sessionId);
+    w.member("status", t.status);
+    w.member("deviceId", t.deviceId);
+    w.member("version", t.version);
+    w.member("createdAt", isoLocalText(t.createdAt));
+    w.member("updatedAt", isoLocalText(t.updatedAt));
+    w.member("voidReason", t.voidReason);
+    w.member("mergedIntoTicketId", t.mergedIntoTicketId);
+    w.member("mergedIntoOrderNumber", h.mergedIntoOrderNumber);
     if (t.taxExempt.value_or(false))
-        tjPut(o, "taxExempt", true);
-    tjPut(o, "subtotal", t.subtotal);
-    tjPut(o, "tax", t.tax);
-    tjPut(o, "surcharge", t.surcharge);
-    tjPut(o, "cashDiscount", t.cashDiscount);
-    tjPut(o, "tip", t.tip);
-    tjPut(o, "total", t.total);
-    tjPut(o, "discountAmount", ticketJsonOpt(t.discountAmount));
-    tjPut(o, "discountSource", ticketJsonOpt(t.discountSource));
-    tjPut(o, "pointsEarned", ticketJsonOpt(t.pointsEarned));
-    tjPut(o, "pointsRedeemed", ticketJsonOpt(t.pointsRedeemed));
-    tjPut(o, "pointsValue", ticketJsonOpt(t.pointsValue));
-    tjPut(o, "productsSubtotal", ticketJsonOpt(t.productsSubtotal));
-    tjPut(o, "giftCardSubtotal", ticketJsonOpt(t.giftCardSubtotal));
-    tjPut(o, "packageSubtotal", ticketJsonOpt(t.packageSubtotal));
-    tjPut(o, "packageTax", ticketJsonOpt(t.packageTax));
+        w.member("taxExempt", true);
+    w.member("subtotal", t.subtotal);
+    w.member("tax", t.tax);
+    w.member("surcharge", t.surcharge);
+    w.member("cashDiscount", t.cashDiscount);
+    w.member("tip", t.tip);
+    w.member("total", t.total);
+    w.member("discountAmount", t.discountAmount);
+    w.member("discountSource", t.discountSource);
+    w.member("pointsEarned", t.pointsEarned);
+    w.member("pointsRedeemed", t.pointsRedeemed);
+    w.member("pointsValue", t.pointsValue);
+    w.member("productsSubtotal", t.productsSubtotal);
+    w.member("giftCardSubtotal", t.giftCardSubtotal);
+    w.member("packageSubtotal", t.packageSubtotal);
+    w.member("packageTax", t.packageTax);
     const pricing::TicketMoney money = ticketMoneyOf(t);
-    tjPut(o, "packageAdjustment",
-          pricing::packageAdjustmentShare(money.cashDiscount, money.packageTax.value_or(Money()),
-                                          money.productsSubtotal.value_or(Money()), money.subtotal, money.surcharge,
-                                          money.tax, taxablePrepaidSubtotal(h))
-              .dollars());
-    tjPut(o, "notes", ticketJsonOpt(t.notes));
+    w.member("packageAdjustment",
+             pricing::packageAdjustmentShare(money.cashDiscount, money.packageTax.value_or(Money()),
+                                             money.productsSubtotal.value_or(Money()), money.subtotal, money.surcharge,
+                                             money.tax, taxablePrepaidSubtotal(h))
+                 .dollars());
+    w.member("notes", t.notes);
 
-    TJson customers = tjArray();
+    w.key("customers");
+    w.beginArray();
     for (const auto& c : h.customers)
-        customers.push_back(tjCustomerEntryJson(c, alerts, tiers));
-    tjPut(o, "customers", std::move(customers));
+        tjCustomerEntry(w, c, alerts, tiers);
+    w.endArray();
 
-    TJson services = tjArray();
+    w.key("services");
+    w.beginArray();
     for (const auto& s : h.services)
-        services.push_back(tjServiceLineJson(s, ctx));
-    tjPut(o, "services", std::move(services));
+        tjServiceLine(w, s, ctx);
+    w.endArray();
 
-    TJson payments = tjArray();
+    w.key("payments");
+    w.beginArray();
     for (const auto& p : h.payments) {
-        TJson e = tjObject(16);
-        tjPut(e, "id", p.id);
-        tjPut(e, "method", displayMethod(p.method, p.customerPackageId, h.packageTypeByCardId));
-        tjPut(e, "amount", p.amount);
-        tjPut(e, "paidAt", isoLocalText(p.paidAt));
-        tjPut(e, "tenderedAmount", ticketJsonOpt(p.tenderedAmount));
-        tjPut(e, "adjustment", p.adjustment);
+        w.beginObject(16);
+        w.member("id", p.id);
+        w.member("method", displayMethod(p.method, p.customerPackageId, h.packageTypeByCardId));
+        w.member("amount", p.amount);
+        w.member("paidAt", isoLocalText(p.paidAt));
+        w.member("tenderedAmount", p.tenderedAmount);
+        w.member("adjustment", p.adjustment);
         if (p.egiftDeductionId)
-            tjPut(e, "egiftDeductionId", *p.egiftDeductionId);
-        payments.push_back(std::move(e));
+            w.member("egiftDeductionId", *p.egiftDeductionId);
+        w.endObject();
     }
-    tjPut(o, "payments", std::move(payments));
+    w.endArray();
 
-    TJson egift = tjArray();
+    w.key("egift");
+    w.beginArray();
     for (const auto& leg : h.egift)
-        egift.push_back(tjEgiftLegJson(leg));
-    tjPut(o, "egift", std::move(egift));
+        tjEgiftLeg(w, leg);
+    w.endArray();
 
-    TJson products = tjArray();
+    w.key("products");
+    w.beginArray();
     for (const auto& p : h.products) {
-        TJson e = tjObject(16);
-        tjPut(e, "id", p.id);
-        tjPut(e, "productId", p.productId);
-        tjPut(e, "name", p.productName);
-        tjPut(e, "price", p.price);
-        tjPut(e, "quantity", p.quantity);
-        tjPut(e, "tax", ticketJsonOpt(p.tax));
-        tjPut(e, "sellerStaffId", ticketJsonOpt(p.sellerStaffId));
-        TJson seller = nullptr;
+        w.beginObject(16);
+        w.member("id", p.id);
+        w.member("productId", p.productId);
+        w.member("name", p.productName);
+        w.member("price", p.price);
+        w.member("quantity", p.quantity);
+        w.member("tax", p.tax);
+        w.member("sellerStaffId", p.sellerStaffId);
+        const std::string* seller = nullptr;
         if (p.sellerStaffId)
             if (auto it = ctx.sellerNames.find(*p.sellerStaffId); it != ctx.sellerNames.end())
-                seller = it->second;
-        tjPut(e, "sellerName", seller);
-        tjPut(e, "commissionType", ctx.productType);
-        tjPut(e, "commissionRate", ctx.productRate);
-        tjPut(e, "commissionFlat", ctx.productFlat);
-        products.push_back(std::move(e));
+                seller = &it->second;
+        if (seller)
+            w.member("sellerName", *seller);
+        else
+            w.member("sellerName", nullptr);
+        w.member("commissionType", ctx.productType);
+        w.member("commissionRate", ctx.productRate);
+        w.member("commissionFlat", ctx.productFlat);
+        w.endObject();
     }
-    tjPut(o, "products", std::move(products));
+    w.endArray();
 
-    TJson giftCards = tjArray();
+    w.key("giftCards");
+    w.beginArray();
     for (const auto& g : h.giftCards) {
         auto type = h.giftCardTypeByCode.find(g.code);
         auto promo = h.giftCardPromoByCode.find(g.code);
-        TJson e = tjObject(16);
-        tjPut(e, "id", g.id);
-        tjPut(e, "code", g.code);
-        tjPut(e, "amount", g.amount);
-        tjPut(e, "type", type == h.giftCardTypeByCode.end() ? std::string("issue") : type->second);
-        tjPut(e, "promoBonus", promo == h.giftCardPromoByCode.end() ? 0.0 : promo->second);
-        giftCards.push_back(std::move(e));
+        w.beginObject(16);
+        w.member("id", g.id);
+        w.member("code", g.code);
+        w.member("amount", g.amount);
+        if (type == h.giftCardTypeByCode.end())
+            w.member("type", "issue");
+        else
+            w.member("type", type->second);
+        w.member("promoBonus", promo == h.giftCardPromoByCode.end() ? 0.0 : promo->second);
+        w.endObject();
     }
-    tjPut(o, "giftCards", std::move(giftCards));
+    w.endArray();
 
-    TJson packages = tjArray();
+    w.key("packages");
+    w.beginArray();
     for (const auto& p : h.packages) {
         const auto& cat = p.catalog;
-        TJson e = tjObject(16);
-        tjPut(e, "id", p.line.id);
-        tjPut(e, "packageId", p.line.packageId);
-        tjPut(e, "name", cat ? cat->name : std::string());
-        tjPut(e, "nameAlt", cat ? ticketJsonOpt(cat->nameAlt) : TJson(nullptr));
-        tjPut(e, "type", cat ? cat->type : std::string("sessions"));
-        tjPut(e, "price", p.line.price);
-        tjPut(e, "tax", ticketJsonOpt(p.line.tax));
-        tjPut(e, "totalSessions", cat ? ticketJsonOpt(cat->totalSessions) : TJson(nullptr));
-        tjPut(e, "faceValue", cat ? ticketJsonOpt(cat->faceValue) : TJson(nullptr));
-        tjPut(e, "sellerStaffId", ticketJsonOpt(p.line.sellerStaffId));
-        tjPut(e, "sellerName", ticketJsonOpt(p.sellerName));
-        tjPut(e, "saleCommissionType",
-              p.line.saleCommissionType ? *p.line.saleCommissionType
-              : cat                     ? cat->saleCommissionType
-                                        : std::string("percent"));
-        tjPut(e, "saleCommissionRate",
-              p.line.saleCommissionRate ? TJson(*p.line.saleCommissionRate)
-              : cat                     ? ticketJsonOpt(cat->saleCommissionRate)
-                                        : TJson(nullptr));
-        tjPut(e, "saleCommissionFlat",
-              p.line.saleCommissionFlat ? TJson(*p.line.saleCommissionFlat)
-              : cat                     ? ticketJsonOpt(cat->saleCommissionFlat)
-                                        : TJson(nullptr));
-        packages.push_back(std::move(e));
+        w.beginObject(16);
+        w.member("id", p.line.id);
+        w.member("packageId", p.line.packageId);
+        if (cat)
+            w.member("name", cat->name);
+        else
+            w.member("name", "");
+        w.member("nameAlt", cat ? cat->nameAlt : std::nullopt);
+        if (cat)
+            w.member("type", cat->type);
+        else
+            w.member("type", "sessions");
+        w.member("price", p.line.price);
+        w.member("tax", p.line.tax);
+        w.member("totalSessions", cat ? cat->totalSessions : std::nullopt);
+        w.member("faceValue", cat ? cat->faceValue : std::nullopt);
+        w.member("sellerStaffId", p.line.sellerStaffId);
+        w.member("sellerName", p.sellerName);
+        if (p.line.saleCommissionType)
+            w.member("saleCommissionType", *p.line.saleCommissionType);
+        else if (cat)
+            w.member("saleCommissionType", cat->saleCommissionType);
+        else
+            w.member("saleCommissionType", "percent");
+        w.member("saleCommissionRate", p.line.saleCommissionRate ? p.line.saleCommissionRate
+                                       : cat                      ? cat->saleCommissionRate
+                                                                  : std::nullopt);
+        w.member("saleCommissionFlat", p.line.saleCommissionFlat ? p.line.saleCommissionFlat
+                                       : cat                      ? cat->saleCommissionFlat
+                                                                  : std::nullopt);
+        w.endObject();
     }
-    tjPut(o, "packages", std::move(packages));
+    w.endArray();
 
-    TJson vouchers = tjArray();
+    w.key("vouchers");
+    w.beginArray();
     for (const auto& v : h.vouchers) {
-        TJson e = tjObject(16);
-        tjPut(e, "id", v.line.id);
-        tjPut(e, "code", v.line.code);
-        tjPut(e, "packageId", v.line.packageId);
-        std::string name;
+        w.beginObject(16);
+        w.member("id", v.line.id);
+        w.member("code", v.line.code);
+        w.member("packageId", v.line.packageId);
+        const std::string* name = nullptr;
         if (v.issued)
-            name = v.issued->name;
+            name = &v.issued->name;
         else if (v.line.name)
-            name = *v.line.name;
+            name = &*v.line.name;
         else if (v.catalog)
-            name = v.catalog->name;
-        tjPut(e, "name", name);
-        tjPut(e, "price", v.line.price);
-        tjPut(e, "tax", ticketJsonOpt(v.line.tax));
-        tjPut(e, "sellerStaffId", ticketJsonOpt(v.line.sellerStaffId));
-        tjPut(e, "sellerName", ticketJsonOpt(v.sellerName));
-        tjPut(e, "presentedBy", ticketJsonOpt(v.line.presentedBy));
-        tjPut(e, "recipientName", ticketJsonOpt(v.line.recipientName));
-        tjPut(e, "recipientPhone", ticketJsonOpt(v.line.recipientPhone));
-        tjPut(e, "voucherId", v.issued ? TJson(v.issued->id) : TJson(nullptr));
-        tjPut(e, "status", v.issued ? TJson(v.issued->status) : TJson(nullptr));
+            name = &v.catalog->name;
+        if (name)
+            w.member("name", *name);
+        else
+            w.member("name", "");
+        w.member("price", v.line.price);
+        w.member("tax", v.line.tax);
+        w.member("sellerStaffId", v.line.sellerStaffId);
+        w.member("sellerName", v.sellerName);
+        w.member("presentedBy", v.line.presentedBy);
+        w.member("recipientName", v.line.recipientName);
+        w.member("recipientPhone", v.line.recipientPhone);
+        if (v.issued) {
+            w.member("voucherId", v.issued->id);
+            w.member("status", v.issued->status);
+        } else {
+            w.member("voucherId", nullptr);
+            w.member("status", nullptr);
+        }
         if (v.refunded)
-            tjPut(e, "refunded", true);
-        vouchers.push_back(std::move(e));
+            w.member("refunded", true);
+        w.endObject();
     }
-    tjPut(o, "vouchers", std::move(vouchers));
+    w.endArray();
 
-    TJson refunds = tjArray();
+    w.key("refunds");
+    w.beginArray();
     for (const auto& r : h.refunds)
-        refunds.push_back(tjRefundJson(r));
-    tjPut(o, "refunds", std::move(refunds));
+        tjRefund(w, r);
+    w.endArray();
 
-    tjPut(o, "refundedTotal", pricing::ticketRefundedTotal(h.ledgerExchangeNets, ledgerRefundAmounts(h)).dollars());
+    w.member("refundedTotal", pricing::ticketRefundedTotal(h.ledgerExchangeNets, ledgerRefundAmounts(h)).dollars());
     const auto [cap, remaining] = refundPosition(h);
-    tjPut(o, "refundableCap", cap);
-    tjPut(o, "refundableRemaining", remaining);
+    w.member("refundableCap", cap);
+    w.member("refundableRemaining", remaining);
 
-    tjPut(o, "currentTax", current ? TJson(current->tax.dollars()) : TJson(nullptr));
-    tjPut(o, "currentSurcharge", current ? TJson(current->surcharge.dollars()) : TJson(nullptr));
-    tjPut(o, "currentCashDiscount", current ? TJson(current->cashDiscount.dollars()) : TJson(nullptr));
-    tjPut(o, "currentTotal", current ? TJson(current->total.dollars()) : TJson(nullptr));
-    tjPut(o, "currentAdjustableBase", current ? TJson(current->adjustableBase.dollars()) : TJson(nullptr));
+    const auto currentFigure = [&](const char* name, Money EffectiveTotals::*figure) {
+        if (current)
+            w.member(name, ((*current).*figure).dollars());
+        else
+            w.member(name, nullptr);
+    };
+    currentFigure("currentTax", &EffectiveTotals::tax);
+    currentFigure("currentSurcharge", &EffectiveTotals::surcharge);
+    currentFigure("currentCashDiscount", &EffectiveTotals::cashDiscount);
+    currentFigure("currentTotal", &EffectiveTotals::total);
+    currentFigure("currentAdjustableBase", &EffectiveTotals::adjustableBase);
 
     const DisplayFigures figures = display ? *display : displayFigures(h, current);
-    tjPut(o, "displayAmount", figures.amount.dollars());
-    tjPut(o, "displaySubtotal", figures.subtotal.dollars());
-    tjPut(o, "packageCredit", figures.packageCredit.dollars());
-    tjPut(o, "summaryTax", figures.summaryTax.dollars());
-    tjPut(o, "summaryDiscount", figures.summary.discount.dollars());
-    tjPut(o, "summarySurcharge", figures.summary.surcharge.dollars());
-    tjPut(o, "summaryCashDiscount", figures.summary.cashDiscount.dollars());
-    tjPut(o, "summaryTip", figures.summary.tip.dollars());
+    w.member("displayAmount", figures.amount.dollars());
+    w.member("displaySubtotal", figures.subtotal.dollars());
+    w.member("packageCredit", figures.packageCredit.dollars());
+    w.member("summaryTax", figures.summaryTax.dollars());
+    w.member("summaryDiscount", figures.summary.discount.dollars());
+    w.member("summarySurcharge", figures.summary.surcharge.dollars());
+    w.member("summaryCashDiscount", figures.summary.cashDiscount.dollars());
+    w.member("summaryTip", figures.summary.tip.dollars());
 
-    TJson exchanges = tjArray();
+    w.key("exchanges");
+    w.beginArray();
     double exchangedNet = 0;
     for (const auto& e : h.exchanges) {
-        exchanges.push_back(tjExchangeJson(e));
+        tjExchange(w, e);
         exchangedNet += e.exchange.netAmount;
     }
-    tjPut(o, "exchanges", std::move(exchanges));
-    tjPut(o, "exchangedNet", exchangedNet);
-    return o;
+    w.endArray();
+    w.member("exchangedNet", exchangedNet);
+}
+
+} // namespace
+
+TJson ticketToJson(const HydratedTicket& h, const std::map<std::int64_t, CustomerAlerts>& alerts,
+                   const TicketCommissionContext& ctx, const EffectiveTotals* current, const DisplayFigures* display,
+                   const std::vector<pricing::MembershipTierRow>* tiers) {
+    utils::JsonDomSink w;
+    w.beginObject(72);
+    tjTicketMembers(w, h, alerts, ctx, current, display, tiers);
+    w.endObject();
+    return w.take();
+}
+
+void writeListedTicketJson(utils::JsonTextSink& w, const HydratedTicket& h,
+                           const std::map<std::int64_t, CustomerAlerts>& alerts, const TicketCommissionContext& ctx,
+                           const DisplayFigures& display, const std::vector<pricing::MembershipTierRow>& tiers,
+                           std::optional<std::int64_t> partySize) {
+    w.beginObject();
+    tjTicketMembers(w, h, alerts, ctx, nullptr, &display, &tiers);
+    if (partySize)
+        w.member("partySize", *partySize);
+    w.endObject();
 }
 
 TJson ticketDetailJson(db::AppDatabase& db, const db::Ticket& ticket) {

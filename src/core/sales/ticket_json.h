@@ -6,6 +6,7 @@
 #include "core/sales/ticket_hydration.h"
 #include "core/sales/ticket_totals.h"
 #include "core/pricing/membership_tier.h"
+#include "core/utils/json_sink.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +34,20 @@ struct CustomerAlerts {
     }
     // {"allergyNotes", "isBlacklisted", "alertNotes" (joined by line feeds, null when none), "alertCount"}
     nlohmann::ordered_json toJson() const;
+    // The same members into the object a sink of core/utils/json_sink.h has open.
+    template <class W> void writeMembers(W& w) const {
+        w.member("allergyNotes", allergyNotes);
+        w.member("isBlacklisted", blacklistCount > 0);
+        if (alertNotes.empty()) {
+            w.member("alertNotes", nullptr);
+        } else {
+            std::string joined;
+            for (std::size_t i = 0; i < alertNotes.size(); ++i)
+                joined += (i ? "\n" : "") + alertNotes[i];
+            w.member("alertNotes", std::move(joined));
+        }
+        w.member("alertCount", count());
+    }
 };
 
 // Customers with at least one live alert note, each list pinned notes first, then newest first;
@@ -91,6 +106,13 @@ nlohmann::ordered_json ticketToJson(const HydratedTicket& ticket, const std::map
                                     const TicketCommissionContext& commission, const EffectiveTotals* current,
                                     const DisplayFigures* display,
                                     const std::vector<pricing::MembershipTierRow>* tiers);
+
+// The list form of a ticket (ticketToJson with these figures and tiers, no current* figures) as
+// text, with "partySize" last when given: the list of thousands of tickets is written without a DOM.
+void writeListedTicketJson(utils::JsonTextSink& w, const HydratedTicket& ticket,
+                           const std::map<std::int64_t, CustomerAlerts>& alerts,
+                           const TicketCommissionContext& commission, const DisplayFigures& display,
+                           const std::vector<pricing::MembershipTierRow>& tiers, std::optional<std::int64_t> partySize);
 
 // The detail form of a ticket with its detail-only members, as GET /api/tickets/<id> answers it.
 nlohmann::ordered_json ticketDetailJson(db::AppDatabase& db, const db::Ticket& ticket);

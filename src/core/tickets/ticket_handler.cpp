@@ -20,7 +20,7 @@ void TicketHandler::mount(Router& router) {
 }
 
 HttpResponse TicketHandler::list(HttpRequest& request) {
-    return HttpResponse::json(200, listTicketsJson(db_, readTicketListQuery(request)));
+    return HttpResponse::jsonText(200, listTicketsJson(db_, readTicketListQuery(request)));
 }
 
 HttpResponse TicketHandler::counts(HttpRequest& request) {

@@ -188,7 +188,7 @@ std::map<std::int64_t, std::int64_t> ticketPartySizes(db::AppDatabase& db, const
     return out;
 }
 
-RJson listTicketsJson(db::AppDatabase& db, const TicketListQuery& query) {
+std::string listTicketsJson(db::AppDatabase& db, const TicketListQuery& query) {
     std::string condition = "1 = 1";
     std::vector<db::SqlValue> binds;
     if (query.customerId) {
@@ -258,13 +258,16 @@ RJson listTicketsJson(db::AppDatabase& db, const TicketListQuery& query) {
         });
     }
 
-    RJson out = RJson::array();
+    std::string out;
+    out.reserve(picked.size() * 2048); // a ticket writes about 3 KB: the text grows once at most
+    utils::JsonTextSink w(out);
+    w.beginArray();
     for (const HydratedTicket* h : picked) {
-        RJson entry = ticketToJson(*h, alerts, ctx, nullptr, &figures.at(h->ticket.id), &tiers);
-        if (auto it = partySizes.find(h->ticket.id); it != partySizes.end())
-            utils::appendMember(entry, "partySize", it->second);
-        out.push_back(std::move(entry));
+        const auto party = partySizes.find(h->ticket.id);
+        writeListedTicketJson(w, *h, alerts, ctx, figures.at(h->ticket.id), tiers,
+                              party == partySizes.end() ? std::nullopt : std::optional(party->second));
     }
+    w.endArray();
     return out;
 }
 

@@ -33,8 +33,9 @@ struct TicketListQuery {
 // std::invalid_argument (the request then fails as a server error, as the route's callers expect).
 TicketListQuery readTicketListQuery(const HttpRequest& request);
 
-// The tickets the query selects, in the query's order, as the list route answers them.
-nlohmann::ordered_json listTicketsJson(db::AppDatabase& db, const TicketListQuery& query);
+// The tickets the query selects, in the query's order, as the list route answers them: the reply's
+// JSON text.
+std::string listTicketsJson(db::AppDatabase& db, const TicketListQuery& query);
 
 // How well a ticket matches a trimmed, lower-cased search text: 4 (certificate code or order number)
 // down to 1 (contained somewhere), 0 for no match.

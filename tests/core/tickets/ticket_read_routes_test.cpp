@@ -1,7 +1,9 @@
 #include "core/catalogue/catalog_fixture.h"
 #include "core/tickets/ticket_read_fixture.h"
 
+#include "core/sales/membership_tier_lookup.h"
 #include "core/sales/ticket_json.h"
+#include "core/tickets/ticket_reads.h"
 #include "shared/models/ticket_with_details.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +195,63 @@ TEST(TicketReadRoutes, RepliesKeepTheirMembersInOrder) {
                                                                   "splitFromOrderNumber"}));
     EXPECT_EQ(guest.body.at("splitFromTicketId"), fx.partyMain);
     EXPECT_EQ(guest.body.at("splitFromOrderNumber"), 8);
+}
+
+// The list writes its reply as text, without the ticket objects the detail builds: the text is what
+// those objects would be serialised to, byte for byte, for every kind of line and for texts that
+// need escaping, other scripts or mending.
+TEST(TicketReadRoutes, TheListsTextIsWhatItsTicketObjectsWouldBeWrittenAs) {
+    CatalogServer s;
+    const SharedTicketFixtures fx(*s.db);
+    TicketRows r{*s.db};
+    for (const auto& [name, minSpend] : {std::pair{"Bronze", 0.0}, std::pair{"金卡", 500.0}})
+        r.insert("membership_tiers", {{"name", std::string(name)},
+                                      {"min_spend", minSpend},
+                                      {"discount_rate", 0.05},
+                                      {"color_hex", std::string("#A8B2C0")},
+                                      {"icon_name", std::string("star")}});
+    const auto chen = r.customer("陳美玲", {{"phone", std::string("0912-345-678")},
+                                            {"tags", std::string(R"(["常客","say \"hi\""])")}});
+    r.insert("customer_notes", {{"customer_id", chen},
+                                {"content", std::string("Line one\nline \"two\"\t\x01 and a broken \xC3 byte")},
+                                {"note_type", std::string("general")},
+                                {"is_pinned", std::int64_t{1}},
+                                {"created_at", ticketReadSecs(2025, 1, 2)},
+                                {"updated_at", ticketReadSecs(2025, 1, 2)}});
+    const auto odd = r.ticket("completed", {{"notes", std::string("back\\slash </b> \xF0\x9F\x92\x85")},
+                                            {"total", 1234567.5},
+                                            {"tip", -0.0}});
+    r.link(odd, chen);
+    r.assign(r.serviceLine(odd, 1, 19.99, {{"service_name", std::string("剪髮 \"深層\"")}}), fx.stylist);
+    r.payment(odd, "cash", 0.1);
+
+    const Reply list = s.get("/api/tickets?status=waiting,in_service,completed,merged");
+    ASSERT_EQ(list.status, 200) << list.raw;
+    ASSERT_EQ(list.body.size(), 6u);
+
+    const auto rows = s.db->tickets().selectAll("ORDER BY created_at DESC, id DESC");
+    const auto hydrated = network::hydrateTickets(*s.db, rows);
+    std::vector<const network::HydratedTicket*> all;
+    std::vector<std::int64_t> customerIds;
+    for (const auto& h : hydrated) {
+        all.push_back(&h);
+        for (const auto& c : h.customers)
+            customerIds.push_back(c.id);
+    }
+    const auto ctx = network::buildCommissionContext(*s.db, all);
+    const auto tiers = network::fetchMembershipTiers(*s.db);
+    const auto alerts = network::loadCustomerAlerts(*s.db, customerIds);
+    const auto parties = network::ticketPartySizes(*s.db, hydrated);
+    nlohmann::ordered_json objects = nlohmann::ordered_json::array();
+    for (const auto& h : hydrated) {
+        const auto figures = network::displayFigures(h);
+        auto entry = network::ticketToJson(h, alerts, ctx, nullptr, &figures, &tiers);
+        if (auto it = parties.find(h.ticket.id); it != parties.end())
+            entry["partySize"] = it->second;
+        objects.push_back(std::move(entry));
+    }
+    EXPECT_EQ(list.raw, network::HttpResponse::json(200, objects).body);
+    EXPECT_EQ(list.headers.value("Content-Type"), "application/json");
 }
 
 TEST(TicketReadRoutes, ListFiltersDatesAndSorts) {

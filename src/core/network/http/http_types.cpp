@@ -32,10 +32,14 @@ void Headers::remove(std::string_view name) {
 }
 
 HttpResponse HttpResponse::json(int status, const nlohmann::ordered_json& body) {
+    return jsonText(status, body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+HttpResponse HttpResponse::jsonText(int status, std::string body) {
     HttpResponse r;
     r.status = status;
     r.headers.set("Content-Type", "application/json");
-    r.body = body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    r.body = std::move(body);
     return r;
 }
 

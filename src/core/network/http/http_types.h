@@ -55,6 +55,8 @@ struct HttpResponse {
     bool routeNotFound = false;   // the router's "try the next route" sentinel
 
     static HttpResponse json(int status, const nlohmann::ordered_json& body);
+    // A reply whose JSON text its route wrote itself (core/utils/json_sink.h), as json() writes it.
+    static HttpResponse jsonText(int status, std::string body);
     static HttpResponse text(int status, std::string body);
     static HttpResponse error(int status, std::string_view code);   // {"error": code}
     static HttpResponse notFound();                                 // the sentinel
