@@ -33,7 +33,7 @@ template <class T> TJson ticketJsonOpt(const std::optional<T>& v) {
 
 // The ticket's wire form is written once, against either end of core/utils/json_sink.h: the DOM for
 // the detail (whose callers add members to it) and text for the list.
-template <class W> void tjTime(W& w, const char* name, const std::optional<db::DateTime>& t) {
+template <class W> void tjTime(W& w, utils::JsonName name, const std::optional<db::DateTime>& t) {
     if (t)
         w.member(name, isoLocalText(*t));
     else
@@ -654,7 +654,7 @@ void tjTicketMembers(W& w, const HydratedTicket& h, const std::map<std::int64_t,
     w.member("refundableCap", cap);
     w.member("refundableRemaining", remaining);
 
-    const auto currentFigure = [&](const char* name, Money EffectiveTotals::*figure) {
+    const auto currentFigure = [&](utils::JsonName name, Money EffectiveTotals::*figure) {
         if (current)
             w.member(name, ((*current).*figure).dollars());
         else

@@ -61,16 +61,16 @@ void JsonTextSink::raw(std::string_view text) {
     out_ += text;
 }
 
-void JsonTextSink::key(std::string_view name) {
-    if (!plainText(name)) {
-        value(name);
-        out_ += ':';
-        comma_ = false;
-        return;
-    }
+void JsonTextSink::key(JsonName name) {
     out_.append(comma_ ? ",\"" : "\"", comma_ ? 2 : 1);
-    out_.append(name);
+    out_.append(name.text(), name.size());
     out_.append("\":", 2);
+    comma_ = false;
+}
+
+void JsonTextSink::keyText(std::string_view name) {
+    value(name);
+    out_ += ':';
     comma_ = false;
 }
 
@@ -97,7 +97,7 @@ void JsonTextSink::dumped(const nlohmann::ordered_json& v, bool separated) {
 
 void JsonTextSink::members(const nlohmann::ordered_json& object) {
     for (const auto& [name, v] : object.items()) {
-        key(name);
+        keyText(name);
         value(v);
     }
 }

@@ -25,11 +25,34 @@
 
 namespace glimmerpad::utils {
 
+// A member name the writer's own code gives: checked while compiling to be printable ASCII without
+// a quote or a backslash, so that the text end copies it as it stands, its length already known.
+class JsonName {
+public:
+    consteval JsonName(const char* text) : text_(text), size_(measure(text)) {}
+    const char* text() const { return text_; }
+    std::size_t size() const { return size_; }
+
+private:
+    static consteval std::size_t measure(const char* text) {
+        std::size_t n = 0;
+        for (; text[n] != '\0'; ++n) {
+            const auto b = static_cast<unsigned char>(text[n]);
+            if (b < 0x20 || b > 0x7e || b == '"' || b == '\\')
+                throw "a member name must need no escaping";
+        }
+        return n;
+    }
+
+    const char* text_;
+    std::size_t size_;
+};
+
 // What both ends write alike, through each end's own names, values and brackets: a member, an
 // optional value (null when empty) and a list.
 template <class Sink> class JsonSinkBase {
 public:
-    template <class V> void member(const char* name, V&& v) {
+    template <class V> void member(JsonName name, V&& v) {
         self().key(name);
         self().value(std::forward<V>(v));
     }
@@ -60,7 +83,7 @@ public:
     void beginArray() { open(orderedArray()); }
     void endObject() { stack_.pop_back(); }
     void endArray() { stack_.pop_back(); }
-    void key(const char* name) { key_ = name; }
+    void key(JsonName name) { key_ = name.text(); }
 
     // The same overloads as JsonTextSink's, so that one argument picks the same kind in both.
     void value(std::nullptr_t) { place(nlohmann::ordered_json(nullptr)); }
@@ -123,7 +146,7 @@ public:
     void beginArray() { open('['); }
     void endObject() { close('}'); }
     void endArray() { close(']'); }
-    void key(std::string_view name);
+    void key(JsonName name);
 
     void value(std::nullptr_t) { raw("null"); }
     void value(bool v) { raw(v ? "true" : "false"); }
@@ -147,6 +170,7 @@ public:
 private:
     void open(char bracket);
     void close(char bracket);
+    void keyText(std::string_view name); // a name from data, escaped as any text
     void separate();
     void raw(std::string_view text);
     void dumped(const nlohmann::ordered_json& v, bool separated);

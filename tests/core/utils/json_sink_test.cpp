@@ -50,8 +50,11 @@ TEST(JsonSink, TextsAreWrittenAsTheReplyOfTheirDomIs) {
         for (const auto& t : texts) {
             w.beginObject();
             w.member("value", t);
-            w.key(t.c_str()); // a member named by the text itself
-            w.value(std::string_view(t));
+            w.member("view", std::string_view(t));
+            // Members named by the text itself, as names from stored data come.
+            nlohmann::ordered_json named = nlohmann::ordered_json::object();
+            named[t] = t;
+            w.members(std::move(named));
             w.endObject();
         }
         w.endArray();
