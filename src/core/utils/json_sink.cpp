@@ -19,6 +19,12 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
     return plain;
 }();
 
+template <class T> void appendDigits(std::string& out, T v) {
+    std::array<char, 24> digits{};
+    const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), v).ptr;
+    out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+}
+
 bool plainText(std::string_view text) {
     bool plain = true;
     for (const char c : text)
@@ -76,7 +82,7 @@ void JsonTextSink::keyText(std::string_view name) {
 
 void JsonTextSink::value(std::string_view v) {
     if (!plainText(v)) {
-        dumped(nlohmann::ordered_json(std::string(v)), true);
+        dumped(nlohmann::ordered_json(std::string(v)));
         return;
     }
     out_.append(comma_ ? ",\"" : "\"", comma_ ? 2 : 1);
@@ -85,11 +91,10 @@ void JsonTextSink::value(std::string_view v) {
     comma_ = true;
 }
 
-void JsonTextSink::value(const nlohmann::ordered_json& v) { dumped(v, true); }
+void JsonTextSink::value(const nlohmann::ordered_json& v) { dumped(v); }
 
-void JsonTextSink::dumped(const nlohmann::ordered_json& v, bool separated) {
-    if (separated)
-        separate();
+void JsonTextSink::dumped(const nlohmann::ordered_json& v) {
+    separate();
     if (!fallback_)
         fallback_ = std::make_unique<Fallback>(out_);
     fallback_->writer.dump(v, false, false, 0);
@@ -104,16 +109,12 @@ void JsonTextSink::members(const nlohmann::ordered_json& object) {
 
 void JsonTextSink::integer(std::int64_t v) {
     separate();
-    std::array<char, 24> digits{};
-    const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), v).ptr;
-    out_.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+    appendDigits(out_, v);
 }
 
 void JsonTextSink::unsignedInteger(std::uint64_t v) {
     separate();
-    std::array<char, 24> digits{};
-    const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), v).ptr;
-    out_.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+    appendDigits(out_, v);
 }
 
 void JsonTextSink::floating(double v) {

@@ -173,7 +173,7 @@ private:
     void keyText(std::string_view name); // a name from data, escaped as any text
     void separate();
     void raw(std::string_view text);
-    void dumped(const nlohmann::ordered_json& v, bool separated);
+    void dumped(const nlohmann::ordered_json& v);
     void integer(std::int64_t v);
     void unsignedInteger(std::uint64_t v);
     void floating(double v);
