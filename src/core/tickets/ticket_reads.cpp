@@ -258,9 +258,7 @@ std::string listTicketsJson(db::AppDatabase& db, const TicketListQuery& query) {
         });
     }
 
-    std::string out;
-    out.reserve(picked.size() * 2048); // a ticket writes about 3 KB: the text grows once at most
-    utils::JsonTextSink w(out);
+    utils::JsonTextSink w(picked.size() * 2048); // a ticket writes about 3 KB: the text grows once at most
     w.beginArray();
     for (const HydratedTicket* h : picked) {
         const auto party = partySizes.find(h->ticket.id);
@@ -268,7 +266,7 @@ std::string listTicketsJson(db::AppDatabase& db, const TicketListQuery& query) {
                               party == partySizes.end() ? std::nullopt : std::optional(party->second));
     }
     w.endArray();
-    return out;
+    return w.take();
 }
 
 TicketCountsQuery readTicketCountsQuery(const HttpRequest& request) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace glimmerpad::utils {
 
@@ -19,17 +20,44 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
     return plain;
 }();
 
-template <class T> void appendDigits(std::string& out, T v) {
-    std::array<char, 24> digits{};
-    const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), v).ptr;
-    out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
-}
-
 bool plainText(std::string_view text) {
     bool plain = true;
     for (const char c : text)
         plain &= kPlainBytes[static_cast<unsigned char>(c)];
     return plain;
+}
+
+// Most doubles of a reply are whole cents. For those the shortest-digits routine finds the cents'
+// own digits, as long as the value lies well inside the span of reals that round to it (its own margin
+// is a few thousandths of that span); this writes them without it, in its layout: "12.5", "30.0",
+// "0.05". Returns null for any other value, which goes through the routine.
+char* writeCents(char* p, double v) {
+    const double magnitude = std::fabs(v);
+    if (!(magnitude >= 0.01 && magnitude < 1e13)) // one cent apart is then far more than the span
+        return nullptr;
+    int exponent = 0;
+    const double fraction = std::frexp(magnitude, &exponent);
+    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53)); // magnitude = mantissa * 2^-shift
+    const int shift = 53 - exponent;
+    // A power of two has a nearer neighbour below; such values are left to the routine.
+    if (mantissa == std::uint64_t{1} << 52 || shift < 1 || shift > 62)
+        return nullptr;
+    const std::uint64_t hundredfold = mantissa * 100; // below 2^60
+    const std::uint64_t cents = (hundredfold + (std::uint64_t{1} << (shift - 1))) >> shift;
+    // The distance from the value to cents/100, in hundredths of the value's unit in the last place.
+    const std::uint64_t centsScaled = cents << shift;
+    const std::uint64_t distance = hundredfold > centsScaled ? hundredfold - centsScaled : centsScaled - hundredfold;
+    if (distance > 40)
+        return nullptr;
+    if (std::signbit(v))
+        *p++ = '-';
+    p = std::to_chars(p, p + 20, cents / 100).ptr;
+    *p++ = '.';
+    const auto rest = static_cast<unsigned>(cents % 100);
+    *p++ = static_cast<char>('0' + rest / 10);
+    if (rest % 10 != 0)
+        *p++ = static_cast<char>('0' + rest % 10);
+    return p;
 }
 
 } // namespace
@@ -41,60 +69,99 @@ struct JsonTextSink::Fallback {
     nlohmann::detail::serializer<nlohmann::ordered_json> writer;
 };
 
-JsonTextSink::JsonTextSink(std::string& out) : out_(out) {}
+JsonTextSink::JsonTextSink(std::size_t reserve) : buffer_(std::make_unique<char[]>(kBuffer)) {
+    out_.reserve(reserve);
+}
 
 JsonTextSink::~JsonTextSink() = default;
 
+std::string JsonTextSink::take() {
+    spill();
+    comma_ = false;
+    return std::move(out_);
+}
+
+void JsonTextSink::spill() {
+    out_.append(buffer_.get(), used_);
+    used_ = 0;
+}
+
+void JsonTextSink::put(const char* text, std::size_t n) {
+    if (n <= kPiece) {
+        std::memcpy(room(n), text, n);
+        used_ += n;
+        return;
+    }
+    spill();
+    out_.append(text, n);
+}
+
 void JsonTextSink::separate() {
     if (comma_)
-        out_ += ',';
+        put(',');
     comma_ = true;
 }
 
 void JsonTextSink::open(char bracket) {
-    separate();
-    out_ += bracket;
+    char* p = room(2);
+    *p = ',';
+    p += comma_;
+    *p++ = bracket;
+    used_ = static_cast<std::size_t>(p - buffer_.get());
     comma_ = false;
 }
 
 void JsonTextSink::close(char bracket) {
-    out_ += bracket;
+    put(bracket);
     comma_ = true;
 }
 
 void JsonTextSink::raw(std::string_view text) {
     separate();
-    out_ += text;
+    put(text.data(), text.size());
 }
 
-void JsonTextSink::key(JsonName name) {
-    out_.append(comma_ ? ",\"" : "\"", comma_ ? 2 : 1);
-    out_.append(name.text(), name.size());
-    out_.append("\":", 2);
-    comma_ = false;
+void JsonTextSink::quoted(const char* text, std::size_t n, bool name) {
+    if (n > kPiece) {
+        separate();
+        put('"');
+        put(text, n);
+        put("\":", name ? 2 : 1);
+    } else {
+        char* p = room(n + 4);
+        *p = ',';
+        p += comma_;
+        *p++ = '"';
+        std::memcpy(p, text, n);
+        p += n;
+        *p++ = '"';
+        *p = ':';
+        p += name;
+        used_ = static_cast<std::size_t>(p - buffer_.get());
+    }
+    comma_ = !name;
 }
+
+void JsonTextSink::key(JsonName name) { quoted(name.text(), name.size(), true); }
 
 void JsonTextSink::keyText(std::string_view name) {
     value(name);
-    out_ += ':';
+    put(':');
     comma_ = false;
 }
 
 void JsonTextSink::value(std::string_view v) {
-    if (!plainText(v)) {
+    if (plainText(v))
+        quoted(v.data(), v.size(), false);
+    else
         dumped(nlohmann::ordered_json(std::string(v)));
-        return;
-    }
-    out_.append(comma_ ? ",\"" : "\"", comma_ ? 2 : 1);
-    out_.append(v);
-    out_ += '"';
-    comma_ = true;
 }
 
 void JsonTextSink::value(const nlohmann::ordered_json& v) { dumped(v); }
 
 void JsonTextSink::dumped(const nlohmann::ordered_json& v) {
     separate();
+    spill(); // nlohmann's writer appends to the text itself
     if (!fallback_)
         fallback_ = std::make_unique<Fallback>(out_);
     fallback_->writer.dump(v, false, false, 0);
@@ -109,23 +176,27 @@ void JsonTextSink::members(const nlohmann::ordered_json& object) {
 
 void JsonTextSink::integer(std::int64_t v) {
     separate();
-    appendDigits(out_, v);
+    char* p = room(24);
+    used_ = static_cast<std::size_t>(std::to_chars(p, p + 24, v).ptr - buffer_.get());
 }
 
 void JsonTextSink::unsignedInteger(std::uint64_t v) {
     separate();
-    appendDigits(out_, v);
+    char* p = room(24);
+    used_ = static_cast<std::size_t>(std::to_chars(p, p + 24, v).ptr - buffer_.get());
 }
 
 void JsonTextSink::floating(double v) {
     separate();
     if (!std::isfinite(v)) {
-        out_ += "null";
+        put("null", 4);
         return;
     }
-    std::array<char, 64> digits{};
-    char* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), v);
-    out_.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+    char* p = room(64);
+    char* end = writeCents(p, v);
+    if (!end)
+        end = nlohmann::detail::to_chars(p, p + 64, v);
+    used_ = static_cast<std::size_t>(end - buffer_.get());
 }
 
 } // namespace glimmerpad::utils

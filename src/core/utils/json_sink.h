@@ -132,12 +132,15 @@ private:
     const char* key_ = "";
 };
 
-// Writes the compact text of the same values onto the end of a string.
+// Writes the compact text of the same values. The text is gathered in a small buffer of the sink's
+// own and moved onto the reply's string a buffer at a time: a list writes some two million names and
+// values, and appending each to the string on its own cost more than writing it.
 class JsonTextSink : public JsonSinkBase<JsonTextSink> {
 public:
     using JsonSinkBase::value;
 
-    explicit JsonTextSink(std::string& out);
+    // `reserve`: the bytes the whole text is expected to take, so that it grows once at most.
+    explicit JsonTextSink(std::size_t reserve = 0);
     ~JsonTextSink();
     JsonTextSink(const JsonTextSink&) = delete;
     JsonTextSink& operator=(const JsonTextSink&) = delete;
@@ -167,19 +170,40 @@ public:
 
     void members(const nlohmann::ordered_json& object);
 
+    // The whole text written; the sink is empty afterwards.
+    std::string take();
+
 private:
+    // Pieces up to this size go through the buffer; longer ones (a long note) straight to the text.
+    static constexpr std::size_t kPiece = 256;
+    static constexpr std::size_t kBuffer = 16 * 1024;
+
     void open(char bracket);
     void close(char bracket);
     void keyText(std::string_view name); // a name from data, escaped as any text
     void separate();
+    // A text known to need no escaping, quoted; with its colon when it is a member's name.
+    void quoted(const char* text, std::size_t n, bool name);
     void raw(std::string_view text);
     void dumped(const nlohmann::ordered_json& v);
     void integer(std::int64_t v);
     void unsignedInteger(std::uint64_t v);
     void floating(double v);
 
+    // Room for `n` (at most kBuffer) more bytes at the buffer's end; `used_` is advanced by the caller.
+    char* room(std::size_t n) {
+        if (kBuffer - used_ < n)
+            spill();
+        return buffer_.get() + used_;
+    }
+    void put(char c) { *room(1) = c, ++used_; }
+    void put(const char* text, std::size_t n);
+    void spill(); // the buffer onto the text
+
     struct Fallback; // nlohmann's own writer, for texts that need more than plain copying
-    std::string& out_;
+    std::string out_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
     std::unique_ptr<Fallback> fallback_;
     // Whether the next value or name follows another at its level and so needs a comma: false right
     // after an opening bracket or a name, true after a value or a closing bracket.

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -21,12 +23,9 @@ namespace {
 template <class F> std::pair<std::string, std::string> sinkBothEnds(F&& write) {
     utils::JsonDomSink dom;
     write(dom);
-    std::string text;
-    {
-        utils::JsonTextSink sink(text);
-        write(sink);
-    }
-    return {network::HttpResponse::json(200, dom.take()).body, text};
+    utils::JsonTextSink sink;
+    write(sink);
+    return {network::HttpResponse::json(200, dom.take()).body, sink.take()};
 }
 
 } // namespace
@@ -113,14 +112,80 @@ TEST(JsonSink, NumbersAndKindsAreWrittenAsTheReplyOfTheirDomIs) {
     EXPECT_NE(text.find(R"(null,null,null],"int":42,)"), std::string::npos) << "what is not finite is null";
 }
 
-TEST(JsonSink, ATextSinkAppendsToWhatTheStringHeld) {
-    std::string text = "prefix:";
-    {
-        utils::JsonTextSink w(text);
-        w.beginArray();
-        w.value(1);
-        w.value("two");
-        w.endArray();
+// Whole cents take a shorter way to their text than other doubles: every value near whole cents, of
+// every size, must still come out as nlohmann's shortest digits write it.
+TEST(JsonSink, DoublesNearWholeCentsAreWrittenAsTheShortestDigitsAre) {
+    std::mt19937_64 random(20261219);
+    std::vector<double> values;
+    const auto addAround = [&](double v) {
+        values.push_back(v);
+        values.push_back(-v);
+        values.push_back(std::nextafter(v, 0.0));
+        values.push_back(std::nextafter(v, INFINITY));
+    };
+    for (const std::int64_t bound : {std::int64_t{100}, std::int64_t{10'000}, std::int64_t{10'000'000},
+                                     std::int64_t{100'000'000'000}, std::int64_t{999'999'999'999'999}}) {
+        std::uniform_int_distribution<std::int64_t> cents(1, bound);
+        for (int i = 0; i < 50'000; ++i) {
+            const auto c = static_cast<double>(cents(random));
+            addAround(c / 100);
+            values.push_back(c * 0.01); // not always the same double as c / 100
+            values.push_back(c / 100 + c / 300); // thirds: never whole cents
+        }
     }
-    EXPECT_EQ(text, R"(prefix:[1,"two"])");
+    // Sums and products as prices are figured, and the edges of the shorter way.
+    for (int i = 1; i <= 2000; ++i) {
+        values.push_back(0.1 * i);
+        values.push_back(19.99 * i);
+        values.push_back(i * 0.07 + 0.21);
+        values.push_back(std::ldexp(1.0, i % 60 - 10)); // powers of two
+    }
+    for (const double v : {0.005, 0.01, 0.015, 0.994999, 0.995, 9999999999999.99, 1e13, 1e13 - 0.01, 1e15, 0.0})
+        addAround(v);
+    std::uniform_int_distribution<std::uint64_t> bits;
+    for (int i = 0; i < 50'000; ++i) {
+        const auto b = bits(random);
+        double v;
+        std::memcpy(&v, &b, sizeof v);
+        if (std::isfinite(v))
+            values.push_back(v);
+    }
+    utils::JsonTextSink sink;
+    sink.value(values);
+    const std::string text = sink.take();
+    const std::string expected = nlohmann::ordered_json(values).dump();
+    ASSERT_EQ(text.size(), expected.size());
+    EXPECT_EQ(text, expected);
+    EXPECT_NE(text.find(",19.99,"), std::string::npos);
+}
+
+// The text end gathers small pieces before they reach the text, and hands escaped texts and long
+// ones to the text at once: a reply many times that buffer, with every kind of piece meeting its
+// edge, must keep every byte in its place.
+TEST(JsonSink, AReplyLongerThanTheSinksBufferKeepsEveryPieceInOrder) {
+    std::vector<std::string> texts;
+    for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{255}, std::size_t{256}, std::size_t{257},
+                                std::size_t{4096}, std::size_t{16 * 1024}, std::size_t{100'000}})
+        texts.push_back(std::string(n, 'a' + static_cast<char>(n % 26)));
+    texts.push_back(std::string(300, 'x') + "\"");
+    texts.push_back("陳美玲");
+    const auto [dom, text] = sinkBothEnds([&](auto& w) {
+        w.beginArray();
+        for (int i = 0; i < 3000; ++i) {
+            w.beginObject();
+            w.member("id", i);
+            w.member("amount", i * 0.25);
+            w.member("note", texts[static_cast<std::size_t>(i) % texts.size()]);
+            w.member("staffName", i % 7 ? "Ada" : "李");
+            w.key("lines");
+            w.beginArray();
+            for (int k = 0; k < i % 4; ++k)
+                w.value(k % 2 ? nlohmann::ordered_json{{"k", k}} : nlohmann::ordered_json(k));
+            w.endArray();
+            w.endObject();
+        }
+        w.endArray();
+    });
+    ASSERT_GT(text.size(), std::size_t{10'000'000});
+    EXPECT_EQ(text, dom);
 }
