@@ -2,7 +2,8 @@
 // card) through the whole pipeline, idempotency receipt included, on a store of 100,000 tickets. Each
 // iteration settles a fresh ticket; writing it is not timed. Reports the 99th percentile of the
 // timed requests as "p99_ms", and its ratio to one durable one-row commit on the same store in the
-// same run as "p99_per_commit" (goal: at most 8).
+// same run as "p99_per_commit" (goal: at most 8). "commit_p99_ms" is the one-row commit's own 99th percentile: the
+// disk's spread, which the ratio to the median commit does not take out.
 
 #include "support/pipeline_driver.h"
 #include "core/database/app_database.h"
@@ -129,7 +130,8 @@ static void BM_CheckoutOf20LinesIn3Legs(benchmark::State& state) {
                        {"quotedTotal", total}}
             .dump();
 
-    const double commitMs = glimmerpad::bench::durableCommitMillis(store);
+    const auto commit = glimmerpad::bench::durableCommitMillis(store);
+    const double commitMs = commit.median;
     std::vector<double> millis;
     std::int64_t answered = 0;
     std::string refusal;
@@ -158,6 +160,7 @@ static void BM_CheckoutOf20LinesIn3Legs(benchmark::State& state) {
     const double p99 = glimmerpad::bench::percentileMillis(millis, 99);
     state.counters["p99_ms"] = p99;
     state.counters["commit_ms"] = commitMs;
+    state.counters["commit_p99_ms"] = commit.p99;
     state.counters["p99_per_commit"] = p99 / commitMs;
 }
 BENCHMARK(BM_CheckoutOf20LinesIn3Legs)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(200);

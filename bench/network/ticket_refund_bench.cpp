@@ -1,7 +1,8 @@
 // A 20-line refund (every product line of a completed ticket, back to card and cash) through the whole
 // pipeline, on a store of 10,000 completed tickets. Each iteration refunds a fresh ticket. Reports the
 // 95th percentile as "p95_ms", and its ratio to one durable one-row commit on the same store in the same
-// run as "p95_per_commit" (goal: at most 8).
+// run as "p95_per_commit" (goal: at most 8). "commit_p99_ms" is the one-row commit's own 99th percentile: the
+// disk's spread, which the ratio to the median commit does not take out.
 
 #include "support/pipeline_driver.h"
 #include "core/database/app_database.h"
@@ -76,7 +77,8 @@ void BM_RefundOf20LinesOn10000Tickets(benchmark::State& state) {
     const std::string token =
         deps.actionTokens->mint({glimmerpad::Permission::refundOrder}, true, 1, std::chrono::hours(12)).token;
 
-    const double commitMs = glimmerpad::bench::durableCommitMillis(database);
+    const auto commit = glimmerpad::bench::durableCommitMillis(database);
+    const double commitMs = commit.median;
     std::vector<double> millis;
     int answered = 0;
     std::size_t next = 0;
@@ -107,6 +109,7 @@ void BM_RefundOf20LinesOn10000Tickets(benchmark::State& state) {
     const double p95 = glimmerpad::bench::percentileMillis(millis, 95);
     state.counters["p95_ms"] = p95;
     state.counters["commit_ms"] = commitMs;
+    state.counters["commit_p99_ms"] = commit.p99;
     state.counters["p95_per_commit"] = p95 / commitMs;
 }
 

@@ -12,8 +12,13 @@
 
 namespace glimmerpad::bench {
 
-// The median of `commits` one-row transactions on `store` (a table of its own, dropped again).
-inline double durableCommitMillis(db::AppDatabase& store, int commits = 200) {
+struct CommitMillis {
+    double median = 0; // the yardstick
+    double p99 = 0;    // the disk's own spread, for reading an operation's percentile against
+};
+
+// `commits` one-row transactions on `store` (a table of its own, dropped again).
+inline CommitMillis durableCommitMillis(db::AppDatabase& store, int commits = 200) {
     store.execute("CREATE TABLE IF NOT EXISTS bench_commit_probe (id INTEGER PRIMARY KEY, at INTEGER NOT NULL)");
     std::vector<double> millis;
     millis.reserve(static_cast<std::size_t>(commits));
@@ -24,7 +29,7 @@ inline double durableCommitMillis(db::AppDatabase& store, int commits = 200) {
     }
     store.execute("DROP TABLE bench_commit_probe");
     std::sort(millis.begin(), millis.end());
-    return millis[millis.size() / 2];
+    return {millis[millis.size() / 2], millis[std::min(millis.size() - 1, millis.size() * 99 / 100)]};
 }
 
 } // namespace glimmerpad::bench
