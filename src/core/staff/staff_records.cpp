@@ -130,75 +130,6 @@ std::string isoLocalText(std::chrono::system_clock::time_point at) {
     return text;
 }
 
-namespace {
-
-thread_local IsoLocalTextBatch* innermostIsoBatch = nullptr;
-
-std::int64_t floorDivide(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
-
-// The calendar date and time of a count of seconds since 1970 where the clock never changes (days to
-// civil date as in Howard Hinnant's date algorithms).
-void civilFields(std::int64_t seconds, std::tm& out) {
-    const std::int64_t days = floorDivide(seconds, 86400);
-    const std::int64_t ofDay = seconds - days * 86400;
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = floorDivide(z, 146097);
-    const std::int64_t ofEra = z - era * 146097;
-    const std::int64_t yearOfEra = (ofEra - ofEra / 1460 + ofEra / 36524 - ofEra / 146096) / 365;
-    const std::int64_t ofYear = ofEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t shifted = (5 * ofYear + 2) / 153;
-    const std::int64_t month = shifted < 10 ? shifted + 3 : shifted - 9;
-    out.tm_year = static_cast<int>(yearOfEra + era * 400 + (month <= 2) - 1900);
-    out.tm_mon = static_cast<int>(month - 1);
-    out.tm_mday = static_cast<int>(ofYear - (153 * shifted + 2) / 5 + 1);
-    out.tm_hour = static_cast<int>(ofDay / 3600);
-    out.tm_min = static_cast<int>(ofDay / 60 % 60);
-    out.tm_sec = static_cast<int>(ofDay % 60);
-}
-
-bool sameFields(const std::tm& a, const std::tm& b) {
-    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
-           a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
-}
-
-// Whether the C library's local time of `at` is the arithmetic one of its offset.
-bool isArithmetic(std::int64_t at, std::tm& local) {
-    const auto t = static_cast<std::time_t>(at);
-    std::tm civil{};
-    if (!localtime_r(&t, &local))
-        return false;
-    civilFields(at + local.tm_gmtoff, civil);
-    return sameFields(local, civil);
-}
-
-} // namespace
-
-IsoLocalTextBatch::IsoLocalTextBatch() : outer_(innermostIsoBatch) { innermostIsoBatch = this; }
-
-IsoLocalTextBatch::~IsoLocalTextBatch() { innermostIsoBatch = outer_; }
-
-bool IsoLocalTextBatch::localFields(std::int64_t seconds, std::tm& out) {
-    const std::int64_t index = floorDivide(seconds, 3600);
-    const std::int64_t start = index * 3600;
-    Hour& hour = hours_[static_cast<std::size_t>(index & 63)];
-    if (hour.state == 0 || hour.start != start) {
-        hour.start = start;
-        hour.state = -1;
-        // One offset at both ends of the hour is one offset all through it: no zone changes its clock
-        // twice within an hour.
-        std::tm first{};
-        std::tm last{};
-        if (isArithmetic(start, first) && isArithmetic(start + 3599, last) && first.tm_gmtoff == last.tm_gmtoff) {
-            hour.state = 1;
-            hour.offset = first.tm_gmtoff;
-        }
-    }
-    if (hour.state != 1)
-        return false;
-    civilFields(seconds + hour.offset, out);
-    return true;
-}
-
 std::string isoLocalText(const db::DateTime& at) {
     // Every instant of a ticket list passes here: QDateTime's formatter costs tens of thousands of
     // instructions a call, the C library's local time and a fixed-width print a fraction of that, with
@@ -212,9 +143,7 @@ std::string isoLocalText(const db::DateTime& at) {
     }
     const std::time_t t = static_cast<std::time_t>(seconds);
     std::tm local{};
-    const bool remembered = innermostIsoBatch && innermostIsoBatch->localFields(seconds, local);
-    if ((remembered || localtime_r(&t, &local)) && local.tm_year >= 1000 - 1900 && local.tm_year <= 9999 - 1900 &&
-        local.tm_sec < 60) {
+    if (localtime_r(&t, &local) && local.tm_year >= 1000 - 1900 && local.tm_year <= 9999 - 1900 && local.tm_sec < 60) {
         // Fixed-width digits by hand: a formatted print was most of this function's cost.
         std::string text(23, '0');
         const auto put = [&text](std::size_t at, int value, int width) {

@@ -15,10 +15,8 @@
 
 #include <QDateTime>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
@@ -66,32 +64,6 @@ db::Where idIn(const std::string& column, const std::vector<std::int64_t>& ids);
 std::string isoLocalText(std::chrono::system_clock::time_point at);
 std::string isoLocalText(const db::DateTime& at);
 std::string isoLocalText(const QDateTime& at);
-
-// While one lives, isoLocalText of a db::DateTime on its thread remembers the local time offset of
-// each hour it meets (a few dozen at a time) instead of asking the C library for every instant: a list
-// of thousands of tickets writes some forty thousand. The time zone is read when an hour is first met,
-// so a batch lasts one reply, not longer. Batches on one thread nest; the innermost is used.
-class IsoLocalTextBatch {
-public:
-    IsoLocalTextBatch();
-    ~IsoLocalTextBatch();
-    IsoLocalTextBatch(const IsoLocalTextBatch&) = delete;
-    IsoLocalTextBatch& operator=(const IsoLocalTextBatch&) = delete;
-
-private:
-    friend std::string isoLocalText(const db::DateTime& at);
-    // The local date and time of `seconds` since 1970 from a remembered offset; false when its hour
-    // has no single offset the arithmetic gives (a change of offset or a zone that counts leap seconds).
-    bool localFields(std::int64_t seconds, std::tm& out);
-
-    struct Hour {
-        std::int64_t start = 0;
-        std::int64_t offset = 0;
-        signed char state = 0; // 0 not met, 1 one offset, -1 to be asked instant by instant
-    };
-    std::array<Hour, 64> hours_{};
-    IsoLocalTextBatch* outer_;
-};
 QDateTime toLocalDateTime(std::chrono::system_clock::time_point at);
 db::DateTime toDbTime(const QDateTime& at);
 

@@ -259,7 +259,6 @@ std::string listTicketsJson(db::AppDatabase& db, const TicketListQuery& query) {
     }
 
     utils::JsonTextSink w(picked.size() * 2048); // a ticket writes about 3 KB: the text grows once at most
-    const IsoLocalTextBatch localTimes;
     w.beginArray();
     for (const HydratedTicket* h : picked) {
         const auto party = partySizes.find(h->ticket.id);

@@ -7,9 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <random>
-#include <string>
-#include <vector>
 
 using glimmerpad::network::isoLocalText;
 
@@ -64,35 +61,4 @@ TEST(IsoLocalText, YearsBeyondFourDigitsAreWrittenAsQtWritesThem) {
     IsoTextZone scope("UTC");
     for (const std::int64_t ms : {-62135596800000LL - 86400000LL, 253402300800000LL + 5})
         EXPECT_EQ(isoLocalText(glimmerpad::db::DateTime::fromMsSinceEpoch(ms)), qtLocalText(ms)) << ms;
-}
-
-// Inside a batch the text comes from each hour's remembered offset: it must be the text of the C
-// library's own local time for every instant, in zones with half-hour and 45-minute offsets, changes
-// at odd times, a POSIX rule and a zone that counts leap seconds.
-TEST(IsoLocalText, ABatchWritesWhatEachInstantWritesAlone) {
-    std::vector<std::int64_t> instants;
-    for (const std::int64_t start : {1741500000000LL, 1762059600000LL, 1743897600000LL, 1759593600000LL,
-                                     1711846800000LL, 1729990800000LL, -86400000LL * 365 * 20 + 123, 0LL,
-                                     1483228799000LL, 1483228800999LL})
-        for (std::int64_t step = -200; step <= 200; ++step)
-            instants.push_back(start + step * 7 * 60 * 1000 + (step % 13) * 37);
-    std::mt19937_64 random(1219);
-    std::uniform_int_distribution<std::int64_t> anyTime(-2208988800000LL, 4102444800000LL); // 1900 to 2100
-    for (int i = 0; i < 20000; ++i)
-        instants.push_back(anyTime(random));
-    for (const std::int64_t ms : {-62135596800000LL - 86400000LL, -30610224000001LL, 253402300799999LL,
-                                  253402300800000LL + 5})
-        instants.push_back(ms);
-
-    for (const char* zone : {"America/New_York", "Europe/London", "Australia/Lord_Howe", "Asia/Kathmandu",
-                             "Asia/Taipei", "UTC", "EST5EDT,M3.2.0,M11.1.0", "right/America/New_York"}) {
-        SCOPED_TRACE(zone);
-        IsoTextZone scope(zone);
-        std::vector<std::string> alone;
-        for (const std::int64_t ms : instants)
-            alone.push_back(isoLocalText(glimmerpad::db::DateTime::fromMsSinceEpoch(ms)));
-        glimmerpad::network::IsoLocalTextBatch batch;
-        for (std::size_t i = 0; i < instants.size(); ++i)
-            ASSERT_EQ(isoLocalText(glimmerpad::db::DateTime::fromMsSinceEpoch(instants[i])), alone[i]) << instants[i];
-    }
 }
