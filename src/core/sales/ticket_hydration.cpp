@@ -45,17 +45,18 @@ std::vector<Row> hydrationRowsIn(Table& table, std::string_view column, const Id
 // IN-list. The parts name disjoint keys, so their rows are put back in id order without repeats.
 // A range is read in its index's order, not sorted by SQLite: an ORDER BY id there copies every row
 // of the range into a temporary b-tree (a quarter of a list's hydration), while the rows mostly come
-// in id order already, and a sort here costs nothing when they do.
-template <class Row, class Table>
-std::vector<Row> hydrationRowsKeyed(Table& table, std::string_view column, std::int64_t Row::*key, const Ids& ids,
-                                    std::string_view tail = "ORDER BY id") {
+// in id order already, and a sort here costs nothing when they do. `also` narrows every part alike.
+template <class Row, class Table, class Key>
+std::vector<Row> hydrationRowsKeyed(Table& table, std::string_view column, Key Row::*key, const Ids& ids,
+                                    const db::Where& also = db::Where::all()) {
     constexpr std::size_t kRunAtLeast = 64;
     constexpr std::int64_t kJump = 64;
     constexpr std::size_t kMostRanges = 16;
     if (ids.empty())
         return {};
-    if (ids.size() < kRunAtLeast || tail != "ORDER BY id")
-        return table.select(inIds(column, ids), tail);
+    const std::string_view tail = "ORDER BY id";
+    if (ids.size() < kRunAtLeast)
+        return table.select(inIds(column, ids) && also, tail);
     Ids sorted = ids;
     std::sort(sorted.begin(), sorted.end());
     std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
@@ -75,16 +76,19 @@ std::vector<Row> hydrationRowsKeyed(Table& table, std::string_view column, std::
         start = end;
     }
     if (ranges.empty() || ranges.size() > kMostRanges)
-        return table.select(inIds(column, ids), tail);
+        return table.select(inIds(column, ids) && also, tail);
     const std::unordered_set<std::int64_t> wanted(ids.begin(), ids.end());
     std::vector<Row> rows;
     for (const auto& [lo, hi] : ranges) {
-        auto part = table.select(db::Where(std::string(column) + " BETWEEN ? AND ?", {lo, hi}), "");
-        std::erase_if(part, [&](const Row& row) { return !wanted.count(row.*key); });
+        auto part = table.select(db::Where(std::string(column) + " BETWEEN ? AND ?", {lo, hi}) && also, "");
+        std::erase_if(part, [&](const Row& row) {
+            const std::optional<std::int64_t> k = row.*key; // a key column may be nullable
+            return !k || !wanted.count(*k);
+        });
         rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
     if (!rest.empty()) {
-        auto part = table.select(inIds(column, rest), tail);
+        auto part = table.select(inIds(column, rest) && also, tail);
         rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
     const auto byId = [](const Row& a, const Row& b) { return a.id < b.id; };
@@ -181,10 +185,9 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
             cardIdByCode[c.code] = c.id;
         if (!cards.empty()) {
             const Ids cardIds = hydrationDistinct(cards, [](const db::GiftCard& c) { return std::optional(c.id); });
-            const auto txns =
-                db.giftCardTransactions().select(inIds("ticket_id", ticketIds) && inIds("gift_card_id", cardIds) &&
-                                                     db::Where("type IN ('issue', 'topup', 'promo')"),
-                                                 "ORDER BY id");
+            const auto txns = hydrationRowsKeyed(
+                db.giftCardTransactions(), "ticket_id", &db::GiftCardTransaction::ticketId, ticketIds,
+                inIds("gift_card_id", cardIds) && db::Where("type IN ('issue', 'topup', 'promo')"));
             for (const auto& t : txns) {
                 if (!t.ticketId)
                     continue;
@@ -200,8 +203,8 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
     auto balances = loadReceiptCardBalances(db, ticketIds);
 
     // Refunds and exchanges with their lines.
-    const auto refunds = hydrationRowsIn<db::Refund>(db.refunds(), "order_id", ticketIds);
-    const auto exchanges = hydrationRowsIn<db::Exchange>(db.exchanges(), "order_id", ticketIds);
+    const auto refunds = hydrationRowsKeyed(db.refunds(), "order_id", &db::Refund::orderId, ticketIds);
+    const auto exchanges = hydrationRowsKeyed(db.exchanges(), "order_id", &db::Exchange::orderId, ticketIds);
     std::unordered_map<std::int64_t, std::vector<db::RefundLine>> refundLines;
     for (auto& l : hydrationRowsIn<db::RefundLine>(
              db.refundLines(), "refund_id",
@@ -510,8 +513,8 @@ loadReceiptCardBalances(db::AppDatabase& db, const std::vector<std::int64_t>& ti
         return out;
 
     // One entry per (ticket, card), in the order of its first row, ending as its latest row.
-    const auto giftTxns = db.giftCardTransactions().select(
-        inIds("ticket_id", ticketIds) && db::Where("type IN ('redeem', 'issue', 'topup', 'promo')"), "ORDER BY id");
+    const auto giftTxns = hydrationRowsKeyed(db.giftCardTransactions(), "ticket_id", &db::GiftCardTransaction::ticketId,
+                                             ticketIds, db::Where("type IN ('redeem', 'issue', 'topup', 'promo')"));
     std::vector<std::pair<std::int64_t, std::int64_t>> giftOrder;
     std::map<std::pair<std::int64_t, std::int64_t>, double> giftLatest;
     for (const auto& t : giftTxns) {
@@ -533,8 +536,9 @@ loadReceiptCardBalances(db::AppDatabase& db, const std::vector<std::int64_t>& ti
                     {*code, CardBalanceKind::giftCard, std::nullopt, std::nullopt, std::nullopt, giftLatest[key]});
     }
 
-    const auto packageTxns = db.customerPackageTransactions().select(
-        inIds("ticket_id", ticketIds) && db::Where("type IN ('redeem', 'purchase')"), "ORDER BY id");
+    const auto packageTxns =
+        hydrationRowsKeyed(db.customerPackageTransactions(), "ticket_id", &db::CustomerPackageTransaction::ticketId,
+                           ticketIds, db::Where("type IN ('redeem', 'purchase')"));
     std::vector<std::pair<std::int64_t, std::int64_t>> packageOrder;
     std::map<std::pair<std::int64_t, std::int64_t>, const db::CustomerPackageTransaction*> packageLatest;
     for (const auto& t : packageTxns) {

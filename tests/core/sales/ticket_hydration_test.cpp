@@ -181,6 +181,39 @@ TEST(TicketHydration, AListWithGapsReadsExactlyWhatEachTicketReadsAlone) {
     s.rows.assign(s.rows.serviceLine(all[0].id, 1, 30), stylist);
     s.rows.payment(all[0].id, "cash", 55);
     s.rows.productLine(all[0].id, 1, 12, 1);
+    // Refunds, an exchange and card balances of a listed ticket and of one left out, read by range too.
+    for (const std::int64_t ticket : {all[0].id, all[1].id}) {
+        s.rows.insert("refunds", {{"order_id", ticket},
+                                  {"kind", std::string("amount")},
+                                  {"target", std::string("original")},
+                                  {"method", std::string("cash")},
+                                  {"amount", 5.0},
+                                  {"created_at", ticketReadSecs(2025, 2, 1)}});
+        s.rows.insert("exchanges", {{"order_id", ticket},
+                                    {"returned_value", 5.0},
+                                    {"added_value", 5.0},
+                                    {"net_amount", 0.0},
+                                    {"net_method", std::string("none")},
+                                    {"created_at", ticketReadSecs(2025, 2, 1)}});
+        const auto card = s.rows.insert("customer_packages", {{"customer_id", std::int64_t{1}},
+                                                              {"package_id", std::int64_t{1}},
+                                                              {"name", std::string("Five blowouts")},
+                                                              {"type", std::string("sessions")},
+                                                              {"paid_amount", 100.0},
+                                                              {"total_sessions", std::int64_t{5}},
+                                                              {"purchased_at", ticketReadSecs(2025, 1, 1)}});
+        s.rows.insert("customer_package_transactions", {{"customer_package_id", card},
+                                                        {"type", std::string("redeem")},
+                                                        {"sessions_after", std::int64_t{4}},
+                                                        {"ticket_id", ticket},
+                                                        {"created_at", ticketReadSecs(2025, 2, 1)}});
+        // A later movement of a kind a receipt does not print: it must not become the card's remainder.
+        s.rows.insert("customer_package_transactions", {{"customer_package_id", card},
+                                                        {"type", std::string("adjust")},
+                                                        {"sessions_after", std::int64_t{1}},
+                                                        {"ticket_id", ticket},
+                                                        {"created_at", ticketReadSecs(2025, 2, 2)}});
+    }
 
     const auto batch = hydrateTickets(*s.db, picked);
     ASSERT_EQ(batch.size(), picked.size());
@@ -205,6 +238,18 @@ TEST(TicketHydration, AListWithGapsReadsExactlyWhatEachTicketReadsAlone) {
         EXPECT_EQ(listed.vouchers.size(), alone.vouchers.size());
         for (std::size_t l = 0; l < listed.services.size() && l < alone.services.size(); ++l)
             EXPECT_EQ(listed.services[l].assignments.size(), alone.services[l].assignments.size());
+        EXPECT_EQ(ids(listed.replayRefunds, [](const auto& r) { return r.refund.id; }),
+                  ids(alone.replayRefunds, [](const auto& r) { return r.refund.id; }));
+        EXPECT_EQ(ids(listed.replayExchanges, [](const auto& e) { return e.exchange.id; }),
+                  ids(alone.replayExchanges, [](const auto& e) { return e.exchange.id; }));
+        EXPECT_EQ(listed.cardBalances, alone.cardBalances);
+        EXPECT_EQ(listed.giftCardPromoByCode, alone.giftCardPromoByCode);
+        EXPECT_EQ(listed.giftCardTypeByCode, alone.giftCardTypeByCode);
+        if (i == 0) {
+            EXPECT_FALSE(listed.replayRefunds.empty());
+            EXPECT_FALSE(listed.replayExchanges.empty());
+            EXPECT_FALSE(listed.cardBalances.empty());
+        }
     }
 }
 
