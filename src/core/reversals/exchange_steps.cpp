@@ -100,10 +100,12 @@ void writeExchangeCardSale(db::AppDatabase& db, const ExchangeScope& at, std::in
 }
 
 void moveExchangeStock(db::AppDatabase& db, const ExchangeScope& at, const ExchangePricing& pricing) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> stock;
     for (const ExchangeReturnedLine& r : pricing.returnSnaps)
-        adjustStock(db, r.productId, r.quantity, at.nowLocal);
+        stock.emplace_back(r.productId, r.quantity);
     for (const ExchangeAddedLine& a : pricing.addSnaps)
-        adjustStock(db, a.productId, -a.quantity, at.nowLocal);
+        stock.emplace_back(a.productId, -a.quantity);
+    adjustStockOfLines(db, stock, at.nowLocal);
 }
 
 void applyExchangeToCustomer(db::AppDatabase& db, const ExchangeScope& at, std::int64_t customerId,

@@ -116,15 +116,21 @@ nlohmann::ordered_json refundAuditAfter(const RefundAuditInput& in) {
     after["target"] = in.target;
     after["method"] = in.method;
     after["amount"] = in.amount.dollars();
-    ojson lines = ojson::array();
-    for (const auto& l : *in.lines)
-        lines.push_back(ojson{{"sourceType", l.sourceType}, {"name", l.name}, {"quantity", l.quantity}, {"amount", l.amount.dollars()}});
-    after["lines"] = lines;
-    ojson allocations = ojson::array();
-    for (const auto& a : *in.allocations)
-        allocations.push_back(
-            ojson{{"method", in.payoutMethod && a.method == "cash" ? *in.payoutMethod : a.method}, {"amount", a.amount.dollars()}});
-    after["allocations"] = allocations;
+    // Written in place, not built apart and copied in: the lines are most of a refund's audit.
+    ojson& lines = after["lines"] = ojson::array();
+    for (const auto& l : *in.lines) {
+        ojson& line = lines.emplace_back(ojson::object());
+        line["sourceType"] = l.sourceType;
+        line["name"] = l.name;
+        line["quantity"] = l.quantity;
+        line["amount"] = l.amount.dollars();
+    }
+    ojson& allocations = after["allocations"] = ojson::array();
+    for (const auto& a : *in.allocations) {
+        ojson& allocation = allocations.emplace_back(ojson::object());
+        allocation["method"] = in.payoutMethod && a.method == "cash" ? *in.payoutMethod : a.method;
+        allocation["amount"] = a.amount.dollars();
+    }
     after["pointsClawedBack"] = in.clawedBack;
     after["pointsReturned"] = in.returned;
     after["refundedTotalAfter"] = in.refundedTotalAfter.dollars();

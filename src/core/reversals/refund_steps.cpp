@@ -133,9 +133,11 @@ std::optional<std::int64_t> writeRefundPayments(db::AppDatabase& db, const Refun
 
 void restoreRefundedLines(db::AppDatabase& db, const TicketReversalServices& services, const RefundScope& at,
                           const std::vector<RefundLine>& lines) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> stock;
     for (const auto& l : lines)
         if (l.productId)
-            adjustStock(db, *l.productId, l.quantity, at.nowLocal);
+            stock.emplace_back(*l.productId, l.quantity);
+    adjustStockOfLines(db, stock, at.nowLocal);
     for (const auto& l : lines) {
         if (l.sourceType != "service")
             continue;

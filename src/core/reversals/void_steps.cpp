@@ -357,8 +357,10 @@ void recordCardVoid(db::AppDatabase& db, ReversalPlanner& planner, const Termina
 }
 
 void returnVoidedStock(db::AppDatabase& db, std::int64_t ticketId, const QDateTime& now) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> stock;
     for (const auto& line : db.ticketProducts().select(db::Where("ticket_id = ?", {ticketId})))
-        adjustStock(db, line.productId, line.quantity, now);
+        stock.emplace_back(line.productId, line.quantity);
+    adjustStockOfLines(db, stock, now);
 }
 
 void restoreVoidedRedemptions(db::AppDatabase& db, std::optional<std::int64_t> actor, std::int64_t ticketId,

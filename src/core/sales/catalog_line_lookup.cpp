@@ -120,6 +120,22 @@ void adjustStock(db::AppDatabase& db, std::int64_t productId, std::int64_t chang
                {change, db::toSqlValue(toDbTime(now)), productId});
 }
 
+void adjustStockOfLines(db::AppDatabase& db, const std::vector<std::pair<std::int64_t, std::int64_t>>& changes,
+                        const QDateTime& now) {
+    // Each update also queues the product for the cloud: twenty lines of one product queue it once.
+    std::vector<std::pair<std::int64_t, std::int64_t>> perProduct;
+    for (const auto& [productId, change] : changes) {
+        const auto it = std::find_if(perProduct.begin(), perProduct.end(),
+                                     [id = productId](const auto& p) { return p.first == id; });
+        if (it == perProduct.end())
+            perProduct.emplace_back(productId, change);
+        else
+            it->second += change;
+    }
+    for (const auto& [productId, change] : perProduct)
+        adjustStock(db, productId, change, now);
+}
+
 void requireNoEgiftLock(db::AppDatabase& db, std::int64_t ticketId) {
     const auto open = db.selectValue(
         "SELECT COUNT(*) FROM egift_deductions WHERE ticket_id = ? AND status IN ('pending', 'succeeded')", {ticketId});

@@ -73,6 +73,10 @@ std::optional<std::int64_t> validQuantity(const nlohmann::json& value);
 // Moves a tracked product's stock by `change` units (negative for a sale); unclamped. An untracked
 // or missing product, or a change of 0, writes nothing.
 void adjustStock(db::AppDatabase& db, std::int64_t productId, std::int64_t change, const QDateTime& now);
+// The changes of several lines (product id, units), summed per product and written once for each,
+// in the order the products first appear.
+void adjustStockOfLines(db::AppDatabase& db, const std::vector<std::pair<std::int64_t, std::int64_t>>& changes,
+                        const QDateTime& now);
 
 // HttpError 409 {"error": "egift_lock", "ticketId"} while the ticket has an open e-gift deduction.
 void requireNoEgiftLock(db::AppDatabase& db, std::int64_t ticketId);

@@ -94,6 +94,36 @@ TEST(RefundRoute, ProductUnitsCarryTheirShareOfTheLineDiscount) {
     EXPECT_EQ(s.errorOf(third), "over_refund");
 }
 
+// Stock comes back per product: lines of one product are summed and written once, so the product is
+// raised one version and queued for the cloud once; an untracked product keeps its count.
+TEST(RefundRoute, StockComesBackOncePerProductWhateverTheLinesSelling) {
+    RefundRouteStore s;
+    const auto product = [&](const char* name, std::int64_t tracked) {
+        return s.rows.insert("products", {{"name", std::string(name)}, {"category_id", std::int64_t{1}},
+                                          {"price", 10.0}, {"stock", std::int64_t{4}},
+                                          {"track_inventory", tracked}});
+    };
+    const auto gel = product("Gel", 1), serum = product("Serum", 1), comb = product("Comb", 0);
+    const auto t = s.rows.ticket("completed", {{"subtotal", 0.0}, {"products_subtotal", 60.0}, {"total", 60.0}});
+    const std::vector<std::int64_t> lines{s.rows.productLine(t, gel, 10, 2), s.rows.productLine(t, serum, 10, 1),
+                                          s.rows.productLine(t, gel, 10, 1), s.rows.productLine(t, comb, 10, 2)};
+    s.rows.payment(t, "cash", 60.0);
+    const auto versionBefore = s.real("SELECT version FROM products WHERE id = ?", {gel});
+    s.db->execute("DELETE FROM sync_outbox");
+
+    ojson asked = ojson::array();
+    for (const auto id : lines)
+        asked.push_back({{"sourceType", "product"}, {"sourceId", id}, {"quantity", id == lines[0] || id == lines[3] ? 2 : 1}});
+    const Reply r = s.refund({{"lines", asked}}, {}, t);
+    ASSERT_EQ(r.status, 200) << r.raw;
+
+    EXPECT_EQ(s.db->select("SELECT id, stock FROM products WHERE id IN (?, ?, ?) ORDER BY id", {gel, serum, comb}),
+              (std::vector<std::vector<db::SqlValue>>{{gel, std::int64_t{7}}, {serum, std::int64_t{5}}, {comb, std::int64_t{4}}}));
+    EXPECT_EQ(s.real("SELECT version FROM products WHERE id = ?", {gel}), versionBefore + 1);
+    EXPECT_EQ(s.db->select("SELECT row_pk FROM sync_outbox WHERE table_name = 'products' ORDER BY seq"),
+              (std::vector<std::vector<db::SqlValue>>{{std::to_string(gel)}, {std::to_string(serum)}}));
+}
+
 // The lines of a refund are written together; a line named twice still counts, for its commission, the
 // units named before it: the seller's commission is given back once, not once per naming.
 TEST(RefundRoute, ALineNamedTwiceGivesItsCommissionBackOnce) {

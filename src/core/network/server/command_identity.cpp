@@ -9,8 +9,12 @@
 
 namespace glimmerpad::network {
 
-std::string commandHash(const std::string& method, const std::string& path, const nlohmann::json& input) {
-    const nlohmann::json canonical{{"input", input}, {"method", method}, {"path", path}};
+std::string commandHash(const std::string& method, const std::string& path, nlohmann::json input) {
+    // The input is moved in: a copy of a long sale's body cost as much as hashing it.
+    nlohmann::json canonical = nlohmann::json::object();
+    canonical["input"] = std::move(input);
+    canonical["method"] = method;
+    canonical["path"] = path;
     return sha256Hex(canonical.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
