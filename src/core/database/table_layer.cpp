@@ -308,7 +308,9 @@ RowSource::RowSource(sqlite3_stmt* stmt, const TableInfo& table, std::string_vie
 
 int RowSource::position(int column) const { return positions_.empty() ? column : positions_[column]; }
 
-int RowSource::storedType(int p) const { return p < 0 ? SQLITE_NULL : sqlite3_column_type(stmt_, p); }
+sqlite3_value* RowSource::cell(int p) const { return p < 0 ? nullptr : sqlite3_column_value(stmt_, p); }
+
+int RowSource::storedType(sqlite3_value* cell) { return cell ? sqlite3_value_type(cell) : SQLITE_NULL; }
 
 void RowSource::failNull(int column) const {
     const auto& c = table_->columns[column];
@@ -316,19 +318,19 @@ void RowSource::failNull(int column) const {
                     ": the column is NOT NULL but the row holds no value");
 }
 
-std::int64_t RowSource::readInteger(int column, int p, int type) const {
+std::int64_t RowSource::readInteger(int column, sqlite3_value* v, int type) const {
     switch (type) {
     case SQLITE_INTEGER:
-        return sqlite3_column_int64(stmt_, p);
+        return sqlite3_value_int64(v);
     case SQLITE_FLOAT: {
-        const double d = sqlite3_column_double(stmt_, p);
+        const double d = sqlite3_value_double(v);
         if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
             break;
         return static_cast<std::int64_t>(std::trunc(d));
     }
     case SQLITE_TEXT: {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, p));
-        const int size = sqlite3_column_bytes(stmt_, p);
+        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const int size = sqlite3_value_bytes(v);
         std::int64_t v = 0;
         const char* begin = text;
         if (size > 0 && *begin == '+')
@@ -346,12 +348,12 @@ std::int64_t RowSource::readInteger(int column, int p, int type) const {
                     ": the stored value is not an integer");
 }
 
-double RowSource::readReal(int column, int p, int type) const {
+double RowSource::readReal(int column, sqlite3_value* v, int type) const {
     switch (type) {
     case SQLITE_INTEGER:
-        return static_cast<double>(sqlite3_column_int64(stmt_, p));
+        return static_cast<double>(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
-        return sqlite3_column_double(stmt_, p);
+        return sqlite3_value_double(v);
     default:
         break;
     }
@@ -360,36 +362,36 @@ double RowSource::readReal(int column, int p, int type) const {
                     ": the stored value is not a number");
 }
 
-std::string RowSource::readText(int p, int type) const {
+std::string RowSource::readText(sqlite3_value* v, int type) {
     if (type == SQLITE_FLOAT)
-        return formatReal(sqlite3_column_double(stmt_, p));
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, p));
-    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, p)));
+        return formatReal(sqlite3_value_double(v));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return std::string(text, static_cast<std::size_t>(sqlite3_value_bytes(v)));
 }
 
 template <>
 std::int64_t RowSource::get<std::int64_t>(int column) const {
-    const int p = position(column);
-    const int type = storedType(p);
+    sqlite3_value* const v = cell(position(column));
+    const int type = storedType(v);
     if (type == SQLITE_NULL)
         failNull(column);
-    return readInteger(column, p, type);
+    return readInteger(column, v, type);
 }
 template <>
 std::string RowSource::get<std::string>(int column) const {
-    const int p = position(column);
-    const int type = storedType(p);
+    sqlite3_value* const v = cell(position(column));
+    const int type = storedType(v);
     if (type == SQLITE_NULL)
         failNull(column);
-    return readText(p, type);
+    return readText(v, type);
 }
 template <>
 double RowSource::get<double>(int column) const {
-    const int p = position(column);
-    const int type = storedType(p);
+    sqlite3_value* const v = cell(position(column));
+    const int type = storedType(v);
     if (type == SQLITE_NULL)
         failNull(column);
-    return readReal(column, p, type);
+    return readReal(column, v, type);
 }
 template <>
 bool RowSource::get<bool>(int column) const {
@@ -402,27 +404,27 @@ DateTime RowSource::get<DateTime>(int column) const {
 
 template <>
 std::optional<std::int64_t> RowSource::getOptional<std::int64_t>(int column) const {
-    const int p = position(column);
-    const int type = storedType(p);
+    sqlite3_value* const v = cell(position(column));
+    const int type = storedType(v);
     if (type == SQLITE_NULL)
         return std::nullopt;
-    return readInteger(column, p, type);
+    return readInteger(column, v, type);
 }
 template <>
 std::optional<std::string> RowSource::getOptional<std::string>(int column) const {
-    const int p = position(column);
-    const int type = storedType(p);
+    sqlite3_value* const v = cell(position(column));
+    const int type = storedType(v);
     if (type == SQLITE_NULL)
         return std::nullopt;
-    return readText(p, type);
+    return readText(v, type);
 }
 template <>
 std::optional<double> RowSource::getOptional<double>(int column) const {
-    const int p = position(column);
-    const int type = storedType(p);
+    sqlite3_value* const v = cell(position(column));
+    const int type = storedType(v);
     if (type == SQLITE_NULL)
         return std::nullopt;
-    return readReal(column, p, type);
+    return readReal(column, v, type);
 }
 template <>
 std::optional<bool> RowSource::getOptional<bool>(int column) const {

@@ -20,6 +20,7 @@
 
 class QDateTime;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace glimmerpad::db {
 
@@ -254,13 +255,15 @@ public:
 
 private:
     int position(int column) const;
-    // The stored type of a position (SQLITE_NULL for a column the statement lacks). Each read asks it
-    // once: every call into SQLite takes the connection's mutex, and a list reads millions of columns.
-    int storedType(int position) const;
+    // The cell at a position (null for a column the statement lacks). Each read takes it once and asks
+    // its type and value of it: every column call into SQLite finds the cell again, and a list reads
+    // millions of columns.
+    sqlite3_value* cell(int position) const;
+    static int storedType(sqlite3_value* cell); // SQLITE_NULL for no cell
     [[noreturn]] void failNull(int column) const;
-    std::int64_t readInteger(int column, int position, int type) const;
-    double readReal(int column, int position, int type) const;
-    std::string readText(int position, int type) const;
+    std::int64_t readInteger(int column, sqlite3_value* cell, int type) const;
+    double readReal(int column, sqlite3_value* cell, int type) const;
+    static std::string readText(sqlite3_value* cell, int type);
 
     sqlite3_stmt* stmt_;
     const TableInfo* table_;

@@ -21,6 +21,7 @@ using Ids = std::vector<std::int64_t>;
 template <class Rows, class F> Ids hydrationDistinct(const Rows& rows, F&& key) {
     Ids out;
     std::unordered_set<std::int64_t> seen;
+    seen.reserve(rows.size());
     for (const auto& row : rows) {
         std::optional<std::int64_t> k = key(row);
         if (k && seen.insert(*k).second)
@@ -59,7 +60,13 @@ std::vector<Row> hydrationRowsKeyed(Table& table, std::string_view column, Key R
         return table.select(inIds(column, ids) && also, tail);
     Ids sorted = ids;
     std::sort(sorted.begin(), sorted.end());
-    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    // A run's ids, as a bit per id of its span (less than twice its ids): what a row of its range is
+    // kept by, without a set of every id built for one look-up a row.
+    struct Range {
+        std::int64_t lo, hi;
+        std::vector<bool> listed;
+    };
+    std::vector<Range> ranges;
     Ids rest;
     for (std::size_t start = 0; start < sorted.size();) {
         std::size_t end = start + 1;
@@ -68,22 +75,25 @@ std::vector<Row> hydrationRowsKeyed(Table& table, std::string_view column, Key R
         const std::size_t count = end - start;
         const std::uint64_t span =
             static_cast<std::uint64_t>(sorted[end - 1]) - static_cast<std::uint64_t>(sorted[start]);
-        if (count >= kRunAtLeast && span < 2 * static_cast<std::uint64_t>(count))
-            ranges.emplace_back(sorted[start], sorted[end - 1]);
-        else
+        if (count >= kRunAtLeast && span < 2 * static_cast<std::uint64_t>(count)) {
+            Range& range = ranges.emplace_back(Range{sorted[start], sorted[end - 1], std::vector<bool>(span + 1)});
+            for (std::size_t i = start; i < end; ++i)
+                range.listed[static_cast<std::size_t>(sorted[i] - range.lo)] = true;
+        } else {
             rest.insert(rest.end(), sorted.begin() + static_cast<std::ptrdiff_t>(start),
                         sorted.begin() + static_cast<std::ptrdiff_t>(end));
+        }
         start = end;
     }
     if (ranges.empty() || ranges.size() > kMostRanges)
         return table.select(inIds(column, ids) && also, tail);
-    const std::unordered_set<std::int64_t> wanted(ids.begin(), ids.end());
     std::vector<Row> rows;
-    for (const auto& [lo, hi] : ranges) {
-        auto part = table.select(db::Where(std::string(column) + " BETWEEN ? AND ?", {lo, hi}) && also, "");
+    for (const auto& range : ranges) {
+        auto part =
+            table.select(db::Where(std::string(column) + " BETWEEN ? AND ?", {range.lo, range.hi}) && also, "");
         std::erase_if(part, [&](const Row& row) {
             const std::optional<std::int64_t> k = row.*key; // a key column may be nullable
-            return !k || !wanted.count(*k);
+            return !k || *k < range.lo || *k > range.hi || !range.listed[static_cast<std::size_t>(*k - range.lo)];
         });
         rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }

@@ -33,9 +33,18 @@ template <class T> TJson ticketJsonOpt(const std::optional<T>& v) {
 
 // The ticket's wire form is written once, against either end of core/utils/json_sink.h: the DOM for
 // the detail (whose callers add members to it) and text for the list.
+// A local time's text, written from a buffer on the stack: a list writes tens of thousands of them.
+template <class W> void tjTime(W& w, utils::JsonName name, const db::DateTime& t) {
+    char text[23];
+    if (isoLocalDigits(t, text))
+        w.member(name, std::string_view(text, sizeof text));
+    else
+        w.member(name, isoLocalText(t));
+}
+
 template <class W> void tjTime(W& w, utils::JsonName name, const std::optional<db::DateTime>& t) {
     if (t)
-        w.member(name, isoLocalText(*t));
+        tjTime(w, name, *t);
     else
         w.member(name, nullptr);
 }
@@ -166,7 +175,7 @@ template <class W> void tjRefund(W& w, const RefundWithLines& r) {
     w.member("method", r.refund.method);
     w.member("amount", r.refund.amount);
     w.member("reason", r.refund.reason);
-    w.member("createdAt", isoLocalText(r.refund.createdAt));
+    tjTime(w, "createdAt", r.refund.createdAt);
     w.key("lines");
     w.beginArray();
     for (const auto& l : r.lines) {
@@ -192,7 +201,7 @@ template <class W> void tjExchange(W& w, const ExchangeWithLines& e) {
     w.member("netMethod", e.exchange.netMethod);
     w.member("netTarget", e.exchange.netTarget);
     w.member("reason", e.exchange.reason);
-    w.member("createdAt", isoLocalText(e.exchange.createdAt));
+    tjTime(w, "createdAt", e.exchange.createdAt);
     w.key("lines");
     w.beginArray();
     for (const auto& l : e.lines) {
@@ -459,8 +468,8 @@ void tjTicketMembers(W& w, const HydratedTicket& h, const std::map<std::int64_t,
     w.member("status", t.status);
     w.member("deviceId", t.deviceId);
     w.member("version", t.version);
-    w.member("createdAt", isoLocalText(t.createdAt));
-    w.member("updatedAt", isoLocalText(t.updatedAt));
+    tjTime(w, "createdAt", t.createdAt);
+    tjTime(w, "updatedAt", t.updatedAt);
     w.member("voidReason", t.voidReason);
     w.member("mergedIntoTicketId", t.mergedIntoTicketId);
     w.member("mergedIntoOrderNumber", h.mergedIntoOrderNumber);
@@ -508,7 +517,7 @@ void tjTicketMembers(W& w, const HydratedTicket& h, const std::map<std::int64_t,
         w.member("id", p.id);
         w.member("method", displayMethod(p.method, p.customerPackageId, h.packageTypeByCardId));
         w.member("amount", p.amount);
-        w.member("paidAt", isoLocalText(p.paidAt));
+        tjTime(w, "paidAt", p.paidAt);
         w.member("tenderedAmount", p.tenderedAmount);
         w.member("adjustment", p.adjustment);
         if (p.egiftDeductionId)

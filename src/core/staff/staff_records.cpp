@@ -130,10 +130,10 @@ std::string isoLocalText(std::chrono::system_clock::time_point at) {
     return text;
 }
 
-std::string isoLocalText(const db::DateTime& at) {
+bool isoLocalDigits(const db::DateTime& at, char (&text)[23]) {
     // Every instant of a ticket list passes here: QDateTime's formatter costs tens of thousands of
-    // instructions a call, the C library's local time and a fixed-width print a fraction of that, with
-    // the same fields from the same time zone rules. Years outside four digits go through Qt.
+    // instructions a call, the C library's local time and fixed-width digits a fraction of that, with
+    // the same fields from the same time zone rules.
     const std::int64_t ms = at.msSinceEpoch();
     std::int64_t seconds = ms / 1000;
     std::int64_t milli = ms % 1000;
@@ -143,29 +143,34 @@ std::string isoLocalText(const db::DateTime& at) {
     }
     const std::time_t t = static_cast<std::time_t>(seconds);
     std::tm local{};
-    if (localtime_r(&t, &local) && local.tm_year >= 1000 - 1900 && local.tm_year <= 9999 - 1900 && local.tm_sec < 60) {
-        // Fixed-width digits by hand: a formatted print was most of this function's cost.
-        std::string text(23, '0');
-        const auto put = [&text](std::size_t at, int value, int width) {
-            for (int i = width - 1; i >= 0; --i, value /= 10)
-                text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
-        };
-        put(0, local.tm_year + 1900, 4);
-        text[4] = '-';
-        put(5, local.tm_mon + 1, 2);
-        text[7] = '-';
-        put(8, local.tm_mday, 2);
-        text[10] = 'T';
-        put(11, local.tm_hour, 2);
-        text[13] = ':';
-        put(14, local.tm_min, 2);
-        text[16] = ':';
-        put(17, local.tm_sec, 2);
-        text[19] = '.';
-        put(20, static_cast<int>(milli), 3);
-        return text;
-    }
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime)
+    if (!localtime_r(&t, &local) || local.tm_year < 1000 - 1900 || local.tm_year > 9999 - 1900 || local.tm_sec >= 60)
+        return false;
+    const auto put = [&text](std::size_t at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    };
+    put(0, local.tm_year + 1900, 4);
+    text[4] = '-';
+    put(5, local.tm_mon + 1, 2);
+    text[7] = '-';
+    put(8, local.tm_mday, 2);
+    text[10] = 'T';
+    put(11, local.tm_hour, 2);
+    text[13] = ':';
+    put(14, local.tm_min, 2);
+    text[16] = ':';
+    put(17, local.tm_sec, 2);
+    text[19] = '.';
+    put(20, static_cast<int>(milli), 3);
+    return true;
+}
+
+std::string isoLocalText(const db::DateTime& at) {
+    char text[23];
+    if (isoLocalDigits(at, text))
+        return std::string(text, sizeof text);
+    // Years outside four digits, and a leap second, go through Qt.
+    return QDateTime::fromMSecsSinceEpoch(at.msSinceEpoch(), Qt::LocalTime)
         .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
         .toStdString();
 }

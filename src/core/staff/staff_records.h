@@ -63,6 +63,9 @@ db::Where idIn(const std::string& column, const std::vector<std::int64_t>& ids);
 // they are not zero: 2024-03-05T09:01:02.000.
 std::string isoLocalText(std::chrono::system_clock::time_point at);
 std::string isoLocalText(const db::DateTime& at);
+// The same text's 23 characters for the years 1000 to 9999 written into `text`; false (and `text` not
+// to be used) for any other instant, which isoLocalText writes through Qt.
+bool isoLocalDigits(const db::DateTime& at, char (&text)[23]);
 std::string isoLocalText(const QDateTime& at);
 QDateTime toLocalDateTime(std::chrono::system_clock::time_point at);
 db::DateTime toDbTime(const QDateTime& at);

@@ -3,6 +3,7 @@
 #include <nlohmann/detail/conversions/to_chars.hpp>
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -35,10 +36,10 @@ char* writeCents(char* p, double v) {
     const double magnitude = std::fabs(v);
     if (!(magnitude >= 0.01 && magnitude < 1e13)) // one cent apart is then far more than the span
         return nullptr;
-    int exponent = 0;
-    const double fraction = std::frexp(magnitude, &exponent);
-    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53)); // magnitude = mantissa * 2^-shift
-    const int shift = 53 - exponent;
+    // Read from the bits (the range above holds normal numbers only): magnitude = mantissa * 2^-shift.
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int shift = 1075 - static_cast<int>(bits >> 52);
     // A power of two has a nearer neighbour below; such values are left to the routine.
     if (mantissa == std::uint64_t{1} << 52 || shift < 1 || shift > 62)
         return nullptr;
