@@ -61,6 +61,30 @@ char* writeCents(char* p, double v) {
     return p;
 }
 
+// A copy of up to 16 bytes in at most two moves of a fixed width (overlapping when shorter), longer
+// ones through the library: most names and values of a reply are a few bytes long, and the library's
+// copy cost more in its call than in its bytes.
+void copyShort(char* to, const char* from, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+        std::uint64_t head = 0, tail = 0;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t head = 0, tail = 0;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
 } // namespace
 
 struct JsonTextSink::Fallback {
@@ -89,7 +113,7 @@ void JsonTextSink::spill() {
 
 void JsonTextSink::put(const char* text, std::size_t n) {
     if (n <= kPiece) {
-        std::memcpy(room(n), text, n);
+        copyShort(room(n), text, n);
         used_ += n;
         return;
     }
@@ -133,7 +157,7 @@ void JsonTextSink::quoted(const char* text, std::size_t n, bool name) {
         *p = ',';
         p += comma_;
         *p++ = '"';
-        std::memcpy(p, text, n);
+        copyShort(p, text, n);
         p += n;
         *p++ = '"';
         *p = ':';

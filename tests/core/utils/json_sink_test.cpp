@@ -169,6 +169,9 @@ TEST(JsonSink, AReplyLongerThanTheSinksBufferKeepsEveryPieceInOrder) {
         texts.push_back(std::string(n, 'a' + static_cast<char>(n % 26)));
     texts.push_back(std::string(300, 'x') + "\"");
     texts.push_back("陳美玲");
+    // Short texts of every length, each byte its own, so that a copy of the wrong bytes shows.
+    for (std::size_t n = 0; n <= 24; ++n)
+        texts.push_back(std::string("abcdefghijklmnopqrstuvwxyz").substr(0, n));
     const auto [dom, text] = sinkBothEnds([&](auto& w) {
         w.beginArray();
         for (int i = 0; i < 3000; ++i) {
@@ -177,6 +180,8 @@ TEST(JsonSink, AReplyLongerThanTheSinksBufferKeepsEveryPieceInOrder) {
             w.member("amount", i * 0.25);
             w.member("note", texts[static_cast<std::size_t>(i) % texts.size()]);
             w.member("staffName", i % 7 ? "Ada" : "李");
+            w.member("abcdefghijklmnop", i % 3);
+            w.member("abcdefghijklmnopq", i % 5);
             w.key("lines");
             w.beginArray();
             for (int k = 0; k < i % 4; ++k)
