@@ -39,8 +39,7 @@ void Router::addRoute(std::string method, const std::string& pattern, Handler ha
         routes_.push_back({"HEAD", splitPath(pattern), std::move(handler), std::move(async)});
 }
 
-bool Router::match(const Route& route, const std::string& path, std::vector<std::string>& params) {
-    std::vector<std::string> parts = splitPath(path);
+bool Router::match(const Route& route, const std::vector<std::string>& parts, std::vector<std::string>& params) {
     if (parts.size() != route.segments.size())
         return false;
     params.clear();
@@ -66,8 +65,9 @@ HttpResponse Router::routeNotFound() {
 
 QCoro::Task<HttpResponse> Router::handle(HttpRequest& request) const {
     std::vector<std::string> params;
+    const std::vector<std::string> parts = splitPath(request.path);
     for (const Route& route : routes_) {
-        if (route.method != request.method || !match(route, request.path, params))
+        if (route.method != request.method || !match(route, parts, params))
             continue;
         request.params = params;
         std::vector<std::string> names;

@@ -62,7 +62,8 @@ private:
     };
     void addRoute(std::string method, const std::string& pattern, Handler handler,
                   std::shared_ptr<const AsyncRoute> async);
-    static bool match(const Route& route, const std::string& path, std::vector<std::string>& params);
+    // `parts`: the request path's segments, split once for all the routes tried.
+    static bool match(const Route& route, const std::vector<std::string>& parts, std::vector<std::string>& params);
     std::vector<Route> routes_;
     std::vector<std::shared_ptr<void>> owned_;
 };
