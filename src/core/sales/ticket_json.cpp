@@ -33,6 +33,7 @@ template <class T> TJson ticketJsonOpt(const std::optional<T>& v) {
 
 // The ticket's wire form is written once, against either end of core/utils/json_sink.h: the DOM for
 // the detail (whose callers add members to it) and text for the list.
+
 // A local time's text, written from a buffer on the stack: a list writes tens of thousands of them.
 template <class W> void tjTime(W& w, utils::JsonName name, const db::DateTime& t) {
     char text[23];
