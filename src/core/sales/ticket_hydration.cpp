@@ -248,18 +248,27 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
              db.tickets(), "id", hydrationDistinct(tickets, [](const db::Ticket& t) { return t.mergedIntoTicketId; })))
         mergedOrderNumbers[t.id] = t.orderNumber;
 
-    // Assembly from the in-memory groupings.
-    std::unordered_map<std::int64_t, HydratedTicket> byTicket;
-    for (const auto& t : tickets) {
-        HydratedTicket h;
+    // Assembly from the in-memory groupings, straight into the answer: the lines find their ticket by
+    // its place there (a ticket named twice is filled once and copied at the end).
+    std::vector<HydratedTicket> out(tickets.size());
+    std::unordered_map<std::int64_t, std::size_t> placeOf;
+    placeOf.reserve(tickets.size());
+    for (std::size_t i = 0; i < tickets.size(); ++i) {
+        const db::Ticket& t = tickets[i];
+        if (!placeOf.try_emplace(t.id, i).second)
+            continue;
+        HydratedTicket& h = out[i];
         h.ticket = t;
         if (t.mergedIntoTicketId)
             if (const auto* n = hydrationFind(mergedOrderNumbers, *t.mergedIntoTicketId))
                 h.mergedIntoOrderNumber = *n;
-        byTicket.try_emplace(t.id, std::move(h));
     }
+    const auto ticketAt = [&](std::int64_t id) -> HydratedTicket* {
+        const auto it = placeOf.find(id);
+        return it == placeOf.end() ? nullptr : &out[it->second];
+    };
     for (const auto& l : links)
-        if (auto* h = hydrationFind(byTicket, l.ticketId); h && l.customerId)
+        if (auto* h = ticketAt(l.ticketId); h && l.customerId)
             if (const auto* c = hydrationFind(customers, *l.customerId))
                 h->customers.push_back(*c);
 
@@ -267,7 +276,7 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
     for (const auto& a : assignments)
         assignmentsOf[a.ticketServiceId].push_back(&a);
     for (const auto& line : lines) {
-        auto* h = hydrationFind(byTicket, line.ticketId);
+        auto* h = ticketAt(line.ticketId);
         if (!h)
             continue;
         HydratedServiceLine s;
@@ -310,20 +319,20 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
     // and products: copying the batch's whole maps into every ticket would grow with the square of
     // the batch.
     for (const auto& p : payments)
-        if (auto* h = hydrationFind(byTicket, p.ticketId)) {
+        if (auto* h = ticketAt(p.ticketId)) {
             h->payments.push_back(p);
             if (p.customerPackageId)
                 if (auto it = packageTypeByCardId.find(*p.customerPackageId); it != packageTypeByCardId.end())
                     h->packageTypeByCardId.insert(*it);
         }
     for (const auto& p : products)
-        if (auto* h = hydrationFind(byTicket, p.ticketId)) {
+        if (auto* h = ticketAt(p.ticketId)) {
             h->products.push_back(p);
             if (auto it = productNameAlt.find(p.productId); it != productNameAlt.end())
                 h->productNameAltByProductId.insert(*it);
         }
     for (const auto& g : giftCardLines) {
-        auto* h = hydrationFind(byTicket, g.ticketId);
+        auto* h = ticketAt(g.ticketId);
         if (!h)
             continue;
         h->giftCards.push_back(g);
@@ -338,7 +347,7 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
         h->giftCardTypeByCode[g.code] = type;
     }
     for (const auto& r : refunds) {
-        auto* h = hydrationFind(byTicket, r.orderId);
+        auto* h = ticketAt(r.orderId);
         if (!h)
             continue;
         RefundWithLines entry{{}, r};
@@ -348,7 +357,7 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
         h->replayRefunds.push_back(std::move(entry));
     }
     for (const auto& e : exchanges) {
-        auto* h = hydrationFind(byTicket, e.orderId);
+        auto* h = ticketAt(e.orderId);
         if (!h)
             continue;
         ExchangeWithLines entry{e, {}};
@@ -358,7 +367,7 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
         h->replayExchanges.push_back(std::move(entry));
     }
     for (const auto& l : packageLines) {
-        auto* h = hydrationFind(byTicket, l.ticketId);
+        auto* h = ticketAt(l.ticketId);
         if (!h)
             continue;
         HydratedPackageLine p{{}, l, {}};
@@ -370,10 +379,11 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
         h->packages.push_back(std::move(p));
     }
 
-    std::vector<HydratedTicket> out;
-    out.reserve(tickets.size());
-    for (const auto& t : tickets) {
-        HydratedTicket h = std::move(byTicket.at(t.id));
+    for (std::size_t i = 0; i < tickets.size(); ++i) {
+        const db::Ticket& t = tickets[i];
+        HydratedTicket& h = out[i];
+        if (const std::size_t first = placeOf.at(t.id); first != i)
+            h = out[first];
         if (auto it = balances.find(t.id); it != balances.end())
             h.cardBalances = it->second;
         if (auto it = voucherLines.find(t.id); it != voucherLines.end())
@@ -384,7 +394,6 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
             h.refunds = h.replayRefunds;
             h.exchanges = h.replayExchanges;
         }
-        out.push_back(std::move(h));
     }
     return out;
 }

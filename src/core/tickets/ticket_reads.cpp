@@ -231,9 +231,14 @@ std::string listTicketsJson(db::AppDatabase& db, const TicketListQuery& query) {
     const auto tiers = fetchMembershipTiers(db);
     const auto partySizes = ticketPartySizes(db, hydrated);
     const auto alerts = loadCustomerAlerts(db, customerIds);
-    std::unordered_map<std::int64_t, DisplayFigures> figures;
+    // By the ticket's place in `hydrated`, which the picked pointers point into.
+    std::vector<DisplayFigures> figures;
+    figures.reserve(hydrated.size());
     for (const auto& h : hydrated)
-        figures[h.ticket.id] = displayFigures(h);
+        figures.push_back(displayFigures(h));
+    const auto figuresOf = [&](const HydratedTicket* h) -> const DisplayFigures& {
+        return figures[static_cast<std::size_t>(h - hydrated.data())];
+    };
 
     std::vector<const HydratedTicket*> picked = all;
     if (!query.q.empty()) {
@@ -253,16 +258,18 @@ std::string listTicketsJson(db::AppDatabase& db, const TicketListQuery& query) {
     } else if (query.sort == "amountHigh" || query.sort == "amountLow") {
         const bool high = query.sort == "amountHigh";
         std::stable_sort(picked.begin(), picked.end(), [&](const HydratedTicket* a, const HydratedTicket* b) {
-            const Money x = figures.at(a->ticket.id).amount, y = figures.at(b->ticket.id).amount;
+            const Money x = figuresOf(a).amount, y = figuresOf(b).amount;
             return high ? x > y : x < y;
         });
     }
 
-    utils::JsonTextSink w(picked.size() * 2048); // a ticket writes about 3 KB: the text grows once at most
+    // A ticket of the demonstration store writes about 3.1 KB with its lines. Room for 3.5 KB a ticket
+    // spares the text a growth, which copies all that was written and touches twice its memory.
+    utils::JsonTextSink w(picked.size() * 3584);
     w.beginArray();
     for (const HydratedTicket* h : picked) {
         const auto party = partySizes.find(h->ticket.id);
-        writeListedTicketJson(w, *h, alerts, ctx, figures.at(h->ticket.id), tiers,
+        writeListedTicketJson(w, *h, alerts, ctx, figuresOf(h), tiers,
                               party == partySizes.end() ? std::nullopt : std::optional(party->second));
     }
     w.endArray();

@@ -78,6 +78,25 @@ TEST(TicketHydration, ReadsEveryPartOfATicket) {
     EXPECT_EQ(mergedOne.mergedIntoOrderNumber, 45);
 }
 
+TEST(TicketHydration, ATicketNamedTwiceIsReadWholeBothTimes) {
+    HydrationStore s;
+    const test::SharedTicketFixtures fx(*s.db);
+    const auto twice =
+        hydrateTickets(*s.db, {s.ticket(fx.completedFull), s.ticket(fx.merged), s.ticket(fx.completedFull)});
+    ASSERT_EQ(twice.size(), 3u);
+    EXPECT_EQ(twice[1].ticket.id, fx.merged);
+    for (const HydratedTicket* h : {&twice[0], &twice[2]}) {
+        EXPECT_EQ(h->ticket.id, fx.completedFull);
+        ASSERT_EQ(h->services.size(), 1u);
+        ASSERT_EQ(h->services[0].assignments.size(), 1u);
+        EXPECT_EQ(h->services[0].assignments[0].staff.name, "Grace");
+        EXPECT_EQ(h->payments.size(), 2u);
+        EXPECT_EQ(h->replayRefunds.size(), 1u);
+        ASSERT_EQ(h->cardBalances.size(), 1u);
+        EXPECT_EQ(h->cardBalances[0].value, 30.0);
+    }
+}
+
 TEST(TicketHydration, ToleratesMissingCatalogueAndCustomerRows) {
     HydrationStore s;
     auto& r = s.rows;
