@@ -15,8 +15,6 @@ INCLUDE = re.compile(r'^[ \t]*#[ \t]*include\s+"([^"]+)"', re.M)
 # of the listed prefixes. Longer keys are checked as well as shorter ones.
 FORBIDDEN = {
     "core/": ["shared/ui/", "shared/l10n/", "shared/platform/", "app/", "features/", "host/"],
-    "shared/models/": ["shared/ui/", "shared/l10n/", "shared/platform/", "app/", "features/", "host/"],
-    "shared/utils/": ["shared/ui/", "shared/l10n/", "shared/platform/", "app/", "features/", "host/"],
     "shared/ui/": ["app/", "host/"],
     "shared/l10n/": ["shared/ui/", "app/", "host/"],
     "shared/platform/": ["shared/ui/", "app/", "host/"],
@@ -40,7 +38,7 @@ TRANSPORT = ["core/network/http/", "core/network/server/"]
 FEATURE_DATA = re.compile(r"^features/[^/]+/data/")
 FEATURE_DATA_FORBIDDEN = ["shared/ui/", "shared/l10n/", "shared/platform/", "app/", "host/"]
 # A screen's data reaches the store only through the primary's API: no layer of a feature includes
-# the store database (a pure decoder both sides need lives in shared/models or shared/utils).
+# the store database (a pure decoder both sides need lives in core/models).
 FEATURES = re.compile(r"^features/")
 FEATURES_FORBIDDEN = ["core/database/"]
 

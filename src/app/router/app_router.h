@@ -2,7 +2,7 @@
 
 #include "app/router/onboarding_redirect.h"
 #include "app/router/route_table.h"
-#include "shared/models/permission.h"
+#include "core/models/permission.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>

@@ -1,7 +1,7 @@
 #include "app/router/route_table.h"
 
 #include "app/router/screen_needs.h"
-#include "shared/models/permission.h"
+#include "core/models/permission.h"
 
 #include <QDateTime>
 #include <algorithm>

@@ -5,9 +5,9 @@
 #include "app/router/staff_session_gate.h"
 
 #include "core/network/client/money_failure.h"
+#include "core/utils/app_language.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/money_failure_message.h"
-#include "shared/utils/app_language.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
 #include "core/sync/sync_buffer_service.h"
 
 #include "core/database/app_database_run.h"
-#include "shared/models/json_read.h"
+#include "core/models/json_read.h"
 
 #include "core/database/app_database.h"
 #include "core/database/tables/sync_buffer_table.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/models/card_reversal_hold_dto.h"
 #include "core/observability/obs_event.h"
 #include "features/card_transactions/data/card_reversal_hold_repository.h"
-#include "shared/models/card_reversal_hold_dto.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/models/customer_dto.h"
+#include "core/models/customer_package.h"
 #include "features/customers/data/customer_spend_repository.h"
-#include "shared/models/customer_dto.h"
-#include "shared/models/customer_package.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "features/check_in/data/cart_add_items.h"
 
-#include "shared/utils/app_language.h"
+#include "core/utils/app_language.h"
 
 namespace glimmerpad::checkin {
 

@@ -5,9 +5,9 @@
 // long as it works on that ticket (AppendPrivilegeNotifier), so the lines added later are written
 // under it, and ends it when it no longer does.
 
+#include "core/utils/app_language.h"
 #include "features/check_in/data/append_privilege_notifier.h"
 #include "features/check_in/data/cart_notifier.h"
-#include "shared/utils/app_language.h"
 
 #include <QCoro/QCoroTask>
 

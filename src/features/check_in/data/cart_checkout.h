@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/models/checkout_models.h"
 #include "features/check_in/data/cart_model.h"
 #include "features/check_in/data/cart_notifier.h"
-#include "shared/models/checkout_models.h"
 
 #include <QCoro/QCoroTask>
 

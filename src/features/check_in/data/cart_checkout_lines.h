@@ -3,8 +3,8 @@
 // The sale as the checkout dialog takes it: five lists of checkout lines built from the cart's
 // lines, each keyed "cart:" and the cart line id so the dialog's edits find their line again.
 
+#include "core/models/checkout_models.h"
 #include "features/check_in/data/cart_model.h"
-#include "shared/models/checkout_models.h"
 
 namespace glimmerpad::checkin {
 

@@ -1,7 +1,7 @@
 #include "features/check_in/data/cart_model.h"
 
+#include "core/models/json_read.h"
 #include "features/check_in/data/cart_redemption_issue.h"
-#include "shared/models/json_read.h"
 
 #include <map>
 

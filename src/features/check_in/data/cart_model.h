@@ -3,10 +3,10 @@
 // The sale being assembled at the front desk, as immutable values: every change builds a new
 // state and shares what did not change, so two states compare by identity.
 
+#include "core/models/customer_dto.h"
+#include "core/models/ticket_queries.h"
 #include "core/utils/money.h"
 #include "features/staff/data/staff_dto.h"
-#include "shared/models/customer_dto.h"
-#include "shared/models/ticket_queries.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,9 +4,9 @@
 // the primary's quote for it was accepted. One re-pricing run at a time: changes made while a
 // run is in flight only move the target, and the run picks the newest one up when it answers.
 
+#include "core/models/ticket_with_details.h"
 #include "core/network/client/money_failure.h"
 #include "features/check_in/data/cart_model.h"
-#include "shared/models/ticket_with_details.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

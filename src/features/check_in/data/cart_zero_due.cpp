@@ -1,7 +1,7 @@
 #include "features/check_in/data/cart_zero_due.h"
 
+#include "core/models/json_read.h"
 #include "core/network/client/api_client.h"
-#include "shared/models/json_read.h"
 
 #include <QDebug>
 

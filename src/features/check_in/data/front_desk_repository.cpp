@@ -1,10 +1,10 @@
 #include "features/check_in/data/front_desk_repository.h"
 
-#include "core/utils/ticket_status.h"
+#include "core/models/json_read.h"
 #include "core/network/client/api_client.h"
+#include "core/utils/ticket_status.h"
 #include "features/check_in/data/queue_card_figures.h"
 #include "features/ticket/data/active_tickets.h"
-#include "shared/models/json_read.h"
 
 #include <QStringList>
 

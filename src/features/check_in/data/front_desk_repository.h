@@ -4,9 +4,9 @@
 // the staff with their duty sets, the catalogue and the store settings the desk follows; and the
 // appointment check-in write.
 
+#include "core/models/ticket_with_details.h"
 #include "core/utils/money.h"
 #include "features/check_in/data/front_desk_status.h"
-#include "shared/models/ticket_with_details.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "features/check_in/data/front_desk_status.h"
 
+#include "core/models/extra_times.h"
 #include "features/staff/data/staff_availability.h"
-#include "shared/models/extra_times.h"
 
 #include <stdexcept>
 

@@ -4,8 +4,8 @@
 // in service, the duty sets and the current cash session. Pure functions: nothing here reads the
 // primary or keeps state.
 
+#include "core/models/ticket_with_details.h"
 #include "features/staff/data/staff_dto.h"
-#include "shared/models/ticket_with_details.h"
 
 #include <QDateTime>
 #include <QString>

@@ -3,7 +3,7 @@
 // What the front desk's queue cards show of a ticket: waiting time, service time, progress, who
 // serves. Pure functions of the ticket and the dashboard clock's time.
 
-#include "shared/models/ticket_with_details.h"
+#include "core/models/ticket_with_details.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 // Moving a waiting customer into service: staff picked in the dialog are reassigned on the
 // primary (each needs the editOrderItems privilege), then the chosen line starts.
 
-#include "shared/models/ticket_with_details.h"
+#include "core/models/ticket_with_details.h"
 
 #include <QCoro/QCoroTask>
 

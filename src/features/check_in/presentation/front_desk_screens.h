@@ -3,7 +3,7 @@
 // Builds the front desk's view-models and their flows from what the container holds; the page host
 // calls it for "/check-in" and "/sales".
 
-#include "shared/models/customer_package.h"
+#include "core/models/customer_package.h"
 #include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>

@@ -1,9 +1,9 @@
 #include "features/check_in/presentation/gift_card_batch_view_model.h"
 
 #include "core/utils/gift_card_mask.h"
+#include "core/utils/input_validation.h"
 #include "core/utils/money_format.h"
 #include "shared/l10n/app_localizations.h"
-#include "shared/utils/input_validation.h"
 
 #include <QCoreApplication>
 #include <QDebug>

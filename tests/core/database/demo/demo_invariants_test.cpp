@@ -25,10 +25,10 @@
 #include "core/database/tables/ticket_services_table.h"
 #include "core/database/tables/tickets_table.h"
 #include "core/database/tables/time_clocks_table.h"
+#include "core/models/ticket_with_details.h"
 #include "core/utils/calendar_days.h"
 #include "core/utils/cents_math.h"
 #include "core/utils/money_format.h"
-#include "shared/models/ticket_with_details.h"
 
 #include "demo_fixture.h"
 
