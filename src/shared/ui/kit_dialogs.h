@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/boot/shell_dialogs.h"
 #include "shared/ui/customer_dialogs.h"
 #include "shared/ui/open_price_gate.h"
 #include "shared/ui/staff_picker.h"
@@ -22,7 +23,7 @@ namespace glimmerpad {
 
 // Opens the kit's dialogs on the root overlay and answers the value each closes with (an invalid
 // value when it was dismissed). The shell gives it its engine and the overlay's item.
-class KitDialogs {
+class KitDialogs : public boot::ShellDialogs {
 public:
     // The overlay's own engine is used unless one is given.
     explicit KitDialogs(std::function<QQuickItem*()> overlay, QQmlEngine* engine = nullptr)
@@ -35,7 +36,7 @@ public:
     // A dialog of the kit by its file name ("LowStockDialog.qml") with its initial properties.
     QCoro::Task<QVariant> show(QString file, QVariantMap properties);
     // Any dialog by its address; it answers through a `result(var)` signal.
-    QCoro::Task<QVariant> showAt(QUrl url, QVariantMap properties);
+    QCoro::Task<QVariant> showAt(QUrl url, QVariantMap properties) override;
 
     // Whether one more unit of a product may go into the sale: a question only when selling
     // beyond counted stock; a tap outside is no.

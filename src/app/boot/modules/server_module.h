@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/boot/root_module.h"
-#include "app/boot/root_objects.h"
 #include "core/cloud/accounts_client.h"
 #include "core/network/server/local_server.h"
 #include "core/utils/timer.h"
+#include "shared/boot/root_module.h"
+#include "shared/boot/root_objects.h"
 
 #include <QCoro/QCoroTask>
 #include <QMetaObject>

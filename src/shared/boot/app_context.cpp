@@ -1,4 +1,4 @@
-#include "app/boot/app_context.h"
+#include "shared/boot/app_context.h"
 
 #include <set>
 
@@ -13,9 +13,9 @@ QStringList AppContext::overrides() const {
 
 std::string AppContext::notOverriddenMessage(const std::string& provider) {
     // The providers whose defaults fail with a message of their own.
+    // (The program exit service's key is the application's: app/boot/providers.h.)
     static const std::set<std::string> mustBeOverridden = {providers::lanAuthService.name, providers::startServing.name,
-                                                           providers::stopServing.name,
-                                                           providers::exitProgramService.name};
+                                                           providers::stopServing.name, "exitProgramServiceProvider"};
     if (mustBeOverridden.count(provider))
         return provider + " must be overridden";
     if (provider == providers::pushService)

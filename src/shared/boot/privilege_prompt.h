@@ -13,7 +13,9 @@ enum class PromptMode {
 };
 
 // Asks for the PIN of someone who holds a permission, on behalf of a location when one is given (the
-// elevation is then bound to that location's area). True when a PIN that holds it was accepted.
+// elevation is then bound to that location's area). True when a PIN that holds it was accepted. The
+// shell implements it over the staff sign-in's privilege dialog (app/boot/staff_session_wiring.h);
+// the screen router and the features ask through it.
 class PrivilegePrompt {
 public:
     virtual ~PrivilegePrompt() = default;

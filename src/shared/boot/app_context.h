@@ -14,18 +14,11 @@
 #include <typeinfo>
 #include <vector>
 
+// The container names no type of the application or of a feature: the keys of those live with the
+// application (app/boot/providers.h). The kit's dialogs and screen services are forward declared.
 namespace glimmerpad {
 class KitDialogs;
 struct ScreenServices;
-}
-namespace glimmerpad::checkin {
-class CartNotifier;
-class CartPanelViewModel;
-class AppendPrivilegeNotifier;
-struct AppendLineOwners;
-}
-namespace glimmerpad::customers {
-class CustomerDialogPorts;
 }
 namespace glimmerpad::models {
 struct CustomerDto;
@@ -55,30 +48,12 @@ class ObsLogger;
 class ObsMetrics;
 class ObsPrimaryCapability;
 }
-namespace glimmerpad::platform {
-class ExitProgramService;
-}
 namespace glimmerpad::printing {
 class PrinterConfigProvider;
 class ReceiptServiceProvider;
 }
-namespace glimmerpad::router {
-class AppRouter;
-class OnboardingState;
-class StaffSessionGate;
-}
-namespace glimmerpad::session {
-struct SessionScreenServices;
-}
-namespace glimmerpad::staff {
-class StaffSessionModel;
-struct StaffScreenServices;
-}
 namespace glimmerpad::sync {
 class UnbookedCardReporter;
-}
-namespace glimmerpad::terminal {
-struct TerminalServices;
 }
 
 namespace glimmerpad::boot {
@@ -135,11 +110,11 @@ private:
     std::vector<std::string> order_;
 };
 
-// The providers start-up overrides, by the names the screens read them under.
+// The providers start-up overrides, by the names the screens read them under (those that name a
+// type of the application or of a feature are in app/boot/providers.h).
 namespace providers {
 inline constexpr Provider<device::DevicePreferences*> sharedPreferences{"sharedPreferencesProvider"};
 inline constexpr Provider<db::AppDatabase*> database{"databaseProvider"};
-inline constexpr Provider<router::OnboardingState*> onboardingComplete{"onboardingCompleteProvider"};
 inline constexpr Provider<std::string> deviceIdSync{"deviceIdSyncProvider"};
 inline constexpr Provider<std::string> deviceModelSync{"deviceModelSyncProvider"};
 inline constexpr Provider<std::string> primaryOwnCertFingerprint{"primaryOwnCertFingerprintProvider"};
@@ -154,7 +129,6 @@ inline constexpr Provider<obs::ObsPrimaryCapability*> obsPrimaryCapability{"obsP
 inline constexpr Provider<obs::ObsMetrics*> obsMetrics{"obsMetricsProvider"};
 inline constexpr Provider<obs::ErrorEventUploader*> errorEventUploader{"errorEventUploaderProvider"};
 inline constexpr Provider<std::function<void()>> stopServing{"stopServingProvider"};
-inline constexpr Provider<platform::ExitProgramService*> exitProgramService{"exitProgramServiceProvider"};
 inline constexpr Provider<std::function<void()>> startServing{"startServingProvider"};
 // Providers of subsystems not built yet; named so that their readers fail with the right message.
 inline constexpr const char* cloudSyncStatus = "cloudSyncStatusProvider";
@@ -178,36 +152,21 @@ inline constexpr Provider<network::AuthorizationRecovery*> authorizationRecovery
 inline constexpr Provider<std::shared_ptr<sync::UnbookedCardReporter>> unbookedCardReporter{"unbookedCardReporterProvider"};
 inline constexpr Provider<printing::PrinterConfigProvider*> printerConfig{"printerConfigProvider"};
 inline constexpr Provider<printing::ReceiptServiceProvider*> receiptService{"receiptServiceProvider"};
-inline constexpr Provider<router::AppRouter*> appRouter{"appRouterProvider"};
-inline constexpr Provider<router::StaffSessionGate*> staffSession{"staffSessionProvider"};
 inline constexpr Provider<KitDialogs*> kitDialogs{"kitDialogsProvider"};
-// The shared customer dialogs (add customer, same phone, the alert chain).
-inline constexpr Provider<customers::CustomerDialogPorts*> customerDialogs{"customerDialogsProvider"};
-// The cart of the front desk and its panel.
-inline constexpr Provider<checkin::CartNotifier*> cart{"cartProvider"};
-inline constexpr Provider<checkin::CartPanelViewModel*> cartPanel{"cartPanelProvider"};
-// The elevation the cart keeps while it adds to the ticket it was asked for.
-inline constexpr Provider<checkin::AppendPrivilegeNotifier*> appendPrivilege{"appendPrivilegeProvider"};
 // "Add Items" of an open ticket: loads it into the cart to add to it, asking for the right first.
 // True when the cart took the ticket; fails with the ticket read's or the cart's error.
 inline constexpr Provider<std::function<QCoro::Task<bool>(std::int64_t)>> cartAddItems{"cartAddItemsProvider"};
 // The customer picker dialog: the customer chosen, alerts passed; none when closed without a choice.
 inline constexpr Provider<std::function<QCoro::Task<std::optional<models::CustomerDto>>()>> showCustomerPicker{
     "showCustomerPickerProvider"};
-// The card terminal's entry points and the host of their dialogs.
-inline constexpr Provider<std::shared_ptr<const terminal::TerminalServices>> terminalServices{"terminalServicesProvider"};
 // The tab the dashboard's queue views open on next ("waiting" after a hold), or none.
 inline constexpr Provider<std::optional<QString>*> pendingQueueTab{"pendingQueueTabProvider"};
 // Opens the checkout dialog for a stored ticket; answers, once it closed, whether the ticket was paid.
 inline constexpr Provider<std::function<QCoro::Task<bool>(std::int64_t)>> ticketCheckout{"ticketCheckoutProvider"};
 // Empties the cart and forgets the ticket the next sale would be added to.
 inline constexpr Provider<std::function<void()>> resetCartForNewSale{"resetCartForNewSaleProvider"};
-// What every screen's view-model is given, and what the staff screens are given besides.
+// What every screen's view-model is given.
 inline constexpr Provider<std::shared_ptr<const ScreenServices>> screenServices{"screenServicesProvider"};
-inline constexpr Provider<std::shared_ptr<const staff::StaffScreenServices>> staffScreenServices{"staffScreenServicesProvider"};
-inline constexpr Provider<staff::StaffSessionModel*> staffSessionModel{"staffSessionModelProvider"};
-// What the cash session screens are given besides.
-inline constexpr Provider<std::shared_ptr<const session::SessionScreenServices>> sessionScreenServices{"sessionScreenServicesProvider"};
 // The build environment and the version label of the settings screens.
 inline constexpr Provider<std::string> appEnv{"appEnvProvider"};
 inline constexpr Provider<bool> isProdBuild{"isProdBuildProvider"};
