@@ -9,6 +9,7 @@
 #include "core/printing/auto_print.h"
 #include "core/printing/receipt_service.h"
 #include "features/card_transactions/data/card_reversal_hold_repository.h"
+#include "features/card_transactions/presentation/card_reversal_hold_dialogs.h"
 #include "features/check_in/data/append_privilege_notifier.h"
 #include "features/check_in/data/cart_add_items.h"
 #include "features/check_in/data/cart_notifier.h"
@@ -20,6 +21,7 @@
 #include "features/customers/data/customer_package_repository.h"
 #include "features/customers/presentation/customer_cart_alerts.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
+#include "features/customers/presentation/customer_dialogs.h"
 #include "features/customers/presentation/customers_screen_view_model.h"
 #include "features/session/presentation/session_closeout_view_model.h"
 #include "features/session/presentation/session_screen_services.h"
@@ -36,7 +38,6 @@
 #include "features/ticket/presentation/ticket_screen_view_model.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
-#include "shared/ui/customer_dialogs.h"
 #include "shared/ui/kit_dialogs.h"
 #include "shared/ui/screen_services.h"
 
@@ -99,7 +100,7 @@ QCoro::Task<std::optional<std::int64_t>> addCustomerNamed(customers::CustomerDia
     // QStringLiteral's static data trips the compiler inside a coroutine.
     QVariantMap properties;
     properties.insert(QString::fromLatin1("vm"), QVariant::fromValue(dialog));
-    const QVariant answer = co_await dialogs->show(QString::fromLatin1("AddCustomerDialog.qml"), properties);
+    const QVariant answer = co_await dialogs->showAt(customerDialogUrl("AddCustomerDialog.qml"), properties);
     dialog->deleteLater();
     if (!answer.isValid() || answer.toMap().isEmpty())
         co_return std::nullopt;
@@ -372,7 +373,7 @@ QVariantMap tickets(const ScreenScope& s) {
             ClearHoldPorts clear;
             KitDialogs* dialogs = screen.dialogs;
             clear.confirm = [dialogs](QString message, QString reference) {
-                return dialogs->confirmClearHold(std::move(message), std::move(reference));
+                return CardReversalHoldDialogs(*dialogs).confirmClearHold(std::move(message), std::move(reference));
             };
             clear.mounted = [panel = QPointer<ticket::TicketDetailViewModel>(vm->detail())] { return !panel.isNull(); };
             if (auto* gate = s.context.readOr(boot::providers::staffSession, static_cast<StaffSessionGate*>(nullptr)))

@@ -23,12 +23,12 @@
 #include "features/customers/data/customer_package_repository.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
+#include "features/customers/presentation/customer_dialogs.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/ticket/data/ticket_repository.h"
 #include "shared/boot/privilege_prompt.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
-#include "shared/ui/customer_dialogs.h"
 #include "shared/ui/kit_dialogs.h"
 #include "shared/ui/screen_services.h"
 
@@ -145,7 +145,7 @@ void CartModule::build(NetworkModule& network, ObservabilityModule& obs, ShellMo
         // QStringLiteral's static data trips the compiler inside a coroutine.
         QVariantMap properties;
         properties.insert(QString::fromLatin1("vm"), QVariant::fromValue(dialog));
-        const QVariant answer = co_await services->dialogs->show(QString::fromLatin1("AddCustomerDialog.qml"), properties);
+        const QVariant answer = co_await services->dialogs->showAt(customerDialogUrl("AddCustomerDialog.qml"), properties);
         const QString typedName = dialog->name().trimmed();
         const QString typedPhone = dialog->phone().trimmed();
         dialog->deleteLater();

@@ -6,7 +6,7 @@
 #include "features/check_in/data/cart_redemption_issue.h"
 #include "features/check_in/presentation/cart_panel_view_model.h"
 #include "features/checkout/data/checkout_client.h"
-#include "shared/ui/ticket_refusal_messages.h"
+#include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <QDebug>

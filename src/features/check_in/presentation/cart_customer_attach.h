@@ -5,7 +5,7 @@
 // on them, and the cart holds them, never a record made up on the device.
 
 #include "features/check_in/data/cart_customer_change.h"
-#include "shared/ui/customer_dialogs.h"
+#include "features/customers/presentation/customer_dialogs.h"
 
 namespace glimmerpad::checkin {
 

@@ -4,9 +4,9 @@
 #include "core/utils/money_format.h"
 #include "features/check_in/data/cart_checkout.h"
 #include "features/check_in/data/cart_zero_due.h"
-#include "shared/ui/customer_dialogs.h"
-#include "shared/ui/failure_text.h"
+#include "features/customers/presentation/customer_dialogs.h"
 #include "shared/l10n/app_localizations.h"
+#include "shared/ui/failure_text.h"
 
 #include <QCoreApplication>
 #include <QDebug>

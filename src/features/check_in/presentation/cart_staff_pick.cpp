@@ -4,6 +4,8 @@
 #include "core/utils/name_utils.h"
 #include "features/staff/data/staff_availability.h"
 #include "features/staff/data/staff_schedule_cache.h"
+#include "features/staff/presentation/staff_picker.h"
+#include "features/staff/presentation/staff_picker_dialogs.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/kit_dialogs.h"
 
@@ -92,7 +94,7 @@ pickCartRowStaff(KitDialogs* dialogs, staff::StaffScheduleCache* schedule, CartS
         // The picker shows the failure; "Any" still clears the staff member.
         vm->setLoadFailed(QString::fromStdString(obs::failureText(std::current_exception())));
     }
-    const auto picked = co_await dialogs->showStaffPicker(vm);
+    const auto picked = co_await StaffPickerDialogs(*dialogs).showStaffPicker(vm);
     vm->deleteLater();
     if (!picked)
         co_return std::nullopt;

@@ -1,31 +1,32 @@
 #include "features/check_in/presentation/front_desk_screens.h"
 
 #include "core/observability/obs_event.h"
-#include "features/check_in/data/appointment_check_in_flow.h"
-#include "features/check_in/data/resource_busy_warning.h"
-#include "features/check_in/data/start_service_flow.h"
 #include "core/utils/money_format.h"
+#include "features/check_in/data/appointment_check_in_flow.h"
 #include "features/check_in/data/cart_notifier.h"
 #include "features/check_in/data/gift_card_sell_intent.h"
+#include "features/check_in/data/resource_busy_warning.h"
+#include "features/check_in/data/start_service_flow.h"
 #include "features/check_in/presentation/add_on_select_view_model.h"
 #include "features/check_in/presentation/cart_panel_view_model.h"
 #include "features/check_in/presentation/catalogue_panel_view_model.h"
+#include "features/check_in/presentation/front_desk_view_model.h"
 #include "features/check_in/presentation/gift_card_batch_view_model.h"
 #include "features/check_in/presentation/gift_card_promo_view_model.h"
-#include "features/check_in/presentation/front_desk_view_model.h"
 #include "features/check_in/presentation/start_service_dialog_view_model.h"
 #include "features/check_in/presentation/walk_in_check_in_view_model.h"
 #include "features/customers/data/customer_package_repository.h"
 #include "features/customers/data/customer_spend_repository.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
+#include "features/customers/presentation/customer_dialogs.h"
 #include "features/staff/data/staff_schedule_cache.h"
+#include "features/staff/presentation/staff_picker.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
-#include "shared/ui/customer_dialogs.h"
 #include "shared/ui/kit_dialogs.h"
-#include "shared/ui/staff_picker.h"
 
 #include "core/network/client/api_client.h"
+#include "features/staff/presentation/staff_picker_dialogs.h"
 
 #include <QUrl>
 
@@ -94,7 +95,7 @@ QCoro::Task<std::optional<std::int64_t>> frontDeskPickStaff(KitDialogs* dialogs,
         }
     }
     vm->setList(std::move(list));
-    const auto picked = co_await dialogs->showStaffPicker(vm);
+    const auto picked = co_await StaffPickerDialogs(*dialogs).showStaffPicker(vm);
     vm->deleteLater();
     if (!picked || !*picked)
         co_return std::nullopt;
@@ -416,7 +417,7 @@ CataloguePanelViewModel* makeCataloguePanelViewModel(const FrontDeskScreenDeps& 
             list.available.push_back(e);
         }
         vm->setList(std::move(list));
-        const auto picked = co_await dialogs->showStaffPicker(vm);
+        const auto picked = co_await StaffPickerDialogs(*dialogs).showStaffPicker(vm);
         vm->deleteLater();
         if (!picked)
             co_return std::nullopt;

@@ -5,7 +5,7 @@
 
 #include "core/models/permission.h"
 #include "core/models/ticket_with_details.h"
-#include "shared/ui/card_reversal_hold.h"
+#include "features/card_transactions/presentation/card_reversal_hold.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

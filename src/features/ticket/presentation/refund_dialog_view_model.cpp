@@ -7,9 +7,9 @@
 #include "core/utils/gift_card_mask.h"
 #include "core/utils/money_format.h"
 #include "core/utils/money_input.h"
+#include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "features/ticket/presentation/refund_rules.h"
 #include "shared/l10n/app_localizations.h"
-#include "shared/ui/ticket_refusal_messages.h"
 
 #include <QStringList>
 

@@ -8,6 +8,7 @@
 #include "core/observability/obs_event.h"
 #include "core/utils/money_format.h"
 #include "features/checkout/data/egift_messages.h"
+#include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "features/ticket/data/ticket_picker_source.h"
 #include "features/ticket/data/ticket_read_retry.h"
 #include "features/ticket/presentation/add_service_dialog_view_model.h"
@@ -18,7 +19,6 @@
 #include "features/ticket/presentation/ticket_screen_logic.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
-#include "shared/ui/ticket_refusal_messages.h"
 
 #include <QDebug>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "features/ticket/presentation/ticket_list_model.h"
 
-#include "shared/ui/customer_dialogs.h"
+#include "features/customers/presentation/customer_dialogs.h"
 
 #include "core/models/ticket_staff_names.h"
 #include "core/utils/money_format.h"

@@ -1,4 +1,4 @@
-#include "shared/ui/card_reversal_hold.h"
+#include "features/card_transactions/presentation/card_reversal_hold.h"
 
 #include "shared/l10n/app_localizations.h"
 

@@ -36,7 +36,7 @@ KitDialog {
             width: ListView.view.width
             height: Math.max(Ui.h(48), rowText.implicitHeight + Ui.h(12))
             radius: Ui.r(10)
-            color: rowArea.containsMouse && dialog.vm.canPickExisting ? Theme.softAccentFill : "transparent"
+            color: rowArea.containsMouse && dialog.vm.canPickExisting ? Theme.softAccentFill : Theme.clear
             opacity: dialog.vm.canPickExisting ? 1 : 0.5
             Column {
                 id: rowText

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -15,6 +16,10 @@
 #include <optional>
 #include <variant>
 #include <vector>
+
+namespace glimmerpad::boot {
+class ShellDialogs;
+}
 
 namespace glimmerpad {
 
@@ -151,6 +156,24 @@ struct CustomerAlertPorts {
     std::function<QCoro::Task<>(models::CustomerUiModel)> allergyAlert;
     std::function<QCoro::Task<>(models::CustomerUiModel)> notesAlert;
     std::function<bool(std::int64_t customerId)> notesShownBefore;
+};
+
+// The address of one of the customer dialogs ("AddCustomerDialog.qml") in the module.
+QUrl customerDialogUrl(const char* file);
+
+// Opens the customer alerts on the dialog host.
+class CustomerDialogs {
+public:
+    explicit CustomerDialogs(boot::ShellDialogs& dialogs) : dialogs_(dialogs) {}
+
+    // The customer alerts as dialogs, for the alert chain. The ports reach the dialog host itself,
+    // not this opener.
+    CustomerAlertPorts
+    customerAlerts(std::function<QCoro::Task<std::optional<models::CustomerUiModel>>(std::int64_t)> loadCustomer,
+                   std::function<bool(std::int64_t)> notesShownBefore = {}) const;
+
+private:
+    boot::ShellDialogs& dialogs_;
 };
 
 // True when the customer may be used; false when staff stopped at the blacklist warning.

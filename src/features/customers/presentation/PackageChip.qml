@@ -10,16 +10,16 @@ Rectangle {
     property bool periodPackage: false
     property bool selected: false
     signal tapped()
-    readonly property color content: !enabled ? Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.55)
+    readonly property color content: !enabled ? Theme.withAlpha(Theme.text, 0.55)
                                               : (selected ? Theme.onPrimary : Theme.accent)
     implicitWidth: row.implicitWidth + Ui.w(24)
     implicitHeight: Ui.h(48)
     radius: Ui.r(20)
-    color: !enabled ? Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.05)
-                    : (selected ? Theme.accent : Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, Theme.dark ? 0.10 : 0.06))
+    color: !enabled ? Theme.withAlpha(Theme.text, 0.05)
+                    : (selected ? Theme.accent : Theme.withAlpha(Theme.accent, Theme.dark ? 0.10 : 0.06))
     border.width: 1
-    border.color: !enabled ? Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.12)
-                           : (selected ? Theme.accent : Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.55))
+    border.color: !enabled ? Theme.withAlpha(Theme.text, 0.12)
+                           : (selected ? Theme.accent : Theme.withAlpha(Theme.accent, 0.55))
     Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
     Accessible.role: Accessible.Button
     Accessible.name: label

@@ -1,4 +1,4 @@
-#include "shared/ui/card_reversal_hold_note.h"
+#include "features/card_transactions/presentation/card_reversal_hold_note.h"
 
 #include "core/network/client/api_client.h"
 #include "core/utils/english_date_format.h"

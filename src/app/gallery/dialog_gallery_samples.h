@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shared/ui/customer_dialogs.h"
+#include "features/customers/presentation/customer_dialogs.h"
+#include "features/staff/presentation/staff_picker.h"
 #include "shared/ui/open_price_gate.h"
-#include "shared/ui/staff_picker.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

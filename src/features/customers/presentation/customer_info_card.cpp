@@ -1,7 +1,7 @@
-#include "shared/ui/customer_info_card.h"
+#include "features/customers/presentation/customer_info_card.h"
 
 #include "core/utils/english_date_format.h"
-#include "shared/ui/customer_dialogs.h"
+#include "features/customers/presentation/customer_dialogs.h"
 
 #include <QPointer>
 #include <QVariantMap>

@@ -1,7 +1,8 @@
-#include "shared/ui/customer_dialogs.h"
+#include "features/customers/presentation/customer_dialogs.h"
 
 #include "core/utils/color_utils.h"
 #include "core/utils/phone.h"
+#include "shared/boot/shell_dialogs.h"
 
 #include <QColor>
 #include <QPointer>
@@ -192,6 +193,36 @@ std::pair<QColor, QColor> tierAwareAvatarColors(const QString& initials,
     if (initials == QLatin1String("G"))
         return {QColor::fromRgb(0x8680F0), QColor(Qt::white)};
     return {QColor::fromRgb(0xCCCCFF), QColor::fromRgb(0x5B57E0)};
+}
+
+QUrl customerDialogUrl(const char* file) {
+    return QUrl(QStringLiteral("qrc:/Glimmerpad/features/customers/presentation/") + QString::fromLatin1(file));
+}
+
+CustomerAlertPorts CustomerDialogs::customerAlerts(
+    std::function<QCoro::Task<std::optional<models::CustomerUiModel>>(std::int64_t)> loadCustomer,
+    std::function<bool(std::int64_t)> notesShownBefore) const {
+    CustomerAlertPorts ports;
+    ports.loadCustomer = std::move(loadCustomer);
+    ports.notesShownBefore = std::move(notesShownBefore);
+    boot::ShellDialogs* dialogs = &dialogs_;
+    ports.blacklistWarning = [dialogs](models::CustomerUiModel c) -> QCoro::Task<bool> {
+        QVariantMap properties = {{QStringLiteral("kind"), QStringLiteral("blacklist")},
+                                  {QStringLiteral("customerName"), c.name}};
+        const QVariant answer = co_await dialogs->showAt(customerDialogUrl("CustomerAlertDialog.qml"), properties);
+        co_return answer.isValid() && answer.toBool();
+    };
+    ports.allergyAlert = [dialogs](models::CustomerUiModel c) -> QCoro::Task<> {
+        QVariantMap properties = {{QStringLiteral("kind"), QStringLiteral("allergy")},
+                                  {QStringLiteral("allergies"), c.allergyNotes}};
+        co_await dialogs->showAt(customerDialogUrl("CustomerAlertDialog.qml"), properties);
+    };
+    ports.notesAlert = [dialogs](models::CustomerUiModel c) -> QCoro::Task<> {
+        QVariantMap properties = {{QStringLiteral("kind"), QStringLiteral("notes")},
+                                  {QStringLiteral("notes"), c.alertNotes}};
+        co_await dialogs->showAt(customerDialogUrl("CustomerAlertDialog.qml"), properties);
+    };
+    return ports;
 }
 
 } // namespace glimmerpad

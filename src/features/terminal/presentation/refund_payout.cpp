@@ -1,4 +1,4 @@
-#include "shared/ui/refund_payout.h"
+#include "features/terminal/presentation/refund_payout.h"
 
 #include "core/utils/money_format.h"
 #include "shared/l10n/app_localizations.h"

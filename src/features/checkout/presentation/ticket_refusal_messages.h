@@ -3,7 +3,7 @@
 // One sentence in the active language for a failed ticket request: what happened and what to do.
 // Pure: they read the failure and never retry, log or change anything.
 
-#include "shared/ui/card_reversal_hold_note.h"
+#include "features/card_transactions/presentation/card_reversal_hold_note.h"
 
 #include <QString>
 

@@ -70,7 +70,7 @@ KitDialog {
                 width: tagText.implicitWidth + Ui.w(16)
                 height: tagText.implicitHeight + Ui.h(8)
                 radius: Ui.r(8)
-                color: Qt.rgba(dialog.alertRed.r, dialog.alertRed.g, dialog.alertRed.b, 0.12)
+                color: Theme.withAlpha(dialog.alertRed, 0.12)
                 Text {
                     id: tagText
                     anchors.centerIn: parent

@@ -1,4 +1,4 @@
-#include "shared/ui/staff_picker.h"
+#include "features/staff/presentation/staff_picker.h"
 
 #include "shared/l10n/app_localizations.h"
 

@@ -1,5 +1,5 @@
+#include "features/customers/presentation/customer_dialogs.h"
 #include "shared/l10n/app_localizations.h"
-#include "shared/ui/customer_dialogs.h"
 #include "wait.h"
 
 #include <QSignalSpy>

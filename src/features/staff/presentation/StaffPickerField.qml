@@ -40,7 +40,7 @@ Rectangle {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            color: field.name.length > 0 ? field.textColor : Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.4)
+            color: field.name.length > 0 ? field.textColor : Theme.withAlpha(Theme.text, 0.4)
             font.family: Theme.sansFamily
             font.pixelSize: Ui.font(field.compact ? 12 : 14)
             font.weight: field.prefix.length > 0 && field.name.length > 0 ? Font.DemiBold : Font.Normal

@@ -1,4 +1,4 @@
-#include "shared/ui/customer_packages.h"
+#include "features/customers/presentation/customer_packages.h"
 
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/sale_marks.h"

@@ -1,4 +1,4 @@
-#include "shared/ui/ticket_refusal_messages.h"
+#include "features/checkout/presentation/ticket_refusal_messages.h"
 
 #include "core/network/http/api_error.h"
 #include "core/utils/money_format.h"

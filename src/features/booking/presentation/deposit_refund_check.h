@@ -2,7 +2,7 @@
 
 #include "core/observability/obs_event.h"
 #include "features/booking/data/online_deposits_repository.h"
-#include "shared/ui/card_reversal_hold_note.h"
+#include "features/card_transactions/presentation/card_reversal_hold_note.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

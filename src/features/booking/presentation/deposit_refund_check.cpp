@@ -1,8 +1,8 @@
-#include "shared/ui/deposit_refund_check.h"
+#include "features/booking/presentation/deposit_refund_check.h"
 
+#include "features/booking/presentation/deposit_refund.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
-#include "shared/ui/deposit_refund.h"
 
 #include <cmath>
 

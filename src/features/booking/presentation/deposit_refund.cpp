@@ -1,4 +1,4 @@
-#include "shared/ui/deposit_refund.h"
+#include "features/booking/presentation/deposit_refund.h"
 
 #include "core/utils/money_format.h"
 #include "core/utils/money_input.h"
