@@ -12,7 +12,7 @@
 #include "core/network/providers/api_client_provider.h"
 #include "core/printing/auto_print.h"
 #include "core/printing/receipt_service.h"
-#include "features/check_in/data/cart_checkout.h"
+#include "features/cart/data/cart_checkout.h"
 #include "features/checkout/data/checkout_benefits.h"
 #include "features/checkout/presentation/checkout_launcher.h"
 #include "features/customers/data/customer_package_repository.h"

@@ -16,9 +16,9 @@
 #include "features/session/data/session_repository.h"
 #include "features/session/presentation/session_panel_view_model.h"
 #include "features/session/presentation/session_screen_services.h"
+#include "features/staff/data/active_tickets.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/shift_badge_view_model.h"
-#include "features/ticket/data/active_tickets.h"
 #include "shared/boot/privilege_prompt.h"
 
 #include <QDir>

@@ -21,7 +21,7 @@
 #include "core/network/client/money_failure.h"
 #include "core/network/lan/primary_link.h"
 #include "core/observability/obs_logger.h"
-#include "features/check_in/presentation/cloud_upload_banner_view_model.h"
+#include "features/front_desk/presentation/cloud_upload_banner_view_model.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_session_model.h"
 #include "shared/boot/privilege_prompt.h"

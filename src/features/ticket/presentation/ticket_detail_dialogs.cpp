@@ -1,8 +1,8 @@
 #include "features/ticket/presentation/ticket_detail_dialogs.h"
 
 #include "core/observability/obs_event.h"
-#include "features/check_in/data/cart_add_ons.h"
-#include "features/check_in/presentation/add_on_select_view_model.h"
+#include "features/cart/data/cart_add_ons.h"
+#include "features/cart/presentation/add_on_select_view_model.h"
 #include "features/customers/data/customer_membership_repository.h"
 #include "features/staff/data/staff_dto.h"
 #include "features/staff/presentation/staff_picker.h"
@@ -87,7 +87,7 @@ QCoro::Task<std::optional<Money>> askAmount(KitDialogs* dialogs, QString title, 
 }
 
 QUrl addOnDialogUrl() {
-    return QUrl(QStringLiteral("qrc:/Glimmerpad/features/check_in/presentation/AddOnSelectDialog.qml"));
+    return QUrl(QStringLiteral("qrc:/Glimmerpad/features/cart/presentation/AddOnSelectDialog.qml"));
 }
 
 // The add-ons of a service, as the catalogue links them: active and fixed-price ones only.

@@ -4,7 +4,7 @@
 #include "core/observability/obs_event.h"
 #include "core/utils/ticket_status.h"
 #include "features/booking/presentation/deposit_refund.h"
-#include "features/check_in/data/front_desk_repository.h"
+#include "features/cart/data/front_desk_repository.h"
 #include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "features/staff/data/staff_dto.h"
 #include "features/terminal/data/terminal_primary_repository.h"
