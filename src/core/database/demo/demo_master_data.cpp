@@ -180,6 +180,10 @@ void seedDemoSettingsIfEmpty(AppDatabase& db) {
         .value("storeHoursJson", hours.dump())
         .value("timezone", std::string("America/New_York"))
         .value("dashboardLayout", std::string("vertical"))
+        // One rate for services and products, the one the history's tickets were taxed at.
+        .value("taxRate", kDemoTaxRate)
+        .value("serviceTaxRate", kDemoTaxRate)
+        .value("productTaxRate", kDemoTaxRate)
         .value("syncedToCloud", std::int64_t{0})
         .expression("version", "version + 1");
     db.storeSettings().update(patch, Where("id = ?", {std::int64_t{1}}));

@@ -118,7 +118,7 @@ void insertDemoVoidedTicket(AppDatabase& db, int gapDays, const std::vector<Cust
     const std::string& reason = random.pick(kReasons);
 
     const double subtotal = round2(service.price);
-    const double tax = round2(subtotal * 0.08);
+    const double tax = round2(subtotal * kDemoTaxRate);
     const double total = round2(subtotal + tax);
     auto ticket = TicketsCompanion::insert("voided");
     ticket.voidReason = reason;
@@ -190,7 +190,7 @@ void seedDemoHistoryIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom&
         const double surcharge = method == "credit_card" && random.chance(0.1) ? round2(0.05 * gross) : 0.0;
         const double net = round2(gross - discount);
         const double subtotal = round2(net - productsSum); // the whole discount comes off the services
-        const double tax = round2(0.08 * net);
+        const double tax = round2(kDemoTaxRate * net);
         const double tip = round2(random.pick(kTipRates) * subtotal);
         const double total = round2(net + tax + tip); // the surcharge stands beside the total
 
