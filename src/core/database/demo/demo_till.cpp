@@ -41,6 +41,22 @@ void linkPaymentsToTicketSessions(AppDatabase& db, const std::vector<std::int64_
     });
 }
 
+// A session numbers its tickets 1, 2, 3, ... as they were created, as a sale at the desk is numbered:
+// the tickets that join it here follow those it already numbered, so the next sale continues.
+void numberDemoTickets(AppDatabase& db, std::int64_t sessionId, std::vector<const Ticket*> tickets) {
+    std::sort(tickets.begin(), tickets.end(), [](const Ticket* a, const Ticket* b) {
+        return a->createdAt != b->createdAt ? a->createdAt < b->createdAt : a->id < b->id;
+    });
+    const auto numbered = db.tickets().selectOne(Where("session_id = ? AND order_number IS NOT NULL", {sessionId}),
+                                                 "ORDER BY order_number DESC LIMIT 1");
+    std::int64_t next = numbered ? *numbered->orderNumber : 0;
+    for (const Ticket* ticket : tickets) {
+        TicketsCompanion change;
+        change.orderNumber = ++next;
+        db.tickets().update(change, Where("id = ?", {ticket->id}));
+    }
+}
+
 } // namespace
 
 void seedDemoBusinessSessionsIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom& random,
@@ -134,22 +150,26 @@ void seedDemoBusinessSessionsIfEmpty(AppDatabase& db, const QDateTime& nowIn, De
     }
 
     // Completed tickets join the session of their day, with their payments.
-    std::map<std::int64_t, std::vector<std::int64_t>> ticketsOfSession;
+    std::map<std::int64_t, std::vector<const Ticket*>> ticketsOfSession;
     for (const auto& ticket : completed) {
         if (ticket.sessionId)
             continue;
         const auto session = sessionOfDay.find(demoDayKey(localTime(ticket.createdAt)));
         if (session != sessionOfDay.end())
-            ticketsOfSession[session->second].push_back(ticket.id);
+            ticketsOfSession[session->second].push_back(&ticket);
     }
     std::vector<std::int64_t> linked;
-    for (const auto& [sessionId, ticketIds] : ticketsOfSession) {
+    for (auto& [sessionId, tickets] : ticketsOfSession) {
+        std::vector<std::int64_t> ticketIds;
+        for (const Ticket* ticket : tickets)
+            ticketIds.push_back(ticket->id);
         forEachChunk(ticketIds, [&](const std::vector<std::int64_t>& ids) {
             TicketsCompanion change;
             change.sessionId = sessionId;
             db.tickets().update(change, whereIn("id", ids));
         });
         linked.insert(linked.end(), ticketIds.begin(), ticketIds.end());
+        numberDemoTickets(db, sessionId, tickets);
     }
     linkPaymentsToTicketSessions(db, linked);
 

@@ -1,4 +1,5 @@
-// A demonstration store agrees with the desk: new sales are taxed at the rate of the history.
+// A demonstration store agrees with the desk: every session numbers its tickets as the desk does (so
+// the next sale continues the count), and new sales are taxed at the rate of the history.
 
 #include "core/catalogue/catalog_fixture.h"
 #include "core/database/demo/demo_seeds.h"
@@ -7,6 +8,9 @@
 
 #include "demo_fixture.h"
 
+#include <map>
+#include <numeric>
+#include <set>
 #include <vector>
 
 namespace glimmerpad::test {
@@ -14,6 +18,10 @@ namespace {
 
 using nlohmann::json;
 using Json = nlohmann::ordered_json;
+
+QDateTime demoAt(QTime time) {
+    return QDateTime(kDemoNow.date(), time, Qt::LocalTime);
+}
 
 // The demonstration store seeded at `now`, served as a secondary sees it with the server's clock at `now`.
 struct DemoServer : DemoStore {
@@ -39,6 +47,48 @@ struct DemoServer : DemoStore {
 };
 
 } // namespace
+
+TEST(DemoToday, EachSessionNumbersItsTicketsInOrderAndTheNextSaleContinues) {
+    for (const QTime hour : {QTime(6, 0), QTime(23, 0)}) {
+        SCOPED_TRACE(hour.toString().toStdString());
+        DemoServer store(demoAt(hour));
+
+        // Every session, past or open: 1, 2, 3, ... by the time the tickets were made.
+        std::map<std::int64_t, std::vector<std::int64_t>> numbers;
+        for (const auto& row : store.db().select(
+                 "SELECT session_id, order_number FROM tickets WHERE session_id IS NOT NULL ORDER BY created_at, id"))
+            numbers[std::get<std::int64_t>(row[0])].push_back(
+                std::holds_alternative<std::int64_t>(row[1]) ? std::get<std::int64_t>(row[1]) : -1);
+        ASSERT_GT(numbers.size(), 40u);
+        for (const auto& [session, inOrder] : numbers) {
+            std::vector<std::int64_t> expected(inOrder.size());
+            std::iota(expected.begin(), expected.end(), 1);
+            EXPECT_EQ(inOrder, expected) << "session " << session;
+        }
+
+        // Today's completed list names each ticket by a number of its own.
+        const std::string day = kDemoNow.date().toString(Qt::ISODate).toStdString();
+        const Reply today = store.call("GET", "/api/tickets?status=completed&startDate=" + day + "&endDate=" + day);
+        ASSERT_EQ(today.status, 200) << today.raw;
+        std::set<std::int64_t> shown;
+        for (const auto& t : today.body) {
+            ASSERT_TRUE(t["orderNumber"].is_number_integer()) << t["id"];
+            shown.insert(t["orderNumber"].get<std::int64_t>());
+        }
+        ASSERT_GE(today.body.size(), 4u);
+        EXPECT_EQ(shown.size(), today.body.size()) << "no number twice";
+        EXPECT_EQ(*shown.begin(), 1);
+        EXPECT_EQ(*shown.rbegin(), static_cast<std::int64_t>(shown.size()));
+
+        // A sale started at the desk now joins today's session with the next number.
+        const Reply created = store.call("POST", "/api/tickets", {{"services", json::array()}});
+        ASSERT_EQ(created.status, 201) << created.raw;
+        const Reply read = store.call("GET", "/api/tickets/" + std::to_string(created.body["id"].get<std::int64_t>()));
+        ASSERT_EQ(read.status, 200) << read.raw;
+        EXPECT_EQ(read.body["sessionId"], today.body[0]["sessionId"]);
+        EXPECT_EQ(read.body["orderNumber"], static_cast<std::int64_t>(shown.size()) + 1);
+    }
+}
 
 TEST(DemoToday, ANewSaleIsTaxedAsTheHistoryWas) {
     DemoServer store(kDemoNow);
