@@ -52,7 +52,8 @@ void seedDemoAppointmentResourcesIfEmpty(AppDatabase& db, const std::vector<std:
 void seedDemoBusinessSessionsIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random,
                                      const QDateTime& gapStart);
 void seedDemoTimeClockIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random, const QDateTime& gapStart);
-void seedDemoCashMovementsIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& gapStart);
+// Two to five pay-ins and pay-outs in every session of the gap that has none, never after now.
+void seedDemoCashMovementsIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random, const QDateTime& gapStart);
 void seedDemoVoidedTicketsIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random, const QDateTime& gapStart);
 void seedDemoRefundsIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random, const QDateTime& gapStart);
 // One card journal entry for every card sale paid since the gap start that has none.

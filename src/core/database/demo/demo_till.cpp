@@ -139,7 +139,11 @@ void seedDemoBusinessSessionsIfEmpty(AppDatabase& db, const QDateTime& nowIn, De
     if (openToday != existing.end()) {
         sessionOfDay[todayKey] = openToday->id;
     } else if (!anyToday && !otherOpen) {
-        const QDateTime opened = wallClock(today.date(), 8, 0);
+        // Opened at eight, or earlier when the day's first sale or now comes before that.
+        QDateTime opened = std::min(wallClock(today.date(), 8, 0), now);
+        for (const auto& ticket : completed)
+            if (!ticket.sessionId && demoDayKey(localTime(ticket.createdAt)) == todayKey)
+                opened = std::min(opened, localTime(ticket.createdAt));
         const auto openedBy = pickDemoStaffId(managerStaff, random);
         auto row = BusinessSessionsCompanion::insert("open", todayKey, stored(opened), "manual");
         row.openedByStaffId = openedBy;
@@ -239,7 +243,9 @@ void seedDemoTimeClockIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRando
     });
 }
 
-void seedDemoCashMovementsIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& gapStart) {
+void seedDemoCashMovementsIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom& random,
+                                  const QDateTime& gapStart) {
+    const QDateTime now = localTime(nowIn);
     std::set<std::int64_t> withMovements;
     for (const auto& movement : db.cashMovements().selectAll("ORDER BY id"))
         withMovements.insert(movement.sessionId);
@@ -259,7 +265,13 @@ void seedDemoCashMovementsIfEmpty(AppDatabase& db, DemoRandom& random, const QDa
             for (int i = 0; i < count; ++i) {
                 const bool payIn = random.nextBool();
                 const double amount = 50.0 * random.uniform(1, 4);
-                const QDateTime at = localTime(session.openedAt).addSecs(3600LL * random.uniform(1, 8));
+                const QDateTime opened = localTime(session.openedAt);
+                const int hours = random.uniform(1, 8);
+                QDateTime at = opened.addSecs(3600LL * hours);
+                // The drawer of a session still open has seen only the movements up to now: those of
+                // the hours still to come are spread, in the same order, between its opening and now.
+                if (at > now && opened < now)
+                    at = opened.addSecs(opened.secsTo(now) * hours / 9);
                 auto row = CashMovementsCompanion::insert(session.id, payIn ? "pay_in" : "pay_out", amount, stored(at));
                 row.reason = random.pick(payIn ? kPayInReasons : kPayOutReasons);
                 row.staffId = pickDemoStaffId(staff, random);

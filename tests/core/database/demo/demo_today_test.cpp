@@ -1,5 +1,7 @@
-// A demonstration store agrees with the desk: every session numbers its tickets as the desk does (so
-// the next sale continues the count), and new sales are taxed at the rate of the history.
+// A demonstration store opened at any hour agrees with itself: nothing that happened is dated after
+// the moment it was made, today's till opened before its first sale, every session numbers its
+// tickets as the desk does (so the next sale continues the count), and new sales are taxed at the
+// rate of the history.
 
 #include "core/catalogue/catalog_fixture.h"
 #include "core/database/demo/demo_seeds.h"
@@ -46,7 +48,69 @@ struct DemoServer : DemoStore {
     }
 };
 
+// Columns whose times lie ahead by nature, with the rows for which they may: what is booked or planned.
+const std::map<std::string, std::string> kPlannedTimes = {
+    {"appointments.scheduled_at", "status = 'scheduled'"},
+    {"appointments.end_at", "status <> 'completed'"},
+    {"appointment_resources.start_at", "appointment_id IN (SELECT id FROM appointments WHERE status = 'scheduled')"},
+    {"appointment_resources.end_at", "appointment_id IN (SELECT id FROM appointments WHERE status <> 'completed')"},
+    {"staff_time_off.end_at", "1"}, // an absence that began yesterday may run until tomorrow
+    {"customer_packages.expires_at", "1"},
+};
+
 } // namespace
+
+TEST(DemoToday, NothingThatHappenedIsDatedAfterNowWhateverTheHour) {
+    for (const QTime hour : {QTime(6, 0), QTime(23, 0), QTime(0, 20), QTime(14, 20)}) {
+        SCOPED_TRACE(hour.toString().toStdString());
+        DemoStore store;
+        const QDateTime now = demoAt(hour);
+        store.seed(now);
+        // The first-run seeds stamp rows with the real clock; the window stops long before it.
+        const QDateTime horizon = now.addDays(9);
+        ASSERT_LT(horizon, QDateTime::currentDateTime());
+        const std::vector<db::SqlValue> window{now.toSecsSinceEpoch(), horizon.toSecsSinceEpoch()};
+
+        std::vector<std::string> late;
+        std::int64_t planned = 0;
+        for (const db::TableInfo* table : db::GeneratedDatabase::tableInfos()) {
+            for (const db::ColumnInfo& column : table->columns) {
+                if (column.kind != db::ColumnKind::DateTime)
+                    continue;
+                const std::string name = std::string(table->sqlName) + "." + std::string(column.sqlName);
+                const std::string ahead = "SELECT COUNT(*) FROM " + db::quoteIdentifier(table->sqlName) + " WHERE " +
+                                          db::quoteIdentifier(column.sqlName) + " > ? AND " +
+                                          db::quoteIdentifier(column.sqlName) + " < ?";
+                const auto allowed = kPlannedTimes.find(name);
+                if (allowed != kPlannedTimes.end())
+                    planned += store.integer(ahead + " AND (" + allowed->second + ")", window);
+                const std::string unplanned =
+                    allowed == kPlannedTimes.end() ? ahead : ahead + " AND NOT (" + allowed->second + ")";
+                if (const std::int64_t n = store.integer(unplanned, window))
+                    late.push_back(name + ": " + std::to_string(n));
+            }
+        }
+        EXPECT_TRUE(late.empty()) << ::testing::PrintToString(late);
+        EXPECT_GT(planned, 0) << "the coming week's bookings lie ahead";
+
+        // Today's sales were paid in today's open session, which opened before the first of them; its
+        // pay-ins and pay-outs lie between its opening and now.
+        const auto open = store.db().select("SELECT id, opened_at FROM business_sessions WHERE status = 'open'");
+        ASSERT_EQ(open.size(), 1u);
+        const std::vector<db::SqlValue> session{open[0][0]};
+        const std::int64_t opened = std::get<std::int64_t>(open[0][1]);
+        EXPECT_EQ(store.text("SELECT business_date FROM business_sessions WHERE id = ?", session),
+                  demoBusinessDate(now).toStdString());
+        EXPECT_GE(store.integer("SELECT COUNT(*) FROM tickets WHERE session_id = ?", session), 4);
+        EXPECT_LE(opened, store.integer("SELECT MIN(created_at) FROM tickets WHERE session_id = ?", session));
+        EXPECT_LE(opened, now.toSecsSinceEpoch());
+        EXPECT_GE(store.integer("SELECT COUNT(*) FROM cash_movements WHERE session_id = ?", session), 2);
+        EXPECT_EQ(store.integer("SELECT COUNT(*) FROM cash_movements WHERE session_id = ? AND (created_at < ? OR "
+                                "created_at > ?)",
+                                {open[0][0], opened, now.toSecsSinceEpoch()}),
+                  0);
+    }
+}
 
 TEST(DemoToday, EachSessionNumbersItsTicketsInOrderAndTheNextSaleContinues) {
     for (const QTime hour : {QTime(6, 0), QTime(23, 0)}) {
