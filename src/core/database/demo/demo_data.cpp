@@ -53,6 +53,7 @@ void runDemoSeeds(AppDatabase& db, const QDateTime& now, DemoRandom& random, con
     seedDemoLoyaltyIfEmpty(db, random, gapStart);
     seedDemoGiftCardTransactionsIfEmpty(db, now, random, gapStart);
     seedDemoCustomerPackagesIfEmpty(db, now, random);
+    seedDemoCustomerSinceDates(db);
 }
 
 void seedAllDemoData(AppDatabase& db, bool seedDemo, const DemoSeedInputs& inputs) {

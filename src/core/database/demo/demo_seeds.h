@@ -68,6 +68,11 @@ void seedDemoGiftCardTransactionsIfEmpty(AppDatabase& db, const QDateTime& now, 
 // Six customers' packages in six states, into an empty customer_packages.
 void seedDemoCustomerPackagesIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random);
 
+// A customer is on the books from their first record on: the creation date of a customer whose
+// earliest ticket, appointment, package purchase or waiting-list entry is older moves back to it
+// (never forward), so that the directory reads "New" only for customers who first came recently.
+void seedDemoCustomerSinceDates(AppDatabase& db);
+
 // The calendar date of a time value by its own fields, as "yyyy-MM-dd" with the year padded to four
 // digits: the key that matches sessions, tickets and clock entries to days, in date order as text.
 QString demoBusinessDate(const QDateTime& t);
