@@ -109,7 +109,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     const std::shared_ptr<bool> alive = alive_;
     startedAt_ = msSinceProgramLoad();
     dataDirectory_ = env_.dataDirectory.isEmpty() ? storage::appDataDirectory() : env_.dataDirectory;
-    QDir().mkpath(dataDirectory_);
+    storage::makePrivateDirectory(dataDirectory_);
 
     // The device-local preferences and the role they give.
     device_ = &add<DeviceModule>();

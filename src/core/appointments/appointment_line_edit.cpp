@@ -46,9 +46,12 @@ AppointmentHandler::LineEditPlan AppointmentHandler::planLineEdit(const db::Appo
     const bool flagBad = moveFlag != edit.end() && !moveFlag->is_null() && !moveFlag->is_boolean();
     const bool moveStart = moveFlag != edit.end() && moveFlag->is_boolean() && moveFlag->get<bool>();
     std::optional<QDateTime> expectedStart;
-    if (const auto e = edit.find("expectedStart"); e != edit.end() && e->is_string())
+    bool expectedStartBad = false;
+    if (const auto e = edit.find("expectedStart"); e != edit.end() && e->is_string()) {
         expectedStart = parseApptDateTime(e->get<std::string>());
-    if (!lineId || (hasStaff && !staffId) || (!hasStaff && !hasStart && !hasLength) || flagBad ||
+        expectedStartBad = !expectedStart;
+    }
+    if (!lineId || (hasStaff && !staffId) || (!hasStaff && !hasStart && !hasLength) || flagBad || expectedStartBad ||
         (moveStart && !expectedStart))
         return answer(400, "invalid_edit_line");
     const auto startOffset = jsonIntegerMember(edit, "startOffsetMin");

@@ -25,16 +25,12 @@ std::optional<QDateTime> parseApptDateTime(const std::string& text) {
     const QString value = QString::fromStdString(text).trimmed();
     if (value.isEmpty())
         return std::nullopt;
-    QDateTime parsed = QDateTime::fromString(value, Qt::ISODateWithMs);
+    // The whole text must read: a date alone is the start of that local day, and a date and time
+    // whose clock, seconds or offset is out of range, or whose local time the zone skips (the hour
+    // the clocks go forward), reads as nothing rather than falling back to its date.
+    const QDateTime parsed = QDateTime::fromString(value, Qt::ISODateWithMs);
     if (!parsed.isValid())
-        parsed = QDateTime::fromString(value, Qt::ISODate);
-    if (!parsed.isValid()) {
-        // A date alone is the start of that local day.
-        const QDate day = QDate::fromString(value, Qt::ISODate);
-        if (!day.isValid())
-            return std::nullopt;
-        parsed = QDateTime(day, QTime(0, 0), Qt::LocalTime);
-    }
+        return std::nullopt;
     return parsed;
 }
 

@@ -21,7 +21,9 @@ std::string apptLocalIso(const QDateTime& at);
 // The same in UTC with a Z.
 std::string apptUtcIso(const db::DateTime& at);
 
-// An ISO 8601 date-time text (local time without a zone designator); none when it does not parse.
+// An ISO 8601 date-time text (local time without a zone designator, or with Z or an offset), or a
+// date alone (local midnight); none when the whole text does not parse or names a local time that
+// does not exist.
 std::optional<QDateTime> parseApptDateTime(const std::string& text);
 
 db::DateTime apptInstant(const QDateTime& at);

@@ -137,6 +137,12 @@ void AppDatabase::openNow() {
     const std::string path = options_.path.toStdString();
     const bool inMemory = options_.path == QLatin1String(":memory:");
     const bool existed = inMemory || QFileInfo::exists(options_.path);
+    // The store holds the staff's PIN digests: only the program's own account reads it, its log and
+    // the log's index (SQLite gives those the store file's mode). A file of an older release is mended.
+    if (!inMemory && !existed && !storage::createPrivateStoreFile(options_.path))
+        throw std::runtime_error("the store file cannot be created");
+    if (!inMemory && !storage::makeStoreFilesPrivate(options_.path))
+        qCWarning(lcDatabase) << "[AppDatabase] the store's files could not be made readable by their owner alone";
     auto conn = std::make_unique<Connection>(path);
     try {
         // Reports read a year of sales at a time; SQLite's default 2 MB page cache would read the
@@ -153,8 +159,10 @@ void AppDatabase::openNow() {
         runOpenSequence(stored);
         // After the open sequence: a file this program refuses, or whose upgrade fails, is left as it
         // was, journal mode included.
-        if (!inMemory)
+        if (!inMemory) {
             useWriteAheadLog(*connection_);
+            storage::makeStoreFilesPrivate(options_.path);
+        }
         installChangeHooks();
         if (!inMemory)
             installCheckpointPolicy();

@@ -1,5 +1,7 @@
 #include "core/device/device_preferences.h"
 
+#include "core/storage/app_paths.h"
+
 #include <QSettings>
 
 #include <stdexcept>
@@ -24,6 +26,10 @@ void InMemoryDevicePreferences::remove(const std::string& key) {
     values_.erase(key);
 }
 
+FileDevicePreferences::FileDevicePreferences(QString path) : path_(std::move(path)) {
+    storage::makeOwnerOnly(path_);
+}
+
 std::optional<std::string> FileDevicePreferences::get(const std::string& key) const {
     std::lock_guard lock(mutex_);
     QSettings s(path_, QSettings::IniFormat);
@@ -40,6 +46,7 @@ void FileDevicePreferences::set(const std::string& key, const std::string& value
     s.sync();
     if (s.status() != QSettings::NoError)
         throw std::runtime_error("device preferences cannot be written");
+    storage::makeOwnerOnly(path_);
 }
 
 void FileDevicePreferences::remove(const std::string& key) {
@@ -47,6 +54,7 @@ void FileDevicePreferences::remove(const std::string& key) {
     QSettings s(path_, QSettings::IniFormat);
     s.remove(QString::fromStdString(key));
     s.sync();
+    storage::makeOwnerOnly(path_);
 }
 
 } // namespace glimmerpad::device

@@ -33,7 +33,8 @@ private:
 // An INI file in the data directory; every write is synced to disk before it returns.
 class FileDevicePreferences : public DevicePreferences {
 public:
-    explicit FileDevicePreferences(QString path) : path_(std::move(path)) {}
+    // The file is kept readable and writable by its owner alone (it holds the device's pairing).
+    explicit FileDevicePreferences(QString path);
     std::optional<std::string> get(const std::string& key) const override;
     void set(const std::string& key, const std::string& value) override;
     void remove(const std::string& key) override;

@@ -1,5 +1,7 @@
 #include "core/storage/store_files.h"
 
+#include "core/storage/app_paths.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -17,6 +19,22 @@ QString companion(const QString& storePath, const char* suffix) { return storePa
 
 QStringList storeCompanionFiles(const QString& storePath) {
     return {companion(storePath, kJournal), companion(storePath, kLog), companion(storePath, kLogIndex)};
+}
+
+bool makeStoreFilesPrivate(const QString& storePath) {
+    bool done = true;
+    for (const QString& path : QStringList{storePath} + storeCompanionFiles(storePath))
+        done = makeOwnerOnly(path) && done;
+    return done;
+}
+
+bool createPrivateStoreFile(const QString& storePath) {
+    QFile file(storePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    file.close();
+    // The umask can only take bits away; set the mode itself so it is 0600 whatever the umask.
+    return makeOwnerOnly(storePath);
 }
 
 bool removeStoreFiles(const QString& storePath) {

@@ -14,6 +14,14 @@ namespace glimmerpad::storage {
 // The files that belong to a store beside the store file itself, in the order they are written.
 QStringList storeCompanionFiles(const QString& storePath);
 
+// Lets only the owner read and write the store file and its companions that exist (the store holds
+// the staff's PIN digests). True when every one of them is owner-only.
+bool makeStoreFilesPrivate(const QString& storePath);
+
+// Creates an empty store file that only its owner can read and write, for SQLite to make a new store
+// in: the log and its index that SQLite adds take the store file's mode. False when it cannot be made.
+bool createPrivateStoreFile(const QString& storePath);
+
 // Removes the store file and its companions; true when none of them is left.
 bool removeStoreFiles(const QString& storePath);
 

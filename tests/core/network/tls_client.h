@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QSslCipher>
+#include <QSslConfiguration>
 #include <QSslSocket>
 
 #include <string>
@@ -11,6 +13,11 @@ namespace glimmerpad::test {
 class RawTlsClient {
 public:
     bool connect(std::uint16_t port) {
+        return connect(port, QSslConfiguration::defaultConfiguration());
+    }
+    // Offers only what `offer` allows (its protocol and its suites).
+    bool connect(std::uint16_t port, const QSslConfiguration& offer) {
+        socket_.setSslConfiguration(offer);
         socket_.setPeerVerifyMode(QSslSocket::VerifyNone);
         socket_.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
         return socket_.waitForEncrypted(5000);
@@ -45,6 +52,7 @@ public:
         return socket_.state() == QAbstractSocket::UnconnectedState;
     }
     const std::string& received() const { return received_; }
+    QSslCipher cipher() const { return socket_.sessionCipher(); }
 
 private:
     int completeReplies() const {

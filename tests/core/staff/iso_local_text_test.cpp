@@ -2,6 +2,7 @@
 // changes, before 1970 and outside four-digit years.
 
 #include "core/staff/staff_records.h"
+#include "scoped_time_zone.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
@@ -15,23 +16,6 @@ namespace {
 std::string qtLocalText(std::int64_t ms) {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
 }
-
-// Sets the process's time zone for the scope and restores it after.
-struct IsoTextZone {
-    explicit IsoTextZone(const char* zone) : previous(qgetenv("TZ")), had(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~IsoTextZone() {
-        if (had)
-            qputenv("TZ", previous);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    QByteArray previous;
-    bool had;
-};
 
 } // namespace
 
@@ -48,7 +32,7 @@ TEST(IsoLocalText, MatchesQtAcrossZonesAndTheirChanges) {
     };
     for (const char* zone : {"America/New_York", "Australia/Lord_Howe", "Asia/Taipei", "UTC"}) {
         SCOPED_TRACE(zone);
-        IsoTextZone scope(zone);
+        glimmerpad::test::ScopedTimeZone scope(zone);
         for (const std::int64_t start : starts)
             for (std::int64_t step = -48; step <= 48; ++step) {
                 const std::int64_t ms = start + step * 15 * 60 * 1000 + (step % 7) * 111;
@@ -58,7 +42,7 @@ TEST(IsoLocalText, MatchesQtAcrossZonesAndTheirChanges) {
 }
 
 TEST(IsoLocalText, YearsBeyondFourDigitsAreWrittenAsQtWritesThem) {
-    IsoTextZone scope("UTC");
+    glimmerpad::test::ScopedTimeZone scope("UTC");
     for (const std::int64_t ms : {-62135596800000LL - 86400000LL, 253402300800000LL + 5})
         EXPECT_EQ(isoLocalText(glimmerpad::db::DateTime::fromMsSinceEpoch(ms)), qtLocalText(ms)) << ms;
 }

@@ -80,6 +80,7 @@ private:
     platform::ExitProgramService* exit_ = nullptr;
     network::LocalServerReviver* reviver_ = nullptr;
     QMetaObject::Connection lifecycle_;
+    QMetaObject::Connection stopRequest_;
 };
 
 } // namespace glimmerpad::boot

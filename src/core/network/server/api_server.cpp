@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/device/device_role.h"
+#include "core/storage/app_paths.h"
 
 #include <QDir>
 #include <stdexcept>
@@ -17,7 +18,7 @@ ApiServerHost::ApiServerHost(db::AppDatabase& database, ServerIdentity identity,
 }
 
 ApiServerHost::ApiServerHost(db::AppDatabase& database, const ApiServerOptions& options) : database_(database) {
-    QDir().mkpath(options.dataDirectory);
+    storage::makePrivateDirectory(options.dataDirectory);
     prefs_ = std::make_unique<device::FileDevicePreferences>(QDir(options.dataDirectory).filePath("device_prefs.ini"));
     secrets_ = storage::openDefaultSecureStore(options.dataDirectory);
     keypair_ = std::make_unique<DeviceKeypair>(*secrets_);

@@ -9,6 +9,7 @@
 
 #include <QLoggingCategory>
 
+#include <stdexcept>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -45,6 +46,19 @@ struct HttpsListener::State {
 };
 
 namespace {
+
+// Every peer is this program over OpenSSL 3: TLS 1.3, or TLS 1.2 with an ephemeral key exchange and
+// an authenticated cipher only (no static RSA key exchange, no CBC), in the server's order.
+constexpr const char* kTls12Suites =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
+    "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+
+void restrictToForwardSecrecy(ssl::context& tls) {
+    SSL_CTX* ctx = tls.native_handle();
+    if (SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1 || SSL_CTX_set_cipher_list(ctx, kTls12Suites) != 1)
+        throw std::runtime_error("the server's TLS suites cannot be set");
+    SSL_CTX_set_options(ctx, SSL_OP_CIPHER_SERVER_PREFERENCE);
+}
 
 std::atomic<int> sessionsAlive{0};
 
@@ -250,6 +264,7 @@ void HttpsListener::start(const std::string& certPem, const std::string& keyPem,
     state->tls = std::make_unique<ssl::context>(ssl::context::tls_server);
     state->tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
                             ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+    restrictToForwardSecrecy(*state->tls);
     state->tls->set_verify_mode(ssl::verify_none);
     state->tls->use_certificate_chain(net::buffer(certPem.data(), certPem.size()));
     state->tls->use_private_key(net::buffer(keyPem.data(), keyPem.size()), ssl::context::pem);

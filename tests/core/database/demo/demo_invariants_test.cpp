@@ -429,6 +429,9 @@ TEST_F(DemoInvariants, GiftCardBalancesFollowTheirLedger) {
                 EXPECT_GE(db().ticketGiftCards().countWhere(Where("ticket_id = ? AND code = ? AND amount = ?",
                                                                   {*row.ticketId, card.code, -row.amount})),
                           1);
+                const auto ticket = db().tickets().selectOne(Where("id = ?", {*row.ticketId}));
+                ASSERT_TRUE(ticket.has_value());
+                EXPECT_LE(ticket->createdAt, row.createdAt) << "a card pays on a ticket already written";
             }
         }
         EXPECT_EQ(cents(card.balance), running);

@@ -43,6 +43,45 @@ TEST(HttpsTransport, ServesHealthOverTlsAndRepliesInRequestOrder) {
     EXPECT_LT(five, one);
 }
 
+TEST(HttpsTransport, OffersOnlyForwardSecretAuthenticatedSuites) {
+    test::PrimaryFixture fx;
+    const auto port = fx.serve();
+    const auto offering = [](QSsl::SslProtocol protocol, const char* suite) {
+        QSslConfiguration offer = QSslConfiguration::defaultConfiguration();
+        offer.setProtocol(protocol);
+        if (suite) {
+            const QSslCipher cipher(QString::fromLatin1(suite));
+            EXPECT_FALSE(cipher.isNull()) << suite << " is not a suite this client knows";
+            offer.setCiphers(QList<QSslCipher>{cipher});
+        }
+        return offer;
+    };
+    struct Case {
+        const char* name;
+        QSsl::SslProtocol protocol;
+        const char* suite; // none: the client's defaults
+        bool served;
+    };
+    const Case cases[] = {
+        {"a default client", QSsl::SecureProtocols, nullptr, true},
+        {"TLS 1.3", QSsl::TlsV1_3, nullptr, true},
+        {"TLS 1.2 with ECDHE and GCM", QSsl::TlsV1_2, "ECDHE-RSA-AES128-GCM-SHA256", true},
+        {"TLS 1.2 with a static RSA key exchange", QSsl::TlsV1_2, "AES128-GCM-SHA256", false},
+        {"TLS 1.2 with RSA and CBC", QSsl::TlsV1_2, "AES256-SHA256", false},
+        {"TLS 1.2 with ECDHE and CBC", QSsl::TlsV1_2, "ECDHE-RSA-AES128-SHA", false},
+        {"TLS 1.2 with ECDHE and CBC-SHA384", QSsl::TlsV1_2, "ECDHE-RSA-AES256-SHA384", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RawTlsClient client;
+        ASSERT_EQ(client.connect(port, offering(c.protocol, c.suite)), c.served);
+        if (!c.served)
+            continue;
+        client.send("GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        EXPECT_NE(client.readReplies(1).find(R"("status":"ok")"), std::string::npos);
+    }
+}
+
 TEST(HttpsTransport, RefusesOversizedRequestsBeforeAnyHandler) {
     test::PrimaryFixture fx;
     network::ServerLimits limits;
