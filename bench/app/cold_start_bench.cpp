@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <iostream>
+#include "support/smoke.h"
 
 using namespace glimmerpad::db;
 
@@ -89,4 +90,4 @@ static void BM_ColdStartToFirstScreen(benchmark::State& state) {
     state.counters["fromProcessStartMs"] = last.sinceProcessMs;
     std::cerr << "last start-up: " << last.breakdown.toStdString() << std::endl;
 }
-BENCHMARK(BM_ColdStartToFirstScreen)->Arg(10'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_ColdStartToFirstScreen)->Arg(glimmerpad::bench::sized(10'000, 50))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(8));

@@ -6,12 +6,13 @@
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include "support/smoke.h"
 
 using namespace glimmerpad;
 
 namespace {
 
-constexpr int kBells = 100'000;
+const int kBells = glimmerpad::bench::sized(100'000, 120);
 
 void fillBells(db::AppDatabase& db) {
     db.transaction([&] {

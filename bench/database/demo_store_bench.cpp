@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include "support/smoke.h"
 
 using namespace glimmerpad;
 
@@ -30,7 +31,7 @@ static void BM_SeedNewDemoStore(benchmark::State& state) {
         db::seedAllDemoData(store, true, db::DemoSeedInputs{bench::kDemoStoreNow, &random, config});
     }
 }
-BENCHMARK(BM_SeedNewDemoStore)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SeedNewDemoStore)->Unit(benchmark::kMillisecond)->Iterations(bench::runs(5));
 
 static void BM_MakeDemoStore(benchmark::State& state) {
     QTemporaryDir dir;
@@ -39,4 +40,4 @@ static void BM_MakeDemoStore(benchmark::State& state) {
         facts = bench::makeDemoStore(dir.filePath(QStringLiteral("demo.db")), state.range(0));
     state.counters["tickets"] = static_cast<double>(facts.tickets);
 }
-BENCHMARK(BM_MakeDemoStore)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_MakeDemoStore)->Arg(bench::sized(10'000, 60))->Arg(bench::sized(100'000, 120))->Unit(benchmark::kSecond)->Iterations(1);

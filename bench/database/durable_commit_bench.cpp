@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include "support/smoke.h"
 
 using namespace glimmerpad;
 
@@ -18,4 +19,4 @@ static void BM_DurableOneRowCommit(benchmark::State& state) {
     state.counters["journal_wal"] =
         std::get<std::string>(*store.selectValue("PRAGMA journal_mode")) == "wal" ? 1.0 : 0.0;
 }
-BENCHMARK(BM_DurableOneRowCommit)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_DurableOneRowCommit)->Unit(benchmark::kMillisecond)->MinTime(glimmerpad::bench::minSeconds(1.0));

@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include "support/smoke.h"
 
 using namespace glimmerpad::db;
 
@@ -33,6 +34,9 @@ void fillTickets(AppDatabase& db, int count) {
     });
 }
 
+// The tickets the insert and read cases write.
+const int kTicketsWritten = glimmerpad::bench::sized(10'000, 100);
+
 } // namespace
 
 static void BM_CreateNewStore(benchmark::State& state) {
@@ -57,7 +61,7 @@ static void BM_ReopenStore(benchmark::State& state) {
     }
     state.counters["tickets"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_ReopenStore)->Arg(0)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReopenStore)->Arg(0)->Arg(glimmerpad::bench::sized(10'000, 100))->Arg(glimmerpad::bench::sized(100'000, 200))->Unit(benchmark::kMillisecond);
 
 static void BM_InsertTicketsOneTransaction(benchmark::State& state) {
     QTemporaryDir dir;
@@ -67,9 +71,9 @@ static void BM_InsertTicketsOneTransaction(benchmark::State& state) {
         auto db = store(dir.filePath(QStringLiteral("one%1.db").arg(n++)));
         db->connection();
         state.ResumeTiming();
-        fillTickets(*db, 10'000);
+        fillTickets(*db, kTicketsWritten);
     }
-    state.SetItemsProcessed(state.iterations() * 10'000);
+    state.SetItemsProcessed(state.iterations() * kTicketsWritten);
 }
 BENCHMARK(BM_InsertTicketsOneTransaction)->Unit(benchmark::kMillisecond);
 
@@ -81,23 +85,23 @@ static void BM_InsertTicketsTransactionEach(benchmark::State& state) {
         auto db = store(dir.filePath(QStringLiteral("each%1.db").arg(n++)));
         db->connection();
         state.ResumeTiming();
-        for (int i = 0; i < 10'000; ++i)
+        for (int i = 0; i < kTicketsWritten; ++i)
             db->transaction([&] { db->tickets().insert(ticketRow(i)); });
     }
-    state.SetItemsProcessed(state.iterations() * 10'000);
+    state.SetItemsProcessed(state.iterations() * kTicketsWritten);
 }
 BENCHMARK(BM_InsertTicketsTransactionEach)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 static void BM_ReadTickets(benchmark::State& state) {
     QTemporaryDir dir;
     auto db = store(dir.filePath(QStringLiteral("read.db")));
-    fillTickets(*db, 10'000);
+    fillTickets(*db, kTicketsWritten);
     for (auto _ : state) {
         auto rows = db->tickets().selectAll();
         benchmark::DoNotOptimize(rows.data());
-        if (rows.size() != 10'000)
+        if (rows.size() != static_cast<std::size_t>(kTicketsWritten))
             state.SkipWithError("wrong row count");
     }
-    state.SetItemsProcessed(state.iterations() * 10'000);
+    state.SetItemsProcessed(state.iterations() * kTicketsWritten);
 }
 BENCHMARK(BM_ReadTickets)->Unit(benchmark::kMillisecond);

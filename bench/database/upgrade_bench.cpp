@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
+#include "support/smoke.h"
 
 namespace {
 
@@ -71,4 +72,4 @@ static void BM_UpgradeVersion1Store(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_UpgradeVersion1Store)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpgradeVersion1Store)->Arg(glimmerpad::bench::sized(10'000, 100))->Unit(benchmark::kMillisecond);

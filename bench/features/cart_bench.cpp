@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <vector>
+#include "support/smoke.h"
 
 using namespace glimmerpad;
 using namespace glimmerpad::checkin;
@@ -34,7 +35,6 @@ struct CartBenchStore {
     std::vector<CartService> services;
 
     CartBenchStore() {
-        bench::ensureBenchApplication();
         database.connection();
         database.execute("UPDATE store_settings SET service_tax_rate = 0.05, product_tax_rate = 0.08");
         database.execute("INSERT INTO categories (name, type) VALUES ('Hair', 'service')");
@@ -101,7 +101,6 @@ void BM_CartBurstOfTenEdits(benchmark::State& state) {
 }
 
 void BM_CartPanelRowsAfterOneChangeOf40Lines(benchmark::State& state) {
-    bench::ensureBenchApplication();
     std::vector<CartItem> items;
     for (int i = 0; i < 40; ++i) {
         CartItem line;
@@ -125,5 +124,5 @@ void BM_CartPanelRowsAfterOneChangeOf40Lines(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_CartQuoteRoundTrip)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CartBurstOfTenEdits)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_CartBurstOfTenEdits)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(20));
 BENCHMARK(BM_CartPanelRowsAfterOneChangeOf40Lines)->Unit(benchmark::kMicrosecond);

@@ -42,11 +42,6 @@ struct AnsweredQuotes : CheckoutQuoteRepository {
 };
 
 void BM_QuoteNotificationRerender60Lines(benchmark::State& state) {
-    int argc = 1;
-    char arg0[] = "bench";
-    char* argv[] = {arg0, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
     CheckoutDialogInputs in;
     in.lines = bench::checkoutBenchLines(60);
     CheckoutDialogServices s;

@@ -18,14 +18,15 @@
 #include <chrono>
 #include <random>
 #include <vector>
+#include "support/smoke.h"
 
 using namespace glimmerpad;
 
 namespace {
 
-constexpr int kApptBenchDays = 250;
-constexpr int kApptBenchPerDay = 80;
-constexpr int kApptBenchToday = 200; // days before it are history, the rest still to come
+const int kApptBenchDays = glimmerpad::bench::sized(250, 4);
+const int kApptBenchPerDay = glimmerpad::bench::sized(80, 10);
+const int kApptBenchToday = glimmerpad::bench::sized(200, 2); // days before it are history, the rest still to come
 
 struct ApptBenchCatalog {
     std::vector<std::int64_t> staff, services, customers, rooms;
@@ -114,7 +115,7 @@ static void BM_HydrateAppointments(benchmark::State& state) {
     store.connection();
     apptBenchStore(store);
     const auto rows = store.appointments().selectAll("ORDER BY scheduled_at LIMIT " + std::to_string(state.range(0)) +
-                                                     " OFFSET 8000");
+                                                     " OFFSET " + std::to_string(glimmerpad::bench::sized(8000, 10)));
     const network::AppointmentServices services;
     for (auto _ : state) {
         nlohmann::ordered_json out = nlohmann::ordered_json::array();
@@ -124,11 +125,10 @@ static void BM_HydrateAppointments(benchmark::State& state) {
     }
     state.counters["appointments"] = static_cast<double>(rows.size());
 }
-BENCHMARK(BM_HydrateAppointments)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HydrateAppointments)->Arg(glimmerpad::bench::sized(500, 10))->Unit(benchmark::kMillisecond);
 
 // POST /api/appointments of one or two lines at a random time still to come.
 static void BM_CreateAppointmentOnABusyBook(benchmark::State& state) {
-    glimmerpad::bench::ensureBenchApplication();
     QTemporaryDir dir;
     db::AppDatabase store({dir.filePath(QStringLiteral("glimmerpad.db")), false});
     store.connection();
@@ -195,4 +195,4 @@ static void BM_CreateAppointmentOnABusyBook(benchmark::State& state) {
     state.counters["booked"] = static_cast<double>(booked);
     state.counters["refused"] = static_cast<double>(refused);
 }
-BENCHMARK(BM_CreateAppointmentOnABusyBook)->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(BM_CreateAppointmentOnABusyBook)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(500));

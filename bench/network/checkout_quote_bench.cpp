@@ -23,7 +23,6 @@ using namespace glimmerpad::network;
 namespace {
 
 void BM_CheckoutQuoteOf30LineCart(benchmark::State& state) {
-    glimmerpad::bench::ensureBenchApplication();
 
     QTemporaryDir dir;
     glimmerpad::db::AppDatabase database({dir.filePath("glimmerpad.db"), false});

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <optional>
 #include <vector>
+#include "support/smoke.h"
 
 using namespace glimmerpad;
 using namespace glimmerpad::network;
@@ -67,7 +68,6 @@ std::int64_t checkoutBenchTicket(db::AppDatabase& store, const CheckoutBenchSale
 } // namespace
 
 static void BM_CheckoutOf20LinesIn3Legs(benchmark::State& state) {
-    glimmerpad::bench::ensureBenchApplication();
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("glimmerpad.db"));
@@ -163,4 +163,4 @@ static void BM_CheckoutOf20LinesIn3Legs(benchmark::State& state) {
     state.counters["commit_p99_ms"] = commit.p99;
     state.counters["p99_per_commit"] = p99 / commitMs;
 }
-BENCHMARK(BM_CheckoutOf20LinesIn3Legs)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_CheckoutOf20LinesIn3Legs)->Arg(glimmerpad::bench::sized(100'000, 60))->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(200));

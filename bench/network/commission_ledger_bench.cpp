@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+#include "support/smoke.h"
 
 using namespace glimmerpad;
 
@@ -90,7 +91,7 @@ static void BM_ProductReversalLedgerMonth(benchmark::State& state) {
     }
     state.counters["sellerRows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_ProductReversalLedgerMonth)->Arg(3'000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ProductReversalLedgerMonth)->Arg(glimmerpad::bench::sized(3'000, 30))->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(5));
 
 static void BM_ServiceReversalLedgerMonth(benchmark::State& state) {
     LedgerBenchStore s(static_cast<int>(state.range(0)));
@@ -99,4 +100,4 @@ static void BM_ServiceReversalLedgerMonth(benchmark::State& state) {
         benchmark::DoNotOptimize(ledger);
     }
 }
-BENCHMARK(BM_ServiceReversalLedgerMonth)->Arg(3'000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ServiceReversalLedgerMonth)->Arg(glimmerpad::bench::sized(3'000, 30))->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(5));

@@ -18,16 +18,17 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "support/smoke.h"
 
 using namespace glimmerpad;
 using namespace glimmerpad::network;
 
 namespace {
 
-constexpr int kCustomers = 20'000;
-constexpr int kAlertNotes = 5'000;
-constexpr int kPlainNotes = 10'000;
-constexpr int kUpcomingAppointments = 2'000;
+const int kCustomers = bench::sized(20'000, 60);
+const int kAlertNotes = bench::sized(5'000, 15);
+const int kPlainNotes = bench::sized(10'000, 30);
+const int kUpcomingAppointments = bench::sized(2'000, 6);
 
 const char* const kFirstNames[] = {"Ann", "Bea", "Cleo", "Dana", "Eve", "Fay", "Gia", "Hana", "Iris", "Jade",
                                    "Kim", "Lena", "Mia", "Nora", "Olga", "Pia", "Quinn", "Rosa", "Sara", "Tess"};
@@ -98,7 +99,6 @@ struct CustomerBenchServer {
     std::string lan;
 
     CustomerBenchServer() {
-        bench::ensureBenchApplication();
         ApiServerOptions options;
         options.dataDirectory = store.dir.path();
         options.obsLogger = obs::ObsLogger::open(store.dir.path(), prefs, "dev-bench");
@@ -175,5 +175,5 @@ void BM_CustomerSearch(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_CustomerDirectory)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_CustomerSearch)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_CustomerDirectory)->Unit(benchmark::kMillisecond)->Iterations(bench::runs(10));
+BENCHMARK(BM_CustomerSearch)->Unit(benchmark::kMillisecond)->Iterations(bench::runs(600));

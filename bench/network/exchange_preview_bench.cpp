@@ -22,13 +22,14 @@
 #include <chrono>
 #include <optional>
 #include <vector>
+#include "support/smoke.h"
 
 using namespace glimmerpad::network;
 
 namespace {
 
-constexpr int kExchangeBenchStoreTickets = 10000;
-constexpr int kExchangeBenchRuns = 200;
+const int kExchangeBenchStoreTickets = glimmerpad::bench::sized(10000, 20);
+const int kExchangeBenchRuns = static_cast<int>(glimmerpad::bench::runs(200));
 constexpr int kExchangeBenchLines = 5;
 
 std::int64_t exchangeBenchTicket(glimmerpad::db::AppDatabase& db, int lines, std::int64_t session) {
@@ -64,7 +65,6 @@ template <class T> T waitForTask(QCoro::Task<T> task) {
 }
 
 void BM_ExchangePreviewRoundTripOn10000Tickets(benchmark::State& state) {
-    glimmerpad::bench::ensureBenchApplication();
 
     QTemporaryDir dir;
     glimmerpad::db::AppDatabase database({dir.filePath("glimmerpad.db"), false});

@@ -18,18 +18,18 @@
 #include <chrono>
 #include <functional>
 #include <vector>
+#include "support/smoke.h"
 
 using namespace glimmerpad;
 using namespace glimmerpad::network;
 
 namespace {
 
-constexpr std::int64_t kReportBenchTickets = 100000;
-constexpr std::int64_t kReportBenchSessionTickets = 500;
+const std::int64_t kReportBenchTickets = bench::sized<std::int64_t>(100000, 400);
+const std::int64_t kReportBenchSessionTickets = bench::sized<std::int64_t>(500, 20);
 
 // Runs `target` through a server over a copy of the year's store, `state`'s iterations times.
 void runReportBench(benchmark::State& state, const std::function<std::string(const bench::SalesYearFacts&)>& target) {
-    bench::ensureBenchApplication();
     bench::SalesYearFacts facts;
     const QString cached = bench::cachedSalesYearStore(kReportBenchTickets, kReportBenchSessionTickets, &facts);
     QTemporaryDir dir;
@@ -92,6 +92,6 @@ void BM_StaffEarningsOverAYearOf100000Tickets(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ZReportOfA500TicketSession)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_RevenueSummaryOverAYearOf100000Tickets)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_StaffEarningsOverAYearOf100000Tickets)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ZReportOfA500TicketSession)->Unit(benchmark::kMillisecond)->Iterations(bench::runs(20));
+BENCHMARK(BM_RevenueSummaryOverAYearOf100000Tickets)->Unit(benchmark::kMillisecond)->Iterations(bench::runs(10));
+BENCHMARK(BM_StaffEarningsOverAYearOf100000Tickets)->Unit(benchmark::kMillisecond)->Iterations(bench::runs(10));

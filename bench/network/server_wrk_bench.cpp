@@ -50,7 +50,6 @@ double toMs(const std::string& text, const std::string& label) {
 }
 
 void wrkAgainst(benchmark::State& state, bool guardedRoute) {
-    glimmerpad::bench::ensureBenchApplication();
 
     QTemporaryDir dir;
     ApiServerOptions options;
@@ -69,7 +68,6 @@ void wrkAgainst(benchmark::State& state, bool guardedRoute) {
             });
         });
     });
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "");
     glimmerpad::db::AppDatabase database({dir.filePath("glimmerpad.db"), true});
     // Opened from a thread of its own: the main thread never waits on the store.
     std::thread([&database] { database.openAndWait(); }).join();

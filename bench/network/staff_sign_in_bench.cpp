@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include "support/smoke.h"
 
 using namespace glimmerpad;
 
@@ -39,7 +40,6 @@ network::HttpResponse signInThroughPipeline(network::Pipeline& pipeline, network
 }
 
 void StaffSignIn50Staff(benchmark::State& state) {
-    glimmerpad::bench::ensureBenchApplication();
 
     auto db = db::AppDatabase::inMemory(false);
     db::seedDefaultRolesIfEmpty(*db);
@@ -93,4 +93,4 @@ void StaffSignIn50Staff(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(StaffSignIn50Staff)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StaffSignIn50Staff)->Iterations(glimmerpad::bench::runs(1000))->Unit(benchmark::kMicrosecond);

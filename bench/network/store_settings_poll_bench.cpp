@@ -20,7 +20,6 @@ using namespace glimmerpad::network;
 namespace {
 
 void BM_StoreSettingsPoll304(benchmark::State& state) {
-    glimmerpad::bench::ensureBenchApplication();
 
     QTemporaryDir dir;
     // The benchmark's thread is the store thread: the pipeline runs here, as it does on the store's.

@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include "support/smoke.h"
 
 using namespace glimmerpad;
 
@@ -42,15 +43,15 @@ static void BM_TicketListAll(benchmark::State& state) {
     state.counters["tickets"] = static_cast<double>(store->tickets().countWhere(db::Where("status <> 'merged'")));
     state.counters["reply_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_TicketListAll)->Arg(5'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TicketListAll)->Arg(bench::sized(5'000, 40))->Arg(bench::sized(100'000, 80))->Unit(benchmark::kMillisecond)->Iterations(bench::runs(3));
 
 // A list of 5,000 tickets out of a store of 100,000 (a date window), as the ticket screen asks it (to
 // the reply's text), with the hydration alone of the same tickets in the same run:
 // "list_per_hydration" (goal: at most 2).
 static void BM_TicketList5000Of100000(benchmark::State& state) {
     QTemporaryDir dir;
-    auto store = ticketBenchStore(dir, 100'000);
-    const auto rows = store->tickets().selectAll("ORDER BY created_at DESC LIMIT 5000");
+    auto store = ticketBenchStore(dir, bench::sized(100'000, 80));
+    const auto rows = store->tickets().selectAll("ORDER BY created_at DESC LIMIT " + std::to_string(bench::sized(5000, 40)));
     network::TicketListQuery query;
     query.from = rows.back().createdAt;
     double listMs = 0;
@@ -70,14 +71,14 @@ static void BM_TicketList5000Of100000(benchmark::State& state) {
     state.counters["hydration_ms"] = hydrationMs / static_cast<double>(state.iterations());
     state.counters["list_per_hydration"] = listMs / hydrationMs;
 }
-BENCHMARK(BM_TicketList5000Of100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TicketList5000Of100000)->Unit(benchmark::kMillisecond)->Iterations(bench::runs(5));
 
 // Hydration alone of a page of tickets.
 static void BM_HydrateTickets(benchmark::State& state) {
     QTemporaryDir dir;
-    auto store = ticketBenchStore(dir, 100'000);
+    auto store = ticketBenchStore(dir, bench::sized(100'000, 80));
     const auto rows = store->tickets().selectAll("ORDER BY id DESC LIMIT " + std::to_string(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(network::hydrateTickets(*store, rows));
 }
-BENCHMARK(BM_HydrateTickets)->Arg(50)->Arg(5'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HydrateTickets)->Arg(50)->Arg(bench::sized(5'000, 60))->Unit(benchmark::kMillisecond);

@@ -21,13 +21,14 @@
 #include <chrono>
 #include <optional>
 #include <vector>
+#include "support/smoke.h"
 
 using namespace glimmerpad::network;
 
 namespace {
 
-constexpr int kRefundBenchStoreTickets = 10000;
-constexpr int kRefundBenchRuns = 60;
+const int kRefundBenchStoreTickets = glimmerpad::bench::sized(10000, 20);
+const int kRefundBenchRuns = static_cast<int>(glimmerpad::bench::runs(60));
 constexpr int kRefundBenchLines = 20;
 
 // A completed ticket of `lines` product lines at 10.00, paid half by card and half in cash.
@@ -48,7 +49,6 @@ std::int64_t refundBenchTicket(glimmerpad::db::AppDatabase& db, int lines) {
 }
 
 void BM_RefundOf20LinesOn10000Tickets(benchmark::State& state) {
-    glimmerpad::bench::ensureBenchApplication();
 
     QTemporaryDir dir;
     glimmerpad::db::AppDatabase database({dir.filePath("glimmerpad.db"), false});

@@ -16,19 +16,12 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include "support/smoke.h"
 
 using namespace glimmerpad;
 using namespace glimmerpad::receipt;
 
 namespace {
-
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "receipt_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-}
 
 // 300 operations of a bilingual receipt: rows with Chinese labels, wrapped Chinese names, tables.
 ReceiptOps bilingualOps() {
@@ -62,7 +55,7 @@ void BM_GbkTableFirstUse(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(GbkTable::fromQtConverter());
 }
-BENCHMARK(BM_GbkTableFirstUse)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GbkTableFirstUse)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(5));
 
 ReceiptData fiftyLineTicket() {
     ReceiptData d;
@@ -102,7 +95,6 @@ BENCHMARK(BM_TicketReceipt50LinesLayoutAndEncode)->Unit(benchmark::kMillisecond)
 
 // The whole /24 sweep of 127.0.0.x, two printers listening.
 void BM_LanScan127(benchmark::State& state) {
-    ensureApplication();
     QTcpServer first;
     QTcpServer second;
     first.listen(QHostAddress("127.0.0.7"), 0);
@@ -123,6 +115,6 @@ void BM_LanScan127(benchmark::State& state) {
             state.SkipWithError("the scan did not find both printers");
     }
 }
-BENCHMARK(BM_LanScan127)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LanScan127)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(10));
 
 } // namespace

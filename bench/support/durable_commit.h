@@ -4,6 +4,7 @@
 // disk and in the same run as the operation it is compared with.
 
 #include "core/database/app_database.h"
+#include "support/smoke.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +19,7 @@ struct CommitMillis {
 };
 
 // `commits` one-row transactions on `store` (a table of its own, dropped again).
-inline CommitMillis durableCommitMillis(db::AppDatabase& store, int commits = 200) {
+inline CommitMillis durableCommitMillis(db::AppDatabase& store, int commits = sized(200, 3)) {
     store.execute("CREATE TABLE IF NOT EXISTS bench_commit_probe (id INTEGER PRIMARY KEY, at INTEGER NOT NULL)");
     std::vector<double> millis;
     millis.reserve(static_cast<std::size_t>(commits));

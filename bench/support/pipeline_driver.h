@@ -24,17 +24,6 @@ inline network::HttpResponse handleThroughPipeline(network::Pipeline& pipeline, 
     return std::move(*answer);
 }
 
-// The one application object of the benchmark program, made by the first benchmark that needs it. The
-// session bus is left out: a benchmark never talks to the desktop.
-inline void ensureBenchApplication() {
-    static int argc = 1;
-    static char name[] = "network_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "");
-}
-
 // The timing at the given percentile (0 to 100), the nearest rank at or below it.
 inline double percentileMillis(std::vector<double> millis, int percentile) {
     if (millis.empty())

@@ -21,21 +21,12 @@
 
 #include <chrono>
 #include <memory>
+#include "support/smoke.h"
 
 using namespace glimmerpad;
 using namespace glimmerpad::checkout;
 
 namespace {
-
-QGuiApplication& checkoutBenchApp() {
-    static int argc = 1;
-    static char name[] = "ui_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    static QGuiApplication app(argc, argv);
-    return app;
-}
 
 
 // Answers at once, each answer a cent apart so every notification changes what is shown.
@@ -62,7 +53,6 @@ struct InstantQuotes : CheckoutQuoteRepository {
 };
 
 void BM_CheckoutQuoteNotificationFrame60Lines(benchmark::State& state) {
-    checkoutBenchApp();
     QQuickView view;
     prepareQmlEngine(*view.engine());
     view.setResizeMode(QQuickView::SizeRootObjectToView);
@@ -118,6 +108,6 @@ void BM_CheckoutQuoteNotificationFrame60Lines(benchmark::State& state) {
     state.counters["apply_p50_ms"] = bench::percentileMillis(applyMillis, 50);
     state.counters["draw_p50_ms"] = bench::percentileMillis(drawMillis, 50);
 }
-BENCHMARK(BM_CheckoutQuoteNotificationFrame60Lines)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_CheckoutQuoteNotificationFrame60Lines)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(100));
 
 } // namespace

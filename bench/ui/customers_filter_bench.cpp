@@ -13,17 +13,9 @@
 #include <QGuiApplication>
 
 #include <nlohmann/json.hpp>
+#include "support/smoke.h"
 
 namespace {
-
-QGuiApplication& customersBenchApp() {
-    static int argc = 1;
-    static char name[] = "ui_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-    return app;
-}
 
 const char* const kCustomersBenchFirst[] = {"Ann", "Bo", "Cy", "Dee", "Eli", "Fay", "Gus", "Hana", "Ivo", "Jun"};
 const char* const kCustomersBenchLast[] = {"Lee", "Chen", "Park", "Smith", "Garcia", "Wong", "Kim", "Nguyen"};
@@ -77,10 +69,9 @@ void BM_CustomerSearchKeystrokeRules(benchmark::State& state) {
         benchmark::DoNotOptimize(rows.data());
     }
 }
-BENCHMARK(BM_CustomerSearchKeystrokeRules)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomerSearchKeystrokeRules)->Arg(glimmerpad::bench::sized(20000, 200))->Unit(benchmark::kMillisecond);
 
 void BM_CustomerSearchKeystrokeScreen(benchmark::State& state) {
-    customersBenchApp();
     auto transport = std::make_shared<CustomersBenchTransport>();
     transport->body = customersBenchDirectory(int(state.range(0)));
     auto client = std::make_shared<glimmerpad::network::ApiClient>(transport, glimmerpad::network::Headers{});
@@ -96,6 +87,6 @@ void BM_CustomerSearchKeystrokeScreen(benchmark::State& state) {
         benchmark::DoNotOptimize(vm.pageRows()->count());
     }
 }
-BENCHMARK(BM_CustomerSearchKeystrokeScreen)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomerSearchKeystrokeScreen)->Arg(glimmerpad::bench::sized(20000, 200))->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -39,23 +39,12 @@
 
 #include <chrono>
 #include <memory>
+#include "support/smoke.h"
 
 using namespace glimmerpad;
 using namespace glimmerpad::checkin;
 
 namespace {
-
-QGuiApplication& frontDeskBenchApp() {
-    static int argc = 1;
-    static char name[] = "ui_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    // Never destroyed: torn down among the exit handlers, after Quick Controls' own statics are
-    // gone, it crashed the program once the figures were out.
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    return *app;
-}
 
 const QDateTime kBenchNow(QDate(2026, 12, 18), QTime(11, 0));
 
@@ -128,7 +117,6 @@ std::shared_ptr<ScreenServices> benchServices() {
 }
 
 void BM_FrontDeskQueueRefreshUnchanged(benchmark::State& state) {
-    frontDeskBenchApp();
     FrontDeskViewModel::Deps d;
     d.repository = std::make_shared<BenchRepository>();
     FrontDeskViewModel vm(benchServices(), d);
@@ -346,8 +334,6 @@ struct FrontDeskFrameTimes {
 }
 
 void BM_FrontDeskFirstFrame(benchmark::State& state) {
-    frontDeskBenchApp();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "");
     FrontDeskBenchStore store;
     if (!store.failure.isEmpty()) {
         state.SkipWithError(store.failure.toStdString().c_str());
@@ -386,6 +372,6 @@ void BM_FrontDeskFirstFrame(benchmark::State& state) {
     // Of which: until the queue and the menu were read through the pipeline and bound.
     state.counters["read_p50_ms"] = bench::percentileMillis(readMillis, 50);
 }
-BENCHMARK(BM_FrontDeskFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FrontDeskFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(20));
 
 } // namespace

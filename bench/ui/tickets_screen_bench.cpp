@@ -22,17 +22,9 @@
 #include <map>
 
 #include <nlohmann/json.hpp>
+#include "support/smoke.h"
 
 namespace {
-
-QGuiApplication& ticketsBenchApp() {
-    static int argc = 1;
-    static char name[] = "ui_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-    return app;
-}
 
 nlohmann::ordered_json benchTicket(int i, int lines) {
     static const char* statuses[] = {"waiting", "in_service", "ready"};
@@ -127,7 +119,6 @@ glimmerpad::ScreenServices benchServices(std::shared_ptr<TicketsBenchTransport> 
 
 // A new search text applied: the list of 500 tickets read, decoded, narrowed and set as rows.
 static void BM_TicketsSearchFirstFrame(benchmark::State& state) {
-    ticketsBenchApp();
     auto transport = std::make_shared<TicketsBenchTransport>();
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (int i = 0; i < 500; ++i)
@@ -151,7 +142,6 @@ BENCHMARK(BM_TicketsSearchFirstFrame)->Unit(benchmark::kMillisecond);
 
 // The panel of a 40-line ticket rebuilt: every section the QML binds to.
 static void BM_TicketPanelRebuild40Lines(benchmark::State& state) {
-    ticketsBenchApp();
     auto transport = std::make_shared<TicketsBenchTransport>();
     transport->list = "[]";
     transport->one = benchTicket(7, 40).dump();
@@ -178,7 +168,6 @@ BENCHMARK(BM_TicketPanelRebuild40Lines)->Unit(benchmark::kMillisecond);
 // The minute ticker on a 40-line panel (20 lines in service): the header's elapsed time and the
 // in-service lines' minutes are worded again; no section is rebuilt.
 static void BM_TicketPanelMinuteTick(benchmark::State& state) {
-    ticketsBenchApp();
     auto transport = std::make_shared<TicketsBenchTransport>();
     transport->list = "[]";
     transport->one = benchTicket(7, 40).dump();
@@ -202,7 +191,6 @@ BENCHMARK(BM_TicketPanelMinuteTick)->Unit(benchmark::kMicrosecond);
 
 // The minute ticker over 500 rows: only the in-service rows are redrawn.
 static void BM_TicketsMinuteTick(benchmark::State& state) {
-    ticketsBenchApp();
     std::vector<glimmerpad::models::TicketWithDetails> tickets;
     for (int i = 0; i < 500; ++i)
         tickets.push_back(glimmerpad::models::TicketWithDetails::fromJson(benchTicket(i, 2)));
@@ -220,8 +208,6 @@ BENCHMARK(BM_TicketsMinuteTick)->Unit(benchmark::kMicrosecond);
 // answer becomes the rows and the window is drawn with them. The searches take turns, so every
 // iteration draws other rows.
 static void BM_TicketsSearchFirstFrameDrawn(benchmark::State& state) {
-    ticketsBenchApp();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "");
     auto transport = std::make_shared<TicketsBenchTransport>();
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (int i = 0; i < 500; ++i)
@@ -272,4 +258,4 @@ static void BM_TicketsSearchFirstFrameDrawn(benchmark::State& state) {
     state.counters["p50_ms"] = glimmerpad::bench::percentileMillis(millis, 50);
     state.counters["p95_ms"] = glimmerpad::bench::percentileMillis(millis, 95);
 }
-BENCHMARK(BM_TicketsSearchFirstFrameDrawn)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_TicketsSearchFirstFrameDrawn)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(30));
