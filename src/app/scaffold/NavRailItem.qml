@@ -18,7 +18,7 @@ Item {
         radius: Ui.r(14)
         color: Theme.softAccentFill
         opacity: navItem.selected ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        Behavior on opacity { enabled: Theme.animateChanges; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
     }
     Column {
         anchors.centerIn: parent

@@ -18,6 +18,9 @@ namespace glimmerpad {
 
 // The active theme as QML sees it: every colour role of both variants, the text styles, and
 // the switch between light and dark (animated over 200 ms, linearly, by blending every role).
+// `animateChanges` is the switch of all the screens' motion: the theme's blend, every Behavior of
+// the kit and the screens, entrances and loading pulses consult it. Screen tests turn it off, so a
+// frame shows a settled screen at once (event feedback such as a shake and the toasts keep theirs).
 // Each QML engine has its own (its QML singleton, owned by the engine); the shell sets the mode of
 // the one its screens show in.
 class ThemeController : public QObject {

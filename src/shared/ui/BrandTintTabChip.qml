@@ -15,7 +15,7 @@ Rectangle {
     implicitHeight: Math.max(Ui.h(48), row.implicitHeight)
     radius: Ui.r(12)
     color: selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14) : "transparent"
-    Behavior on color { ColorAnimation { duration: 220; easing.type: Easing.InOutCubic } }
+    Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 220; easing.type: Easing.InOutCubic } }
 
     Row {
         id: row
@@ -30,7 +30,7 @@ Rectangle {
             font.family: Theme.sansFamily
             font.pixelSize: Ui.font(14)
             font.weight: chip.selected ? Font.Bold : Font.Medium
-            Behavior on color { ColorAnimation { duration: 220; easing.type: Easing.InOutCubic } }
+            Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 220; easing.type: Easing.InOutCubic } }
         }
         Rectangle {
             objectName: "tabChipCount"

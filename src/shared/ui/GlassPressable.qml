@@ -24,7 +24,7 @@ Item {
     }
 
     scale: pressedFlag ? pressedScale : 1
-    Behavior on scale { NumberAnimation { duration: tile.pressDuration; easing.type: Easing.OutCubic } }
+    Behavior on scale { enabled: Theme.animateChanges; NumberAnimation { duration: tile.pressDuration; easing.type: Easing.OutCubic } }
 
     Rectangle {
         anchors.fill: parent

@@ -17,7 +17,7 @@ Item {
     implicitWidth: row.implicitWidth + Ui.w(33)
     implicitHeight: Math.max(Ui.h(72), row.implicitHeight + Ui.h(24))
     opacity: active ? 1 : 0.72
-    Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+    Behavior on opacity { enabled: Theme.animateChanges; NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
 
     // The shadow of reorder mode: under the software renderer a blur does not draw, so a tinted
     // copy of the card two units down stands in for it.
@@ -30,7 +30,7 @@ Item {
         radius: card.radius
         color: Theme.withAlpha(shell.accent, 0.12)
         opacity: shell.reorderMode ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+        Behavior on opacity { enabled: Theme.animateChanges; NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
     }
     // The stripe is the card's own colour at its leading edge: the surface covers the rest, so the
     // stripe follows the rounded corners.
@@ -39,7 +39,7 @@ Item {
         anchors.fill: parent
         radius: Ui.r(14)
         color: stripe.color
-        Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
+        Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
         clip: true
 
         QtObject {
@@ -74,7 +74,7 @@ Item {
             color: Theme.clear
             border.width: 1
             border.color: shell.reorderMode ? Theme.withAlpha(shell.accent, 0.45) : Theme.withAlpha(Theme.text, 0.12)
-            Behavior on border.color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
+            Behavior on border.color { enabled: Theme.animateChanges; ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
         }
         // Below the content, so the row's own buttons take their taps first.
         MouseArea {

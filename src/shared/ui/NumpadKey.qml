@@ -23,7 +23,7 @@ Item {
         border.width: 1
         border.color: Theme.controlOutline
         scale: area.pressed ? 0.92 : 1
-        Behavior on scale { NumberAnimation { duration: 80 } }
+        Behavior on scale { enabled: Theme.animateChanges; NumberAnimation { duration: 80 } }
 
         Text {
             anchors.centerIn: parent

@@ -11,7 +11,7 @@ Rectangle {
 
     radius: Ui.r(cornerRadius)
     clip: true
-    NumberAnimation on phase { from: 0; to: 1; duration: 1200; loops: Animation.Infinite; running: skeleton.visible }
+    NumberAnimation on phase { from: 0; to: 1; duration: 1200; loops: Animation.Infinite; running: skeleton.visible && Theme.animateChanges }
 
     readonly property color base: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.04)
     readonly property color bright: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12)

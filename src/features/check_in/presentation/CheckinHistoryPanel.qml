@@ -17,7 +17,7 @@ Item {
         color: Theme.panelBackground
         border.width: 1; border.color: Theme.cardOutline
     }
-    Behavior on height { NumberAnimation { duration: 260; easing.type: Easing.OutCubic } }
+    Behavior on height { enabled: Theme.animateChanges; NumberAnimation { duration: 260; easing.type: Easing.OutCubic } }
 
     component SectionHeader: Row {
         property string icon

@@ -207,8 +207,8 @@ Rectangle {
                                         : on ? Theme.controlOutline
                                         : Theme.withAlpha(Theme.primaryText, 0.12)
                             opacity: dialog.vm.busy ? 0.4 : 1
-                            Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
-                            Behavior on border.color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
+                            Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
+                            Behavior on border.color { enabled: Theme.animateChanges; ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
                             Accessible.role: Accessible.Button
                             Accessible.name: modelData.label
                             Accessible.checkable: true
@@ -220,7 +220,7 @@ Rectangle {
                                      : pill.on ? Theme.primaryText
                                      : Theme.withAlpha(Theme.primaryText, 0.38)
                                 font: Theme.font("labelLarge", Ui.sx)
-                                Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
+                                Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
                             }
                             MouseArea {
                                 anchors.fill: parent
@@ -702,7 +702,7 @@ Rectangle {
                             name: parent.parent.refreshing ? "clock" : "undo"
                             color: Theme.primaryText
                             size: Ui.w(16)
-                            RotationAnimation on rotation { running: refreshRow.parent.refreshing; from: 0; to: 360; duration: 900; loops: Animation.Infinite }
+                            RotationAnimation on rotation { running: refreshRow.parent.refreshing && Theme.animateChanges; from: 0; to: 360; duration: 900; loops: Animation.Infinite }
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter

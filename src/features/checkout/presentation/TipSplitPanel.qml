@@ -291,7 +291,7 @@ Rectangle {
                 text: box.status.noteText || ""
                 color: box.toneColor
                 font: Theme.font("labelLarge", Ui.sx)
-                Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
+                Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
             }
         }
         RowLayout {

@@ -506,7 +506,7 @@ Rectangle {
                 id: detailFlick
                 anchors.fill: parent
                 visible: screen.vm.detailState === "customer"
-                NumberAnimation { id: scrollAnim; target: detailFlick; property: "contentY"; duration: 200; easing.type: Easing.OutCubic }
+                NumberAnimation { id: scrollAnim; target: detailFlick; property: "contentY"; duration: Theme.animateChanges ? 200 : 0; easing.type: Easing.OutCubic }
                 contentHeight: detailColumn.implicitHeight + Ui.h(40)
                 clip: true
                 Column {

@@ -48,7 +48,7 @@ Item {
                 width: parent.width
                 height: screen.cartEmpty ? Ui.h(200) : 0
                 visible: height > 0
-                Behavior on height { NumberAnimation { duration: 260; easing.type: screen.cartEmpty ? Easing.InCubic : Easing.OutCubic } }
+                Behavior on height { enabled: Theme.animateChanges; NumberAnimation { duration: 260; easing.type: screen.cartEmpty ? Easing.InCubic : Easing.OutCubic } }
             }
             Item {
                 anchors.top: band.bottom; anchors.bottom: parent.bottom
@@ -64,7 +64,7 @@ Item {
                     id: cartBox
                     anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: parent.bottom
                     width: screen.cartEmpty ? 0 : Ui.w(340)
-                    Behavior on width { NumberAnimation { duration: 260; easing.type: screen.cartEmpty ? Easing.InCubic : Easing.OutCubic } }
+                    Behavior on width { enabled: Theme.animateChanges; NumberAnimation { duration: 260; easing.type: screen.cartEmpty ? Easing.InCubic : Easing.OutCubic } }
                     clip: true
                     // Made with the first line: an empty cart shows nothing here.
                     Loader {
@@ -88,7 +88,7 @@ Item {
                 height: parent.height
                 width: screen.cartEmpty ? Ui.w(360) : 0
                 visible: width > 0
-                Behavior on width { NumberAnimation { duration: 260; easing.type: screen.cartEmpty ? Easing.OutCubic : Easing.InCubic } }
+                Behavior on width { enabled: Theme.animateChanges; NumberAnimation { duration: 260; easing.type: screen.cartEmpty ? Easing.OutCubic : Easing.InCubic } }
             }
             CataloguePanel {
                 anchors.left: queuePanel.right; anchors.right: parent.right

@@ -12,7 +12,7 @@ Rectangle {
     width: row.implicitWidth + Ui.w(24)
     radius: height / 2
     color: selected ? Theme.withAlpha(Theme.accent, 0.14) : Theme.clear
-    Behavior on color { ColorAnimation { duration: 180 } }
+    Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 180 } }
     Row {
         id: row
         anchors.centerIn: parent

@@ -18,9 +18,9 @@ Rectangle {
                  : (inCart ? Theme.withAlpha(Theme.accent, 0.10) : Theme.translucentCardFill)
     border.width: inCart ? (solid ? 2 : 1.5) : 1
     border.color: inCart ? accentColor : Theme.cardOutline
-    Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
+    Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
     scale: tapArea.pressed && !solid ? 0.96 : 1
-    Behavior on scale { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+    Behavior on scale { enabled: Theme.animateChanges; NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
 
     // Standard look: name and price on one line, minutes, code or stock below.
     Item {

@@ -22,7 +22,7 @@ Item {
         id: cartArea
         anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: parent.bottom
         width: panel.cartOpen ? Ui.w(340) : 0
-        Behavior on width { NumberAnimation { duration: 260; easing.type: panel.cartOpen ? Easing.OutCubic : Easing.InCubic } }
+        Behavior on width { enabled: Theme.animateChanges; NumberAnimation { duration: 260; easing.type: panel.cartOpen ? Easing.OutCubic : Easing.InCubic } }
         clip: true
         Loader {
             anchors.fill: parent

@@ -12,7 +12,7 @@ Row {
             width: Ui.r(10); height: width; radius: width / 2
             color: Theme.accent
             SequentialAnimation on opacity {
-                running: dot.visible
+                running: dot.visible && Theme.animateChanges
                 loops: Animation.Infinite
                 PauseAnimation { duration: dot.index * 150 }
                 NumberAnimation { from: 1; to: 0.25; duration: 450 }

@@ -74,7 +74,7 @@ Rectangle {
             text: card.vm.errorText
             color: Theme.error
             opacity: card.vm.error ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 220 } }
+            Behavior on opacity { enabled: Theme.animateChanges; NumberAnimation { duration: 220 } }
             font: Theme.font("bodyMedium", Ui.sx)
         }
         Rectangle { width: parent.width; height: 1; color: Theme.divider }

@@ -30,7 +30,7 @@ Row {
                 radius: width / 2
                 color: row.accent
                 opacity: slot.filled && !row.error ? 0.25 : 0
-                Behavior on opacity { NumberAnimation { duration: 200 } }
+                Behavior on opacity { enabled: Theme.animateChanges; NumberAnimation { duration: 200 } }
             }
             Rectangle {
                 id: dot
@@ -41,8 +41,8 @@ Row {
                 color: slot.filled ? row.accent : Theme.clear
                 border.width: 1.5
                 border.color: slot.filled ? row.accent : Theme.dotOutline
-                Behavior on width { NumberAnimation { duration: 200 } }
-                Behavior on color { ColorAnimation { duration: 200 } }
+                Behavior on width { enabled: Theme.animateChanges; NumberAnimation { duration: 200 } }
+                Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 200 } }
             }
         }
     }

@@ -9,7 +9,7 @@ Flickable {
     default property alias children: column.data
     property real cardWidth: Ui.w(440)
     property real keyboardInset: Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0
-    Behavior on keyboardInset { NumberAnimation { duration: 100 } }
+    Behavior on keyboardInset { enabled: Theme.animateChanges; NumberAnimation { duration: 100 } }
 
     contentWidth: width
     contentHeight: Math.max(height - keyboardInset, frame.height + Ui.h(48))

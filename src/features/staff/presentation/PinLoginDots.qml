@@ -23,7 +23,7 @@ Row {
                 radius: width / 2
                 color: Theme.accent
                 opacity: slot.filled ? 0.22 : 0
-                Behavior on opacity { NumberAnimation { duration: 200 } }
+                Behavior on opacity { enabled: Theme.animateChanges; NumberAnimation { duration: 200 } }
             }
             Rectangle {
                 anchors.centerIn: parent
@@ -33,8 +33,8 @@ Row {
                 color: slot.filled ? Theme.accent : Theme.clear
                 border.width: slot.filled ? 0 : 1.5
                 border.color: Theme.controlOutline
-                Behavior on width { NumberAnimation { duration: 200 } }
-                Behavior on color { ColorAnimation { duration: 200 } }
+                Behavior on width { enabled: Theme.animateChanges; NumberAnimation { duration: 200 } }
+                Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 200 } }
             }
         }
     }

@@ -27,7 +27,7 @@ Grid {
                 anchors.fill: parent
                 radius: width / 2
                 scale: key.pressed ? 0.9 : 1
-                Behavior on scale { NumberAnimation { duration: 80 } }
+                Behavior on scale { enabled: Theme.animateChanges; NumberAnimation { duration: 80 } }
                 color: key.pressed ? Theme.pressedFill : Theme.cardSurface
                 border.width: Theme.dark ? 0 : 1
                 border.color: Theme.border

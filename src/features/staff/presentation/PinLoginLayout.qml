@@ -101,8 +101,9 @@ Rectangle {
             width: parent.width
             height: parent.height
             x: shakeOffset * width
-            opacity: 0
-            Component.onCompleted: entrance.start()
+            // Fades in as the screen opens; shown at once where the theme's motion is off.
+            opacity: Theme.animateChanges ? 0 : 1
+            Component.onCompleted: if (Theme.animateChanges) entrance.start()
             NumberAnimation { id: entrance; target: rightPanel; property: "opacity"; from: 0; to: 1; duration: 500; easing.type: Easing.OutCubic }
 
             Column {

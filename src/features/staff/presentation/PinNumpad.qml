@@ -30,7 +30,7 @@ Grid {
                 anchors.fill: parent
                 radius: width / 2
                 scale: key.pressed ? 0.9 : 1
-                Behavior on scale { NumberAnimation { duration: 80 } }
+                Behavior on scale { enabled: Theme.animateChanges; NumberAnimation { duration: 80 } }
                 color: key.pressed ? Theme.withAlpha(key.accent, 0.18) : Theme.raisedFill
                 border.width: 1
                 border.color: key.pressed ? key.accent : Theme.border

@@ -84,7 +84,7 @@ Popup {
                     color: Theme.error
                     font: Theme.font("bodyMedium", Ui.sx)
                     opacity: dialog.vm && dialog.vm.error ? 1 : 0
-                    Behavior on opacity { NumberAnimation { duration: 220 } }
+                    Behavior on opacity { enabled: Theme.animateChanges; NumberAnimation { duration: 220 } }
                 }
                 Row {
                     // The divider: a line fading in, a dot, a line fading out.

@@ -16,7 +16,7 @@ Item {
         anchors.fill: parent
         color: Theme.scrimStrong
         opacity: overlay.showing ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 200 } }
+        Behavior on opacity { enabled: Theme.animateChanges; NumberAnimation { duration: 200 } }
     }
     MouseArea { anchors.fill: parent; enabled: overlay.showing }   // takes every touch, does nothing
 

@@ -334,7 +334,7 @@ Rectangle {
                                     width: chipRow.implicitWidth + Ui.w(16); height: Ui.h(26); radius: height / 2
                                     color: chip.active ? Theme.accent : Theme.cardSurface
                                     border.width: chip.active ? 0 : 1; border.color: Theme.controlOutline
-                                    Behavior on color { ColorAnimation { duration: 180 } }
+                                    Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 180 } }
                                     Row {
                                         id: chipRow
                                         anchors.centerIn: parent
@@ -675,7 +675,7 @@ Rectangle {
                             color: Theme.mutedText
                             size: Ui.r(18)
                             rotation: history.expanded ? 180 : 0
-                            Behavior on rotation { NumberAnimation { duration: 180 } }
+                            Behavior on rotation { enabled: Theme.animateChanges; NumberAnimation { duration: 180 } }
                         }
                         MouseArea {
                             anchors.fill: parent

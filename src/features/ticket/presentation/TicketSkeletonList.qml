@@ -9,7 +9,7 @@ Column {
     property real pulse: 0
     SequentialAnimation on pulse {
         loops: Animation.Infinite
-        running: skeletons.visible
+        running: skeletons.visible && Theme.animateChanges
         NumberAnimation { from: 0; to: 1; duration: 1200; easing.type: Easing.InOutQuad }
         NumberAnimation { from: 1; to: 0; duration: 1200; easing.type: Easing.InOutQuad }
     }
