@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QQmlEngine>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
@@ -18,8 +19,9 @@ QmlHarness::QmlHarness(QSize size) : view_(std::make_unique<QQuickView>()) {
     prepareQmlEngine(*view_->engine());
     view_->setResizeMode(QQuickView::SizeRootObjectToView);
     view_->resize(size);
-    // Screens under test start light and switch looks at once; the program's first frames are dark
-    // until its setting is read.
+    // Screens under test run without the theme's motion, so every frame shows a settled screen and
+    // a look switches at once; they start light (the program's first frames are dark until its
+    // setting is read).
     theme().setAnimateChanges(false);
     theme().setDark(false);
 }
@@ -108,38 +110,54 @@ void QmlHarness::click(QQuickItem* item, QPointF local) {
     QTest::mouseClick(view_.get(), Qt::LeftButton, {}, at);
 }
 
+bool QmlHarness::savingShots() {
+    return !qEnvironmentVariableIsEmpty("GLIMMERPAD_SHOTS");
+}
+
+bool QmlHarness::waitForFrame(int timeoutMs) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QSignalSpy drawn(view_.get(), &QQuickWindow::frameSwapped);
+    view_->update();
+    return drawn.wait(timeoutMs);
+}
+
 QImage QmlHarness::shot(const QString& name) {
     QImage image = view_->grabWindow();
-    const QString dir = qEnvironmentVariable("GLIMMERPAD_SHOTS");
-    if (!dir.isEmpty()) {
-        QDir().mkpath(dir);
-        image.save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    if (savingShots()) {
+        const QDir dir(qEnvironmentVariable("GLIMMERPAD_SHOTS"));
+        QDir().mkpath(dir.path());
+        image.save(dir.filePath(name + QStringLiteral(".png")));
     }
     return image;
+}
+
+void QmlHarness::look(const QString& name, AppLanguage language, bool dark) {
+    setActiveLanguage(language);
+    theme().setDark(dark);
+    // The theme's motion is off here: the switch shows in the next frame, with nothing left to settle.
+    if (savingShots()) {
+        EXPECT_TRUE(waitForFrame()) << "no frame was drawn for " << name.toStdString();
+        shot(name);
+    } else {
+        QCoreApplication::sendPostedEvents();
+    }
 }
 
 void QmlHarness::shotEveryLook(const QString& name) {
     const std::pair<AppLanguage, const char*> languages[] = {{AppLanguage::English, "en"},
                                                              {AppLanguage::TraditionalChinese, "zh_Hant"}};
     for (const auto& [language, tag] : languages)
-        for (bool dark : {false, true}) {
-            setActiveLanguage(language);
-            theme().setDark(dark);
-            QTest::qWait(260); // theme changes and dimmed barriers settle
-            shot(name + "_" + tag + (dark ? "_dark" : "_light"));
-        }
+        for (bool dark : {false, true})
+            look(name + "_" + tag + (dark ? "_dark" : "_light"), language, dark);
     setActiveLanguage(AppLanguage::English);
     theme().setDark(false);
 }
 
 void QmlHarness::shotEveryScript(const QString& name) {
     shotEveryLook(name);
-    for (bool dark : {false, true}) {
-        setActiveLanguage(AppLanguage::SimplifiedChinese);
-        theme().setDark(dark);
-        QTest::qWait(260);
-        shot(name + "_zh_Hans" + (dark ? "_dark" : "_light"));
-    }
+    for (bool dark : {false, true})
+        look(name + "_zh_Hans" + (dark ? "_dark" : "_light"), AppLanguage::SimplifiedChinese, dark);
     setActiveLanguage(AppLanguage::English);
     theme().setDark(false);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/app_language.h"
+
 #include <QPointF>
 #include <QQuickItem>
 #include <QQuickView>
@@ -43,8 +45,17 @@ public:
     void click(QQuickItem* item);
     void click(QQuickItem* item, QPointF local);
 
-    // Saves a PNG under $GLIMMERPAD_SHOTS/<name>.png when that variable is set. Returns the image.
+    // Whether screen tests save their shots: $GLIMMERPAD_SHOTS names the folder.
+    static bool savingShots();
+    // Runs the event loop until the window has drawn a frame of what it holds now: the events
+    // posted so far handled, the layouts polished, the frame rendered. False when none came in time.
+    bool waitForFrame(int timeoutMs = 5000);
+
+    // The window drawn now. Saves it as $GLIMMERPAD_SHOTS/<name>.png when that variable is set.
     QImage shot(const QString& name);
+    // One look of the window: the language and the theme switched to (their bindings run whether or
+    // not shots are saved), then, when they are, the frame drawn and saved as <name>.png.
+    void look(const QString& name, AppLanguage language, bool dark);
     // The window in English and Traditional Chinese, each light and dark, as
     // <name>_<en|zh_Hant>_<light|dark>.png; English and light again afterwards.
     void shotEveryLook(const QString& name);

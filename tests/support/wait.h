@@ -89,4 +89,27 @@ bool waitUntil(Condition condition, int timeoutMs = 5000) {
     return detail::runEventsUntil(condition, timeoutMs);
 }
 
+// Lets what a test set off run out, for a test that then shows that nothing (more) happened: runs
+// the event loop until `idle` holds (e.g. no request in flight) and the events posted so far, and
+// those they post in turn, are handled. False when that did not come within the time. A worker's
+// timer that is not due yet is not waited for: tests move their timers by hand.
+template <class Idle>
+bool settle(Idle idle, int timeoutMs = 5000) {
+    // Three passes in a row that find the test idle: an event handled may post the next one.
+    int quietPasses = 0;
+    return detail::runEventsUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            quietPasses = idle() ? quietPasses + 1 : 0;
+            return quietPasses >= 3;
+        },
+        timeoutMs);
+}
+
+// The same with nothing in flight to wait for: the events posted so far, and those they post, handled.
+inline bool drainEvents(int timeoutMs = 5000) {
+    return settle([] { return true; }, timeoutMs);
+}
+
 } // namespace glimmerpad::test

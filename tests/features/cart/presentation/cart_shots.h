@@ -15,8 +15,7 @@ inline void shotCartLooks(QmlHarness& harness, const QString& name) {
     for (bool dark : {false, true}) {
         setActiveLanguage(AppLanguage::SimplifiedChinese);
         harness.theme().setDark(dark);
-        QTest::qWait(260);
-        harness.shot(name + "_zh_Hans" + (dark ? "_dark" : "_light"));
+        harness.look(name + "_zh_Hans" + (dark ? "_dark" : "_light"), activeLanguage(), harness.theme().dark());
     }
     setActiveLanguage(AppLanguage::English);
     harness.theme().setDark(false);

@@ -320,8 +320,7 @@ TEST(CheckoutScreen, TheStoresTendersAndAPromptAfterASwitchToSimplifiedChinese) 
     EXPECT_FALSE(shown.contains("Cash tendered")) << "no English title over Chinese labels";
     for (bool dark : {false, true}) {
         s.harness.theme().setDark(dark);
-        QTest::qWait(260);
-        s.harness.shot(QString("checkout_cash_keypad_zh_Hans_") + (dark ? "dark" : "light"));
+        s.harness.look(QString("checkout_cash_keypad_zh_Hans_") + (dark ? "dark" : "light"), activeLanguage(), s.harness.theme().dark());
     }
     s.harness.theme().setDark(false);
     setActiveLanguage(AppLanguage::English);

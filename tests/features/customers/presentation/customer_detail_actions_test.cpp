@@ -10,6 +10,7 @@
 #include "core/observability/obs_event.h"
 #include "features/customers/presentation/customer_cart_alerts.h"
 #include "features/customers/presentation/customers_screen_view_model.h"
+#include "counted_transport.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
@@ -47,6 +48,7 @@ struct DetailStore {
     test::StoreFixture primary;
     test::TempDir dir;
     std::shared_ptr<NotesGate> transport;
+    std::shared_ptr<test::CountedTransport> counted;
     std::shared_ptr<network::ApiClient> client;
     data::DomainBus bus;
     AppToast toast{nullptr};
@@ -69,7 +71,8 @@ struct DetailStore {
         headers.set("X-Action-Token", primary.staffToken);
         transport = std::make_shared<NotesGate>(
             std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint));
-        client = std::make_shared<network::ApiClient>(transport, headers);
+        counted = std::make_shared<test::CountedTransport>(transport);
+        client = std::make_shared<network::ApiClient>(counted, headers);
     }
     static QDateTime now() { return QDateTime(QDate(2025, 3, 12), QTime(14, 20), Qt::LocalTime); }
     ScreenServices services() {
@@ -96,7 +99,8 @@ struct DetailStore {
                 ++n;
         return n;
     }
-    static void settle() { test::waitUntil([] { return false; }, 200); }
+    // Lets the reads a write set off finish before the primary goes with the test.
+    void settle() { EXPECT_TRUE(test::settle([&] { return counted->inFlight() == 0; })); }
 };
 
 QCoro::Task<> recordBooking(std::vector<CustomerBookingRequest>* into, CustomerBookingRequest request) {
@@ -156,8 +160,7 @@ void shotDetailLooks(test::QmlHarness& harness, const QString& name) {
     setActiveLanguage(AppLanguage::SimplifiedChinese);
     for (bool dark : {false, true}) {
         harness.theme().setDark(dark);
-        QTest::qWait(260);
-        harness.shot(name + "_zh_Hans" + (dark ? "_dark" : "_light"));
+        harness.look(name + "_zh_Hans" + (dark ? "_dark" : "_light"), activeLanguage(), harness.theme().dark());
     }
     harness.theme().setDark(false);
     setActiveLanguage(AppLanguage::English);

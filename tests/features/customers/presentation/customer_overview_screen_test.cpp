@@ -16,6 +16,7 @@
 #include "features/customers/data/customer_package_repository.h"
 #include "features/customers/presentation/customer_overview_view_model.h"
 #include "features/customers/presentation/customers_screen_view_model.h"
+#include "counted_transport.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
@@ -130,8 +131,7 @@ void shotLooks(test::QmlHarness& harness, const QString& name) {
     setActiveLanguage(AppLanguage::SimplifiedChinese);
     for (bool dark : {false, true}) {
         harness.theme().setDark(dark);
-        QTest::qWait(260);
-        harness.shot(name + "_zh_Hans" + (dark ? "_dark" : "_light"));
+        harness.look(name + "_zh_Hans" + (dark ? "_dark" : "_light"), activeLanguage(), harness.theme().dark());
     }
     harness.theme().setDark(false);
     setActiveLanguage(AppLanguage::English);
@@ -325,8 +325,9 @@ TEST(CustomerOverview, TheDemonstrationCustomerAndTheWaysToTheTicketScreen) {
     headers.set("Content-Type", "application/json");
     headers.set("Authorization", "Bearer " + primary.lanToken);
     headers.set("X-Action-Token", primary.staffToken);
-    auto client = std::make_shared<network::ApiClient>(
-        std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint), headers);
+    auto transport = std::make_shared<test::CountedTransport>(
+        std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint));
+    auto client = std::make_shared<network::ApiClient>(transport, headers);
     data::DomainBus bus;
     AppToast toast{nullptr};
     toast.attachHost();
@@ -409,5 +410,6 @@ TEST(CustomerOverview, TheDemonstrationCustomerAndTheWaysToTheTicketScreen) {
     EXPECT_EQ(args.value("customerId").toLongLong(), most->customerId);
     EXPECT_EQ(args.value("customerName").toString(), most->customerName);
     EXPECT_FALSE(args.contains("ticketId"));
-    test::waitUntil([] { return false; }, 200);
+    // The reads the screens set off come back before the primary goes with the test.
+    EXPECT_TRUE(test::settle([&] { return transport->inFlight() == 0; }));
 }

@@ -11,6 +11,7 @@
 #include "core/printing/receipt_service.h"
 #include "features/customers/presentation/customers_screen_view_model.h"
 #include "features/customers/presentation/membership_benefits.h"
+#include "counted_transport.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
@@ -51,6 +52,7 @@ struct CustomersScreenStore {
     test::StoreFixture primary;
     test::TempDir dir;
     std::shared_ptr<SlowTransport> transport;
+    std::shared_ptr<test::CountedTransport> counted;
     std::shared_ptr<network::ApiClient> client;
     data::DomainBus bus;
     AppToast toast{nullptr};
@@ -73,7 +75,8 @@ struct CustomersScreenStore {
         headers.set("X-Action-Token", primary.staffToken);
         transport = std::make_shared<SlowTransport>(
             std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint));
-        client = std::make_shared<network::ApiClient>(transport, headers);
+        counted = std::make_shared<test::CountedTransport>(transport);
+        client = std::make_shared<network::ApiClient>(counted, headers);
     }
     static QDateTime now() { return QDateTime(QDate(2025, 3, 12), QTime(14, 20), Qt::LocalTime); }
     // A client whose staff member may adjust store credit.
@@ -83,7 +86,7 @@ struct CustomersScreenStore {
         headers.set("Content-Type", "application/json");
         headers.set("Authorization", "Bearer " + primary.lanToken);
         headers.set("X-Action-Token", primary.fx.tokens.mint({network::Permission::manageGiftCards}, true, 1, 43200s).token);
-        return std::make_shared<network::ApiClient>(transport, headers);
+        return std::make_shared<network::ApiClient>(counted, headers);
     }
     ScreenServices services() {
         ScreenServices s;
@@ -96,9 +99,9 @@ struct CustomersScreenStore {
         return s;
     }
     // Lets the reads a write set off finish before the primary goes with the test.
-    static void settle(CustomersScreenViewModel& vm) {
+    void settle(CustomersScreenViewModel& vm) {
         EXPECT_TRUE(test::waitUntil([&] { return !vm.directoryQuery()->loading(); }));
-        test::waitUntil([] { return false; }, 200);
+        EXPECT_TRUE(test::settle([&] { return counted->inFlight() == 0; }));
     }
     std::unique_ptr<CustomersScreenViewModel> screen() {
         auto vm = std::make_unique<CustomersScreenViewModel>(services());
@@ -120,8 +123,7 @@ void shotScreenLooks(test::QmlHarness& harness, const QString& name) {
     setActiveLanguage(AppLanguage::SimplifiedChinese);
     for (bool dark : {false, true}) {
         harness.theme().setDark(dark);
-        QTest::qWait(260);
-        harness.shot(name + "_zh_Hans" + (dark ? "_dark" : "_light"));
+        harness.look(name + "_zh_Hans" + (dark ? "_dark" : "_light"), activeLanguage(), harness.theme().dark());
     }
     harness.theme().setDark(false);
     setActiveLanguage(AppLanguage::English);
@@ -194,7 +196,7 @@ TEST(CustomersScreen, ListsTheDemonstrationCustomersOpensOneAndShowsANewNote) {
     EXPECT_EQ(vm->bodyState(), QStringLiteral("noResults"));
     EXPECT_TRUE(vm->noMatch());
     shotScreenLooks(harness, QStringLiteral("customers_no_results"));
-    CustomersScreenStore::settle(*vm);
+    store.settle(*vm);
 }
 
 TEST(CustomersScreen, ANewCustomerOpensAndStandsFirstUntilTheViewChanges) {
@@ -218,7 +220,7 @@ TEST(CustomersScreen, ANewCustomerOpensAndStandsFirstUntilTheViewChanges) {
     vm->setTab(int(customers::CustomerListTab::all));
     EXPECT_FALSE(vm->pinnedId().has_value());
     EXPECT_EQ(vm->masterRows()->at(25)->customerName, QStringLiteral("Zzz Newcomer")) << "back in its sorted place";
-    CustomersScreenStore::settle(*vm);
+    store.settle(*vm);
 }
 
 TEST(CustomersScreen, ClosingTheArchiveDialogMidRequestRunsNoSuccess) {
@@ -243,7 +245,7 @@ TEST(CustomersScreen, ClosingTheArchiveDialogMidRequestRunsNoSuccess) {
     vm->openArchive();
     EXPECT_TRUE(test::waitFor(vm->archive()));
     EXPECT_EQ(vm->selectedId(), -1) << "a finished archive closes the pane";
-    CustomersScreenStore::settle(*vm);
+    store.settle(*vm);
 }
 
 TEST(CustomersScreen, ExportsCsvAndXlsxIntoTheChosenFolderOnly) {
@@ -296,7 +298,7 @@ TEST(CustomersScreen, GoingBackFromTheSamePhoneCheckSavesNothing) {
     EXPECT_EQ(store.primary.count("customers"), before + 1);
     vm->saveNewCustomer(QStringLiteral("No Phone"), {}, {});
     EXPECT_EQ(asked.size(), 2u) << "a customer without a phone is not checked";
-    CustomersScreenStore::settle(*vm);
+    store.settle(*vm);
 }
 
 TEST(CustomerVisits, RangeLabelsWithinAndAcrossYears) {
@@ -385,7 +387,7 @@ TEST(CustomersScreen, TheVisitsTabSearchesPagesAndOpensAVisit) {
     EXPECT_FALSE(visits->drawerOpen());
     EXPECT_EQ(visits->key().page, 1);
     EXPECT_EQ(visits->query(), QString());
-    CustomersScreenStore::settle(*vm);
+    store.settle(*vm);
 }
 
 TEST(CustomerMembership, BenefitNumbersAndWhichBenefitsShow) {
@@ -437,7 +439,7 @@ TEST(CustomersScreen, TheMembershipTabShowsTheLadderAndBenefits) {
     EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("<b>Goodwill</b>")); }))
         << "the reason shows as plain text";
     shotScreenLooks(harness, QStringLiteral("customers_store_credit"));
-    CustomersScreenStore::settle(*vm);
+    store.settle(*vm);
 }
 
 TEST(CustomersScreen, ANoteIsDeletedOnlyAfterTheConfirmation) {
@@ -471,5 +473,5 @@ TEST(CustomersScreen, ANoteIsDeletedOnlyAfterTheConfirmation) {
                 return false;
         return true;
     }));
-    CustomersScreenStore::settle(*vm);
+    store.settle(*vm);
 }

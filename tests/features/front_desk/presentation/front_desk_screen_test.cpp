@@ -25,6 +25,7 @@
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
 #include "shared/ui/screen_services.h"
+#include "counted_transport.h"
 #include "support/temp_dir.h"
 #include "wait.h"
 
@@ -42,6 +43,7 @@ namespace {
 struct FrontDeskStore {
     test::StoreFixture primary;
     test::TempDir dir;
+    std::shared_ptr<test::CountedTransport> transport;
     std::shared_ptr<network::ApiClient> client;
     data::DomainBus bus;
     AppToast toast{nullptr};
@@ -75,8 +77,9 @@ struct FrontDeskStore {
         headers.set("Content-Type", "application/json");
         headers.set("Authorization", "Bearer " + primary.lanToken);
         headers.set("X-Action-Token", primary.staffToken);
-        client = std::make_shared<network::ApiClient>(
-            std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint), headers);
+        transport = std::make_shared<test::CountedTransport>(
+            std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint));
+        client = std::make_shared<network::ApiClient>(transport, headers);
         const ClientSource source = [c = client] { return c; };
         cart = std::make_unique<CartNotifier>(CartNotifier::Ports{std::make_shared<ApiCartQuoteSource>(source),
                                                                   [this] { return appendTo; }, {},
@@ -639,7 +642,7 @@ TEST(CataloguePanel, SellsPackagesToACustomerAndOffersAddOns) {
     EXPECT_EQ(card.value("kind").toString(), QStringLiteral("package"));
     catalogue.tapPackage(card.value("id").toLongLong());
     ASSERT_TRUE(test::waitUntil([&] { return pickerOpened == 1; }));
-    test::waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(test::settle([&] { return store.transport->inFlight() == 0; }));
     EXPECT_EQ(store.cart->state()->items.size(), 2u);
     pickerChooses = true;
     catalogue.tapPackage(card.value("id").toLongLong());

@@ -53,11 +53,11 @@ struct OfferWait {
 TEST(AddOnOfferWait, ASlowPrimaryCountsAsNoAddOnsAfterTheLimit) {
     OfferWait w;
     w.tap();
-    test::waitUntil([] { return false; }, 50);
+    ASSERT_TRUE(test::drainEvents());
     EXPECT_FALSE(w.offered) << "the load is still within its time";
     EXPECT_EQ(w.timers.starts(), (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(1500)}));
     w.timers.advance(std::chrono::milliseconds(1499));
-    test::waitUntil([] { return false; }, 20);
+    ASSERT_TRUE(test::drainEvents());
     EXPECT_FALSE(w.offered);
     w.timers.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(test::waitUntil([&] { return w.offered.has_value(); }));

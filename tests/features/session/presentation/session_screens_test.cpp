@@ -180,8 +180,7 @@ void shotEachLanguage(test::QmlHarness& harness, const QString& name, const std:
         open();
         for (bool dark : {false, true}) {
             harness.theme().setDark(dark);
-            QTest::qWait(260);
-            harness.shot(name + "_" + tag + (dark ? "_dark" : "_light"));
+            harness.look(name + "_" + tag + (dark ? "_dark" : "_light"), activeLanguage(), harness.theme().dark());
         }
         harness.theme().setDark(false);
         close();
@@ -195,8 +194,7 @@ void shotEveryScript(test::QmlHarness& harness, const QString& name) {
     setActiveLanguage(AppLanguage::SimplifiedChinese);
     for (bool dark : {false, true}) {
         harness.theme().setDark(dark);
-        QTest::qWait(260);
-        harness.shot(name + "_zh_Hans" + (dark ? "_dark" : "_light"));
+        harness.look(name + "_zh_Hans" + (dark ? "_dark" : "_light"), activeLanguage(), harness.theme().dark());
     }
     harness.theme().setDark(false);
     setActiveLanguage(AppLanguage::English);
@@ -687,8 +685,7 @@ TEST(SessionCloseout, UnbookedCardActivityShowsItsMemoAndStopsTheCloseToBeResolv
     setActiveLanguage(AppLanguage::SimplifiedChinese);
     for (bool dark : {false, true}) {
         w.harness.theme().setDark(dark);
-        QTest::qWait(260);
-        w.harness.shot(QStringLiteral("session_closeout_unbooked_memo_zh_Hans_") + (dark ? "dark" : "light"));
+        w.harness.look(QStringLiteral("session_closeout_unbooked_memo_zh_Hans_") + (dark ? "dark" : "light"), activeLanguage(), w.harness.theme().dark());
     }
     w.harness.theme().setDark(false);
     setActiveLanguage(AppLanguage::English);
@@ -711,12 +708,11 @@ TEST(SessionCloseout, UnbookedCardActivityShowsItsMemoAndStopsTheCloseToBeResolv
                 EXPECT_TRUE(text.contains("1 other card operation (tip adjust, void or refund) is not on the books."));
             }
             for (bool dark : {false, true}) {
-                w.harness.theme().setDark(dark);
-                QTest::qWait(260);
                 const char* tag = activeLanguage() == AppLanguage::English            ? "en"
                                   : activeLanguage() == AppLanguage::TraditionalChinese ? "zh_Hant"
                                                                                         : "zh_Hans";
-                w.harness.shot(QStringLiteral("session_closeout_unbooked_cards_%1_%2").arg(tag, dark ? "dark" : "light"));
+                w.harness.look(QStringLiteral("session_closeout_unbooked_cards_%1_%2").arg(tag, dark ? "dark" : "light"),
+                               activeLanguage(), dark);
             }
             w.harness.theme().setDark(false);
             w.tap("closeoutQuestionSecondary"); // Go resolve

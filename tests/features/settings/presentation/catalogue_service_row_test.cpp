@@ -100,8 +100,7 @@ Rectangle {
                 setActiveLanguage(language);
                 harness.theme().setDark(dark);
                 show(rows());
-                QTest::qWait(260);
-                harness.shot(name + "_" + tag + (dark ? "_dark" : "_light"));
+                harness.look(name + "_" + tag + (dark ? "_dark" : "_light"), activeLanguage(), harness.theme().dark());
             }
         setActiveLanguage(AppLanguage::English);
         harness.theme().setDark(false);

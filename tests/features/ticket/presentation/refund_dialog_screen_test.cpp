@@ -92,8 +92,7 @@ QQuickItem* refundVisible(test::QmlHarness& h, const char* name) {
 
 void refundShotSimplified(test::QmlHarness& h, const QString& name) {
     setActiveLanguage(AppLanguage::SimplifiedChinese);
-    QTest::qWait(260);
-    h.shot(name + "_zh_Hans_light");
+    h.look(name + "_zh_Hans_light", AppLanguage::SimplifiedChinese, false);
     setActiveLanguage(AppLanguage::English);
 }
 

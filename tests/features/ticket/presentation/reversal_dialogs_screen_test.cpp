@@ -43,8 +43,7 @@ bool openedIn(test::QmlHarness& h, const char* name) {
 void reversalShots(test::QmlHarness& h, const QString& name) {
     h.shotEveryLook(name);
     setActiveLanguage(AppLanguage::SimplifiedChinese);
-    QTest::qWait(260);
-    h.shot(name + "_zh_Hans_light");
+    h.look(name + "_zh_Hans_light", AppLanguage::SimplifiedChinese, false);
     setActiveLanguage(AppLanguage::English);
 }
 

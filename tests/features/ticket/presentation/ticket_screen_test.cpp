@@ -28,6 +28,7 @@
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/screen_services.h"
+#include "counted_transport.h"
 #include "support/temp_dir.h"
 #include "wait.h"
 
@@ -73,6 +74,7 @@ struct TicketStore {
     test::StoreFixture primary;
     test::TempDir dir;
     std::shared_ptr<CountingTransport> transport;
+    std::shared_ptr<test::CountedTransport> counted;
     std::shared_ptr<network::ApiClient> client;
     data::DomainBus bus;
     AppLocalizations catalogue{nullptr};
@@ -96,7 +98,8 @@ struct TicketStore {
         headers.set("X-Action-Token", primary.staffToken);
         transport = std::make_shared<CountingTransport>(
             std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint));
-        client = std::make_shared<network::ApiClient>(transport, headers);
+        counted = std::make_shared<test::CountedTransport>(transport);
+        client = std::make_shared<network::ApiClient>(counted, headers);
         walkIns();
     }
     // The demonstration store's history is closed: three walk-ins are under way today, each with a
@@ -115,6 +118,8 @@ struct TicketStore {
             test::waitFor(checkIn.createTicket(std::get<std::int64_t>(customers[i][0]), {line}, {}, std::nullopt, {}));
         }
     }
+    // Lets what the screen set off run out: no request in flight and the events it posted handled.
+    bool settle() { return test::settle([&] { return counted->inFlight() == 0; }); }
     ScreenServices services() {
         ScreenServices s;
         s.client = [c = client] { return c; };
@@ -152,9 +157,7 @@ void shotEveryScript(test::QmlHarness& harness, const QString& name) {
     harness.shotEveryLook(name);
     setActiveLanguage(AppLanguage::SimplifiedChinese);
     for (bool dark : {false, true}) {
-        harness.theme().setDark(dark);
-        QTest::qWait(120);
-        harness.shot(name + "_zh_Hans" + (dark ? "_dark" : "_light"));
+        harness.look(name + "_zh_Hans" + (dark ? "_dark" : "_light"), AppLanguage::SimplifiedChinese, dark);
     }
     harness.theme().setDark(false);
     setActiveLanguage(AppLanguage::English);
@@ -245,7 +248,7 @@ TEST(TicketScreen, ListsTodaysActiveTicketsAndPollsOnlyOnActiveTabs) {
     shotEveryScript(harness, "tickets_list_completed");
     const int onCompleted = store.transport->listReads;
     store.timers.advance(60s);
-    test::waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(store.settle());
     EXPECT_EQ(store.transport->listReads, onCompleted) << "no poll on Completed";
     EXPECT_TRUE(vm->hasActive());
     EXPECT_TRUE(vm->activeLabels().contains("Completed"));
@@ -389,7 +392,7 @@ TEST(TicketScreen, TheLaterSelectionWinsAndAClosedTicketMovesTheFilters) {
     vm->openTicket(completed);
     vm->select(active);
     ASSERT_TRUE(test::waitUntil([&] { return vm->detail()->state() == "ready"; }));
-    test::waitUntil([] { return false; }, 500);
+    ASSERT_TRUE(store.settle()) << "the overtaken read comes back";
     EXPECT_EQ(vm->selectedTicketId(), active);
     EXPECT_EQ(vm->detail()->ticketId(), active);
     EXPECT_EQ(vm->statusKey(), "active") << "the overtaken open changes no filter";
@@ -404,7 +407,7 @@ TEST(TicketScreen, TheLaterSelectionWinsAndAClosedTicketMovesTheFilters) {
     EXPECT_TRUE(vm->showDetail());
     const int reads = store.transport->listReads;
     store.timers.advance(30s);
-    test::waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(store.settle());
     EXPECT_EQ(store.transport->listReads, reads);
 }
 
@@ -694,7 +697,7 @@ TEST(TicketPanel, ProductSellerAndLinePricesAreEditedOnAnOpenTicket) {
         const auto sent = store.transport->sent.size();
         test::waitFor(detail->runReassignProductSeller(line));
         test::waitUntil([&] { return !detail->busy(); });
-        test::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(store.settle());
         return store.transport->sent.size() - sent;
     };
     using Pick = std::optional<std::optional<std::int64_t>>;
