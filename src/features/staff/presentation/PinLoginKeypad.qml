@@ -51,7 +51,8 @@ Grid {
             MouseArea {
                 anchors.fill: parent
                 onClicked: {
-                    key.pressed = true
+                    // The pressed look is part of the theme's motion: without it a tap shows at once as done.
+                    key.pressed = Theme.animateChanges
                     release.restart()
                     if (key.modelData === "⌫") keypad.backspace()
                     else if (key.modelData === "C") keypad.clear()

@@ -55,7 +55,8 @@ Grid {
                 anchors.fill: parent
                 onClicked: {
                     AppHaptics.selectionClick()
-                    key.pressed = true
+                    // The pressed look is part of the theme's motion: without it a tap shows at once as done.
+                    key.pressed = Theme.animateChanges
                     release.restart()
                     if (key.modelData === "⌫") pad.backspace()
                     else if (key.modelData === "C") pad.clear()
