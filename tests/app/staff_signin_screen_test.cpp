@@ -149,6 +149,12 @@ struct SigninScreens : ::testing::Test {
     staff::PinScreenViewModel* pinVm() { return pinViewModel.get(); }
     // Every language and look of a screen, for review.
     void shots(const QString& name) { ui.shotEveryLook(name); }
+    // A refusal's shake has run its course (the shots show where the panel comes to rest).
+    static bool shakeEnds(QObject* below, const char* name = "pinShakeAnimation") {
+        auto* shake = below ? below->findChild<QObject*>(QString::fromLatin1(name)) : nullptr;
+        EXPECT_TRUE(shake) << name;
+        return shake && test::waitUntil([&] { return !shake->property("running").toBool(); });
+    }
 };
 
 TEST_F(SigninScreens, AWrongPinShakesClearsAndSaysSo) {
@@ -167,6 +173,7 @@ TEST_F(SigninScreens, AWrongPinShakesClearsAndSaysSo) {
     ASSERT_TRUE(test::waitUntil([&] { return !pinVm()->busy(); }));
     EXPECT_EQ(pinVm()->filledCount(), 0);
     EXPECT_EQ(text("pinMessage"), "Incorrect PIN. Please try again.");
+    ASSERT_TRUE(shakeEnds(ui.root()));
     ui.shot("pin_screen_wrong_pin");
     EXPECT_FALSE(session->signedIn());
 
@@ -191,6 +198,7 @@ TEST_F(SigninScreens, ThreeWrongPinsOfferTroubleLoggingIn) {
                     ->property("text")
                     .toString()
                     .contains("Staff Members: Please contact your store owner"));
+    ASSERT_TRUE(shakeEnds(ui.root()));
     shots("pin_trouble_dialog");
     ui.click(anywhere("pinTroubleTryAgain"));
     ASSERT_TRUE(test::waitUntil([&] { return !trouble->property("visible").toBool(); }));
@@ -270,6 +278,7 @@ TEST_F(SigninScreens, ThePrivilegeDialogRefusesThenGrants) {
     EXPECT_EQ(dialog->filledCount(), 0);
     EXPECT_TRUE(
         test::waitUntil([&] { return anywhere("privilegeDialogError")->property("opacity").toDouble() > 0.9; }));
+    ASSERT_TRUE(shakeEnds(popup, "privilegeShakeAnimation"));
     shots("privilege_dialog_refused");
     ui.click(anywhere("pinNumpadKey_1"));
     EXPECT_FALSE(dialog->error()) << "the next digit hides the error";

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,6 +26,8 @@ QmlHarness::QmlHarness(QSize size) : view_(std::make_unique<QQuickView>()) {
     // setting is read).
     theme().setAnimateChanges(false);
     theme().setDark(false);
+    // A text caret holds still: one that blinks makes two shots of the same screen differ.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
 }
 
 ThemeController& QmlHarness::theme() const {

@@ -170,6 +170,7 @@ Rectangle {
 
     SequentialAnimation {
         id: shakeAnimation
+        objectName: "pinShakeAnimation"
         NumberAnimation { target: rightPanel; property: "shakeOffset"; from: 0; to: 0.025; duration: 70; easing.type: Easing.InOutQuad }
         NumberAnimation { target: rightPanel; property: "shakeOffset"; from: 0.025; to: -0.025; duration: 140; easing.type: Easing.InOutQuad }
         NumberAnimation { target: rightPanel; property: "shakeOffset"; from: -0.025; to: 0.025; duration: 140; easing.type: Easing.InOutQuad }

@@ -139,6 +139,7 @@ Popup {
 
     SequentialAnimation {
         id: shake
+        objectName: "privilegeShakeAnimation"
         NumberAnimation { target: card; property: "shakeOffset"; from: 0; to: 0.025; duration: 70; easing.type: Easing.InOutQuad }
         NumberAnimation { target: card; property: "shakeOffset"; from: 0.025; to: -0.025; duration: 140; easing.type: Easing.InOutQuad }
         NumberAnimation { target: card; property: "shakeOffset"; from: -0.025; to: 0.025; duration: 140; easing.type: Easing.InOutQuad }
