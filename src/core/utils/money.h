@@ -91,6 +91,10 @@ private:
     std::int64_t cents_ = 0;
 };
 
+// The largest amount, of either sign, that one money member of a request body may carry: the one bound
+// JsonBody::money applies. Today it is what the store can figure in whole cents at all.
+inline constexpr Money kMaxBodyAmount = Money::fromCents(INT64_MAX);
+
 inline Money min(Money a, Money b) noexcept { return b < a ? b : a; }
 inline Money max(Money a, Money b) noexcept { return a < b ? b : a; }
 

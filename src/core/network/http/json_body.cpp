@@ -1,7 +1,6 @@
 #include "core/network/http/json_body.h"
 
 #include "core/network/http/server_errors.h"
-#include "core/utils/money_cents.h"
 
 #include <nlohmann/json.hpp>
 
@@ -96,15 +95,12 @@ std::optional<double> asNumber(const Json& v) {
     return d;
 }
 
-std::optional<std::int64_t> asCents(const Json& v) {
+std::optional<Money> asMoney(const Json& v) {
     const auto dollars = asNumber(v);
-    if (!dollars)
+    const auto money = dollars ? Money::fromDollars(*dollars) : std::nullopt;
+    if (!money || money->cents() > kMaxBodyAmount.cents() || money->cents() < -kMaxBodyAmount.cents())
         return std::nullopt;
-    try {
-        return utils::dollarsToCents(*dollars);
-    } catch (const std::invalid_argument&) {
-        return std::nullopt; // beyond what cents can hold
-    }
+    return money;
 }
 
 std::optional<bool> asBool(const Json& v) {
@@ -222,11 +218,11 @@ std::optional<std::int64_t> JsonBody::optionalId(const std::string& key, std::st
 std::optional<double> JsonBody::optionalNumber(const std::string& key, std::string_view code) const {
     return optionalMember(*this, key, code, asNumber);
 }
-std::int64_t JsonBody::requiredCents(const std::string& key, std::string_view code) const {
-    return requiredMember(*this, key, code, asCents);
+Money JsonBody::money(const std::string& key, std::string_view code) const {
+    return requiredMember(*this, key, code, asMoney);
 }
-std::optional<std::int64_t> JsonBody::optionalCents(const std::string& key, std::string_view code) const {
-    return optionalMember(*this, key, code, asCents);
+std::optional<Money> JsonBody::optionalMoney(const std::string& key, std::string_view code) const {
+    return optionalMember(*this, key, code, asMoney);
 }
 bool JsonBody::requiredBool(const std::string& key, std::string_view code) const {
     return requiredMember(*this, key, code, asBool);
@@ -315,8 +311,8 @@ std::int64_t JsonList::integer(std::size_t i, std::string_view code) const {
 double JsonList::number(std::size_t i, std::string_view code) const {
     return element(*this, at(i, code), i, code, asNumber);
 }
-std::int64_t JsonList::cents(std::size_t i, std::string_view code) const {
-    return element(*this, at(i, code), i, code, asCents);
+Money JsonList::money(std::size_t i, std::string_view code) const {
+    return element(*this, at(i, code), i, code, asMoney);
 }
 std::int64_t JsonList::id(std::size_t i, std::string_view code) const {
     return element(*this, at(i, code), i, code, asId);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/money.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
@@ -65,9 +67,10 @@ public:
     // Any finite JSON number.
     double requiredNumber(const std::string& key, std::string_view code = {}) const;
     std::optional<double> optionalNumber(const std::string& key, std::string_view code = {}) const;
-    // An amount of dollars (a finite JSON number) as integer cents, rounded half away from zero.
-    std::int64_t requiredCents(const std::string& key, std::string_view code = {}) const;
-    std::optional<std::int64_t> optionalCents(const std::string& key, std::string_view code = {}) const;
+    // The one reader of money: an amount of dollars (a finite JSON number), rounded half away from zero to
+    // whole cents, within kMaxBodyAmount of either sign. Anything else is refused with the member's path.
+    Money money(const std::string& key, std::string_view code = {}) const;
+    std::optional<Money> optionalMoney(const std::string& key, std::string_view code = {}) const;
     bool requiredBool(const std::string& key, std::string_view code = {}) const;
     std::optional<bool> optionalBool(const std::string& key, std::string_view code = {}) const;
     JsonBody requiredObject(const std::string& key, std::string_view code = {}) const;
@@ -111,7 +114,7 @@ public:
     std::int64_t integer(std::size_t index, std::string_view code = {}) const;
     std::int64_t id(std::size_t index, std::string_view code = {}) const;
     double number(std::size_t index, std::string_view code = {}) const;
-    std::int64_t cents(std::size_t index, std::string_view code = {}) const;
+    Money money(std::size_t index, std::string_view code = {}) const; // as JsonBody::money
     bool boolean(std::size_t index, std::string_view code = {}) const;
 
     std::string pathOf(std::size_t index) const;

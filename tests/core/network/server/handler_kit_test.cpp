@@ -87,8 +87,8 @@ TEST(HandlerKit, BodyReaderToldAbsentNullAndWrongTypeApartWithThePath) {
                 out["name"] = body.requiredText("name", "name_required");
                 out["note"] = body.optionalText("note").value_or("-");
                 out["noteState"] = static_cast<int>(body.state("note"));
-                out["priceCents"] = body.requiredCents("price");
-                out["tipCents"] = body.optionalCents("tip").value_or(-1);
+                out["priceCents"] = body.money("price").cents();
+                out["tipCents"] = body.optionalMoney("tip").value_or(Money::fromCents(-1)).cents();
                 out["vip"] = body.optionalBool("vip").value_or(false);
                 if (auto customer = body.optionalObject("customer"))
                     out["customerId"] = customer->requiredInt("id");
