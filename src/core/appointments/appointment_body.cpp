@@ -60,6 +60,59 @@ std::optional<std::vector<booking::LineTiming>> parseNewLineTiming(const nlohman
     return out;
 }
 
+std::span<const AppointmentPatchKind> appointmentPatchKinds() {
+    static constexpr AppointmentPatchKind all[] = {
+        AppointmentPatchKind::reopen,     AppointmentPatchKind::checkIn,   AppointmentPatchKind::guest,
+        AppointmentPatchKind::line,       AppointmentPatchKind::editLine,  AppointmentPatchKind::timing,
+        AppointmentPatchKind::reschedule, AppointmentPatchKind::resources, AppointmentPatchKind::staff,
+        AppointmentPatchKind::revive,     AppointmentPatchKind::status};
+    return all;
+}
+
+std::string_view appointmentPatchKindName(AppointmentPatchKind kind) {
+    switch (kind) {
+    case AppointmentPatchKind::reopen: return "reopen";
+    case AppointmentPatchKind::checkIn: return "checkIn";
+    case AppointmentPatchKind::guest: return "guest";
+    case AppointmentPatchKind::line: return "line";
+    case AppointmentPatchKind::editLine: return "editLine";
+    case AppointmentPatchKind::timing: return "timing";
+    case AppointmentPatchKind::reschedule: return "reschedule";
+    case AppointmentPatchKind::resources: return "resources";
+    case AppointmentPatchKind::staff: return "staff";
+    case AppointmentPatchKind::revive: return "revive";
+    case AppointmentPatchKind::status: return "status";
+    }
+    return "status";
+}
+
+AppointmentPatchKind appointmentPatchKindOf(const JsonBody& body) {
+    const nlohmann::json& b = body.json();
+    const auto status = body.optionalText("status");
+    const auto reopenFlag = b.find("reopen");
+    if (reopenFlag != b.end() && reopenFlag->is_boolean() && reopenFlag->get<bool>())
+        return AppointmentPatchKind::reopen;
+    if (status == "checked_in")
+        return AppointmentPatchKind::checkIn;
+    if (b.contains("guest"))
+        return AppointmentPatchKind::guest;
+    if (b.contains("line"))
+        return AppointmentPatchKind::line;
+    if (b.contains("editLine"))
+        return AppointmentPatchKind::editLine;
+    if (b.contains("timing"))
+        return AppointmentPatchKind::timing;
+    if (!jsonAbsentOrNull(b, "scheduledAt") || b.contains("overrideMinutes"))
+        return AppointmentPatchKind::reschedule;
+    if (!jsonAbsentOrNull(b, "resourceIds"))
+        return AppointmentPatchKind::resources;
+    if (!jsonAbsentOrNull(b, "services"))
+        return AppointmentPatchKind::staff;
+    if (status == "scheduled")
+        return AppointmentPatchKind::revive;
+    return AppointmentPatchKind::status;
+}
+
 bool isLiveAppointmentStatus(const std::string& status) {
     return status == "scheduled" || status == "checked_in";
 }

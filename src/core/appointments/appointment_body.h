@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace glimmerpad::network {
@@ -31,6 +33,26 @@ std::optional<std::vector<booking::LineTiming>> parseNewLineTiming(const nlohman
 
 // The range check of one requested timing, as a 400 refusal.
 void requireLineTimingInRange(std::int64_t startOffsetMin, std::optional<std::int64_t> durationOverrideMin);
+
+// The kinds of body PATCH /api/appointments/<id> takes, in the order its dispatcher tests for them:
+// the first that a body is decides which change it asks for.
+enum class AppointmentPatchKind {
+    reopen,     // "reopen": true
+    checkIn,    // "status": "checked_in"
+    guest,      // "guest"
+    line,       // "line"
+    editLine,   // "editLine"
+    timing,     // "timing"
+    reschedule, // "scheduledAt" (not null) or "overrideMinutes"
+    resources,  // "resourceIds" (not null)
+    staff,      // "services" (not null): the lines' staff
+    revive,     // "status": "scheduled"
+    status,     // any other status move or note
+};
+std::span<const AppointmentPatchKind> appointmentPatchKinds();
+std::string_view appointmentPatchKindName(AppointmentPatchKind kind);
+// The kind of a body; a "status" that is not text is refused as the body reader refuses it.
+AppointmentPatchKind appointmentPatchKindOf(const JsonBody& body);
 
 // "scheduled" or "checked_in".
 bool isLiveAppointmentStatus(const std::string& status);

@@ -26,11 +26,6 @@ HttpResponse dispatchNotFound() {
     return HttpResponse::json(404, ordered_json{{"error", "not_found"}});
 }
 
-bool presentNotNull(const json& body, const char* key) {
-    const auto it = body.find(key);
-    return it != body.end() && !it->is_null();
-}
-
 } // namespace
 
 HttpResponse AppointmentHandler::update(HttpRequest& q) {
@@ -39,29 +34,19 @@ HttpResponse AppointmentHandler::update(HttpRequest& q) {
     const auto appt = findAppointment(id);
     if (!appt)
         return dispatchNotFound();
-    const json& b = body.json();
-    const auto status = body.optionalText("status");
-    const auto reopenFlag = b.find("reopen");
-    if (reopenFlag != b.end() && reopenFlag->is_boolean() && reopenFlag->get<bool>())
-        return reopen(q, *appt);
-    if (status == "checked_in")
-        return checkIn(q, *appt);
-    if (b.contains("guest"))
-        return guestChange(q, *appt);
-    if (b.contains("line"))
-        return lineChange(q, *appt);
-    if (b.contains("editLine"))
-        return editLineRoute(q, *appt);
-    if (b.contains("timing"))
-        return timingRoute(q, *appt);
-    if (presentNotNull(b, "scheduledAt") || b.contains("overrideMinutes"))
-        return rescheduleRoute(q, *appt);
-    if (presentNotNull(b, "resourceIds"))
-        return replaceResources(q, *appt);
-    if (presentNotNull(b, "services"))
-        return reassignStaff(q, *appt);
-    if (status == "scheduled")
-        return revive(q, *appt);
+    switch (appointmentPatchKindOf(body)) {
+    case AppointmentPatchKind::reopen: return reopen(q, *appt);
+    case AppointmentPatchKind::checkIn: return checkIn(q, *appt);
+    case AppointmentPatchKind::guest: return guestChange(q, *appt);
+    case AppointmentPatchKind::line: return lineChange(q, *appt);
+    case AppointmentPatchKind::editLine: return editLineRoute(q, *appt);
+    case AppointmentPatchKind::timing: return timingRoute(q, *appt);
+    case AppointmentPatchKind::reschedule: return rescheduleRoute(q, *appt);
+    case AppointmentPatchKind::resources: return replaceResources(q, *appt);
+    case AppointmentPatchKind::staff: return reassignStaff(q, *appt);
+    case AppointmentPatchKind::revive: return revive(q, *appt);
+    case AppointmentPatchKind::status: break;
+    }
     return statusMove(q, *appt);
 }
 
@@ -147,7 +132,7 @@ HttpResponse AppointmentHandler::rescheduleRoute(HttpRequest& q, const db::Appoi
     std::optional<db::DateTime> start;
     bool isResize = false;
     std::optional<std::int64_t> resizeMinutes;
-    if (presentNotNull(b, "scheduledAt")) {
+    if (body.has("scheduledAt")) {
         const auto parsed = parseApptDateTime(body.requiredText("scheduledAt"));
         if (!parsed)
             body.refuse("scheduledAt");
