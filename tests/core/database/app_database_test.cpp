@@ -110,7 +110,7 @@ TEST(AppDatabaseOpen, NewFileMatchesTheGeneratedSchemaAtVersion138) {
             const ColumnInfo& c = t->columns[i];
             EXPECT_EQ(std::get<std::string>(live[i][0]), c.sqlName);
             EXPECT_EQ(std::get<std::string>(live[i][1]), c.kind == ColumnKind::Text ? "TEXT"
-                                                         : c.kind == ColumnKind::Real ? "REAL"
+                                                         : c.kind == ColumnKind::Real || c.kind == ColumnKind::Money ? "REAL"
                                                                                       : "INTEGER");
             EXPECT_EQ(std::get<std::int64_t>(live[i][2]), c.nullable ? 0 : 1) << c.sqlName;
             const auto* dflt = std::get_if<std::string>(&live[i][3]);
