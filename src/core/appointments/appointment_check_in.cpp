@@ -195,11 +195,11 @@ HttpResponse AppointmentHandler::checkIn(HttpRequest& q, const db::Appointment& 
         auto ticket = db::TicketsCompanion::insert("waiting");
         ticket.createdAt = stamp;
         ticket.updatedAt = stamp;
-        ticket.subtotal = sum.dollars();
-        ticket.total = sum.dollars();
-        ticket.tax = 0.0;
-        ticket.surcharge = 0.0;
-        ticket.tip = 0.0;
+        ticket.subtotal = sum;
+        ticket.total = sum;
+        ticket.tax = Money();
+        ticket.surcharge = Money();
+        ticket.tip = Money();
         ticket.appointmentId = appt->id;
         ticket.sessionId = db::Value<std::int64_t>(sessionId);
         const std::int64_t ticketId = db_.tickets().insert(ticket);
@@ -221,11 +221,11 @@ HttpResponse AppointmentHandler::checkIn(HttpRequest& q, const db::Appointment& 
             const auto service = services.find(p.line->serviceId);
             auto row = db::TicketServicesCompanion::insert(
                 ticketId, p.line->serviceId, service == services.end() ? std::string() : service->second.name,
-                p.price.dollars(), "pending");
+                p.price, "pending");
             row.customerId = p.customerId;
             row.customerPackageId = db::Value<std::int64_t>(p.packageId);
             if (p.preRedeemPrice)
-                row.preRedeemPrice = p.preRedeemPrice->dollars();
+                row.preRedeemPrice = *p.preRedeemPrice;
             row.startOffsetMin = db::Value<std::int64_t>(p.line->startOffsetMin);
             row.durationOverrideMin = db::Value<std::int64_t>(p.line->durationOverrideMin);
             const std::int64_t lineId = db_.ticketServices().insert(row);

@@ -58,7 +58,7 @@ ReopenPlan planAppointmentReopen(db::AppDatabase& db, const db::Appointment& app
             ids.push_back(t->id);
         Money net = Money::zero();
         for (const auto& p : db.payments().select(db::Where("ticket_id IN " + apptPlaceholders(ids.size()), apptBinds(ids))))
-            net += Money::fromDollarsChecked(p.amount) + Money::fromDollarsChecked(p.adjustment);
+            net += p.amount + p.adjustment;
         if (net.isPositive())
             return refuse("reopen_ticket_paid");
     }

@@ -481,6 +481,18 @@ std::optional<DateTime> RowSource::getOptional<DateTime>(int column) const {
     return v ? std::optional<DateTime>(DateTime::fromSecsSinceEpoch(*v)) : std::nullopt;
 }
 
+std::optional<Money> moneyOf(const SqlValue& value) {
+    if (const auto* d = std::get_if<double>(&value))
+        return Money::fromDollarsChecked(*d);
+    if (const auto* n = std::get_if<std::int64_t>(&value))
+        return Money::fromDollarsChecked(static_cast<double>(*n));
+    return std::nullopt;
+}
+
+Money moneyOrZero(const std::optional<SqlValue>& value) {
+    return value ? moneyOf(*value).value_or(Money()) : Money();
+}
+
 // ---- text forms ----
 
 std::string formatReal(double v) {

@@ -292,6 +292,13 @@ template <> std::optional<bool> RowSource::getOptional<bool>(int) const;
 template <> std::optional<DateTime> RowSource::getOptional<DateTime>(int) const;
 template <> std::optional<Money> RowSource::getOptional<Money>(int) const;
 
+// A money column's value as a statement of its own read it (a sum, a join): dollars in whole cents,
+// rounded as a money column reads. NULL (and a text, which no money column holds) is none; a figure
+// no amount can be throws MoneyRangeError.
+std::optional<Money> moneyOf(const SqlValue& value);
+// The same, NULL or no row at all being zero.
+Money moneyOrZero(const std::optional<SqlValue>& value);
+
 // ---- text forms ----
 
 // Shortest text that reads back as the same double, with ".0" on whole numbers: 0.4, 100.0.

@@ -1,6 +1,5 @@
 #include "core/reversals/exchange_rules.h"
 
-#include "core/pricing/money_rounding.h"
 #include "core/utils/money_format.h"
 
 #include <algorithm>
@@ -8,8 +7,6 @@
 
 namespace glimmerpad::network {
 
-using pricing::cents;
-using pricing::dollars;
 
 std::optional<std::string> exchangeRequestRefusal(const ExchangeRequest& request, const ExchangeShape& shape) {
     if (!shape.givesBack && shape.asksForNonCashPayout)
@@ -36,12 +33,12 @@ std::string exchangeNetMethod(const std::vector<SettlementLeg>& legs, const std:
     return largest->method;
 }
 
-std::optional<double> exchangeAddedCommission(const ExchangeReturnedLine& terms, double price, std::int64_t quantity) {
+std::optional<Money> exchangeAddedCommission(const ExchangeReturnedLine& terms, Money price, std::int64_t quantity) {
     if (!terms.sellerStaffId)
         return std::nullopt;
     if (terms.commissionType.value_or("") == "flat")
-        return dollars(cents(terms.commissionFlat.value_or(0.0)) * quantity);
-    return utils::amountAtRate(dollars(cents(price) * quantity), terms.commissionRate.value_or(0.0));
+        return terms.commissionFlat.value_or(Money()).times(quantity);
+    return utils::amountAtRate(price.times(quantity), terms.commissionRate.value_or(0.0));
 }
 
 ExchangeCustomerFigures exchangeCustomerFigures(const ExchangeCustomerInput& in) {

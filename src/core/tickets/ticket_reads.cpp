@@ -155,7 +155,7 @@ int ticketSearchRank(const HydratedTicket& h, const QString& query) {
                 return 1;
     if (ticketReadIsDecimal(query)) {
         const auto asked = std::llround(query.toDouble() * 100);
-        const auto total = std::llround(h.ticket.total * 100);
+        const auto total = h.ticket.total.cents();
         if (total != 0 && asked == total)
             return 1;
     }

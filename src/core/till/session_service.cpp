@@ -42,7 +42,7 @@ std::int64_t SessionService::openSession(const QDateTime& time, std::optional<st
     row.createdAt = at;
     row.updatedAt = at;
     row.openedByStaffId = staffId;
-    row.startingFloat = startingFloat ? std::optional<double>(startingFloat->dollars()) : std::nullopt;
+    row.startingFloat = startingFloat;
     row.version = std::int64_t{1};
     row.deviceId = std::string();
     return db_.businessSessions().insert(row);
@@ -70,7 +70,7 @@ void SessionService::closeSession(std::int64_t sessionId, const QDateTime& time,
         close.closedAt = at;
         close.closedByStaffId = staffId;
         close.closeTrigger = trigger;
-        close.countedCash = countedCash ? std::optional<double>(countedCash->dollars()) : std::nullopt;
+        close.countedCash = countedCash;
         close.notes = notes;
         close.syncedToCloud = false;
         close.updatedAt = at;
@@ -79,11 +79,11 @@ void SessionService::closeSession(std::int64_t sessionId, const QDateTime& time,
         // Computed after the close, so the report shows the session closed, by whom and when.
         const reports::SessionZReport z = reports::SessionReportService(db_, outside_).compute(sessionId, countedCash);
         db::BusinessSessionsCompanion figures;
-        figures.expectedCash = z.expectedCash.dollars();
-        figures.cashVariance = z.cashVariance ? std::optional<double>(z.cashVariance->dollars()) : std::nullopt;
+        figures.expectedCash = z.expectedCash;
+        figures.cashVariance = z.cashVariance;
         figures.ticketCount = z.revenue.ticketCount;
-        figures.grossSales = z.revenue.grossSales.dollars();
-        figures.netSales = z.revenue.netSales.dollars();
+        figures.grossSales = z.revenue.grossSales;
+        figures.netSales = z.revenue.netSales;
         figures.zReportJson = reports::toJson(z).dump();
         figures.syncedToCloud = false;
         figures.updatedAt = at;

@@ -95,6 +95,13 @@ private:
 // JsonBody::money applies. Today it is what the store can figure in whole cents at all.
 inline constexpr Money kMaxBodyAmount = Money::fromCents(INT64_MAX);
 
+// An amount in a JSON document (nlohmann's to_json, found by argument-dependent lookup): its dollars,
+// as the columns and the replies hold them.
+template <class BasicJson>
+void to_json(BasicJson& json, Money money) {
+    json = money.dollars();
+}
+
 inline Money min(Money a, Money b) noexcept { return b < a ? b : a; }
 inline Money max(Money a, Money b) noexcept { return a < b ? b : a; }
 

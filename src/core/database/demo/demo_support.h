@@ -20,9 +20,10 @@
 
 namespace glimmerpad::db::demo {
 
-// Dollars rounded to cents, halves away from zero (through the shared cents conversion).
+// Dollars rounded to cents, halves away from zero, as money reads them: the demonstration data makes
+// its figures in dollars and writes them as money.
 inline double round2(double dollars) {
-    return static_cast<double>(utils::dollarsToCents(dollars)) / 100.0;
+    return Money::fromDollarsChecked(dollars).dollars();
 }
 
 inline QDateTime localTime(const QDateTime& t) {
