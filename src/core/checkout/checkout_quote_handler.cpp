@@ -149,8 +149,8 @@ CheckoutQuoteHandler::priceFromBody(const JsonBody& body, const Source& source) 
         for (Money p : source.buckets.productLinePrices)
             base += p;
         manualDiscount = *type == pricing::DiscountType::percent
-                             ? pricing::percentDiscountAmount(base, optionalDollars(*discount, "value").value_or(0))
-                             : pricing::fixedDiscountAmount(base, optionalMoney(*discount, "value").value_or(Money()));
+                             ? pricing::percentDiscountAmount(base, optionalRate(*discount, "value").value_or(0))
+                             : pricing::fixedDiscountAmount(base, discount->optionalMoney("value").value_or(Money()));
     }
     const CheckoutCashierChoices choices = parseCheckoutCashierChoices(body, points, settings);
     const auto tierRate = verifiedTierDiscountRate(db_, choices.tierDiscountRate, totalSpend);
@@ -165,7 +165,7 @@ std::optional<HttpResponse> CheckoutQuoteHandler::certificateRefusal(const JsonB
         return std::nullopt;
     bool discountAsked = quote.manualDiscountAmount.isPositive();
     if (const auto discount = body.optionalObject("discount"))
-        discountAsked = discountAsked || optionalDollars(*discount, "value").value_or(0) > 0;
+        discountAsked = discountAsked || optionalRate(*discount, "value").value_or(0) > 0;
     if ((quote.tipAmount.isPositive() && source.certificateWithoutServices) ||
         (discountAsked && source.certificateWithoutServicesOrProducts))
         return HttpResponse::error(409, "voucher_sale_locked");
@@ -271,8 +271,8 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
             const JsonBody leg = list->object(i);
             PreviewLeg in;
             in.method = leg.requiredText("method");
-            in.amount = requiredMoney(leg, "amount");
-            in.tendered = optionalMoney(leg, "tendered");
+            in.amount = leg.money("amount");
+            in.tendered = leg.optionalMoney("tendered");
             in.giftCardId = leg.optionalInt("giftCardId");
             in.valueCardId = leg.optionalInt("valueCardId");
             in.egiftDeductionId = leg.optionalInt("egiftDeductionId");

@@ -31,20 +31,11 @@ OrderedJson rjInstant(const std::optional<InstantMs>& at) {
 
 // --- readers
 
-Money readMoneyValue(const JsonBody& body, const std::string& key, double dollars) {
-    const auto money = Money::fromDollars(dollars);
-    if (!money)
-        body.refuse(key);
-    return *money;
-}
 Money rdMoney(const JsonBody& body, const std::string& key) {
-    return readMoneyValue(body, key, body.requiredNumber(key));
+    return body.money(key);
 }
 std::optional<Money> rdOptMoney(const JsonBody& body, const std::string& key) {
-    const auto n = body.optionalNumber(key);
-    if (!n)
-        return std::nullopt;
-    return readMoneyValue(body, key, *n);
+    return body.optionalMoney(key);
 }
 Money rdMoneyOr0(const JsonBody& body, const std::string& key) {
     return rdOptMoney(body, key).value_or(Money());

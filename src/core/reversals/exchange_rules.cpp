@@ -18,7 +18,7 @@ std::optional<std::string> exchangeRequestRefusal(const ExchangeRequest& request
             return "card_reversal_amount_mismatch";
     }
     // The terminal already took the money: a cent either way is rounding, more is another sale.
-    if (request.card && !withinOneCent(Money::fromDollarsChecked(request.card->amount), shape.netAmount))
+    if (request.card && !withinOneCent(request.card->amount, shape.netAmount))
         return "exchange_amount_mismatch";
     return std::nullopt;
 }

@@ -533,7 +533,7 @@ ReversalPlanResult ReversalPlanner::reversalPlanFor(std::int64_t ticketId, const
         const Money cap = refundCap(db_, ticketId, ticket);
         const Money refunded = refundedTotal(db_, ticketId);
         const auto lines = readRefundRequestLines(body);
-        const Money requested = optionalMoney(body, "amount").value_or(Money::zero());
+        const Money requested = body.optionalMoney("amount").value_or(Money::zero());
         const std::string overCap = overCapRefusal(ticket);
         if (body.optionalText("target") == std::optional<std::string>("store_credit")) {
             RefundFigure f = refundFigure(ticketId, ticket, lines, requested, cap - refunded);

@@ -82,7 +82,7 @@ CheckoutCashierChoices parseCheckoutCashierChoices(const JsonBody& body, std::in
     if (const auto tip = body.optionalObject("tip")) {
         c.tipRate = optionalRate(*tip, "rate");
         c.tipIsCustom = tip->optionalBool("isCustom").value_or(false);
-        c.customTipAmount = optionalMoney(*tip, "customAmount").value_or(Money());
+        c.customTipAmount = tip->optionalMoney("customAmount").value_or(Money());
     }
     c.redeemPointsRequested = optionalTruncated(body, "redeemPointsRequested").value_or(0);
     c.tierDiscountRate = optionalRate(body, "tierDiscountRate");

@@ -43,6 +43,8 @@ struct Member {
 auto readText = [](const JsonBody& b, const std::string& k) { return b.requiredText(k); };
 auto readIntegerOnly = [](const JsonBody& b, const std::string& k) { return b.requiredInt(k); };
 auto readNumber = [](const JsonBody& b, const std::string& k) { return b.requiredNumber(k); };
+// An amount, as every money member of a body is read; the row keeps it in dollars.
+auto readMoney = [](const JsonBody& b, const std::string& k) { return b.money(k).dollars(); };
 auto readFlag = [](const JsonBody& b, const std::string& k) { return b.requiredBool(k); };
 // Any number, its fraction dropped.
 auto readTruncated = [](const JsonBody& b, const std::string& k) {
@@ -92,8 +94,8 @@ const std::vector<Member>& members() {
         member("commissionOnDiscounted", &Row::commissionOnDiscounted, &Patch::commissionOnDiscounted, readFlag),
         member("productCommissionRate", &Row::productCommissionRate, &Patch::productCommissionRate, readNumber),
         member("productCommissionType", &Row::productCommissionType, &Patch::productCommissionType, readText),
-        member("productCommissionFlat", &Row::productCommissionFlat, &Patch::productCommissionFlat, readNumber),
-        member("discountPinThreshold", &Row::discountPinThreshold, &Patch::discountPinThreshold, readNumber),
+        member("productCommissionFlat", &Row::productCommissionFlat, &Patch::productCommissionFlat, readMoney),
+        member("discountPinThreshold", &Row::discountPinThreshold, &Patch::discountPinThreshold, readMoney),
         member("loyaltyEnabled", &Row::loyaltyEnabled, &Patch::loyaltyEnabled, readFlag),
         member("loyaltyEarnPointsPerDollar", &Row::loyaltyEarnPointsPerDollar, &Patch::loyaltyEarnPointsPerDollar,
                readNumber),
@@ -112,7 +114,7 @@ const std::vector<Member>& members() {
                readFlag),
         member("sessionCutoffTime", &Row::sessionCutoffTime, &Patch::sessionCutoffTime, readText),
         member("sessionVarianceThreshold", &Row::sessionVarianceThreshold, &Patch::sessionVarianceThreshold,
-               readNumber),
+               readMoney),
         member("allowBookingDuringProcessing", &Row::allowBookingDuringProcessing, &Patch::allowBookingDuringProcessing,
                readFlag),
         member("bookingAutoConfirm", &Row::bookingAutoConfirm, &Patch::bookingAutoConfirm, readFlag),

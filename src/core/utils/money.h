@@ -102,6 +102,11 @@ void to_json(BasicJson& json, Money money) {
     json = money.dollars();
 }
 
+// The dollars of an amount, for a column that still holds dollars as a real; none stays none.
+inline std::optional<double> optionalDollarsOf(const std::optional<Money>& money) {
+    return money ? std::optional<double>(money->dollars()) : std::nullopt;
+}
+
 inline Money min(Money a, Money b) noexcept { return b < a ? b : a; }
 inline Money max(Money a, Money b) noexcept { return a < b ? b : a; }
 
