@@ -4,7 +4,7 @@
 // linked instead of making a second.
 
 #include "core/appointments/appointment_body.h"
-#include "core/appointments/appointment_handler.h"
+#include "core/appointments/appointment_check_in_routes.h"
 #include "core/appointments/appointment_text.h"
 #include "core/database/app_database.h"
 #include "core/database/ops/row_operations.h"
@@ -58,7 +58,15 @@ struct CheckInService {
 
 } // namespace
 
-HttpResponse AppointmentHandler::checkIn(HttpRequest& q, const db::Appointment& dispatched) {
+void AppointmentCheckInRoutes::mount(Router& r) {
+    r.patch("/api/appointments/<id>",
+            changeRoute({AppointmentPatchKind::checkIn}, false, false,
+                        [this](HttpRequest& q, AppointmentPatchKind, const db::Appointment& appt) {
+                            return checkIn(q, appt);
+                        }));
+}
+
+HttpResponse AppointmentCheckInRoutes::checkIn(HttpRequest& q, const db::Appointment& dispatched) {
     const json body = JsonBody::parseObject(q.body).json();
     const std::map<std::int64_t, Money> deskPrices = checkInLinePrices(body);
     const std::string device = apptDeviceId(q);

@@ -2,7 +2,7 @@
 // services) and a repeating series of single-guest appointments.
 
 #include "core/appointments/appointment_body.h"
-#include "core/appointments/appointment_handler.h"
+#include "core/appointments/appointment_booking_routes.h"
 #include "core/appointments/appointment_text.h"
 #include "core/appointments/resource_bookings.h"
 #include "core/booking/booking_caps.h"
@@ -95,7 +95,7 @@ std::vector<CreateGuestEntry> readCreateGuests(const json& body) {
 
 } // namespace
 
-HttpResponse AppointmentHandler::create(HttpRequest& q) {
+HttpResponse AppointmentBookingRoutes::create(HttpRequest& q) {
     const std::string device = apptDeviceId(q);
     const JsonBody body = JsonBody::parseObject(q.body);
     const json& b = body.json();
@@ -242,7 +242,7 @@ HttpResponse AppointmentHandler::create(HttpRequest& q) {
     return appointmentReply(std::get<std::int64_t>(created), unbooked, std::nullopt, 201);
 }
 
-HttpResponse AppointmentHandler::createRecurring(HttpRequest& q) {
+HttpResponse AppointmentBookingRoutes::createRecurring(HttpRequest& q) {
     const JsonBody body = JsonBody::parseObject(q.body);
     const json& b = body.json();
     const auto servicesMember = b.find("services");

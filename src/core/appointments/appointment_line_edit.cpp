@@ -3,7 +3,8 @@
 // the edit with every check, then write the plan.
 
 #include "core/appointments/appointment_body.h"
-#include "core/appointments/appointment_handler.h"
+#include "core/appointments/appointment_booking_routes.h"
+#include "core/appointments/appointment_merchant_operations.h"
 #include "core/appointments/appointment_text.h"
 #include "core/appointments/resource_bookings.h"
 #include "core/database/app_database.h"
@@ -28,7 +29,7 @@ HttpResponse lineEditError(int status, const std::string& code) {
 
 } // namespace
 
-AppointmentHandler::LineEditPlan AppointmentHandler::planLineEdit(const db::Appointment& dispatched, const json& edit,
+AppointmentBook::LineEditPlan AppointmentBook::planLineEdit(const db::Appointment& dispatched, const json& edit,
                                                                   const MerchantCheck* merchant) {
     LineEditPlan plan;
     const auto answer = [&](int status, const std::string& code) {
@@ -164,7 +165,7 @@ AppointmentHandler::LineEditPlan AppointmentHandler::planLineEdit(const db::Appo
     return plan;
 }
 
-void AppointmentHandler::writeLineEdit(const LineEditPlan& plan, const std::string& deviceId) {
+void AppointmentBook::writeLineEdit(const LineEditPlan& plan, const std::string& deviceId) {
     const std::int64_t id = plan.appt.id;
     refuseWhileReschedulePending(id, plan.movesTime);
     if (plan.staffChange) {
@@ -206,7 +207,7 @@ void AppointmentHandler::writeLineEdit(const LineEditPlan& plan, const std::stri
     }
 }
 
-HttpResponse AppointmentHandler::editLineRoute(HttpRequest& q, const db::Appointment& appt) {
+HttpResponse AppointmentBookingRoutes::editLineRoute(HttpRequest& q, const db::Appointment& appt) {
     const json edit = JsonBody::parseObject(q.body).json().at("editLine");
     const std::string device = apptDeviceId(q);
     LineEditPlan plan;
@@ -224,7 +225,7 @@ HttpResponse AppointmentHandler::editLineRoute(HttpRequest& q, const db::Appoint
     return appointmentReply(appt.id, plan.resourceConflicts, plan.startMovedMin);
 }
 
-std::optional<std::string> AppointmentHandler::editLineForMerchant(std::int64_t appointmentId, const json& edit,
+std::optional<std::string> AppointmentMerchantOperations::editLineForMerchant(std::int64_t appointmentId, const json& edit,
                                                                    const MerchantCheck& check,
                                                                    const std::string& deviceId) {
     try {

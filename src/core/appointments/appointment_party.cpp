@@ -3,7 +3,7 @@
 // through the party rewrite, which refuses staff conflicts and moves the end.
 
 #include "core/appointments/appointment_body.h"
-#include "core/appointments/appointment_handler.h"
+#include "core/appointments/appointment_booking_routes.h"
 #include "core/appointments/appointment_text.h"
 #include "core/appointments/resource_bookings.h"
 #include "core/booking/booking_caps.h"
@@ -111,7 +111,7 @@ PartySeat partySeatOf(db::AppDatabase& db, const db::Appointment& appt, const st
 
 // ---- the frame -----------------------------------------------------------------------------------
 
-HttpResponse AppointmentHandler::shapeChangeFrame(std::int64_t appointmentId, const std::set<std::string>& allowedStatuses,
+HttpResponse AppointmentBook::shapeChangeFrame(std::int64_t appointmentId, const std::set<std::string>& allowedStatuses,
                                                   const ShapeChange& change) {
     const auto conflicts = db_.transaction([&] {
         const auto appt = findAppointment(appointmentId);
@@ -123,7 +123,7 @@ HttpResponse AppointmentHandler::shapeChangeFrame(std::int64_t appointmentId, co
     return appointmentReply(appointmentId, conflicts);
 }
 
-std::vector<std::int64_t> AppointmentHandler::partyRewrite(const db::Appointment& appt, const booking::ServiceTimeline& next,
+std::vector<std::int64_t> AppointmentBook::partyRewrite(const db::Appointment& appt, const booking::ServiceTimeline& next,
                                                            const std::string& deviceId, bool checkShape,
                                                            const std::function<void()>& writeStep) {
     const bool allow = allowDuringProcessing();
@@ -146,7 +146,7 @@ std::vector<std::int64_t> AppointmentHandler::partyRewrite(const db::Appointment
 
 // ---- guests --------------------------------------------------------------------------------------
 
-HttpResponse AppointmentHandler::guestChange(HttpRequest& q, const db::Appointment& appt) {
+HttpResponse AppointmentBookingRoutes::guestChange(HttpRequest& q, const db::Appointment& appt) {
     const json request = JsonBody::parseObject(q.body).json().at("guest");
     if (!request.is_object())
         refusePartyGuests();
@@ -172,7 +172,7 @@ HttpResponse AppointmentHandler::guestChange(HttpRequest& q, const db::Appointme
     });
 }
 
-std::vector<std::int64_t> AppointmentHandler::addGuest(const db::Appointment& appt,
+std::vector<std::int64_t> AppointmentBook::addGuest(const db::Appointment& appt,
                                                        const std::vector<db::AppointmentGuest>& guests,
                                                        const json& request, const std::string& deviceId) {
     const auto services = request.find("services");
@@ -260,7 +260,7 @@ std::vector<std::int64_t> AppointmentHandler::addGuest(const db::Appointment& ap
     });
 }
 
-std::vector<std::int64_t> AppointmentHandler::removeGuest(const db::Appointment& appt,
+std::vector<std::int64_t> AppointmentBook::removeGuest(const db::Appointment& appt,
                                                           const std::vector<db::AppointmentGuest>& guests,
                                                           const json& request, const std::string& deviceId) {
     const auto index = jsonIntegerMember(request, "guestIndex");
@@ -289,7 +289,7 @@ std::vector<std::int64_t> AppointmentHandler::removeGuest(const db::Appointment&
     });
 }
 
-void AppointmentHandler::setGuest(const db::Appointment& appt, const std::vector<db::AppointmentGuest>& guests,
+void AppointmentBook::setGuest(const db::Appointment& appt, const std::vector<db::AppointmentGuest>& guests,
                                   const json& request) {
     const PartySeat seat = partySeatOf(db_, appt, guests, request);
     const auto name = request.find("name");
@@ -327,7 +327,7 @@ void AppointmentHandler::setGuest(const db::Appointment& appt, const std::vector
     db_.execute(sql, binds);
 }
 
-void AppointmentHandler::linkGuest(const db::Appointment& appt, const std::vector<db::AppointmentGuest>& guests,
+void AppointmentBook::linkGuest(const db::Appointment& appt, const std::vector<db::AppointmentGuest>& guests,
                                    const json& request) {
     const PartySeat seat = partySeatOf(db_, appt, guests, request);
     const auto customerId = jsonIdMember(request, "customerId");
@@ -356,7 +356,7 @@ void AppointmentHandler::linkGuest(const db::Appointment& appt, const std::vecto
         db::retireIfUnusedPlaceholder(db_, seat.customerId);
 }
 
-void AppointmentHandler::moveCheckedInGuest(const db::Appointment& appt, std::int64_t oldCustomer, std::int64_t newCustomer) {
+void AppointmentBook::moveCheckedInGuest(const db::Appointment& appt, std::int64_t oldCustomer, std::int64_t newCustomer) {
     std::vector<std::int64_t> open, closed;
     for (const auto& row : db_.select("SELECT id, status FROM tickets WHERE appointment_id = ? AND status NOT IN ('voided', "
                                       "'merged') ORDER BY id",
@@ -432,7 +432,7 @@ void AppointmentHandler::moveCheckedInGuest(const db::Appointment& appt, std::in
 
 // ---- lines ---------------------------------------------------------------------------------------
 
-HttpResponse AppointmentHandler::lineChange(HttpRequest& q, const db::Appointment& appt) {
+HttpResponse AppointmentBookingRoutes::lineChange(HttpRequest& q, const db::Appointment& appt) {
     const json request = JsonBody::parseObject(q.body).json().at("line");
     if (!request.is_object())
         refusePartyLine();
@@ -449,7 +449,7 @@ HttpResponse AppointmentHandler::lineChange(HttpRequest& q, const db::Appointmen
     });
 }
 
-std::vector<std::int64_t> AppointmentHandler::addLine(const db::Appointment& appt,
+std::vector<std::int64_t> AppointmentBook::addLine(const db::Appointment& appt,
                                                       const std::vector<db::AppointmentGuest>& guests,
                                                       const json& request, const std::string& deviceId) {
     const auto guestIndex = jsonIntegerMember(request, "guestIndex");
@@ -501,7 +501,7 @@ std::vector<std::int64_t> AppointmentHandler::addLine(const db::Appointment& app
     });
 }
 
-std::vector<std::int64_t> AppointmentHandler::removeLine(const db::Appointment& appt, const json& request,
+std::vector<std::int64_t> AppointmentBook::removeLine(const db::Appointment& appt, const json& request,
                                                          const std::string& deviceId) {
     const auto lineId = jsonIdMember(request, "lineId");
     auto live = db_.appointmentServices().select(db::Where("appointment_id = ? AND " + liveAppointmentLinesSql(), {appt.id}),
@@ -527,7 +527,7 @@ std::vector<std::int64_t> AppointmentHandler::removeLine(const db::Appointment& 
                         [&] { db_.appointmentServices().deleteWhere(db::Where("id = ?", {*lineId})); });
 }
 
-std::vector<std::int64_t> AppointmentHandler::replaceLine(const db::Appointment& appt, const json& request,
+std::vector<std::int64_t> AppointmentBook::replaceLine(const db::Appointment& appt, const json& request,
                                                           const std::string& deviceId) {
     const auto lineId = jsonIdMember(request, "lineId");
     const auto serviceId = jsonIdMember(request, "serviceId");

@@ -2,7 +2,8 @@
 // reschedule and resize, the previews with their free-start search and the merchant reschedules.
 
 #include "core/appointments/appointment_body.h"
-#include "core/appointments/appointment_handler.h"
+#include "core/appointments/appointment_move_routes.h"
+#include "core/appointments/appointment_status_routes.h"
 #include "core/appointments/appointment_text.h"
 #include "core/appointments/resource_bookings.h"
 #include "core/booking/store_hours.h"
@@ -43,7 +44,7 @@ ordered_json previewRefusalObject(const HttpResponse& reply) {
 
 } // namespace
 
-RescheduleCheck AppointmentHandler::checkReschedule(const db::Appointment& appt, const db::DateTime& proposedStart,
+RescheduleCheck AppointmentBook::checkReschedule(const db::Appointment& appt, const db::DateTime& proposedStart,
                                                     const RescheduleOptions& options) {
     RescheduleCheck out;
     if (!isLiveAppointmentStatus(appt.status)) {
@@ -124,7 +125,7 @@ RescheduleCheck AppointmentHandler::checkReschedule(const db::Appointment& appt,
     return out;
 }
 
-void AppointmentHandler::writeReschedule(std::int64_t appointmentId, const std::string& deviceId,
+void AppointmentBook::writeReschedule(std::int64_t appointmentId, const std::string& deviceId,
                                          const db::DateTime& newEnd, bool moves,
                                          const std::vector<std::int64_t>& resourceIds, const db::DateTime& newStart,
                                          bool isResize, std::optional<std::int64_t> resizeMinutes) {
@@ -154,7 +155,7 @@ void AppointmentHandler::writeReschedule(std::int64_t appointmentId, const std::
 
 // ---- move ----------------------------------------------------------------------------------------
 
-HttpResponse AppointmentHandler::move(HttpRequest& q) {
+HttpResponse AppointmentMoveRoutes::move(HttpRequest& q) {
     const std::int64_t id = pathId(q);
     const std::string device = apptDeviceId(q);
     const auto invalid = [] { return HttpResponse::json(400, appointmentErrorBody("invalid_move")); };
@@ -237,7 +238,7 @@ HttpResponse AppointmentHandler::move(HttpRequest& q) {
 
 // ---- previews ------------------------------------------------------------------------------------
 
-HttpResponse AppointmentHandler::preview(HttpRequest& q) {
+HttpResponse AppointmentMoveRoutes::preview(HttpRequest& q) {
     const std::int64_t id = pathId(q);
     const auto unsupported = [] { return HttpResponse::json(400, appointmentErrorBody("unsupported_preview")); };
     const auto parsed = parseBodyJson(q.body);
@@ -319,7 +320,7 @@ HttpResponse AppointmentHandler::preview(HttpRequest& q) {
     return HttpResponse::json(200, out);
 }
 
-HttpResponse AppointmentHandler::reopenPreview(HttpRequest& q) {
+HttpResponse AppointmentStatusRoutes::reopenPreview(HttpRequest& q) {
     const auto appt = findAppointment(pathId(q));
     if (!appt)
         return rescheduleBareRefusal(404, "not_found");
@@ -331,7 +332,7 @@ HttpResponse AppointmentHandler::reopenPreview(HttpRequest& q) {
                                                 {"ticketId", plan.ticketId ? ordered_json(*plan.ticketId) : ordered_json()}});
 }
 
-std::vector<std::string> AppointmentHandler::freeStartsNear(const db::Appointment& appt, const QDateTime& requestedIn) {
+std::vector<std::string> AppointmentBook::freeStartsNear(const db::Appointment& appt, const QDateTime& requestedIn) {
     constexpr int kMaxSuggestions = 6;
     constexpr int kMaxChecked = 40;
     const db::StoreSetting settings = db::readStoreSettings(db_);

@@ -3,7 +3,9 @@
 // recurring series.
 
 #include "core/appointments/appointment_body.h"
-#include "core/appointments/appointment_handler.h"
+#include "core/appointments/appointment_booking_routes.h"
+#include "core/appointments/appointment_merchant_operations.h"
+#include "core/appointments/appointment_status_routes.h"
 #include "core/appointments/appointment_text.h"
 #include "core/appointments/resource_bookings.h"
 #include "core/booking/deposit_refund_rules.h"
@@ -49,7 +51,28 @@ ordered_json deletedAppointmentSummary(const db::Appointment& appt) {
 
 } // namespace
 
-std::optional<std::int64_t> AppointmentHandler::depositRefund(const db::Appointment& appt,
+void AppointmentStatusRoutes::mount(Router& r) {
+    r.get("/api/appointments/<id>/reopen-preview", plain([this](HttpRequest& q) { return reopenPreview(q); }));
+    // The status class answers the status moves and every body the others leave (one that is no JSON
+    // object, or names no other change): its refusals are the dispatcher's last word.
+    r.patch("/api/appointments/<id>",
+            changeRoute({AppointmentPatchKind::reopen, AppointmentPatchKind::revive, AppointmentPatchKind::status},
+                        true, true,
+                        [this](HttpRequest& q, AppointmentPatchKind kind, const db::Appointment& appt) {
+                            return change(q, kind, appt);
+                        }));
+    r.patch("/api/appointments/<id>/series-scope", idempotent([this](HttpRequest& q) { return seriesScope(q); }, false));
+}
+
+HttpResponse AppointmentStatusRoutes::change(HttpRequest& q, AppointmentPatchKind kind, const db::Appointment& appt) {
+    switch (kind) {
+    case AppointmentPatchKind::reopen: return reopen(q, appt);
+    case AppointmentPatchKind::revive: return revive(q, appt);
+    default: return statusMove(q, appt);
+    }
+}
+
+std::optional<std::int64_t> AppointmentBook::depositRefund(const db::Appointment& appt,
                                                               const std::optional<std::string>& newStatus,
                                                               const json* requested) {
     if (!newStatus)
@@ -67,7 +90,7 @@ std::optional<std::int64_t> AppointmentHandler::depositRefund(const db::Appointm
     return decision.refundCents;
 }
 
-void AppointmentHandler::placeholdersFollowStatus(const std::vector<db::Appointment>& before, const std::string& newStatus) {
+void AppointmentBook::placeholdersFollowStatus(const std::vector<db::Appointment>& before, const std::string& newStatus) {
     if (freesItsSlots(newStatus)) {
         std::vector<std::int64_t> ids;
         for (const auto& a : before)
@@ -82,7 +105,7 @@ void AppointmentHandler::placeholdersFollowStatus(const std::vector<db::Appointm
     }
 }
 
-void AppointmentHandler::writeStatusMove(std::int64_t appointmentId, const json& body, const std::string& deviceId) {
+void AppointmentBook::writeStatusMove(std::int64_t appointmentId, const json& body, const std::string& deviceId) {
     const JsonBody reader{json(body)};
     const auto status = reader.optionalText("status");
     if (status && !isEndingStatus(*status))
@@ -111,7 +134,7 @@ void AppointmentHandler::writeStatusMove(std::int64_t appointmentId, const json&
     });
 }
 
-void AppointmentHandler::freeSlotsOf(const db::Appointment& before) {
+void AppointmentBook::freeSlotsOf(const db::Appointment& before) {
     db_.transaction([&] {
         releaseResourceBookings(db_, {before.id});
         if (!services_.findWaitlistMatches)
@@ -139,7 +162,7 @@ void AppointmentHandler::freeSlotsOf(const db::Appointment& before) {
     });
 }
 
-HttpResponse AppointmentHandler::statusMove(HttpRequest& q, const db::Appointment& before) {
+HttpResponse AppointmentStatusRoutes::statusMove(HttpRequest& q, const db::Appointment& before) {
     const json body = JsonBody::parseObject(q.body).json();
     // The move and the freeing of its slots commit together: a cancelled visit never keeps its rooms.
     db_.transaction([&] {
@@ -151,7 +174,7 @@ HttpResponse AppointmentHandler::statusMove(HttpRequest& q, const db::Appointmen
     return HttpResponse::json(200, ordered_json{{"ok", true}});
 }
 
-HttpResponse AppointmentHandler::remove(HttpRequest& q) {
+HttpResponse AppointmentBookingRoutes::remove(HttpRequest& q) {
     const std::int64_t id = pathId(q);
     const std::string device = apptDeviceId(q);
     const auto appt = findAppointment(id);
@@ -196,7 +219,7 @@ HttpResponse AppointmentHandler::remove(HttpRequest& q) {
     return HttpResponse::json(200, ordered_json{{"ok", true}});
 }
 
-HttpResponse AppointmentHandler::seriesScope(HttpRequest& q) {
+HttpResponse AppointmentStatusRoutes::seriesScope(HttpRequest& q) {
     const std::int64_t id = pathId(q);
     const JsonBody body = JsonBody::parseObject(q.body);
     const std::string scope = body.requiredText("scope");
@@ -251,7 +274,7 @@ HttpResponse AppointmentHandler::seriesScope(HttpRequest& q) {
     return HttpResponse::json(200, ordered_json::object());
 }
 
-std::optional<std::string> AppointmentHandler::moveStatusForMerchant(std::int64_t appointmentId, const std::string& status,
+std::optional<std::string> AppointmentMerchantOperations::moveStatusForMerchant(std::int64_t appointmentId, const std::string& status,
                                                                      const std::string& deviceId,
                                                                      std::optional<std::string> cancelReason,
                                                                      std::optional<std::int64_t> depositRefundCents) {

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -612,7 +613,12 @@ int routeOfRow(const std::vector<network::RouteEntry>& routes, const WriteRoute&
 
 TEST(MalformedBodies, EveryWriteRouteOfTheRegistryHasARowAndTheAppointmentDispatcherOneForEachKind) {
     MalformedStore s;
-    const std::vector<network::RouteEntry> routes = network::buildRouter(s.deps())->routes();
+    // A (method, pattern) that several classes mount (the appointment dispatcher's, one per class of
+    // change) counts once.
+    std::vector<network::RouteEntry> routes;
+    for (const network::RouteEntry& route : network::buildRouter(s.deps())->routes())
+        if (std::find(routes.begin(), routes.end(), route) == routes.end())
+            routes.push_back(route);
     const std::vector<WriteRoute> rows = malformedBodyRoutes(s);
     std::vector<int> rowsOfRoute(routes.size(), 0);
     std::set<std::string> kinds;

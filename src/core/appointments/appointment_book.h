@@ -1,14 +1,18 @@
 #pragma once
 
-// The appointment book on the primary: the routes under /api/appointments (list, read, create,
-// recurring series, the PATCH dispatcher with its branches, move, previews, delete, series scope) and
-// the appointment operations the cloud's merchant requests ask for, which answer a refusal code
-// instead of HTTP.
+// The appointment book on the primary: what its routes and the cloud's merchant requests share (the
+// read model, the rules of a reschedule, a line edit, a party's shape and a status move, and the route
+// wrappers). The routes themselves are split by resource, each a class over this book:
+// AppointmentBookingRoutes (the book, bookings and their lines), AppointmentMoveRoutes (moves and
+// previews), AppointmentCheckInRoutes (check-in), AppointmentStatusRoutes (status moves, reopen and
+// series) and AppointmentMerchantOperations (the merchant requests, which answer a refusal code instead
+// of HTTP); mountAppointmentRoutes (appointment_routes.h) mounts them.
 //
 // Every refusal travels as an AppointmentRefusal and is answered in one place. Every write runs in
 // one transaction (with an Idempotency-Key, inside the idempotency guard's); a refusal raised in it
 // rolls it back, so a refused request has written nothing.
 
+#include "core/appointments/appointment_body.h"
 #include "core/appointments/appointment_read_model.h"
 #include "core/appointments/appointment_refusal.h"
 #include "core/appointments/appointment_services.h"
@@ -118,11 +122,12 @@ struct ReopenPlan {
 };
 ReopenPlan planAppointmentReopen(db::AppDatabase& db, const db::Appointment& appointment);
 
-class AppointmentHandler {
+// The shared half of the appointment routes. Each route class derives from it: its state is the store,
+// the tokens, the clock and the services, the same for every class.
+class AppointmentBook {
 public:
     // `deps.actionTokens` may be null for instances that serve no routes (merchant operations).
-    explicit AppointmentHandler(const RouteDeps& deps, AppointmentServices services = {});
-    void mount(Router& router);
+    explicit AppointmentBook(const RouteDeps& deps, AppointmentServices services = {});
 
     // ---- the read model ----
     std::vector<HydratedAppointment> hydrateMany(const std::vector<db::Appointment>& rows);
@@ -140,52 +145,16 @@ public:
                          const std::vector<std::int64_t>& resourceIds, const db::DateTime& newStart, bool isResize = false,
                          std::optional<std::int64_t> resizeMinutes = std::nullopt);
 
-    // ---- merchant operations: a refusal code or none; nothing written when refused ----
-    MerchantCreateResult createForMerchant(const MerchantCreateRequest& request);
-    std::optional<std::string> checkRescheduleForMerchant(std::int64_t appointmentId, const QDateTime& newStart,
-                                                          const MerchantCheck& check);
-    std::optional<std::string> rescheduleForMerchant(std::int64_t appointmentId, const QDateTime& newStart,
-                                                     const MerchantCheck& check, const std::string& deviceId,
-                                                     bool ignoreConflicts = false);
-    std::optional<std::string> moveStatusForMerchant(std::int64_t appointmentId, const std::string& status,
-                                                     const std::string& deviceId,
-                                                     std::optional<std::string> cancelReason = std::nullopt,
-                                                     std::optional<std::int64_t> depositRefundCents = std::nullopt);
-    std::optional<std::string> reviveStrict(std::int64_t appointmentId, const std::string& deviceId);
-    std::optional<std::string> editLineForMerchant(std::int64_t appointmentId, const nlohmann::json& edit,
-                                                   const MerchantCheck& check, const std::string& deviceId);
-    // Picks staff for the open lines of a merchant booking; refuses with the most telling code.
-    MerchantStaffChoice staffForMerchantLines(const MerchantCreateRequest& request);
-
-private:
-    using Route = HttpResponse (AppointmentHandler::*)(HttpRequest&);
-    Handler plain(Route route);
-    Handler idempotent(Route route, bool reopenAsksPermission);
-
-    // Routes
-    HttpResponse list(HttpRequest& request);
-    HttpResponse get(HttpRequest& request);
-    HttpResponse reopenPreview(HttpRequest& request);
-    HttpResponse preview(HttpRequest& request);
-    HttpResponse move(HttpRequest& request);
-    HttpResponse create(HttpRequest& request);
-    HttpResponse createRecurring(HttpRequest& request);
-    HttpResponse update(HttpRequest& request);
-    HttpResponse seriesScope(HttpRequest& request);
-    HttpResponse remove(HttpRequest& request);
-
-    // Branches of the PATCH dispatcher; `appt` is the row the dispatcher read.
-    HttpResponse reopen(HttpRequest& request, const db::Appointment& appt);
-    HttpResponse checkIn(HttpRequest& request, const db::Appointment& appt);
-    HttpResponse guestChange(HttpRequest& request, const db::Appointment& appt);
-    HttpResponse lineChange(HttpRequest& request, const db::Appointment& appt);
-    HttpResponse editLineRoute(HttpRequest& request, const db::Appointment& appt);
-    HttpResponse timingRoute(HttpRequest& request, const db::Appointment& appt);
-    HttpResponse rescheduleRoute(HttpRequest& request, const db::Appointment& appt);
-    HttpResponse replaceResources(HttpRequest& request, const db::Appointment& appt);
-    HttpResponse reassignStaff(HttpRequest& request, const db::Appointment& appt);
-    HttpResponse revive(HttpRequest& request, const db::Appointment& appt);
-    HttpResponse statusMove(HttpRequest& request, const db::Appointment& appt);
+protected:
+    using RouteFn = std::function<HttpResponse(HttpRequest&)>;
+    Handler plain(RouteFn route);
+    Handler idempotent(RouteFn route, bool reopenAsksPermission);
+    // PATCH /api/appointments/<id> for the kinds of change a route class answers; a body of another kind
+    // lets the router try the next class. `takesUnreadable`: this class also answers a body that is no
+    // JSON object (with its refusal). `change` is given the appointment the path names.
+    using ChangeFn = std::function<HttpResponse(HttpRequest&, AppointmentPatchKind, const db::Appointment&)>;
+    Handler changeRoute(std::set<AppointmentPatchKind> kinds, bool takesUnreadable, bool reopenAsksPermission,
+                        ChangeFn change);
 
     // Shape changes (lines and guests): reads the appointment again inside the transaction, tests its
     // status, runs the change (which answers the resource ids a new window overfills) and answers the

@@ -1,8 +1,8 @@
-// The PATCH dispatcher of an appointment and the branches that live only here: explicit line timing,
-// reschedule and resize, resource replacement and staff reassignment.
+// The move routes: see appointment_move_routes.h. The move and the previews themselves live beside the
+// reschedule rules (appointment_reschedule.cpp).
 
 #include "core/appointments/appointment_body.h"
-#include "core/appointments/appointment_handler.h"
+#include "core/appointments/appointment_move_routes.h"
 #include "core/appointments/appointment_text.h"
 #include "core/appointments/resource_bookings.h"
 #include "core/database/app_database.h"
@@ -28,104 +28,28 @@ HttpResponse dispatchNotFound() {
 
 } // namespace
 
-HttpResponse AppointmentHandler::update(HttpRequest& q) {
-    const std::int64_t id = pathId(q);
-    const JsonBody body = JsonBody::parseObject(q.body);
-    const auto appt = findAppointment(id);
-    if (!appt)
-        return dispatchNotFound();
-    switch (appointmentPatchKindOf(body)) {
-    case AppointmentPatchKind::reopen: return reopen(q, *appt);
-    case AppointmentPatchKind::checkIn: return checkIn(q, *appt);
-    case AppointmentPatchKind::guest: return guestChange(q, *appt);
-    case AppointmentPatchKind::line: return lineChange(q, *appt);
-    case AppointmentPatchKind::editLine: return editLineRoute(q, *appt);
-    case AppointmentPatchKind::timing: return timingRoute(q, *appt);
-    case AppointmentPatchKind::reschedule: return rescheduleRoute(q, *appt);
-    case AppointmentPatchKind::resources: return replaceResources(q, *appt);
-    case AppointmentPatchKind::staff: return reassignStaff(q, *appt);
-    case AppointmentPatchKind::revive: return revive(q, *appt);
-    case AppointmentPatchKind::status: break;
-    }
-    return statusMove(q, *appt);
+void AppointmentMoveRoutes::mount(Router& r) {
+    r.post("/api/appointments/<id>/preview", plain([this](HttpRequest& q) { return preview(q); }));
+    r.post("/api/appointments/<id>/move", idempotent([this](HttpRequest& q) { return move(q); }, false));
+    r.patch("/api/appointments/<id>",
+            changeRoute({AppointmentPatchKind::reschedule, AppointmentPatchKind::resources, AppointmentPatchKind::staff},
+                        false, false,
+                        [this](HttpRequest& q, AppointmentPatchKind kind, const db::Appointment& appt) {
+                            return change(q, kind, appt);
+                        }));
 }
 
-// ---- explicit timing -----------------------------------------------------------------------------
-
-HttpResponse AppointmentHandler::timingRoute(HttpRequest& q, const db::Appointment& dispatched) {
-    const json timing = JsonBody::parseObject(q.body).json().at("timing");
-    const std::string device = apptDeviceId(q);
-    std::vector<std::int64_t> conflicts;
-    const std::optional<HttpResponse> early = db_.transaction([&]() -> std::optional<HttpResponse> {
-        const auto appt = findAppointment(dispatched.id);
-        if (!appt)
-            return dispatchNotFound();
-        if (!isLiveAppointmentStatus(appt->status))
-            return HttpResponse::json(409, ordered_json{{"error", "invalid_status"}});
-        if (timing.is_null() && !occupancy_.hasExplicitTiming(appt->id))
-            return appointmentReply(appt->id);
-        const auto lines = db_.appointmentServices().select(db::Where("appointment_id = ?", {appt->id}), "ORDER BY id");
-
-        std::map<std::int64_t, booking::LineTiming> byLine;
-        if (!timing.is_null()) {
-            if (!timing.is_array() || timing.empty())
-                throw AppointmentRefusal(400, "invalid_timing");
-            for (const auto& element : timing) {
-                const auto lineId = jsonIdMember(element, "id");
-                const auto start = jsonIntegerMember(element, "startOffsetMin");
-                const bool lengthNull = element.is_object() && jsonAbsentOrNull(element, "durationOverrideMin");
-                const auto length = jsonIntegerMember(element, "durationOverrideMin");
-                if (!element.is_object() || !lineId || !start || (!lengthNull && !length) || byLine.count(*lineId))
-                    throw AppointmentRefusal(400, "invalid_timing");
-                requireLineTimingInRange(*start, length);
-                byLine[*lineId] = {*start, length};
-            }
-            bool coversAll = byLine.size() == lines.size();
-            for (const auto& line : lines)
-                coversAll = coversAll && byLine.count(line.id);
-            if (!coversAll)
-                throw AppointmentRefusal(400, "timing_must_cover_all_lines");
-        }
-        const bool allow = allowDuringProcessing();
-        const auto current = occupancy_.timelineOfStored(appt->id, appt->endAt, appt->overrideMinutes, appt->scheduledAt);
-        const auto next = timing.is_null() ? occupancy_.timelineOf(appt->id, {}, nullptr, true)
-                                           : occupancy_.timelineOf(appt->id, {}, &byLine);
-        reshapeCheck(allow, appt->id, current, next, appt->scheduledAt);
-        const db::DateTime newEnd = plusMinutes(appt->scheduledAt, next.totalMin);
-        conflicts = resourceConflictIds(db_, appt->id, appt->scheduledAt, newEnd, heldResourceIds(db_, appt->id))
-                        .value_or(std::vector<std::int64_t>{});
-        const bool moves = !appt->endAt || appt->endAt->storedSeconds() != newEnd.storedSeconds();
-        refuseWhileReschedulePending(appt->id, moves);
-
-        db_.transaction([&] {
-            for (const auto& line : lines) {
-                db::AppointmentServicesCompanion change;
-                const auto given = byLine.find(line.id);
-                change.startOffsetMin = given == byLine.end() ? db::Value<std::int64_t>::null()
-                                                              : db::Value<std::int64_t>(given->second.startOffsetMin);
-                change.durationOverrideMin = given == byLine.end() ? db::Value<std::int64_t>::null()
-                                                                   : db::Value<std::int64_t>(given->second.durationOverrideMin);
-                db_.appointmentServices().update(change, db::Where("id = ?", {line.id}));
-            }
-            db::AppointmentsCompanion change;
-            change.endAt = newEnd;
-            change.deviceId = device;
-            change.overrideMinutes = db::Value<std::int64_t>::null();
-            db::writeBumpingVersion(db_.appointments(), change, db::Where("id = ?", {appt->id}));
-            db::AppointmentResourcesCompanion resources;
-            resources.endAt = newEnd;
-            db_.appointmentResources().update(resources, db::Where("appointment_id = ?", {appt->id}));
-        });
-        return std::nullopt;
-    });
-    if (early)
-        return *early;
-    return appointmentReply(dispatched.id, conflicts);
+HttpResponse AppointmentMoveRoutes::change(HttpRequest& q, AppointmentPatchKind kind, const db::Appointment& appt) {
+    switch (kind) {
+    case AppointmentPatchKind::reschedule: return rescheduleRoute(q, appt);
+    case AppointmentPatchKind::resources: return replaceResources(q, appt);
+    default: return reassignStaff(q, appt);
+    }
 }
 
 // ---- reschedule and resize -----------------------------------------------------------------------
 
-HttpResponse AppointmentHandler::rescheduleRoute(HttpRequest& q, const db::Appointment& dispatched) {
+HttpResponse AppointmentMoveRoutes::rescheduleRoute(HttpRequest& q, const db::Appointment& dispatched) {
     const JsonBody body = JsonBody::parseObject(q.body);
     const json& b = body.json();
     const std::string device = apptDeviceId(q);
@@ -166,7 +90,7 @@ HttpResponse AppointmentHandler::rescheduleRoute(HttpRequest& q, const db::Appoi
 
 // ---- resources -----------------------------------------------------------------------------------
 
-HttpResponse AppointmentHandler::replaceResources(HttpRequest& q, const db::Appointment& appt) {
+HttpResponse AppointmentMoveRoutes::replaceResources(HttpRequest& q, const db::Appointment& appt) {
     const JsonBody body = JsonBody::parseObject(q.body);
     const JsonList list = body.requiredArray("resourceIds");
     std::vector<std::int64_t> ids;
@@ -201,7 +125,7 @@ HttpResponse AppointmentHandler::replaceResources(HttpRequest& q, const db::Appo
 
 // ---- staff reassignment --------------------------------------------------------------------------
 
-HttpResponse AppointmentHandler::reassignStaff(HttpRequest& q, const db::Appointment& appt) {
+HttpResponse AppointmentMoveRoutes::reassignStaff(HttpRequest& q, const db::Appointment& appt) {
     const JsonBody body = JsonBody::parseObject(q.body);
     const JsonList list = body.requiredArray("services");
     std::vector<std::pair<std::int64_t, std::int64_t>> entries;
