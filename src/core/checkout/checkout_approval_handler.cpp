@@ -23,10 +23,7 @@ void CheckoutApprovalHandler::mount(Router& router) {
 
 HttpResponse CheckoutApprovalHandler::checkoutApproval(HttpRequest& request) {
     const std::int64_t ticketId = ticketPathId(request);
-    auto parsed = parseBodyJson(request.body);
-    if (!parsed || !parsed->is_object())
-        return HttpResponse::error(400, "invalid_body");
-    const JsonBody body(std::move(*parsed));
+    const JsonBody body = JsonBody::parseObject(request.body, kInvalidBody, kInvalidBody);
     // The approved discount is kept in cents: an amount that is no number, below zero or beyond what
     // cents can hold approves nothing.
     const Money amount = body.money("discountAmount");

@@ -40,10 +40,7 @@ std::optional<std::int64_t> holdRouteTicketId(const HttpRequest& request) {
 JsonBody holdRouteBody(const std::string& text) {
     if (text.find_first_not_of(" \t\r\n") == std::string::npos)
         return JsonBody(nlohmann::json::object());
-    auto parsed = parseBodyJson(text);
-    if (!parsed || !parsed->is_object())
-        throw HttpError(400, "invalid_body");
-    return JsonBody(std::move(*parsed));
+    return JsonBody::parseObject(text, kInvalidBody, kInvalidBody);
 }
 
 // A text member trimmed; none when absent, null or blank. Another type is refused with its path.

@@ -323,9 +323,10 @@ HttpResponse SettingsHandler::set(HttpRequest& q) {
     const std::string key = percentDecoded(q.params.at(0));
     if (isReservedAppSetting(key))
         throw HttpError(400, "reserved_key");
-    const nlohmann::json body = parseJsonObject(q.body);
-    const auto value = body.find("value");
-    const std::string text = value == body.end() ? std::string() : appSettingText(*value);
+    // The value may be any JSON: text is stored as it is, anything else as its JSON text.
+    const JsonBody body = JsonBody::parseObject(q.body);
+    const std::string text =
+        body.state("value") == JsonBody::State::absent ? std::string() : appSettingText(body.json().at("value"));
     db_.execute("INSERT INTO app_settings (key, value) VALUES (?, ?) "
                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
                 {key, text});
@@ -345,17 +346,11 @@ void HolidayHandler::mount(Router& r) {
 
 HttpResponse HolidayHandler::batch(HttpRequest& q) {
     requirePermission(q, Permission::accessSettings, tokens_);
-    const auto parsed = parseBodyJson(q.body);
-    if (!parsed || !parsed->is_object())
-        throw HttpError(400, "invalid_range");
-    const nlohmann::json& body = *parsed;
-    const auto start = body.find("startDate");
-    const auto end = body.find("endDate");
-    if (start == body.end() || end == body.end() || !start->is_string() || !end->is_string())
-        throw HttpError(400, "invalid_range");
+    const JsonBody body = JsonBody::parseObject(q.body, "invalid_range", "invalid_range");
+    const std::string start = body.requiredText("startDate");
+    const std::string end = body.requiredText("endDate");
     try {
-        const HolidayRangeOutcome outcome = StoreSettingsRepository(db_, now_).addClosedHolidayRange(
-            start->get<std::string>(), end->get<std::string>());
+        const HolidayRangeOutcome outcome = StoreSettingsRepository(db_, now_).addClosedHolidayRange(start, end);
         if (outcome.refusal)
             throw HttpError(400, *outcome.refusal);
         return HttpResponse::json(200, {{"created", outcome.created}, {"skipped", outcome.skipped.size()}});

@@ -64,10 +64,7 @@ std::optional<Money> ticketSaleGiftCardBonus(db::AppDatabase& db, std::optional<
 
 // A body that is no JSON object is refused "invalid_body", the code these routes have always answered.
 JsonBody ticketSaleObjectBody(const std::string& text) {
-    auto parsed = parseBodyJson(text);
-    if (!parsed || !parsed->is_object())
-        throw HttpError(400, std::string(kInvalidBody));
-    return JsonBody(std::move(*parsed));
+    return JsonBody::parseObject(text, kInvalidBody, kInvalidBody);
 }
 
 } // namespace

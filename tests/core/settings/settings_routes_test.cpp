@@ -343,19 +343,24 @@ TEST(HolidayRoutes, ClosedDayRanges) {
         const char* body;
         int status;
         const char* error;
+        const char* field = nullptr; // the member the refusal names
     };
     const Case cases[] = {
         {R"({"startDate":"2025-01-01","endDate":"2025-04-01"})", 400, "range_too_large"},
         {R"({"startDate":"2025-02-30","endDate":"2025-03-01"})", 400, "invalid_range"},
         {R"({"startDate":"2025-03-02","endDate":"2025-03-01"})", 400, "invalid_range"},
-        {R"({"startDate":20250101,"endDate":"2025-03-01"})", 400, "invalid_range"},
+        {R"({"startDate":20250101,"endDate":"2025-03-01"})", 400, "invalid_range", "startDate"},
+        {R"({"startDate":"2025-03-02"})", 400, "invalid_range", "endDate"},
         {"not json", 400, "invalid_range"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         const Reply r = batch(c.body);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.body, (ojson{{"error", c.error}}));
+        ojson expected{{"error", c.error}};
+        if (c.field)
+            expected["field"] = c.field;
+        EXPECT_EQ(r.body, expected);
     }
     const auto v = version(s);
     EXPECT_EQ(batch(R"({"startDate":"2025-01-05","endDate":"2025-01-07"})").body,

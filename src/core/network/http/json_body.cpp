@@ -140,8 +140,11 @@ std::optional<std::int64_t> idOf(const Json& v) {
 
 // ---- JsonBody ----
 
-JsonBody JsonBody::parseObject(const std::string& text, std::string_view errorCode) {
-    return JsonBody(parseJsonObject(text), errorCode);
+JsonBody JsonBody::parseObject(const std::string& text, std::string_view errorCode, std::string_view notObject) {
+    auto parsed = parseBodyJson(text);
+    if (!parsed || !parsed->is_object())
+        throw HttpError(400, std::string(notObject));
+    return JsonBody(std::move(*parsed), errorCode);
 }
 
 JsonBody::JsonBody(Json&& object, std::string_view errorCode)

@@ -48,8 +48,9 @@ public:
     enum class State { absent, null, present };
 
     // The request body as a JSON object; anything else (empty, broken, nested deeper than
-    // kMaxBodyDepth, a list) is 400 "invalid_json".
-    static JsonBody parseObject(const std::string& text, std::string_view errorCode = kInvalidBody);
+    // kMaxBodyDepth, a list) is 400 {"error": notObject} without a field.
+    static JsonBody parseObject(const std::string& text, std::string_view errorCode = kInvalidBody,
+                                std::string_view notObject = "invalid_json");
     // An object already parsed, taken over without a copy; anything else is 400 "invalid_json".
     explicit JsonBody(nlohmann::json&& object, std::string_view errorCode = kInvalidBody);
 
