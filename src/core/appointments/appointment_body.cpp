@@ -2,60 +2,28 @@
 
 #include "core/appointments/appointment_refusal.h"
 
-#include <limits>
 
 namespace glimmerpad::network {
-
-std::optional<std::int64_t> integerOf(const nlohmann::json& value) {
-    if (value.is_number_unsigned())
-        return value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-                   ? std::optional<std::int64_t>(static_cast<std::int64_t>(value.get<std::uint64_t>()))
-                   : std::nullopt;
-    if (value.is_number_integer())
-        return value.get<std::int64_t>();
-    return std::nullopt;
-}
-
-std::optional<std::int64_t> jsonIntegerMember(const nlohmann::json& object, const char* key) {
-    if (!object.is_object())
-        return std::nullopt;
-    const auto it = object.find(key);
-    return it == object.end() ? std::nullopt : integerOf(*it);
-}
-
-std::optional<std::int64_t> jsonIdMember(const nlohmann::json& object, const char* key) {
-    if (!object.is_object())
-        return std::nullopt;
-    const auto it = object.find(key);
-    return it == object.end() ? std::nullopt : idOf(*it);
-}
-
-bool jsonAbsentOrNull(const nlohmann::json& object, const char* key) {
-    const auto it = object.find(key);
-    return it == object.end() || it->is_null();
-}
 
 void requireLineTimingInRange(std::int64_t startOffsetMin, std::optional<std::int64_t> durationOverrideMin) {
     if (const auto problem = booking::checkLineTiming(startOffsetMin, durationOverrideMin))
         throw AppointmentRefusal(400, booking::timingProblemCode(*problem));
 }
 
-std::optional<std::vector<booking::LineTiming>> parseNewLineTiming(const nlohmann::json& value, std::size_t lineCount) {
-    if (value.is_null())
+std::optional<std::vector<booking::LineTiming>> readNewLineTiming(const JsonBody& body, const std::string& key,
+                                                                  std::size_t lineCount) {
+    const auto list = body.optionalArray(key, "invalid_timing");
+    if (!list)
         return std::nullopt;
-    if (!value.is_array() || value.size() != lineCount)
-        throw AppointmentRefusal(400, "invalid_timing");
+    if (list->size() != lineCount)
+        body.refuse(key, "invalid_timing");
     std::vector<booking::LineTiming> out;
-    for (const auto& element : value) {
-        if (!element.is_object())
-            throw AppointmentRefusal(400, "invalid_timing");
-        const auto start = jsonIntegerMember(element, "startOffsetMin");
-        const bool lengthNull = jsonAbsentOrNull(element, "durationOverrideMin");
-        const auto length = jsonIntegerMember(element, "durationOverrideMin");
-        if (!start || (!lengthNull && !length))
-            throw AppointmentRefusal(400, "invalid_timing");
-        requireLineTimingInRange(*start, length);
-        out.push_back({*start, length});
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const JsonBody element = list->object(i, "invalid_timing");
+        const std::int64_t start = element.requiredInt("startOffsetMin", "invalid_timing");
+        const auto length = element.optionalInt("durationOverrideMin", "invalid_timing");
+        requireLineTimingInRange(start, length);
+        out.push_back({start, length});
     }
     return out;
 }
@@ -87,26 +55,27 @@ std::string_view appointmentPatchKindName(AppointmentPatchKind kind) {
 }
 
 AppointmentPatchKind appointmentPatchKindOf(const JsonBody& body) {
-    const nlohmann::json& b = body.json();
+    const auto sent = [&](const char* key) { return body.state(key) != JsonBody::State::absent; };
     const auto status = body.optionalText("status");
+    const nlohmann::json& b = body.json();
     const auto reopenFlag = b.find("reopen");
     if (reopenFlag != b.end() && reopenFlag->is_boolean() && reopenFlag->get<bool>())
         return AppointmentPatchKind::reopen;
     if (status == "checked_in")
         return AppointmentPatchKind::checkIn;
-    if (b.contains("guest"))
+    if (sent("guest"))
         return AppointmentPatchKind::guest;
-    if (b.contains("line"))
+    if (sent("line"))
         return AppointmentPatchKind::line;
-    if (b.contains("editLine"))
+    if (sent("editLine"))
         return AppointmentPatchKind::editLine;
-    if (b.contains("timing"))
+    if (sent("timing"))
         return AppointmentPatchKind::timing;
-    if (!jsonAbsentOrNull(b, "scheduledAt") || b.contains("overrideMinutes"))
+    if (body.has("scheduledAt") || sent("overrideMinutes"))
         return AppointmentPatchKind::reschedule;
-    if (!jsonAbsentOrNull(b, "resourceIds"))
+    if (body.has("resourceIds"))
         return AppointmentPatchKind::resources;
-    if (!jsonAbsentOrNull(b, "services"))
+    if (body.has("services"))
         return AppointmentPatchKind::staff;
     if (status == "scheduled")
         return AppointmentPatchKind::revive;

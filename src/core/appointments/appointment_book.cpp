@@ -42,6 +42,9 @@ HttpResponse answeringRefusals(F&& body) {
         return body();
     } catch (const AppointmentRefusal& refusal) {
         return refusalResponse(refusal);
+    } catch (const HttpError& refused) {
+        // A body reader's refusal (with the member's path) carries the user text of an appointment code.
+        return HttpResponse::json(refused.status(), appointmentErrorBody(refused.code(), refused.extra()));
     } catch (const MoneyRangeError&) {
         return HttpResponse::json(400, ordered_json{{"error", "invalid_amount"}});
     }

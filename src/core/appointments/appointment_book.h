@@ -167,21 +167,18 @@ protected:
     std::vector<std::int64_t> partyRewrite(const db::Appointment& appt, const booking::ServiceTimeline& next,
                                            const std::string& deviceId, bool checkShape,
                                            const std::function<void()>& writeStep);
+    // The guest and line changes read their member of the body ("guest", "line") as `request`.
     std::vector<std::int64_t> addGuest(const db::Appointment& appt, const std::vector<db::AppointmentGuest>& guests,
-                                       const nlohmann::json& request, const std::string& deviceId);
+                                       const JsonBody& request, const std::string& deviceId);
     std::vector<std::int64_t> removeGuest(const db::Appointment& appt, const std::vector<db::AppointmentGuest>& guests,
-                                          const nlohmann::json& request, const std::string& deviceId);
-    void setGuest(const db::Appointment& appt, const std::vector<db::AppointmentGuest>& guests,
-                  const nlohmann::json& request);
-    void linkGuest(const db::Appointment& appt, const std::vector<db::AppointmentGuest>& guests,
-                   const nlohmann::json& request);
+                                          const JsonBody& request, const std::string& deviceId);
+    void setGuest(const db::Appointment& appt, const std::vector<db::AppointmentGuest>& guests, const JsonBody& request);
+    void linkGuest(const db::Appointment& appt, const std::vector<db::AppointmentGuest>& guests, const JsonBody& request);
     void moveCheckedInGuest(const db::Appointment& appt, std::int64_t oldCustomerId, std::int64_t newCustomerId);
     std::vector<std::int64_t> addLine(const db::Appointment& appt, const std::vector<db::AppointmentGuest>& guests,
-                                      const nlohmann::json& request, const std::string& deviceId);
-    std::vector<std::int64_t> removeLine(const db::Appointment& appt, const nlohmann::json& request,
-                                         const std::string& deviceId);
-    std::vector<std::int64_t> replaceLine(const db::Appointment& appt, const nlohmann::json& request,
-                                          const std::string& deviceId);
+                                      const JsonBody& request, const std::string& deviceId);
+    std::vector<std::int64_t> removeLine(const db::Appointment& appt, const JsonBody& request, const std::string& deviceId);
+    std::vector<std::int64_t> replaceLine(const db::Appointment& appt, const JsonBody& request, const std::string& deviceId);
 
     // The line edit: a plan (every check) and its write, which decides nothing of its own.
     struct LineEditPlan {
@@ -204,7 +201,8 @@ protected:
         std::vector<std::int64_t> resourceConflicts;
         std::optional<std::int64_t> startMovedMin;
     };
-    LineEditPlan planLineEdit(const db::Appointment& appt, const nlohmann::json& edit, const MerchantCheck* merchant);
+    // A member of `edit` the body reader refuses is the plan's reply, like any other refusal.
+    LineEditPlan planLineEdit(const db::Appointment& appt, const JsonBody& edit, const MerchantCheck* merchant);
     void writeLineEdit(const LineEditPlan& plan, const std::string& deviceId);
 
     // Reopen and revive share these steps; they answer the required resources left unbooked.
@@ -213,11 +211,12 @@ protected:
                                           bool strictRooms);
 
     // Status moves, freeing slots, and what follows a status.
-    void writeStatusMove(std::int64_t appointmentId, const nlohmann::json& body, const std::string& deviceId);
+    void writeStatusMove(std::int64_t appointmentId, const JsonBody& body, const std::string& deviceId);
     void freeSlotsOf(const db::Appointment& before);
     void placeholdersFollowStatus(const std::vector<db::Appointment>& before, const std::string& newStatus);
+    // The refund a status move writes; `body` (if any) may ask for an amount ("depositRefundCents").
     std::optional<std::int64_t> depositRefund(const db::Appointment& appt, const std::optional<std::string>& newStatus,
-                                              const nlohmann::json* requested);
+                                              const JsonBody* body);
     void closePendingReschedules(const std::vector<std::int64_t>& ids, const std::string& status);
 
     // Refusals shared by the branches.

@@ -8,6 +8,7 @@
 #include "core/database/ops/row_operations.h"
 #include "core/database/tables/appointment_resources_table.h"
 #include "core/database/tables/appointment_services_table.h"
+#include "core/network/http/json_body.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/request_values.h"
 
@@ -112,7 +113,7 @@ HttpResponse AppointmentBookingRoutes::get(HttpRequest& q) {
 // ---- explicit timing -----------------------------------------------------------------------------
 
 HttpResponse AppointmentBookingRoutes::timingRoute(HttpRequest& q, const db::Appointment& dispatched) {
-    const json timing = JsonBody::parseObject(q.body).json().at("timing");
+    const JsonBody body = JsonBody::parseObject(q.body);
     const std::string device = apptDeviceId(q);
     std::vector<std::int64_t> conflicts;
     const std::optional<HttpResponse> early = db_.transaction([&]() -> std::optional<HttpResponse> {
@@ -121,34 +122,37 @@ HttpResponse AppointmentBookingRoutes::timingRoute(HttpRequest& q, const db::App
             return bookingRouteNotFound();
         if (!isLiveAppointmentStatus(appt->status))
             return HttpResponse::json(409, ordered_json{{"error", "invalid_status"}});
-        if (timing.is_null() && !occupancy_.hasExplicitTiming(appt->id))
+        // Null clears the explicit timing; a list sets every line's.
+        const auto timing = body.optionalArray("timing", "invalid_timing");
+        if (!timing && !occupancy_.hasExplicitTiming(appt->id))
             return appointmentReply(appt->id);
         const auto lines = db_.appointmentServices().select(db::Where("appointment_id = ?", {appt->id}), "ORDER BY id");
 
         std::map<std::int64_t, booking::LineTiming> byLine;
-        if (!timing.is_null()) {
-            if (!timing.is_array() || timing.empty())
-                throw AppointmentRefusal(400, "invalid_timing");
-            for (const auto& element : timing) {
-                const auto lineId = jsonIdMember(element, "id");
-                const auto start = jsonIntegerMember(element, "startOffsetMin");
-                const bool lengthNull = element.is_object() && jsonAbsentOrNull(element, "durationOverrideMin");
-                const auto length = jsonIntegerMember(element, "durationOverrideMin");
-                if (!element.is_object() || !lineId || !start || (!lengthNull && !length) || byLine.count(*lineId))
-                    throw AppointmentRefusal(400, "invalid_timing");
-                requireLineTimingInRange(*start, length);
-                byLine[*lineId] = {*start, length};
+        if (timing) {
+            constexpr std::string_view invalid = "invalid_timing";
+            if (timing->empty())
+                body.refuse("timing", invalid);
+            for (std::size_t i = 0; i < timing->size(); ++i) {
+                const JsonBody element = timing->object(i, invalid);
+                const std::int64_t lineId = element.requiredId("id", invalid);
+                const std::int64_t start = element.requiredInt("startOffsetMin", invalid);
+                const auto length = element.optionalInt("durationOverrideMin", invalid);
+                if (byLine.count(lineId))
+                    element.refuse("id", invalid);
+                requireLineTimingInRange(start, length);
+                byLine[lineId] = {start, length};
             }
             bool coversAll = byLine.size() == lines.size();
             for (const auto& line : lines)
                 coversAll = coversAll && byLine.count(line.id);
             if (!coversAll)
-                throw AppointmentRefusal(400, "timing_must_cover_all_lines");
+                body.refuse("timing", "timing_must_cover_all_lines");
         }
         const bool allow = allowDuringProcessing();
         const auto current = occupancy_.timelineOfStored(appt->id, appt->endAt, appt->overrideMinutes, appt->scheduledAt);
-        const auto next = timing.is_null() ? occupancy_.timelineOf(appt->id, {}, nullptr, true)
-                                           : occupancy_.timelineOf(appt->id, {}, &byLine);
+        const auto next = !timing ? occupancy_.timelineOf(appt->id, {}, nullptr, true)
+                                  : occupancy_.timelineOf(appt->id, {}, &byLine);
         reshapeCheck(allow, appt->id, current, next, appt->scheduledAt);
         const db::DateTime newEnd = plusMinutes(appt->scheduledAt, next.totalMin);
         conflicts = resourceConflictIds(db_, appt->id, appt->scheduledAt, newEnd, heldResourceIds(db_, appt->id))

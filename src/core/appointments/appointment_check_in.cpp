@@ -28,23 +28,22 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// Line id to a desk price: a JSON object of decimal line ids to finite amounts of at least 0.
-std::map<std::int64_t, Money> checkInLinePrices(const json& body) {
+// Line id to a desk price: a JSON object of decimal line ids to amounts of at least 0 (read as every
+// amount of a body is).
+std::map<std::int64_t, Money> checkInLinePrices(const JsonBody& body) {
+    constexpr std::string_view refused = "invalid_line_prices";
     std::map<std::int64_t, Money> out;
-    const auto member = body.find("linePrices");
-    if (member == body.end() || member->is_null())
+    const auto prices = body.optionalObject("linePrices", refused);
+    if (!prices)
         return out;
-    const auto refuse = [] { return HttpError(400, "invalid_line_prices"); };
-    if (!member->is_object())
-        throw refuse();
-    for (auto it = member->begin(); it != member->end(); ++it) {
-        const auto lineId = parseDecimal(it.key());
-        if (!lineId || !it.value().is_number())
-            throw refuse();
-        const auto price = Money::fromDollars(it.value().get<double>());
-        if (!price || price->isNegative())
-            throw refuse();
-        out[*lineId] = *price;
+    for (const auto& [key, value] : prices->json().items()) {
+        const auto lineId = parseDecimal(key);
+        if (!lineId)
+            prices->refuse(key, refused);
+        const Money price = prices->money(key, refused);
+        if (price.isNegative())
+            prices->refuse(key, refused);
+        out[*lineId] = price;
     }
     return out;
 }
@@ -67,8 +66,7 @@ void AppointmentCheckInRoutes::mount(Router& r) {
 }
 
 HttpResponse AppointmentCheckInRoutes::checkIn(HttpRequest& q, const db::Appointment& dispatched) {
-    const json body = JsonBody::parseObject(q.body).json();
-    const std::map<std::int64_t, Money> deskPrices = checkInLinePrices(body);
+    const std::map<std::int64_t, Money> deskPrices = checkInLinePrices(JsonBody::parseObject(q.body));
     const std::string device = apptDeviceId(q);
     const QDateTime at = now();
     const db::DateTime stamp = apptInstant(at);

@@ -51,7 +51,6 @@ HttpResponse AppointmentMoveRoutes::change(HttpRequest& q, AppointmentPatchKind 
 
 HttpResponse AppointmentMoveRoutes::rescheduleRoute(HttpRequest& q, const db::Appointment& dispatched) {
     const JsonBody body = JsonBody::parseObject(q.body);
-    const json& b = body.json();
     const std::string device = apptDeviceId(q);
     std::optional<db::DateTime> start;
     bool isResize = false;
@@ -63,13 +62,10 @@ HttpResponse AppointmentMoveRoutes::rescheduleRoute(HttpRequest& q, const db::Ap
         start = apptInstant(*parsed);
     } else {
         isResize = true;
-        const json& minutes = b.at("overrideMinutes");
-        if (!minutes.is_null()) {
-            const auto value = integerOf(minutes);
-            if (!value || *value < 1 || *value > booking::kMaxOrderMinutes)
-                return HttpResponse::json(400, ordered_json{{"error", "invalid_override_minutes"}});
-            resizeMinutes = value;
-        }
+        // Null ends the override: the length follows the services again.
+        resizeMinutes = body.optionalInt("overrideMinutes", "invalid_override_minutes");
+        if (resizeMinutes && (*resizeMinutes < 1 || *resizeMinutes > booking::kMaxOrderMinutes))
+            body.refuse("overrideMinutes", "invalid_override_minutes");
     }
     return db_.transaction([&]() -> HttpResponse {
         const auto appt = findAppointment(dispatched.id);

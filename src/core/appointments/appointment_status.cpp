@@ -74,15 +74,19 @@ HttpResponse AppointmentStatusRoutes::change(HttpRequest& q, AppointmentPatchKin
 
 std::optional<std::int64_t> AppointmentBook::depositRefund(const db::Appointment& appt,
                                                               const std::optional<std::string>& newStatus,
-                                                              const json* requested) {
+                                                              const JsonBody* body) {
     if (!newStatus)
         return std::nullopt;
-    const auto decision =
-        booking::depositRefundDecision(appt.depositAmountCents, appt.depositStatus, *newStatus, appt.status, requested);
+    constexpr const char* key = "depositRefundCents";
+    const bool asked = body && body->state(key) != JsonBody::State::absent;
+    const auto decision = booking::depositRefundDecision(appt.depositAmountCents, appt.depositStatus, *newStatus,
+                                                         appt.status, asked ? &body->json().at(key) : nullptr);
     switch (decision.kind) {
     case booking::DepositRefundDecision::Kind::none:
         return std::nullopt;
     case booking::DepositRefundDecision::Kind::invalid:
+        if (body)
+            body->refuse(key, "invalid_deposit_refund");
         throw AppointmentRefusal(400, "invalid_deposit_refund");
     case booking::DepositRefundDecision::Kind::write:
         break;
@@ -105,24 +109,22 @@ void AppointmentBook::placeholdersFollowStatus(const std::vector<db::Appointment
     }
 }
 
-void AppointmentBook::writeStatusMove(std::int64_t appointmentId, const json& body, const std::string& deviceId) {
-    const JsonBody reader{json(body)};
-    const auto status = reader.optionalText("status");
+void AppointmentBook::writeStatusMove(std::int64_t appointmentId, const JsonBody& body, const std::string& deviceId) {
+    const auto status = body.optionalText("status");
     if (status && !isEndingStatus(*status))
         throw HttpError(400, "unsupported_status", {{"field", "status"}});
     db_.transaction([&] {
         const auto appt = findAppointment(appointmentId);
         if (!appt)
             throw HttpError(404, "not_found");
-        const auto requested = body.find("depositRefundCents");
-        const auto refund = depositRefund(*appt, status, requested == body.end() ? nullptr : &*requested);
+        const auto refund = depositRefund(*appt, status, &body);
         db::AppointmentsCompanion change;
         if (status)
             change.status = *status;
-        if (body.contains("notes"))
-            change.notes = db::Value<std::string>(reader.optionalText("notes"));
-        if (body.contains("cancelReason"))
-            change.cancelReason = db::Value<std::string>(reader.optionalText("cancelReason"));
+        if (body.state("notes") != JsonBody::State::absent)
+            change.notes = db::Value<std::string>(body.optionalText("notes"));
+        if (body.state("cancelReason") != JsonBody::State::absent)
+            change.cancelReason = db::Value<std::string>(body.optionalText("cancelReason"));
         change.deviceId = deviceId;
         if (refund)
             change.depositRefundCents = *refund;
@@ -163,12 +165,11 @@ void AppointmentBook::freeSlotsOf(const db::Appointment& before) {
 }
 
 HttpResponse AppointmentStatusRoutes::statusMove(HttpRequest& q, const db::Appointment& before) {
-    const json body = JsonBody::parseObject(q.body).json();
+    const JsonBody body = JsonBody::parseObject(q.body);
     // The move and the freeing of its slots commit together: a cancelled visit never keeps its rooms.
     db_.transaction([&] {
         writeStatusMove(before.id, body, apptDeviceId(q));
-        const auto status = body.find("status");
-        if (status != body.end() && status->is_string() && freesItsSlots(status->get<std::string>()))
+        if (freesItsSlots(body.optionalText("status").value_or("")))
             freeSlotsOf(before);
     });
     return HttpResponse::json(200, ordered_json{{"ok", true}});
@@ -288,7 +289,7 @@ std::optional<std::string> AppointmentMerchantOperations::moveStatusForMerchant(
                 body["depositRefundCents"] = *depositRefundCents;
             if (cancelReason)
                 body["cancelReason"] = *cancelReason;
-            writeStatusMove(appointmentId, body, deviceId);
+            writeStatusMove(appointmentId, JsonBody(std::move(body)), deviceId);
             freeSlotsOf(*before);
         });
     } catch (const AppointmentRefusal& refusal) {
