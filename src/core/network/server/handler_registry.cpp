@@ -125,7 +125,7 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
     if (deps.database)
         set.loyalty = &router.mount<LoyaltyHandler>(routes);
     if (deps.database)
-        set.tickets = &router.mount<TicketHandler>(*deps.database);
+        set.tickets = &router.mount<TicketHandler>(routes);
     if (deps.database && deps.actionTokens) {
         PinAttemptLimiter* pins = deps.pinAttempts;
         if (!pins)
