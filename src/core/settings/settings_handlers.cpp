@@ -95,7 +95,7 @@ const std::vector<Member>& members() {
         member("productCommissionRate", &Row::productCommissionRate, &Patch::productCommissionRate, readNumber),
         member("productCommissionType", &Row::productCommissionType, &Patch::productCommissionType, readText),
         member("productCommissionFlat", &Row::productCommissionFlat, &Patch::productCommissionFlat, readMoney),
-        member("discountPinThreshold", &Row::discountPinThreshold, &Patch::discountPinThreshold, readMoney),
+        member("discountPinThreshold", &Row::discountPinThreshold, &Patch::discountPinThreshold, readNumber),
         member("loyaltyEnabled", &Row::loyaltyEnabled, &Patch::loyaltyEnabled, readFlag),
         member("loyaltyEarnPointsPerDollar", &Row::loyaltyEarnPointsPerDollar, &Patch::loyaltyEarnPointsPerDollar,
                readNumber),

@@ -229,6 +229,16 @@ TEST(StoreSettingsRoutes, PatchValuesByType) {
          {{"error", "invalid_value"}, {"field", "holidaysJson"}},
          "holidays_json",
          ""},
+        {"a flat amount below a cent, rounded", R"({"sessionVarianceThreshold":5.125})", 200, nullptr,
+         "session_variance_threshold", "5.13"},
+        {"a flat amount beyond what cents hold",
+         R"({"productCommissionFlat":1e300})",
+         400,
+         {{"error", "invalid_body"}, {"field", "productCommissionFlat"}},
+         "product_commission_flat",
+         "0.0"},
+        {"a fraction of the discount base kept as sent", R"({"discountPinThreshold":0.125})", 200, nullptr,
+         "discount_pin_threshold", "0.125"},
         {"a body that is no object", "[]", 400, {{"error", "invalid_json"}}, "store_name", "Lotus"},
     };
     for (const auto& c : cases) {
