@@ -29,6 +29,9 @@ FORBIDDEN = {
 AREAS = ["admin", "appointments", "bells", "catalogue", "checkout", "cloud_bridges", "customers", "reports",
          "reversals", "sales", "settings", "staff", "tickets", "till"]
 AREA_PREFIXES = [f"core/{a}/" for a in AREAS]
+# The lower area: ticket rows, totals, the ticket JSON, the open session... that every other area stands
+# on. It includes no other area, so any area may include it without a cycle.
+LOWER_AREA = "core/sales/"
 AREA_FORBIDDEN = ["core/network/client/", "core/network/lan/", "core/network/providers/", "shared/ui/",
                   "shared/l10n/", "shared/platform/", "features/", "app/", "host/"]
 # The registry is the one transport file that includes areas. It is a component of its own: it
@@ -96,6 +99,9 @@ def layer_faults(edges):
             rules.append(FEATURES_FORBIDDEN)
         if src_dir in AREA_PREFIXES:
             rules.append(AREA_FORBIDDEN)
+            if src_dir == LOWER_AREA and dst_dir in AREA_PREFIXES and dst_dir != LOWER_AREA:
+                faults.append(f"{file}:{line}: layer: {LOWER_AREA} is the lower area and may not include the area "
+                              f"file {target}")
         elif dst_dir in AREA_PREFIXES and src_dir.startswith("core/") and src_dir != "core/network/server/registry/":
             # Only areas include areas (without cycles), and the transport only through the registry.
             faults.append(f"{file}:{line}: layer: {src_dir} may not include the area file {target}"

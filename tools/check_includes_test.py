@@ -22,6 +22,8 @@ PLANTS = [
      "core/tickets/ticket_handler.h", "only through the handler registry"),
     ("a lower module reaching an area", "core/pricing/checkout_pricing.cpp", "core/sales/ticket_json.h",
      "core/pricing/ may not include the area file core/sales/ticket_json.h"),
+    ("the lower area reaching another area", "core/sales/catalog_line_lookup.cpp", "core/staff/staff_records.h",
+     "core/sales/ is the lower area and may not include the area file core/staff/staff_records.h"),
     ("a cycle between two areas", "core/sales/ticket_totals.cpp", "core/reversals/refund_allocation.h",
      "cycle between components"),
     ("a screen's data layer reaching the store", "features/staff/data/staff_availability.cpp",

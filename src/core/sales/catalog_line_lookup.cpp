@@ -7,7 +7,7 @@
 #include "core/database/tables/ticket_customers_table.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
-#include "core/staff/staff_records.h"
+#include "core/network/server/local_time_text.h"
 #include "core/utils/ticket_status.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "core/sales/ticket_json.h"
 
 #include "core/database/ops/row_operations.h"
+#include "core/network/server/local_time_text.h"
+#include "core/pricing/refund_cap.h"
 #include "core/sales/package_sale_void.h"
 #include "core/sales/reversal_figures.h"
-#include "core/staff/staff_records.h"
-#include "core/pricing/refund_cap.h"
 #include "core/utils/commission_resolve.h"
 #include "core/utils/json_members.h"
 #include "core/utils/json_sink.h"
