@@ -328,6 +328,7 @@ TEST(TicketReadRoutes, SearchRanksTickets) {
         {"digits with letters do not match phones", "x2233", {}},
         {"order number with a number sign", "#45", {adaTicket}},
         {"an amount equal to the total", "45.00", {guestTicket}},
+        {"an amount beyond any total matches none", "92233720368547758.08", {}},
         {"order number outranks the amount", "45", {adaTicket, guestTicket}},
         {"certificate code in any width and case", "ｇｖ-abc1", {guestTicket}},
         {"staff name", "bian", {adaTicket}},
