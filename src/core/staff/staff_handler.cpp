@@ -378,7 +378,7 @@ HttpResponse StaffHandler::auth(HttpRequest& q) {
         if (valid && requiredPermission)
             valid = std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.template get<std::string>() == *requiredPermission; });
         if (!valid)
-            throw HttpError(400, "invalid_required_permissions");
+            body.refuse("requiredPermissions", "invalid_required_permissions");
         for (const auto& e : list) {
             const std::string name = e.template get<std::string>();
             if (std::find(required.begin(), required.end(), name) == required.end())
