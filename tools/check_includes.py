@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Checks the include graph of src/: no include from a lower layer into a higher one, and no cycle
-between components (see folder_of). It reads #include lines only and builds nothing, so it runs in well under a second.
+"""Checks the include graph of src/: no include from a lower layer into a higher one, no cycle
+between components (see folder_of), and no two features that include each other, whatever their
+layers. It reads #include lines only and builds nothing, so it runs in well under a second.
 
 Usage: check_includes.py [--src DIR] [--graph]
 Exit status 1 and one line per fault when the graph breaks a rule."""
@@ -15,9 +16,10 @@ INCLUDE = re.compile(r'^[ \t]*#[ \t]*include\s+"([^"]+)"', re.M)
 # of the listed prefixes. Longer keys are checked as well as shorter ones.
 FORBIDDEN = {
     "core/": ["shared/ui/", "shared/l10n/", "shared/platform/", "app/", "features/", "host/"],
-    "shared/models/": ["shared/ui/", "shared/l10n/", "shared/platform/", "app/", "features/", "host/"],
-    "shared/utils/": ["shared/ui/", "shared/l10n/", "shared/platform/", "app/", "features/", "host/"],
-    "shared/ui/": ["app/", "host/"],
+    # The container and the shell's interfaces sit below the features: a feature's module stands on them.
+    "shared/boot/": ["features/", "app/", "host/"],
+    # The kit holds generic parts only: a part of one feature lives in that feature.
+    "shared/ui/": ["features/", "app/", "host/"],
     "shared/l10n/": ["shared/ui/", "app/", "host/"],
     "shared/platform/": ["shared/ui/", "app/", "host/"],
     "app/": ["host/"],
@@ -43,7 +45,7 @@ TRANSPORT = ["core/network/http/", "core/network/server/"]
 FEATURE_DATA = re.compile(r"^features/[^/]+/data/")
 FEATURE_DATA_FORBIDDEN = ["shared/ui/", "shared/l10n/", "shared/platform/", "app/", "host/"]
 # A screen's data reaches the store only through the primary's API: no layer of a feature includes
-# the store database (a pure decoder both sides need lives in shared/models or shared/utils).
+# the store database (a pure decoder both sides need lives in core/models).
 FEATURES = re.compile(r"^features/")
 FEATURES_FORBIDDEN = ["core/database/"]
 
@@ -133,7 +135,23 @@ def shortest_cycle(graph, members, start):
     return [start, start]
 
 
-def cycle_faults(edges):
+def feature_of(folder):
+    """features/<feature>/ of a folder of a feature, else None."""
+    parts = folder.split("/")
+    return "/".join(parts[:2]) + "/" if parts[0] == "features" and len(parts) > 2 else None
+
+
+def feature_edges(edges):
+    """The edges between features, each with the first include that makes it."""
+    out = {}
+    for (a, b), where in sorted(edges.items()):
+        fa, fb = feature_of(a), feature_of(b)
+        if fa and fb and fa != fb:
+            out.setdefault((fa, fb), where)
+    return out
+
+
+def cycle_faults(edges, what="components"):
     graph = {}
     for (a, b) in edges:
         if a != b:
@@ -174,7 +192,7 @@ def cycle_faults(edges):
         members = set(comp)
         cycle = shortest_cycle(graph, members, comp[0])
         detail = [f"    {a} -> {b} ({edges[(a, b)][0]}:{edges[(a, b)][1]})" for a, b in zip(cycle, cycle[1:])]
-        faults.append("cycle between components: " + " -> ".join(cycle) + "\n" + "\n".join(detail))
+        faults.append(f"cycle between {what}: " + " -> ".join(cycle) + "\n" + "\n".join(detail))
     return faults
 
 
@@ -188,7 +206,9 @@ def main():
         for (a, b) in sorted(edges):
             if a != b:
                 print(f"{a} -> {b}")
-    faults = layer_faults(edges) + cycle_faults(edges)
+    # Two features may include each other through different layers (one's data, the other's
+    # screens) without a cycle between components: only the graph of features shows that.
+    faults = layer_faults(edges) + cycle_faults(edges) + cycle_faults(feature_edges(edges), "features")
     for f in faults:
         print(f)
     if faults:

@@ -10,7 +10,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHECK = os.path.join(HERE, "check_includes.py")
 
-# (what is planted, the file it goes into, the include, a text the refusal must hold)
+# (what is planted, the file it goes into, the include, a text the refusal must hold or a list of them)
 PLANTS = [
     ("an area reaching the API client", "core/sales/ticket_json.cpp", "core/network/client/api_client.h",
      "core/sales/ may not include core/network/client/api_client.h"),
@@ -30,6 +30,17 @@ PLANTS = [
      "core/database/ops/extra_times.h", "features/staff/data/ may not include core/database/ops/extra_times.h"),
     ("a view-model reaching the store", "features/staff/presentation/clock_roster_view_model.cpp",
      "core/database/app_database.h", "features/staff/presentation/ may not include core/database/app_database.h"),
+    # The tickets' screens read the staff data; staff data reading the ticket data closes a cycle of
+    # features without one between components.
+    ("two features including each other", "features/staff/data/staff_schedule_cache.cpp",
+     "features/ticket/data/ticket_repository.h",
+     ["cycle between features", "features/staff/ -> features/ticket/ (features/staff/data/staff_schedule_cache.cpp"]),
+    ("the kit reaching a feature", "shared/ui/query.cpp", "features/customers/data/customer_spend_repository.h",
+     "shared/ui/ may not include features/customers/data/customer_spend_repository.h"),
+    ("the container reaching the application", "shared/boot/app_context.cpp", "app/router/app_router.h",
+     "shared/boot/ may not include app/router/app_router.h"),
+    ("the container reaching a feature", "shared/boot/app_context.cpp", "features/staff/data/staff_dto.h",
+     "shared/boot/ may not include features/staff/data/staff_dto.h"),
 ]
 
 
@@ -55,7 +66,8 @@ def main():
             with open(target, "a", encoding="utf-8") as f:
                 f.write(f'\n#include "{include}"\n')
             result = run(copy)
-            if result.returncode == 0 or expect not in result.stdout:
+            expects = expect if isinstance(expect, list) else [expect]
+            if result.returncode == 0 or any(e not in result.stdout for e in expects):
                 failures.append(f"{name}: not refused as expected ({expect!r}):\n{result.stdout}")
     for f in failures:
         print(f)

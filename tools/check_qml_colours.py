@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Checks that no QML file outside the theme (src/app/theme) and the kit (src/shared/ui) holds a
-colour literal: every colour of a screen comes from the theme, so both variants and every screen
-change together. It reads the files only, so it runs in well under a second.
+"""Checks that no QML file outside the theme (src/app/theme), the kit (src/shared/ui) and the dialog
+gallery (src/app/gallery, whose samples hold colours as the primary sends them) holds a colour
+literal: every colour of a screen comes from the theme, so both variants and every screen change
+together. It reads the files only, so it runs in well under a second.
 
 Flagged: a "#rgb", "#rrggbb" or "#aarrggbb" text; a colour made by Qt.rgba, Qt.rgb, Qt.hsla, Qt.hsva,
 Qt.lighter, Qt.darker or Qt.tint; a colour name ("white", "transparent") given to a property or
@@ -14,7 +15,7 @@ import os
 import re
 import sys
 
-ALLOWED = ("app/theme/", "shared/ui/")
+ALLOWED = ("app/theme/", "app/gallery/", "shared/ui/")
 HEX = re.compile(r'"#[0-9A-Fa-f]{3,8}"')
 MADE = re.compile(r"\bQt\.(rgba|rgb|hsla|hsva|lighter|darker|tint)\s*\(")
 NAMED = re.compile(r"\b(\w*[Cc]olor|strokeStyle|fillStyle)\s*[:=]")

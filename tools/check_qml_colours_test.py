@@ -19,6 +19,7 @@ PLANTS = [
     ("a word that is no colour", "features/staff/presentation/F.qml", 'text: "white"', False),
     ("a colour inside the theme", "app/theme/G.qml", 'readonly property color x: "#FFFFFF"', False),
     ("a colour inside the kit", "shared/ui/H.qml", 'color: "#000000"', False),
+    ("a tier's sample colour in the dialog gallery", "app/gallery/I.qml", 'colorHex: "#C9A96E"', False),
 ]
 
 

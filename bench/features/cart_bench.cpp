@@ -1,14 +1,14 @@
 // The cart against the primary's pipeline in process: one re-pricing round trip (p99 in "p99_ms"),
 // the requests a burst of ten edits costs ("requests"), and moving a 40-line panel to a changed cart.
 
-#include "support/pipeline_driver.h"
 #include "core/database/app_database.h"
 #include "core/device/device_preferences.h"
 #include "core/network/client/api_client.h"
 #include "core/network/server/api_server.h"
 #include "core/observability/obs_logger.h"
-#include "features/check_in/data/api_cart_quote_source.h"
-#include "features/check_in/presentation/cart_panel_view_model.h"
+#include "features/cart/data/api_cart_quote_source.h"
+#include "features/cart/presentation/cart_panel_view_model.h"
+#include "support/pipeline_driver.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
-#include "shared/models/ticket_with_details.h"
+#include "core/models/ticket_with_details.h"
 
-#include "../../tests/shared/ticket_fixture.h"
+#include "../../tests/core/models/ticket_fixture.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // A sale of `count` lines for the checkout benchmarks: services and products in turn, each priced a
 // cent apart, the services shared among four staff members.
 
-#include "shared/models/checkout_models.h"
+#include "core/models/checkout_models.h"
 
 namespace glimmerpad::bench {
 

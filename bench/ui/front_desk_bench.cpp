@@ -14,16 +14,16 @@
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/api_server.h"
 #include "core/observability/obs_logger.h"
-#include "features/check_in/data/api_cart_quote_source.h"
-#include "features/check_in/data/cart_ticket_writer.h"
-#include "features/check_in/data/start_service_flow.h"
-#include "features/check_in/presentation/front_desk_screens.h"
-#include "support/pipeline_driver.h"
-#include "features/check_in/data/cart_notifier.h"
-#include "features/check_in/presentation/cart_panel_view_model.h"
-#include "features/check_in/presentation/catalogue_panel_view_model.h"
-#include "features/check_in/presentation/front_desk_view_model.h"
+#include "features/cart/data/api_cart_quote_source.h"
+#include "features/cart/data/cart_notifier.h"
+#include "features/cart/data/cart_ticket_writer.h"
+#include "features/cart/presentation/cart_panel_view_model.h"
+#include "features/front_desk/data/start_service_flow.h"
+#include "features/front_desk/presentation/front_desk_screens.h"
+#include "features/front_desk/presentation/front_desk_view_model.h"
+#include "features/sales/presentation/catalogue_panel_view_model.h"
 #include "shared/ui/screen_services.h"
+#include "support/pipeline_driver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -362,7 +362,8 @@ void BM_FrontDeskFirstFrame(benchmark::State& state) {
         state.SkipWithError("the window was not shown");
         return;
     }
-    QQmlComponent screen(view.engine(), QUrl(QStringLiteral("qrc:/Glimmerpad/features/check_in/presentation/DashboardScreen.qml")));
+    QQmlComponent screen(view.engine(),
+                         QUrl(QStringLiteral("qrc:/Glimmerpad/features/front_desk/presentation/DashboardScreen.qml")));
     if (screen.isError()) {
         state.SkipWithError(screen.errorString().toStdString().c_str());
         return;

@@ -1,5 +1,7 @@
 #include "host_bridge.h"
 
+#include <QMetaMethod>
+
 namespace glimmerpad {
 
 HostBridge::HostBridge(QStringList arguments, QObject* parent)
@@ -32,6 +34,13 @@ HostBridge::Reply HostBridge::hideKeyboard() {
 
 HostBridge::Reply HostBridge::closeWindow() {
     return invokeMethod(QString::fromLatin1(windowChannel), QStringLiteral("close"));
+}
+
+bool HostBridge::requestStop() {
+    if (!isSignalConnected(QMetaMethod::fromSignal(&HostBridge::stopRequested)))
+        return false;
+    emit stopRequested();
+    return true;
 }
 
 } // namespace glimmerpad

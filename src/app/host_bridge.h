@@ -44,6 +44,14 @@ public:
     // Ends the program the same way as closing its window does.
     Q_INVOKABLE glimmerpad::HostBridge::Reply closeWindow();
 
+    // The host's request that the application stop (the system asked the program to end): the
+    // application answers it through its own exit. False when nothing in the application listens,
+    // so the host ends the program itself.
+    bool requestStop();
+
+signals:
+    void stopRequested();
+
 private:
     QStringList arguments_;
     std::map<QString, MethodHandler> handlers_;

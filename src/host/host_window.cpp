@@ -68,6 +68,14 @@ void HostWindow::showFullScreen() {
     emit shownFullScreen();
 }
 
+void HostWindow::stop() {
+    if (bridge_->requestStop())
+        return;
+    if (view_)
+        view_->close();
+    QCoreApplication::quit();
+}
+
 void HostWindow::teardown() {
     removeHostChannels(*bridge_);
     view_.reset();

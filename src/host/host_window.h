@@ -29,6 +29,11 @@ public:
     // False when the window or the root component cannot be made; nothing is shown then.
     bool open(const QString& title, QPoint origin, QSize size, const QUrl& root = rootComponentUrl());
 
+    // The system asked the program to stop: the application takes its own way out when it listens
+    // (it stops its server and workers, then closes this window); otherwise the window closes and
+    // the event loop ends.
+    void stop();
+
     // Drops the channels and the window. Safe to call more than once.
     void teardown();
 

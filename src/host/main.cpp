@@ -24,5 +24,7 @@ int main(int argc, char** argv) {
     HostWindow window(std::move(arguments), makeSystemTouchKeyboard());
     if (!window.open(QString::fromLatin1(glimmerpad::productName), QPoint(10, 10), QSize(1280, 720)))
         return 1;
+    // A stop asked by the system closes the store cleanly, as the exit button does.
+    stopOnTerminationRequests([&window] { window.stop(); });
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class QWindow;
@@ -33,5 +34,11 @@ public:
 };
 
 std::unique_ptr<TouchKeyboard> makeSystemTouchKeyboard();
+
+// When the system asks the program to stop (SIGTERM, SIGINT or SIGHUP; a console's Ctrl+C, Ctrl+Break
+// or close on Windows), `stop` runs on the event loop of the thread that called this, never inside
+// the signal handler. The first request goes through `stop`; a second one while it runs ends the
+// program at once, as the system's default does. Call once, after the application exists.
+void stopOnTerminationRequests(std::function<void()> stop);
 
 } // namespace glimmerpad::host

@@ -11,6 +11,7 @@
 #include <dwmapi.h>
 #include <objbase.h>
 
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 
@@ -93,6 +94,30 @@ void followSystemTheme(QWindow& window) {
 
 std::unique_ptr<TouchKeyboard> makeSystemTouchKeyboard() {
     return std::make_unique<WindowsTouchKeyboard>();
+}
+
+namespace {
+
+std::function<void()>* consoleStop = nullptr;
+std::atomic<bool> consoleStopAsked{false};
+
+// Runs on a thread of the system's own: the stop is posted to the event loop.
+BOOL WINAPI onConsoleControl(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    if (consoleStopAsked.exchange(true) || !consoleStop)
+        return FALSE; // the second request: the system's default ends the program
+    QMetaObject::invokeMethod(QCoreApplication::instance(), *consoleStop, Qt::QueuedConnection);
+    return TRUE;
+}
+
+} // namespace
+
+// A window's close already reaches the application as the window's close; the console's Ctrl+C and
+// Ctrl+Break are turned into the same orderly stop.
+void stopOnTerminationRequests(std::function<void()> stop) {
+    consoleStop = new std::function<void()>(std::move(stop));
+    SetConsoleCtrlHandler(onConsoleControl, TRUE);
 }
 
 } // namespace glimmerpad::host

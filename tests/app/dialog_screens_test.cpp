@@ -76,7 +76,7 @@ TEST_F(DialogScreens, EveryDialogInBothThemesAndLanguages) {
         setActiveLanguage(v.language);
         QmlHarness h;
         h.theme().setDark(v.dark);
-        ASSERT_TRUE(h.load(QStringLiteral("shared/ui/DialogGallery.qml")));
+        ASSERT_TRUE(h.load(QStringLiteral("app/gallery/DialogGallery.qml")));
         h.shot(QStringLiteral("dialog-gallery-%1").arg(QLatin1String(v.tag)));
         for (const char* name : kDialogScreenNames) {
             SCOPED_TRACE(name);
@@ -95,7 +95,7 @@ TEST_F(DialogScreens, EveryDialogInBothThemesAndLanguages) {
 
 TEST_F(DialogScreens, NamesAndNotesShowTheirBrackets) {
     QmlHarness h;
-    ASSERT_TRUE(h.load(QStringLiteral("shared/ui/DialogGallery.qml")));
+    ASSERT_TRUE(h.load(QStringLiteral("app/gallery/DialogGallery.qml")));
     open(h, "blacklist");
     const QString text = dialogScreenTexts(find(h, QStringLiteral("customerAlertBody")));
     EXPECT_TRUE(text.startsWith(QStringLiteral("<b>Ann</b> Lee is on the blacklist."))) << text.toStdString();
@@ -104,7 +104,7 @@ TEST_F(DialogScreens, NamesAndNotesShowTheirBrackets) {
 
 TEST_F(DialogScreens, OpenPriceGateGroupButtonDecidesTheGroup) {
     QmlHarness h;
-    ASSERT_TRUE(h.load(QStringLiteral("shared/ui/DialogGallery.qml")));
+    ASSERT_TRUE(h.load(QStringLiteral("app/gallery/DialogGallery.qml")));
     open(h, "openPriceGate");
     QQuickItem* cont = find(h, QStringLiteral("openPriceGateContinue"));
     ASSERT_TRUE(cont);
@@ -122,7 +122,7 @@ TEST_F(DialogScreens, OpenPriceGateGroupButtonDecidesTheGroup) {
 
 TEST_F(DialogScreens, ClearHoldNeedsTheTick) {
     QmlHarness h;
-    ASSERT_TRUE(h.load(QStringLiteral("shared/ui/DialogGallery.qml")));
+    ASSERT_TRUE(h.load(QStringLiteral("app/gallery/DialogGallery.qml")));
     open(h, "clearHold");
     QQuickItem* confirm = find(h, QStringLiteral("clearHoldConfirm"));
     QQuickItem* tick = find(h, QStringLiteral("clearHoldAttest"));
@@ -140,7 +140,7 @@ TEST_F(DialogScreens, ClearHoldNeedsTheTick) {
 
 TEST_F(DialogScreens, RetryQuestionIsNotClosedByATapOutside) {
     QmlHarness h;
-    ASSERT_TRUE(h.load(QStringLiteral("shared/ui/DialogGallery.qml")));
+    ASSERT_TRUE(h.load(QStringLiteral("app/gallery/DialogGallery.qml")));
     QObject* dialog = open(h, "retryRecording");
     ASSERT_TRUE(dialog);
     QTest::mouseClick(&h.view(), Qt::LeftButton, {}, QPoint(5, 5));

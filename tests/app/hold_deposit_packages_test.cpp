@@ -1,11 +1,11 @@
 #include "core/network/client/api_client.h"
+#include "features/booking/presentation/deposit_refund_check.h"
+#include "features/card_transactions/presentation/card_reversal_hold_note.h"
+#include "features/customers/presentation/customer_info_card.h"
+#include "features/customers/presentation/customer_packages.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
-#include "shared/ui/card_reversal_hold_note.h"
-#include "shared/ui/customer_info_card.h"
-#include "shared/ui/customer_packages.h"
-#include "shared/ui/deposit_refund_check.h"
 #include "wait.h"
 
 #include <QSignalSpy>
@@ -155,7 +155,7 @@ TEST_F(HoldDepositPackages, NoteShowsFailureHoldAndStaleHold) {
 
 TEST_F(HoldDepositPackages, NoteScreenShowsItsActions) {
     QmlHarness h;
-    ASSERT_TRUE(h.load(QStringLiteral("shared/ui/DialogGallery.qml")));
+    ASSERT_TRUE(h.load(QStringLiteral("app/gallery/DialogGallery.qml")));
     QQuickItem* failed = h.findItem(QStringLiteral("galleryHoldNoteFailed"));
     QQuickItem* stale = h.findItem(QStringLiteral("galleryHoldNoteStale"));
     ASSERT_TRUE(failed && stale);
@@ -514,7 +514,7 @@ TEST_F(HoldDepositPackages, CustomerCardShowsTwoRecentVisits) {
 
 TEST_F(HoldDepositPackages, GalleryCardAndPackagesRender) {
     QmlHarness h;
-    ASSERT_TRUE(h.load(QStringLiteral("shared/ui/DialogGallery.qml")));
+    ASSERT_TRUE(h.load(QStringLiteral("app/gallery/DialogGallery.qml")));
     const QString card = test::visibleText(h.findItem(QStringLiteral("galleryCustomerCard")));
     EXPECT_TRUE(card.contains("Previous Services")) << card.toStdString();
     EXPECT_TRUE(card.contains(QString::fromUtf8("Gel manicure • Mar 2")));

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/router/privilege_prompt.h"
 #include "app/router/route_permissions.h"
 #include "app/router/staff_session_gate.h"
+#include "shared/boot/privilege_prompt.h"
 
 #include <QFuture>
 #include <QPromise>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/models/staff_session.h"
 #include "core/network/client/staff_session_port.h"
-#include "shared/models/staff_session.h"
 
 #include <optional>
 #include <set>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/boot/app_context.h"
 #include "app/boot/boot_database.h"
 #include "app/boot/boot_role.h"
-#include "app/boot/late_slot.h"
-#include "app/boot/root_objects.h"
 #include "core/cloud/accounts_client.h"
 #include "core/network/server/local_server.h"
 #include "core/utils/timer.h"
+#include "shared/boot/app_context.h"
+#include "shared/boot/late_slot.h"
+#include "shared/boot/root_objects.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

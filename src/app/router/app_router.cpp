@@ -1,9 +1,9 @@
 #include "app/router/app_router.h"
 
 #include "app/router/dialog_host.h"
-#include "app/router/privilege_prompt.h"
 #include "app/router/route_permissions.h"
 #include "app/router/staff_session_gate.h"
+#include "shared/boot/privilege_prompt.h"
 
 #include <QCoro/QCoroFuture>
 #include <QJSValue>

@@ -2,7 +2,8 @@
 
 #include "app/router/onboarding_redirect.h"
 #include "app/router/route_table.h"
-#include "shared/models/permission.h"
+#include "shared/boot/shell_navigation.h"
+#include "core/models/permission.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
@@ -37,7 +38,7 @@ struct RouterInputs {
 // session or the onboarding state changes, the redirect applies the onboarding, device-role and
 // sign-in rules and the route permissions, asking for a PIN in place when one is missing. A
 // location that names no route goes to the dashboard.
-class AppRouter : public QObject {
+class AppRouter : public QObject, public boot::ShellNavigation {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("AppRouter belongs to the application")
@@ -70,10 +71,10 @@ public:
     // Runs the redirect again for the location on screen.
     QCoro::Task<> refreshNow();
 
-    Q_INVOKABLE void go(const QString& location, const QVariant& value = {});
-    Q_INVOKABLE void push(const QString& location, const QVariant& value = {});
+    Q_INVOKABLE void go(const QString& location, const QVariant& value = {}) override;
+    Q_INVOKABLE void push(const QString& location, const QVariant& value = {}) override;
     // One step back: the last pushed location, else the parent page of a nested one.
-    Q_INVOKABLE void back();
+    Q_INVOKABLE void back() override;
     Q_INVOKABLE void refresh();
     // The first navigation, to the initial location.
     void start();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/models/permission.h"
+#include "core/models/permission.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "app/router/route_table.h"
 
 #include "app/router/screen_needs.h"
-#include "shared/models/permission.h"
+#include "core/models/permission.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -71,9 +71,9 @@ std::vector<RouteDef> buildTable() {
     add("/pin", L::fullWindow, built("PinScreen", "features/staff/presentation/PinScreen.qml", needs::pinScreen), t3("Staff Sign-in", "員工登入", "员工登录"));
     add("/privilege-required", L::fullWindow, built("PrivilegeRequiredScreen", "features/staff/presentation/PrivilegeRequiredScreen.qml", needs::privilegeRequired), t3("Permission Required", "需要權限", "需要权限"));
 
-    add("/check-in", L::scaffold, built("DashboardScreen", "features/check_in/presentation/DashboardScreen.qml", needs::frontDesk), t3("Front Desk", "櫃台", "柜台"));
+    add("/check-in", L::scaffold, built("DashboardScreen", "features/front_desk/presentation/DashboardScreen.qml", needs::frontDesk), t3("Front Desk", "櫃台", "柜台"));
     add("/dashboard", L::scaffold, planned("DashboardOverviewScreen"), t3("Dashboard", "儀表板", "仪表板"));
-    add("/sales", L::scaffold, built("SalesScreen", "features/check_in/presentation/SalesScreen.qml", needs::sales), t3("Sales", "銷售", "销售"));
+    add("/sales", L::scaffold, built("SalesScreen", "features/sales/presentation/SalesScreen.qml", needs::sales), t3("Sales", "銷售", "销售"));
     add("/checkin", L::scaffold, built("CheckinScreen", "features/check_in/presentation/CheckinScreen.qml", needs::walkIn), t3("Walk-in Check-in", "現場報到", "现场报到"));
     add("/tickets", L::scaffold, built("TicketScreen", "features/ticket/presentation/TicketScreen.qml", needs::tickets), t3("Tickets", "工單", "工单"));
     add("/customers", L::scaffold, built("CustomersScreen", "features/customers/presentation/CustomersScreen.qml", needs::customers), t3("Customers", "顧客", "顾客"));

@@ -1,45 +1,44 @@
 #include "app/router/screen_needs.h"
 #include "core/network/lan/roster_store.h"
 
-#include "app/boot/app_context.h"
+#include "app/boot/providers.h"
 #include "app/router/app_router.h"
 #include "app/router/screen_factory.h"
-#include "features/session/presentation/session_closeout_view_model.h"
-#include "features/session/presentation/session_screen_services.h"
 #include "app/router/staff_session_gate.h"
 #include "core/observability/obs_logger.h"
 #include "core/printing/auto_print.h"
 #include "core/printing/receipt_service.h"
-#include "features/check_in/data/append_privilege_notifier.h"
-#include "features/check_in/data/cart_add_items.h"
-#include "features/check_in/data/cart_notifier.h"
 #include "features/card_transactions/data/card_reversal_hold_repository.h"
+#include "features/card_transactions/presentation/card_reversal_hold_dialogs.h"
+#include "features/cart/data/append_privilege_notifier.h"
+#include "features/cart/data/cart_add_items.h"
+#include "features/cart/data/cart_notifier.h"
+#include "features/cart/presentation/cart_panel_view_model.h"
+#include "features/check_in/presentation/walk_in_check_in_view_model.h"
 #include "features/customers/data/customer_package_repository.h"
-#include "features/staff/data/staff_schedule_cache.h"
-#include "features/ticket/data/guest_name_repository.h"
 #include "features/customers/presentation/customer_cart_alerts.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
-#include "shared/ui/customer_dialogs.h"
-#include "shared/ui/kit_dialogs.h"
+#include "features/customers/presentation/customer_dialogs.h"
 #include "features/customers/presentation/customers_screen_view_model.h"
-#include "core/observability/obs_logger.h"
+#include "features/front_desk/presentation/front_desk_screens.h"
+#include "features/front_desk/presentation/front_desk_view_model.h"
+#include "features/sales/presentation/catalogue_panel_view_model.h"
+#include "features/session/presentation/session_closeout_view_model.h"
+#include "features/session/presentation/session_screen_services.h"
+#include "features/staff/data/staff_schedule_cache.h"
+#include "features/staff/data/time_clock_repository.h"
+#include "features/staff/presentation/pin_screen_view_model.h"
+#include "features/staff/presentation/staff_screen_services.h"
+#include "features/staff/presentation/staff_session_model.h"
+#include "features/staff/presentation/time_clock_manage_view_model.h"
+#include "features/ticket/data/guest_name_repository.h"
 #include "features/ticket/presentation/ticket_detail_dialogs.h"
 #include "features/ticket/presentation/ticket_detail_view_model.h"
 #include "features/ticket/presentation/ticket_reversal_dialogs.h"
 #include "features/ticket/presentation/ticket_screen_view_model.h"
-#include "features/check_in/presentation/cart_panel_view_model.h"
-#include "features/check_in/presentation/catalogue_panel_view_model.h"
-#include "features/check_in/presentation/front_desk_screens.h"
-#include "features/check_in/presentation/front_desk_view_model.h"
-#include "features/check_in/presentation/walk_in_check_in_view_model.h"
-#include "features/staff/data/staff_schedule_cache.h"
-#include "features/staff/data/time_clock_repository.h"
-#include "features/staff/presentation/staff_screen_services.h"
-#include "features/staff/presentation/pin_screen_view_model.h"
-#include "features/staff/presentation/staff_session_model.h"
-#include "features/staff/presentation/time_clock_manage_view_model.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
 #include "shared/ui/screen_services.h"
 
 namespace glimmerpad::router::needs {
@@ -101,7 +100,7 @@ QCoro::Task<std::optional<std::int64_t>> addCustomerNamed(customers::CustomerDia
     // QStringLiteral's static data trips the compiler inside a coroutine.
     QVariantMap properties;
     properties.insert(QString::fromLatin1("vm"), QVariant::fromValue(dialog));
-    const QVariant answer = co_await dialogs->show(QString::fromLatin1("AddCustomerDialog.qml"), properties);
+    const QVariant answer = co_await dialogs->showAt(customerDialogUrl("AddCustomerDialog.qml"), properties);
     dialog->deleteLater();
     if (!answer.isValid() || answer.toMap().isEmpty())
         co_return std::nullopt;
@@ -374,7 +373,7 @@ QVariantMap tickets(const ScreenScope& s) {
             ClearHoldPorts clear;
             KitDialogs* dialogs = screen.dialogs;
             clear.confirm = [dialogs](QString message, QString reference) {
-                return dialogs->confirmClearHold(std::move(message), std::move(reference));
+                return CardReversalHoldDialogs(*dialogs).confirmClearHold(std::move(message), std::move(reference));
             };
             clear.mounted = [panel = QPointer<ticket::TicketDetailViewModel>(vm->detail())] { return !panel.isNull(); };
             if (auto* gate = s.context.readOr(boot::providers::staffSession, static_cast<StaffSessionGate*>(nullptr)))

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/device/change_listeners.h"
-#include "shared/models/permission.h"
+#include "core/models/permission.h"
 
 #include <QStringList>
 

@@ -1,13 +1,13 @@
 #include "app/scaffold/main_scaffold_model.h"
 
 #include "app/router/app_router.h"
-#include "app/router/privilege_prompt.h"
 #include "app/router/staff_session_gate.h"
+#include "shared/boot/privilege_prompt.h"
 
 #include "core/network/client/money_failure.h"
+#include "core/utils/app_language.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/money_failure_message.h"
-#include "shared/utils/app_language.h"
 
 #include <QLocale>
 

@@ -1,17 +1,17 @@
 #include "core/catalogue/reference_type_handlers.h"
 
+#include "core/catalogue/catalog_rules.h"
 #include "core/database/app_database.h"
 #include "core/database/tables/cancel_reason_types_table.h"
 #include "core/database/tables/payment_types_table.h"
 #include "core/database/tables/void_reason_types_table.h"
+#include "core/models/checkout_models.h"
 #include "core/network/http/json_body.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
-#include "core/catalogue/catalog_rules.h"
-#include "core/network/server/route_deps.h"
 #include "core/network/server/request_values.h"
+#include "core/network/server/route_deps.h"
 #include "core/receipt/receipt_method_labels.h"
-#include "shared/models/checkout_models.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,7 +1,7 @@
 #include "core/checkout/checkout_rules.h"
 
 #include "core/database/tables/store_settings_table.h"
-#include "shared/models/checkout_models.h"
+#include "core/models/checkout_models.h"
 
 #include <algorithm>
 #include <charconv>

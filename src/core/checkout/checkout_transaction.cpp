@@ -8,6 +8,7 @@
 #include "core/database/tables/customers_table.h"
 #include "core/database/tables/store_settings_table.h"
 #include "core/database/tables/tickets_table.h"
+#include "core/models/checkout_models.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/request_values.h"
@@ -21,7 +22,6 @@
 #include "core/sales/request_readers.h"
 #include "core/sales/sale_session.h"
 #include "core/utils/ticket_status.h"
-#include "shared/models/checkout_models.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/models/data_domain.h"
+#include "core/models/data_domain.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "core/receipt/receipt_method_labels.h"
 
-#include "shared/models/checkout_models.h"
+#include "core/models/checkout_models.h"
 
 #include <QSet>
 #include <QStringList>

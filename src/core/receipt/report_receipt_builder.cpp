@@ -1,8 +1,8 @@
 #include "core/receipt/report_receipt_builder.h"
 
+#include "core/models/checkout_models.h"
 #include "core/receipt/receipt_language.h"
 #include "core/receipt/report_receipt_format.h"
-#include "shared/models/checkout_models.h"
 
 #include <algorithm>
 

@@ -8,6 +8,7 @@
 #include "core/database/tables/ticket_products_table.h"
 #include "core/database/tables/ticket_services_table.h"
 #include "core/database/tables/tickets_table.h"
+#include "core/models/json_read.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/request_values.h"
@@ -18,7 +19,6 @@
 #include "core/reports/sales_detail_calc.h"
 #include "core/reports/summary_calcs.h"
 #include "core/utils/calendar_days.h"
-#include "shared/models/json_read.h"
 
 namespace glimmerpad::network {
 

@@ -1,6 +1,6 @@
 #include "core/reports/report_json.h"
 
-#include "shared/models/json_read.h"
+#include "core/models/json_read.h"
 
 #include <QDateTime>
 

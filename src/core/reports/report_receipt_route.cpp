@@ -4,6 +4,7 @@
 #include "core/database/app_database.h"
 #include "core/database/ops/row_operations.h"
 #include "core/database/tables/store_settings_table.h"
+#include "core/models/json_read.h"
 #include "core/network/http/json_body.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
@@ -13,7 +14,6 @@
 #include "core/reports/receipt_mapping.h"
 #include "core/reports/report_handler.h"
 #include "core/reports/report_json.h"
-#include "shared/models/json_read.h"
 
 #include <QLocale>
 

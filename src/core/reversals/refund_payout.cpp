@@ -1,13 +1,13 @@
 #include "core/reversals/refund_payout.h"
 
+#include "core/catalogue/reference_type_handlers.h"
 #include "core/database/app_database.h"
 #include "core/database/tables/card_transactions_table.h"
+#include "core/database/tables/payment_types_table.h"
 #include "core/database/tables/roles_table.h"
 #include "core/database/tables/staff_table.h"
-#include "core/database/tables/payment_types_table.h"
-#include "core/catalogue/reference_type_handlers.h"
+#include "core/models/permission.h"
 #include "core/network/server/idempotency_guard.h"
-#include "shared/models/permission.h"
 
 #include <cmath>
 

@@ -9,10 +9,10 @@
 
 #include "core/database/table_layer.h"
 #include "core/database/tables/staff_table.h"
+#include "core/models/permission.h"
+#include "core/network/http/http_types.h"
 #include "core/network/server/local_time_text.h"
 #include "core/network/server/request_values.h"
-#include "core/network/http/http_types.h"
-#include "shared/models/permission.h"
 
 #include <QDateTime>
 

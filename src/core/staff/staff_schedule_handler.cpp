@@ -4,6 +4,7 @@
 #include "core/database/app_database.h"
 #include "core/database/tables/staff_schedules_table.h"
 #include "core/database/tables/staff_time_off_table.h"
+#include "core/models/json_read.h"
 #include "core/network/http/json_body.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
@@ -11,7 +12,6 @@
 #include "core/network/server/route_deps.h"
 #include "core/staff/staff_reassignment.h"
 #include "core/staff/staff_records.h"
-#include "shared/models/json_read.h"
 
 #include <QStringList>
 

@@ -5,17 +5,17 @@
 #include "core/database/tables/roles_table.h"
 #include "core/database/tables/store_settings_table.h"
 #include "core/database/tables/time_clocks_table.h"
+#include "core/models/json_read.h"
 #include "core/network/http/json_body.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/command_identity.h"
-#include "core/network/server/route_deps.h"
-#include "core/staff/staff_records.h"
 #include "core/network/server/idempotency_guard.h"
 #include "core/network/server/pin_attempt_limiter.h"
+#include "core/network/server/route_deps.h"
+#include "core/staff/staff_records.h"
 #include "core/utils/calendar_days.h"
 #include "core/utils/time_clock_window.h"
-#include "shared/models/json_read.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 #include "core/utils/money.h"
 
 #include "core/database/app_database_run.h"
-#include "shared/models/json_read.h"
+#include "core/models/json_read.h"
 
 #include "core/database/app_database.h"
 #include "core/database/tables/sync_buffer_table.h"

@@ -1,9 +1,9 @@
 #include "core/terminal/pending_sale_store.h"
 
 #include "core/device/device_preferences.h"
+#include "core/models/json_read.h"
 #include "core/observability/error_summary.h"
 #include "core/observability/obs_logger.h"
-#include "shared/models/json_read.h"
 
 #include <QLoggingCategory>
 

@@ -1,15 +1,15 @@
 #include "core/tickets/ticket_reads.h"
 
+#include "core/models/json_read.h"
 #include "core/network/http/http_types.h"
-#include "core/sales/membership_tier_lookup.h"
 #include "core/network/server/request_values.h"
-#include "core/staff/staff_records.h"
+#include "core/sales/membership_tier_lookup.h"
 #include "core/sales/ticket_json.h"
 #include "core/sales/ticket_totals.h"
+#include "core/staff/staff_records.h"
 #include "core/utils/calendar_days.h"
 #include "core/utils/json_members.h"
 #include "core/utils/voucher_serial.h"
-#include "shared/models/json_read.h"
 
 #include <QRegularExpression>
 

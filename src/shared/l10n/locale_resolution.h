@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/utils/app_language.h"
+#include "core/utils/app_language.h"
 
 #include <QList>
 #include <QString>

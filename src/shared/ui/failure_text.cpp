@@ -1,8 +1,8 @@
 #include "shared/ui/failure_text.h"
 
+#include "core/models/json_read.h"
 #include "core/network/client/api_client.h"
 #include "shared/l10n/app_localizations.h"
-#include "shared/models/json_read.h"
 
 namespace glimmerpad {
 

@@ -77,49 +77,6 @@ QCoro::Task<bool> KitDialogs::confirmOpenPriceLines(std::vector<OpenPriceGateLin
     co_return answer.isValid() && answer.toBool();
 }
 
-QCoro::Task<bool> KitDialogs::confirmClearHold(QString holdMessage, QString saleReference) {
-    QVariantMap properties = {{QStringLiteral("holdMessage"), holdMessage},
-                              {QStringLiteral("saleReference"), saleReference}};
-    const QVariant answer = co_await show(QStringLiteral("ClearHoldDialog.qml"), properties);
-    co_return answer.isValid() && answer.toBool();
-}
-
-CustomerAlertPorts KitDialogs::customerAlerts(
-    std::function<QCoro::Task<std::optional<models::CustomerUiModel>>(std::int64_t)> loadCustomer,
-    std::function<bool(std::int64_t)> notesShownBefore) {
-    CustomerAlertPorts ports;
-    ports.loadCustomer = std::move(loadCustomer);
-    ports.notesShownBefore = std::move(notesShownBefore);
-    ports.blacklistWarning = [this](models::CustomerUiModel c) -> QCoro::Task<bool> {
-        QVariantMap properties = {{QStringLiteral("kind"), QStringLiteral("blacklist")},
-                                  {QStringLiteral("customerName"), c.name}};
-        const QVariant answer = co_await show(QStringLiteral("CustomerAlertDialog.qml"), properties);
-        co_return answer.isValid() && answer.toBool();
-    };
-    ports.allergyAlert = [this](models::CustomerUiModel c) -> QCoro::Task<> {
-        QVariantMap properties = {{QStringLiteral("kind"), QStringLiteral("allergy")},
-                                  {QStringLiteral("allergies"), c.allergyNotes}};
-        co_await show(QStringLiteral("CustomerAlertDialog.qml"), properties);
-    };
-    ports.notesAlert = [this](models::CustomerUiModel c) -> QCoro::Task<> {
-        QVariantMap properties = {{QStringLiteral("kind"), QStringLiteral("notes")},
-                                  {QStringLiteral("notes"), c.alertNotes}};
-        co_await show(QStringLiteral("CustomerAlertDialog.qml"), properties);
-    };
-    return ports;
-}
-
-QCoro::Task<std::optional<std::optional<std::int64_t>>> KitDialogs::showStaffPicker(StaffPickerViewModel* vm) {
-    QVariantMap properties = {{QStringLiteral("vm"), QVariant::fromValue(vm)}};
-    const QVariant answer = co_await show(QStringLiteral("StaffPickerDialog.qml"), properties);
-    if (!answer.isValid() || answer.toMap().isEmpty())
-        co_return std::nullopt;
-    const QVariant id = answer.toMap().value(QStringLiteral("staffId"));
-    if (id.isNull() || !id.isValid())
-        co_return std::optional<std::int64_t>();
-    co_return std::optional<std::int64_t>(id.toLongLong());
-}
-
 QCoro::Task<bool> KitDialogs::confirmSettings(QString title, QString message, QString confirmLabel, QString cancelLabel) {
     QVariantMap properties = {{QStringLiteral("heading"), title},
                               {QStringLiteral("message"), message},

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "shared/ui/customer_dialogs.h"
+#include "shared/boot/shell_dialogs.h"
 #include "shared/ui/open_price_gate.h"
-#include "shared/ui/staff_picker.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -22,7 +21,7 @@ namespace glimmerpad {
 
 // Opens the kit's dialogs on the root overlay and answers the value each closes with (an invalid
 // value when it was dismissed). The shell gives it its engine and the overlay's item.
-class KitDialogs {
+class KitDialogs : public boot::ShellDialogs {
 public:
     // The overlay's own engine is used unless one is given.
     explicit KitDialogs(std::function<QQuickItem*()> overlay, QQmlEngine* engine = nullptr)
@@ -35,7 +34,7 @@ public:
     // A dialog of the kit by its file name ("LowStockDialog.qml") with its initial properties.
     QCoro::Task<QVariant> show(QString file, QVariantMap properties);
     // Any dialog by its address; it answers through a `result(var)` signal.
-    QCoro::Task<QVariant> showAt(QUrl url, QVariantMap properties);
+    QCoro::Task<QVariant> showAt(QUrl url, QVariantMap properties) override;
 
     // Whether one more unit of a product may go into the sale: a question only when selling
     // beyond counted stock; a tap outside is no.
@@ -47,15 +46,6 @@ public:
     // True at once when every line has a price; else the gate dialog's answer (no answer is false).
     QCoro::Task<bool> confirmOpenPriceLines(std::vector<OpenPriceGateLine> lines, OpenPriceGateViewModel::Write write,
                                             OpenPriceGateViewModel::Prompt prompt);
-    // The manager's attestation before a stale card refund hold is cleared: true for "Clear hold".
-    QCoro::Task<bool> confirmClearHold(QString holdMessage, QString saleReference);
-    // The customer alerts as dialogs, for the alert chain.
-    CustomerAlertPorts
-    customerAlerts(std::function<QCoro::Task<std::optional<models::CustomerUiModel>>(std::int64_t)> loadCustomer,
-                   std::function<bool(std::int64_t)> notesShownBefore = {});
-    // The staff picker over a prepared view-model: none when cancelled or dismissed; otherwise the
-    // pick, whose staff id is none for the any-staff tile.
-    QCoro::Task<std::optional<std::optional<std::int64_t>>> showStaffPicker(StaffPickerViewModel* vm);
     // A settings confirmation that a tap outside does not dismiss: true only for the confirm button,
     // which is drawn as destructive. The cancel button reads "Cancel" unless another label is given.
     QCoro::Task<bool> confirmSettings(QString title, QString message, QString confirmLabel, QString cancelLabel = {});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/models/customer_package.h"
+#include "core/models/customer_package.h"
 
 #include <QObject>
 #include <QString>

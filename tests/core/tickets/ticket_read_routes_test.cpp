@@ -1,10 +1,10 @@
 #include "core/catalogue/catalog_fixture.h"
 #include "core/tickets/ticket_read_fixture.h"
 
+#include "core/models/ticket_with_details.h"
 #include "core/sales/membership_tier_lookup.h"
 #include "core/sales/ticket_json.h"
 #include "core/tickets/ticket_reads.h"
-#include "shared/models/ticket_with_details.h"
 
 #include <gtest/gtest.h>
 

@@ -1,34 +1,34 @@
 #include "app/boot/modules/cart_module.h"
 
-#include "app/boot/app_context.h"
 #include "app/boot/modules/network_module.h"
 #include "app/boot/modules/observability_module.h"
 #include "app/boot/modules/shell_module.h"
+#include "app/boot/providers.h"
 #include "app/router/app_router.h"
-#include "app/router/privilege_prompt.h"
 #include "core/network/client/api_client.h"
 #include "core/network/providers/api_client_provider.h"
-#include "features/check_in/data/api_cart_quote_source.h"
-#include "features/check_in/data/append_privilege_notifier.h"
-#include "features/check_in/data/cart_add_items.h"
-#include "features/check_in/data/cart_ticket_writer.h"
-#include "features/check_in/data/cart_add_ons.h"
-#include "features/check_in/data/cart_zero_due.h"
-#include "features/check_in/data/cart_customer_change.h"
+#include "features/cart/data/api_cart_quote_source.h"
+#include "features/cart/data/append_privilege_notifier.h"
+#include "features/cart/data/cart_add_items.h"
+#include "features/cart/data/cart_add_ons.h"
+#include "features/cart/data/cart_customer_change.h"
+#include "features/cart/data/cart_ticket_writer.h"
+#include "features/cart/data/cart_zero_due.h"
+#include "features/cart/presentation/cart_checkout_line_edits.h"
+#include "features/cart/presentation/cart_customer_picker.h"
+#include "features/cart/presentation/cart_panel_view_model.h"
+#include "features/cart/presentation/cart_staff_pick.h"
+#include "features/customers/data/customer_membership_repository.h"
 #include "features/customers/data/customer_notes_repository.h"
+#include "features/customers/data/customer_package_repository.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
+#include "features/customers/presentation/customer_dialogs.h"
 #include "features/staff/data/staff_session_service.h"
-#include "features/check_in/presentation/cart_checkout_line_edits.h"
-#include "features/check_in/presentation/cart_customer_picker.h"
-#include "features/check_in/presentation/cart_staff_pick.h"
-#include "features/check_in/presentation/cart_panel_view_model.h"
-#include "features/customers/data/customer_membership_repository.h"
-#include "features/customers/data/customer_package_repository.h"
 #include "features/ticket/data/ticket_repository.h"
+#include "shared/boot/privilege_prompt.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
-#include "shared/ui/customer_dialogs.h"
 #include "shared/ui/kit_dialogs.h"
 #include "shared/ui/screen_services.h"
 
@@ -145,7 +145,7 @@ void CartModule::build(NetworkModule& network, ObservabilityModule& obs, ShellMo
         // QStringLiteral's static data trips the compiler inside a coroutine.
         QVariantMap properties;
         properties.insert(QString::fromLatin1("vm"), QVariant::fromValue(dialog));
-        const QVariant answer = co_await services->dialogs->show(QString::fromLatin1("AddCustomerDialog.qml"), properties);
+        const QVariant answer = co_await services->dialogs->showAt(customerDialogUrl("AddCustomerDialog.qml"), properties);
         const QString typedName = dialog->name().trimmed();
         const QString typedPhone = dialog->phone().trimmed();
         dialog->deleteLater();

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/boot/root_module.h"
-#include "app/boot/root_objects.h"
-#include "features/check_in/data/cart_customer_change.h"
-#include "features/check_in/data/cart_model.h"
+#include "features/cart/data/cart_customer_change.h"
+#include "features/cart/data/cart_model.h"
 #include "features/checkout/data/checkout_line_edits.h"
+#include "shared/boot/root_module.h"
+#include "shared/boot/root_objects.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

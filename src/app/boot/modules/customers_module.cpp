@@ -1,9 +1,9 @@
 #include "app/boot/modules/customers_module.h"
 
-#include "app/boot/app_context.h"
 #include "app/boot/modules/network_module.h"
 #include "app/boot/modules/observability_module.h"
 #include "app/boot/modules/shell_module.h"
+#include "app/boot/providers.h"
 #include "core/network/providers/api_client_provider.h"
 #include "features/customers/data/customer_dialog_source.h"
 #include "features/customers/presentation/customer_dialog_ports.h"

@@ -1,6 +1,6 @@
 #include "app/boot/modules/device_module.h"
 
-#include "app/boot/app_context.h"
+#include "app/boot/providers.h"
 #include "app/router/onboarding_redirect.h"
 #include "core/data/domain_bus.h"
 #include "core/database/app_database.h"

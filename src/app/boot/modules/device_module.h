@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/boot/boot_database.h"
-#include "app/boot/root_module.h"
-#include "app/boot/root_objects.h"
+#include "shared/boot/root_module.h"
+#include "shared/boot/root_objects.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

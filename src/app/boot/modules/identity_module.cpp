@@ -1,11 +1,11 @@
 #include "app/boot/modules/identity_module.h"
 
-#include "app/boot/app_context.h"
 #include "core/network/lan/device_identity.h"
 #include "core/network/lan/lan_auth.h"
 #include "core/network/lan/roster_store.h"
 #include "core/network/server/action_tokens.h"
 #include "core/storage/secure_credential_store.h"
+#include "shared/boot/app_context.h"
 
 namespace glimmerpad::boot {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/boot/root_module.h"
-#include "app/boot/root_objects.h"
+#include "shared/boot/root_module.h"
+#include "shared/boot/root_objects.h"
 
 #include <QString>
 

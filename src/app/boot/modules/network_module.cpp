@@ -1,6 +1,5 @@
 #include "app/boot/modules/network_module.h"
 
-#include "app/boot/app_context.h"
 #include "app/boot/modules/device_module.h"
 #include "app/boot/modules/identity_module.h"
 #include "app/boot/modules/observability_module.h"
@@ -15,6 +14,7 @@
 #include "core/observability/obs_interceptor.h"
 #include "core/observability/obs_metrics.h"
 #include "features/staff/data/staff_session_service.h"
+#include "shared/boot/app_context.h"
 
 #include <set>
 

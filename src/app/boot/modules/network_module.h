@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/boot/boot_role.h"
-#include "app/boot/root_module.h"
-#include "app/boot/root_objects.h"
 #include "core/device/change_listeners.h"
+#include "shared/boot/root_module.h"
+#include "shared/boot/root_objects.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,12 +1,12 @@
 #include "app/boot/modules/observability_module.h"
 
-#include "app/boot/app_context.h"
 #include "core/device/device_role.h"
 #include "core/network/lan/roster_store.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/network/providers/obs_wiring.h"
 #include "core/observability/remote_log_request_store.h"
 #include "core/observability/secondary_log_relay.h"
+#include "shared/boot/app_context.h"
 
 #include <QDir>
 

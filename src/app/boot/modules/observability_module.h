@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/boot/root_module.h"
-#include "app/boot/root_objects.h"
 #include "core/observability/obs_event.h"
+#include "shared/boot/root_module.h"
+#include "shared/boot/root_objects.h"
 
 #include <QString>
 

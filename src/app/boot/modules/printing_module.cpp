@@ -1,6 +1,5 @@
 #include "app/boot/modules/printing_module.h"
 
-#include "app/boot/app_context.h"
 #include "app/boot/modules/device_module.h"
 #include "app/boot/modules/network_module.h"
 #include "app/boot/modules/observability_module.h"
@@ -8,6 +7,7 @@
 #include "core/printing/printer_config.h"
 #include "core/printing/receipt_service.h"
 #include "core/printing/usb_printer_plugin.h"
+#include "shared/boot/app_context.h"
 
 namespace glimmerpad::boot {
 

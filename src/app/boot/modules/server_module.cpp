@@ -1,10 +1,13 @@
 #include "app/boot/modules/server_module.h"
 
-#include "app/boot/app_context.h"
 #include "app/boot/modules/device_module.h"
 #include "app/boot/modules/identity_module.h"
 #include "app/boot/modules/observability_module.h"
+#include "app/boot/providers.h"
+#include "app/host_bridge.h"
 #include "app/platform/exit_program_service.h"
+#include "core/cloud/owner_cloud_check.h"
+#include "core/cloud_bridges/cloud_bridge_handlers.h"
 #include "core/data/domain_bus.h"
 #include "core/database/app_database.h"
 #include "core/database/demo/demo_random.h"
@@ -12,8 +15,6 @@
 #include "core/network/lan/device_identity.h"
 #include "core/network/providers/obs_wiring.h"
 #include "core/network/server/api_server.h"
-#include "core/cloud_bridges/cloud_bridge_handlers.h"
-#include "core/cloud/owner_cloud_check.h"
 #include "core/notifications/notification_service.h"
 #include "core/observability/error_summary.h"
 #include "core/observability/remote_log_request_store.h"
@@ -103,6 +104,20 @@ void ServerModule::buildExit(ExitInputs in, ObservabilityModule& obs) {
             return platform::exitProgramWithFallback(*bridge, timers, end);
         },
         in.timers));
+    // The system's request to stop the program takes the same way out as the exit button.
+    if (in.bridge) {
+        platform::ExitProgramService* exit = exit_;
+        stopRequest_ = QObject::connect(in.bridge, &HostBridge::stopRequested, in.bridge, [exit] {
+            [](platform::ExitProgramService* service) -> QCoro::Task<> {
+                try {
+                    co_await service->exit();
+                } catch (const std::exception& e) {
+                    qWarning("[ServerModule] the exit failed: %s", e.what());
+                    QCoreApplication::exit(0);
+                }
+            }(exit);
+        });
+    }
 }
 
 void ServerModule::buildReviver(data::DomainBus& bus, ObservabilityModule& obs) {
@@ -134,6 +149,7 @@ void ServerModule::publish(AppContext& c) {
 
 void ServerModule::stop() {
     QObject::disconnect(lifecycle_);
+    QObject::disconnect(stopRequest_);
     if (host_)
         host_->server().stop();
 }

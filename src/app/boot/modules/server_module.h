@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/boot/root_module.h"
-#include "app/boot/root_objects.h"
 #include "core/cloud/accounts_client.h"
 #include "core/network/server/local_server.h"
 #include "core/utils/timer.h"
+#include "shared/boot/root_module.h"
+#include "shared/boot/root_objects.h"
 
 #include <QCoro/QCoroTask>
 #include <QMetaObject>
@@ -80,6 +80,7 @@ private:
     platform::ExitProgramService* exit_ = nullptr;
     network::LocalServerReviver* reviver_ = nullptr;
     QMetaObject::Connection lifecycle_;
+    QMetaObject::Connection stopRequest_;
 };
 
 } // namespace glimmerpad::boot

@@ -1,6 +1,5 @@
 #include "app/boot/modules/session_module.h"
 
-#include "app/boot/app_context.h"
 #include "app/boot/modules/device_module.h"
 #include "app/boot/modules/network_module.h"
 #include "app/boot/modules/observability_module.h"
@@ -8,8 +7,8 @@
 #include "app/boot/modules/shell_module.h"
 #include "app/boot/modules/sign_in_module.h"
 #include "app/boot/modules/staff_module.h"
+#include "app/boot/providers.h"
 #include "app/router/app_router.h"
-#include "app/router/privilege_prompt.h"
 #include "core/observability/obs_logger.h"
 #include "core/printing/receipt_service.h"
 #include "features/session/data/cash_session_source.h"
@@ -17,9 +16,10 @@
 #include "features/session/data/session_repository.h"
 #include "features/session/presentation/session_panel_view_model.h"
 #include "features/session/presentation/session_screen_services.h"
+#include "features/staff/data/active_tickets.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/shift_badge_view_model.h"
-#include "features/ticket/data/active_tickets.h"
+#include "shared/boot/privilege_prompt.h"
 
 #include <QDir>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/boot/root_module.h"
-#include "app/boot/root_objects.h"
 #include "core/device/change_listeners.h"
+#include "core/models/permission.h"
 #include "core/utils/timer.h"
-#include "shared/models/permission.h"
+#include "shared/boot/root_module.h"
+#include "shared/boot/root_objects.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

@@ -1,6 +1,5 @@
 #include "app/boot/modules/sign_in_module.h"
 
-#include "app/boot/app_context.h"
 #include "app/boot/modules/observability_module.h"
 #include "app/router/route_permissions.h"
 #include "core/network/client/action_token_interceptor.h"
@@ -9,6 +8,7 @@
 #include "core/observability/obs_logger.h"
 #include "features/staff/data/staff_auth_repository.h"
 #include "features/staff/data/staff_session_service.h"
+#include "shared/boot/app_context.h"
 
 namespace glimmerpad::boot {
 

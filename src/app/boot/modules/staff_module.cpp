@@ -1,12 +1,12 @@
 #include "app/boot/modules/staff_module.h"
 
-#include "app/boot/app_context.h"
 #include "app/boot/modules/device_module.h"
 #include "app/boot/modules/network_module.h"
 #include "app/boot/modules/observability_module.h"
 #include "app/boot/modules/shell_module.h"
 #include "app/boot/modules/sign_in_module.h"
 #include "app/boot/modules/sync_module.h"
+#include "app/boot/providers.h"
 #include "app/boot/staff_session_wiring.h"
 #include "app/router/app_router.h"
 #include "core/database/app_database.h"

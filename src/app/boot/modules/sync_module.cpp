@@ -1,6 +1,5 @@
 #include "app/boot/modules/sync_module.h"
 
-#include "app/boot/app_context.h"
 #include "app/boot/modules/device_module.h"
 #include "app/boot/modules/identity_module.h"
 #include "app/boot/modules/network_module.h"
@@ -16,6 +15,7 @@
 #include "core/sync/unbooked_card_reporter.h"
 #include "core/terminal/pending_sale_store.h"
 #include "core/utils/redaction.h"
+#include "shared/boot/app_context.h"
 
 #include <QLoggingCategory>
 

@@ -1,6 +1,5 @@
 #include "app/boot/modules/terminal_module.h"
 
-#include "app/boot/app_context.h"
 #include "app/boot/modules/device_module.h"
 #include "app/boot/modules/identity_module.h"
 #include "app/boot/modules/network_module.h"
@@ -8,7 +7,7 @@
 #include "app/boot/modules/shell_module.h"
 #include "app/boot/modules/sign_in_module.h"
 #include "app/boot/modules/staff_module.h"
-#include "app/router/privilege_prompt.h"
+#include "app/boot/providers.h"
 #include "core/data/domain_bus.h"
 #include "core/device/device_preferences.h"
 #include "core/network/client/api_client.h"
@@ -19,6 +18,7 @@
 #include "features/terminal/data/terminal_primary_repository.h"
 #include "features/terminal/presentation/api_card_reversal_holds.h"
 #include "features/terminal/presentation/terminal_services.h"
+#include "shared/boot/privilege_prompt.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
 

@@ -29,13 +29,16 @@ public:
         : db_(db), random_(random), customers_(std::move(customers)), services_(std::move(services)),
           staff_(std::move(staff)) {}
 
-    void insert(const QDateTime& start, const std::string& status) {
+    // An appointment at `start`; with `endBy`, one that would end later begins early enough to end then.
+    void insert(QDateTime start, const std::string& status, std::optional<QDateTime> endBy = std::nullopt) {
         const Customer& customer = random_.pick(customers_);
         auto chosen = random_.shuffled(services_);
         chosen.resize(std::min<std::size_t>(chosen.size(), static_cast<std::size_t>(random_.uniform(1, 2))));
         std::int64_t minutes = 0;
         for (const auto& service : chosen)
             minutes += service.durationMinutes;
+        if (endBy && start.addSecs(60 * minutes) > *endBy)
+            start = endBy->addSecs(-60 * minutes);
 
         auto row = AppointmentsCompanion::insert(customer.id, stored(start), status);
         row.endAt = stored(start.addSecs(60 * minutes));
@@ -58,20 +61,21 @@ public:
     }
 
     // Six appointments across the day in every typical state: finished ones always in the past and
-    // booked ones in the future, whatever the time of day.
+    // booked ones in the future, whatever the time of day. The completed one also ended by then.
     void todayBlock(const QDateTime& now, const QDateTime& today) {
         const std::pair<double, const char*> block[] = {{0.1, "completed"}, {0.25, "no_show"},   {0.4, "checked_in"},
                                                         {0.6, "cancelled"}, {0.75, "scheduled"}, {0.9, "scheduled"}};
         for (const auto& [fraction, status] : block) {
             const int minutes = static_cast<int>(std::lround(fraction * 10 * 60 + 540));
             QDateTime start = wallClock(today.date(), minutes / 60, minutes % 60);
-            if (std::string(status) == "scheduled") {
+            const std::string state(status);
+            if (state == "scheduled") {
                 if (start <= now)
                     start = now.addSecs(30 * 60);
             } else if (start >= now) {
                 start = now.addSecs(-30 * 60);
             }
-            insert(start, status);
+            insert(start, state, state == "completed" ? std::optional<QDateTime>(now.addSecs(-30 * 60)) : std::nullopt);
         }
     }
 

@@ -44,7 +44,7 @@ void runDemoSeeds(AppDatabase& db, const QDateTime& now, DemoRandom& random, con
     seedDemoAppointmentResourcesIfEmpty(db, appointments, random);
     seedDemoBusinessSessionsIfEmpty(db, now, random, gapStart);
     seedDemoTimeClockIfEmpty(db, now, random, gapStart);
-    seedDemoCashMovementsIfEmpty(db, random, gapStart);
+    seedDemoCashMovementsIfEmpty(db, now, random, gapStart);
     seedDemoVoidedTicketsIfEmpty(db, now, random, gapStart);
     seedDemoRefundsIfEmpty(db, now, random, gapStart);
     seedDemoCardTransactionsIfEmpty(db, random, gapStart);
@@ -53,6 +53,7 @@ void runDemoSeeds(AppDatabase& db, const QDateTime& now, DemoRandom& random, con
     seedDemoLoyaltyIfEmpty(db, random, gapStart);
     seedDemoGiftCardTransactionsIfEmpty(db, now, random, gapStart);
     seedDemoCustomerPackagesIfEmpty(db, now, random);
+    seedDemoCustomerSinceDates(db);
 }
 
 void seedAllDemoData(AppDatabase& db, bool seedDemo, const DemoSeedInputs& inputs) {

@@ -143,6 +143,9 @@ void seedDemoCustomersIfEmpty(AppDatabase& db, const QDateTime& now) {
     if (db.customers().countWhere(Where::all()) > 0)
         return;
     const DateTime at = stored(now);
+    // The store's regulars have been coming since long before the history the data set writes; the
+    // others are on the books from their first visit (seedDemoCustomerSinceDates).
+    const DateTime regularSince = stored(wallClock(utils::addCalendarDays(midnightOf(now), -365).date(), 10, 0));
     db.transaction([&] {
         for (const auto& seed : kDemoCustomers) {
             CustomersCompanion row;
@@ -152,7 +155,7 @@ void seedDemoCustomersIfEmpty(AppDatabase& db, const QDateTime& now) {
                 row.tags = nlohmann::json::array({"vip"}).dump();
             if (seed.email)
                 row.email = std::string(seed.email);
-            row.createdAt = at;
+            row.createdAt = seed.vip ? regularSince : at;
             row.updatedAt = at;
             const std::int64_t id = db.customers().insert(row);
             if (seed.plainNote)
@@ -164,6 +167,34 @@ void seedDemoCustomersIfEmpty(AppDatabase& db, const QDateTime& now) {
             }
         }
     });
+}
+
+void seedDemoCustomerSinceDates(AppDatabase& db) {
+    std::map<std::int64_t, DateTime> first;
+    const auto note = [&](const std::vector<std::vector<SqlValue>>& rows) {
+        for (const auto& row : rows) {
+            if (!std::holds_alternative<std::int64_t>(row[0]) || !std::holds_alternative<std::int64_t>(row[1]))
+                continue;
+            const DateTime at = DateTime::fromSecsSinceEpoch(std::get<std::int64_t>(row[1]));
+            const auto [entry, fresh] = first.try_emplace(std::get<std::int64_t>(row[0]), at);
+            if (!fresh && at < entry->second)
+                entry->second = at;
+        }
+    };
+    note(db.select("SELECT l.customer_id, MIN(t.created_at) FROM ticket_customers l JOIN tickets t ON t.id = "
+                   "l.ticket_id WHERE l.customer_id IS NOT NULL GROUP BY l.customer_id"));
+    note(db.select("SELECT customer_id, MIN(scheduled_at) FROM appointments GROUP BY customer_id"));
+    note(db.select("SELECT customer_id, MIN(purchased_at) FROM customer_packages GROUP BY customer_id"));
+    note(db.select("SELECT customer_id, MIN(created_at) FROM waitlist GROUP BY customer_id"));
+
+    for (const auto& customer : db.customers().selectAll("ORDER BY id")) {
+        const auto since = first.find(customer.id);
+        if (since == first.end() || !(since->second < customer.createdAt))
+            continue;
+        CustomersCompanion change;
+        change.createdAt = since->second;
+        db.customers().update(change, Where("id = ?", {customer.id}));
+    }
 }
 
 void seedDemoSettingsIfEmpty(AppDatabase& db) {
@@ -180,6 +211,10 @@ void seedDemoSettingsIfEmpty(AppDatabase& db) {
         .value("storeHoursJson", hours.dump())
         .value("timezone", std::string("America/New_York"))
         .value("dashboardLayout", std::string("vertical"))
+        // One rate for services and products, the one the history's tickets were taxed at.
+        .value("taxRate", kDemoTaxRate)
+        .value("serviceTaxRate", kDemoTaxRate)
+        .value("productTaxRate", kDemoTaxRate)
         .value("syncedToCloud", std::int64_t{0})
         .expression("version", "version + 1");
     db.storeSettings().update(patch, Where("id = ?", {std::int64_t{1}}));

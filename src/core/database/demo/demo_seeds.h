@@ -52,7 +52,8 @@ void seedDemoAppointmentResourcesIfEmpty(AppDatabase& db, const std::vector<std:
 void seedDemoBusinessSessionsIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random,
                                      const QDateTime& gapStart);
 void seedDemoTimeClockIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random, const QDateTime& gapStart);
-void seedDemoCashMovementsIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& gapStart);
+// Two to five pay-ins and pay-outs in every session of the gap that has none, never after now.
+void seedDemoCashMovementsIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random, const QDateTime& gapStart);
 void seedDemoVoidedTicketsIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random, const QDateTime& gapStart);
 void seedDemoRefundsIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random, const QDateTime& gapStart);
 // One card journal entry for every card sale paid since the gap start that has none.
@@ -66,6 +67,11 @@ void seedDemoGiftCardTransactionsIfEmpty(AppDatabase& db, const QDateTime& now, 
                                          const QDateTime& gapStart);
 // Six customers' packages in six states, into an empty customer_packages.
 void seedDemoCustomerPackagesIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random);
+
+// A customer is on the books from their first record on: the creation date of a customer whose
+// earliest ticket, appointment, package purchase or waiting-list entry is older moves back to it
+// (never forward), so that the directory reads "New" only for customers who first came recently.
+void seedDemoCustomerSinceDates(AppDatabase& db);
 
 // The calendar date of a time value by its own fields, as "yyyy-MM-dd" with the year padded to four
 // digits: the key that matches sessions, tickets and clock entries to days, in date order as text.

@@ -68,6 +68,15 @@ double insertDemoGiftCardMove(AppDatabase& db, DemoRandom& random, const GiftCar
     return after;
 }
 
+// The tickets that existed at an instant: a card is redeemed only on a ticket already written.
+std::vector<Ticket> demoTicketsBy(const std::vector<Ticket>& tickets, const QDateTime& at) {
+    std::vector<Ticket> before;
+    for (const auto& ticket : tickets)
+        if (!(localTime(ticket.createdAt) > at))
+            before.push_back(ticket);
+    return before;
+}
+
 void setDemoGiftCardBalance(AppDatabase& db, std::int64_t cardId, double balance, const QDateTime& at) {
     GiftCardsCompanion change;
     change.balance = Money::fromDollarsChecked(balance);
@@ -94,13 +103,8 @@ void topUpDemoGiftCard(AppDatabase& db, DemoRandom& random, const GiftCard& card
             gapStart.addSecs(60 * (1 + random.nextInt(static_cast<int>(std::min<qint64>(minutes, INT32_MAX))))));
     std::sort(instants.begin(), instants.end());
     double balance = newest->balanceAfter.dollars();
-    for (const auto& at : instants) {
-        std::vector<Ticket> before;
-        for (const auto& ticket : tickets)
-            if (!(localTime(ticket.createdAt) > at))
-                before.push_back(ticket);
-        balance = insertDemoGiftCardMove(db, random, card, at, before, balance);
-    }
+    for (const auto& at : instants)
+        balance = insertDemoGiftCardMove(db, random, card, at, demoTicketsBy(tickets, at), balance);
     setDemoGiftCardBalance(db, card.id, balance, instants.back());
 }
 
@@ -186,7 +190,7 @@ void seedDemoGiftCardTransactionsIfEmpty(AppDatabase& db, const QDateTime& nowIn
         for (int i = 0; i < moves; ++i) {
             const QDateTime next = cursor.addSecs(86400LL * random.uniform(1, 10));
             cursor = next < now ? next : now;
-            balance = insertDemoGiftCardMove(db, random, card, cursor, tickets, balance);
+            balance = insertDemoGiftCardMove(db, random, card, cursor, demoTicketsBy(tickets, cursor), balance);
         }
         setDemoGiftCardBalance(db, card.id, balance, cursor);
     }

@@ -20,6 +20,10 @@
 
 namespace glimmerpad::db::demo {
 
+// The sales tax of the demonstration store: its history is taxed at this rate and its settings carry
+// it, so that a new sale is taxed as the history was.
+inline constexpr double kDemoTaxRate = 0.08;
+
 // Dollars rounded to cents, halves away from zero, as money reads them: the demonstration data makes
 // its figures in dollars and writes them as money.
 inline double round2(double dollars) {

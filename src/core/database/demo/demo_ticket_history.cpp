@@ -58,6 +58,18 @@ QDateTime historyStartTime(int dayOffset, const QDateTime& now, const QDateTime&
     return laterOf(now.addSecs(-60LL * random.uniform(15, 59)), today);
 }
 
+// A ticket of today was paid before now: when its services begun at the drawn time would still be
+// running, the drawn time is when it was paid, and it began that long before (not before midnight).
+QDateTime todaysFinishedStart(const QDateTime& drawn, const std::vector<Service>& lines, const QDateTime& now,
+                              const QDateTime& today) {
+    std::int64_t minutes = 0;
+    for (const auto& service : lines)
+        minutes += service.durationMinutes;
+    if (!(drawn.addSecs(60 * minutes) > now))
+        return drawn;
+    return laterOf(drawn.addSecs(-60 * minutes), today);
+}
+
 // The ticket row, dated at its start, and its customer link.
 std::int64_t insertDemoTicket(AppDatabase& db, TicketsCompanion ticket, const QDateTime& at, std::int64_t customerId) {
     ticket.createdAt = stored(at);
@@ -119,7 +131,7 @@ void insertDemoVoidedTicket(AppDatabase& db, int gapDays, const std::vector<Cust
     const std::string& reason = random.pick(kReasons);
 
     const double subtotal = round2(service.price);
-    const double tax = round2(subtotal * 0.08);
+    const double tax = round2(subtotal * kDemoTaxRate);
     const double total = round2(subtotal + tax);
     auto ticket = TicketsCompanion::insert("voided");
     ticket.voidReason = reason;
@@ -159,10 +171,12 @@ void seedDemoHistoryIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom&
 
     for (const int d : days) {
         const Customer& customer = random.pick(customers);
-        const QDateTime start = historyStartTime(d, now, today, random);
+        QDateTime start = historyStartTime(d, now, today, random);
 
         auto lines = random.shuffled(services);
         lines.resize(std::min<std::size_t>(lines.size(), static_cast<std::size_t>(random.uniform(1, 3))));
+        if (d == 0)
+            start = todaysFinishedStart(start, lines, now, today);
         double servicesSum = 0;
         for (const auto& service : lines)
             servicesSum += service.price;
@@ -191,7 +205,7 @@ void seedDemoHistoryIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom&
         const double surcharge = method == "credit_card" && random.chance(0.1) ? round2(0.05 * gross) : 0.0;
         const double net = round2(gross - discount);
         const double subtotal = round2(net - productsSum); // the whole discount comes off the services
-        const double tax = round2(0.08 * net);
+        const double tax = round2(kDemoTaxRate * net);
         const double tip = round2(random.pick(kTipRates) * subtotal);
         const double total = round2(net + tax + tip); // the surcharge stands beside the total
 
@@ -211,7 +225,8 @@ void seedDemoHistoryIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom&
 
         QDateTime lineStart = start;
         for (const auto& service : lines) {
-            const QDateTime lineEnd = lineStart.addSecs(60LL * service.durationMinutes);
+            // A sale of today is finished by now: only a ticket begun just after midnight is cut short.
+            const QDateTime lineEnd = std::min(lineStart.addSecs(60LL * service.durationMinutes), now);
             const std::int64_t lineId = insertDemoServiceLine(db, ticketId, customer.id, service, lineStart, lineEnd);
             insertHistoryShares(db, lineId, staff, random);
             lineStart = lineEnd;

@@ -41,6 +41,22 @@ void linkPaymentsToTicketSessions(AppDatabase& db, const std::vector<std::int64_
     });
 }
 
+// A session numbers its tickets 1, 2, 3, ... as they were created, as a sale at the desk is numbered:
+// the tickets that join it here follow those it already numbered, so the next sale continues.
+void numberDemoTickets(AppDatabase& db, std::int64_t sessionId, std::vector<const Ticket*> tickets) {
+    std::sort(tickets.begin(), tickets.end(), [](const Ticket* a, const Ticket* b) {
+        return a->createdAt != b->createdAt ? a->createdAt < b->createdAt : a->id < b->id;
+    });
+    const auto numbered = db.tickets().selectOne(Where("session_id = ? AND order_number IS NOT NULL", {sessionId}),
+                                                 "ORDER BY order_number DESC LIMIT 1");
+    std::int64_t next = numbered ? *numbered->orderNumber : 0;
+    for (const Ticket* ticket : tickets) {
+        TicketsCompanion change;
+        change.orderNumber = ++next;
+        db.tickets().update(change, Where("id = ?", {ticket->id}));
+    }
+}
+
 } // namespace
 
 void seedDemoBusinessSessionsIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom& random,
@@ -123,7 +139,11 @@ void seedDemoBusinessSessionsIfEmpty(AppDatabase& db, const QDateTime& nowIn, De
     if (openToday != existing.end()) {
         sessionOfDay[todayKey] = openToday->id;
     } else if (!anyToday && !otherOpen) {
-        const QDateTime opened = wallClock(today.date(), 8, 0);
+        // Opened at eight, or earlier when the day's first sale or now comes before that.
+        QDateTime opened = std::min(wallClock(today.date(), 8, 0), now);
+        for (const auto& ticket : completed)
+            if (!ticket.sessionId && demoDayKey(localTime(ticket.createdAt)) == todayKey)
+                opened = std::min(opened, localTime(ticket.createdAt));
         const auto openedBy = pickDemoStaffId(managerStaff, random);
         auto row = BusinessSessionsCompanion::insert("open", todayKey, stored(opened), "manual");
         row.openedByStaffId = openedBy;
@@ -134,22 +154,26 @@ void seedDemoBusinessSessionsIfEmpty(AppDatabase& db, const QDateTime& nowIn, De
     }
 
     // Completed tickets join the session of their day, with their payments.
-    std::map<std::int64_t, std::vector<std::int64_t>> ticketsOfSession;
+    std::map<std::int64_t, std::vector<const Ticket*>> ticketsOfSession;
     for (const auto& ticket : completed) {
         if (ticket.sessionId)
             continue;
         const auto session = sessionOfDay.find(demoDayKey(localTime(ticket.createdAt)));
         if (session != sessionOfDay.end())
-            ticketsOfSession[session->second].push_back(ticket.id);
+            ticketsOfSession[session->second].push_back(&ticket);
     }
     std::vector<std::int64_t> linked;
-    for (const auto& [sessionId, ticketIds] : ticketsOfSession) {
+    for (auto& [sessionId, tickets] : ticketsOfSession) {
+        std::vector<std::int64_t> ticketIds;
+        for (const Ticket* ticket : tickets)
+            ticketIds.push_back(ticket->id);
         forEachChunk(ticketIds, [&](const std::vector<std::int64_t>& ids) {
             TicketsCompanion change;
             change.sessionId = sessionId;
             db.tickets().update(change, whereIn("id", ids));
         });
         linked.insert(linked.end(), ticketIds.begin(), ticketIds.end());
+        numberDemoTickets(db, sessionId, tickets);
     }
     linkPaymentsToTicketSessions(db, linked);
 
@@ -219,7 +243,9 @@ void seedDemoTimeClockIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRando
     });
 }
 
-void seedDemoCashMovementsIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& gapStart) {
+void seedDemoCashMovementsIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom& random,
+                                  const QDateTime& gapStart) {
+    const QDateTime now = localTime(nowIn);
     std::set<std::int64_t> withMovements;
     for (const auto& movement : db.cashMovements().selectAll("ORDER BY id"))
         withMovements.insert(movement.sessionId);
@@ -239,7 +265,13 @@ void seedDemoCashMovementsIfEmpty(AppDatabase& db, DemoRandom& random, const QDa
             for (int i = 0; i < count; ++i) {
                 const bool payIn = random.nextBool();
                 const double amount = 50.0 * random.uniform(1, 4);
-                const QDateTime at = localTime(session.openedAt).addSecs(3600LL * random.uniform(1, 8));
+                const QDateTime opened = localTime(session.openedAt);
+                const int hours = random.uniform(1, 8);
+                QDateTime at = opened.addSecs(3600LL * hours);
+                // The drawer of a session still open has seen only the movements up to now: those of
+                // the hours still to come are spread, in the same order, between its opening and now.
+                if (at > now && opened < now)
+                    at = opened.addSecs(opened.secsTo(now) * hours / 9);
                 auto row = CashMovementsCompanion::insert(session.id, payIn ? "pay_in" : "pay_out",
                                                           Money::fromDollarsChecked(amount), stored(at));
                 row.reason = random.pick(payIn ? kPayInReasons : kPayOutReasons);

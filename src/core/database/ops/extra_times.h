@@ -1,9 +1,9 @@
 #pragma once
 
 // The extra-time segments as the store's operations name them; the codec itself is shared with the
-// devices (shared/models/extra_times.h).
+// devices (core/models/extra_times.h).
 
-#include "shared/models/extra_times.h"
+#include "core/models/extra_times.h"
 
 namespace glimmerpad::db {
 

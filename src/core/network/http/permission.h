@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/models/permission.h"
 #include "core/network/http/http_types.h"
-#include "shared/models/permission.h"
 
 #include <optional>
 #include <stdexcept>

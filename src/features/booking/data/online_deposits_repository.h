@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/models/card_reversal_hold_dto.h"
-#include "shared/models/json_read.h"
+#include "core/models/card_reversal_hold_dto.h"
+#include "core/models/json_read.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/models/card_reversal_hold_dto.h"
+#include "core/models/card_reversal_hold_dto.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -3,7 +3,7 @@
 // Checking a booked appointment in from the front desk's queue: the customer's alerts, a
 // confirmation, the amount of each open-priced line, then one check-in request.
 
-#include "features/check_in/data/front_desk_repository.h"
+#include "features/cart/data/front_desk_repository.h"
 
 #include <QCoro/QCoroTask>
 

@@ -4,7 +4,7 @@
 // three visits, the services they most often had (each tappable when the screen offers it) and the
 // staff they prefer.
 
-#include "shared/models/customer_package.h"
+#include "core/models/customer_package.h"
 
 #include <QLocale>
 #include <QMap>

@@ -4,8 +4,8 @@
 // or on a package card does, and how many more services a package may take. Staged services are
 // written to the ticket at price 0 against their package.
 
+#include "core/models/customer_package.h"
 #include "features/check_in/data/walk_in_check_in.h"
-#include "shared/models/customer_package.h"
 
 #include <QString>
 

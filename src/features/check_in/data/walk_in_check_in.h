@@ -4,7 +4,7 @@
 // A submit keeps its idempotency key until it succeeds or the selection changes, so pressing the
 // button again after a lost answer replays the first request instead of opening a second ticket.
 
-#include "features/check_in/data/check_in_repository.h"
+#include "features/cart/data/check_in_repository.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -5,10 +5,10 @@
 #include "core/utils/name_utils.h"
 #include "features/check_in/data/checkin_package_staging.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
+#include "features/customers/presentation/customer_dialogs.h"
+#include "features/customers/presentation/customer_packages.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
-#include "shared/ui/customer_dialogs.h"
-#include "shared/ui/customer_packages.h"
 #include "shared/ui/kit_dialogs.h"
 
 #include <QUrl>
@@ -502,7 +502,7 @@ QCoro::Task<> WalkInCheckInViewModel::runAddCustomer() {
     try {
         auto* dialog = deps_.customerDialogs->newAddCustomerDialog();
         QVariantMap properties{{QStringLiteral("vm"), QVariant::fromValue(dialog)}};
-        const QVariant answer = co_await services_->dialogs->show(QStringLiteral("AddCustomerDialog.qml"), properties);
+        const QVariant answer = co_await services_->dialogs->showAt(customerDialogUrl("AddCustomerDialog.qml"), properties);
         dialog->deleteLater();
         std::optional<AddedCustomer> added;
         if (answer.isValid() && !answer.toMap().isEmpty())

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/models/customer_package.h"
+#include "features/cart/data/front_desk_repository.h"
 #include "features/check_in/data/checkin_history.h"
-#include "features/check_in/data/front_desk_repository.h"
 #include "features/check_in/data/walk_in_check_in.h"
 #include "features/check_in/data/walk_in_step_log.h"
-#include "shared/models/customer_package.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
 

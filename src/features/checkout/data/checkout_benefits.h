@@ -3,9 +3,9 @@
 // What the member-benefits sheet of the checkout works out from the sale: which service lines may
 // take or give back a package session, and the stored value that can pay for the order.
 
+#include "core/models/checkout_models.h"
+#include "core/models/customer_package.h"
 #include "features/checkout/data/checkout_quote.h"
-#include "shared/models/checkout_models.h"
-#include "shared/models/customer_package.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

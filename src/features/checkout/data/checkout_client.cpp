@@ -1,7 +1,7 @@
 #include "features/checkout/data/checkout_client.h"
 
+#include "core/models/json_read.h"
 #include "core/network/http/api_error.h"
-#include "shared/models/json_read.h"
 
 namespace glimmerpad::checkout {
 

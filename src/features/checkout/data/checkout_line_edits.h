@@ -4,9 +4,9 @@
 // (the cart, or a ticket's panel) hands it callbacks that write the change where the sale lives
 // and answer the sale's whole new lines. A callback left empty removes the control that calls it.
 
-#include "shared/models/checkout_models.h"
-#include "shared/models/customer_dto.h"
-#include "shared/models/customer_package.h"
+#include "core/models/checkout_models.h"
+#include "core/models/customer_dto.h"
+#include "core/models/customer_package.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -4,7 +4,7 @@
 // as one row with a count, and package sales alike in name, type, price and staff as one row.
 // Pure; the lines themselves are never changed.
 
-#include "shared/models/checkout_models.h"
+#include "core/models/checkout_models.h"
 
 #include <QString>
 #include <QStringList>

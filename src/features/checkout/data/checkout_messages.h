@@ -3,9 +3,9 @@
 // The texts the checkout shows for refused or uncertain money operations: pure functions of the
 // language and a failure or code.
 
+#include "core/models/checkout_models.h"
+#include "core/utils/app_language.h"
 #include "core/utils/money.h"
-#include "shared/models/checkout_models.h"
-#include "shared/utils/app_language.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "features/checkout/data/checkout_quote.h"
 
+#include "core/models/json_read.h"
 #include "core/network/client/api_client.h"
-#include "shared/models/json_read.h"
 
 namespace glimmerpad::checkout {
 

@@ -3,10 +3,10 @@
 // The sale as the desk describes it to the primary's pricing, the priced answer, the client of
 // POST /api/checkout/quote, and the controller that keeps the newest quote of one open checkout.
 
+#include "core/models/checkout_models.h"
 #include "core/network/client/money_failure.h"
 #include "core/utils/money.h"
 #include "features/checkout/data/checkout_client.h"
-#include "shared/models/checkout_models.h"
 
 #include <QCoro/QCoroTask>
 

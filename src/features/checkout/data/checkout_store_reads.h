@@ -5,10 +5,10 @@
 // loyalty balance; and the one request it makes of the primary for the cloud: pull the online
 // bookings, with their deposits, now.
 
+#include "core/models/customer_dto.h"
+#include "core/models/json_read.h"
 #include "core/utils/money.h"
 #include "features/checkout/data/checkout_client.h"
-#include "shared/models/customer_dto.h"
-#include "shared/models/json_read.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>

@@ -6,9 +6,9 @@
 // and keeps what is unknown after a lost answer, so that nothing else is charged until it is
 // read again. It keeps the deduction the checkout's banner shows.
 
+#include "core/models/checkout_models.h"
+#include "core/utils/app_language.h"
 #include "features/checkout/data/stored_value_ports.h"
-#include "shared/models/checkout_models.h"
-#include "shared/utils/app_language.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

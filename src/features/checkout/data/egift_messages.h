@@ -3,8 +3,8 @@
 // The e-gift's own texts in the checkout: the leg's label, card and decline texts, and the line and
 // buttons of the banner shown while a deduction is open on the ticket.
 
+#include "core/utils/app_language.h"
 #include "features/checkout/data/stored_value_ports.h"
-#include "shared/utils/app_language.h"
 
 #include <QString>
 

@@ -8,7 +8,7 @@
 #include "core/utils/name_utils.h"
 #include "features/checkout/data/checkout_messages.h"
 #include "features/checkout/presentation/checkout_dialog_view_model.h"
-#include "shared/ui/ticket_refusal_messages.h"
+#include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <QDebug>

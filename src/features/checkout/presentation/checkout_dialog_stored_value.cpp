@@ -1,10 +1,10 @@
 // The stored-value choosers of the checkout: the gift card code (typed or swiped) and the value
 // card picker, and the stored-value tender that pays from the chosen card.
 
+#include "core/utils/input_validation.h"
 #include "features/checkout/data/checkout_messages.h"
 #include "features/checkout/presentation/checkout_dialog_view_model.h"
 #include "shared/l10n/app_localizations.h"
-#include "shared/utils/input_validation.h"
 
 namespace glimmerpad::checkout {
 

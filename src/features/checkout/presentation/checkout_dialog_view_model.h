@@ -4,8 +4,10 @@
 // prompts are QML over it. The work is split into files by concern: lifecycle and display (this
 // class's .cpp), the quote cycle, the tenders and their gates, and the completion.
 
+#include "core/models/permission.h"
 #include "core/terminal/payment_terminal.h"
 #include "core/terminal/pending_sale_store.h"
+#include "core/utils/app_language.h"
 #include "features/checkout/data/checkout_line_edits.h"
 #include "features/checkout/data/checkout_repository.h"
 #include "features/checkout/data/checkout_store_reads.h"
@@ -17,8 +19,6 @@
 #include "features/checkout/data/tip_split.h"
 #include "features/checkout/presentation/changed_property_notifier.h"
 #include "features/checkout/presentation/checkout_rows_model.h"
-#include "shared/models/permission.h"
-#include "shared/utils/app_language.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/models/customer_dto.h"
 #include "features/customers/data/customer_membership_repository.h"
 #include "features/customers/data/customer_notes_repository.h"
-#include "shared/models/customer_dto.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/models/customer_dto.h"
 #include "features/customers/data/customer_repository.h"
-#include "shared/models/customer_dto.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/utils/app_language.h"
 #include "features/customers/data/customer_membership_repository.h"
-#include "shared/utils/app_language.h"
 
 #include <QByteArray>
 #include <QDateTime>

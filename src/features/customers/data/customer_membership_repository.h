@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/models/customer_dto.h"
-#include "shared/models/json_read.h"
+#include "core/models/customer_dto.h"
+#include "core/models/json_read.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>

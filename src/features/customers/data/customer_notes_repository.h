@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/models/json_read.h"
+#include "core/models/json_read.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -3,8 +3,8 @@
 // What the customer overview reads besides the customer's row and notes: the spend summary's
 // recent visits, favourite services, spend by kind and no-shows, and the customer's appointments.
 
+#include "core/models/json_read.h"
 #include "core/utils/money.h"
-#include "shared/models/json_read.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

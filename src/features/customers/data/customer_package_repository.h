@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shared/models/checkout_models.h"
-#include "shared/models/customer_package.h"
-#include "shared/models/json_read.h"
-#include "shared/models/ticket_queries.h"
+#include "core/models/checkout_models.h"
+#include "core/models/customer_package.h"
+#include "core/models/json_read.h"
+#include "core/models/ticket_queries.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/models/customer_dto.h"
+#include "core/models/customer_dto.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

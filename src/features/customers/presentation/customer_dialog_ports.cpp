@@ -39,7 +39,7 @@ void setUpSamePhoneDialog(SamePhoneDialogModel& vm, std::vector<SamePhoneCustome
 
 CustomerAlertPorts CustomerDialogPorts::alertPorts() {
     CustomerDialogSource* source = &source_;
-    return dialogs_.customerAlerts(
+    return CustomerDialogs(dialogs_).customerAlerts(
         [source](std::int64_t id) { return source->loadCustomer(id); },
         [source](std::int64_t id) { return source->notesShownBefore(id); });
 }
@@ -64,7 +64,7 @@ CustomerDialogPorts::confirmSamePhone(std::optional<QString> phone, bool canPick
     setUpSamePhoneDialog(*vm, std::move(rows), canPickExisting);
     // A named map: GCC 12 cannot carry an initializer list's array across the suspension.
     QVariantMap properties{{QStringLiteral("vm"), QVariant::fromValue(vm)}};
-    const QVariant answer = co_await dialogs_.show(QStringLiteral("SamePhoneDialog.qml"), std::move(properties));
+    const QVariant answer = co_await dialogs_.showAt(customerDialogUrl("SamePhoneDialog.qml"), std::move(properties));
     if (guard)
         guard->deleteLater();
     const QVariantMap chosen = answer.toMap();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/customers/data/customer_booking_handoff.h"
-#include "shared/ui/customer_dialogs.h"
+#include "features/customers/presentation/customer_dialogs.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

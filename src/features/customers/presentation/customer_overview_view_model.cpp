@@ -1,10 +1,10 @@
 #include "features/customers/presentation/customer_overview_view_model.h"
 
+#include "core/models/data_domain.h"
 #include "core/utils/english_date_format.h"
 #include "core/utils/money_format.h"
 #include "features/customers/data/customer_package_repository.h"
 #include "shared/l10n/app_localizations.h"
-#include "shared/models/data_domain.h"
 
 #include <QLocale>
 

@@ -1,14 +1,14 @@
 #include "features/customers/presentation/customer_visits_view_model.h"
 
-#include "shared/utils/payment_method_label.h"
+#include "core/models/payment_method_label.h"
 
+#include "core/models/data_domain.h"
 #include "core/observability/obs_event.h"
 #include "core/printing/receipt_service.h"
 #include "core/utils/english_date_format.h"
 #include "core/utils/money_format.h"
 #include "features/customers/data/customer_list_logic.h"
 #include "shared/l10n/app_localizations.h"
-#include "shared/models/data_domain.h"
 #include "shared/ui/app_toast.h"
 
 #include <QLocale>

@@ -3,6 +3,7 @@
 #include "features/customers/data/tier_ladder.h"
 #include "features/customers/presentation/membership_benefits.h"
 
+#include "core/models/data_domain.h"
 #include "core/network/client/api_client.h"
 #include "core/observability/obs_event.h"
 #include "core/utils/english_date_format.h"
@@ -10,7 +11,6 @@
 #include "core/utils/name_utils.h"
 #include "core/utils/phone.h"
 #include "shared/l10n/app_localizations.h"
-#include "shared/models/data_domain.h"
 #include "shared/ui/app_toast.h"
 
 #include <QDir>

@@ -8,11 +8,11 @@
 #include "features/customers/data/customer_package_repository.h"
 #include "features/customers/data/customer_store_settings.h"
 #include "features/customers/presentation/customer_activity_view_model.h"
+#include "features/customers/presentation/customer_dialogs.h"
+#include "features/customers/presentation/customer_overview_view_model.h"
 #include "features/customers/presentation/customer_profile_view_model.h"
 #include "features/customers/presentation/customer_rows_model.h"
-#include "features/customers/presentation/customer_overview_view_model.h"
 #include "features/customers/presentation/customer_visits_view_model.h"
-#include "shared/ui/customer_dialogs.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/models/json_read.h"
 #include "core/utils/money.h"
-#include "shared/models/json_read.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,5 +1,6 @@
 #include "features/session/presentation/session_closeout_view_model.h"
 
+#include "core/models/payment_method_label.h"
 #include "core/network/client/api_client.h"
 #include "core/observability/obs_event.h"
 #include "core/printing/receipt_service.h"
@@ -9,7 +10,6 @@
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
 #include "shared/ui/money_commit.h"
-#include "shared/utils/payment_method_label.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/models/permission.h"
+#include "core/models/ticket_with_details.h"
 #include "features/staff/data/staff_session_service.h"
-#include "shared/models/permission.h"
-#include "shared/models/ticket_with_details.h"
 #include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>

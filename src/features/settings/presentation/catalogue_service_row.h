@@ -3,7 +3,7 @@
 // One service of a category as the catalogue's category list shows it: the texts and flags the
 // row binds to. The row only presents: the list that holds it answers its taps.
 
-#include "shared/models/service_dto.h"
+#include "core/models/service_dto.h"
 
 #include <QString>
 #include <QVariantMap>

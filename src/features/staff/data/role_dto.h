@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/models/json_read.h"
-#include "shared/models/permission.h"
+#include "core/models/json_read.h"
+#include "core/models/permission.h"
 
 #include <QString>
 

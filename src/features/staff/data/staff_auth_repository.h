@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/data/domain_bus.h"
+#include "core/models/json_read.h"
+#include "core/models/permission.h"
+#include "core/models/staff_session.h"
 #include "features/staff/data/staff_dto.h"
-#include "shared/models/json_read.h"
-#include "shared/models/permission.h"
-#include "shared/models/staff_session.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "features/staff/data/staff_availability.h"
 
+#include "core/models/extra_times.h"
+#include "core/models/ticket_with_details.h"
 #include "features/staff/data/time_clock_repository.h"
-#include "shared/models/extra_times.h"
-#include "shared/models/ticket_with_details.h"
 
 #include <algorithm>
 

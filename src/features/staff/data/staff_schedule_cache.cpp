@@ -2,9 +2,9 @@
 
 #include "core/data/domain_bus.h"
 #include "core/network/client/api_client.h"
+#include "features/staff/data/active_tickets.h"
 #include "features/staff/data/staff_schedule_repository.h"
 #include "features/staff/data/time_clock_repository.h"
-#include "features/ticket/data/active_tickets.h"
 
 #include <stdexcept>
 

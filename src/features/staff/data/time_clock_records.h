@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/models/json_read.h"
-#include "shared/utils/app_language.h"
+#include "core/models/json_read.h"
+#include "core/utils/app_language.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "features/staff/presentation/reconnect_primary_view_model.h"
 
+#include "core/utils/input_validation.h"
 #include "shared/l10n/app_localizations.h"
-#include "shared/utils/input_validation.h"
 
 namespace glimmerpad::staff {
 

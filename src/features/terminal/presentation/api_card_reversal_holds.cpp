@@ -1,8 +1,8 @@
 #include "features/terminal/presentation/api_card_reversal_holds.h"
 
+#include "core/models/card_reversal_hold_dto.h"
 #include "core/network/http/api_error.h"
 #include "features/terminal/data/terminal_primary_repository.h"
-#include "shared/models/card_reversal_hold_dto.h"
 
 #include <nlohmann/json.hpp>
 

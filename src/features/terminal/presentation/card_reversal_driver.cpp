@@ -1,9 +1,9 @@
 #include "features/terminal/presentation/card_reversal_driver.h"
 
 #include "core/observability/obs_logger.h"
+#include "features/card_transactions/presentation/card_reversal_hold_note.h"
 #include "features/terminal/presentation/terminal_messages.h"
 #include "shared/l10n/app_localizations.h"
-#include "shared/ui/card_reversal_hold_note.h"
 
 #include <QLoggingCategory>
 

@@ -4,8 +4,8 @@
 // terminal moves money, given back only when nothing happened on the terminal, and otherwise settled
 // by the caller's record on the primary under the same key.
 
+#include "core/models/card_reversal_hold_dto.h"
 #include "features/terminal/presentation/terminal_operations.h"
-#include "shared/models/card_reversal_hold_dto.h"
 
 #include <QString>
 

@@ -8,9 +8,9 @@
 #include "core/terminal/pending_refund_payout_store.h"
 #include "core/terminal/pending_sale_store.h"
 #include "features/terminal/presentation/card_reversal_driver.h"
+#include "features/terminal/presentation/refund_payout.h"
 #include "features/terminal/presentation/refund_payout_gate.h"
 #include "features/terminal/presentation/refund_payout_ports.h"
-#include "shared/ui/refund_payout.h"
 
 #include <QDateTime>
 

@@ -4,8 +4,8 @@
 // primary's commit routes, the signed-in staff and their elevations, and the screen that started
 // the run (its toasts and dialogs). Each is an interface so that a test can stand in for it.
 
+#include "core/models/permission.h"
 #include "core/utils/money.h"
-#include "shared/models/permission.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -4,8 +4,8 @@
 // money goes back, run the caller's confirmation, drive the payout, and after a failed card refund
 // switched to cash, ask again with cash selected.
 
+#include "features/terminal/presentation/refund_payout.h"
 #include "features/terminal/presentation/refund_payout_driver.h"
-#include "shared/ui/refund_payout.h"
 
 #include <QObject>
 #include <QString>

@@ -3,7 +3,7 @@
 // The ticket list's filter as one text key (one cached list per key), and the key of the per-status
 // counts. Nothing but the ticket list and the turn sheet builds or reads these keys.
 
-#include "shared/models/ticket_with_details.h"
+#include "core/models/ticket_with_details.h"
 
 #include <QDate>
 #include <QString>

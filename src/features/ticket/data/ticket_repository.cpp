@@ -1,7 +1,7 @@
 #include "features/ticket/data/ticket_repository.h"
 
+#include "core/models/json_read.h"
 #include "core/network/client/api_client.h"
-#include "shared/models/json_read.h"
 
 #include <cmath>
 #include <stdexcept>

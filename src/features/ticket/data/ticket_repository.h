@@ -4,11 +4,11 @@
 // line and ticket edits, and the reversal previews and commits. It chooses each request's headers,
 // flags and limits and reads the replies into typed objects; it keeps no cache.
 
+#include "core/models/checkout_models.h"
+#include "core/models/customer_dto.h"
+#include "core/models/ticket_queries.h"
+#include "core/models/ticket_with_details.h"
 #include "core/utils/money.h"
-#include "shared/models/checkout_models.h"
-#include "shared/models/customer_dto.h"
-#include "shared/models/ticket_queries.h"
-#include "shared/models/ticket_with_details.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>

@@ -4,11 +4,11 @@
 // line at once; there is no basket. A service that asks for it is followed by the offer of its
 // add-ons, written as lines linked to the new line.
 
+#include "core/models/ticket_queries.h"
 #include "core/observability/obs_event.h"
 #include "core/utils/money.h"
 #include "features/ticket/data/ticket_picker_source.h"
 #include "features/ticket/data/ticket_repository.h"
-#include "shared/models/ticket_queries.h"
 
 #include <QObject>
 #include <QVariantList>

@@ -4,7 +4,7 @@
 
 #include "core/network/http/api_error.h"
 #include "core/utils/money_format.h"
-#include "shared/ui/ticket_refusal_messages.h"
+#include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <QStringList>

@@ -2,8 +2,8 @@
 
 #include "core/network/http/api_error.h"
 #include "core/utils/money_format.h"
+#include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "features/ticket/presentation/refund_flow.h"
-#include "shared/ui/ticket_refusal_messages.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/money_commit.h"
 

@@ -1,7 +1,7 @@
 #include "features/ticket/presentation/merge_dialog_view_model.h"
 
 #include "core/utils/ticket_status.h"
-#include "shared/ui/ticket_refusal_messages.h"
+#include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "features/ticket/presentation/ticket_screen_logic.h"
 #include "shared/l10n/app_localizations.h"
 

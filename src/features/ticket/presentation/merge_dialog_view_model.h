@@ -3,7 +3,7 @@
 // Pulling other open tickets of the same session into the shown one: a picker of at most 20
 // tickets, then a review that says what moves and which customers drop off, then one merge.
 
-#include "shared/models/ticket_with_details.h"
+#include "core/models/ticket_with_details.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

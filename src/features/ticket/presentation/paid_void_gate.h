@@ -3,9 +3,9 @@
 // The small decisions around voiding a paid ticket: whether Void is offered (and the note that says
 // why not), which approvals a void needs, and the reason that is sent.
 
-#include "shared/models/permission.h"
-#include "shared/models/ticket_with_details.h"
-#include "shared/ui/card_reversal_hold.h"
+#include "core/models/permission.h"
+#include "core/models/ticket_with_details.h"
+#include "features/card_transactions/presentation/card_reversal_hold.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -2,14 +2,14 @@
 
 #include "features/ticket/presentation/reversal_dialog_run.h"
 
+#include "core/models/payment_method_label.h"
 #include "core/network/http/api_error.h"
 #include "core/utils/gift_card_mask.h"
 #include "core/utils/money_format.h"
 #include "core/utils/money_input.h"
+#include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "features/ticket/presentation/refund_rules.h"
-#include "shared/ui/ticket_refusal_messages.h"
 #include "shared/l10n/app_localizations.h"
-#include "shared/utils/payment_method_label.h"
 
 #include <QStringList>
 

@@ -7,9 +7,9 @@
 
 #include "core/observability/obs_event.h"
 #include "core/utils/timer.h"
+#include "features/terminal/presentation/refund_payout.h"
 #include "features/terminal/presentation/refund_payout_driver.h"
 #include "features/ticket/presentation/refund_flow.h"
-#include "shared/ui/refund_payout.h"
 
 #include <QMap>
 #include <QObject>

@@ -3,10 +3,10 @@
 #include "features/ticket/presentation/reversal_commit.h"
 
 #include "core/network/http/api_error.h"
-#include "shared/ui/ticket_refusal_messages.h"
+#include "features/checkout/presentation/ticket_refusal_messages.h"
+#include "features/terminal/presentation/refund_payout.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/money_commit.h"
-#include "shared/ui/refund_payout.h"
 
 #include <QDebug>
 

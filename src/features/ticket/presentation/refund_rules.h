@@ -3,8 +3,8 @@
 // Why a refund of a ticket would give nothing back, and the refund breakdown relabelled for the
 // way staff chose to pay a refund out. Pure: the panel, the refund flow and its dialog share them.
 
-#include "shared/models/ticket_queries.h"
-#include "shared/models/ticket_with_details.h"
+#include "core/models/ticket_queries.h"
+#include "core/models/ticket_with_details.h"
 
 #include <QString>
 

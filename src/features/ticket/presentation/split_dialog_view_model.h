@@ -3,7 +3,7 @@
 // Moving one guest's lines, or every guest's, off a group booking's shared ticket onto tickets of
 // their own. The dialog closes after the split whatever its outcome; the flow says how it went.
 
-#include "shared/models/ticket_with_details.h"
+#include "core/models/ticket_with_details.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "features/ticket/presentation/ticket_audit_timeline.h"
 
+#include "core/models/payment_method_label.h"
+#include "core/utils/app_language.h"
 #include "shared/l10n/app_localizations.h"
-#include "shared/utils/app_language.h"
-#include "shared/utils/payment_method_label.h"
 
 #include <QLocale>
 

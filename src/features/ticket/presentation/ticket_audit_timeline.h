@@ -2,7 +2,7 @@
 
 // The ticket's history as the panel lists it: one line per audit row the primary keeps.
 
-#include "shared/models/customer_dto.h"
+#include "core/models/customer_dto.h"
 
 #include <QString>
 #include <QVariantList>

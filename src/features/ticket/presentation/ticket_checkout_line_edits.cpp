@@ -3,7 +3,7 @@
 #include "core/network/http/api_error.h"
 #include "core/utils/name_utils.h"
 #include "core/utils/voucher_serial.h"
-#include "shared/ui/ticket_refusal_messages.h"
+#include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <QDebug>

@@ -4,9 +4,9 @@
 // one write to the primary, then the ticket is read again and its lines answered. The ticket never
 // holds unsaved changes in the dialog.
 
+#include "core/models/permission.h"
 #include "features/checkout/data/checkout_line_edits.h"
 #include "features/ticket/data/ticket_repository.h"
-#include "shared/models/permission.h"
 
 #include <functional>
 #include <memory>

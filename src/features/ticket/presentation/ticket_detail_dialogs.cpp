@@ -1,18 +1,19 @@
 #include "features/ticket/presentation/ticket_detail_dialogs.h"
 
 #include "core/observability/obs_event.h"
-#include "features/check_in/data/cart_add_ons.h"
-#include "features/check_in/presentation/add_on_select_view_model.h"
-#include "features/ticket/data/ticket_picker_source.h"
+#include "features/cart/data/cart_add_ons.h"
+#include "features/cart/presentation/add_on_select_view_model.h"
 #include "features/customers/data/customer_membership_repository.h"
+#include "features/staff/data/staff_dto.h"
+#include "features/staff/presentation/staff_picker.h"
+#include "features/staff/presentation/staff_picker_dialogs.h"
+#include "features/ticket/data/ticket_picker_source.h"
+#include "features/ticket/data/ticket_resource_source.h"
 #include "features/ticket/presentation/add_service_dialog_view_model.h"
 #include "features/ticket/presentation/ticket_customer_picker_view_model.h"
 #include "features/ticket/presentation/ticket_resource_picker_view_model.h"
-#include "features/ticket/data/ticket_resource_source.h"
-#include "features/staff/data/staff_dto.h"
 #include "shared/ui/kit_dialogs.h"
 #include "shared/ui/open_price_gate.h"
-#include "shared/ui/staff_picker.h"
 
 #include <QUrl>
 
@@ -56,7 +57,7 @@ QCoro::Task<std::optional<std::optional<std::int64_t>>> pickStaff(ScreenServices
         // The picker shows its failure; "Any" still clears a seller.
         vm->setLoadFailed(QString::fromStdString(obs::failureText(std::current_exception())));
     }
-    const auto picked = co_await dialogs->showStaffPicker(vm);
+    const auto picked = co_await StaffPickerDialogs(*dialogs).showStaffPicker(vm);
     vm->deleteLater();
     co_return picked;
 }
@@ -86,7 +87,7 @@ QCoro::Task<std::optional<Money>> askAmount(KitDialogs* dialogs, QString title, 
 }
 
 QUrl addOnDialogUrl() {
-    return QUrl(QStringLiteral("qrc:/Glimmerpad/features/check_in/presentation/AddOnSelectDialog.qml"));
+    return QUrl(QStringLiteral("qrc:/Glimmerpad/features/cart/presentation/AddOnSelectDialog.qml"));
 }
 
 // The add-ons of a service, as the catalogue links them: active and fixed-price ones only.

@@ -4,15 +4,15 @@
 
 #include "features/ticket/presentation/ticket_detail_view_model.h"
 
+#include "core/models/ticket_queries.h"
 #include "core/network/http/api_error.h"
 #include "core/observability/obs_event.h"
 #include "features/ticket/data/ticket_picker_source.h"
 #include "features/ticket/data/ticket_resource_source.h"
 #include "features/ticket/presentation/ticket_redemption_messages.h"
 #include "features/ticket/presentation/ticket_resource_picker_view_model.h"
-#include "shared/ui/app_toast.h"
 #include "shared/l10n/app_localizations.h"
-#include "shared/models/ticket_queries.h"
+#include "shared/ui/app_toast.h"
 
 #include <QDebug>
 

@@ -2,23 +2,23 @@
 
 #include "features/ticket/presentation/tip_resplit_view_model.h"
 
+#include "core/models/payment_method_label.h"
+#include "core/models/ticket_staff_names.h"
 #include "core/network/http/api_error.h"
 #include "core/observability/obs_event.h"
 #include "core/utils/money_format.h"
 #include "features/checkout/data/egift_messages.h"
+#include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "features/ticket/data/ticket_picker_source.h"
 #include "features/ticket/data/ticket_read_retry.h"
 #include "features/ticket/presentation/add_service_dialog_view_model.h"
 #include "features/ticket/presentation/reversal_card_step.h"
 #include "features/ticket/presentation/ticket_audit_timeline.h"
 #include "features/ticket/presentation/ticket_egift_section.h"
-#include "shared/ui/app_toast.h"
 #include "features/ticket/presentation/ticket_line_sections.h"
-#include "shared/ui/ticket_refusal_messages.h"
 #include "features/ticket/presentation/ticket_screen_logic.h"
 #include "shared/l10n/app_localizations.h"
-#include "shared/utils/payment_method_label.h"
-#include "shared/utils/ticket_staff_names.h"
+#include "shared/ui/app_toast.h"
 
 #include <QDebug>
 #include <algorithm>

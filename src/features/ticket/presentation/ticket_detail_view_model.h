@@ -1,13 +1,13 @@
 #pragma once
 
+#include "core/models/card_reversal_hold_dto.h"
+#include "core/models/customer_package.h"
+#include "features/card_transactions/presentation/card_reversal_hold_note.h"
 #include "features/staff/data/staff_dto.h"
 #include "features/ticket/data/ticket_egift_client.h"
 #include "features/ticket/data/ticket_repository.h"
 #include "features/ticket/presentation/paid_void_gate.h"
 #include "features/ticket/presentation/ticket_reversal_marks.h"
-#include "shared/models/card_reversal_hold_dto.h"
-#include "shared/models/customer_package.h"
-#include "shared/ui/card_reversal_hold_note.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
 

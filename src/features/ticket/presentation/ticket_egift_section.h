@@ -3,7 +3,7 @@
 // The ticket's e-gift deductions and their returns as the panel lists them: each state in plain
 // words and the actions the desk may take (retry with the cloud, release, pay a failed return in cash).
 
-#include "shared/models/ticket_with_details.h"
+#include "core/models/ticket_with_details.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -1,11 +1,11 @@
 #include "features/ticket/presentation/ticket_line_sections.h"
 
+#include "core/models/ticket_queries.h"
+#include "core/utils/app_language.h"
 #include "core/utils/gift_card_mask.h"
 #include "core/utils/money_format.h"
 #include "core/utils/phone.h"
 #include "shared/l10n/app_localizations.h"
-#include "shared/models/ticket_queries.h"
-#include "shared/utils/app_language.h"
 
 namespace glimmerpad::ticket {
 

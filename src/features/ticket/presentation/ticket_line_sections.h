@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/models/ticket_with_details.h"
 #include "core/utils/money.h"
-#include "shared/models/ticket_with_details.h"
 
 #include <QStringList>
 #include <QVariantList>

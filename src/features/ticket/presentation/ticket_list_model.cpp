@@ -1,12 +1,12 @@
 #include "features/ticket/presentation/ticket_list_model.h"
 
-#include "shared/ui/customer_dialogs.h"
+#include "features/customers/presentation/customer_dialogs.h"
 
+#include "core/models/ticket_staff_names.h"
 #include "core/utils/money_format.h"
 #include "core/utils/name_utils.h"
 #include "features/ticket/presentation/ticket_screen_logic.h"
 #include "shared/l10n/app_localizations.h"
-#include "shared/utils/ticket_staff_names.h"
 
 namespace glimmerpad::ticket {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/models/ticket_with_details.h"
+#include "core/models/ticket_with_details.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>

@@ -1,27 +1,27 @@
 #include "features/ticket/presentation/ticket_reversal_dialogs.h"
 
-#include "core/utils/ticket_status.h"
 #include "core/network/http/api_error.h"
 #include "core/observability/obs_event.h"
-#include "features/check_in/data/front_desk_repository.h"
+#include "core/utils/ticket_status.h"
+#include "features/booking/presentation/deposit_refund.h"
+#include "features/cart/data/front_desk_repository.h"
+#include "features/checkout/presentation/ticket_refusal_messages.h"
+#include "features/staff/data/staff_dto.h"
 #include "features/terminal/data/terminal_primary_repository.h"
+#include "features/ticket/data/guest_name_repository.h"
+#include "features/ticket/data/tip_allocation_repository.h"
 #include "features/ticket/presentation/exchange_dialog_view_model.h"
 #include "features/ticket/presentation/exchange_flow.h"
-#include "features/staff/data/staff_dto.h"
-#include "features/ticket/data/tip_allocation_repository.h"
-#include "features/ticket/data/guest_name_repository.h"
 #include "features/ticket/presentation/merge_dialog_view_model.h"
-#include "features/ticket/presentation/split_dialog_view_model.h"
 #include "features/ticket/presentation/refund_dialog_view_model.h"
-#include "features/ticket/presentation/tip_resplit_view_model.h"
 #include "features/ticket/presentation/refund_flow.h"
 #include "features/ticket/presentation/refund_rules.h"
-#include "shared/ui/ticket_refusal_messages.h"
+#include "features/ticket/presentation/split_dialog_view_model.h"
+#include "features/ticket/presentation/tip_resplit_view_model.h"
 #include "features/ticket/presentation/void_dialog_view_model.h"
 #include "features/ticket/presentation/void_flow.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
-#include "shared/ui/deposit_refund.h"
 #include "shared/ui/kit_dialogs.h"
 
 #include <QPointer>
@@ -738,7 +738,8 @@ QCoro::Task<bool> openVoid(TicketReversalDeps deps, std::int64_t ticketId) {
         model->setCanRefund(preview.canRefund);
         model->setShowLaterNote(preview.mode == QLatin1String("cancel"));
         const QVariantMap props = withVm(model);
-        const QVariant answer = co_await dialogs->show(QStringLiteral("DepositRefundDialog.qml"), props);
+        const QVariant answer = co_await dialogs->showAt(
+            QUrl(QStringLiteral("qrc:/Glimmerpad/features/booking/presentation/DepositRefundDialog.qml")), props);
         model->deleteLater();
         if (!answer.isValid() || answer.isNull())
             co_return std::nullopt;

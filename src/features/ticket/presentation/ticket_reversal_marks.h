@@ -4,7 +4,7 @@
 // merged ticket, the links between a shared ticket and the tickets split off it, and the note of a
 // card refund payout this device left unfinished, with the action that finishes it.
 
-#include "shared/models/ticket_with_details.h"
+#include "core/models/ticket_with_details.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -4,8 +4,8 @@
 // filters, the narrowing by staff and service, whether the detail pane stays up, and the statuses'
 // labels and pill colours.
 
+#include "core/models/ticket_with_details.h"
 #include "features/ticket/data/ticket_filter_key.h"
-#include "shared/models/ticket_with_details.h"
 
 #include <QSet>
 #include <QString>

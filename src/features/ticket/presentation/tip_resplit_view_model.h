@@ -3,10 +3,10 @@
 // Sharing the same tip of a paid ticket among staff anew: one row per share, staff added from the
 // active list or removed, and a confirm only while the shares add up to the tip to the cent.
 
+#include "core/models/ticket_with_details.h"
 #include "features/staff/data/staff_availability.h"
 #include "features/staff/data/staff_dto.h"
 #include "features/ticket/data/tip_allocation_repository.h"
-#include "shared/models/ticket_with_details.h"
 
 #include <QObject>
 #include <QVariantList>

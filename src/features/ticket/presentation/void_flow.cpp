@@ -3,12 +3,12 @@
 #include "core/utils/ticket_status.h"
 #include "features/ticket/presentation/reversal_commit.h"
 
+#include "core/models/checkout_models.h"
 #include "core/network/http/api_error.h"
 #include "core/utils/money_format.h"
+#include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "features/ticket/presentation/refund_flow.h"
-#include "shared/ui/ticket_refusal_messages.h"
 #include "shared/l10n/app_localizations.h"
-#include "shared/models/checkout_models.h"
 #include "shared/ui/money_commit.h"
 
 namespace glimmerpad::ticket {

@@ -10,7 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
-#include "shared/models/permission.h"
+#include "core/models/permission.h"
 
 #include <functional>
 #include <optional>

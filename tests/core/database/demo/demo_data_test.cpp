@@ -364,13 +364,21 @@ TEST_F(DemoData, AFailureAnywhereLeavesTheStoreAsItWas) {
 }
 
 TEST_F(DemoData, TodayStaysInThePastAndTheFutureWhateverTheHour) {
+    // Today's appointments by status, in time order: when they begin, or for the completed one moved
+    // back, when it ended.
+    struct Slot {
+        std::string status;
+        QTime at;
+        bool ended = false;
+        bool operator==(const Slot&) const = default;
+    };
     struct Case {
         QTime now;
-        std::vector<std::pair<std::string, QTime>> block; // today's appointments by status, in time order
+        std::vector<Slot> block;
     };
     const Case cases[] = {
         {QTime(7, 0),
-         {{"completed", QTime(6, 30)},
+         {{"completed", QTime(6, 30), true},
           {"no_show", QTime(6, 30)},
           {"checked_in", QTime(6, 30)},
           {"cancelled", QTime(6, 30)},
@@ -389,12 +397,19 @@ TEST_F(DemoData, TodayStaysInThePastAndTheFutureWhateverTheHour) {
         DemoStore store;
         const QDateTime now(kDemoNow.date(), c.now, Qt::LocalTime);
         store.seed(now);
-        std::vector<std::pair<std::string, QTime>> block;
-        for (const auto& r : store.db().select("SELECT status, scheduled_at FROM appointments WHERE "
+        std::vector<Slot> block;
+        for (const auto& r : store.db().select("SELECT status, scheduled_at, end_at FROM appointments WHERE "
                                                "date(scheduled_at, 'unixepoch', 'localtime') = ? ORDER BY id",
-                                               {now.date().toString(Qt::ISODate).toStdString()}))
-            block.emplace_back(textOf(r[0]), instantOf(r[1]).time());
-        EXPECT_EQ(block, c.block);
+                                               {now.date().toString(Qt::ISODate).toStdString()})) {
+            const bool ended = block.size() < c.block.size() && c.block[block.size()].ended;
+            block.push_back({textOf(r[0]), instantOf(r[ended ? 2 : 1]).time(), ended});
+            if (textOf(r[0]) == "completed") {
+                EXPECT_LE(intOf(r[2]), secsOf(now.addSecs(-30 * 60))) << "the completed one ended half an hour ago";
+            }
+        }
+        EXPECT_EQ(block.size(), c.block.size());
+        for (std::size_t i = 0; i < std::min(block.size(), c.block.size()); ++i)
+            EXPECT_TRUE(block[i] == c.block[i]) << block[i].status << " " << block[i].at.toString().toStdString();
     }
 
     // Twenty minutes after midnight: today's tickets and waiting customers are from today, before now.
@@ -410,10 +425,14 @@ TEST_F(DemoData, TodayStaysInThePastAndTheFutureWhateverTheHour) {
     EXPECT_EQ(store.integer("SELECT COUNT(*) FROM waitlist WHERE created_at < ? OR created_at > ?",
                             {secsOf(midnight), secsOf(early)}),
               0);
-    // The finished states of today's block land half an hour back, on the previous evening.
+    // The finished states of today's block land half an hour back, on the previous evening: the
+    // no-show, the checked-in and the cancelled one begin then, the completed one had ended by then.
     EXPECT_EQ(
         store.integer("SELECT COUNT(*) FROM appointments WHERE scheduled_at = ?", {secsOf(early.addSecs(-30 * 60))}),
-        4);
+        3);
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM appointments WHERE status = 'completed' AND end_at = ?",
+                            {secsOf(early.addSecs(-30 * 60))}),
+              1);
 }
 
 TEST_F(DemoData, AStoreWithItsOwnNameAndOneStaffMemberKeepsThemAndStillGetsAHistory) {

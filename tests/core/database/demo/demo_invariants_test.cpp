@@ -25,10 +25,10 @@
 #include "core/database/tables/ticket_services_table.h"
 #include "core/database/tables/tickets_table.h"
 #include "core/database/tables/time_clocks_table.h"
+#include "core/models/ticket_with_details.h"
 #include "core/utils/calendar_days.h"
 #include "core/utils/cents_math.h"
 #include "core/utils/money_format.h"
-#include "shared/models/ticket_with_details.h"
 
 #include "demo_fixture.h"
 
@@ -428,6 +428,9 @@ TEST_F(DemoInvariants, GiftCardBalancesFollowTheirLedger) {
                 EXPECT_GE(db().ticketGiftCards().countWhere(Where("ticket_id = ? AND code = ? AND amount = ?",
                                                                   {*row.ticketId, card.code, toSqlValue(-row.amount)})),
                           1);
+                const auto ticket = db().tickets().selectOne(Where("id = ?", {*row.ticketId}));
+                ASSERT_TRUE(ticket.has_value());
+                EXPECT_LE(ticket->createdAt, row.createdAt) << "a card pays on a ticket already written";
             }
         }
         EXPECT_EQ(cents(card.balance), running);

@@ -1,6 +1,6 @@
 #include "features/check_in/data/walk_in_check_in.h"
 
-#include "features/check_in/data/cart_fixture.h"
+#include "features/cart/data/cart_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The checkout's "Add customer" through the shared customer picker dialog: staff search, the
 // customer's alerts are passed, and the customer chosen is handed to the opener to attach.
 
-#include "features/check_in/presentation/cart_customer_picker.h"
-#include "features/check_in/presentation/cart_shots.h"
+#include "features/cart/presentation/cart_customer_picker.h"
+#include "features/cart/presentation/cart_shots.h"
 #include "features/checkout/presentation/checkout_dialog_fixture.h"
 #include "shared/ui/kit_dialogs.h"
 #include "support/qml_harness.h"

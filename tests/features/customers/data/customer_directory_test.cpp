@@ -324,14 +324,14 @@ struct DemoPrimary {
     test::StoreFixture primary;
     test::TempDir dir;
     std::shared_ptr<network::ApiClient> api;
-    DemoPrimary() {
+    explicit DemoPrimary(const QDateTime& now = QDateTime::currentDateTime()) {
         const QString config = dir.file(QStringLiteral("first_run.json"));
         QFile file(config);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
         file.close();
         db::DemoRandom random(7);
-        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{QDateTime::currentDateTime(), &random, config});
+        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{now, &random, config});
         api = clientWith(primary.staffToken);
     }
     std::shared_ptr<network::ApiClient> clientWith(const std::string& actionToken) const {
@@ -380,6 +380,39 @@ TEST(CustomerDirectoryOnPrimary, TheDemonstrationCustomersListAndANoteIsAdded) {
 
     test::waitFor(membership.deleteCustomer(id));
     EXPECT_EQ(test::waitFor(membership.fetchAll()).size(), 24u) << "an archived customer leaves the directory";
+}
+
+TEST(CustomerDirectoryOnPrimary, OnlyTheDemonstrationCustomersWhoFirstCameRecentlyAreNew) {
+    DemoPrimary demo(kNow);
+    const auto all = test::waitFor(CustomerMembershipRepository(demo.api).fetchAll());
+    ASSERT_EQ(all.size(), 25u);
+    // The customer's oldest trace in the store: a ticket, an appointment, a package bought, a wait.
+    const std::string oldest =
+        "SELECT MIN(at) FROM (SELECT t.created_at AS at FROM tickets t JOIN ticket_customers l ON l.ticket_id = t.id "
+        "WHERE l.customer_id = ?1 UNION ALL SELECT scheduled_at FROM appointments WHERE customer_id = ?1 UNION ALL "
+        "SELECT purchased_at FROM customer_packages WHERE customer_id = ?1 UNION ALL SELECT created_at FROM waitlist "
+        "WHERE customer_id = ?1)";
+    int fresh = 0;
+    int regulars = 0;
+    for (const auto& c : all) {
+        SCOPED_TRACE(c.customerName.toStdString());
+        ASSERT_TRUE(c.createdAt.has_value());
+        const auto first = demo.primary.db->selectValue(oldest, {c.customerId});
+        ASSERT_TRUE(first && std::holds_alternative<std::int64_t>(*first)) << "every customer came or booked";
+        const QDateTime firstSeen = QDateTime::fromSecsSinceEpoch(std::get<std::int64_t>(*first));
+        EXPECT_LE(*c.createdAt, firstSeen) << "on the books from the first visit on";
+        EXPECT_LE(*c.createdAt, kNow);
+        const bool vip = c.tags && c.tags->contains(QStringLiteral("vip"));
+        if (vip) {
+            ++regulars;
+            EXPECT_LT(*c.createdAt, kNow.addDays(-300)) << "a regular of long standing";
+        }
+        EXPECT_EQ(isNewCustomer(c, kNow), !vip && firstSeen > kNow.addDays(-30));
+        fresh += isNewCustomer(c, kNow) ? 1 : 0;
+    }
+    EXPECT_EQ(regulars, 3);
+    EXPECT_EQ(customerTabCounts(all, kNow).newCustomers, fresh);
+    EXPECT_LT(fresh, 25);
 }
 
 TEST(CustomerTierLadder, WhereASpendStandsAndTheMarkLabels) {

@@ -3,10 +3,10 @@
 
 #include "app/theme/theme_controller.h"
 #include "core/catalogue/catalog_fixture.h"
+#include "core/models/service_dto.h"
 #include "features/settings/presentation/catalogue_service_row.h"
-#include "shared/l10n/app_localizations.h"
-#include "shared/models/service_dto.h"
 #include "qml_harness.h"
+#include "shared/l10n/app_localizations.h"
 #include "wait.h"
 
 #include <QFile>

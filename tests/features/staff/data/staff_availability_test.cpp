@@ -1,8 +1,8 @@
 // Availability at a moment, the on-duty sets and the staff picker's list.
 
+#include "core/models/ticket_with_details.h"
 #include "features/staff/data/staff_availability.h"
 #include "features/staff/data/staff_schedule_repository.h"
-#include "shared/models/ticket_with_details.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The ticket panel's answers to the checkout dialog's edits of a stored ticket, over the primary's
 // routes in-process.
 
-#include "features/check_in/data/cart_fixture.h"
+#include "features/cart/data/cart_fixture.h"
 #include "features/ticket/presentation/ticket_checkout_line_edits.h"
 #include "shared/l10n/app_localizations.h"
 

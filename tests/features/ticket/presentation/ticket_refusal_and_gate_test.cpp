@@ -1,6 +1,6 @@
 #include "core/network/http/api_error.h"
+#include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "features/ticket/presentation/paid_void_gate.h"
-#include "shared/ui/ticket_refusal_messages.h"
 #include "shared/l10n/app_localizations.h"
 #include "wait.h"
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "features/customers/presentation/customer_dialogs.h"
+#include "features/staff/presentation/staff_picker.h"
+#include "shared/ui/open_price_gate.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace glimmerpad {
+
+// Sample view-models of the shared dialogs for the kit's dialog gallery, with callbacks that
+// answer at once and write nowhere.
+class DialogGallerySamples : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE glimmerpad::OpenPriceGateViewModel* openPriceGate();
+    Q_INVOKABLE glimmerpad::AddCustomerDialogModel* addCustomer();
+    Q_INVOKABLE glimmerpad::StaffPickerViewModel* staffPicker();
+};
+
+} // namespace glimmerpad

@@ -1,0 +1,312 @@
+#include "core/models/json_read.h"
+
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace glimmerpad::models {
+
+JsonDecodeError::JsonDecodeError(std::string path, std::string problem)
+    : std::runtime_error(path.empty() ? problem : path + " " + problem), path_(std::move(path)),
+      problem_(std::move(problem)) {}
+
+JsonDecodeError JsonDecodeError::within(const std::string& outer) const {
+    if (path_.empty()) {
+        return {outer, problem_};
+    }
+    return {outer + (path_.front() == '[' ? "" : ".") + path_, problem_};
+}
+
+namespace {
+
+struct Cursor {
+    std::string_view s;
+    std::size_t i = 0;
+
+    bool done() const { return i >= s.size(); }
+    char peek() const { return done() ? '\0' : s[i]; }
+
+    // Exactly n ASCII digits.
+    bool digits(int n, int& out) {
+        if (i + static_cast<std::size_t>(n) > s.size()) {
+            return false;
+        }
+        int v = 0;
+        for (int k = 0; k < n; ++k) {
+            const char c = s[i + static_cast<std::size_t>(k)];
+            if (c < '0' || c > '9') {
+                return false;
+            }
+            v = v * 10 + (c - '0');
+        }
+        i += static_cast<std::size_t>(n);
+        out = v;
+        return true;
+    }
+
+    bool eat(char c) {
+        if (peek() == c) {
+            ++i;
+            return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+std::optional<QDateTime> parseIsoDateTime(std::string_view text) {
+    Cursor c{text};
+    int year = 0, month = 0, day = 0;
+    if (!c.digits(4, year) || !c.eat('-') || !c.digits(2, month) || !c.eat('-') || !c.digits(2, day)) {
+        return std::nullopt;
+    }
+    const QDate date(year, month, day);
+    if (!date.isValid()) {
+        return std::nullopt;
+    }
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    if (c.done()) {
+        return QDateTime(date, QTime(0, 0), Qt::LocalTime);
+    }
+    if (!(c.eat('T') || c.eat('t') || c.eat(' '))) {
+        return std::nullopt;
+    }
+    if (!c.digits(2, hour) || !c.eat(':') || !c.digits(2, minute)) {
+        return std::nullopt;
+    }
+    if (c.eat(':')) {
+        if (!c.digits(2, second)) {
+            return std::nullopt;
+        }
+        if (c.eat('.') || c.eat(',')) {
+            int scale = 100;
+            int count = 0;
+            while (!c.done() && c.peek() >= '0' && c.peek() <= '9') {
+                msec += (c.peek() - '0') * scale;
+                scale /= 10;
+                ++c.i;
+                ++count;
+            }
+            if (count == 0) {
+                return std::nullopt;
+            }
+        }
+    }
+    if (hour > 23 || minute > 59 || second > 59) {
+        return std::nullopt;
+    }
+    const QTime time(hour, minute, second, msec);
+    if (c.done()) {
+        return QDateTime(date, time, Qt::LocalTime);
+    }
+    int offsetSeconds = 0;
+    if (c.eat('Z') || c.eat('z')) {
+        offsetSeconds = 0;
+    } else if (c.peek() == '+' || c.peek() == '-') {
+        const int sign = c.peek() == '-' ? -1 : 1;
+        ++c.i;
+        int oh = 0, om = 0;
+        if (!c.digits(2, oh)) {
+            return std::nullopt;
+        }
+        if (!c.done()) {
+            c.eat(':');
+            if (!c.digits(2, om)) {
+                return std::nullopt;
+            }
+        }
+        if (oh > 23 || om > 59) {
+            return std::nullopt;
+        }
+        offsetSeconds = sign * (oh * 3600 + om * 60);
+    } else {
+        return std::nullopt;
+    }
+    if (!c.done()) {
+        return std::nullopt;
+    }
+    // The instant given with a designator, held in UTC.
+    return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
+}
+
+QString formatIsoDateTime(const QDateTime& t) {
+    QString text = t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    if (t.timeSpec() == Qt::UTC) {
+        text.append(QLatin1Char('Z'));
+    }
+    return text;
+}
+
+namespace json {
+
+void fail(const char* key, const char* problem) { throw JsonDecodeError(key, problem); }
+
+void requireObject(const Json& value, const char* what) {
+    if (!value.is_object()) {
+        throw JsonDecodeError(what, "must be an object");
+    }
+}
+
+namespace {
+
+std::int64_t readInteger(const Json& v, const char* key) {
+    if (v.is_number_integer()) {
+        if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+            fail(key, "is out of range");
+        }
+        return v.get<std::int64_t>();
+    }
+    fail(key, "must be an integer");
+}
+
+std::int64_t readWhole(const Json& v, const char* key) {
+    if (v.is_number_integer()) {
+        return readInteger(v, key);
+    }
+    if (v.is_number_float()) {
+        const double d = std::trunc(v.get<double>());
+        // 2^63 is the first value that does not fit.
+        if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0) {
+            fail(key, "is out of range");
+        }
+        return static_cast<std::int64_t>(d);
+    }
+    fail(key, "must be a number");
+}
+
+double readDecimal(const Json& v, const char* key) {
+    if (!v.is_number()) {
+        fail(key, "must be a number");
+    }
+    return v.get<double>();
+}
+
+Money readMoney(const Json& v, const char* key) {
+    const auto cents = Money::fromDollars(readDecimal(v, key));
+    if (!cents) {
+        fail(key, "is not an amount of money");
+    }
+    return *cents;
+}
+
+QString readText(const Json& v, const char* key) {
+    if (!v.is_string()) {
+        fail(key, "must be a text");
+    }
+    const auto& s = v.get_ref<const std::string&>();
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QDateTime readDateTime(const Json& v, const char* key) {
+    if (!v.is_string()) {
+        fail(key, "must be a date-time text");
+    }
+    auto parsed = parseIsoDateTime(v.get_ref<const std::string&>());
+    if (!parsed) {
+        fail(key, "is not an ISO 8601 date-time");
+    }
+    return *parsed;
+}
+
+const Json& required(const Json& object, const char* key) {
+    const Json* v = member(object, key);
+    if (v == nullptr) {
+        fail(key, "is required");
+    }
+    return *v;
+}
+
+} // namespace
+
+std::optional<std::int64_t> optInteger(const Json& object, const char* key) {
+    const Json* v = member(object, key);
+    return v ? std::optional(readInteger(*v, key)) : std::nullopt;
+}
+std::int64_t integer(const Json& object, const char* key) { return readInteger(required(object, key), key); }
+
+std::optional<std::int64_t> optWhole(const Json& object, const char* key) {
+    const Json* v = member(object, key);
+    return v ? std::optional(readWhole(*v, key)) : std::nullopt;
+}
+std::int64_t whole(const Json& object, const char* key) { return readWhole(required(object, key), key); }
+
+std::optional<double> optDecimal(const Json& object, const char* key) {
+    const Json* v = member(object, key);
+    return v ? std::optional(readDecimal(*v, key)) : std::nullopt;
+}
+double decimal(const Json& object, const char* key) { return readDecimal(required(object, key), key); }
+
+std::optional<Money> optMoney(const Json& object, const char* key) {
+    const Json* v = member(object, key);
+    return v ? std::optional(readMoney(*v, key)) : std::nullopt;
+}
+Money money(const Json& object, const char* key) { return readMoney(required(object, key), key); }
+
+std::optional<QString> optText(const Json& object, const char* key) {
+    const Json* v = member(object, key);
+    return v ? std::optional(readText(*v, key)) : std::nullopt;
+}
+QString text(const Json& object, const char* key) { return readText(required(object, key), key); }
+
+bool flag(const Json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+bool boolean(const Json& object, const char* key) {
+    const Json* v = member(object, key);
+    if (v == nullptr) {
+        return false;
+    }
+    if (!v->is_boolean()) {
+        fail(key, "must be a boolean");
+    }
+    return v->get<bool>();
+}
+
+std::optional<QDateTime> optDateTime(const Json& object, const char* key) {
+    const Json* v = member(object, key);
+    return v ? std::optional(readDateTime(*v, key)) : std::nullopt;
+}
+QDateTime dateTime(const Json& object, const char* key) { return readDateTime(required(object, key), key); }
+
+std::optional<QStringList> optTextList(const Json& object, const char* key) {
+    const Json* v = member(object, key);
+    if (v == nullptr) {
+        return std::nullopt;
+    }
+    if (!v->is_array()) {
+        fail(key, "must be a list");
+    }
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(v->size()));
+    for (const Json& element : *v) {
+        if (!element.is_string()) {
+            fail(key, "must hold only texts");
+        }
+        const auto& s = element.get_ref<const std::string&>();
+        out.append(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())));
+    }
+    return out;
+}
+
+void checkOptNumber(const Json& object, const char* key) { (void)optDecimal(object, key); }
+void checkNumber(const Json& object, const char* key) { (void)decimal(object, key); }
+void checkOptText(const Json& object, const char* key) {
+    const Json* v = member(object, key);
+    if (v != nullptr && !v->is_string()) {
+        fail(key, "must be a text");
+    }
+}
+void checkText(const Json& object, const char* key) {
+    if (!required(object, key).is_string()) {
+        fail(key, "must be a text");
+    }
+}
+void checkOptInteger(const Json& object, const char* key) { (void)optInteger(object, key); }
+void checkInteger(const Json& object, const char* key) { (void)integer(object, key); }
+void checkDateTime(const Json& object, const char* key) { (void)dateTime(object, key); }
+
+} // namespace json
+} // namespace glimmerpad::models

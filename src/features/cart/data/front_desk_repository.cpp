@@ -1,0 +1,289 @@
+#include "features/cart/data/front_desk_repository.h"
+
+#include "core/models/json_read.h"
+#include "core/network/client/api_client.h"
+#include "core/utils/ticket_status.h"
+#include "features/staff/data/active_tickets.h"
+
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace glimmerpad::checkin {
+
+namespace js = models::json;
+using models::Json;
+
+namespace {
+
+// Boolean columns arrive as JSON booleans or as 0/1.
+bool frontDeskFlag(const Json& o, const char* key, bool fallback) {
+    const auto it = o.find(key);
+    if (it == o.end() || it->is_null())
+        return fallback;
+    if (it->is_boolean())
+        return it->get<bool>();
+    if (it->is_number())
+        return it->get<double>() != 0;
+    if (it->is_string())
+        return it->get<std::string>() == "true" || it->get<std::string>() == "1";
+    return fallback;
+}
+
+Json frontDeskList(const std::string& body, const char* what) {
+    if (body.find_first_not_of(" \t\r\n") == std::string::npos)
+        return Json::array();
+    Json list = Json::parse(body, nullptr, false);
+    if (!list.is_array())
+        throw models::JsonDecodeError(what, "must be a list");
+    return list;
+}
+
+QString frontDeskLocalIso(const QDateTime& t) {
+    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+} // namespace
+
+QueueAppointment QueueAppointment::fromJson(const Json& o) {
+    js::requireObject(o, "appointment");
+    QueueAppointment a;
+    a.id = js::integer(o, "id");
+    a.customerId = js::optInteger(o, "customerId").value_or(0);
+    a.customerName = js::optText(o, "customerName").value_or(QStringLiteral("—"));
+    a.notes = js::optText(o, "notes");
+    a.scheduledAt = js::dateTime(o, "scheduledAt");
+    a.endAt = js::optDateTime(o, "endAt");
+    a.status = js::optText(o, "status").value_or(QString());
+    a.partySize = js::optInteger(o, "partySize").value_or(1);
+    if (const auto it = o.find("services"); it != o.end() && it->is_array())
+        for (const auto& l : *it) {
+            QueueAppointmentLine line;
+            line.id = js::integer(l, "id");
+            line.serviceId = js::optInteger(l, "serviceId").value_or(0);
+            line.serviceName = js::optText(l, "serviceName").value_or(QString());
+            line.staffName = js::optText(l, "staffName").value_or(QString());
+            line.priceType = js::optText(l, "priceType").value_or(QStringLiteral("fixed"));
+            line.customerPackageId = js::optInteger(l, "customerPackageId");
+            a.services.push_back(std::move(line));
+        }
+    return a;
+}
+
+QString QueueAppointment::serviceNames() const {
+    QStringList names;
+    for (const auto& l : services)
+        names << l.serviceName;
+    return names.isEmpty() ? QStringLiteral("—") : names.join(QStringLiteral(" · "));
+}
+
+FrontDeskSettings FrontDeskSettings::fromJson(const Json& o) {
+    FrontDeskSettings s;
+    if (!o.is_object())
+        return s;
+    s.appointmentsEnabled = frontDeskFlag(o, "appointmentModuleEnabled", true);
+    s.allowBookingDuringProcessing = frontDeskFlag(o, "allowBookingDuringProcessing", false);
+    s.promptStaffOnServiceAdd = frontDeskFlag(o, "promptStaffOnServiceAdd", false);
+    s.giftCardSaleEnabled = frontDeskFlag(o, "giftCardSaleEnabled", false);
+    const auto layout = js::optText(o, "dashboardLayout");
+    s.horizontalLayout = layout && *layout != QLatin1String("vertical");
+    s.menuAltLocale = js::optText(o, "menuAltLocale");
+    return s;
+}
+
+std::shared_ptr<network::ApiClient> FrontDeskRepository::client() const {
+    auto c = client_ ? client_() : nullptr;
+    if (!c)
+        throw std::runtime_error("no primary");
+    return c;
+}
+
+QCoro::Task<std::vector<models::TicketWithDetails>> FrontDeskRepository::activeTickets() {
+    co_return co_await ticket::fetchActiveTickets(client());
+}
+
+QCoro::Task<std::optional<std::int64_t>> FrontDeskRepository::currentSessionId() {
+    const auto reply = co_await client()->get("/api/sessions/current");
+    const Json json = Json::parse(reply.body, nullptr, false);
+    if (!json.is_object())
+        co_return std::nullopt;
+    co_return js::optInteger(json, "id");
+}
+
+QCoro::Task<std::vector<QueueAppointment>> FrontDeskRepository::todayAppointments(QDateTime now) {
+    const QDateTime from(now.date(), QTime(0, 0));
+    const QDateTime to(now.date().addDays(1), QTime(0, 0));
+    auto request = network::ApiClient::make("GET", "/api/appointments", std::nullopt);
+    request.queryParameters["from"] = frontDeskLocalIso(from).toStdString();
+    request.queryParameters["to"] = frontDeskLocalIso(to).toStdString();
+    request.queryParameters["status"] = "scheduled";
+    const auto reply = co_await client()->send(std::move(request));
+    std::vector<QueueAppointment> out;
+    for (const auto& item : frontDeskList(reply.body, "appointments")) {
+        QueueAppointment a = QueueAppointment::fromJson(item);
+        // "to" is inclusive on the primary: midnight tomorrow belongs to tomorrow.
+        if (a.scheduledAt < to)
+            out.push_back(std::move(a));
+    }
+    co_return out;
+}
+
+QCoro::Task<std::vector<staff::StaffDto>> FrontDeskRepository::activeStaff() {
+    co_return co_await staff::fetchActiveStaff(client());
+}
+
+QCoro::Task<FrontDeskSettings> FrontDeskRepository::settings() {
+    const auto reply = co_await client()->get("/api/store-settings");
+    co_return FrontDeskSettings::fromJson(Json::parse(reply.body, nullptr, false));
+}
+
+QCoro::Task<std::vector<CatalogueService>> FrontDeskRepository::activeServices() {
+    const auto reply = co_await client()->get("/api/services");
+    std::vector<CatalogueService> out;
+    for (const auto& o : frontDeskList(reply.body, "services")) {
+        js::requireObject(o, "service");
+        if (!frontDeskFlag(o, "isActive", true))
+            continue;
+        CatalogueService s;
+        s.id = js::integer(o, "id");
+        s.name = js::optText(o, "name").value_or(QString());
+        s.nameAlt = js::optText(o, "nameAlt");
+        s.categoryId = js::optInteger(o, "categoryId").value_or(0);
+        s.categoryName = js::optText(o, "categoryName").value_or(QString());
+        s.price = js::optMoney(o, "price").value_or(Money());
+        s.priceType = js::optText(o, "priceType").value_or(QStringLiteral("fixed"));
+        s.estimatedMinutes = js::optWhole(o, "estimatedMinutes").value_or(0);
+        s.addOnAutoPrompt = frontDeskFlag(o, "addOnAutoPrompt", false);
+        out.push_back(std::move(s));
+    }
+    co_return out;
+}
+
+QCoro::Task<std::vector<CatalogueProduct>> FrontDeskRepository::activeProducts() {
+    const auto reply = co_await client()->get("/api/products");
+    std::vector<CatalogueProduct> out;
+    for (const auto& o : frontDeskList(reply.body, "products")) {
+        js::requireObject(o, "product");
+        if (!frontDeskFlag(o, "isActive", true))
+            continue;
+        CatalogueProduct p;
+        p.id = js::integer(o, "id");
+        p.name = js::optText(o, "name").value_or(QString());
+        p.nameAlt = js::optText(o, "nameAlt");
+        p.categoryId = js::optInteger(o, "categoryId").value_or(0);
+        p.price = js::optMoney(o, "price").value_or(Money());
+        p.priceType = js::optText(o, "priceType").value_or(QStringLiteral("fixed"));
+        p.sku = js::optText(o, "sku");
+        p.stock = js::optWhole(o, "stock").value_or(0);
+        p.trackInventory = frontDeskFlag(o, "trackInventory", false);
+        out.push_back(std::move(p));
+    }
+    co_return out;
+}
+
+namespace {
+
+QCoro::Task<std::string> frontDeskCatalogueGet(std::shared_ptr<network::ApiClient> client, std::string path) {
+    try {
+        const auto reply = co_await client->get(path);
+        co_return reply.body;
+    } catch (const network::ApiError& e) {
+        if (e.reply && e.reply->status == 404 && e.errorCode().empty())
+            throw CatalogueRouteUnavailable(path);
+        throw;
+    }
+}
+
+} // namespace
+
+QCoro::Task<std::vector<CataloguePackage>> FrontDeskRepository::servicePackages() {
+    const std::string body = co_await frontDeskCatalogueGet(client(), "/api/service-packages");
+    std::vector<CataloguePackage> out;
+    for (const auto& o : frontDeskList(body, "service packages")) {
+        js::requireObject(o, "service package");
+        if (!frontDeskFlag(o, "isActive", true) || frontDeskFlag(o, "isCertificate", false))
+            continue;
+        CataloguePackage p;
+        p.id = js::integer(o, "id");
+        p.name = js::optText(o, "name").value_or(QString());
+        p.nameAlt = js::optText(o, "nameAlt");
+        p.type = js::optText(o, "type").value_or(QStringLiteral("sessions"));
+        p.price = js::optMoney(o, "price").value_or(Money());
+        p.totalSessions = js::optWhole(o, "totalSessions").value_or(0);
+        out.push_back(std::move(p));
+    }
+    co_return out;
+}
+
+QCoro::Task<bool> FrontDeskRepository::hasSellableCertificates() {
+    const std::string body = co_await frontDeskCatalogueGet(client(), "/api/service-packages");
+    for (const auto& o : frontDeskList(body, "service packages"))
+        if (o.is_object() && frontDeskFlag(o, "isActive", true) && frontDeskFlag(o, "isCertificate", false))
+            co_return true;
+    co_return false;
+}
+
+QCoro::Task<std::vector<CatalogueCategory>> FrontDeskRepository::categories() {
+    const auto reply = co_await client()->get("/api/categories");
+    std::vector<CatalogueCategory> out;
+    for (const auto& o : frontDeskList(reply.body, "categories")) {
+        js::requireObject(o, "category");
+        CatalogueCategory c;
+        c.id = js::integer(o, "id");
+        c.name = js::optText(o, "name").value_or(QString());
+        c.nameAlt = js::optText(o, "nameAlt");
+        c.type = js::optText(o, "type").value_or(QString());
+        c.isActive = frontDeskFlag(o, "isActive", true);
+        out.push_back(std::move(c));
+    }
+    co_return out;
+}
+
+QCoro::Task<std::vector<models::CustomerDto>> FrontDeskRepository::searchCustomers(QString text) {
+    auto request = network::ApiClient::make("GET", "/api/customers", std::nullopt);
+    const QString trimmed = text.trimmed();
+    if (!trimmed.isEmpty())
+        request.queryParameters["q"] = trimmed.toStdString();
+    const auto reply = co_await client()->send(std::move(request));
+    std::vector<models::CustomerDto> out;
+    for (const auto& item : frontDeskList(reply.body, "customers"))
+        out.push_back(models::CustomerDto::fromJson(item));
+    co_return out;
+}
+
+QCoro::Task<CustomerRisk> FrontDeskRepository::customerRisk(std::int64_t customerId) {
+    const auto reply = co_await client()->get("/api/customers/" + std::to_string(customerId) + "/risk");
+    const Json json = Json::parse(reply.body, nullptr, false);
+    js::requireObject(json, "risk");
+    CustomerRisk risk;
+    risk.noShowCount = js::optWhole(json, "noShowCount").value_or(0);
+    risk.lateCancelCount = js::optWhole(json, "lateCancelCount").value_or(0);
+    risk.level = js::optText(json, "riskLevel").value_or(QStringLiteral("low"));
+    co_return risk;
+}
+
+QCoro::Task<CheckInReply> FrontDeskRepository::checkInAppointment(std::int64_t appointmentId,
+                                                                  std::map<std::int64_t, Money> linePrices) {
+    nlohmann::ordered_json body{{"status", "checked_in"}};
+    if (!linePrices.empty()) {
+        nlohmann::ordered_json prices = nlohmann::ordered_json::object();
+        for (const auto& [lineId, price] : linePrices)
+            prices[std::to_string(lineId)] = price.dollars();
+        body["linePrices"] = std::move(prices);
+    }
+    const auto reply = co_await client()->send(
+        network::ApiClient::make("PATCH", "/api/appointments/" + std::to_string(appointmentId), std::move(body)));
+    CheckInReply out;
+    const Json json = Json::parse(reply.body, nullptr, false);
+    if (json.is_object()) {
+        out.ticketId = js::optInteger(json, "ticketId");
+        if (const auto it = json.find("packageFallbacks"); it != json.end() && it->is_array())
+            for (const auto& f : *it)
+                if (f.is_object())
+                    out.packageFallbacks.emplace_back(js::optText(f, "serviceName").value_or(QString()),
+                                                      js::optText(f, "reason").value_or(QStringLiteral("card_gone")));
+    }
+    co_return out;
+}
+
+} // namespace glimmerpad::checkin

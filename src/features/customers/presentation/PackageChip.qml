@@ -1,0 +1,45 @@
+import QtQuick
+import Glimmerpad
+
+// One of the customer's prepaid packages that can be redeemed now, with what is left of it or
+// why it cannot be used. `enabled: false` when it cannot be tapped.
+Rectangle {
+    id: chip
+    objectName: "packageChip"
+    property string label
+    property bool periodPackage: false
+    property bool selected: false
+    signal tapped()
+    readonly property color content: !enabled ? Theme.withAlpha(Theme.text, 0.55)
+                                              : (selected ? Theme.onPrimary : Theme.accent)
+    implicitWidth: row.implicitWidth + Ui.w(24)
+    implicitHeight: Ui.h(48)
+    radius: Ui.r(20)
+    color: !enabled ? Theme.withAlpha(Theme.text, 0.05)
+                    : (selected ? Theme.accent : Theme.withAlpha(Theme.accent, Theme.dark ? 0.10 : 0.06))
+    border.width: 1
+    border.color: !enabled ? Theme.withAlpha(Theme.text, 0.12)
+                           : (selected ? Theme.accent : Theme.withAlpha(Theme.accent, 0.55))
+    Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.checked: selected
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: Ui.w(6)
+        AppIcon { name: chip.selected ? "check" : (chip.periodPackage ? "infinity" : "ticket"); color: chip.content; size: Ui.r(18); anchors.verticalCenter: parent.verticalCenter }
+        Text {
+            width: Math.min(implicitWidth, Ui.w(200))
+            anchors.verticalCenter: parent.verticalCenter
+            text: chip.label
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: chip.content
+            font.family: Theme.sansFamily
+            font.pixelSize: Ui.font(14)
+            font.weight: chip.selected ? Font.Bold : Font.DemiBold
+        }
+    }
+    MouseArea { anchors.fill: parent; enabled: chip.enabled; onClicked: { AppHaptics.selectionClick(); chip.tapped() } }
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// The notice that asks the owner of a primary to activate the store's cloud account. What it
+// needs is the cloud user status and the account registration, which this device does not hold
+// yet: they stand behind CloudAccountPort, whose program implementation answers that they are not
+// here, so the notice stays hidden. Its dismissal is an app setting of the primary.
+
+#include "features/cart/data/check_in_repository.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace glimmerpad::checkin {
+
+// False for a registered account, true otherwise (a status never stored counts as not
+// registered) unless the notice was dismissed.
+bool shouldShowCloudUploadBanner(bool dismissed, const std::optional<QString>& cloudUserStatus);
+// The help centre's activation item: on the primary while the account is not registered.
+bool shouldShowActivateCloudHelpItem(bool isPrimary, const std::optional<QString>& cloudUserStatus);
+
+struct CloudAccountUnavailable : std::runtime_error {
+    CloudAccountUnavailable() : std::runtime_error("the cloud account is not served on this device") {}
+};
+
+class CloudAccountPort {
+public:
+    virtual ~CloudAccountPort() = default;
+    // The stored cloud user status ("anonymous", "registered", ...); none when never stored.
+    virtual QCoro::Task<std::optional<QString>> cloudUserStatus() = 0;
+    // The account registration flow as a full page; true when an account was registered.
+    virtual QCoro::Task<bool> registerAccount() = 0;
+    // After a registration: reads the status again and offers the first backup.
+    virtual QCoro::Task<> completeEnableCloudUpload() = 0;
+};
+
+// What the program has today: every call throws CloudAccountUnavailable.
+class UnavailableCloudAccount final : public CloudAccountPort {
+public:
+    QCoro::Task<std::optional<QString>> cloudUserStatus() override;
+    QCoro::Task<bool> registerAccount() override;
+    QCoro::Task<> completeEnableCloudUpload() override;
+};
+
+// The app setting cloud_upload_banner_dismissed.
+class CloudUploadDismissal {
+public:
+    virtual ~CloudUploadDismissal() = default;
+    virtual QCoro::Task<bool> dismissed() = 0;
+    virtual QCoro::Task<> setDismissed() = 0;
+};
+
+// Over the primary's app settings routes (GET /api/settings, PUT /api/settings/<key>).
+class ApiCloudUploadDismissal final : public CloudUploadDismissal {
+public:
+    explicit ApiCloudUploadDismissal(ClientSource client) : client_(std::move(client)) {}
+    QCoro::Task<bool> dismissed() override;
+    QCoro::Task<> setDismissed() override;
+
+private:
+    ClientSource client_;
+};
+
+} // namespace glimmerpad::checkin

@@ -1,0 +1,176 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <any>
+#include <functional>
+#include <map>
+#include <optional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+// The container names no type of the application or of a feature: the keys of those live with the
+// application (app/boot/providers.h). The kit's dialogs and screen services are forward declared.
+namespace glimmerpad {
+class KitDialogs;
+struct ScreenServices;
+}
+namespace glimmerpad::models {
+struct CustomerDto;
+}
+namespace glimmerpad::data {
+class DomainBus;
+}
+namespace glimmerpad::db {
+class AppDatabase;
+}
+namespace glimmerpad::device {
+class DevicePreferences;
+class DeviceRoleNotifier;
+class PrimaryAddressProvider;
+}
+namespace glimmerpad::network {
+class AuthorizationRecovery;
+class LanAuthService;
+class NetworkProviders;
+class RosterStore;
+class SessionSafety;
+}
+namespace glimmerpad::obs {
+class ErrorEventUploader;
+class ObsCaptureSwitch;
+class ObsLogger;
+class ObsMetrics;
+class ObsPrimaryCapability;
+}
+namespace glimmerpad::printing {
+class PrinterConfigProvider;
+class ReceiptServiceProvider;
+}
+namespace glimmerpad::sync {
+class UnbookedCardReporter;
+}
+
+namespace glimmerpad::boot {
+
+// A read of a provider that start-up did not override.
+struct ProviderNotOverridden : std::logic_error {
+    using std::logic_error::logic_error;
+};
+
+// A provider of the container: its name and, in the type, what it holds. Reads and overrides go
+// through these, so a reader and the module that fills it agree on the type when they compile.
+template <class T>
+struct Provider {
+    const char* name;
+};
+
+// The container every screen reads its services from. The composition root's modules fill it
+// once, in a fixed order, with what they built; the page host reads a screen's services from it;
+// a test fills one with fakes. A provider nobody overrode answers with its default: most fail with
+// the message that says so.
+class AppContext {
+public:
+    // Sets (or replaces) the provider's value.
+    template <class T>
+    void override(const Provider<T>& provider, T value) {
+        if (!values_.count(provider.name))
+            order_.push_back(provider.name);
+        values_[provider.name] = std::move(value);
+    }
+
+    template <class T>
+    T read(const Provider<T>& provider) const {
+        const auto it = values_.find(provider.name);
+        if (it == values_.end())
+            throw ProviderNotOverridden(notOverriddenMessage(provider.name));
+        return std::any_cast<T>(it->second);
+    }
+
+    // The provider's value, or the fallback while it is not overridden.
+    template <class T>
+    T readOr(const Provider<T>& provider, T fallback) const {
+        return has(provider.name) ? read(provider) : std::move(fallback);
+    }
+
+    bool has(const std::string& provider) const { return values_.count(provider) != 0; }
+    // The overridden providers in the order they were first set.
+    QStringList overrides() const;
+
+    // What a read of a provider without its override says.
+    static std::string notOverriddenMessage(const std::string& provider);
+
+private:
+    std::map<std::string, std::any> values_;
+    std::vector<std::string> order_;
+};
+
+// The providers start-up overrides, by the names the screens read them under (those that name a
+// type of the application or of a feature are in app/boot/providers.h).
+namespace providers {
+inline constexpr Provider<device::DevicePreferences*> sharedPreferences{"sharedPreferencesProvider"};
+inline constexpr Provider<db::AppDatabase*> database{"databaseProvider"};
+inline constexpr Provider<std::string> deviceIdSync{"deviceIdSyncProvider"};
+inline constexpr Provider<std::string> deviceModelSync{"deviceModelSyncProvider"};
+inline constexpr Provider<std::string> primaryOwnCertFingerprint{"primaryOwnCertFingerprintProvider"};
+inline constexpr Provider<std::function<void()>> cloudSyncRunOnce{"cloudSyncRunOnceProvider"};
+inline constexpr Provider<std::function<bool()>> cloudSyncIsRunning{"cloudSyncIsRunningProvider"};
+inline constexpr Provider<int> cloudSyncBacklog{"cloudSyncBacklogProvider"};
+inline constexpr Provider<network::LanAuthService*> lanAuthService{"lanAuthServiceProvider"};
+inline constexpr Provider<network::RosterStore*> rosterStore{"rosterStoreProvider"};
+inline constexpr Provider<std::shared_ptr<obs::ObsLogger>> obsLogger{"obsLoggerProvider"};
+inline constexpr Provider<obs::ObsCaptureSwitch*> obsCaptureSwitch{"obsCaptureSwitchProvider"};
+inline constexpr Provider<obs::ObsPrimaryCapability*> obsPrimaryCapability{"obsPrimaryCapabilityProvider"};
+inline constexpr Provider<obs::ObsMetrics*> obsMetrics{"obsMetricsProvider"};
+inline constexpr Provider<obs::ErrorEventUploader*> errorEventUploader{"errorEventUploaderProvider"};
+inline constexpr Provider<std::function<void()>> stopServing{"stopServingProvider"};
+inline constexpr Provider<std::function<void()>> startServing{"startServingProvider"};
+// Providers of subsystems not built yet; named so that their readers fail with the right message.
+inline constexpr const char* cloudSyncStatus = "cloudSyncStatusProvider";
+inline constexpr const char* cloudSyncWorker = "cloudSyncWorkerProvider";
+inline constexpr const char* cloudSyncScheduler = "cloudSyncSchedulerProvider";
+inline constexpr const char* pushService = "pushServiceProvider";
+inline constexpr const char* heartbeatScheduler = "heartbeatSchedulerProvider";
+inline constexpr const char* rosterService = "rosterServiceProvider";
+inline constexpr const char* tourSandboxDeps = "tourSandboxDepsProvider";
+inline constexpr const char* tourPrefs = "tourPrefsProvider";
+inline constexpr const char* importService = "importServiceProvider";
+inline constexpr const char* importPollNow = "importPollNowProvider";
+
+// The container's own providers.
+inline constexpr Provider<device::DeviceRoleNotifier*> deviceRole{"deviceRoleProvider"};
+inline constexpr Provider<device::PrimaryAddressProvider*> primaryDeviceIp{"primaryDeviceIpProvider"};
+inline constexpr Provider<data::DomainBus*> domainBus{"domainBus"};
+inline constexpr Provider<network::NetworkProviders*> networkProviders{"networkProviders"};
+inline constexpr Provider<network::SessionSafety*> sessionSafety{"sessionSafetyProvider"};
+inline constexpr Provider<network::AuthorizationRecovery*> authorizationRecovery{"authorizationRecoveryProvider"};
+inline constexpr Provider<std::shared_ptr<sync::UnbookedCardReporter>> unbookedCardReporter{"unbookedCardReporterProvider"};
+inline constexpr Provider<printing::PrinterConfigProvider*> printerConfig{"printerConfigProvider"};
+inline constexpr Provider<printing::ReceiptServiceProvider*> receiptService{"receiptServiceProvider"};
+inline constexpr Provider<KitDialogs*> kitDialogs{"kitDialogsProvider"};
+// "Add Items" of an open ticket: loads it into the cart to add to it, asking for the right first.
+// True when the cart took the ticket; fails with the ticket read's or the cart's error.
+inline constexpr Provider<std::function<QCoro::Task<bool>(std::int64_t)>> cartAddItems{"cartAddItemsProvider"};
+// The customer picker dialog: the customer chosen, alerts passed; none when closed without a choice.
+inline constexpr Provider<std::function<QCoro::Task<std::optional<models::CustomerDto>>()>> showCustomerPicker{
+    "showCustomerPickerProvider"};
+// The tab the dashboard's queue views open on next ("waiting" after a hold), or none.
+inline constexpr Provider<std::optional<QString>*> pendingQueueTab{"pendingQueueTabProvider"};
+// Opens the checkout dialog for a stored ticket; answers, once it closed, whether the ticket was paid.
+inline constexpr Provider<std::function<QCoro::Task<bool>(std::int64_t)>> ticketCheckout{"ticketCheckoutProvider"};
+// Empties the cart and forgets the ticket the next sale would be added to.
+inline constexpr Provider<std::function<void()>> resetCartForNewSale{"resetCartForNewSaleProvider"};
+// What every screen's view-model is given.
+inline constexpr Provider<std::shared_ptr<const ScreenServices>> screenServices{"screenServicesProvider"};
+// The build environment and the version label of the settings screens.
+inline constexpr Provider<std::string> appEnv{"appEnvProvider"};
+inline constexpr Provider<bool> isProdBuild{"isProdBuildProvider"};
+inline constexpr Provider<std::string> appVersionLabel{"appVersionLabelProvider"};
+} // namespace providers
+
+} // namespace glimmerpad::boot

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace glimmerpad::boot {
+
+// What a feature needs of the layer above every screen where dialogs open: a dialog of the QML
+// module by its address, with its initial properties (its view-model among them), and the value it
+// closes with. The shell's dialogs implement it (shared/ui/kit_dialogs.h) on the root overlay,
+// where the dialog host keeps count of what is open.
+class ShellDialogs {
+public:
+    virtual ~ShellDialogs() = default;
+    // Answers the value of the dialog's `result(var)` signal; an invalid value when it was
+    // dismissed, or when it could not open (no overlay yet, a file that does not load).
+    virtual QCoro::Task<QVariant> showAt(QUrl url, QVariantMap properties) = 0;
+};
+
+} // namespace glimmerpad::boot

@@ -1,0 +1,188 @@
+// A demonstration store opened at any hour agrees with itself: nothing that happened is dated after
+// the moment it was made, today's till opened before its first sale, every session numbers its
+// tickets as the desk does (so the next sale continues the count), and new sales are taxed at the
+// rate of the history.
+
+#include "core/catalogue/catalog_fixture.h"
+#include "core/database/demo/demo_seeds.h"
+#include "core/utils/cents_math.h"
+#include "core/utils/money_format.h"
+
+#include "demo_fixture.h"
+
+#include <map>
+#include <numeric>
+#include <set>
+#include <vector>
+
+namespace glimmerpad::test {
+namespace {
+
+using nlohmann::json;
+using Json = nlohmann::ordered_json;
+
+QDateTime demoAt(QTime time) {
+    return QDateTime(kDemoNow.date(), time, Qt::LocalTime);
+}
+
+// The demonstration store seeded at `now`, served as a secondary sees it with the server's clock at `now`.
+struct DemoServer : DemoStore {
+    PrimaryFixture fx;
+    std::shared_ptr<network::Pipeline> pipeline;
+    std::string lanToken;
+    std::string deskToken;
+
+    explicit DemoServer(const QDateTime& now) {
+        seed(now);
+        *fx.clock.now = std::chrono::system_clock::time_point(std::chrono::milliseconds(now.toMSecsSinceEpoch()));
+        fx.database = &db();
+        pipeline = network::buildPipeline(fx.deps(), fx.routes());
+        lanToken = fx.sessionFor("dev-secondary").token;
+        deskToken = fx.tokens.mint({network::Permission::editOrderItems}, true, 2, std::chrono::hours(12)).token;
+    }
+    Reply call(const std::string& method, const std::string& target, const json& body = nullptr) {
+        network::HttpRequest req =
+            lanRequest(method, target, body.is_null() ? std::string() : body.dump(), lanToken, deskToken);
+        const network::HttpResponse r = test::waitFor(pipeline->handle(req));
+        return {r.status, Json::parse(r.body, nullptr, false), r.body, r.headers};
+    }
+};
+
+// Columns whose times lie ahead by nature, with the rows for which they may: what is booked or planned.
+const std::map<std::string, std::string> kPlannedTimes = {
+    {"appointments.scheduled_at", "status = 'scheduled'"},
+    {"appointments.end_at", "status <> 'completed'"},
+    {"appointment_resources.start_at", "appointment_id IN (SELECT id FROM appointments WHERE status = 'scheduled')"},
+    {"appointment_resources.end_at", "appointment_id IN (SELECT id FROM appointments WHERE status <> 'completed')"},
+    {"staff_time_off.end_at", "1"}, // an absence that began yesterday may run until tomorrow
+    {"customer_packages.expires_at", "1"},
+};
+
+} // namespace
+
+TEST(DemoToday, NothingThatHappenedIsDatedAfterNowWhateverTheHour) {
+    for (const QTime hour : {QTime(6, 0), QTime(23, 0), QTime(0, 20), QTime(14, 20)}) {
+        SCOPED_TRACE(hour.toString().toStdString());
+        DemoStore store;
+        const QDateTime now = demoAt(hour);
+        store.seed(now);
+        // The first-run seeds stamp rows with the real clock; the window stops long before it.
+        const QDateTime horizon = now.addDays(9);
+        ASSERT_LT(horizon, QDateTime::currentDateTime());
+        const std::vector<db::SqlValue> window{now.toSecsSinceEpoch(), horizon.toSecsSinceEpoch()};
+
+        std::vector<std::string> late;
+        std::int64_t planned = 0;
+        for (const db::TableInfo* table : db::GeneratedDatabase::tableInfos()) {
+            for (const db::ColumnInfo& column : table->columns) {
+                if (column.kind != db::ColumnKind::DateTime)
+                    continue;
+                const std::string name = std::string(table->sqlName) + "." + std::string(column.sqlName);
+                const std::string ahead = "SELECT COUNT(*) FROM " + db::quoteIdentifier(table->sqlName) + " WHERE " +
+                                          db::quoteIdentifier(column.sqlName) + " > ? AND " +
+                                          db::quoteIdentifier(column.sqlName) + " < ?";
+                const auto allowed = kPlannedTimes.find(name);
+                if (allowed != kPlannedTimes.end())
+                    planned += store.integer(ahead + " AND (" + allowed->second + ")", window);
+                const std::string unplanned =
+                    allowed == kPlannedTimes.end() ? ahead : ahead + " AND NOT (" + allowed->second + ")";
+                if (const std::int64_t n = store.integer(unplanned, window))
+                    late.push_back(name + ": " + std::to_string(n));
+            }
+        }
+        EXPECT_TRUE(late.empty()) << ::testing::PrintToString(late);
+        EXPECT_GT(planned, 0) << "the coming week's bookings lie ahead";
+
+        // Today's sales were paid in today's open session, which opened before the first of them; its
+        // pay-ins and pay-outs lie between its opening and now.
+        const auto open = store.db().select("SELECT id, opened_at FROM business_sessions WHERE status = 'open'");
+        ASSERT_EQ(open.size(), 1u);
+        const std::vector<db::SqlValue> session{open[0][0]};
+        const std::int64_t opened = std::get<std::int64_t>(open[0][1]);
+        EXPECT_EQ(store.text("SELECT business_date FROM business_sessions WHERE id = ?", session),
+                  demoBusinessDate(now).toStdString());
+        EXPECT_GE(store.integer("SELECT COUNT(*) FROM tickets WHERE session_id = ?", session), 4);
+        EXPECT_LE(opened, store.integer("SELECT MIN(created_at) FROM tickets WHERE session_id = ?", session));
+        EXPECT_LE(opened, now.toSecsSinceEpoch());
+        EXPECT_GE(store.integer("SELECT COUNT(*) FROM cash_movements WHERE session_id = ?", session), 2);
+        EXPECT_EQ(store.integer("SELECT COUNT(*) FROM cash_movements WHERE session_id = ? AND (created_at < ? OR "
+                                "created_at > ?)",
+                                {open[0][0], opened, now.toSecsSinceEpoch()}),
+                  0);
+    }
+}
+
+TEST(DemoToday, EachSessionNumbersItsTicketsInOrderAndTheNextSaleContinues) {
+    for (const QTime hour : {QTime(6, 0), QTime(23, 0)}) {
+        SCOPED_TRACE(hour.toString().toStdString());
+        DemoServer store(demoAt(hour));
+
+        // Every session, past or open: 1, 2, 3, ... by the time the tickets were made.
+        std::map<std::int64_t, std::vector<std::int64_t>> numbers;
+        for (const auto& row : store.db().select(
+                 "SELECT session_id, order_number FROM tickets WHERE session_id IS NOT NULL ORDER BY created_at, id"))
+            numbers[std::get<std::int64_t>(row[0])].push_back(
+                std::holds_alternative<std::int64_t>(row[1]) ? std::get<std::int64_t>(row[1]) : -1);
+        ASSERT_GT(numbers.size(), 40u);
+        for (const auto& [session, inOrder] : numbers) {
+            std::vector<std::int64_t> expected(inOrder.size());
+            std::iota(expected.begin(), expected.end(), 1);
+            EXPECT_EQ(inOrder, expected) << "session " << session;
+        }
+
+        // Today's completed list names each ticket by a number of its own.
+        const std::string day = kDemoNow.date().toString(Qt::ISODate).toStdString();
+        const Reply today = store.call("GET", "/api/tickets?status=completed&startDate=" + day + "&endDate=" + day);
+        ASSERT_EQ(today.status, 200) << today.raw;
+        std::set<std::int64_t> shown;
+        for (const auto& t : today.body) {
+            ASSERT_TRUE(t["orderNumber"].is_number_integer()) << t["id"];
+            shown.insert(t["orderNumber"].get<std::int64_t>());
+        }
+        ASSERT_GE(today.body.size(), 4u);
+        EXPECT_EQ(shown.size(), today.body.size()) << "no number twice";
+        EXPECT_EQ(*shown.begin(), 1);
+        EXPECT_EQ(*shown.rbegin(), static_cast<std::int64_t>(shown.size()));
+
+        // A sale started at the desk now joins today's session with the next number.
+        const Reply created = store.call("POST", "/api/tickets", {{"services", json::array()}});
+        ASSERT_EQ(created.status, 201) << created.raw;
+        const Reply read = store.call("GET", "/api/tickets/" + std::to_string(created.body["id"].get<std::int64_t>()));
+        ASSERT_EQ(read.status, 200) << read.raw;
+        EXPECT_EQ(read.body["sessionId"], today.body[0]["sessionId"]);
+        EXPECT_EQ(read.body["orderNumber"], static_cast<std::int64_t>(shown.size()) + 1);
+    }
+}
+
+TEST(DemoToday, ANewSaleIsTaxedAsTheHistoryWas) {
+    DemoServer store(kDemoNow);
+    const Reply settings = store.call("GET", "/api/store-settings");
+    ASSERT_EQ(settings.status, 200) << settings.raw;
+    const double serviceRate = settings.body["serviceTaxRate"].get<double>();
+    EXPECT_EQ(serviceRate, 0.08);
+    EXPECT_EQ(settings.body["productTaxRate"].get<double>(), serviceRate);
+    EXPECT_EQ(settings.body["taxRate"].get<double>(), serviceRate) << "the rate a receipt prints";
+
+    // Every seeded sale carries the store's rate on what was sold after its discount.
+    std::int64_t tickets = 0;
+    for (const auto& row : store.db().select("SELECT subtotal, products_subtotal, tax FROM tickets")) {
+        const double products = std::holds_alternative<double>(row[1]) ? std::get<double>(row[1]) : 0.0;
+        const std::int64_t net =
+            Money::fromDollarsChecked(std::get<double>(row[0])).cents() + Money::fromDollarsChecked(products).cents();
+        EXPECT_EQ(Money::fromDollarsChecked(std::get<double>(row[2])).cents(), utils::mulDivCents(net, 8, 100));
+        ++tickets;
+    }
+    EXPECT_GT(tickets, 100);
+
+    // The checkout's quote of a new cart: one service and one product, each taxed at that rate.
+    const std::int64_t color = store.integer("SELECT id FROM services WHERE name = 'Color' AND price = 80");
+    const std::int64_t shampoo = store.integer("SELECT id FROM products WHERE name = 'Shampoo 500ml' AND price = 28");
+    const Reply quote = store.call("POST", "/api/checkout/quote",
+                                   {{"lines",
+                                     {{"services", {{{"serviceId", color}, {"price", 80}, {"unwritten", true}}}},
+                                      {"products", {{{"productId", shampoo}, {"price", 28}, {"unwritten", true}}}}}}});
+    ASSERT_EQ(quote.status, 200) << quote.raw;
+    EXPECT_EQ(quote.body["tax"], 8.64) << "8% of 80.00 and of 28.00";
+}
+
+} // namespace glimmerpad::test

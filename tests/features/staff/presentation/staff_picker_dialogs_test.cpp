@@ -1,0 +1,63 @@
+#include "features/staff/presentation/staff_picker.h"
+#include "features/staff/presentation/staff_picker_dialogs.h"
+#include "qml_harness.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/kit_dialogs.h"
+#include "wait.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace glimmerpad;
+using glimmerpad::test::QmlHarness;
+
+namespace {
+
+// An empty screen whose overlay the dialogs open on.
+class StaffPickerDialogsScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setActiveLanguage(AppLanguage::English);
+        ASSERT_TRUE(harness.loadBlank());
+        dialogs.emplace([this] { return harness.view().contentItem(); }, harness.view().engine());
+    }
+    QQuickItem* find(const char* name) {
+        QTest::qWait(20);
+        return test::findVisibleItem(harness.view().contentItem(), QString::fromLatin1(name));
+    }
+    template <class T> T settle(QCoro::Task<T> task) { return test::waitFor(std::move(task), 5000); }
+
+    QmlHarness harness;
+    std::optional<KitDialogs> dialogs;
+};
+
+} // namespace
+
+TEST_F(StaffPickerDialogsScreen, StaffPickerAnswersThePickOrNothing) {
+    StaffPickerViewModel vm;
+    vm.setAnyLabel("Any staff");
+    StaffPickerList list;
+    StaffPickerEntry mia;
+    mia.staffId = 3;
+    mia.name = "Mia";
+    list.available = {mia};
+    vm.setList(list);
+    auto picked = StaffPickerDialogs(*dialogs).showStaffPicker(&vm);
+    harness.click(find("staffPickerRow-3"));
+    EXPECT_EQ(settle(std::move(picked)), std::optional<std::optional<std::int64_t>>(3));
+
+    StaffPickerViewModel again;
+    again.setAnyLabel("Any staff");
+    again.setList(list);
+    auto any = StaffPickerDialogs(*dialogs).showStaffPicker(&again);
+    harness.click(find("staffPickerAny"));
+    EXPECT_EQ(settle(std::move(any)), std::optional<std::optional<std::int64_t>>(std::optional<std::int64_t>()));
+
+    StaffPickerViewModel third;
+    third.setList(list);
+    auto cancelled = StaffPickerDialogs(*dialogs).showStaffPicker(&third);
+    harness.click(find("staffPickerCancel"));
+    EXPECT_EQ(settle(std::move(cancelled)), std::nullopt);
+}
