@@ -86,13 +86,14 @@ CheckoutRequest readCheckoutRequest(const std::string& text) {
     if (const auto loyalty = body.optionalObject("loyalty"))
         out.redeemPoints = optionalTruncated(*loyalty, "redeemPoints").value_or(0);
     out.taxExempt = body.optionalBool("taxExempt").value_or(false);
-    out.quotedTotal = body.optionalMoney("quotedTotal");
+    // The total the device was shown: a sum of lines, so a figure rather than a single amount.
+    out.quotedTotal = body.optionalFigure("quotedTotal");
     if (const auto shares = body.optionalArray("tipAllocations")) {
         out.tipShares.emplace();
         for (std::size_t i = 0; i < shares->size(); ++i) {
             const JsonBody share = shares->object(i);
             const double cents = share.requiredNumber("amountCents");
-            if (!(std::fabs(cents) < 9.2e18))
+            if (!(std::fabs(cents) <= double(kMaxSingleAmount.cents())))
                 share.refuse("amountCents");
             out.tipShares->push_back({share.requiredInt("staffId"), std::llround(cents / 100.0 * 100.0)});
         }

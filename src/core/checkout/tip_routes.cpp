@@ -55,11 +55,11 @@ HttpResponse tipNotFound(const char* code) {
     return HttpResponse::text(404, OJson{{"error", code}}.dump());
 }
 
-// A number of cents sent for a tip: refused with its path when it is no number or beyond what cents
-// can hold.
+// A number of cents sent for a tip: refused with its path when it is no number or beyond the single
+// amount's bound.
 std::optional<double> tipOptionalCents(const JsonBody& body, const char* name) {
     const auto value = body.optionalNumber(name);
-    if (value && !(std::fabs(*value) < 9.2e18))
+    if (value && !(std::fabs(*value) <= double(kMaxSingleAmount.cents())))
         body.refuse(name);
     return value;
 }
@@ -205,7 +205,7 @@ HttpResponse TipRoutes::resplitTip(HttpRequest& request) {
         const JsonBody element = allocations.object(i);
         const std::int64_t staffId = element.requiredInt("staffId");
         const double amountCents = element.requiredNumber("amountCents");
-        if (!(std::fabs(amountCents) < 9.2e18))
+        if (!(std::fabs(amountCents) <= double(kMaxSingleAmount.cents())))
             element.refuse("amountCents");
         asked.emplace_back(staffId, amountCents);
     }

@@ -31,11 +31,12 @@ OrderedJson rjInstant(const std::optional<InstantMs>& at) {
 
 // --- readers
 
+// A report's figures are sums: read within what whole cents hold, not within the single amount's bound.
 Money rdMoney(const JsonBody& body, const std::string& key) {
-    return body.money(key);
+    return body.figure(key);
 }
 std::optional<Money> rdOptMoney(const JsonBody& body, const std::string& key) {
-    return body.optionalMoney(key);
+    return body.optionalFigure(key);
 }
 Money rdMoneyOr0(const JsonBody& body, const std::string& key) {
     return rdOptMoney(body, key).value_or(Money());

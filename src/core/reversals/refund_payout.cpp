@@ -128,7 +128,7 @@ ParsedRefundPayout parseRefundPayout(const nlohmann::json& raw) {
     // An amount that is no number, or beyond what cents can hold, matches no payout.
     const auto& sentAmount = payoutMember(raw, "amount");
     const auto amount = sentAmount.is_number() ? Money::fromDollars(sentAmount.get<double>()) : std::nullopt;
-    if (!amount || amount->abs() > kMaxBodyAmount)
+    if (!amount || amount->abs() > kMaxSingleAmount)
         return payoutRefused("payout_amount_mismatch");
     const auto& bookOnlyValue = payoutMember(raw, "bookOnly");
     const bool bookOnly = bookOnlyValue.is_boolean() && bookOnlyValue.get<bool>();

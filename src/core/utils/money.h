@@ -91,9 +91,11 @@ private:
     std::int64_t cents_ = 0;
 };
 
-// The largest amount, of either sign, that one money member of a request body may carry: the one bound
-// JsonBody::money applies. Today it is what the store can figure in whole cents at all.
-inline constexpr Money kMaxBodyAmount = Money::fromCents(INT64_MAX);
+// The largest single amount, of either sign: the keypads' own maximum (9,999,999.99), and the bound of
+// every money member of a request body (JsonBody::money). Sums of amounts (a ticket's total, the figures
+// of a report) may pass it; a single price, tender, refund, float or movement never does, so the
+// figures of a report stay far inside what they are added up in.
+inline constexpr Money kMaxSingleAmount = Money::fromCents(999'999'999);
 
 // An amount in a JSON document (nlohmann's to_json, found by argument-dependent lookup): its dollars,
 // as the columns and the replies hold them.

@@ -95,10 +95,16 @@ std::optional<double> asNumber(const Json& v) {
     return d;
 }
 
-std::optional<Money> asMoney(const Json& v) {
+// A figure: any amount whole cents hold.
+std::optional<Money> asFigure(const Json& v) {
     const auto dollars = asNumber(v);
-    const auto money = dollars ? Money::fromDollars(*dollars) : std::nullopt;
-    if (!money || money->cents() > kMaxBodyAmount.cents() || money->cents() < -kMaxBodyAmount.cents())
+    return dollars ? Money::fromDollars(*dollars) : std::nullopt;
+}
+
+// A single amount: a figure within kMaxSingleAmount of either sign.
+std::optional<Money> asMoney(const Json& v) {
+    const auto money = asFigure(v);
+    if (!money || money->abs() > kMaxSingleAmount)
         return std::nullopt;
     return money;
 }
@@ -226,6 +232,12 @@ Money JsonBody::money(const std::string& key, std::string_view code) const {
 }
 std::optional<Money> JsonBody::optionalMoney(const std::string& key, std::string_view code) const {
     return optionalMember(*this, key, code, asMoney);
+}
+Money JsonBody::figure(const std::string& key, std::string_view code) const {
+    return requiredMember(*this, key, code, asFigure);
+}
+std::optional<Money> JsonBody::optionalFigure(const std::string& key, std::string_view code) const {
+    return optionalMember(*this, key, code, asFigure);
 }
 bool JsonBody::requiredBool(const std::string& key, std::string_view code) const {
     return requiredMember(*this, key, code, asBool);

@@ -68,10 +68,15 @@ public:
     // Any finite JSON number.
     double requiredNumber(const std::string& key, std::string_view code = {}) const;
     std::optional<double> optionalNumber(const std::string& key, std::string_view code = {}) const;
-    // The one reader of money: an amount of dollars (a finite JSON number), rounded half away from zero to
-    // whole cents, within kMaxBodyAmount of either sign. Anything else is refused with the member's path.
+    // The one reader of a single amount (a price, a tender, a refund, a float, a movement): dollars (a
+    // finite JSON number), rounded half away from zero to whole cents, within kMaxSingleAmount of either
+    // sign. Anything else is refused with the member's path.
     Money money(const std::string& key, std::string_view code = {}) const;
     std::optional<Money> optionalMoney(const std::string& key, std::string_view code = {}) const;
+    // A figure sent back as it was shown, a sum of amounts (a report's figures, a ticket's total as
+    // quoted): read as money is, within what whole cents hold rather than within the single bound.
+    Money figure(const std::string& key, std::string_view code = {}) const;
+    std::optional<Money> optionalFigure(const std::string& key, std::string_view code = {}) const;
     bool requiredBool(const std::string& key, std::string_view code = {}) const;
     std::optional<bool> optionalBool(const std::string& key, std::string_view code = {}) const;
     JsonBody requiredObject(const std::string& key, std::string_view code = {}) const;
