@@ -19,6 +19,7 @@
 #include "core/receipt/receipt_encoder.h"
 #include "core/receipt/receipt_method_labels.h"
 #include "core/receipt/session_receipt_builder.h"
+#include "core/reports/figures_out_of_range.h"
 #include "core/reports/receipt_mapping.h"
 #include "core/reports/report_json.h"
 #include "core/reports/report_reads.h"
@@ -33,13 +34,16 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// A session rule's refusal answers 409 with its code.
+// A session rule's refusal answers 409 with its code, and so does a session's report whose figures
+// are out of range (figures_out_of_range): that report is refused, nothing else.
 template <class F> HttpResponse tillGuarded(HttpRequest& q, F&& body) {
     return guarded(q, [&] {
         try {
             return body();
         } catch (const till::SessionException& e) {
             throw HttpError(409, e.code());
+        } catch (const reports::FiguresOutOfRange&) {
+            throw HttpError(409, "figures_out_of_range");
         }
     });
 }

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/ops/row_operations.h"
 #include "core/database/tables/store_settings_table.h"
+#include "core/reports/figures_out_of_range.h"
 #include "core/reports/report_json.h"
 #include "core/reports/session_report_service.h"
 #include "core/utils/calendar_days.h"
@@ -76,8 +77,17 @@ void SessionService::closeSession(std::int64_t sessionId, const QDateTime& time,
         close.updatedAt = at;
         db_.businessSessions().update(close, db::Where("id = ?", {sessionId}));
 
-        // Computed after the close, so the report shows the session closed, by whom and when.
-        const reports::SessionZReport z = reports::SessionReportService(db_, outside_).compute(sessionId, countedCash);
+        // Computed after the close, so the report shows the session closed, by whom and when. Figures
+        // that cannot be made (sums beyond what figures hold) refuse the Z report, never the close: the
+        // drawer is closed and the next day can open whatever the rows hold. The session then keeps no
+        // figures and no frozen report, and its Z report, read later, is refused for what it is.
+        std::optional<reports::SessionZReport> made;
+        try {
+            made = reports::SessionReportService(db_, outside_).compute(sessionId, countedCash);
+        } catch (const reports::FiguresOutOfRange&) {
+            return;
+        }
+        const reports::SessionZReport& z = *made;
         db::BusinessSessionsCompanion figures;
         figures.expectedCash = z.expectedCash;
         figures.cashVariance = z.cashVariance;
