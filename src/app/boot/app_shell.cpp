@@ -1,7 +1,7 @@
 #include "app/boot/app_shell.h"
 
 #include "app/boot/startup_clock.h"
-#include "app/router/staff_session_gate.h"
+#include "shared/boot/staff_session_gate.h"
 #include "app/theme/theme_controller.h"
 #include "core/device/device_preferences.h"
 #include "core/observability/obs_event.h"

@@ -16,6 +16,7 @@
 #include "app/boot/modules/sync_module.h"
 #include "app/boot/modules/terminal_module.h"
 #include "app/boot/startup_clock.h"
+#include "app/router/screen_needs.h"
 #include "core/database/app_database.h"
 #include "core/database/demo/demo_store.h"
 #include "core/database/upgrade/schema_upgrade.h"
@@ -27,6 +28,7 @@
 #include "core/sync/sync_buffer_service.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_session_model.h"
+#include "features/ticket/presentation/ticket_module.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -98,6 +100,15 @@ M& CompositionRoot::add() {
     M& ref = *module;
     modules_.push_back(std::move(module));
     return ref;
+}
+
+template <class M>
+M& CompositionRoot::addFeature() {
+    M& module = add<M>();
+    module.build(context_);
+    module.publish(context_);
+    module.registerScreens(screenNeeds_);
+    return module;
 }
 
 void CompositionRoot::mark(const char* step) {
@@ -257,7 +268,10 @@ QCoro::Task<bool> CompositionRoot::start() {
     context_.override(providers::appEnv, std::string("uat"));
     context_.override(providers::isProdBuild, false);
     context_.override(providers::appVersionLabel, "v" + QCoreApplication::applicationVersion().toStdString());
-    shell_->buildScreenFactory(context_);
+    // The features' own modules, each built, published and its screens registered before the next.
+    addFeature<ticket::TicketModule>();
+    router::registerScreenNeeds(screenNeeds_);
+    shell_->buildScreenFactory(context_, screenNeeds_);
 
     sync_->startRole(roleStart_, *device_);
     // Whatever an earlier run left unreported goes to the primary now, without holding up start-up.

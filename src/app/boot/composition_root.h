@@ -8,6 +8,7 @@
 #include "shared/boot/app_context.h"
 #include "shared/boot/late_slot.h"
 #include "shared/boot/root_objects.h"
+#include "shared/boot/screen_needs.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -146,6 +147,7 @@ public:
     // The objects built so far, each by its own class's name, in the order they were built.
     QStringList builtObjects() const { return objects_.labels(); }
     AppContext& context() { return context_; }
+    const ScreenNeedsRegistry& screenNeeds() const { return screenNeeds_; }
     // Milliseconds from the start of start() to the end of each step, for the start-up timing log.
     const std::vector<std::pair<QString, qint64>>& stepTimes() const { return stepTimes_; }
 
@@ -197,12 +199,17 @@ private:
     void mark(const char* step);
     template <class M>
     M& add();
+    // A feature's module: built from the container, published, its screens registered.
+    template <class M>
+    M& addFeature();
     QCoro::Task<> afterSignIn();
 
     RootEnvironment env_;
     QString dataDirectory_;
     RoleStart roleStart_ = RoleStart::primary;
     AppContext context_;
+    // The needs of the route table's screens, as the modules registered them.
+    ScreenNeedsRegistry screenNeeds_;
     qint64 startedAt_ = 0;
     std::vector<std::pair<QString, qint64>> stepTimes_;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/router/staff_session_gate.h"
+#include "shared/boot/staff_session_gate.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/privilege_dialog_view_model.h"
 #include "shared/boot/privilege_prompt.h"

@@ -4,44 +4,41 @@
 #include "app/boot/providers.h"
 #include "app/router/app_router.h"
 #include "app/router/screen_factory.h"
-#include "app/router/staff_session_gate.h"
+#include "shared/boot/shell_navigation.h"
+#include "shared/boot/staff_session_gate.h"
 #include "core/observability/obs_logger.h"
-#include "core/printing/auto_print.h"
 #include "core/printing/receipt_service.h"
-#include "features/card_transactions/data/card_reversal_hold_repository.h"
-#include "features/card_transactions/presentation/card_reversal_hold_dialogs.h"
 #include "features/cart/data/append_privilege_notifier.h"
-#include "features/cart/data/cart_add_items.h"
 #include "features/cart/data/cart_notifier.h"
+#include "features/cart/presentation/cart_module.h"
 #include "features/cart/presentation/cart_panel_view_model.h"
 #include "features/check_in/presentation/walk_in_check_in_view_model.h"
-#include "features/customers/data/customer_package_repository.h"
 #include "features/customers/presentation/customer_cart_alerts.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/customers/presentation/customer_dialogs.h"
+#include "features/customers/presentation/customers_module.h"
 #include "features/customers/presentation/customers_screen_view_model.h"
 #include "features/front_desk/presentation/front_desk_screens.h"
 #include "features/front_desk/presentation/front_desk_view_model.h"
 #include "features/sales/presentation/catalogue_panel_view_model.h"
 #include "features/session/presentation/session_closeout_view_model.h"
+#include "features/session/presentation/session_module.h"
 #include "features/session/presentation/session_screen_services.h"
 #include "features/staff/data/staff_schedule_cache.h"
 #include "features/staff/data/time_clock_repository.h"
 #include "features/staff/presentation/pin_screen_view_model.h"
+#include "features/staff/presentation/staff_module.h"
 #include "features/staff/presentation/staff_screen_services.h"
 #include "features/staff/presentation/staff_session_model.h"
 #include "features/staff/presentation/time_clock_manage_view_model.h"
-#include "features/ticket/data/guest_name_repository.h"
-#include "features/ticket/presentation/ticket_detail_dialogs.h"
-#include "features/ticket/presentation/ticket_detail_view_model.h"
-#include "features/ticket/presentation/ticket_reversal_dialogs.h"
-#include "features/ticket/presentation/ticket_screen_view_model.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
 #include "shared/ui/screen_services.h"
 
-namespace glimmerpad::router::needs {
+namespace glimmerpad::router {
+
+namespace needs {
 
 QVariantMap router(const ScreenScope& s) {
     return {{QStringLiteral("router"), QVariant::fromValue(s.router)}};
@@ -92,78 +89,6 @@ QCoro::Task<> printTicketReceipt(std::shared_ptr<printing::ReceiptService> servi
     co_await service->print(ticketId);
 }
 
-// The add-customer dialog with the name typed in the picker: the new customer's id, none when cancelled.
-QCoro::Task<std::optional<std::int64_t>> addCustomerNamed(customers::CustomerDialogPorts* ports, KitDialogs* dialogs,
-                                                          QString name) {
-    auto* dialog = ports->newAddCustomerDialog();
-    dialog->setName(name);
-    // QStringLiteral's static data trips the compiler inside a coroutine.
-    QVariantMap properties;
-    properties.insert(QString::fromLatin1("vm"), QVariant::fromValue(dialog));
-    const QVariant answer = co_await dialogs->showAt(customerDialogUrl("AddCustomerDialog.qml"), properties);
-    dialog->deleteLater();
-    if (!answer.isValid() || answer.toMap().isEmpty())
-        co_return std::nullopt;
-    co_return answer.toMap().value(QString::fromLatin1("customerId")).toLongLong();
-}
-
-QCoro::Task<> linkGuestOf(ScreenServices services, std::int64_t appointmentId, std::int64_t guestIndex,
-                          std::int64_t customerId) {
-    ticket::GuestNameRepository guests([services] { return services.requireClient(); });
-    co_await guests.linkGuest(appointmentId, guestIndex, customerId);
-}
-
-QCoro::Task<std::vector<models::CustomerPackageDto>> packagesOf(ScreenServices services, std::int64_t customerId) {
-    customers::CustomerPackageRepository repository(services.requireClient());
-    const auto read = co_await repository.forCustomer(customerId);
-    std::vector<models::CustomerPackageDto> out;
-    out.reserve(read.size());
-    for (const auto& p : read)
-        out.push_back(p.forSale());
-    co_return out;
-}
-
-QCoro::Task<std::optional<models::CardReversalHoldDto>> cardReversalHoldOf(ScreenServices services,
-                                                                          std::int64_t ticketId) {
-    card_transactions::CardReversalHoldRepository repository(services.requireClient());
-    const std::vector<models::CardReversalHoldDto> holds = co_await repository.list();
-    co_return cardReversalHoldForTicket(holds, ticketId);
-}
-
-using ElevateForRoute = std::function<QCoro::Task<std::optional<staff::PrivilegeGrant>>(Permission, QString)>;
-
-// One manager's clear of a stale hold. A manager's PIN given for it lasts for this clear only, and
-// its token goes with the request to the primary.
-QCoro::Task<bool> clearHoldRun(ClearHoldPorts ports, ElevateForRoute elevate, ScreenServices services,
-                               models::CardReversalHoldDto hold) {
-    auto grant = std::make_shared<std::optional<staff::PrivilegeGrant>>();
-    if (elevate)
-        ports.elevate = [elevate, grant]() -> QCoro::Task<bool> {
-            *grant = co_await elevate(Permission::settleCardBatch, QString());
-            co_return grant->has_value();
-        };
-    ports.clear = [services, grant](std::int64_t ticketId) -> QCoro::Task<> {
-        const std::optional<std::string> token = *grant ? (*grant)->token() : std::nullopt;
-        card_transactions::CardReversalHoldRepository repository(services.requireClient());
-        co_await repository.clear(ticketId, std::nullopt, token);
-    };
-    bool cleared = false;
-    try {
-        cleared = co_await clearCardReversalHold(std::move(ports), std::move(hold));
-    } catch (...) {
-        cleared = false;
-    }
-    if (*grant)
-        (*grant)->end();
-    co_return cleared;
-}
-
-QCoro::Task<std::map<std::int64_t, std::int64_t>> categoriesOf(QPointer<staff::StaffScheduleCache> cache) {
-    if (!cache)
-        throw std::runtime_error("no service categories");
-    co_return co_await cache->serviceCategoryMap();
-}
-
 } // namespace
 
 QVariantMap customers(const ScreenScope& s) {
@@ -198,202 +123,6 @@ QVariantMap customers(const ScreenScope& s) {
     const QVariant id = s.arguments.value(QStringLiteral("customerId"));
     if (id.isValid() && !id.isNull())
         vm->setInitialCustomer(id.toLongLong());
-    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};
-}
-
-QVariantMap tickets(const ScreenScope& s) {
-    ticket::TicketScreenViewModel::Inputs inputs;
-    const QVariant ticketId = s.arguments.value(QStringLiteral("ticketId"));
-    if (ticketId.isValid() && !ticketId.isNull())
-        inputs.initialTicketId = ticketId.toLongLong();
-    const QVariant customerId = s.arguments.value(QStringLiteral("customerId"));
-    if (customerId.isValid() && !customerId.isNull()) {
-        inputs.customerId = customerId.toLongLong();
-        const QVariant name = s.arguments.value(QStringLiteral("customerName"));
-        if (name.typeId() == QMetaType::QString)
-            inputs.customerName = name.toString();
-    }
-    inputs.showAllDates = s.arguments.value(QStringLiteral("showAllDates")).toBool();
-    auto* vm = new ticket::TicketScreenViewModel(*s.context.read(boot::providers::screenServices), inputs, s.owner);
-    if (auto* router = s.router)
-        vm->setNavigate([router](QString route) { router->go(route); });
-    if (auto* cart = s.context.readOr(boot::providers::cart, static_cast<checkin::CartNotifier*>(nullptr)))
-        vm->setResetCart([cart] { cart->clear(); });
-    if (const auto staffServices = s.context.readOr(boot::providers::staffScreenServices,
-                                                    std::shared_ptr<const staff::StaffScreenServices>()))
-        if (const QPointer<staff::StaffScheduleCache> cache = staffServices->scheduleCache) {
-            ticket::TicketScreenViewModel::StaffAvailabilityPort port;
-            port.of = [cache](std::int64_t staffId) -> QCoro::Task<staff::AvailabilityState> {
-                if (!cache)
-                    throw std::runtime_error("no staff schedules");
-                co_return co_await cache->availability(staffId);
-            };
-            port.onChange = [cache](QObject* context, std::function<void()> reread) {
-                if (cache)
-                    QObject::connect(cache, &staff::StaffScheduleCache::changed, context, std::move(reread));
-            };
-            vm->setStaffAvailability(std::move(port));
-        }
-    ticket::TicketDetailPorts ports;
-    std::function<QCoro::Task<std::optional<std::int64_t>>(QString)> addCustomer;
-    {
-        auto* customerDialogs = s.context.readOr(boot::providers::customerDialogs, static_cast<customers::CustomerDialogPorts*>(nullptr));
-        KitDialogs* dialogs = s.context.read(boot::providers::screenServices)->dialogs;
-        if (customerDialogs && dialogs)
-            addCustomer = [customerDialogs, dialogs](QString name) { return addCustomerNamed(customerDialogs, dialogs, std::move(name)); };
-    }
-    ticket::addTicketDetailDialogs(ports, *s.context.read(boot::providers::screenServices), std::move(addCustomer));
-    if (const auto logger = s.context.readOr(boot::providers::obsLogger, std::shared_ptr<obs::ObsLogger>()))
-        ports.operation = [logger](QString operation, QString text) {
-            logger->breadcrumb("user_action", {{"action", operation.toStdString()}, {"screen", "ticket_detail"}},
-                               text.toStdString());
-        };
-    if (auto* gate = s.context.readOr(boot::providers::staffSession, static_cast<StaffSessionGate*>(nullptr)))
-        ports.can = [gate](Permission p) { return gate->canWithElevation(p); };
-    // The hold note names the device that holds a sale by its name in the cached device roster.
-    if (auto* roster = s.context.readOr(boot::providers::rosterStore, static_cast<network::RosterStore*>(nullptr)))
-        ports.deviceName = [roster](const QString& deviceId) -> std::optional<QString> {
-            const auto name = roster->nameFor(deviceId.toStdString());
-            return name ? std::optional<QString>(QString::fromStdString(*name)) : std::nullopt;
-        };
-    {
-        QPointer<staff::StaffSessionModel> staffModel = s.context.readOr(boot::providers::staffSessionModel,
-                                                                         static_cast<staff::StaffSessionModel*>(nullptr));
-        ports.actor = [staffModel]() -> std::optional<std::int64_t> {
-            if (!staffModel || !staffModel->service().session())
-                return std::nullopt;
-            return staffModel->service().session()->staff().id;
-        };
-        ports.takeHeldToken = [staffModel]() -> std::optional<std::string> {
-            if (!staffModel)
-                return std::nullopt;
-            auto& session = staffModel->service();
-            const auto token = session.heldElevationToken();
-            session.clearHeldElevationToken();
-            return token;
-        };
-    }
-    if (auto* receipts = s.context.readOr(boot::providers::receiptService, static_cast<printing::ReceiptServiceProvider*>(nullptr)))
-        ports.printReceipt = [receipts](std::int64_t ticketId) { return printTicketReceipt(receipts->service(), ticketId); };
-    // An edit the signed-in staff may not make asks for a manager's PIN on the shared privilege
-    // dialog; the approver's token goes with that edit.
-    if (const auto session = s.context.readOr(boot::providers::sessionScreenServices,
-                                              std::shared_ptr<const session::SessionScreenServices>()))
-        if (session->elevate)
-            ports.privilegeToken = ticket::privilegeTokenPort([session](Permission p) { return session->elevate(p, QString()); });
-    {
-        const ScreenServices screen = *s.context.read(boot::providers::screenServices);
-        ports.linkGuest = [screen](std::int64_t appointmentId, std::int64_t guestIndex, std::int64_t customerId) {
-            return linkGuestOf(screen, appointmentId, guestIndex, customerId);
-        };
-        ports.customerPackages = [screen](std::int64_t customerId) { return packagesOf(screen, customerId); };
-        if (const auto staffServices = s.context.readOr(boot::providers::staffScreenServices,
-                                                        std::shared_ptr<const staff::StaffScreenServices>()))
-            if (QPointer<staff::StaffScheduleCache> cache = staffServices->scheduleCache)
-                ports.serviceCategories = [cache] { return categoriesOf(cache); };
-    }
-    {
-        ticket::TicketReversalDeps reversal;
-        reversal.services = *s.context.read(boot::providers::screenServices);
-        reversal.terminal = s.context.readOr(boot::providers::terminalServices,
-                                             std::shared_ptr<const terminal::TerminalServices>());
-        QPointer<staff::StaffSessionModel> staffModel = s.context.readOr(boot::providers::staffSessionModel,
-                                                                         static_cast<staff::StaffSessionModel*>(nullptr));
-        reversal.actor = [staffModel]() -> std::optional<std::int64_t> {
-            if (!staffModel || !staffModel->service().session())
-                return std::nullopt;
-            return staffModel->service().session()->staff().id;
-        };
-        if (const auto session = s.context.readOr(boot::providers::sessionScreenServices,
-                                                  std::shared_ptr<const session::SessionScreenServices>())) {
-            reversal.can = [session](Permission p) { return session->can(p); };
-            if (session->elevate)
-                reversal.elevate = [session](Permission p) { return session->elevate(p, QString()); };
-            reversal.operation = [session](std::string action, QString sentence, std::optional<std::int64_t> cents) {
-                session->breadcrumb(action, "ticket_detail", sentence, cents);
-            };
-        }
-        if (reversal.terminal && reversal.terminal->payouts && reversal.terminal->payouts->services().staff) {
-            auto staff = reversal.terminal->payouts->services().staff;
-            reversal.takeToken = [staff] { return staff->takeToken(); };
-        }
-        // A ticket split off opens in the panel in place of the shared one.
-        reversal.openTicket = [screen = QPointer<ticket::TicketScreenViewModel>(vm)](std::int64_t id) {
-            if (screen)
-                screen->openTicket(id);
-        };
-        if (const auto staffServices = s.context.readOr(boot::providers::staffScreenServices,
-                                                        std::shared_ptr<const staff::StaffScreenServices>())) {
-            const QPointer<staff::StaffScheduleCache> cache = staffServices->scheduleCache;
-            const ScreenServices clock = reversal.services;
-            reversal.staffWorkingNow = [cache, clock]() -> QCoro::Task<staff::StaffWorkingSets> {
-                if (!cache)
-                    co_return staff::StaffWorkingSets{};
-                co_return co_await cache->staffWorkingAt(
-                    QString::fromStdString(staff::TimeClockRepository::instantText(clock.now())));
-            };
-        }
-        if (auto* receipts = s.context.readOr(boot::providers::receiptService,
-                                              static_cast<printing::ReceiptServiceProvider*>(nullptr))) {
-            const QPointer<AppToast> toast = reversal.services.toast;
-            reversal.autoPrint = [receipts, toast](std::int64_t ticketId, bool cardSale) {
-                printing::autoPrintCompletedTicket(*receipts, cardSale, false, ticketId, [toast] {
-                    if (toast)
-                        toast->error(tr3(QString::fromUtf8(printing::AutoPrintFailedToast::english),
-                                         QString::fromUtf8(printing::AutoPrintFailedToast::traditionalChinese),
-                                         QString::fromUtf8(printing::AutoPrintFailedToast::simplifiedChinese)));
-                });
-            };
-        }
-        ports.openReversal = [reversal](std::int64_t ticketId, QString flow) {
-            return ticket::openTicketReversal(reversal, ticketId, std::move(flow));
-        };
-        if (const auto terminal = reversal.terminal) {
-            if (const auto records = terminal->payoutRecords)
-                ports.refundPayoutPending = [records](std::int64_t ticketId) { return records->exists(ticketId); };
-            if (terminal->payouts && terminal->host)
-                ports.finishPendingRefund = [terminal](std::int64_t ticketId) {
-                    return terminal->payouts->finishPendingRefundPayout(terminal->host, ticketId);
-                };
-            // The e-gift release question names a card sale of the ticket this device started.
-            if (const auto markers = terminal->markers)
-                ports.pendingCardSale = [markers](std::int64_t ticketId) -> std::optional<Money> {
-                    const auto sale = markers->saleRecordOf(ticketId);
-                    return sale ? std::optional(Money::fromCents(sale->amountCents)) : std::nullopt;
-                };
-            if (const auto selector = terminal->selector)
-                ports.hasCardTerminal = [selector] { return selector->paymentTerminal() != nullptr; };
-        }
-    }
-    {
-        // Refund and Void of a card sale wait while any device holds a card reversal of it.
-        const ScreenServices screen = *s.context.read(boot::providers::screenServices);
-        ports.cardReversalHold = [screen](std::int64_t ticketId) { return cardReversalHoldOf(screen, ticketId); };
-        if (screen.dialogs) {
-            ClearHoldPorts clear;
-            KitDialogs* dialogs = screen.dialogs;
-            clear.confirm = [dialogs](QString message, QString reference) {
-                return CardReversalHoldDialogs(*dialogs).confirmClearHold(std::move(message), std::move(reference));
-            };
-            clear.mounted = [panel = QPointer<ticket::TicketDetailViewModel>(vm->detail())] { return !panel.isNull(); };
-            if (auto* gate = s.context.readOr(boot::providers::staffSession, static_cast<StaffSessionGate*>(nullptr)))
-                clear.canSettleCardBatch = [gate] { return gate->canWithElevation(Permission::settleCardBatch); };
-            clear.report = [screen](obs::ObsEventDraft draft) { screen.file(std::move(draft)); };
-            clear.toast = screen.toast;
-            ElevateForRoute elevate;
-            if (const auto session = s.context.readOr(boot::providers::sessionScreenServices,
-                                                      std::shared_ptr<const session::SessionScreenServices>()))
-                elevate = session->elevate;
-            ports.clearCardReversalHold = [clear, elevate, screen](models::CardReversalHoldDto hold) {
-                return clearHoldRun(clear, elevate, screen, std::move(hold));
-            };
-        }
-    }
-    if (auto open = s.context.readOr(boot::providers::ticketCheckout, std::function<QCoro::Task<bool>(std::int64_t)>()))
-        ports.openCheckout = std::move(open);
-    if (auto add = s.context.readOr(boot::providers::cartAddItems, std::function<QCoro::Task<bool>(std::int64_t)>()))
-        ports.addItems = std::move(add);
-    vm->detail()->setPorts(std::move(ports));
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};
 }
 
@@ -441,10 +170,11 @@ checkin::FrontDeskScreenDeps frontDeskDeps(const ScreenScope& s) {
                                                     std::shared_ptr<const staff::StaffScreenServices>()))
         d.schedule = staffServices->scheduleCache;
     d.customerDialogs = s.context.readOr(boot::providers::customerDialogs, static_cast<customers::CustomerDialogPorts*>(nullptr));
-    QPointer<AppRouter> router = s.router;
-    d.go = [router](const QString& route, const QVariant& argument) {
+    QPointer<QObject> router = s.router;
+    boot::ShellNavigation* navigation = s.navigation;
+    d.go = [router, navigation](const QString& route, const QVariant& argument) {
         if (router)
-            router->go(route, argument);
+            navigation->go(route, argument);
     };
     d.resetCartForNewSale = s.context.readOr(boot::providers::resetCartForNewSale, std::function<void()>());
     if (auto* gate = s.context.readOr(boot::providers::staffSession, static_cast<StaffSessionGate*>(nullptr)))
@@ -498,4 +228,25 @@ QVariantMap walkIn(const ScreenScope& s) {
             {QStringLiteral("router"), QVariant::fromValue(s.router)}};
 }
 
-} // namespace glimmerpad::router::needs
+} // namespace needs
+
+namespace {
+// What the screens of the interim table read of the container, before each feature's module
+// registers its own: nothing the check walks.
+struct NoPorts {};
+} // namespace
+
+void registerScreenNeeds(boot::ScreenNeedsRegistry& registry) {
+    const std::pair<const char*, QVariantMap (*)(const ScreenScope&)> rows[] = {
+        {"router", needs::router},           {"pinScreen", needs::pinScreen},
+        {"privilegeRequired", needs::privilegeRequired}, {"timeClockManage", needs::timeClockManage},
+        {"sessionCloseout", needs::sessionCloseout},     {"customers", needs::customers},
+        {"frontDesk", needs::frontDesk},
+        {"sales", needs::sales},             {"walkIn", needs::walkIn},
+    };
+    for (const auto& [key, make] : rows)
+        registry.add(QString::fromLatin1(key), [](const ScreenScope&) { return NoPorts{}; },
+                     [make = make](NoPorts, const ScreenScope& s) { return make(s); });
+}
+
+} // namespace glimmerpad::router

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "shared/boot/screen_needs.h"
+
 #include <QVariantMap>
 
 namespace glimmerpad::router {
 
-struct ScreenScope;
+using boot::ScreenScope;
+
+// Registers every built screen's needs under the key its route row names.
+void registerScreenNeeds(boot::ScreenNeedsRegistry& registry);
 
 // What each built screen of the route table is given (RouteDef::needs): its required properties,
 // made from the container for one page. A screen that is a function of the container is testable
@@ -23,8 +28,6 @@ QVariantMap timeClockManage(const ScreenScope& scope);
 QVariantMap sessionCloseout(const ScreenScope& scope);
 // The customer directory: its view-model, opened on the location's customer when one is given.
 QVariantMap customers(const ScreenScope& scope);
-// The ticket list: its view-model, opened on the location's ticket, customer or all dates.
-QVariantMap tickets(const ScreenScope& scope);
 // The front desk: its queue and strips, the catalogue and the cart panel.
 QVariantMap frontDesk(const ScreenScope& scope);
 // The quick-sale page: the catalogue as a menu card and the cart panel.

@@ -16,6 +16,7 @@
 #include "features/cart/data/cart_zero_due.h"
 #include "features/cart/presentation/cart_checkout_line_edits.h"
 #include "features/cart/presentation/cart_customer_picker.h"
+#include "features/cart/presentation/cart_module.h"
 #include "features/cart/presentation/cart_panel_view_model.h"
 #include "features/cart/presentation/cart_staff_pick.h"
 #include "features/customers/data/customer_membership_repository.h"
@@ -315,7 +316,6 @@ void CartModule::publish(AppContext& c) {
     c.override(providers::cart, cart_);
     c.override(providers::cartPanel, panel_);
     c.override(providers::appendPrivilege, appendPrivilege_);
-    c.override(providers::showCustomerPicker, customerPicker_);
     c.override(providers::cartAddItems, std::function<QCoro::Task<bool>(std::int64_t)>([this](std::int64_t ticketId) {
                    return addItems_->run(ticketId);
                }));

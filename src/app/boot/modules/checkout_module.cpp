@@ -15,6 +15,7 @@
 #include "features/cart/data/cart_checkout.h"
 #include "features/checkout/data/checkout_benefits.h"
 #include "features/checkout/presentation/checkout_launcher.h"
+#include "features/checkout/presentation/checkout_module.h"
 #include "features/customers/data/customer_package_repository.h"
 #include "features/staff/data/staff_dto.h"
 #include "features/staff/data/staff_schedule_cache.h"
@@ -23,7 +24,6 @@
 #include "features/terminal/presentation/terminal_operations.h"
 #include "features/terminal/presentation/terminal_screen_host.h"
 #include "features/terminal/presentation/terminal_services.h"
-#include "features/ticket/presentation/ticket_checkout_line_edits.h"
 #include "shared/boot/app_context.h"
 #include "shared/boot/privilege_prompt.h"
 #include "shared/l10n/app_localizations.h"
@@ -198,63 +198,10 @@ void CheckoutModule::build(NetworkModule& network, ObservabilityModule& obs, Pri
         co_return *completed;
     });
 
-    ticketCheckout_ = [launcher, api, session, privilege](std::int64_t ticketId) -> QCoro::Task<bool> {
-        auto repository = std::make_shared<ticket::TicketRepository>(api->client());
-        auto reading = repository->fetchTicket(ticketId);
-        models::TicketWithDetails stored = co_await std::move(reading);
-        auto run = std::make_shared<ticket::TicketCheckoutRun>();
-        run->repository = repository;
-        run->ticketId = ticketId;
-        run->started = stored;
-        run->can = [session](Permission p) { return session->can(p); };
-        run->approve = [session, privilege](Permission p) -> QCoro::Task<std::optional<std::string>> {
-            auto asking = privilege->ask(p, QString(), router::PromptMode::elevate);
-            if (!co_await std::move(asking))
-                co_return std::nullopt;
-            auto token = session->heldElevationToken();
-            if (token)
-                session->clearHeldElevationToken();
-            co_return token;
-        };
-        // No area of the primary serves gift certificates yet: every serial is refused plainly.
-        run->certificates = [](QString) -> QCoro::Task<std::optional<ticket::TicketCertificate>> {
-            throw checkout::CheckoutCallbackException(tr3("Gift Certificates can't be redeemed on this device yet.",
-                                                          "此裝置暫時無法核銷服務券。", "此设备暂时无法核销服务券。"));
-            co_return std::nullopt;
-        };
-        run->packagesOf = [api](std::int64_t customerId) -> QCoro::Task<std::vector<models::CustomerPackageDto>> {
-            customers::CustomerPackageRepository packages(api->client());
-            auto reading = packages.forCustomer(customerId);
-            std::vector<models::CustomerPackageDto> out;
-            for (const auto& p : co_await std::move(reading))
-                out.push_back(p.forSale());
-            co_return out;
-        };
-        auto completed = std::make_shared<bool>(false);
-        checkout::CheckoutDialogInputs in;
-        in.ensureTicket = [ticketId]() -> QCoro::Task<std::int64_t> { co_return ticketId; };
-        in.existingTicketId = ticketId;
-        const QString guest = tr3(QStringLiteral("Guest"), QStringLiteral("訪客"), QStringLiteral("访客"));
-        in.customerName = stored.customers.empty() ? guest : stored.customers.front().name;
-        in.initials = initialsOf(in.customerName);
-        if (!stored.customers.empty())
-            in.customerId = stored.customers.front().id;
-        in.lines = ticket::ticketCheckoutLines(stored);
-        in.notes = stored.ticket.notes.value_or(QString());
-        for (const auto& payment : stored.payments)
-            in.netCollected += payment.amount;
-        in.pointsAlreadyApplied = stored.ticket.pointsValue.value_or(Money());
-        in.edits = ticket::ticketCheckoutLineEdits(run);
-        in.onCompleted = [completed] { *completed = true; };
-        auto showing = launcher->show(std::move(in));
-        co_await std::move(showing);
-        co_return *completed;
-    };
 }
 
 void CheckoutModule::publish(AppContext& c) {
-    if (ticketCheckout_)
-        c.override(providers::ticketCheckout, ticketCheckout_);
+    c.override(providers::checkoutLauncher, launcher_);
 }
 
 } // namespace glimmerpad::boot

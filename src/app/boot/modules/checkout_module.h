@@ -51,8 +51,6 @@ public:
 private:
     RootObjects& objects_;
     checkout::CheckoutLauncher* launcher_ = nullptr;
-    // The checkout of a stored ticket, opened from the ticket panel.
-    std::function<QCoro::Task<bool>(std::int64_t)> ticketCheckout_;
 };
 
 } // namespace glimmerpad::boot

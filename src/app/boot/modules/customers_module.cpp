@@ -7,6 +7,7 @@
 #include "core/network/providers/api_client_provider.h"
 #include "features/customers/data/customer_dialog_source.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
+#include "features/customers/presentation/customers_module.h"
 
 namespace glimmerpad::boot {
 

@@ -14,6 +14,7 @@
 #include "features/session/data/cash_session_source.h"
 #include "features/session/data/current_session_store.h"
 #include "features/session/data/session_repository.h"
+#include "features/session/presentation/session_module.h"
 #include "features/session/presentation/session_panel_view_model.h"
 #include "features/session/presentation/session_screen_services.h"
 #include "features/staff/data/active_tickets.h"

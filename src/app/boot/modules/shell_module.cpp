@@ -12,7 +12,7 @@
 #include "app/router/logout_screen_guard.h"
 #include "app/router/route_elevation_scope.h"
 #include "app/router/screen_factory.h"
-#include "app/router/staff_session_gate.h"
+#include "shared/boot/staff_session_gate.h"
 #include "app/scaffold/main_scaffold_model.h"
 #include "core/data/domain_bus.h"
 #include "core/device/device_role.h"
@@ -160,12 +160,13 @@ QCoro::Task<std::optional<std::string>> ShellModule::recoveryPrompt(bool reauthe
     co_return token;
 }
 
-void ShellModule::buildScreenFactory(const AppContext& context) {
-    screenFactory_ = objects_.keep(std::make_unique<router::ScreenFactory>(context, *router_));
+void ShellModule::buildScreenFactory(const AppContext& context, const ScreenNeedsRegistry& needs) {
+    screenFactory_ = objects_.keep(std::make_unique<router::ScreenFactory>(context, needs, *router_));
 }
 
 void ShellModule::publish(AppContext& c) {
     c.override(providers::appRouter, router_);
+    c.override(providers::shellNavigation, static_cast<ShellNavigation*>(router_));
     c.override(providers::kitDialogs, kitDialogs_);
     c.override(providers::screenServices, screens_);
 }

@@ -61,8 +61,9 @@ public:
                       utils::TimerFactory timers, EngineKit kit);
     void buildNavigation(DeviceModule& device, NetworkModule& network, ObservabilityModule& obs, SignInModule& signIn,
                          StaffModule& staff, utils::TimerFactory timers);
-    // Once the container is filled: the page host's maker of screens reads it.
-    void buildScreenFactory(const AppContext& context);
+    // Once the container is filled and every screen's needs are registered: the page host's maker
+    // of screens reads them.
+    void buildScreenFactory(const AppContext& context, const ScreenNeedsRegistry& needs);
     void publish(AppContext& context) override;
     void stop() override;
 

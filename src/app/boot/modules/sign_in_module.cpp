@@ -8,6 +8,7 @@
 #include "core/observability/obs_logger.h"
 #include "features/staff/data/staff_auth_repository.h"
 #include "features/staff/data/staff_session_service.h"
+#include "features/staff/presentation/staff_module.h"
 #include "shared/boot/app_context.h"
 
 namespace glimmerpad::boot {
@@ -36,6 +37,7 @@ void SignInModule::build(std::function<std::shared_ptr<network::ApiClient>()> cl
 void SignInModule::publish(AppContext& c) {
     c.override(providers::sessionSafety, safety_);
     c.override(providers::authorizationRecovery, recovery_);
+    c.override(providers::staffSessionService, session_);
 }
 
 void SignInModule::stop() {

@@ -20,6 +20,7 @@
 #include "features/staff/presentation/owner_pin_reset_dialog_view_model.h"
 #include "features/staff/presentation/privilege_dialog_view_model.h"
 #include "features/staff/presentation/shift_badge_view_model.h"
+#include "features/staff/presentation/staff_module.h"
 #include "features/staff/presentation/staff_screen_services.h"
 #include "features/staff/presentation/staff_session_model.h"
 #include "shared/ui/kit_dialogs.h"
@@ -42,6 +43,7 @@ QVariantMap staffDialogProperties(QObject* vm) {
 void StaffModule::build(Inputs in, DeviceModule& device, NetworkModule& network, ObservabilityModule& obs,
                         SignInModule& signIn, SyncModule& sync, ShellModule& shell) {
     device_ = &device;
+    session_ = &signIn.session();
     network_ = &network;
     obs_ = &obs;
     cloudTrust_ = std::move(in.cloudTrust);
@@ -189,6 +191,9 @@ void StaffModule::publish(AppContext& c) {
     c.override(providers::staffSession, gate_);
     c.override(providers::staffSessionModel, model_);
     c.override(providers::staffScreenServices, services_);
+    c.override(providers::staffSchedule, scheduleCache_);
+    c.override(providers::privilegePrompt, prompt_);
+    c.override(providers::privilegeElevation, staff::privilegeElevation(*session_, *prompt_));
 }
 
 } // namespace glimmerpad::boot

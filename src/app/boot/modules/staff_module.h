@@ -23,6 +23,7 @@ class PrivilegeDialogViewModel;
 class ShiftBadgeViewModel;
 class StaffScheduleCache;
 class StaffSessionModel;
+class StaffSessionService;
 struct StaffScreenServices;
 }
 
@@ -73,6 +74,7 @@ private:
     RootObjects& objects_;
     network::CloudTlsTrust cloudTrust_;
     DeviceModule* device_ = nullptr;
+    staff::StaffSessionService* session_ = nullptr;
     NetworkModule* network_ = nullptr;
     ObservabilityModule* obs_ = nullptr;
     mutable std::shared_ptr<network::AccountsClient> accounts_;

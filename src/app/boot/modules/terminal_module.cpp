@@ -17,6 +17,7 @@
 #include "features/staff/data/staff_session_service.h"
 #include "features/terminal/data/terminal_primary_repository.h"
 #include "features/terminal/presentation/api_card_reversal_holds.h"
+#include "features/terminal/presentation/terminal_module.h"
 #include "features/terminal/presentation/terminal_services.h"
 #include "shared/boot/privilege_prompt.h"
 #include "shared/ui/app_toast.h"

@@ -8,6 +8,7 @@
 #include "features/ticket/data/ticket_repository.h"
 #include "features/ticket/presentation/paid_void_gate.h"
 #include "features/ticket/presentation/ticket_reversal_marks.h"
+#include "shared/boot/ports.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
 
@@ -38,9 +39,13 @@ struct StaffPickRequest {
     bool tagOffShift = false;
 };
 
-// What the panel hands to the flows that other parts of the program own. Each one left empty is
-// answered with a clear "not available", never with a success.
+// What the panel hands to the flows that other parts of the program own. Every port is required (the
+// ticket module fills them, and the wiring check fails on one left empty) save the optional ones,
+// which say why the program may leave them empty. A port left empty is answered with a clear "not
+// available", never with a success.
 struct TicketDetailPorts {
+    static constexpr bool checkedPorts = true;
+
     // The refund, exchange and void dialogs of a closed ticket.
     std::function<QCoro::Task<bool>(std::int64_t ticketId, QString flow)> openReversal;
     // The checkout of an open ticket: true when it completed.
@@ -55,13 +60,17 @@ struct TicketDetailPorts {
     // Whether the signed-in staff holds the permission without asking.
     std::function<bool(Permission)> can;
     // The open-price gate: the price confirmed for an open-priced service, none when cancelled.
-    std::function<QCoro::Task<std::optional<Money>>(QString serviceName)> openPrice;
+    boot::OptionalPort<QCoro::Task<std::optional<Money>>(QString serviceName)> openPrice{
+        "the panel has no open-price gate yet: an open-priced service still at $0 is priced with Edit Price first"};
     // Advisory lookup before a service starts (e.g. the customer's alerts): a failure only warns.
-    std::function<QCoro::Task<>(std::int64_t ticketId, std::int64_t lineId)> beforeStart;
+    boot::OptionalPort<QCoro::Task<>(std::int64_t ticketId, std::int64_t lineId)> beforeStart{
+        "nothing is looked up before a service starts on the panel: it starts at once"};
     // The amount still due when packages or certificates cover the ticket; none when unknown.
-    std::function<QCoro::Task<std::optional<Money>>(std::int64_t ticketId)> zeroDueQuote;
+    boot::OptionalPort<QCoro::Task<std::optional<Money>>(std::int64_t ticketId)> zeroDueQuote{
+        "a ticket the packages cover is completed by the checkout dialog, which the panel opens"};
     // Confirms and completes a ticket with nothing due: true when completed.
-    std::function<QCoro::Task<bool>(std::int64_t ticketId)> completeZeroDue;
+    boot::OptionalPort<QCoro::Task<bool>(std::int64_t ticketId)> completeZeroDue{
+        "a ticket the packages cover is completed by the checkout dialog, which the panel opens"};
     // The staff picker: none when dismissed; otherwise the pick, whose staff id is none for "Any".
     std::function<QCoro::Task<std::optional<std::optional<std::int64_t>>>(StaffPickRequest)> pickStaff;
     // The amount pad: the amount entered, none when cancelled.
@@ -104,9 +113,9 @@ struct TicketDetailPorts {
     std::function<QCoro::Task<>(std::int64_t appointmentId, std::int64_t guestIndex, std::int64_t customerId)> linkGuest;
     // The certificate redeem dialog, which reads the code and writes the redemption itself: true
     // when it redeemed one. Left empty where certificates cannot be redeemed: the panel says so.
-    std::function<QCoro::Task<bool>(std::optional<std::string> token, QString serviceName, std::int64_t ticketId,
-                                    std::int64_t lineId)>
-        redeemVoucher;
+    boot::OptionalPort<QCoro::Task<bool>(std::optional<std::string> token, QString serviceName, std::int64_t ticketId,
+                                         std::int64_t lineId)>
+        redeemVoucher{"no area of the primary serves gift certificates yet: the panel says they can't be redeemed here"};
     // A customer's packages, for the package chip of a service line.
     std::function<QCoro::Task<std::vector<models::CustomerPackageDto>>(std::int64_t customerId)> customerPackages;
     // Service id to category id, for the packages that cover a line.
