@@ -1,22 +1,16 @@
 #include "app/boot/composition_root.h"
 
-#include "app/boot/modules/cart_module.h"
-#include "app/boot/modules/checkout_module.h"
-#include "app/boot/modules/customers_module.h"
 #include "app/boot/modules/device_module.h"
 #include "app/boot/modules/identity_module.h"
 #include "app/boot/modules/network_module.h"
 #include "app/boot/modules/observability_module.h"
 #include "app/boot/modules/printing_module.h"
+#include "app/boot/modules/router_module.h"
 #include "app/boot/modules/server_module.h"
-#include "app/boot/modules/session_module.h"
 #include "app/boot/modules/shell_module.h"
 #include "app/boot/modules/sign_in_module.h"
-#include "app/boot/modules/staff_module.h"
 #include "app/boot/modules/sync_module.h"
-#include "app/boot/modules/terminal_module.h"
 #include "app/boot/startup_clock.h"
-#include "app/router/screen_needs.h"
 #include "core/database/app_database.h"
 #include "core/database/demo/demo_store.h"
 #include "core/database/upgrade/schema_upgrade.h"
@@ -27,8 +21,17 @@
 #include "core/storage/app_paths.h"
 #include "core/sync/sync_buffer_service.h"
 #include "features/staff/data/staff_session_service.h"
-#include "features/staff/presentation/staff_session_model.h"
+#include "features/cart/presentation/cart_module.h"
+#include "features/check_in/presentation/check_in_module.h"
+#include "features/checkout/presentation/checkout_module.h"
+#include "features/customers/presentation/customers_module.h"
+#include "features/front_desk/presentation/front_desk_module.h"
+#include "features/sales/presentation/sales_module.h"
+#include "features/session/presentation/session_module.h"
+#include "features/staff/presentation/staff_module.h"
+#include "features/terminal/presentation/terminal_module.h"
 #include "features/ticket/presentation/ticket_module.h"
+#include "shared/boot/staff_session_gate.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -199,7 +202,7 @@ QCoro::Task<bool> CompositionRoot::start() {
 
     device_->buildDomainBus();
     signIn_ = &add<SignInModule>();
-    signIn_->build(clientSlot_.reader(), device_->domainBus(), *obs_, env_.timers);
+    signIn_->build(clientSlot_.reader(), device_->domainBus(), *obs_, env_.timers, env_.staffSession);
 
     network_ = &add<NetworkModule>();
     NetworkModule::Inputs ni;
@@ -225,53 +228,44 @@ QCoro::Task<bool> CompositionRoot::start() {
     exit.stopBackground = [this]() -> QCoro::Task<> { co_await stopPrimaryBackground(); };
     server_->buildExit(std::move(exit), *obs_);
 
+    // The device's modules publish, in build order: the order the screens expect their overrides.
+    for (const auto& module : modules_)
+        module->publish(context_);
+    // What the environment gives the modules that follow: its data directory and cloud trust, the
+    // prompts a sign-in runs, and a test's stand-in PIN prompt (the staff feature's otherwise).
+    context_.override(providers::dataDirectory, dataDirectory_);
+    context_.override(providers::cloudTrust, env_.cloudTrust);
+    context_.override(providers::afterSignIn, std::function<QCoro::Task<>()>([this] { return afterSignIn(); }));
+    if (env_.privilegePrompt)
+        context_.override(providers::privilegePrompt, env_.privilegePrompt);
+
     shell_ = &add<ShellModule>();
-    shell_->buildDialogs(*device_, *network_, *obs_, env_.timers,
-                         ShellModule::EngineKit{env_.toast, env_.localizations});
-    customers_ = &add<CustomersModule>();
-    customers_->build(*network_, *obs_, *shell_);
-    SessionModule& sessions = add<SessionModule>();
-    sessions.buildStore(*device_, *network_, env_.timers);
-    cart_ = &add<CartModule>();
-    cart_->build(*network_, *obs_, *shell_, env_.toast);
-    cart_->attachStaffSession(&signIn_->session());
-    cart_->attachCustomerDialogs(customers_->dialogs());
-    staff_ = &add<StaffModule>();
-    StaffModule::Inputs staffIn;
-    staffIn.cashSession = [port = sessions.port()] { return port; };
-    SessionModule* sessionModule = &sessions;
-    staffIn.sessionPanel = [sessionModule] { return sessionModule->panel(); };
-    staffIn.gate = env_.staffSession;
-    staffIn.prompt = env_.privilegePrompt;
-    staffIn.cloudTrust = env_.cloudTrust;
-    staffIn.afterSignIn = [this]() -> QCoro::Task<> { co_await afterSignIn(); };
-    staff_->build(std::move(staffIn), *device_, *network_, *obs_, *signIn_, *sync_, *shell_);
-    cart_->attachPrivilegePrompt(&staff_->prompt());
-    cart_->attachStaffSchedule(staff_->scheduleCache());
-    shell_->buildNavigation(*device_, *network_, *obs_, *signIn_, *staff_, env_.timers);
-    sessions.buildScreens(*shell_, *staff_, *signIn_, *printing_, *obs_, dataDirectory_);
-    TerminalModule& terminal = add<TerminalModule>();
-    terminal.build(*device_, *identity_, *network_, *obs_, *signIn_, *shell_, *staff_, env_.toast);
-    // A card operation left unresolved is looked up and told after every sign-in.
-    terminalRecoveryPrompt_ = [&terminal]() -> QCoro::Task<> { return terminal.promptRecovery(); };
-    checkout_ = &add<CheckoutModule>();
-    checkout_->build(*network_, *obs_, *printing_, *signIn_, *sync_, terminal, staff_->prompt(), env_.toast, *cart_,
-                     device_->domainBusOrNull(), staff_->scheduleCache());
+    shell_->build(context_, env_.timers, ShellModule::EngineKit{env_.toast, env_.localizations});
+    shell_->publish(context_);
+    shell_->registerScreens(screenNeeds_);
+    // The features, from the bottom up as their modules read each other: each is built, publishes and
+    // registers its screens before the next.
+    addFeature<customers::CustomersModule>();
+    addFeature<staff::StaffModule>();
+    addFeature<session::SessionModule>();
+    addFeature<terminal::TerminalModule>();
+    addFeature<checkout::CheckoutModule>();
+    addFeature<checkin::CartModule>();
+    addFeature<ticket::TicketModule>();
+    addFeature<checkin::SalesModule>();
+    addFeature<checkin::CheckInModule>();
+    addFeature<checkin::FrontDeskModule>();
+    // The router, once everything it shows is there.
+    router_ = &add<RouterModule>();
+    router_->build(context_, screenNeeds_);
+    router_->publish(context_);
     mark("container");
 
     // The relay client exists now: a secondary's events reach its primary through it.
     obs_->buildRelay(network_->providers(), device_->roles());
-
-    // The container, module by module in build order: the order the screens expect its overrides.
-    for (const auto& module : modules_)
-        module->publish(context_);
     context_.override(providers::appEnv, std::string("uat"));
     context_.override(providers::isProdBuild, false);
     context_.override(providers::appVersionLabel, "v" + QCoreApplication::applicationVersion().toStdString());
-    // The features' own modules, each built, published and its screens registered before the next.
-    addFeature<ticket::TicketModule>();
-    router::registerScreenNeeds(screenNeeds_);
-    shell_->buildScreenFactory(context_, screenNeeds_);
 
     sync_->startRole(roleStart_, *device_);
     // Whatever an earlier run left unreported goes to the primary now, without holding up start-up.
@@ -285,7 +279,8 @@ QCoro::Task<> CompositionRoot::afterSignIn() {
     const std::shared_ptr<bool> alive = alive_;
     // Copies: a prompt given while this one runs does not change the sequence under way.
     const std::function<QCoro::Task<>()> recovery =
-        pendingSaleRecoveryPrompt_ ? pendingSaleRecoveryPrompt_ : terminalRecoveryPrompt_;
+        pendingSaleRecoveryPrompt_ ? pendingSaleRecoveryPrompt_
+                                   : context_.readOr(providers::terminalRecoveryPrompt, std::function<QCoro::Task<>()>());
     const std::function<QCoro::Task<>()> tour = welcomeTourPrompt_;
     if (recovery)
         co_await recovery();
@@ -351,11 +346,11 @@ std::shared_ptr<obs::ObsLogger> CompositionRoot::logger() const {
 }
 
 router::AppRouter* CompositionRoot::router() const {
-    return shell_ ? shell_->router() : nullptr;
+    return router_ ? router_->router() : nullptr;
 }
 
 router::ScreenFactory* CompositionRoot::screenFactory() const {
-    return shell_ ? shell_->screenFactory() : nullptr;
+    return router_ ? router_->screenFactory() : nullptr;
 }
 
 router::DialogHost* CompositionRoot::dialogs() const {
@@ -367,7 +362,7 @@ KitDialogs* CompositionRoot::kitDialogs() const {
 }
 
 router::StaffSessionGate* CompositionRoot::staffSession() const {
-    return staff_ ? &staff_->gate() : nullptr;
+    return signIn_ ? &signIn_->gate() : nullptr;
 }
 
 router::OnboardingState* CompositionRoot::onboarding() const {
@@ -375,7 +370,7 @@ router::OnboardingState* CompositionRoot::onboarding() const {
 }
 
 scaffold::MainScaffoldModel* CompositionRoot::scaffold() const {
-    return shell_ ? shell_->scaffold() : nullptr;
+    return router_ ? router_->scaffold() : nullptr;
 }
 
 platform::ExitProgramService* CompositionRoot::exitService() const {
@@ -394,16 +389,16 @@ staff::StaffSessionService* CompositionRoot::staffSessionService() const {
     return signIn_ ? &signIn_->session() : nullptr;
 }
 
-staff::StaffSessionModel* CompositionRoot::staffSessionModel() const {
-    return staff_ ? &staff_->model() : nullptr;
+QObject* CompositionRoot::staffSessionModel() const {
+    return context_.readOr(providers::shellStaffSession, static_cast<QObject*>(nullptr));
 }
 
-checkout::CheckoutLauncher* CompositionRoot::checkoutLauncher() const {
-    return checkout_ ? checkout_->launcher() : nullptr;
+QObject* CompositionRoot::checkoutLauncher() const {
+    return context_.readOr(providers::shellCheckout, static_cast<QObject*>(nullptr));
 }
 
-staff::ShiftBadgeViewModel* CompositionRoot::shiftBadge() const {
-    return staff_ ? staff_->shiftBadge() : nullptr;
+QObject* CompositionRoot::shiftBadge() const {
+    return context_.readOr(providers::shellShiftBadge, static_cast<QObject*>(nullptr));
 }
 
 } // namespace glimmerpad::boot

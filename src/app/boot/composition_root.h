@@ -29,9 +29,6 @@ class AppToast;
 class HostBridge;
 class KitDialogs;
 }
-namespace glimmerpad::checkout {
-class CheckoutLauncher;
-}
 namespace glimmerpad::data {
 class DomainBus;
 }
@@ -66,8 +63,6 @@ namespace glimmerpad::scaffold {
 class MainScaffoldModel;
 }
 namespace glimmerpad::staff {
-class ShiftBadgeViewModel;
-class StaffSessionModel;
 class StaffSessionService;
 }
 
@@ -79,13 +74,10 @@ class IdentityModule;
 class NetworkModule;
 class ObservabilityModule;
 class PrintingModule;
-class CartModule;
-class CheckoutModule;
-class CustomersModule;
+class RouterModule;
 class ServerModule;
 class ShellModule;
 class SignInModule;
-class StaffModule;
 class SyncModule;
 
 // What a forced cloud push asked for by the server came to.
@@ -171,9 +163,12 @@ public:
     std::optional<std::string> localeSetting() const;
     network::AuthorizationRecovery* authorizationRecovery() const;
     staff::StaffSessionService* staffSessionService() const;
-    staff::StaffSessionModel* staffSessionModel() const;
-    staff::ShiftBadgeViewModel* shiftBadge() const;
-    checkout::CheckoutLauncher* checkoutLauncher() const;
+    // What the shell shows of the features above every screen: the staff session (the idle warning,
+    // the takeover notice, the privilege dialog), the top bar's shift badge and the checkout dialog's
+    // launcher, as the features published them.
+    QObject* staffSessionModel() const;
+    QObject* shiftBadge() const;
+    QObject* checkoutLauncher() const;
 
     // The server's request for a forced cloud push, as the server calls it (from its own thread):
     // "starting" until the sync worker exists.
@@ -222,9 +217,6 @@ private:
     // the sign-in keeps its own copy while it awaits.
     std::function<QCoro::Task<>()> pendingSaleRecoveryPrompt_;
     std::function<QCoro::Task<>()> welcomeTourPrompt_;
-    // The card terminal module's own notice; a prompt given through onPendingSaleRecoveryPrompt
-    // takes its place.
-    std::function<QCoro::Task<>()> terminalRecoveryPrompt_;
 
     // Declared before the modules: the objects go first, the modules that point at them after.
     std::vector<std::unique_ptr<RootModule>> modules_;
@@ -237,11 +229,8 @@ private:
     NetworkModule* network_ = nullptr;
     SyncModule* sync_ = nullptr;
     PrintingModule* printing_ = nullptr;
-    CustomersModule* customers_ = nullptr;
-    CartModule* cart_ = nullptr;
-    CheckoutModule* checkout_ = nullptr;
     ShellModule* shell_ = nullptr;
-    StaffModule* staff_ = nullptr;
+    RouterModule* router_ = nullptr;
     bool shutDown_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -8,16 +8,30 @@
 
 #include <memory>
 
+namespace glimmerpad::network {
+class PrimaryConnectionMonitor;
+}
 namespace glimmerpad::platform {
 class ExitProgramService;
 }
 namespace glimmerpad::router {
 class AppRouter;
+class DialogHost;
 class OnboardingState;
+}
+
+namespace glimmerpad::boot {
+class LateShellNavigation;
 }
 
 namespace glimmerpad::boot::providers {
 inline constexpr Provider<router::OnboardingState*> onboardingComplete{"onboardingCompleteProvider"};
 inline constexpr Provider<platform::ExitProgramService*> exitProgramService{"exitProgramServiceProvider"};
 inline constexpr Provider<router::AppRouter*> appRouter{"appRouterProvider"};
+// The root overlay's dialogs, as the shell keeps count of them.
+inline constexpr Provider<router::DialogHost*> dialogHost{"dialogHostProvider"};
+// The navigation the features were given, which the router module lends the router once built.
+inline constexpr Provider<LateShellNavigation*> lateNavigation{"lateNavigationProvider"};
+// The watch on the link to the primary, which the main scaffold's banner follows.
+inline constexpr Provider<network::PrimaryConnectionMonitor*> primaryLink{"primaryLinkProvider"};
 } // namespace glimmerpad::boot::providers

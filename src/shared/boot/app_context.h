@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -81,6 +82,9 @@ struct Provider {
 };
 
 class ShellNavigation;
+
+// Reads one of the store's app settings on the store thread: its text, none when it is not set.
+using AppSettingReader = std::function<QCoro::Task<std::optional<std::string>>(std::string key)>;
 
 // The container every screen reads its services from. The composition root's modules fill it
 // once, in a fixed order, with what they built; the page host reads a screen's services from it;
@@ -180,6 +184,14 @@ inline constexpr Provider<storage::SecureCredentialStore*> secureStore{"secureSt
 inline constexpr Provider<std::shared_ptr<terminal::PendingSaleStore>> pendingSaleStore{"pendingSaleStoreProvider"};
 inline constexpr Provider<network::MoneyFailureNotifier*> moneyFailures{"moneyFailuresProvider"};
 inline constexpr Provider<std::function<std::shared_ptr<network::PrimaryLocator>()>> primaryLocator{"primaryLocatorProvider"};
+inline constexpr Provider<AppSettingReader> appSetting{"appSettingProvider"};
+// What the shell shows of the features above every screen and in its frame, as the plain objects
+// the shell's QML binds: the staff session (the idle warning, the takeover notice, the privilege
+// dialog), the top bar's shift badge, the checkout dialog's launcher and the cloud upload notice.
+inline constexpr Provider<QObject*> shellStaffSession{"shellStaffSessionProvider"};
+inline constexpr Provider<QObject*> shellShiftBadge{"shellShiftBadgeProvider"};
+inline constexpr Provider<QObject*> shellCheckout{"shellCheckoutProvider"};
+inline constexpr Provider<QObject*> shellCloudBanner{"shellCloudBannerProvider"};
 // What every screen's view-model is given.
 inline constexpr Provider<std::shared_ptr<const ScreenServices>> screenServices{"screenServicesProvider"};
 // The build environment and the version label of the settings screens.

@@ -24,11 +24,13 @@ public:
 
 // The navigation the modules built before the router are given: it goes through the router once
 // the shell has built it (the router is built after the features, which it reads), and does
-// nothing before, when nothing is on screen yet.
+// nothing before, when nothing is on screen yet, nor once the router stopped.
 class LateShellNavigation final : public ShellNavigation {
 public:
     // Throws std::logic_error when the router was given already.
     void fill(ShellNavigation& router);
+    // The router stops (before it goes): calls do nothing again.
+    void release() { router_ = nullptr; }
     bool filled() const { return router_ != nullptr; }
 
     void go(const QString& location, const QVariant& value = {}) override;

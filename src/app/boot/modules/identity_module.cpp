@@ -26,6 +26,7 @@ void IdentityModule::publish(AppContext& c) {
     c.override(providers::primaryOwnCertFingerprint, certFingerprint_);
     c.override(providers::lanAuthService, lanAuth_);
     c.override(providers::rosterStore, roster_);
+    c.override(providers::secureStore, secrets_);
 }
 
 } // namespace glimmerpad::boot

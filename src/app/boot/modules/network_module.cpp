@@ -79,6 +79,8 @@ std::shared_ptr<network::ApiClient> NetworkModule::client() const {
 
 void NetworkModule::publish(AppContext& c) {
     c.override(providers::networkProviders, providers_);
+    c.override(providers::moneyFailures, moneyFailures_);
+    c.override(providers::primaryLink, linkWatch_);
 }
 
 void NetworkModule::stop() {

@@ -1,6 +1,7 @@
 #include "app/boot/modules/sign_in_module.h"
 
 #include "app/boot/modules/observability_module.h"
+#include "app/boot/staff_session_wiring.h"
 #include "app/router/route_permissions.h"
 #include "core/network/client/action_token_interceptor.h"
 #include "core/network/client/client_state.h"
@@ -14,7 +15,7 @@
 namespace glimmerpad::boot {
 
 void SignInModule::build(std::function<std::shared_ptr<network::ApiClient>()> client, data::DomainBus& bus,
-                         ObservabilityModule& obs, utils::TimerFactory timers) {
+                         ObservabilityModule& obs, utils::TimerFactory timers, router::StaffSessionGate* gate) {
     safety_ = objects_.keep(std::make_unique<network::SessionSafety>());
     // The session signs in through the device's client, whichever primary it points at; its own
     // clock-in and clock-out announce the time clock.
@@ -32,12 +33,16 @@ void SignInModule::build(std::function<std::shared_ptr<network::ApiClient>()> cl
     sd.routeScope = [](const QString& path) { return router::routePermissionScope(path); };
     session_ = objects_.keep(std::make_unique<staff::StaffSessionService>(std::move(sd)));
     recovery_ = objects_.keep(std::make_unique<network::AuthorizationRecovery>());
+    // The router's and the screens' view of the session.
+    gate_ = gate ? gate
+                 : objects_.keep(std::unique_ptr<router::StaffSessionGate>(std::make_unique<StaffSessionGateAdapter>(*session_)));
 }
 
 void SignInModule::publish(AppContext& c) {
     c.override(providers::sessionSafety, safety_);
     c.override(providers::authorizationRecovery, recovery_);
     c.override(providers::staffSessionService, session_);
+    c.override(providers::staffSession, gate_);
 }
 
 void SignInModule::stop() {

@@ -15,6 +15,9 @@ class ApiClient;
 class AuthorizationRecovery;
 class SessionSafety;
 }
+namespace glimmerpad::router {
+class StaffSessionGate;
+}
 namespace glimmerpad::staff {
 class StaffAuthRepository;
 class StaffSessionService;
@@ -33,14 +36,16 @@ public:
 
     // `client` reads the device's client of the primary at each call (the network module builds it
     // later).
+    // `gate` is the environment's own view of the session (a test's); the device's when none.
     void build(std::function<std::shared_ptr<network::ApiClient>()> client, data::DomainBus& bus,
-               ObservabilityModule& obs, utils::TimerFactory timers);
+               ObservabilityModule& obs, utils::TimerFactory timers, router::StaffSessionGate* gate);
     void publish(AppContext& context) override;
     void stop() override;
 
     network::SessionSafety& safety() const { return *safety_; }
     staff::StaffSessionService& session() const { return *session_; }
     network::AuthorizationRecovery& recovery() const { return *recovery_; }
+    router::StaffSessionGate& gate() const { return *gate_; }
 
 private:
     RootObjects& objects_;
@@ -48,6 +53,7 @@ private:
     std::shared_ptr<staff::StaffAuthRepository> repository_;
     staff::StaffSessionService* session_ = nullptr;
     network::AuthorizationRecovery* recovery_ = nullptr;
+    router::StaffSessionGate* gate_ = nullptr;
 };
 
 } // namespace glimmerpad::boot

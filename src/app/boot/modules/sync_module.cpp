@@ -110,6 +110,12 @@ void SyncModule::reportUnbookedCharges() {
 
 void SyncModule::publish(AppContext& c) {
     c.override(providers::unbookedCardReporter, unbookedReporter_);
+    c.override(providers::pendingSaleStore, pendingSales_);
+    const auto locators = locatorFactory_;
+    c.override(providers::primaryLocator, std::function<std::shared_ptr<network::PrimaryLocator>()>(
+                                               [locators]() -> std::shared_ptr<network::PrimaryLocator> {
+                                                   return locators ? locators() : nullptr;
+                                               }));
 }
 
 void SyncModule::stop() {

@@ -1,18 +1,75 @@
 #pragma once
 
+#include "features/cart/data/cart_customer_change.h"
+#include "features/cart/data/cart_model.h"
+#include "features/checkout/data/checkout_line_edits.h"
 #include "shared/boot/app_context.h"
+#include "shared/boot/root_module.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
+namespace glimmerpad::boot {
+class RootObjects;
+}
+namespace glimmerpad::checkout {
+class CheckoutLauncher;
+}
+namespace glimmerpad::data {
+class DomainBus;
+}
+
 namespace glimmerpad::checkin {
+
 class AppendPrivilegeNotifier;
+class ApiCartLinePort;
+class CartAddItems;
 class CartNotifier;
 class CartPanelViewModel;
+class CertificatePort;
+struct CartState;
+
+// The front desk's cart: one notifier for the program's life, priced by the primary's quote,
+// written to its tickets, the panel that the front desk and the sales page host, the checkout of a
+// written sale, and the customer picker the checkout dialog offers.
+class CartModule final : public boot::FeatureModule {
+public:
+    explicit CartModule(boot::RootObjects& objects) : objects_(objects) {}
+
+    void build(const boot::AppContext& context) override;
+    void publish(boot::AppContext& context) override;
+
+private:
+    void setAppendTarget(std::optional<std::int64_t> id);
+    // The checkout dialog for the cart's written sale; true when it completed.
+    QCoro::Task<bool> openCheckout(std::int64_t ticketId, std::shared_ptr<const CartState> sale);
+    // The callbacks through which the checkout dialog changes the cart's sale while it is paid.
+    checkout::CheckoutLineEdits checkoutLineEdits(const models::CheckoutLines& initial) const;
+
+    boot::RootObjects& objects_;
+    CartNotifier* cart_ = nullptr;
+    CartPanelViewModel* panel_ = nullptr;
+    // The existing ticket the cart adds to; none for a new sale.
+    std::optional<std::int64_t> appendTo_;
+    // Whom lines added to that ticket may be for; kept only while the cart adds to that ticket.
+    std::optional<AppendLineOwners> lineOwners_;
+    std::optional<QString> pendingQueueTab_;
+    ApiCartLinePort* linePort_ = nullptr;
+    CertificatePort* certificates_ = nullptr;
+    std::function<std::shared_ptr<network::ApiClient>()> client_;
+    std::function<QCoro::Task<CartCustomerChange>(std::optional<models::CustomerDto>)> changeCustomer_;
+    std::function<void(const std::string&)> reportError_;
+    data::DomainBus* bus_ = nullptr;
+    checkout::CheckoutLauncher* launcher_ = nullptr;
+    AppendPrivilegeNotifier* appendPrivilege_ = nullptr;
+    CartAddItems* addItems_ = nullptr;
+};
+
 } // namespace glimmerpad::checkin
 
 // What the cart publishes.

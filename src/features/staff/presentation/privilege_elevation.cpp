@@ -1,6 +1,7 @@
 #include "features/staff/presentation/privilege_elevation.h"
 
 #include "features/staff/data/staff_session_service.h"
+#include "features/staff/presentation/privilege_dialog_view_model.h"
 #include "shared/boot/privilege_prompt.h"
 
 #include <QPointer>
@@ -30,6 +31,10 @@ PrivilegeElevation privilegeElevation(StaffSessionService& session, router::Priv
     return [who, asking](Permission permission, QString forRoute) {
         return elevateOn(who, asking, permission, std::move(forRoute));
     };
+}
+
+QCoro::Task<bool> DialogPrivilegePrompt::ask(Permission permission, QString forRoute, router::PromptMode mode) {
+    return dialog_.ask(permission, {}, std::move(forRoute), mode == router::PromptMode::reauthenticate);
 }
 
 } // namespace glimmerpad::staff

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/permission.h"
+#include "shared/boot/privilege_prompt.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -8,12 +9,9 @@
 #include <functional>
 #include <optional>
 
-namespace glimmerpad::router {
-class PrivilegePrompt;
-}
-
 namespace glimmerpad::staff {
 
+class PrivilegeDialogViewModel;
 class PrivilegeGrant;
 class StaffSessionService;
 
@@ -24,5 +22,15 @@ using PrivilegeElevation = std::function<QCoro::Task<std::optional<PrivilegeGran
 
 // The elevation over the device's session and the PIN prompt; none once the session is gone.
 PrivilegeElevation privilegeElevation(StaffSessionService& session, router::PrivilegePrompt& prompt);
+
+// The router's and the API client's PIN prompt: the privilege dialog.
+class DialogPrivilegePrompt final : public router::PrivilegePrompt {
+public:
+    explicit DialogPrivilegePrompt(PrivilegeDialogViewModel& dialog) : dialog_(dialog) {}
+    QCoro::Task<bool> ask(Permission permission, QString forRoute, router::PromptMode mode) override;
+
+private:
+    PrivilegeDialogViewModel& dialog_;
+};
 
 } // namespace glimmerpad::staff
