@@ -278,14 +278,11 @@ TicketScreenNeeds ticketScreenNeeds(const boot::ScreenScope& s,
     TicketDetailPorts& ports = n.detail;
     // The panel's own dialogs, and the customer picker whose add row opens the add-customer dialog
     // with the name typed in it.
-    std::function<QCoro::Task<std::optional<std::int64_t>>(QString)> addCustomer;
-    if (KitDialogs* dialogs = screen.dialogs) {
-        customers::CustomerDialogPorts* customerDialogs = c.read(providers::customerDialogs);
-        addCustomer = [customerDialogs, dialogs](QString name) {
-            return ticketPickerQuickAdd(customerDialogs, dialogs, std::move(name));
-        };
-    }
-    addTicketDetailDialogs(ports, screen, std::move(addCustomer));
+    KitDialogs* dialogs = c.read(providers::kitDialogs);
+    customers::CustomerDialogPorts* customerDialogs = c.read(providers::customerDialogs);
+    addTicketDetailDialogs(ports, screen, [customerDialogs, dialogs](QString name) {
+        return ticketPickerQuickAdd(customerDialogs, dialogs, std::move(name));
+    });
     ports.operation = [logger](QString operation, QString text) {
         logger->breadcrumb("user_action", {{"action", operation.toStdString()}, {"screen", "ticket_detail"}},
                            text.toStdString());
@@ -332,11 +329,10 @@ TicketScreenNeeds ticketScreenNeeds(const boot::ScreenScope& s,
     reversal.operation = [logger](std::string action, QString sentence, std::optional<std::int64_t> cents) {
         ticketPanelBreadcrumb(logger, action, sentence, cents);
     };
+    // The card terminal feature builds every part of its services: none of them is empty here.
     const std::shared_ptr<const terminal::TerminalServices> terminal = reversal.terminal;
-    if (terminal->payouts && terminal->payouts->services().staff) {
-        auto payoutStaff = terminal->payouts->services().staff;
-        reversal.takeToken = [payoutStaff] { return payoutStaff->takeToken(); };
-    }
+    const auto payoutStaff = terminal->payouts->services().staff;
+    reversal.takeToken = [payoutStaff] { return payoutStaff->takeToken(); };
     reversal.openTicket = n.openTicket.reader();
     reversal.staffWorkingNow = [schedule, screen] { return ticketStaffWorkingNow(schedule, screen); };
     const QPointer<AppToast> toast = screen.toast;
@@ -351,36 +347,33 @@ TicketScreenNeeds ticketScreenNeeds(const boot::ScreenScope& s,
     ports.openReversal = [reversal](std::int64_t ticketId, QString flow) {
         return openTicketReversal(reversal, ticketId, std::move(flow));
     };
-    if (const auto records = terminal->payoutRecords)
-        ports.refundPayoutPending = [records](std::int64_t ticketId) { return records->exists(ticketId); };
-    if (terminal->payouts && terminal->host)
-        ports.finishPendingRefund = [terminal](std::int64_t ticketId) {
-            return terminal->payouts->finishPendingRefundPayout(terminal->host, ticketId);
-        };
+    const auto records = terminal->payoutRecords;
+    ports.refundPayoutPending = [records](std::int64_t ticketId) { return records->exists(ticketId); };
+    ports.finishPendingRefund = [terminal](std::int64_t ticketId) {
+        return terminal->payouts->finishPendingRefundPayout(terminal->host, ticketId);
+    };
     // The e-gift release question names a card sale of the ticket this device started.
-    if (const auto markers = terminal->markers)
-        ports.pendingCardSale = [markers](std::int64_t ticketId) -> std::optional<Money> {
-            const auto sale = markers->saleRecordOf(ticketId);
-            return sale ? std::optional(Money::fromCents(sale->amountCents)) : std::nullopt;
-        };
-    if (const auto selector = terminal->selector)
-        ports.hasCardTerminal = [selector] { return selector->paymentTerminal() != nullptr; };
+    const auto markers = terminal->markers;
+    ports.pendingCardSale = [markers](std::int64_t ticketId) -> std::optional<Money> {
+        const auto sale = markers->saleRecordOf(ticketId);
+        return sale ? std::optional(Money::fromCents(sale->amountCents)) : std::nullopt;
+    };
+    const auto selector = terminal->selector;
+    ports.hasCardTerminal = [selector] { return selector->paymentTerminal() != nullptr; };
 
     // Refund and Void of a card sale wait while any device holds a card reversal of it.
     ports.cardReversalHold = [screen](std::int64_t ticketId) { return ticketCardReversalHold(screen, ticketId); };
-    if (KitDialogs* dialogs = screen.dialogs) {
-        ClearHoldPorts clear;
-        clear.confirm = [dialogs](QString message, QString reference) {
-            return CardReversalHoldDialogs(*dialogs).confirmClearHold(std::move(message), std::move(reference));
-        };
-        clear.mounted = n.panelShown.reader();
-        clear.canSettleCardBatch = [gate] { return gate->canWithElevation(Permission::settleCardBatch); };
-        clear.report = [screen](obs::ObsEventDraft draft) { screen.file(std::move(draft)); };
-        clear.toast = screen.toast;
-        ports.clearCardReversalHold = [clear, elevate, screen](models::CardReversalHoldDto hold) {
-            return clearTicketHold(clear, elevate, screen, std::move(hold));
-        };
-    }
+    ClearHoldPorts clear;
+    clear.confirm = [dialogs](QString message, QString reference) {
+        return CardReversalHoldDialogs(*dialogs).confirmClearHold(std::move(message), std::move(reference));
+    };
+    clear.mounted = n.panelShown.reader();
+    clear.canSettleCardBatch = [gate] { return gate->canWithElevation(Permission::settleCardBatch); };
+    clear.report = [screen](obs::ObsEventDraft draft) { screen.file(std::move(draft)); };
+    clear.toast = screen.toast;
+    ports.clearCardReversalHold = [clear, elevate, screen](models::CardReversalHoldDto hold) {
+        return clearTicketHold(clear, elevate, screen, std::move(hold));
+    };
     return n;
 }
 
