@@ -151,31 +151,29 @@ QCoro::Task<bool> CompositionRoot::start() {
     if (!*alive)
         co_return false;
     mark("app settings");
+    device_->buildDomainBus();
+    // What the environment gives every module: its data directory and the cloud certificates the
+    // account calls accept. From here on each module builds over what the ones before it published,
+    // and publishes before the next one builds.
+    context_.override(providers::dataDirectory, dataDirectory_);
+    context_.override(providers::cloudTrust, env_.cloudTrust);
+    device_->publish(context_);
 
     if (env_.serverSettingsError)
         throw std::invalid_argument(env_.serverSettingsError->toStdString());
     identity_ = &add<IdentityModule>();
-    identity_->build(dataDirectory_, device_->preferences(), env_.secureStore);
+    identity_->build(context_, env_.secureStore);
+    identity_->publish(context_);
     mark("identity");
 
     obs_ = &add<ObservabilityModule>();
-    ObservabilityModule::Inputs oi;
-    oi.dataDirectory = dataDirectory_;
-    oi.preferences = &device_->preferences();
-    oi.deviceId = device_->deviceId();
-    oi.database = &device_->database();
-    oi.secrets = &identity_->secrets();
-    oi.primaryAddress = &device_->primaryAddress();
-    oi.roster = &identity_->roster();
-    oi.apiPort = env_.server.port;
-    obs_->build(oi);
+    obs_->build(context_, env_.server.port);
+    obs_->publish(context_);
     mark("observability");
 
     server_ = &add<ServerModule>();
     ServerModule::Inputs si;
-    si.dataDirectory = dataDirectory_;
     si.settings = env_.server;
-    si.cloudTrust = env_.cloudTrust;
     // Handlers call it on the store thread; the sync worker lives on this one.
     si.syncNow = [this, guard = QPointer<CompositionRoot>(this)] {
         QMetaObject::invokeMethod(
@@ -187,7 +185,14 @@ QCoro::Task<bool> CompositionRoot::start() {
             Qt::QueuedConnection);
     };
     si.bellsChanged = bellsChangedSlot_.reader();
-    server_->build(si, *device_, *identity_, *obs_);
+    server_->build(context_, si);
+    ServerModule::ExitInputs exit;
+    exit.bridge = env_.bridge;
+    exit.timers = env_.timers;
+    exit.endProcess = env_.endProcess;
+    exit.stopBackground = [this]() -> QCoro::Task<> { co_await stopPrimaryBackground(); };
+    server_->buildExit(context_, std::move(exit));
+    server_->publish(context_);
     mark("server built");
 
     // A primary serves from here on; a request that needs an object built later gets that
@@ -200,41 +205,25 @@ QCoro::Task<bool> CompositionRoot::start() {
         mark("server");
     }
 
-    device_->buildDomainBus();
     signIn_ = &add<SignInModule>();
-    signIn_->build(clientSlot_.reader(), device_->domainBus(), *obs_, env_.timers, env_.staffSession);
+    signIn_->build(context_, clientSlot_.reader(), env_.timers, env_.staffSession);
+    signIn_->publish(context_);
 
     network_ = &add<NetworkModule>();
-    NetworkModule::Inputs ni;
-    ni.role = roleStart_;
-    ni.apiPort = env_.server.port;
-    ni.startBuffer = [this](const std::string& primary) {
-        if (sync_ && sync_->buffer())
-            sync_->buffer()->start(primary);
-    };
-    network_->build(ni, *device_, *identity_, *obs_, *server_, *signIn_);
+    network_->build(context_, NetworkModule::Inputs{roleStart_, env_.server.port});
+    network_->publish(context_);
     NetworkModule* network = network_;
     clientSlot_.fill([network] { return network->client(); });
 
     sync_ = &add<SyncModule>();
-    sync_->build(env_.server.port, *device_, *identity_, *obs_, *network_);
+    sync_->build(context_, env_.server.port);
+    sync_->publish(context_);
     printing_ = &add<PrintingModule>();
-    printing_->build(*device_, *network_, *obs_);
+    printing_->build(context_);
+    printing_->publish(context_);
 
-    ServerModule::ExitInputs exit;
-    exit.bridge = env_.bridge;
-    exit.timers = env_.timers;
-    exit.endProcess = env_.endProcess;
-    exit.stopBackground = [this]() -> QCoro::Task<> { co_await stopPrimaryBackground(); };
-    server_->buildExit(std::move(exit), *obs_);
-
-    // The device's modules publish, in build order: the order the screens expect their overrides.
-    for (const auto& module : modules_)
-        module->publish(context_);
-    // What the environment gives the modules that follow: its data directory and cloud trust, the
-    // prompts a sign-in runs, and a test's stand-in PIN prompt (the staff feature's otherwise).
-    context_.override(providers::dataDirectory, dataDirectory_);
-    context_.override(providers::cloudTrust, env_.cloudTrust);
+    // What the sign-in runs before the staff member works, and a test's stand-in PIN prompt (the
+    // staff feature's otherwise).
     context_.override(providers::afterSignIn, std::function<QCoro::Task<>()>([this] { return afterSignIn(); }));
     if (env_.privilegePrompt)
         context_.override(providers::privilegePrompt, env_.privilegePrompt);
@@ -262,15 +251,15 @@ QCoro::Task<bool> CompositionRoot::start() {
     mark("container");
 
     // The relay client exists now: a secondary's events reach its primary through it.
-    obs_->buildRelay(network_->providers(), device_->roles());
+    obs_->buildRelay(context_);
     context_.override(providers::appEnv, std::string("uat"));
     context_.override(providers::isProdBuild, false);
     context_.override(providers::appVersionLabel, "v" + QCoreApplication::applicationVersion().toStdString());
 
-    sync_->startRole(roleStart_, *device_);
+    sync_->startRole(roleStart_);
     // Whatever an earlier run left unreported goes to the primary now, without holding up start-up.
     sync_->reportUnbookedCharges();
-    server_->buildReviver(device_->domainBus(), *obs_);
+    server_->buildReviver(context_);
     mark("wired");
     co_return true;
 }
@@ -279,8 +268,7 @@ QCoro::Task<> CompositionRoot::afterSignIn() {
     const std::shared_ptr<bool> alive = alive_;
     // Copies: a prompt given while this one runs does not change the sequence under way.
     const std::function<QCoro::Task<>()> recovery =
-        pendingSaleRecoveryPrompt_ ? pendingSaleRecoveryPrompt_
-                                   : context_.readOr(providers::terminalRecoveryPrompt, std::function<QCoro::Task<>()>());
+        pendingSaleRecoveryPrompt_ ? pendingSaleRecoveryPrompt_ : context_.read(providers::terminalRecoveryPrompt);
     const std::function<QCoro::Task<>()> tour = welcomeTourPrompt_;
     if (recovery)
         co_await recovery();

@@ -117,11 +117,13 @@ struct RootEnvironment {
 };
 
 // The composition root: runs the start-up sequence once and builds every long-lived object of the
-// program through its modules (device, identity, observability, server, sign-in, network, sync,
-// printing, shell, staff: each builds its objects, publishes what others read into the container,
-// and stops its workers). Every object goes into one list in build order; teardown stops the
-// modules in reverse order and then destroys the list in reverse order. Everything it builds lives
-// as long as it does.
+// program through one list of modules in a fixed order: the device's own (device, identity,
+// observability, server, sign-in, network, sync, printing, shell), then one module per feature, then
+// the router. Each module builds its objects over what the modules before it published into the
+// container, publishes what others read before the next one builds, and stops its workers; none is
+// handed another module. Every object goes into one list in build order; teardown stops the modules
+// in reverse order and then destroys the list in reverse order. Everything it builds lives as long
+// as it does.
 class CompositionRoot : public QObject {
     Q_OBJECT
 

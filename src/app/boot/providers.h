@@ -1,15 +1,26 @@
 #pragma once
 
-// The providers whose values are types of the application's shell, beside the container's own
-// (shared/boot/app_context.h), in the same namespace. Each feature declares its own in its module's
-// header (features/<f>/presentation/<f>_module.h).
+// The providers whose values are types of the application's shell, and what the device's modules
+// (app/boot/modules) hand each other, beside the container's own (shared/boot/app_context.h), in the
+// same namespace. Each feature declares its own in its module's header
+// (features/<f>/presentation/<f>_module.h).
 
 #include "shared/boot/app_context.h"
+#include "shared/boot/late_slot.h"
 
 #include <memory>
+#include <string>
 
 namespace glimmerpad::network {
+class ActionTokenService;
+class ApiServerHost;
+class DeviceCertService;
+class DeviceKeypair;
 class PrimaryConnectionMonitor;
+}
+namespace glimmerpad::obs {
+class ObsServices;
+class RemoteLogRequestStore;
 }
 namespace glimmerpad::platform {
 class ExitProgramService;
@@ -34,4 +45,22 @@ inline constexpr Provider<router::DialogHost*> dialogHost{"dialogHostProvider"};
 inline constexpr Provider<LateShellNavigation*> lateNavigation{"lateNavigationProvider"};
 // The watch on the link to the primary, which the main scaffold's banner follows.
 inline constexpr Provider<network::PrimaryConnectionMonitor*> primaryLink{"primaryLinkProvider"};
+
+// What the device's modules read of each other, each published by the module that builds it before
+// the next one builds: the device's keys and certificate and the staff action tokens (identity),
+// the event logger's services and the log files the cloud asked for (observability), the local API
+// server (server).
+inline constexpr Provider<network::DeviceKeypair*> deviceKeypair{"deviceKeypairProvider"};
+inline constexpr Provider<network::DeviceCertService*> deviceCerts{"deviceCertsProvider"};
+inline constexpr Provider<network::ActionTokenService*> actionTokens{"actionTokensProvider"};
+inline constexpr Provider<obs::ObsServices*> obsServices{"obsServicesProvider"};
+inline constexpr Provider<obs::RemoteLogRequestStore*> remoteLogRequests{"remoteLogRequestsProvider"};
+// Starts a secondary's relay of its events to its primary; the relay is built once the network
+// clients exist, and nothing is relayed before.
+inline constexpr Provider<std::function<void()>> startLogRelay{"startLogRelayProvider"};
+inline constexpr Provider<network::ApiServerHost*> serverHost{"serverHostProvider"};
+// Starts the emergency buffer towards the primary at the address: the network module's clients
+// switch to it, and the sync module, built after them, fills it.
+inline constexpr Provider<LateSlot<void(const std::string& primary)>> startEmergencyBuffer{
+    "startEmergencyBufferProvider"};
 } // namespace glimmerpad::boot::providers

@@ -1,8 +1,8 @@
 #include "app/boot/modules/sign_in_module.h"
 
-#include "app/boot/modules/observability_module.h"
 #include "app/boot/staff_session_wiring.h"
 #include "app/router/route_permissions.h"
+#include "core/data/domain_bus.h"
 #include "core/network/client/action_token_interceptor.h"
 #include "core/network/client/client_state.h"
 #include "core/network/client/staff_session_port.h"
@@ -14,8 +14,9 @@
 
 namespace glimmerpad::boot {
 
-void SignInModule::build(std::function<std::shared_ptr<network::ApiClient>()> client, data::DomainBus& bus,
-                         ObservabilityModule& obs, utils::TimerFactory timers, router::StaffSessionGate* gate) {
+void SignInModule::build(const AppContext& c, std::function<std::shared_ptr<network::ApiClient>()> client,
+                         utils::TimerFactory timers, router::StaffSessionGate* gate) {
+    data::DomainBus& bus = *c.read(providers::domainBus);
     safety_ = objects_.keep(std::make_unique<network::SessionSafety>());
     // The session signs in through the device's client, whichever primary it points at; its own
     // clock-in and clock-out announce the time clock.
@@ -24,7 +25,7 @@ void SignInModule::build(std::function<std::shared_ptr<network::ApiClient>()> cl
     sd.repository = repository_;
     sd.safety = safety_;
     sd.timers = std::move(timers);
-    if (std::shared_ptr<obs::ObsLogger> logger = obs.logger()) {
+    if (std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger)) {
         sd.report = [logger](obs::ObsEventDraft draft) { logger->reportError(std::move(draft)); };
         sd.userAction = [logger](const std::string& action, const std::string& screen, const std::string& value) {
             logger->breadcrumb("user_action", {{"action", action}, {"screen", screen}, {"value", value}});

@@ -25,8 +25,6 @@ class StaffSessionService;
 
 namespace glimmerpad::boot {
 
-class ObservabilityModule;
-
 // The staff member's sign-in on this device: the session with its idle lock, renewal, takeover
 // and PIN elevations, over the primary's staff routes, and the recovery that asks for a PIN when
 // the primary refused a request for a missing permission or a stale sign-in.
@@ -34,15 +32,14 @@ class SignInModule final : public RootModule {
 public:
     explicit SignInModule(RootObjects& objects) : objects_(objects) {}
 
-    // `client` reads the device's client of the primary at each call (the network module builds it
-    // later).
-    // `gate` is the environment's own view of the session (a test's); the device's when none.
-    void build(std::function<std::shared_ptr<network::ApiClient>()> client, data::DomainBus& bus,
-               ObservabilityModule& obs, utils::TimerFactory timers, router::StaffSessionGate* gate);
+    // Over the domain bus and the event logger, as their modules published them. `client` reads the
+    // device's client of the primary at each call (the network module builds it later); `gate` is
+    // the environment's own view of the session (a test's), the device's when none.
+    void build(const AppContext& context, std::function<std::shared_ptr<network::ApiClient>()> client,
+               utils::TimerFactory timers, router::StaffSessionGate* gate);
     void publish(AppContext& context) override;
     void stop() override;
 
-    network::SessionSafety& safety() const { return *safety_; }
     staff::StaffSessionService& session() const { return *session_; }
     network::AuthorizationRecovery& recovery() const { return *recovery_; }
     router::StaffSessionGate& gate() const { return *gate_; }
