@@ -83,7 +83,15 @@ struct PlantedNeeds {
     std::shared_ptr<const int> services;
     QObject* owner = nullptr;
     PlantedPorts ports;
+    // Ports a module built once and shares with every page: walked through the pointer.
+    std::shared_ptr<const PlantedPorts> shared;
 };
+
+std::shared_ptr<const PlantedPorts> filledPorts() {
+    PlantedPorts ports;
+    ports.required = [](int) {};
+    return std::make_shared<const PlantedPorts>(std::move(ports));
+}
 
 } // namespace
 
@@ -103,6 +111,7 @@ TEST(ScreenWiring, TheCheckFailsOnAnEmptyRequiredPortAndOnANeedsKeyNobodyRegiste
             n.services = s.context.read(plantedServices);
             n.owner = s.owner;
             n.ports.required = [](int) {};
+            n.shared = filledPorts();
             return n;
         },
         make);
@@ -113,6 +122,19 @@ TEST(ScreenWiring, TheCheckFailsOnAnEmptyRequiredPortAndOnANeedsKeyNobodyRegiste
             PlantedNeeds n;
             n.services = s.context.read(plantedServices);
             n.owner = s.owner;
+            n.shared = filledPorts();
+            return n;
+        },
+        make);
+    // ... or one of the ports it shares with every page.
+    needs.add(
+        QStringLiteral("forgotSharedPort"),
+        [&](const ScreenScope& s) {
+            PlantedNeeds n;
+            n.services = s.context.read(plantedServices);
+            n.owner = s.owner;
+            n.ports.required = [](int) {};
+            n.shared = std::make_shared<const PlantedPorts>();
             return n;
         },
         make);
@@ -123,6 +145,7 @@ TEST(ScreenWiring, TheCheckFailsOnAnEmptyRequiredPortAndOnANeedsKeyNobodyRegiste
             PlantedNeeds n;
             n.owner = s.owner;
             n.ports.required = [](int) {};
+            n.shared = filledPorts();
             return n;
         },
         make);
@@ -145,6 +168,9 @@ TEST(ScreenWiring, TheCheckFailsOnAnEmptyRequiredPortAndOnANeedsKeyNobodyRegiste
         {"/filled", "filled", ""},
         {"/forgot-port", "forgotPort",
          "/forgot-port: PlantedNeeds field 2 (PlantedPorts) field 0 (function<void (int)>) is empty"},
+        {"/forgot-shared-port", "forgotSharedPort",
+         "/forgot-shared-port: PlantedNeeds field 3 (shared_ptr<(anonymous namespace)::PlantedPorts const>) field 0 "
+         "(function<void (int)>) is empty"},
         {"/forgot-service", "forgotService", "/forgot-service: PlantedNeeds field 0 (shared_ptr<int const>) is empty"},
         {"/unpublished", "unpublished", "/unpublished: nobodysProvider is not available"},
         {"/unregistered", "nobodysScreen", "/unregistered: no module registered the needs \"nobodysScreen\""},

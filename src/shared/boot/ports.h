@@ -49,7 +49,8 @@ private:
     const char* why_;
 };
 
-// A struct of ports the check walks into when it is a field of a walked struct. It says so:
+// A struct of ports the check walks into when it is a field of a walked struct, or what a filled
+// shared_ptr field points at. It says so:
 //   static constexpr bool checkedPorts = true;
 template <class T>
 concept CheckedPorts = std::is_aggregate_v<T> && requires {
@@ -75,7 +76,12 @@ void collectField(const Field& field, std::size_t index, const std::string& wher
     const auto name = [&] { return where + " field " + std::to_string(index) + " (" + utils::typeLabel<F>() + ")"; };
     if constexpr (IsOptional<F>::value) {
         return; // may be empty, for the reason it gives
-    } else if constexpr (IsFunction<F>::value || IsShared<F>::value || std::is_pointer_v<F>) {
+    } else if constexpr (IsShared<F>::value) {
+        if (!field)
+            empty.push_back(name());
+        else if constexpr (CheckedPorts<std::remove_cv_t<typename F::element_type>>)
+            collect(*field, name(), empty);
+    } else if constexpr (IsFunction<F>::value || std::is_pointer_v<F>) {
         if (!field)
             empty.push_back(name());
     } else if constexpr (IsQPointer<F>::value) {

@@ -83,9 +83,6 @@ void SessionModule::build(const boot::AppContext& c) {
     };
     const ScreenServices screen = s->screen;
     s->activeTickets = [screen] { return closeoutActiveTickets(screen); };
-    // The card batch's unsettled summary comes with the card transactions screen; until then there
-    // is nothing to settle.
-    s->unsettledCards = {};
     const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
     s->userAction = [logger](const std::string& action, const std::string& screenName, const QString& sentence,
                              std::optional<std::int64_t> amountCents) {
