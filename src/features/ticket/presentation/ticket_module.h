@@ -2,7 +2,7 @@
 
 // The tickets feature's module: the pattern every feature's module follows. It builds the feature's
 // long-lived objects from what earlier modules published (build), publishes what other features read
-// under keys declared in its own header (publish; the tickets feature is the top of the features and
+// under keys declared in its own header (publish; no other feature reads the tickets feature, so it
 // publishes nothing), and registers its screens' needs under the keys their route rows name
 // (registerScreens). A screen's needs are one struct of ports read from the container, every port
 // required save the OptionalPorts; the wiring check walks it over the real composition root.
