@@ -41,6 +41,14 @@ PLANTS = [
      "shared/boot/ may not include app/router/app_router.h"),
     ("the container reaching a feature", "shared/boot/app_context.cpp", "features/staff/data/staff_dto.h",
      "shared/boot/ may not include features/staff/data/staff_dto.h"),
+    # The root may list a feature's module, never make its screens.
+    ("the application making a feature's screen", "app/boot/composition_root.cpp",
+     "features/ticket/presentation/ticket_screen_view_model.h",
+     ["app/boot/composition_root.cpp:",
+      "app/ may not name the feature's view-model features/ticket/presentation/ticket_screen_view_model.h"]),
+    ("the application's page host naming a feature's view-model", "app/router/screen_factory.h",
+     "features/staff/presentation/pin_screen_view_model.h",
+     "app/ may not name the feature's view-model features/staff/presentation/pin_screen_view_model.h"),
 ]
 
 

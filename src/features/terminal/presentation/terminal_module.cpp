@@ -1,30 +1,28 @@
-#include "app/boot/modules/terminal_module.h"
+#include "features/terminal/presentation/terminal_module.h"
 
-#include "app/boot/modules/device_module.h"
-#include "app/boot/modules/identity_module.h"
-#include "app/boot/modules/network_module.h"
-#include "app/boot/modules/observability_module.h"
-#include "app/boot/modules/shell_module.h"
-#include "app/boot/modules/sign_in_module.h"
-#include "app/boot/modules/staff_module.h"
-#include "app/boot/providers.h"
 #include "core/data/domain_bus.h"
 #include "core/device/device_preferences.h"
 #include "core/network/client/api_client.h"
+#include "core/network/lan/roster_store.h"
 #include "core/network/providers/api_client_provider.h"
+#include "core/observability/obs_logger.h"
 #include "core/terminal/terminal_factories.h"
+#include "features/checkout/presentation/checkout_module.h"
 #include "features/staff/data/session_elevations.h"
 #include "features/staff/data/staff_session_service.h"
+#include "features/staff/presentation/staff_module.h"
 #include "features/terminal/data/terminal_primary_repository.h"
 #include "features/terminal/presentation/api_card_reversal_holds.h"
 #include "features/terminal/presentation/terminal_services.h"
 #include "shared/boot/privilege_prompt.h"
+#include "shared/boot/root_objects.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
+#include "shared/ui/screen_services.h"
 
 #include <QPointer>
 
-namespace glimmerpad::boot {
+namespace glimmerpad::terminal {
 
 namespace {
 
@@ -33,20 +31,20 @@ using Json = nlohmann::ordered_json;
 // The device preference that names the card vendor's cloud payments endpoint.
 constexpr const char* kCloudBaseUrlKey = "codepay_cloud_base_url";
 
-class ApiRefundPayoutCommits final : public terminal::RefundPayoutCommits {
+class ApiRefundPayoutCommits final : public RefundPayoutCommits {
 public:
-    explicit ApiRefundPayoutCommits(std::shared_ptr<terminal::TerminalPrimaryRepository> repo) : repo_(std::move(repo)) {}
+    explicit ApiRefundPayoutCommits(std::shared_ptr<TerminalPrimaryRepository> repo) : repo_(std::move(repo)) {}
     QCoro::Task<> commit(std::string op, std::int64_t ticketId, std::optional<std::int64_t> targetId, Json body,
                          std::string key, std::optional<std::string> token) override {
         co_await repo_->commitPayout(std::move(op), ticketId, targetId, std::move(body), std::move(key), std::move(token));
     }
 
 private:
-    std::shared_ptr<terminal::TerminalPrimaryRepository> repo_;
+    std::shared_ptr<TerminalPrimaryRepository> repo_;
 };
 
 // The signed-in staff member and their PIN elevations.
-class SessionPayoutStaff final : public terminal::PayoutStaff {
+class SessionPayoutStaff final : public PayoutStaff {
 public:
     SessionPayoutStaff(staff::StaffSessionService& session, router::PrivilegePrompt& prompt)
         : session_(&session), prompt_(&prompt) {}
@@ -85,13 +83,31 @@ private:
 
 } // namespace
 
-void TerminalModule::build(DeviceModule& device, IdentityModule& identity, NetworkModule& network,
-                           ObservabilityModule& obs, SignInModule& signIn, ShellModule& shell, StaffModule& staff,
-                           QPointer<AppToast> toast) {
-    using namespace terminal;
-    device::DevicePreferences& prefs = device.preferences();
-    std::shared_ptr<obs::ObsLogger> logger = obs.logger();
-    network::ApiClientProvider* api = &network.providers().apiClientProvider();
+namespace {
+
+// The sign-in notice is a courtesy: the next card operation settles the marker anyway.
+QCoro::Task<> promptTerminalRecovery(std::shared_ptr<const TerminalServices> services, std::shared_ptr<bool> alive) {
+    if (!*alive || !services->promptRecovery)
+        co_return;
+    try {
+        co_await services->promptRecovery();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<bool> checkoutSaleRecorded(std::shared_ptr<TerminalPrimaryRepository> repo, std::int64_t ticketId,
+                                       std::string merchantOrderNo) {
+    const auto sale = co_await repo->saleForTicket(ticketId, merchantOrderNo);
+    co_return sale && sale->is_object() && sale->value("merchantOrderNo", std::string()) == merchantOrderNo;
+}
+
+} // namespace
+
+void TerminalModule::build(const boot::AppContext& c) {
+    namespace providers = boot::providers;
+    device::DevicePreferences& prefs = *c.read(providers::sharedPreferences);
+    std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
+    network::ApiClientProvider* api = &c.read(providers::networkProviders)->apiClientProvider();
     auto repo = objects_.keep(std::make_shared<TerminalPrimaryRepository>([api] { return api->client(); }));
 
     TerminalEndpoints endpoints;
@@ -99,7 +115,7 @@ void TerminalModule::build(DeviceModule& device, IdentityModule& identity, Netwo
     auto selector = objects_.keep(std::make_shared<TerminalSelector>(
         prefs,
         makeTerminalFactories(
-            endpoints, identity.secrets(),
+            endpoints, *c.read(providers::secureStore),
             [repo]() -> QCoro::Task<std::optional<std::string>> {
                 try {
                     co_return co_await repo->latestMerchantNo();
@@ -117,11 +133,11 @@ void TerminalModule::build(DeviceModule& device, IdentityModule& identity, Netwo
         TerminalOperationServices{selector, markers, primary, logger, epochMs, std::chrono::milliseconds(180000),
                                   std::chrono::milliseconds(660000)}));
     auto holds = std::shared_ptr<CardReversalHolds>(std::make_shared<ApiCardReversalHolds>(repo));
-    IdentityModule* id = &identity;
+    network::RosterStore* roster = c.read(providers::rosterStore);
     auto reversals = objects_.keep(std::make_shared<CardReversalDriver>(
         operations, holds,
-        [id](const QString& deviceId) -> std::optional<QString> {
-            const auto name = id->roster().nameFor(deviceId.toStdString());
+        [roster](const QString& deviceId) -> std::optional<QString> {
+            const auto name = roster->nameFor(deviceId.toStdString());
             return name ? std::optional<QString>(QString::fromStdString(*name)) : std::nullopt;
         },
         logger));
@@ -130,17 +146,19 @@ void TerminalModule::build(DeviceModule& device, IdentityModule& identity, Netwo
     reversals->setTransportName([selector] { return std::string(transportName(selector->config().transport)); });
     reversals->setSaleLookup(primaryCardSaleLookup(repo));
 
-    auto payoutStaff = std::shared_ptr<PayoutStaff>(std::make_shared<SessionPayoutStaff>(signIn.session(), staff.prompt()));
-    ShellModule* sh = &shell;
+    staff::StaffSessionService* session = c.read(providers::staffSessionService);
+    auto payoutStaff =
+        std::shared_ptr<PayoutStaff>(std::make_shared<SessionPayoutStaff>(*session, *c.read(providers::privilegePrompt)));
+    KitDialogs* dialogs = c.read(providers::kitDialogs);
+    const QPointer<AppToast> toast = c.read(providers::screenServices)->toast;
     const std::shared_ptr<bool> alive = alive_;
     TerminalScreenHost::Parts parts;
-    parts.dialogs = [sh, alive]() -> KitDialogs* { return *alive ? sh->kitDialogs() : nullptr; };
+    parts.dialogs = [dialogs, alive]() -> KitDialogs* { return *alive ? dialogs : nullptr; };
     parts.toast = [toast, alive]() -> AppToast* { return *alive ? toast.data() : nullptr; };
     parts.markers = markers;
     parts.records = records;
     parts.orderNumberOf = [repo](std::int64_t ticketId) { return repo->ticketOrderNumber(ticketId); };
     parts.staff = payoutStaff;
-    staff::StaffSessionService* session = &signIn.session();
     parts.mounted = [alive, session] { return *alive && session->signedIn(); };
     auto host = objects_.keep(std::make_shared<TerminalScreenHost>(std::move(parts)));
 
@@ -158,7 +176,7 @@ void TerminalModule::build(DeviceModule& device, IdentityModule& identity, Netwo
     ps.terminalConfigured = [selector] { return selector->config().transport != TerminalTransport::none; };
     ps.transportName = [selector] { return std::string(transportName(selector->config().transport)); };
     ps.dejavooTerminalIp = [selector] { return selector->dejavooTerminalIp(); };
-    data::DomainBus* bus = &device.domainBus();
+    data::DomainBus* bus = c.read(providers::domainBus);
     ps.invalidate = [bus](const std::vector<std::string>& names) {
         models::DataDomainSet domains;
         for (const std::string& name : names)
@@ -184,20 +202,32 @@ void TerminalModule::build(DeviceModule& device, IdentityModule& identity, Netwo
         co_await recovery.promptAtLogin(host);
     };
     services_ = services;
+    repo_ = repo;
 }
 
-QCoro::Task<> TerminalModule::promptRecovery() {
+void TerminalModule::publish(boot::AppContext& c) {
+    namespace providers = boot::providers;
+    c.override(providers::terminalServices, services_);
+    const std::shared_ptr<const TerminalServices> services = services_;
     const std::shared_ptr<bool> alive = alive_;
-    const std::shared_ptr<const terminal::TerminalServices> services = services_;
-    if (!services || !services->promptRecovery)
-        co_return;
-    try {
-        co_await services->promptRecovery();
-    } catch (...) {
-        // The notice is a courtesy at sign-in: the next card operation settles the marker anyway.
-    }
+    c.override(providers::terminalRecoveryPrompt,
+               std::function<QCoro::Task<>()>([services, alive] { return promptTerminalRecovery(services, alive); }));
+
+    // The checkout's side: without a configured terminal, cards are taken on a stand-alone machine.
+    checkout::CheckoutTerminalPort port;
+    const auto selector = services_->selector;
+    port.hasTerminal = [selector] { return selector->paymentTerminal() != nullptr; };
+    port.transport = [selector] { return QString::fromLatin1(transportName(selector->config().transport)); };
+    port.sale = [ops = services_->operations, host = services_->host](Money charge, std::int64_t ticketId, Money tip,
+                                                                      std::set<std::string>* reused, bool egift) {
+        return ops->runTerminalSale(host, charge, ticketId, egift, true, true, reused, tip);
+    };
+    port.markers = services_->markers;
+    const auto repo = repo_;
+    port.saleRecorded = [repo](std::int64_t ticketId, std::string merchantOrderNo) {
+        return checkoutSaleRecorded(repo, ticketId, std::move(merchantOrderNo));
+    };
+    c.override(providers::checkoutTerminal, port);
 }
 
-void TerminalModule::publish(AppContext& c) { c.override(providers::terminalServices, services_); }
-
-} // namespace glimmerpad::boot
+} // namespace glimmerpad::terminal

@@ -9,9 +9,10 @@
 
 namespace glimmerpad::router {
 
-// What the screen router, the logout guard and the root application read of the staff session.
-// The staff sign-in feature implements it over its session; until then the device runs with the
-// signed-out gate below, the same state a device is in after a sign-out.
+// What the screen router, the logout guard, the root application and the features' screens read of
+// the staff session. The device's sign-in implements it over its session (app/boot/
+// staff_session_wiring.h); without one the device runs with the signed-out gate below, the same
+// state a device is in after a sign-out.
 class StaffSessionGate {
 public:
     virtual ~StaffSessionGate() = default;
