@@ -1,8 +1,8 @@
-#include "features/checkout/presentation/changed_property_notifier.h"
+#include "shared/ui/changed_property_notifier.h"
 
 #include <QMetaObject>
 
-namespace glimmerpad::checkout {
+namespace glimmerpad {
 
 ChangedPropertyNotifier::ChangedPropertyNotifier(QObject* owner) : owner_(owner) {
     const QMetaObject* meta = owner->metaObject();
@@ -30,4 +30,4 @@ void ChangedPropertyNotifier::update() {
         notify->invoke(owner_, Qt::DirectConnection);
 }
 
-} // namespace glimmerpad::checkout
+} // namespace glimmerpad

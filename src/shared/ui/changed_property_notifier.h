@@ -12,7 +12,7 @@
 
 #include <vector>
 
-namespace glimmerpad::checkout {
+namespace glimmerpad {
 
 class ChangedPropertyNotifier {
 public:
@@ -33,4 +33,4 @@ private:
     bool primed_ = false;
 };
 
-} // namespace glimmerpad::checkout
+} // namespace glimmerpad

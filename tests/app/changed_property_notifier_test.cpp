@@ -1,7 +1,7 @@
 // What the screen is told after a rebuild: the signal of each value that moved, none for a value
 // that stayed, and every value already new when the first signal arrives.
 
-#include "features/checkout/presentation/changed_property_notifier.h"
+#include "shared/ui/changed_property_notifier.h"
 
 #include <QObject>
 #include <QSignalSpy>
@@ -33,7 +33,7 @@ signals:
 
 TEST(ChangedPropertyNotifier, EmitsTheSignalsOfTheValuesThatMovedOnlyAfterReadingThemAll) {
     ShownFigures figures;
-    checkout::ChangedPropertyNotifier notifier(&figures);
+    ChangedPropertyNotifier notifier(&figures);
     QSignalSpy due(&figures, &ShownFigures::dueChanged);
     QSignalSpy rows(&figures, &ShownFigures::rowsChanged);
     QSignalSpy shared(&figures, &ShownFigures::changed);
