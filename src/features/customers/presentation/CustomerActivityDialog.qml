@@ -12,7 +12,7 @@ CustomerDialogShell {
     fixedHeight: Ui.h(600)
     onCloseRequested: dialog.log.close()
 
-    CustomerSummaryStrip { width: parent.width; vm: dialog.vm }
+    CustomerSummaryStrip { width: parent.width; customer: dialog.vm.detail }
     CustomersFilterMenu {
         triggerKey: "customerActivityFilter"
         optionKeyPrefix: "customerActivityFilter-"

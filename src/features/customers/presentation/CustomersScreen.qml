@@ -698,11 +698,6 @@ Rectangle {
         }
     }
 
-    Loader { anchors.fill: parent; active: screen.vm.filterOpen; sourceComponent: CustomersFilterDrawer { vm: screen.vm } }
-    Loader { anchors.fill: parent; active: screen.vm.exportOpen; sourceComponent: CustomersExportDrawer { vm: screen.vm } }
     Loader { anchors.fill: parent; active: screen.vm.visits.drawerOpen; sourceComponent: CustomerVisitDetailDrawer { vm: screen.vm.visits; onOpenTicket: (id) => { screen.vm.visits.closeVisit(); if (screen.router) screen.router.go("/tickets", id) } } }
-    Loader { anchors.fill: parent; active: screen.vm.noteOpen; sourceComponent: CustomerNoteDialog { vm: screen.vm } }
-    Loader { anchors.fill: parent; active: screen.vm.archiveOpen; sourceComponent: CustomerArchiveDialog { vm: screen.vm } }
     Loader { anchors.fill: parent; active: screen.vm.activity.open; sourceComponent: CustomerActivityDialog { vm: screen.vm } }
-    Loader { anchors.fill: parent; active: screen.vm.profileEdit.open; sourceComponent: CustomerProfileDialog { vm: screen.vm.profileEdit } }
 }
