@@ -114,18 +114,18 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
         }
         rebuild();
     });
-    connect(notesQuery_, &Query::changed, this, &CustomersScreenViewModel::changed);
+    connect(notesQuery_, &Query::changed, this, &CustomersScreenViewModel::notify);
     tiersQuery_->setFetch([s]() -> QCoro::Task<std::vector<models::MembershipTierDto>> {
         CustomerMembershipRepository repository(s.requireClient());
         co_return co_await repository.fetchTiers();
     });
     tiersQuery_->watch(services_, {models::DataDomain::membership});
-    connect(tiersQuery_, &Query::changed, this, &CustomersScreenViewModel::changed);
-    connect(creditQuery_, &Query::changed, this, &CustomersScreenViewModel::changed);
+    connect(tiersQuery_, &Query::changed, this, &CustomersScreenViewModel::notify);
+    connect(creditQuery_, &Query::changed, this, &CustomersScreenViewModel::notify);
     settingsQuery_->setFetch([s]() -> QCoro::Task<CustomerStoreSettings> {
         co_return co_await fetchCustomerStoreSettings(s.requireClient());
     });
-    connect(settingsQuery_, &Query::changed, this, &CustomersScreenViewModel::changed);
+    connect(settingsQuery_, &Query::changed, this, &CustomersScreenViewModel::notify);
     // Until the store settings are known, loyalty is off and the appointment module on.
     loyaltyConfig_ = [this]() -> std::optional<LoyaltyConfig> {
         const auto& v = settingsQuery_->value();
@@ -156,7 +156,7 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
     profileEdit_->setCreate([this](CustomerProfileDraft draft) { return createCustomer(std::move(draft)); });
     settingsQuery_->reload();
     packagesQuery_->watch(services_, {models::DataDomain::packages});
-    connect(packagesQuery_, &Query::changed, this, &CustomersScreenViewModel::changed);
+    connect(packagesQuery_, &Query::changed, this, &CustomersScreenViewModel::notify);
     exportFolder_ = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (exportFolder_.isEmpty())
         exportFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -178,7 +178,7 @@ void CustomersScreenViewModel::setInitialCustomer(std::optional<qint64> id) {
 void CustomersScreenViewModel::setAppointmentsEnabled(std::function<bool()> enabled) {
     appointmentsEnabled_ = enabled;
     activity_->setAppointmentsEnabled(std::move(enabled));
-    emit changed();
+    notify();
 }
 
 void CustomersScreenViewModel::openEditProfile() {
@@ -232,12 +232,12 @@ QCoro::Task<bool> CustomersScreenViewModel::handOffToBooking(BookingMode mode, s
     const auto alive = alive_;
     const auto shown = [&] { return *alive && selectedId_ == id; };
     bookingBusy_ = true;
-    emit changed();
+    notify();
     // One hand-off at a time: the flag stays up until the booking form closes or the flow stops.
     const auto done = [&](bool opened) {
         if (*alive) {
             bookingBusy_ = false;
-            emit changed();
+            notify();
         }
         return opened;
     };
@@ -295,6 +295,11 @@ void CustomersScreenViewModel::watchNotes() {
     notesQuery_->reload();
 }
 
+void CustomersScreenViewModel::notify() {
+    shownValues_.update();
+    emit changed();
+}
+
 void CustomersScreenViewModel::rebuild() {
     const QDateTime at = now();
     visible_.clear();
@@ -320,7 +325,7 @@ void CustomersScreenViewModel::rebuild() {
         masterRows_->setRows(directory_, visible_, at, pinned);
     else
         pageRows_->setRows(directory_, customerPage(visible_, shownPage()), at, pinned);
-    emit changed();
+    notify();
 }
 
 void CustomersScreenViewModel::setView(const std::function<void()>& change) {
@@ -618,7 +623,7 @@ void CustomersScreenViewModel::setDetailTab(int tab) {
     }
     if (detailTab_ == 0 || detailTab_ == 3)
         ensurePackages();
-    emit changed();
+    notify();
 }
 
 void CustomersScreenViewModel::ensurePackages() {

@@ -13,6 +13,7 @@
 #include "features/customers/presentation/customer_profile_view_model.h"
 #include "features/customers/presentation/customer_rows_model.h"
 #include "features/customers/presentation/customer_visits_view_model.h"
+#include "shared/ui/changed_property_notifier.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
 
@@ -42,41 +43,41 @@ class CustomersScreenViewModel : public QObject {
     Q_PROPERTY(glimmerpad::Query* directoryQuery READ directoryQuery CONSTANT)
     Q_PROPERTY(glimmerpad::customers::CustomerRowsModel* pageRows READ pageRows CONSTANT)
     Q_PROPERTY(glimmerpad::customers::CustomerRowsModel* masterRows READ masterRows CONSTANT)
-    Q_PROPERTY(QString query READ query NOTIFY changed)
-    Q_PROPERTY(int tab READ tab NOTIFY changed)
-    Q_PROPERTY(int sort READ sort NOTIFY changed)
-    Q_PROPERTY(QString sortLabel READ sortLabel NOTIFY changed)
-    Q_PROPERTY(QVariantList sortOptions READ sortOptions NOTIFY changed)
-    Q_PROPERTY(int filterCount READ filterCount NOTIFY changed)
-    Q_PROPERTY(QVariantList filterChips READ filterChips NOTIFY changed)
-    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
-    Q_PROPERTY(QVariantList masterTabs READ masterTabs NOTIFY changed)
-    Q_PROPERTY(QString bodyState READ bodyState NOTIFY changed)
-    Q_PROPERTY(QString stateTitle READ stateTitle NOTIFY changed)
-    Q_PROPERTY(QString stateBody READ stateBody NOTIFY changed)
-    Q_PROPERTY(bool noMatch READ noMatch NOTIFY changed)
-    Q_PROPERTY(QString listKey READ listKey NOTIFY changed)
-    Q_PROPERTY(QString paginationText READ paginationText NOTIFY changed)
-    Q_PROPERTY(QVariantList pageButtons READ pageButtons NOTIFY changed)
-    Q_PROPERTY(int shownPage READ shownPage NOTIFY changed)
-    Q_PROPERTY(int pageCount READ pageCount NOTIFY changed)
-    Q_PROPERTY(bool canExport READ canExport NOTIFY changed)
+    Q_PROPERTY(QString query READ query NOTIFY queryChanged)
+    Q_PROPERTY(int tab READ tab NOTIFY tabChanged)
+    Q_PROPERTY(int sort READ sort NOTIFY sortChanged)
+    Q_PROPERTY(QString sortLabel READ sortLabel NOTIFY sortLabelChanged)
+    Q_PROPERTY(QVariantList sortOptions READ sortOptions NOTIFY sortOptionsChanged)
+    Q_PROPERTY(int filterCount READ filterCount NOTIFY filterCountChanged)
+    Q_PROPERTY(QVariantList filterChips READ filterChips NOTIFY filterChipsChanged)
+    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY tabsChanged)
+    Q_PROPERTY(QVariantList masterTabs READ masterTabs NOTIFY masterTabsChanged)
+    Q_PROPERTY(QString bodyState READ bodyState NOTIFY bodyStateChanged)
+    Q_PROPERTY(QString stateTitle READ stateTitle NOTIFY stateTitleChanged)
+    Q_PROPERTY(QString stateBody READ stateBody NOTIFY stateBodyChanged)
+    Q_PROPERTY(bool noMatch READ noMatch NOTIFY noMatchChanged)
+    Q_PROPERTY(QString listKey READ listKey NOTIFY listKeyChanged)
+    Q_PROPERTY(QString paginationText READ paginationText NOTIFY paginationTextChanged)
+    Q_PROPERTY(QVariantList pageButtons READ pageButtons NOTIFY pageButtonsChanged)
+    Q_PROPERTY(int shownPage READ shownPage NOTIFY shownPageChanged)
+    Q_PROPERTY(int pageCount READ pageCount NOTIFY pageCountChanged)
+    Q_PROPERTY(bool canExport READ canExport NOTIFY canExportChanged)
     // The detail pane.
-    Q_PROPERTY(qint64 selectedId READ selectedId NOTIFY changed)
-    Q_PROPERTY(QString detailState READ detailState NOTIFY changed)
-    Q_PROPERTY(QVariantMap detail READ detail NOTIFY changed)
-    Q_PROPERTY(QString alertBanner READ alertBanner NOTIFY changed)
-    Q_PROPERTY(QVariantList notes READ notes NOTIFY changed)
-    Q_PROPERTY(int detailTab READ detailTab NOTIFY changed)
+    Q_PROPERTY(qint64 selectedId READ selectedId NOTIFY selectedIdChanged)
+    Q_PROPERTY(QString detailState READ detailState NOTIFY detailStateChanged)
+    Q_PROPERTY(QVariantMap detail READ detail NOTIFY detailChanged)
+    Q_PROPERTY(QString alertBanner READ alertBanner NOTIFY alertBannerChanged)
+    Q_PROPERTY(QVariantList notes READ notes NOTIFY notesChanged)
+    Q_PROPERTY(int detailTab READ detailTab NOTIFY detailTabChanged)
     Q_PROPERTY(glimmerpad::customers::CustomerVisitsViewModel* visits READ visits CONSTANT)
     Q_PROPERTY(glimmerpad::customers::CustomerOverviewViewModel* overview READ overview CONSTANT)
     Q_PROPERTY(glimmerpad::customers::CustomerActivityViewModel* activity READ activity CONSTANT)
     Q_PROPERTY(glimmerpad::customers::CustomerProfileViewModel* profileEdit READ profileEdit CONSTANT)
-    Q_PROPERTY(bool appointmentsEnabled READ appointmentsEnabled NOTIFY changed)
-    Q_PROPERTY(bool bookingBusy READ bookingBusy NOTIFY changed)
-    Q_PROPERTY(QVariantMap membershipView READ membershipView NOTIFY changed)
-    Q_PROPERTY(QVariantMap creditView READ creditView NOTIFY changed)
-    Q_PROPERTY(QVariantMap packagesView READ packagesView NOTIFY changed)
+    Q_PROPERTY(bool appointmentsEnabled READ appointmentsEnabled NOTIFY appointmentsEnabledChanged)
+    Q_PROPERTY(bool bookingBusy READ bookingBusy NOTIFY bookingBusyChanged)
+    Q_PROPERTY(QVariantMap membershipView READ membershipView NOTIFY membershipViewChanged)
+    Q_PROPERTY(QVariantMap creditView READ creditView NOTIFY creditViewChanged)
+    Q_PROPERTY(QVariantMap packagesView READ packagesView NOTIFY packagesViewChanged)
 
 public:
     // Where an export is written: the folder, the file name and the bytes. Throws on failure.
@@ -203,9 +204,43 @@ public:
     std::optional<qint64> pinnedId() const { return pinnedId_; }
 
 signals:
+    // After any change of the screen's state: the overview reads it again.
     void changed();
+    // One signal per shown value, emitted only when it changed (shared/ui/changed_property_notifier.h).
+    void queryChanged();
+    void tabChanged();
+    void sortChanged();
+    void sortLabelChanged();
+    void sortOptionsChanged();
+    void filterCountChanged();
+    void filterChipsChanged();
+    void tabsChanged();
+    void masterTabsChanged();
+    void bodyStateChanged();
+    void stateTitleChanged();
+    void stateBodyChanged();
+    void noMatchChanged();
+    void listKeyChanged();
+    void paginationTextChanged();
+    void pageButtonsChanged();
+    void shownPageChanged();
+    void pageCountChanged();
+    void canExportChanged();
+    void selectedIdChanged();
+    void detailStateChanged();
+    void detailChanged();
+    void alertBannerChanged();
+    void notesChanged();
+    void detailTabChanged();
+    void appointmentsEnabledChanged();
+    void bookingBusyChanged();
+    void membershipViewChanged();
+    void creditViewChanged();
+    void packagesViewChanged();
 
 private:
+    // Tells the screen the values that moved, then the overview.
+    void notify();
     // The drawers and dialogs: each opens its view-model on the dialog host and takes its answer.
     QCoro::Task<> filterFlow();
     QCoro::Task<> exportFlow();
@@ -279,6 +314,7 @@ private:
     bool noteShown_ = false;
     bool profileShown_ = false;
     bool archiveShown_ = false;
+    ChangedPropertyNotifier shownValues_{this};
 };
 
 // Writes the export into the folder through a temporary file that is removed once the file is in

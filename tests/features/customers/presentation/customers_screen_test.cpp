@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <chrono>
@@ -432,6 +433,33 @@ TEST(CustomerNoteDialog, SavesOnlyAChangedNoteOfAtMostFiveHundredCharacters) {
         EXPECT_EQ(note.counter(), QString::fromLatin1(c.counter));
         EXPECT_EQ(note.overLimit(), note.counter() == u"501/500");
     }
+}
+
+TEST(CustomersScreen, EachShownValueTellsOnlyItsOwnChange) {
+    CustomersScreenStore store;
+    auto vm = store.screen();
+    QSignalSpy tabs(vm.get(), &CustomersScreenViewModel::tabsChanged);
+    QSignalSpy pagination(vm.get(), &CustomersScreenViewModel::paginationTextChanged);
+    QSignalSpy query(vm.get(), &CustomersScreenViewModel::queryChanged);
+    QSignalSpy detail(vm.get(), &CustomersScreenViewModel::detailChanged);
+    QSignalSpy detailTab(vm.get(), &CustomersScreenViewModel::detailTabChanged);
+
+    vm->setPage(2);
+    EXPECT_EQ(pagination.count(), 1);
+    EXPECT_EQ(vm->paginationText(), QStringLiteral("21–25 of 25"));
+    vm->setQuery(QStringLiteral("a"));
+    EXPECT_EQ(query.count(), 1);
+    EXPECT_EQ(pagination.count(), 2);
+    EXPECT_EQ(tabs.count(), 0) << "searching leaves the tabs' counts as they are";
+    vm->select(vm->visible().front()->customerId);
+    EXPECT_EQ(detail.count(), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return !vm->notes().isEmpty() || vm->detailState() == QStringLiteral("customer"); }));
+    vm->setDetailTab(1);
+    EXPECT_EQ(detailTab.count(), 1);
+    CustomersScreenStore::settle(*vm);
+    EXPECT_EQ(detail.count(), 1) << "the reads the detail set off change nothing of it";
+    EXPECT_EQ(tabs.count(), 0);
+    EXPECT_EQ(query.count(), 1);
 }
 
 TEST(CustomersScreen, GoingBackFromTheSamePhoneCheckSavesNothing) {
