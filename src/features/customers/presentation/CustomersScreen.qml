@@ -442,7 +442,7 @@ Rectangle {
                 anchors { top: masterTabs.bottom; topMargin: Ui.h(10); left: parent.left; right: parent.right; bottom: parent.bottom }
                 clip: true
                 model: screen.vm.masterRows
-                Connections { target: screen.vm; function onChanged() { if (masterList.lastKey !== screen.vm.listKey) { masterList.lastKey = screen.vm.listKey; masterList.positionViewAtBeginning() } } }
+                Connections { target: screen.vm; function onListKeyChanged() { if (masterList.lastKey !== screen.vm.listKey) { masterList.lastKey = screen.vm.listKey; masterList.positionViewAtBeginning() } } }
                 property string lastKey
                 delegate: Rectangle {
                     objectName: "customerCard-" + model.customerId
