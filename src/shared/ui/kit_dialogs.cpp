@@ -27,6 +27,9 @@ QCoro::Task<QVariant> KitDialogs::showAt(QUrl url, QVariantMap properties) {
     }
     QQmlEngine::setObjectOwnership(dialog, QQmlEngine::CppOwnership);
     dialog->setProperty("parent", QVariant::fromValue(overlay));
+    // It goes with the layer it opened on (a window closed with the dialog up): the wait below ends
+    // with no answer.
+    dialog->setParent(overlay);
     QPointer<QObject> guard(dialog);
     auto* relay = new KitDialogResult(dialog);
     QObject::connect(dialog, SIGNAL(result(QVariant)), relay, SLOT(take(QVariant)));

@@ -2,14 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import Glimmerpad
 
-// Who is clocked in now, with the "Clock In / Out" action. The toggle closes the roster and asks
-// for a PIN on `toastLayer`, which shows the feedback toast.
+// Who is clocked in now, with the "Clock In / Out" action, which its opener answers with the
+// clock PIN dialog.
 Rectangle {
     id: roster
     objectName: "clockRoster"
     required property ClockRosterViewModel vm
-    property Item toastLayer: null
     signal closeRequested()
+    signal clockToggleRequested()
 
     width: Ui.w(320)
     height: column.implicitHeight + Ui.h(32)
@@ -68,12 +68,7 @@ Rectangle {
             width: parent.width
             filled: true
             text: Loc.tr3("Clock In / Out", "打卡上 / 下班", "打卡上 / 下班")
-            // The roster closes first; the PIN dialog lives on the long-lived toast layer.
-            onClicked: {
-                const layer = roster.toastLayer
-                roster.closeRequested()
-                if (layer) layer.askPin()
-            }
+            onClicked: roster.clockToggleRequested()
         }
     }
 }
