@@ -11,8 +11,9 @@ Rectangle {
     signal closeRequested()
     signal clockToggleRequested()
 
-    width: Ui.w(320)
-    height: column.implicitHeight + Ui.h(32)
+    // Its own size, which the modal takes (a popup sizes itself to its content's implicit size).
+    implicitWidth: Ui.w(320)
+    implicitHeight: column.implicitHeight + Ui.h(32)
     radius: Ui.r(18)
     color: Theme.cardSurface
     border.width: 1

@@ -265,6 +265,21 @@ TEST(ShiftBadge, PillTapTogglesTheSessionPopoverAndColoursTheDot) {
     EXPECT_TRUE(test::waitUntil([&] { return !s.popoverOpen("sessionClockPopover"); }));
     ASSERT_TRUE(s.showsText("On shift (1)")) << s.text().toStdString();
     EXPECT_TRUE(s.text().contains("Mia Lopez"));
+    EXPECT_GE(s.item("clockRosterToggle")->width(), 200) << "the card has its own width";
+    s.harness.shot("shift_badge_clock_roster_light_en");
+
+    // "Clock In / Out" closes the roster and asks for a PIN; the toggle ends in its feedback toast.
+    s.tap("clockRosterToggle");
+    ASSERT_TRUE(test::waitUntil([&] { return s.popoverOpen("clockPinDialog"); }));
+    EXPECT_FALSE(s.popoverOpen("clockRosterModal"));
+    for (const char* key : {"numpadKey_2", "numpadKey_4", "numpadKey_6", "numpadKey_8"})
+        s.tap(key);
+    ASSERT_TRUE(s.showsText("Clocked Out")) << s.text().toStdString();
+    EXPECT_FALSE(s.popoverOpen("clockPinDialog"));
+    EXPECT_EQ(d.openClocks(), 0);
+    s.tap("clockFeedbackTitle");
+    EXPECT_TRUE(test::waitUntil([&] { return d.shown.empty(); })) << "a tapped toast leaves, and nothing stays open";
+    EXPECT_FALSE(s.text().contains("Clocked Out"));
 }
 
 TEST(ShiftBadge, ShiftPopoverShowsTodaysShiftsLeaveAndClockIn_EndShiftSignsOutAndClocksOut) {
