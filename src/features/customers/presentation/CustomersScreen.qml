@@ -699,5 +699,4 @@ Rectangle {
     }
 
     Loader { anchors.fill: parent; active: screen.vm.visits.drawerOpen; sourceComponent: CustomerVisitDetailDrawer { vm: screen.vm.visits; onOpenTicket: (id) => { screen.vm.visits.closeVisit(); if (screen.router) screen.router.go("/tickets", id) } } }
-    Loader { anchors.fill: parent; active: screen.vm.activity.open; sourceComponent: CustomerActivityDialog { vm: screen.vm } }
 }

@@ -53,6 +53,13 @@ QString sortOptionLabel(CustomerSort sort) {
     return {};
 }
 
+// The activity log's dialog: its view-model and the customer as the detail shows them.
+QVariantMap activityDialogProperties(QObject* vm, QVariantMap customer) {
+    QVariantMap properties = customersDialogProperties(vm);
+    properties.insert(QStringLiteral("customer"), customer);
+    return properties;
+}
+
 QString noteTypeLabel(const QString& type) {
     if (type == u"allergy")
         return t3("Allergy", "過敏", "过敏");
@@ -190,8 +197,26 @@ void CustomersScreenViewModel::openEditProfile() {
 }
 
 void CustomersScreenViewModel::openActivity() {
-    if (const CustomerMembershipDto* c = selectedCustomer())
-        activity_->show(c->customerId);
+    const CustomerMembershipDto* c = selectedCustomer();
+    if (!c || activityShown_)
+        return;
+    activity_->show(c->customerId);
+    activityFlow();
+}
+
+QCoro::Task<> CustomersScreenViewModel::activityFlow() {
+    KitDialogs* dialogs = services_.dialogs;
+    if (!dialogs)
+        co_return;
+    const auto alive = alive_;
+    activityShown_ = true;
+    co_await dialogs->showAt(customerDialogUrl("CustomerActivityDialog.qml"), activityDialogProperties(activity_, detail()));
+    if (!*alive)
+        co_return;
+    activityShown_ = false;
+    // Gone without being closed (from outside): a page that lands later is dropped.
+    if (activity_->open())
+        activity_->close();
 }
 
 QCoro::Task<std::vector<CustomerNoteDto>> CustomersScreenViewModel::alertNotes(qint64 customerId) {

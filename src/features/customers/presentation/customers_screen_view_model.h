@@ -33,9 +33,9 @@ namespace glimmerpad::customers {
 
 // The customer directory: the whole list read once, searched, split into tabs, filtered, sorted and
 // paged on the device; one customer's detail beside it with its notes. The filter and export
-// drawers and the note, profile and archive dialogs are their own view-models, opened on the dialog
-// host (`ScreenServices::dialogs`) and answering what the screen takes from them. QML binds and
-// forwards taps.
+// drawers and the note, profile, archive and activity dialogs are their own view-models, opened on
+// the dialog host (`ScreenServices::dialogs`) and answering what the screen takes from them. QML
+// binds and forwards taps.
 class CustomersScreenViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -247,6 +247,7 @@ private:
     QCoro::Task<> noteFlow(qint64 noteId);
     QCoro::Task<> profileFlow();
     QCoro::Task<> archiveFlow();
+    QCoro::Task<> activityFlow();
     void rebuild();
     void setView(const std::function<void()>& change);
     QDateTime now() const { return services_.now(); }
@@ -314,6 +315,7 @@ private:
     bool noteShown_ = false;
     bool profileShown_ = false;
     bool archiveShown_ = false;
+    bool activityShown_ = false;
     ChangedPropertyNotifier shownValues_{this};
 };
 

@@ -293,6 +293,7 @@ TEST(CustomerDetailActions, TheActivityLogShowsANewNoteFiltersAndIgnoresAReplyAf
     vm->activity()->setKind(QStringLiteral("notes"));
     vm->activity()->close();
     store.settle();
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("customerActivityDialog")), nullptr) << "the log's dialog goes with it";
     EXPECT_TRUE(vm->activity()->items().empty()) << "a page that lands after closing is dropped";
     EXPECT_FALSE(vm->activity()->loading());
 }
