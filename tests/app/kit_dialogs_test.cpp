@@ -99,3 +99,15 @@ TEST_F(KitDialogsScreen, DateRangeAcrossTheEndOfAMonth) {
     EXPECT_EQ(range->first, QDate(2026, 2, 27));
     EXPECT_EQ(range->second, QDate(2026, 3, 2));
 }
+
+TEST_F(KitDialogsScreen, ADialogGoesWithItsViewModel) {
+    auto write = [](OpenPriceGateLine, Money, std::shared_ptr<OpenPriceWriteRun>) -> QCoro::Task<bool> { co_return true; };
+    auto prompt = [](QString) -> QCoro::Task<std::optional<Money>> { co_return std::nullopt; };
+    auto* vm = new OpenPriceGateViewModel({{1, "Cut", 1, std::nullopt}}, write, prompt);
+    auto shown = dialogs->showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/shared/ui/OpenPriceGateDialog.qml")),
+                                 {{QStringLiteral("vm"), QVariant::fromValue<QObject*>(vm)}});
+    ASSERT_TRUE(find("openPriceEnter-0"));
+    delete vm;
+    EXPECT_FALSE(settle(std::move(shown)).isValid()) << "it answers nothing";
+    EXPECT_FALSE(find("openPriceEnter-0")) << "and is gone from the overlay";
+}

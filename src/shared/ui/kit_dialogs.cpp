@@ -34,6 +34,10 @@ QCoro::Task<QVariant> KitDialogs::showAt(QUrl url, QVariantMap properties) {
     auto* relay = new KitDialogResult(dialog);
     QObject::connect(dialog, SIGNAL(result(QVariant)), relay, SLOT(take(QVariant)));
     QObject::connect(dialog, &QObject::destroyed, relay, [relay] { relay->take(QVariant()); });
+    // It goes with its view-model as well (the screen that owned it went): a dialog whose model is
+    // gone could neither act nor close.
+    if (QObject* vm = properties.value(QStringLiteral("vm")).value<QObject*>())
+        QObject::connect(vm, &QObject::destroyed, relay, [relay] { relay->take(QVariant()); });
     QMetaObject::invokeMethod(dialog, "open");
     if (onOpened)
         onOpened(dialog);

@@ -33,7 +33,8 @@ public:
 
     // A dialog of the kit by its file name ("LowStockDialog.qml") with its initial properties.
     QCoro::Task<QVariant> show(QString file, QVariantMap properties);
-    // Any dialog by its address; it answers through a `result(var)` signal.
+    // Any dialog by its address; it answers through a `result(var)` signal. A dialog given its
+    // view-model as `vm` closes, answering nothing, when that object is destroyed.
     QCoro::Task<QVariant> showAt(QUrl url, QVariantMap properties) override;
 
     // Whether one more unit of a product may go into the sale: a question only when selling

@@ -707,7 +707,7 @@ QCoro::Task<> CustomersScreenViewModel::filterFlow() {
     QStringList tierNames;
     for (const auto& t : tiers)
         tierNames << t.name;
-    QPointer<CustomersFilterViewModel> drawer = new CustomersFilterViewModel(std::move(tierNames), filters_);
+    QPointer<CustomersFilterViewModel> drawer = new CustomersFilterViewModel(std::move(tierNames), filters_, this);
     co_await dialogs->showAt(customerDialogUrl("CustomersFilterDrawer.qml"), customersDialogProperties(drawer));
     std::optional<CustomerListFilters> applied;
     if (drawer) {
@@ -733,7 +733,7 @@ QCoro::Task<> CustomersScreenViewModel::exportFlow() {
         co_return;
     const auto alive = alive_;
     exportShown_ = true;
-    QPointer<CustomersExportViewModel> drawer = new CustomersExportViewModel(exportFolder_);
+    QPointer<CustomersExportViewModel> drawer = new CustomersExportViewModel(exportFolder_, this);
     co_await dialogs->showAt(customerDialogUrl("CustomersExportDrawer.qml"), customersDialogProperties(drawer));
     std::optional<CustomerExportRequest> request;
     std::optional<QString> folder;
@@ -802,7 +802,7 @@ QCoro::Task<> CustomersScreenViewModel::noteFlow(qint64 noteId) {
     const auto alive = alive_;
     noteShown_ = true;
     QPointer<CustomerNoteDialogViewModel> dialog =
-        new CustomerNoteDialogViewModel(services_, *selectedId_, std::move(editing), cartAlertSync_);
+        new CustomerNoteDialogViewModel(services_, *selectedId_, std::move(editing), cartAlertSync_, this);
     co_await dialogs->showAt(customerDialogUrl("CustomerNoteDialog.qml"), customersDialogProperties(dialog));
     // A write still running ends on its own: it holds what it needs.
     if (dialog)
@@ -883,7 +883,7 @@ QCoro::Task<> CustomersScreenViewModel::archiveFlow() {
     const qint64 customerId = customer->customerId;
     archiveShown_ = true;
     QPointer<CustomerArchiveDialogViewModel> dialog =
-        new CustomerArchiveDialogViewModel(services_, customerId, detail(), appointmentsEnabled());
+        new CustomerArchiveDialogViewModel(services_, customerId, detail(), appointmentsEnabled(), this);
     co_await dialogs->showAt(customerDialogUrl("CustomerArchiveDialog.qml"), customersDialogProperties(dialog));
     const bool archived = dialog && dialog->archived();
     if (dialog)

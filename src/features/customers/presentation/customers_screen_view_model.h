@@ -34,8 +34,8 @@ namespace glimmerpad::customers {
 // The customer directory: the whole list read once, searched, split into tabs, filtered, sorted and
 // paged on the device; one customer's detail beside it with its notes. The filter and export
 // drawers and the note, profile, archive and activity dialogs are their own view-models, opened on
-// the dialog host (`ScreenServices::dialogs`) and answering what the screen takes from them. QML
-// binds and forwards taps.
+// the dialog host (`ScreenServices::dialogs`) and answering what the screen takes from them; each
+// is this object's child, so a dialog still open goes with the screen. QML binds and forwards taps.
 class CustomersScreenViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT

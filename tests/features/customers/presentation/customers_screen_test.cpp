@@ -317,6 +317,39 @@ TEST(CustomersScreen, ClosingTheArchiveDialogMidRequestRunsNoSuccess) {
     CustomersScreenStore::settle(*vm);
 }
 
+TEST(CustomersScreen, ADialogStillOpenGoesWithTheScreen) {
+    // The dialogs open on a layer of their own, as on the root window, so only the screen goes.
+    test::QmlHarness layer;
+    ASSERT_TRUE(layer.loadBlank());
+    struct Case {
+        const char* name;
+        const char* dialog;
+        std::function<void(CustomersScreenViewModel&)> open;
+    };
+    const Case cases[] = {
+        {"note", "customerNoteDialog", [](auto& vm) { vm.openNote(); }},
+        {"archive", "customerArchiveDialog", [](auto& vm) { vm.openArchive(); }},
+        {"profile", "customerProfileDialog", [](auto& vm) { vm.openEditProfile(); }},
+        {"activity log", "customerActivityDialog", [](auto& vm) { vm.openActivity(); }},
+        {"filter drawer", "customersFilterDrawer", [](auto& vm) { vm.openFilter(); }},
+        {"export drawer", "customersExportDrawer", [](auto& vm) { vm.openExport(); }},
+    };
+    CustomersScreenStore store;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto vm = store.screen();
+        auto screen = std::make_unique<test::QmlHarness>();
+        ASSERT_TRUE(store.show(*screen, *vm));
+        store.overlay = layer.view().contentItem();
+        vm->select(vm->pageRows()->at(0)->customerId);
+        c.open(*vm);
+        ASSERT_TRUE(dialogShown(store.overlay, c.dialog));
+        screen.reset();
+        vm.reset();
+        EXPECT_TRUE(dialogGone(store.overlay, c.dialog)) << "nothing is left over the next screen";
+    }
+}
+
 TEST(CustomersScreen, ExportsCsvAndXlsxIntoTheChosenFolderOnly) {
     CustomersScreenStore store;
     auto vm = store.screen();
