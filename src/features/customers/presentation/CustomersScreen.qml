@@ -698,5 +698,9 @@ Rectangle {
         }
     }
 
-    Loader { anchors.fill: parent; active: screen.vm.visits.drawerOpen; sourceComponent: CustomerVisitDetailDrawer { vm: screen.vm.visits; onOpenTicket: (id) => { screen.vm.visits.closeVisit(); if (screen.router) screen.router.go("/tickets", id) } } }
+    Connections {
+        target: screen.vm.visits
+        // A visit's full ticket, from its drawer: the customers screen is left.
+        function onOpenTicketRequested(ticketId) { if (screen.router) screen.router.go("/tickets", ticketId) }
+    }
 }

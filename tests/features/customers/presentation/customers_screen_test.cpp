@@ -333,6 +333,19 @@ TEST(CustomersScreen, ADialogStillOpenGoesWithTheScreen) {
         {"activity log", "customerActivityDialog", [](auto& vm) { vm.openActivity(); }},
         {"filter drawer", "customersFilterDrawer", [](auto& vm) { vm.openFilter(); }},
         {"export drawer", "customersExportDrawer", [](auto& vm) { vm.openExport(); }},
+        {"visit drawer", "customerVisitDetailDrawer",
+         [](auto& vm) {
+             const customers::CustomerMembershipDto* most = vm.visible().front();
+             for (const auto* c : vm.visible())
+                 if (c->visitCount > most->visitCount)
+                     most = c;
+             vm.select(most->customerId);
+             customers::CustomerVisitsViewModel* visits = vm.visits();
+             ASSERT_TRUE(test::waitUntil([&] { return visits->state() != QStringLiteral("loading"); }));
+             for (const QVariant& row : visits->rows())
+                 if (!visits->drawerOpen() && !row.toMap().value("guest").toBool())
+                     visits->openVisit(row.toMap().value("ticketId").toLongLong());
+         }},
     };
     CustomersScreenStore store;
     for (const Case& c : cases) {
@@ -593,19 +606,26 @@ TEST(CustomersScreen, TheVisitsTabSearchesPagesAndOpensAVisit) {
     EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Visit Detail")));
     shotScreenLooks(harness, QStringLiteral("customers_visit_detail"));
 
-    test::waitFor(visits->print(ticketId));
+    harness.click(test::findVisibleItem(root, QStringLiteral("visitDetailPrint")));
+    ASSERT_TRUE(test::waitUntil([&] { return store.toast.message() == QStringLiteral("No printer set up. Configure it in Settings."); }));
     ASSERT_EQ(printed, std::vector<std::int64_t>{ticketId});
     const auto failed = std::find_if(store.events.begin(), store.events.end(), [](const obs::ObsEventDraft& e) {
         return e.message == "VisitDetailDrawer print failed: not_configured";
     });
     ASSERT_NE(failed, store.events.end());
     EXPECT_EQ(failed->context.value("ticketId", 0), ticketId);
+    harness.click(test::findVisibleItem(root, QStringLiteral("customersDrawerSecondary")));
+    ASSERT_TRUE(dialogGone(root, "customerVisitDetailDrawer"));
+    EXPECT_FALSE(visits->drawerOpen());
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerVisit-%1").arg(ticketId)));
+    ASSERT_TRUE(dialogShown(root, "customerVisitDetailDrawer")) << "it opens again once closed";
 
     // Another customer starts afresh.
     visits->setPage(3);
     vm->select(vm->visible().back()->customerId == most->customerId ? vm->visible().front()->customerId
                                                                      : vm->visible().back()->customerId);
     EXPECT_FALSE(visits->drawerOpen());
+    EXPECT_TRUE(dialogGone(root, "customerVisitDetailDrawer")) << "the drawer goes with the customer it showed";
     EXPECT_EQ(visits->key().page, 1);
     EXPECT_EQ(visits->query(), QString());
     CustomersScreenStore::settle(*vm);
