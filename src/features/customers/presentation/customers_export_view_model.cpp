@@ -33,8 +33,10 @@ CustomerExportRequest startingExportRequest() {
 
 } // namespace
 
-CustomersExportViewModel::CustomersExportViewModel(QString folder, QObject* parent)
-    : QObject(parent), request_(startingExportRequest()), folder_(std::move(folder)) {}
+CustomersExportViewModel::CustomersExportViewModel(const ScreenServices& services, QString folder, QObject* parent)
+    : QObject(parent), request_(startingExportRequest()), folder_(std::move(folder)) {
+    services.onLanguageChange(this, [this] { emit changed(); });
+}
 
 QVariantList CustomersExportViewModel::columnRows() const {
     QVariantList out;

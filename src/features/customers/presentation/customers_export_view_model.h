@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/customers/data/customer_export.h"
+#include "shared/ui/screen_services.h"
 
 #include <QObject>
 #include <QString>
@@ -13,7 +14,8 @@ namespace glimmerpad::customers {
 
 // The export drawer of the customer list: which customers, which column groups, the file format
 // and the folder the file is saved in. It starts from every customer, the first four column groups
-// and Excel each time it opens; the folder is the one staff last typed.
+// and Excel each time it opens; the folder is the one staff last typed. Its labels follow the
+// language.
 class CustomersExportViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -29,7 +31,7 @@ class CustomersExportViewModel : public QObject {
     Q_PROPERTY(bool ready READ ready NOTIFY changed)
 
 public:
-    explicit CustomersExportViewModel(QString folder, QObject* parent = nullptr);
+    CustomersExportViewModel(const ScreenServices& services, QString folder, QObject* parent = nullptr);
 
     int scope() const { return int(request_.scope); }
     QVariantList columnRows() const;

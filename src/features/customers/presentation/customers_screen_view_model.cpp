@@ -733,7 +733,7 @@ QCoro::Task<> CustomersScreenViewModel::exportFlow() {
         co_return;
     const auto alive = alive_;
     exportShown_ = true;
-    QPointer<CustomersExportViewModel> drawer = new CustomersExportViewModel(exportFolder_, this);
+    QPointer<CustomersExportViewModel> drawer = new CustomersExportViewModel(services_, exportFolder_, this);
     co_await dialogs->showAt(customerDialogUrl("CustomersExportDrawer.qml"), customersDialogProperties(drawer));
     std::optional<CustomerExportRequest> request;
     std::optional<QString> folder;

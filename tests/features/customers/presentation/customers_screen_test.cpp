@@ -432,6 +432,12 @@ TEST(CustomersScreen, TheExportDrawerSavesTheFileItAsksForAndKeepsTheFolderTyped
     EXPECT_EQ(drawer->folder(), folder) << "the folder typed last time";
     EXPECT_EQ(drawer->format(), int(customers::CustomerExportFormat::xlsx)) << "the rest starts afresh";
     EXPECT_EQ(drawer->scope(), int(customers::CustomerExportScope::all));
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return test::visibleText(test::findVisibleItem(root, QStringLiteral("customersExportColumn-basic")))
+            .contains(QStringLiteral("基本資料（客戶編號、姓名）"));
+    })) << "the column groups follow the language";
+    setActiveLanguage(AppLanguage::English);
     drawer->setFolder(QDir(folder).filePath(QStringLiteral("other")));
     harness.click(test::findVisibleItem(root, QStringLiteral("customersDrawerClose")));
     ASSERT_TRUE(dialogGone(root, "customersExportDrawer"));
