@@ -5,6 +5,8 @@ import Glimmerpad
 // answer false.
 CustomerDialogShell {
     id: confirm
+    // The note dialog that asks; the question goes with it.
+    required property CustomerNoteDialogViewModel vm
     objectName: "customerNoteDeleteConfirmDialog"
     title: Loc.tr3("Delete this note?", "要刪除這則備註嗎？", "要删除这则备注吗？")
     cardWidth: Ui.w(440)

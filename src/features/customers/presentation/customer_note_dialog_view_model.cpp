@@ -153,7 +153,8 @@ QCoro::Task<bool> CustomerNoteDialogViewModel::confirmAndRemove() {
     const auto alive = alive_;
     KitDialogs* dialogs = services_.dialogs;
     asking_ = true;
-    const QVariant answer = co_await dialogs->showAt(customerDialogUrl("CustomerNoteDeleteDialog.qml"), QVariantMap());
+    const QVariant answer =
+        co_await dialogs->showAt(customerDialogUrl("CustomerNoteDeleteDialog.qml"), customersDialogProperties(this));
     if (!*alive)
         co_return false;
     asking_ = false;

@@ -328,6 +328,18 @@ TEST(CustomersScreen, ADialogStillOpenGoesWithTheScreen) {
     };
     const Case cases[] = {
         {"note", "customerNoteDialog", [](auto& vm) { vm.openNote(); }},
+        {"note deletion question", "customerNoteDeleteConfirmDialog",
+         [&layer](auto& vm) {
+             const auto alerted = std::find_if(vm.visible().begin(), vm.visible().end(),
+                                               [](const auto* c) { return c->alertCount > 0; });
+             ASSERT_NE(alerted, vm.visible().end());
+             vm.select((*alerted)->customerId);
+             ASSERT_TRUE(test::waitUntil([&] { return !vm.notes().isEmpty(); })) << "a customer with an alert note";
+             vm.openNote(vm.notes().front().toMap().value("id").toLongLong());
+             auto* note = openDialog<customers::CustomerNoteDialogViewModel>(layer.view().contentItem(), "customerNoteDialog");
+             ASSERT_NE(note, nullptr);
+             note->askDelete();
+         }},
         {"archive", "customerArchiveDialog", [](auto& vm) { vm.openArchive(); }},
         {"profile", "customerProfileDialog", [](auto& vm) { vm.openEditProfile(); }},
         {"activity log", "customerActivityDialog", [](auto& vm) { vm.openActivity(); }},
