@@ -31,6 +31,9 @@ FORBIDDEN = {
 AREAS = ["admin", "appointments", "bells", "catalogue", "checkout", "cloud_bridges", "customers", "reports",
          "reversals", "sales", "settings", "staff", "tickets", "till"]
 AREA_PREFIXES = [f"core/{a}/" for a in AREAS]
+# The lower area: ticket rows, totals, the ticket JSON, the open session... that every other area stands
+# on. It includes no other area, so any area may include it without a cycle.
+LOWER_AREA = "core/sales/"
 AREA_FORBIDDEN = ["core/network/client/", "core/network/lan/", "core/network/providers/", "shared/ui/",
                   "shared/l10n/", "shared/platform/", "features/", "app/", "host/"]
 # The registry is the one transport file that includes areas. It is a component of its own: it
@@ -45,6 +48,10 @@ FEATURE_DATA_FORBIDDEN = ["shared/ui/", "shared/l10n/", "shared/platform/", "app
 # the store database (a pure decoder both sides need lives in core/models).
 FEATURES = re.compile(r"^features/")
 FEATURES_FORBIDDEN = ["core/database/"]
+# The application holds the shell, the router, the scaffold, the theme and the composition root: a
+# feature's screens are made by that feature's module, so no file of app/ names a feature's view-model.
+APP = "app/"
+FEATURE_VIEW_MODEL = re.compile(r"^features/[^/]+/presentation/(?:.*/)?[^/]*_view_model\.h$")
 
 
 def component_of(path):
@@ -69,7 +76,9 @@ def folder_of(path):
 
 
 def scan(src):
+    """The folder graph, and the files of app/ that include a feature's view-model."""
     edges = {}   # (from_folder, to_folder) -> first (file, line, include)
+    app_view_models = []   # (file, line, include)
     for root, _, files in os.walk(src):
         for name in sorted(files):
             if not name.endswith((".h", ".cpp", ".hpp")):
@@ -85,7 +94,14 @@ def scan(src):
                 line = text.count("\n", 0, m.start()) + 1
                 key = (component_of(rel), folder_of(target))
                 edges.setdefault(key, (rel, line, target))
-    return edges
+                if rel.startswith(APP) and FEATURE_VIEW_MODEL.match(target):
+                    app_view_models.append((rel, line, target))
+    return edges, app_view_models
+
+
+def app_view_model_faults(includes):
+    return [f"{file}:{line}: layer: app/ may not name the feature's view-model {target} "
+            "(the feature's module makes its screens)" for file, line, target in includes]
 
 
 def layer_faults(edges):
@@ -98,6 +114,9 @@ def layer_faults(edges):
             rules.append(FEATURES_FORBIDDEN)
         if src_dir in AREA_PREFIXES:
             rules.append(AREA_FORBIDDEN)
+            if src_dir == LOWER_AREA and dst_dir in AREA_PREFIXES and dst_dir != LOWER_AREA:
+                faults.append(f"{file}:{line}: layer: {LOWER_AREA} is the lower area and may not include the area "
+                              f"file {target}")
         elif dst_dir in AREA_PREFIXES and src_dir.startswith("core/") and src_dir != "core/network/server/registry/":
             # Only areas include areas (without cycles), and the transport only through the registry.
             faults.append(f"{file}:{line}: layer: {src_dir} may not include the area file {target}"
@@ -195,14 +214,15 @@ def main():
     parser.add_argument("--src", default=os.path.join(os.path.dirname(__file__), "..", "src"))
     parser.add_argument("--graph", action="store_true", help="print the folder graph")
     args = parser.parse_args()
-    edges = scan(os.path.normpath(args.src))
+    edges, app_view_models = scan(os.path.normpath(args.src))
     if args.graph:
         for (a, b) in sorted(edges):
             if a != b:
                 print(f"{a} -> {b}")
     # Two features may include each other through different layers (one's data, the other's
     # screens) without a cycle between components: only the graph of features shows that.
-    faults = layer_faults(edges) + cycle_faults(edges) + cycle_faults(feature_edges(edges), "features")
+    faults = (layer_faults(edges) + app_view_model_faults(app_view_models) + cycle_faults(edges)
+              + cycle_faults(feature_edges(edges), "features"))
     for f in faults:
         print(f)
     if faults:

@@ -22,6 +22,8 @@ PLANTS = [
      "core/tickets/ticket_handler.h", "only through the handler registry"),
     ("a lower module reaching an area", "core/pricing/checkout_pricing.cpp", "core/sales/ticket_json.h",
      "core/pricing/ may not include the area file core/sales/ticket_json.h"),
+    ("the lower area reaching another area", "core/sales/catalog_line_lookup.cpp", "core/staff/staff_records.h",
+     "core/sales/ is the lower area and may not include the area file core/staff/staff_records.h"),
     ("a cycle between two areas", "core/sales/ticket_totals.cpp", "core/reversals/refund_allocation.h",
      "cycle between components"),
     ("a screen's data layer reaching the store", "features/staff/data/staff_availability.cpp",
@@ -39,6 +41,14 @@ PLANTS = [
      "shared/boot/ may not include app/router/app_router.h"),
     ("the container reaching a feature", "shared/boot/app_context.cpp", "features/staff/data/staff_dto.h",
      "shared/boot/ may not include features/staff/data/staff_dto.h"),
+    # The root may list a feature's module, never make its screens.
+    ("the application making a feature's screen", "app/boot/composition_root.cpp",
+     "features/ticket/presentation/ticket_screen_view_model.h",
+     ["app/boot/composition_root.cpp:",
+      "app/ may not name the feature's view-model features/ticket/presentation/ticket_screen_view_model.h"]),
+    ("the application's page host naming a feature's view-model", "app/router/screen_factory.h",
+     "features/staff/presentation/pin_screen_view_model.h",
+     "app/ may not name the feature's view-model features/staff/presentation/pin_screen_view_model.h"),
 ]
 
 

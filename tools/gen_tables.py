@@ -22,6 +22,8 @@ KINDS = {
     "real": ("double", "Real", "0.0"),
     "boolean": ("bool", "Boolean", "false"),
     "datetime": ("DateTime", "DateTime", None),
+    # An amount of money: stored as REAL dollars like `real`, read into whole cents (Money).
+    "money": ("Money", "Money", None),
 }
 
 CPP_KEYWORDS = set("""alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t

@@ -24,8 +24,8 @@ void fillTickets(const QString& path, int count) {
             c.deviceId = "bench";
             c.createdAt = DateTime::fromSecsSinceEpoch(1'700'000'000 + i * 60);
             c.updatedAt = c.createdAt;
-            c.subtotal = 42.5;
-            c.total = 45.0;
+            c.subtotal = glimmerpad::Money::fromCents(4250);
+            c.total = glimmerpad::Money::fromCents(4500);
             c.orderNumber = i;
             store.tickets().insert(c);
         }

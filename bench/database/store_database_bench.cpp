@@ -20,8 +20,8 @@ TicketsCompanion ticketRow(int i) {
     c.deviceId = "bench";
     c.createdAt = DateTime::fromSecsSinceEpoch(1'700'000'000 + i);
     c.updatedAt = c.createdAt;
-    c.subtotal = 42.5;
-    c.total = 45.0;
+    c.subtotal = Money::fromCents(4250);
+    c.total = Money::fromCents(4500);
     c.orderNumber = i;
     c.notes = "walk-in";
     return c;

@@ -21,6 +21,7 @@
 #include "features/front_desk/data/start_service_flow.h"
 #include "features/front_desk/presentation/front_desk_screens.h"
 #include "features/front_desk/presentation/front_desk_view_model.h"
+#include "features/sales/presentation/catalogue_panel_screen.h"
 #include "features/sales/presentation/catalogue_panel_view_model.h"
 #include "shared/ui/screen_services.h"
 #include "support/pipeline_driver.h"
@@ -275,11 +276,19 @@ struct FrontDeskBenchStore {
         s->client = [c = client] { return c; };
         d.services = s;
         d.cart = cart.get();
-        d.cartPanel = cartPanel.get();
         d.pendingQueueTab = &pendingTab;
         d.go = [](const QString&, const QVariant&) {};
         d.canEditOrderItems = [] { return true; };
         return d;
+    }
+
+    // The menu beside the queue: the same screen services, the cart and its panel.
+    CataloguePanelPorts catalogue(const FrontDeskScreenDeps& desk) {
+        CataloguePanelPorts p;
+        p.services = desk.services;
+        p.cart = cart.get();
+        p.cartPanel = cartPanel.get();
+        return p;
     }
 };
 
@@ -300,7 +309,7 @@ struct FrontDeskFrameTimes {
     const FrontDeskScreenDeps deps = store.deps();
     auto owner = std::make_unique<QObject>();
     FrontDeskViewModel* vm = makeFrontDeskViewModel(deps, owner.get());
-    CataloguePanelViewModel* catalogue = makeCataloguePanelViewModel(deps, owner.get());
+    CataloguePanelViewModel* catalogue = makeCataloguePanelViewModel(store.catalogue(deps), owner.get());
     std::unique_ptr<QObject> page(screen.createWithInitialProperties(
         {{QStringLiteral("vm"), QVariant::fromValue(vm)},
          {QStringLiteral("catalogue"), QVariant::fromValue(catalogue)},

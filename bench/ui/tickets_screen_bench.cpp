@@ -177,7 +177,7 @@ static void BM_TicketPanelMinuteTick(benchmark::State& state) {
     vm.show(8);
     while (vm.state() != QStringLiteral("ready"))
         QCoreApplication::processEvents();
-    QSignalSpy rebuilt(&vm, &glimmerpad::ticket::TicketDetailViewModel::changed);
+    QSignalSpy rebuilt(&vm, &glimmerpad::ticket::TicketDetailViewModel::lineSectionsChanged);
     int progress = 0;
     for (auto _ : state) {
         vm.tickMinute();

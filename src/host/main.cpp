@@ -3,6 +3,8 @@
 #include "host/host_window.h"
 #include "host/platform_hooks.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 
 int main(int argc, char** argv) {
@@ -26,5 +28,11 @@ int main(int argc, char** argv) {
         return 1;
     // A stop asked by the system closes the store cleanly, as the exit button does.
     stopOnTerminationRequests([&window] { window.stop(); });
-    return app.exec();
+    const int status = app.exec();
+    // The window and the application's objects go first, then what their teardown handed to
+    // deleteLater (timers, the scene's painters): the event loop that would have deleted those has
+    // ended, so they are deleted here rather than left behind.
+    window.teardown();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "app/boot/boot_role.h"
 #include "app/boot/composition_root.h"
 #include "app/boot/providers.h"
+#include "features/staff/presentation/staff_module.h"
 #include "app/router/app_router.h"
 #include "app/router/dialog_host.h"
 #include "boot_fixture.h"

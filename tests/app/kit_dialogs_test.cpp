@@ -3,6 +3,7 @@
 #include "shared/ui/kit_dialogs.h"
 #include "wait.h"
 
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QTest>
@@ -98,4 +99,25 @@ TEST_F(KitDialogsScreen, DateRangeAcrossTheEndOfAMonth) {
     ASSERT_TRUE(range);
     EXPECT_EQ(range->first, QDate(2026, 2, 27));
     EXPECT_EQ(range->second, QDate(2026, 3, 2));
+}
+
+TEST_F(KitDialogsScreen, ADialogGoesWithItsViewModelOrItsLayer) {
+    auto write = [](OpenPriceGateLine, Money, std::shared_ptr<OpenPriceWriteRun>) -> QCoro::Task<bool> { co_return true; };
+    auto prompt = [](QString) -> QCoro::Task<std::optional<Money>> { co_return std::nullopt; };
+    auto* vm = new OpenPriceGateViewModel({{1, "Cut", 1, std::nullopt}}, write, prompt);
+    auto shown = dialogs->showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/shared/ui/OpenPriceGateDialog.qml")),
+                                 {{QStringLiteral("vm"), QVariant::fromValue<QObject*>(vm)}});
+    ASSERT_TRUE(find("openPriceEnter-0"));
+    delete vm;
+    EXPECT_FALSE(settle(std::move(shown)).isValid()) << "it answers nothing";
+    EXPECT_FALSE(find("openPriceEnter-0")) << "and is gone from the overlay";
+
+    // A layer closed with a dialog up (its window went) takes the dialog with it: the wait ends.
+    QPointer<QQuickItem> layer = new QQuickItem(harness.view().contentItem());
+    KitDialogs onLayer([layer] { return layer.data(); }, harness.view().engine());
+    auto asked = onLayer.confirmOversell(3, "Serum", 3, true);
+    ASSERT_TRUE(find("lowStockAdd"));
+    delete layer.data();
+    EXPECT_FALSE(settle(std::move(asked))) << "no answer, so no unit is added";
+    EXPECT_FALSE(find("lowStockAdd"));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/router/route_permissions.h"
-#include "app/router/staff_session_gate.h"
+#include "shared/boot/staff_session_gate.h"
 #include "shared/boot/privilege_prompt.h"
 
 #include <QFuture>

@@ -3,7 +3,7 @@
 
 #include "app/boot/composition_root.h"
 #include "app/router/app_router.h"
-#include "app/router/staff_session_gate.h"
+#include "shared/boot/staff_session_gate.h"
 #include "boot_fixture.h"
 #include "core/database/app_database.h"
 #include "core/database/tables/staff_table.h"

@@ -1,13 +1,12 @@
 #include "app/boot/app_shell.h"
 
 #include "app/boot/startup_clock.h"
-#include "app/router/staff_session_gate.h"
+#include "shared/boot/staff_session_gate.h"
 #include "app/theme/theme_controller.h"
 #include "core/device/device_preferences.h"
 #include "core/observability/obs_event.h"
 #include "core/observability/obs_logger.h"
 #include "core/storage/app_paths.h"
-#include "features/checkout/presentation/checkout_launcher.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 
@@ -128,7 +127,7 @@ scaffold::MainScaffoldModel* AppShell::scaffold() const {
     return state_ == State::Running && root_ ? root_->scaffold() : nullptr;
 }
 
-staff::StaffSessionModel* AppShell::staff() const {
+QObject* AppShell::staff() const {
     return state_ == State::Running && root_ ? root_->staffSessionModel() : nullptr;
 }
 
@@ -136,7 +135,7 @@ router::ScreenFactory* AppShell::screens() const {
     return state_ == State::Running && root_ ? root_->screenFactory() : nullptr;
 }
 
-staff::ShiftBadgeViewModel* AppShell::shiftBadge() const {
+QObject* AppShell::shiftBadge() const {
     return state_ == State::Running && root_ ? root_->shiftBadge() : nullptr;
 }
 

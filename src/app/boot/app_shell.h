@@ -7,8 +7,6 @@
 #include "app/router/dialog_host.h"
 #include "app/router/screen_factory.h"
 #include "app/scaffold/main_scaffold_model.h"
-#include "features/staff/presentation/shift_badge_view_model.h"
-#include "features/staff/presentation/staff_session_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,9 +36,10 @@ class AppShell : public QObject, public QQmlParserStatus {
     Q_PROPERTY(glimmerpad::router::AppRouter* router READ router NOTIFY stateChanged)
     Q_PROPERTY(glimmerpad::router::DialogHost* dialogs READ dialogs NOTIFY stateChanged)
     Q_PROPERTY(glimmerpad::scaffold::MainScaffoldModel* scaffold READ scaffold NOTIFY stateChanged)
-    Q_PROPERTY(glimmerpad::staff::StaffSessionModel* staff READ staff NOTIFY stateChanged)
+    // The staff session as the overlays show it (the features' StaffSessionModel).
+    Q_PROPERTY(QObject* staff READ staff NOTIFY stateChanged)
     Q_PROPERTY(glimmerpad::router::ScreenFactory* screens READ screens NOTIFY stateChanged)
-    Q_PROPERTY(glimmerpad::staff::ShiftBadgeViewModel* shiftBadge READ shiftBadge NOTIFY stateChanged)
+    Q_PROPERTY(QObject* shiftBadge READ shiftBadge NOTIFY stateChanged)
     Q_PROPERTY(QObject* checkout READ checkout NOTIFY stateChanged)
     Q_PROPERTY(glimmerpad::platform::WindowsKeyboardGuard* keyboardGuard READ keyboardGuard NOTIFY hostBridgeChanged)
 
@@ -67,9 +66,9 @@ public:
     router::AppRouter* router() const;
     router::DialogHost* dialogs() const;
     scaffold::MainScaffoldModel* scaffold() const;
-    staff::StaffSessionModel* staff() const;
+    QObject* staff() const;
     router::ScreenFactory* screens() const;
-    staff::ShiftBadgeViewModel* shiftBadge() const;
+    QObject* shiftBadge() const;
     // The checkout dialog's launcher: the dialog of one sale shows above every screen.
     QObject* checkout() const;
     platform::WindowsKeyboardGuard* keyboardGuard() const { return keyboardGuard_.get(); }

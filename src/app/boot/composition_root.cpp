@@ -1,20 +1,15 @@
 #include "app/boot/composition_root.h"
 
-#include "app/boot/modules/cart_module.h"
-#include "app/boot/modules/checkout_module.h"
-#include "app/boot/modules/customers_module.h"
 #include "app/boot/modules/device_module.h"
 #include "app/boot/modules/identity_module.h"
 #include "app/boot/modules/network_module.h"
 #include "app/boot/modules/observability_module.h"
 #include "app/boot/modules/printing_module.h"
+#include "app/boot/modules/router_module.h"
 #include "app/boot/modules/server_module.h"
-#include "app/boot/modules/session_module.h"
 #include "app/boot/modules/shell_module.h"
 #include "app/boot/modules/sign_in_module.h"
-#include "app/boot/modules/staff_module.h"
 #include "app/boot/modules/sync_module.h"
-#include "app/boot/modules/terminal_module.h"
 #include "app/boot/startup_clock.h"
 #include "core/database/app_database.h"
 #include "core/database/demo/demo_store.h"
@@ -26,7 +21,17 @@
 #include "core/storage/app_paths.h"
 #include "core/sync/sync_buffer_service.h"
 #include "features/staff/data/staff_session_service.h"
-#include "features/staff/presentation/staff_session_model.h"
+#include "features/cart/presentation/cart_module.h"
+#include "features/check_in/presentation/check_in_module.h"
+#include "features/checkout/presentation/checkout_module.h"
+#include "features/customers/presentation/customers_module.h"
+#include "features/front_desk/presentation/front_desk_module.h"
+#include "features/sales/presentation/sales_module.h"
+#include "features/session/presentation/session_module.h"
+#include "features/staff/presentation/staff_module.h"
+#include "features/terminal/presentation/terminal_module.h"
+#include "features/ticket/presentation/ticket_module.h"
+#include "shared/boot/staff_session_gate.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -100,6 +105,15 @@ M& CompositionRoot::add() {
     return ref;
 }
 
+template <class M>
+M& CompositionRoot::addFeature() {
+    M& module = add<M>();
+    module.build(context_);
+    module.publish(context_);
+    module.registerScreens(screenNeeds_);
+    return module;
+}
+
 void CompositionRoot::mark(const char* step) {
     stepTimes_.emplace_back(QString::fromLatin1(step), msSinceProgramLoad() - startedAt_);
 }
@@ -137,31 +151,29 @@ QCoro::Task<bool> CompositionRoot::start() {
     if (!*alive)
         co_return false;
     mark("app settings");
+    device_->buildDomainBus();
+    // What the environment gives every module: its data directory and the cloud certificates the
+    // account calls accept. From here on each module builds over what the ones before it published,
+    // and publishes before the next one builds.
+    context_.override(providers::dataDirectory, dataDirectory_);
+    context_.override(providers::cloudTrust, env_.cloudTrust);
+    device_->publish(context_);
 
     if (env_.serverSettingsError)
         throw std::invalid_argument(env_.serverSettingsError->toStdString());
     identity_ = &add<IdentityModule>();
-    identity_->build(dataDirectory_, device_->preferences(), env_.secureStore);
+    identity_->build(context_, env_.secureStore);
+    identity_->publish(context_);
     mark("identity");
 
     obs_ = &add<ObservabilityModule>();
-    ObservabilityModule::Inputs oi;
-    oi.dataDirectory = dataDirectory_;
-    oi.preferences = &device_->preferences();
-    oi.deviceId = device_->deviceId();
-    oi.database = &device_->database();
-    oi.secrets = &identity_->secrets();
-    oi.primaryAddress = &device_->primaryAddress();
-    oi.roster = &identity_->roster();
-    oi.apiPort = env_.server.port;
-    obs_->build(oi);
+    obs_->build(context_, env_.server.port);
+    obs_->publish(context_);
     mark("observability");
 
     server_ = &add<ServerModule>();
     ServerModule::Inputs si;
-    si.dataDirectory = dataDirectory_;
     si.settings = env_.server;
-    si.cloudTrust = env_.cloudTrust;
     // Handlers call it on the store thread; the sync worker lives on this one.
     si.syncNow = [this, guard = QPointer<CompositionRoot>(this)] {
         QMetaObject::invokeMethod(
@@ -173,7 +185,14 @@ QCoro::Task<bool> CompositionRoot::start() {
             Qt::QueuedConnection);
     };
     si.bellsChanged = bellsChangedSlot_.reader();
-    server_->build(si, *device_, *identity_, *obs_);
+    server_->build(context_, si);
+    ServerModule::ExitInputs exit;
+    exit.bridge = env_.bridge;
+    exit.timers = env_.timers;
+    exit.endProcess = env_.endProcess;
+    exit.stopBackground = [this]() -> QCoro::Task<> { co_await stopPrimaryBackground(); };
+    server_->buildExit(context_, std::move(exit));
+    server_->publish(context_);
     mark("server built");
 
     // A primary serves from here on; a request that needs an object built later gets that
@@ -186,83 +205,61 @@ QCoro::Task<bool> CompositionRoot::start() {
         mark("server");
     }
 
-    device_->buildDomainBus();
     signIn_ = &add<SignInModule>();
-    signIn_->build(clientSlot_.reader(), device_->domainBus(), *obs_, env_.timers);
+    signIn_->build(context_, clientSlot_.reader(), env_.timers, env_.staffSession);
+    signIn_->publish(context_);
 
     network_ = &add<NetworkModule>();
-    NetworkModule::Inputs ni;
-    ni.role = roleStart_;
-    ni.apiPort = env_.server.port;
-    ni.startBuffer = [this](const std::string& primary) {
-        if (sync_ && sync_->buffer())
-            sync_->buffer()->start(primary);
-    };
-    network_->build(ni, *device_, *identity_, *obs_, *server_, *signIn_);
+    network_->build(context_, NetworkModule::Inputs{roleStart_, env_.server.port});
+    network_->publish(context_);
     NetworkModule* network = network_;
     clientSlot_.fill([network] { return network->client(); });
 
     sync_ = &add<SyncModule>();
-    sync_->build(env_.server.port, *device_, *identity_, *obs_, *network_);
+    sync_->build(context_, env_.server.port);
+    sync_->publish(context_);
     printing_ = &add<PrintingModule>();
-    printing_->build(*device_, *network_, *obs_);
+    printing_->build(context_);
+    printing_->publish(context_);
 
-    ServerModule::ExitInputs exit;
-    exit.bridge = env_.bridge;
-    exit.timers = env_.timers;
-    exit.endProcess = env_.endProcess;
-    exit.stopBackground = [this]() -> QCoro::Task<> { co_await stopPrimaryBackground(); };
-    server_->buildExit(std::move(exit), *obs_);
+    // What the sign-in runs before the staff member works, and a test's stand-in PIN prompt (the
+    // staff feature's otherwise).
+    context_.override(providers::afterSignIn, std::function<QCoro::Task<>()>([this] { return afterSignIn(); }));
+    if (env_.privilegePrompt)
+        context_.override(providers::privilegePrompt, env_.privilegePrompt);
 
     shell_ = &add<ShellModule>();
-    shell_->buildDialogs(*device_, *network_, *obs_, env_.timers,
-                         ShellModule::EngineKit{env_.toast, env_.localizations});
-    customers_ = &add<CustomersModule>();
-    customers_->build(*network_, *obs_, *shell_);
-    SessionModule& sessions = add<SessionModule>();
-    sessions.buildStore(*device_, *network_, env_.timers);
-    cart_ = &add<CartModule>();
-    cart_->build(*network_, *obs_, *shell_, env_.toast);
-    cart_->attachStaffSession(&signIn_->session());
-    cart_->attachCustomerDialogs(customers_->dialogs());
-    staff_ = &add<StaffModule>();
-    StaffModule::Inputs staffIn;
-    staffIn.cashSession = [port = sessions.port()] { return port; };
-    SessionModule* sessionModule = &sessions;
-    staffIn.sessionPanel = [sessionModule] { return sessionModule->panel(); };
-    staffIn.gate = env_.staffSession;
-    staffIn.prompt = env_.privilegePrompt;
-    staffIn.cloudTrust = env_.cloudTrust;
-    staffIn.afterSignIn = [this]() -> QCoro::Task<> { co_await afterSignIn(); };
-    staff_->build(std::move(staffIn), *device_, *network_, *obs_, *signIn_, *sync_, *shell_);
-    cart_->attachPrivilegePrompt(&staff_->prompt());
-    cart_->attachStaffSchedule(staff_->scheduleCache());
-    shell_->buildNavigation(*device_, *network_, *obs_, *signIn_, *staff_, env_.timers);
-    sessions.buildScreens(*shell_, *staff_, *signIn_, *printing_, *obs_, dataDirectory_);
-    TerminalModule& terminal = add<TerminalModule>();
-    terminal.build(*device_, *identity_, *network_, *obs_, *signIn_, *shell_, *staff_, env_.toast);
-    // A card operation left unresolved is looked up and told after every sign-in.
-    terminalRecoveryPrompt_ = [&terminal]() -> QCoro::Task<> { return terminal.promptRecovery(); };
-    checkout_ = &add<CheckoutModule>();
-    checkout_->build(*network_, *obs_, *printing_, *signIn_, *sync_, terminal, staff_->prompt(), env_.toast, *cart_,
-                     device_->domainBusOrNull(), staff_->scheduleCache());
+    shell_->build(context_, env_.timers, ShellModule::EngineKit{env_.toast, env_.localizations});
+    shell_->publish(context_);
+    shell_->registerScreens(screenNeeds_);
+    // The features, from the bottom up as their modules read each other: each is built, publishes and
+    // registers its screens before the next.
+    addFeature<customers::CustomersModule>();
+    addFeature<staff::StaffModule>();
+    addFeature<session::SessionModule>();
+    addFeature<terminal::TerminalModule>();
+    addFeature<checkout::CheckoutModule>();
+    addFeature<checkin::CartModule>();
+    addFeature<ticket::TicketModule>();
+    addFeature<checkin::SalesModule>();
+    addFeature<checkin::CheckInModule>();
+    addFeature<checkin::FrontDeskModule>();
+    // The router, once everything it shows is there.
+    router_ = &add<RouterModule>();
+    router_->build(context_, screenNeeds_);
+    router_->publish(context_);
     mark("container");
 
     // The relay client exists now: a secondary's events reach its primary through it.
-    obs_->buildRelay(network_->providers(), device_->roles());
-
-    // The container, module by module in build order: the order the screens expect its overrides.
-    for (const auto& module : modules_)
-        module->publish(context_);
+    obs_->buildRelay(context_);
     context_.override(providers::appEnv, std::string("uat"));
     context_.override(providers::isProdBuild, false);
     context_.override(providers::appVersionLabel, "v" + QCoreApplication::applicationVersion().toStdString());
-    shell_->buildScreenFactory(context_);
 
-    sync_->startRole(roleStart_, *device_);
+    sync_->startRole(roleStart_);
     // Whatever an earlier run left unreported goes to the primary now, without holding up start-up.
     sync_->reportUnbookedCharges();
-    server_->buildReviver(device_->domainBus(), *obs_);
+    server_->buildReviver(context_);
     mark("wired");
     co_return true;
 }
@@ -271,7 +268,7 @@ QCoro::Task<> CompositionRoot::afterSignIn() {
     const std::shared_ptr<bool> alive = alive_;
     // Copies: a prompt given while this one runs does not change the sequence under way.
     const std::function<QCoro::Task<>()> recovery =
-        pendingSaleRecoveryPrompt_ ? pendingSaleRecoveryPrompt_ : terminalRecoveryPrompt_;
+        pendingSaleRecoveryPrompt_ ? pendingSaleRecoveryPrompt_ : context_.read(providers::terminalRecoveryPrompt);
     const std::function<QCoro::Task<>()> tour = welcomeTourPrompt_;
     if (recovery)
         co_await recovery();
@@ -337,11 +334,11 @@ std::shared_ptr<obs::ObsLogger> CompositionRoot::logger() const {
 }
 
 router::AppRouter* CompositionRoot::router() const {
-    return shell_ ? shell_->router() : nullptr;
+    return router_ ? router_->router() : nullptr;
 }
 
 router::ScreenFactory* CompositionRoot::screenFactory() const {
-    return shell_ ? shell_->screenFactory() : nullptr;
+    return router_ ? router_->screenFactory() : nullptr;
 }
 
 router::DialogHost* CompositionRoot::dialogs() const {
@@ -353,7 +350,7 @@ KitDialogs* CompositionRoot::kitDialogs() const {
 }
 
 router::StaffSessionGate* CompositionRoot::staffSession() const {
-    return staff_ ? &staff_->gate() : nullptr;
+    return signIn_ ? &signIn_->gate() : nullptr;
 }
 
 router::OnboardingState* CompositionRoot::onboarding() const {
@@ -361,7 +358,7 @@ router::OnboardingState* CompositionRoot::onboarding() const {
 }
 
 scaffold::MainScaffoldModel* CompositionRoot::scaffold() const {
-    return shell_ ? shell_->scaffold() : nullptr;
+    return router_ ? router_->scaffold() : nullptr;
 }
 
 platform::ExitProgramService* CompositionRoot::exitService() const {
@@ -380,16 +377,16 @@ staff::StaffSessionService* CompositionRoot::staffSessionService() const {
     return signIn_ ? &signIn_->session() : nullptr;
 }
 
-staff::StaffSessionModel* CompositionRoot::staffSessionModel() const {
-    return staff_ ? &staff_->model() : nullptr;
+QObject* CompositionRoot::staffSessionModel() const {
+    return context_.readOr(providers::shellStaffSession, static_cast<QObject*>(nullptr));
 }
 
-checkout::CheckoutLauncher* CompositionRoot::checkoutLauncher() const {
-    return checkout_ ? checkout_->launcher() : nullptr;
+QObject* CompositionRoot::checkoutLauncher() const {
+    return context_.readOr(providers::shellCheckout, static_cast<QObject*>(nullptr));
 }
 
-staff::ShiftBadgeViewModel* CompositionRoot::shiftBadge() const {
-    return staff_ ? staff_->shiftBadge() : nullptr;
+QObject* CompositionRoot::shiftBadge() const {
+    return context_.readOr(providers::shellShiftBadge, static_cast<QObject*>(nullptr));
 }
 
 } // namespace glimmerpad::boot

@@ -8,6 +8,7 @@
 #include "shared/boot/app_context.h"
 #include "shared/boot/late_slot.h"
 #include "shared/boot/root_objects.h"
+#include "shared/boot/screen_needs.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -27,9 +28,6 @@ class AppLocalizations;
 class AppToast;
 class HostBridge;
 class KitDialogs;
-}
-namespace glimmerpad::checkout {
-class CheckoutLauncher;
 }
 namespace glimmerpad::data {
 class DomainBus;
@@ -65,8 +63,6 @@ namespace glimmerpad::scaffold {
 class MainScaffoldModel;
 }
 namespace glimmerpad::staff {
-class ShiftBadgeViewModel;
-class StaffSessionModel;
 class StaffSessionService;
 }
 
@@ -78,13 +74,10 @@ class IdentityModule;
 class NetworkModule;
 class ObservabilityModule;
 class PrintingModule;
-class CartModule;
-class CheckoutModule;
-class CustomersModule;
+class RouterModule;
 class ServerModule;
 class ShellModule;
 class SignInModule;
-class StaffModule;
 class SyncModule;
 
 // What a forced cloud push asked for by the server came to.
@@ -124,11 +117,13 @@ struct RootEnvironment {
 };
 
 // The composition root: runs the start-up sequence once and builds every long-lived object of the
-// program through its modules (device, identity, observability, server, sign-in, network, sync,
-// printing, shell, staff: each builds its objects, publishes what others read into the container,
-// and stops its workers). Every object goes into one list in build order; teardown stops the
-// modules in reverse order and then destroys the list in reverse order. Everything it builds lives
-// as long as it does.
+// program through one list of modules in a fixed order: the device's own (device, identity,
+// observability, server, sign-in, network, sync, printing, shell), then one module per feature, then
+// the router. Each module builds its objects over what the modules before it published into the
+// container, publishes what others read before the next one builds, and stops its workers; none is
+// handed another module. Every object goes into one list in build order; teardown stops the modules
+// in reverse order and then destroys the list in reverse order. Everything it builds lives as long
+// as it does.
 class CompositionRoot : public QObject {
     Q_OBJECT
 
@@ -146,6 +141,7 @@ public:
     // The objects built so far, each by its own class's name, in the order they were built.
     QStringList builtObjects() const { return objects_.labels(); }
     AppContext& context() { return context_; }
+    const ScreenNeedsRegistry& screenNeeds() const { return screenNeeds_; }
     // Milliseconds from the start of start() to the end of each step, for the start-up timing log.
     const std::vector<std::pair<QString, qint64>>& stepTimes() const { return stepTimes_; }
 
@@ -169,9 +165,12 @@ public:
     std::optional<std::string> localeSetting() const;
     network::AuthorizationRecovery* authorizationRecovery() const;
     staff::StaffSessionService* staffSessionService() const;
-    staff::StaffSessionModel* staffSessionModel() const;
-    staff::ShiftBadgeViewModel* shiftBadge() const;
-    checkout::CheckoutLauncher* checkoutLauncher() const;
+    // What the shell shows of the features above every screen: the staff session (the idle warning,
+    // the takeover notice, the privilege dialog), the top bar's shift badge and the checkout dialog's
+    // launcher, as the features published them.
+    QObject* staffSessionModel() const;
+    QObject* shiftBadge() const;
+    QObject* checkoutLauncher() const;
 
     // The server's request for a forced cloud push, as the server calls it (from its own thread):
     // "starting" until the sync worker exists.
@@ -197,12 +196,17 @@ private:
     void mark(const char* step);
     template <class M>
     M& add();
+    // A feature's module: built from the container, published, its screens registered.
+    template <class M>
+    M& addFeature();
     QCoro::Task<> afterSignIn();
 
     RootEnvironment env_;
     QString dataDirectory_;
     RoleStart roleStart_ = RoleStart::primary;
     AppContext context_;
+    // The needs of the route table's screens, as the modules registered them.
+    ScreenNeedsRegistry screenNeeds_;
     qint64 startedAt_ = 0;
     std::vector<std::pair<QString, qint64>> stepTimes_;
 
@@ -215,9 +219,6 @@ private:
     // the sign-in keeps its own copy while it awaits.
     std::function<QCoro::Task<>()> pendingSaleRecoveryPrompt_;
     std::function<QCoro::Task<>()> welcomeTourPrompt_;
-    // The card terminal module's own notice; a prompt given through onPendingSaleRecoveryPrompt
-    // takes its place.
-    std::function<QCoro::Task<>()> terminalRecoveryPrompt_;
 
     // Declared before the modules: the objects go first, the modules that point at them after.
     std::vector<std::unique_ptr<RootModule>> modules_;
@@ -230,11 +231,8 @@ private:
     NetworkModule* network_ = nullptr;
     SyncModule* sync_ = nullptr;
     PrintingModule* printing_ = nullptr;
-    CustomersModule* customers_ = nullptr;
-    CartModule* cart_ = nullptr;
-    CheckoutModule* checkout_ = nullptr;
     ShellModule* shell_ = nullptr;
-    StaffModule* staff_ = nullptr;
+    RouterModule* router_ = nullptr;
     bool shutDown_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

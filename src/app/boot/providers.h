@@ -1,56 +1,66 @@
 #pragma once
 
-// The providers whose values are types of the application or of a feature, beside the container's
-// own (shared/boot/app_context.h), in the same namespace.
+// The providers whose values are types of the application's shell, and what the device's modules
+// (app/boot/modules) hand each other, beside the container's own (shared/boot/app_context.h), in the
+// same namespace. Each feature declares its own in its module's header
+// (features/<f>/presentation/<f>_module.h).
 
 #include "shared/boot/app_context.h"
+#include "shared/boot/late_slot.h"
 
 #include <memory>
+#include <string>
 
-namespace glimmerpad::checkin {
-class CartNotifier;
-class CartPanelViewModel;
-class AppendPrivilegeNotifier;
+namespace glimmerpad::network {
+class ActionTokenService;
+class ApiServerHost;
+class DeviceCertService;
+class DeviceKeypair;
+class PrimaryConnectionMonitor;
 }
-namespace glimmerpad::customers {
-class CustomerDialogPorts;
+namespace glimmerpad::obs {
+class ObsServices;
+class RemoteLogRequestStore;
 }
 namespace glimmerpad::platform {
 class ExitProgramService;
 }
 namespace glimmerpad::router {
 class AppRouter;
+class DialogHost;
 class OnboardingState;
-class StaffSessionGate;
 }
-namespace glimmerpad::session {
-struct SessionScreenServices;
-}
-namespace glimmerpad::staff {
-class StaffSessionModel;
-struct StaffScreenServices;
-}
-namespace glimmerpad::terminal {
-struct TerminalServices;
+
+namespace glimmerpad::boot {
+class LateShellNavigation;
 }
 
 namespace glimmerpad::boot::providers {
 inline constexpr Provider<router::OnboardingState*> onboardingComplete{"onboardingCompleteProvider"};
 inline constexpr Provider<platform::ExitProgramService*> exitProgramService{"exitProgramServiceProvider"};
 inline constexpr Provider<router::AppRouter*> appRouter{"appRouterProvider"};
-inline constexpr Provider<router::StaffSessionGate*> staffSession{"staffSessionProvider"};
-// The shared customer dialogs (add customer, same phone, the alert chain).
-inline constexpr Provider<customers::CustomerDialogPorts*> customerDialogs{"customerDialogsProvider"};
-// The cart of the front desk and its panel.
-inline constexpr Provider<checkin::CartNotifier*> cart{"cartProvider"};
-inline constexpr Provider<checkin::CartPanelViewModel*> cartPanel{"cartPanelProvider"};
-// The elevation the cart keeps while it adds to the ticket it was asked for.
-inline constexpr Provider<checkin::AppendPrivilegeNotifier*> appendPrivilege{"appendPrivilegeProvider"};
-// The card terminal's entry points and the host of their dialogs.
-inline constexpr Provider<std::shared_ptr<const terminal::TerminalServices>> terminalServices{"terminalServicesProvider"};
-// What the staff screens are given besides the screen services.
-inline constexpr Provider<std::shared_ptr<const staff::StaffScreenServices>> staffScreenServices{"staffScreenServicesProvider"};
-inline constexpr Provider<staff::StaffSessionModel*> staffSessionModel{"staffSessionModelProvider"};
-// What the cash session screens are given besides.
-inline constexpr Provider<std::shared_ptr<const session::SessionScreenServices>> sessionScreenServices{"sessionScreenServicesProvider"};
+// The root overlay's dialogs, as the shell keeps count of them.
+inline constexpr Provider<router::DialogHost*> dialogHost{"dialogHostProvider"};
+// The navigation the features were given, which the router module lends the router once built.
+inline constexpr Provider<LateShellNavigation*> lateNavigation{"lateNavigationProvider"};
+// The watch on the link to the primary, which the main scaffold's banner follows.
+inline constexpr Provider<network::PrimaryConnectionMonitor*> primaryLink{"primaryLinkProvider"};
+
+// What the device's modules read of each other, each published by the module that builds it before
+// the next one builds: the device's keys and certificate and the staff action tokens (identity),
+// the event logger's services and the log files the cloud asked for (observability), the local API
+// server (server).
+inline constexpr Provider<network::DeviceKeypair*> deviceKeypair{"deviceKeypairProvider"};
+inline constexpr Provider<network::DeviceCertService*> deviceCerts{"deviceCertsProvider"};
+inline constexpr Provider<network::ActionTokenService*> actionTokens{"actionTokensProvider"};
+inline constexpr Provider<obs::ObsServices*> obsServices{"obsServicesProvider"};
+inline constexpr Provider<obs::RemoteLogRequestStore*> remoteLogRequests{"remoteLogRequestsProvider"};
+// Starts a secondary's relay of its events to its primary; the relay is built once the network
+// clients exist, and nothing is relayed before.
+inline constexpr Provider<std::function<void()>> startLogRelay{"startLogRelayProvider"};
+inline constexpr Provider<network::ApiServerHost*> serverHost{"serverHostProvider"};
+// Starts the emergency buffer towards the primary at the address: the network module's clients
+// switch to it, and the sync module, built after them, fills it.
+inline constexpr Provider<LateSlot<void(const std::string& primary)>> startEmergencyBuffer{
+    "startEmergencyBufferProvider"};
 } // namespace glimmerpad::boot::providers

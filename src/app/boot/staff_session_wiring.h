@@ -1,9 +1,7 @@
 #pragma once
 
-#include "app/router/staff_session_gate.h"
+#include "shared/boot/staff_session_gate.h"
 #include "features/staff/data/staff_session_service.h"
-#include "features/staff/presentation/privilege_dialog_view_model.h"
-#include "shared/boot/privilege_prompt.h"
 
 #include <QObject>
 
@@ -24,18 +22,6 @@ public:
 private:
     staff::StaffSessionService& session_;
     QMetaObject::Connection watch_;
-};
-
-// The router's and the API client's PIN prompt: the privilege dialog.
-class DialogPrivilegePrompt final : public router::PrivilegePrompt {
-public:
-    explicit DialogPrivilegePrompt(staff::PrivilegeDialogViewModel& dialog) : dialog_(dialog) {}
-    QCoro::Task<bool> ask(Permission permission, QString forRoute, router::PromptMode mode) override {
-        return dialog_.ask(permission, {}, std::move(forRoute), mode == router::PromptMode::reauthenticate);
-    }
-
-private:
-    staff::PrivilegeDialogViewModel& dialog_;
 };
 
 } // namespace glimmerpad::boot

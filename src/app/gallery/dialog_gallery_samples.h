@@ -1,7 +1,5 @@
 #pragma once
 
-#include "features/customers/presentation/customer_dialogs.h"
-#include "features/staff/presentation/staff_picker.h"
 #include "shared/ui/open_price_gate.h"
 
 #include <QObject>
@@ -10,15 +8,16 @@
 namespace glimmerpad {
 
 // Sample view-models of the shared dialogs for the kit's dialog gallery, with callbacks that
-// answer at once and write nowhere.
+// answer at once and write nowhere. A feature's dialog comes with its own sample.
 class DialogGallerySamples : public QObject {
     Q_OBJECT
     QML_ELEMENT
 public:
     using QObject::QObject;
     Q_INVOKABLE glimmerpad::OpenPriceGateViewModel* openPriceGate();
-    Q_INVOKABLE glimmerpad::AddCustomerDialogModel* addCustomer();
-    Q_INVOKABLE glimmerpad::StaffPickerViewModel* staffPicker();
+    // The features' own samples: the add-customer dialog's and the staff picker's view-models.
+    Q_INVOKABLE QObject* addCustomer();
+    Q_INVOKABLE QObject* staffPicker();
 };
 
 } // namespace glimmerpad

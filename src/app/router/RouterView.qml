@@ -9,7 +9,7 @@ Item {
     property AppRouter router
     property MainScaffoldModel scaffold
     property ScreenFactory screens
-    property ShiftBadgeViewModel shiftBadge
+    property QtObject shiftBadge
 
     readonly property var pages: router ? router.pages : []
     readonly property var scaffoldPages: pages.filter(p => p.level !== "fullWindow")

@@ -2,7 +2,7 @@
 
 #include "app/router/dialog_host.h"
 #include "app/router/route_permissions.h"
-#include "app/router/staff_session_gate.h"
+#include "shared/boot/staff_session_gate.h"
 #include "shared/boot/privilege_prompt.h"
 
 #include <QCoro/QCoroFuture>

@@ -60,7 +60,7 @@ public:
     QString location() const;
     QString path() const;
     // The locations of the stack, outermost first.
-    QStringList stackLocations() const;
+    QStringList stackLocations() const override;
     // Every page of the stack, outermost first: a nested page lies over its parent's.
     QVariantList pages() const;
     bool fullWindow() const;

@@ -1,6 +1,5 @@
 #include "app/router/route_table.h"
 
-#include "app/router/screen_needs.h"
 #include "core/models/permission.h"
 
 #include <QDateTime>
@@ -27,19 +26,91 @@ const std::vector<Tr3>& reminderItems() {
     return items;
 }
 
-// A location's screen: its name, and for a built one its file and what it needs.
+// A location's screen: its name, for a built one its file and the key of its needs, and the reader
+// of the location's arguments.
 struct ScreenRow {
     QString name;
     QString file;
-    ScreenNeeds needs = nullptr;
+    QString needsKey;
+    ArgumentsReader arguments = nullptr;
+
+    ScreenRow reading(ArgumentsReader reader) && {
+        arguments = reader;
+        return std::move(*this);
+    }
 };
 
 ScreenRow planned(const char* name) {
-    return {QString::fromLatin1(name), {}, nullptr};
+    return {QString::fromLatin1(name), {}, {}, nullptr};
 }
 
-ScreenRow built(const char* name, const char* file, ScreenNeeds needs) {
-    return {QString::fromLatin1(name), QString::fromLatin1(file), needs};
+ScreenRow built(const char* name, const char* file, const char* needsKey) {
+    return {QString::fromLatin1(name), QString::fromLatin1(file), QString::fromLatin1(needsKey), nullptr};
+}
+
+std::optional<QString> queryValue(const RouteMatch& m, const char* key) {
+    const QString k = QString::fromLatin1(key);
+    if (!m.query.hasQueryItem(k))
+        return std::nullopt;
+    return m.query.queryItemValue(k, QUrl::FullyDecoded);
+}
+
+bool isInteger(const QVariant& v);
+QVariant intOrNull(const QVariant& v);
+
+// The readers of the rows' arguments.
+
+QVariantMap privilegeArguments(const RouteMatch& m) {
+    const QString wire = queryValue(m, "permission").value_or(QString());
+    const auto permission = permissionFromWire(wire.toStdString());
+    return {{QStringLiteral("permission"),
+             QString::fromLatin1(permissionWire(permission.value_or(Permission::accessSettings)))},
+            {QStringLiteral("return"), queryValue(m, "return").value_or(QStringLiteral("/dashboard"))}};
+}
+
+// The customer a navigation value names, or null.
+QVariantMap customerArguments(const RouteMatch& m) {
+    return {{QStringLiteral("customerId"), intOrNull(m.value)}};
+}
+
+// A ticket by id, or a customer's tickets (by id and name, on every date when asked).
+QVariantMap ticketArguments(const RouteMatch& m) {
+    QVariantMap args;
+    if (isInteger(m.value)) {
+        args.insert(QStringLiteral("ticketId"), m.value.toLongLong());
+    } else if (m.value.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap v = m.value.toMap();
+        const QVariant name = v.value(QStringLiteral("customerName"));
+        args.insert(QStringLiteral("customerId"), intOrNull(v.value(QStringLiteral("customerId"))));
+        args.insert(QStringLiteral("customerName"),
+                    name.typeId() == QMetaType::QString ? name : QVariant::fromValue(nullptr));
+        const QVariant all = v.value(QStringLiteral("showAllDates"));
+        args.insert(QStringLiteral("showAllDates"), all.typeId() == QMetaType::Bool && all.toBool());
+    }
+    return args;
+}
+
+QVariantMap dayArguments(const RouteMatch& m) {
+    return {{QStringLiteral("day"), m.value.typeId() == QMetaType::QDateTime ? m.value : QVariant::fromValue(nullptr)}};
+}
+
+QVariantMap cardTransactionArguments(const RouteMatch& m) {
+    if (queryValue(m, "section") == QStringLiteral("notBooked"))
+        return {{QStringLiteral("unbookedRequest"), queryValue(m, "req").value_or(QString())}};
+    return {{QStringLiteral("unbookedRequest"), QVariant::fromValue(nullptr)}};
+}
+
+QVariantMap reportArguments(const RouteMatch& m) {
+    const auto section = reportSectionFromQuery(queryValue(m, "section"));
+    return {{QStringLiteral("section"), section ? QVariant(*section) : QVariant::fromValue(nullptr)}};
+}
+
+// The session to show, in view or close mode.
+QVariantMap sessionArguments(const RouteMatch& m) {
+    const QVariantMap v = m.value.typeId() == QMetaType::QVariantMap ? m.value.toMap() : QVariantMap();
+    const QVariant id = v.value(QStringLiteral("sessionId"));
+    return {{QStringLiteral("sessionId"), isInteger(id) ? id.toLongLong() : 0},
+            {QStringLiteral("close"), v.value(QStringLiteral("mode")).toString() == u"close"}};
 }
 
 std::vector<RouteDef> buildTable() {
@@ -51,7 +122,8 @@ std::vector<RouteDef> buildTable() {
         d.level = level;
         d.screen = std::move(screen.name);
         d.file = std::move(screen.file);
-        d.needs = screen.needs;
+        d.needsKey = std::move(screen.needsKey);
+        d.arguments = screen.arguments;
         d.title = std::move(title);
         d.idRule = rule;
         d.backlog = std::move(backlog);
@@ -66,22 +138,22 @@ std::vector<RouteDef> buildTable() {
         t.push_back(std::move(d));
     };
     using L = RouteLevel;
-    add("/setup", L::fullWindow, built("BrokenSecondaryScreen", "app/scaffold/BrokenSecondaryScreen.qml", needs::router), t3("Primary IP Not Set", "未設定主機 IP", "未设定主机 IP"));
+    add("/setup", L::fullWindow, built("BrokenSecondaryScreen", "app/scaffold/BrokenSecondaryScreen.qml", "router"), t3("Primary IP Not Set", "未設定主機 IP", "未设定主机 IP"));
     add("/onboarding", L::fullWindow, planned("OnboardingScreen"), t3("Store Setup", "開店設定", "开店设定"));
-    add("/pin", L::fullWindow, built("PinScreen", "features/staff/presentation/PinScreen.qml", needs::pinScreen), t3("Staff Sign-in", "員工登入", "员工登录"));
-    add("/privilege-required", L::fullWindow, built("PrivilegeRequiredScreen", "features/staff/presentation/PrivilegeRequiredScreen.qml", needs::privilegeRequired), t3("Permission Required", "需要權限", "需要权限"));
+    add("/pin", L::fullWindow, built("PinScreen", "features/staff/presentation/PinScreen.qml", "pinScreen"), t3("Staff Sign-in", "員工登入", "员工登录"));
+    add("/privilege-required", L::fullWindow, built("PrivilegeRequiredScreen", "features/staff/presentation/PrivilegeRequiredScreen.qml", "privilegeRequired").reading(privilegeArguments), t3("Permission Required", "需要權限", "需要权限"));
 
-    add("/check-in", L::scaffold, built("DashboardScreen", "features/front_desk/presentation/DashboardScreen.qml", needs::frontDesk), t3("Front Desk", "櫃台", "柜台"));
+    add("/check-in", L::scaffold, built("DashboardScreen", "features/front_desk/presentation/DashboardScreen.qml", "frontDesk"), t3("Front Desk", "櫃台", "柜台"));
     add("/dashboard", L::scaffold, planned("DashboardOverviewScreen"), t3("Dashboard", "儀表板", "仪表板"));
-    add("/sales", L::scaffold, built("SalesScreen", "features/sales/presentation/SalesScreen.qml", needs::sales), t3("Sales", "銷售", "销售"));
-    add("/checkin", L::scaffold, built("CheckinScreen", "features/check_in/presentation/CheckinScreen.qml", needs::walkIn), t3("Walk-in Check-in", "現場報到", "现场报到"));
-    add("/tickets", L::scaffold, built("TicketScreen", "features/ticket/presentation/TicketScreen.qml", needs::tickets), t3("Tickets", "工單", "工单"));
-    add("/customers", L::scaffold, built("CustomersScreen", "features/customers/presentation/CustomersScreen.qml", needs::customers), t3("Customers", "顧客", "顾客"));
-    add("/appointments", L::scaffold, planned("AppointmentScreen"), t3("Appointments", "預約", "预约"));
+    add("/sales", L::scaffold, built("SalesScreen", "features/sales/presentation/SalesScreen.qml", "sales"), t3("Sales", "銷售", "销售"));
+    add("/checkin", L::scaffold, built("CheckinScreen", "features/check_in/presentation/CheckinScreen.qml", "walkIn").reading(customerArguments), t3("Walk-in Check-in", "現場報到", "现场报到"));
+    add("/tickets", L::scaffold, built("TicketScreen", "features/ticket/presentation/TicketScreen.qml", "tickets").reading(ticketArguments), t3("Tickets", "工單", "工单"));
+    add("/customers", L::scaffold, built("CustomersScreen", "features/customers/presentation/CustomersScreen.qml", "customers").reading(customerArguments), t3("Customers", "顧客", "顾客"));
+    add("/appointments", L::scaffold, planned("AppointmentScreen").reading(dayArguments), t3("Appointments", "預約", "预约"));
     add("/waitlist", L::scaffold, planned("WaitlistScreen"), t3("Waitlist", "候位名單", "候位名单"));
-    add("/card-transactions", L::scaffold, planned("CardTransactionsScreen"), t3("Transactions", "交易", "交易"));
-    add("/reports", L::scaffold, planned("ReportsEntryScreen"), t3("Reports", "報表", "报表"));
-    add("/session", L::scaffold, built("SessionCloseoutScreen", "features/session/presentation/SessionCloseoutScreen.qml", needs::sessionCloseout), t3("Cash Session", "收銀班次", "收银班次"));
+    add("/card-transactions", L::scaffold, planned("CardTransactionsScreen").reading(cardTransactionArguments), t3("Transactions", "交易", "交易"));
+    add("/reports", L::scaffold, planned("ReportsEntryScreen").reading(reportArguments), t3("Reports", "報表", "报表"));
+    add("/session", L::scaffold, built("SessionCloseoutScreen", "features/session/presentation/SessionCloseoutScreen.qml", "sessionCloseout").reading(sessionArguments), t3("Cash Session", "收銀班次", "收银班次"));
     add("/settings", L::scaffold, planned("SettingsMenuScreen"), t3("Settings", "設定", "设定"));
 
     const auto s = [&add](const char* segment, ScreenRow screen, Tr3 title, IdRule rule = IdRule::none,
@@ -109,7 +181,7 @@ std::vector<RouteDef> buildTable() {
     s("language", planned("LanguageSettingsScreen"), t3("Language", "語言", "语言"));
     s("permissions", planned("PermissionsScreen"), t3("Permissions", "權限", "权限"));
     s("schedule", planned("StaffScheduleScreen"), t3("Staff Schedule", "員工排班", "员工排班"));
-    s("time-clock", built("TimeClockManageScreen", "features/staff/presentation/TimeClockManageScreen.qml", needs::timeClockManage), t3("Time Clock", "打卡紀錄", "打卡纪录"));
+    s("time-clock", built("TimeClockManageScreen", "features/staff/presentation/TimeClockManageScreen.qml", "timeClockManage"), t3("Time Clock", "打卡紀錄", "打卡纪录"));
     s("time-off-types", planned("TimeOffTypesScreen"), t3("Time-off Types", "休假類型", "休假类型"));
     s("resources", planned("ResourcesScreen"), t3("Resources", "資源", "资源"));
     s("store-info", planned("StoreInfoScreen"), t3("Store Info", "店家資訊", "店家资讯"));
@@ -278,48 +350,10 @@ std::optional<QString> reportSectionFromQuery(const std::optional<QString>& text
 
 QVariantMap screenArguments(const RouteMatch& m) {
     QVariantMap args = m.pathParams;
-    const QString path = m.def().path;
-    const auto query = [&m](const char* key) -> std::optional<QString> {
-        const QString k = QString::fromLatin1(key);
-        if (!m.query.hasQueryItem(k))
-            return std::nullopt;
-        return m.query.queryItemValue(k, QUrl::FullyDecoded);
-    };
-    const QVariant null = QVariant::fromValue(nullptr);
-    if (path == u"/privilege-required") {
-        const QString wire = query("permission").value_or(QString());
-        const auto permission = permissionFromWire(wire.toStdString());
-        args.insert(QStringLiteral("permission"),
-                    QString::fromLatin1(permissionWire(permission.value_or(Permission::accessSettings))));
-        args.insert(QStringLiteral("return"), query("return").value_or(QStringLiteral("/dashboard")));
-    } else if (path == u"/checkin" || path == u"/customers") {
-        args.insert(QStringLiteral("customerId"), intOrNull(m.value));
-    } else if (path == u"/tickets") {
-        if (isInteger(m.value)) {
-            args.insert(QStringLiteral("ticketId"), m.value.toLongLong());
-        } else if (m.value.typeId() == QMetaType::QVariantMap) {
-            const QVariantMap v = m.value.toMap();
-            const QVariant name = v.value(QStringLiteral("customerName"));
-            args.insert(QStringLiteral("customerId"), intOrNull(v.value(QStringLiteral("customerId"))));
-            args.insert(QStringLiteral("customerName"), name.typeId() == QMetaType::QString ? name : null);
-            const QVariant all = v.value(QStringLiteral("showAllDates"));
-            args.insert(QStringLiteral("showAllDates"), all.typeId() == QMetaType::Bool && all.toBool());
-        }
-    } else if (path == u"/appointments") {
-        args.insert(QStringLiteral("day"), m.value.typeId() == QMetaType::QDateTime ? m.value : null);
-    } else if (path == u"/card-transactions") {
-        if (query("section") == QStringLiteral("notBooked"))
-            args.insert(QStringLiteral("unbookedRequest"), query("req").value_or(QString()));
-        else
-            args.insert(QStringLiteral("unbookedRequest"), null);
-    } else if (path == u"/reports") {
-        const auto section = reportSectionFromQuery(query("section"));
-        args.insert(QStringLiteral("section"), section ? QVariant(*section) : null);
-    } else if (path == u"/session") {
-        const QVariantMap v = m.value.typeId() == QMetaType::QVariantMap ? m.value.toMap() : QVariantMap();
-        const QVariant id = v.value(QStringLiteral("sessionId"));
-        args.insert(QStringLiteral("sessionId"), isInteger(id) ? id.toLongLong() : 0);
-        args.insert(QStringLiteral("close"), v.value(QStringLiteral("mode")).toString() == u"close");
+    if (const ArgumentsReader reader = m.def().arguments) {
+        const QVariantMap read = reader(m);
+        for (auto it = read.begin(); it != read.end(); ++it)
+            args.insert(it.key(), it.value());
     }
     return args;
 }

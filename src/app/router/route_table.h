@@ -11,7 +11,7 @@
 
 namespace glimmerpad::router {
 
-struct ScreenScope;
+struct RouteMatch;
 
 // A text in the three languages of the program.
 struct Tr3 {
@@ -37,10 +37,9 @@ struct BacklogPage {
     std::vector<Tr3> items;
 };
 
-// What a built screen is given: its required properties, made for one page from the container (a
-// view-model on the container's services, the router, the location's arguments). Objects it makes
-// are parented to the scope's owner and go with the page.
-using ScreenNeeds = QVariantMap (*)(const ScreenScope& scope);
+// What a location's screen is given of it besides the path's parameters: its arguments, read from
+// the query and the navigation value of the match.
+using ArgumentsReader = QVariantMap (*)(const RouteMatch& match);
 
 struct RouteDef {
     QString path;          // the full pattern, ":name" standing for one segment
@@ -50,10 +49,13 @@ struct RouteDef {
     Tr3 title;             // what the screen is called
     IdRule idRule = IdRule::none;
     std::optional<BacklogPage> backlog;
-    // The screen's QML file in the module ("features/staff/presentation/PinScreen.qml") and what it
-    // needs; no file while the screen is not built (a plain "not available yet" page stands in).
+    // The screen's QML file in the module ("features/staff/presentation/PinScreen.qml") and the key
+    // its needs are registered under (boot::ScreenNeedsRegistry: the feature's module registers them);
+    // no file while the screen is not built (a plain "not available yet" page stands in).
     QString file;
-    ScreenNeeds needs = nullptr;
+    QString needsKey;
+    // The arguments of the location beyond its path's parameters; none: the parameters alone.
+    ArgumentsReader arguments = nullptr;
 };
 
 // Every route in registration order: the four full-window routes, the twelve scaffold routes, then
@@ -82,7 +84,8 @@ struct RouteMatch {
 // required).
 std::optional<RouteMatch> matchLocation(const QString& location, const QVariant& value = {});
 
-// What the screen of a matched route is given, read from its path, query and navigation value.
+// What the screen of a matched route is given: its path's parameters and what its row's reader makes
+// of the query and the navigation value.
 QVariantMap screenArguments(const RouteMatch& match);
 
 // The report section a "section" query names: exact, case-sensitive; none for anything else.

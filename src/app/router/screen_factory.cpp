@@ -2,6 +2,7 @@
 
 #include "app/router/app_router.h"
 #include "app/router/route_table.h"
+#include "shared/boot/screen_needs.h"
 
 #include <QLoggingCategory>
 
@@ -15,20 +16,23 @@ const char* const kHolderName = "screenHolder";
 
 } // namespace
 
-ScreenFactory::ScreenFactory(const boot::AppContext& context, AppRouter& router, QObject* parent)
-    : QObject(parent), context_(context), router_(&router) {}
+ScreenFactory::ScreenFactory(const boot::AppContext& context, const boot::ScreenNeedsRegistry& needs,
+                             AppRouter& router, QObject* parent)
+    : QObject(parent), context_(context), needs_(needs), router_(&router) {}
 
 QVariantMap ScreenFactory::propertiesFor(const QVariantMap& page, QObject* owner) {
     const int route = routeIndexOf(page.value(QStringLiteral("route")).toString());
     if (route < 0 || !owner)
         return {};
     const RouteDef& def = routeTable()[static_cast<std::size_t>(route)];
-    if (!def.needs)
+    if (def.file.isEmpty())
         return {};
     auto* holder = new QObject(owner);
     holder->setObjectName(QLatin1String(kHolderName));
     try {
-        return def.needs(ScreenScope{context_, router_.data(), page.value(QStringLiteral("arguments")).toMap(), holder});
+        const boot::ScreenScope scope{context_, router_.data(), router_.data(),
+                                      page.value(QStringLiteral("arguments")).toMap(), holder};
+        return needs_.properties(def.needsKey, scope);
     } catch (const std::exception& e) {
         // A screen whose services are missing shows nothing rather than take the program down.
         qCWarning(lcRouter).noquote() << "[ScreenFactory]" << def.path << "cannot be made:" << e.what();

@@ -7,32 +7,26 @@
 
 namespace glimmerpad::boot {
 class AppContext;
+class ScreenNeedsRegistry;
 }
 
 namespace glimmerpad::router {
 
 class AppRouter;
 
-// What a route's screen is made with: the container, the router, the location's arguments, and the
-// owner of whatever is made for this one page (it goes with the page).
-struct ScreenScope {
-    const boot::AppContext& context;
-    AppRouter* router = nullptr;
-    QVariantMap arguments;
-    QObject* owner = nullptr;
-};
-
 // The page host's maker of screens. For one page of the router it reads the route table's row and
-// makes, from the container, what the row says the screen needs: its required properties (a
-// view-model, the router, the arguments). Nothing is reached through a process-wide object: every
-// engine's shell has its own factory over its own container.
+// asks the screen needs registry for what the row's key names: the screen's required properties (a
+// view-model, the router, the arguments), made from the container by the function the feature's
+// module registered. Nothing is reached through a process-wide object: every engine's shell has its
+// own factory over its own container.
 class ScreenFactory : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The shell makes the screen factory")
 
 public:
-    ScreenFactory(const boot::AppContext& context, AppRouter& router, QObject* parent = nullptr);
+    ScreenFactory(const boot::AppContext& context, const boot::ScreenNeedsRegistry& needs, AppRouter& router,
+                  QObject* parent = nullptr);
 
     // The screen's initial properties for a page of AppRouter::pages(). What is made for it lives
     // under a holder of `owner` (the page host's loader) until settle().
@@ -45,6 +39,7 @@ public:
 
 private:
     const boot::AppContext& context_;
+    const boot::ScreenNeedsRegistry& needs_;
     QPointer<AppRouter> router_;
 };
 

@@ -1,7 +1,7 @@
 #include "app/scaffold/main_scaffold_model.h"
 
 #include "app/router/app_router.h"
-#include "app/router/staff_session_gate.h"
+#include "shared/boot/staff_session_gate.h"
 #include "shared/boot/privilege_prompt.h"
 
 #include "core/network/client/money_failure.h"

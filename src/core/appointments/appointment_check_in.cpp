@@ -4,7 +4,7 @@
 // linked instead of making a second.
 
 #include "core/appointments/appointment_body.h"
-#include "core/appointments/appointment_handler.h"
+#include "core/appointments/appointment_check_in_routes.h"
 #include "core/appointments/appointment_text.h"
 #include "core/database/app_database.h"
 #include "core/database/ops/row_operations.h"
@@ -28,23 +28,22 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// Line id to a desk price: a JSON object of decimal line ids to finite amounts of at least 0.
-std::map<std::int64_t, Money> checkInLinePrices(const json& body) {
+// Line id to a desk price: a JSON object of decimal line ids to amounts of at least 0 (read as every
+// amount of a body is).
+std::map<std::int64_t, Money> checkInLinePrices(const JsonBody& body) {
+    constexpr std::string_view refused = "invalid_line_prices";
     std::map<std::int64_t, Money> out;
-    const auto member = body.find("linePrices");
-    if (member == body.end() || member->is_null())
+    const auto prices = body.optionalObject("linePrices", refused);
+    if (!prices)
         return out;
-    const auto refuse = [] { return HttpError(400, "invalid_line_prices"); };
-    if (!member->is_object())
-        throw refuse();
-    for (auto it = member->begin(); it != member->end(); ++it) {
-        const auto lineId = parseDecimal(it.key());
-        if (!lineId || !it.value().is_number())
-            throw refuse();
-        const auto price = Money::fromDollars(it.value().get<double>());
-        if (!price || price->isNegative())
-            throw refuse();
-        out[*lineId] = *price;
+    for (const auto& [key, value] : prices->json().items()) {
+        const auto lineId = parseDecimal(key);
+        if (!lineId)
+            prices->refuse(key, refused);
+        const Money price = prices->money(key, refused);
+        if (price.isNegative())
+            prices->refuse(key, refused);
+        out[*lineId] = price;
     }
     return out;
 }
@@ -58,9 +57,16 @@ struct CheckInService {
 
 } // namespace
 
-HttpResponse AppointmentHandler::checkIn(HttpRequest& q, const db::Appointment& dispatched) {
-    const json body = JsonBody::parseObject(q.body).json();
-    const std::map<std::int64_t, Money> deskPrices = checkInLinePrices(body);
+void AppointmentCheckInRoutes::mount(Router& r) {
+    r.patch("/api/appointments/<id>",
+            changeRoute({AppointmentPatchKind::checkIn}, false, false,
+                        [this](HttpRequest& q, AppointmentPatchKind, const db::Appointment& appt) {
+                            return checkIn(q, appt);
+                        }));
+}
+
+HttpResponse AppointmentCheckInRoutes::checkIn(HttpRequest& q, const db::Appointment& dispatched) {
+    const std::map<std::int64_t, Money> deskPrices = checkInLinePrices(JsonBody::parseObject(q.body));
     const std::string device = apptDeviceId(q);
     const QDateTime at = now();
     const db::DateTime stamp = apptInstant(at);
@@ -195,11 +201,11 @@ HttpResponse AppointmentHandler::checkIn(HttpRequest& q, const db::Appointment& 
         auto ticket = db::TicketsCompanion::insert("waiting");
         ticket.createdAt = stamp;
         ticket.updatedAt = stamp;
-        ticket.subtotal = sum.dollars();
-        ticket.total = sum.dollars();
-        ticket.tax = 0.0;
-        ticket.surcharge = 0.0;
-        ticket.tip = 0.0;
+        ticket.subtotal = sum;
+        ticket.total = sum;
+        ticket.tax = Money();
+        ticket.surcharge = Money();
+        ticket.tip = Money();
         ticket.appointmentId = appt->id;
         ticket.sessionId = db::Value<std::int64_t>(sessionId);
         const std::int64_t ticketId = db_.tickets().insert(ticket);
@@ -221,11 +227,11 @@ HttpResponse AppointmentHandler::checkIn(HttpRequest& q, const db::Appointment& 
             const auto service = services.find(p.line->serviceId);
             auto row = db::TicketServicesCompanion::insert(
                 ticketId, p.line->serviceId, service == services.end() ? std::string() : service->second.name,
-                p.price.dollars(), "pending");
+                p.price, "pending");
             row.customerId = p.customerId;
             row.customerPackageId = db::Value<std::int64_t>(p.packageId);
             if (p.preRedeemPrice)
-                row.preRedeemPrice = p.preRedeemPrice->dollars();
+                row.preRedeemPrice = *p.preRedeemPrice;
             row.startOffsetMin = db::Value<std::int64_t>(p.line->startOffsetMin);
             row.durationOverrideMin = db::Value<std::int64_t>(p.line->durationOverrideMin);
             const std::int64_t lineId = db_.ticketServices().insert(row);

@@ -2,7 +2,7 @@
 // services) and a repeating series of single-guest appointments.
 
 #include "core/appointments/appointment_body.h"
-#include "core/appointments/appointment_handler.h"
+#include "core/appointments/appointment_booking_routes.h"
 #include "core/appointments/appointment_text.h"
 #include "core/appointments/resource_bookings.h"
 #include "core/booking/booking_caps.h"
@@ -49,45 +49,33 @@ struct CreateGuestEntry {
     throw AppointmentRefusal(400, "invalid_guests");
 }
 
-std::optional<std::string> createOptionalText(const json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        refuseGuests();
-    return it->get<std::string>();
-}
+constexpr std::string_view kCreateGuestsRefused = "invalid_guests";
 
-std::vector<CreateGuestEntry> readCreateGuests(const json& body) {
+std::vector<CreateGuestEntry> readCreateGuests(const JsonBody& body) {
     std::vector<CreateGuestEntry> out;
-    const auto member = body.find("guests");
-    if (member == body.end() || member->is_null())
+    const auto list = body.optionalArray("guests", kCreateGuestsRefused);
+    if (!list)
         return out;
-    if (!member->is_array())
-        refuseGuests();
     std::set<std::int64_t> seen;
-    for (const auto& entry : *member) {
-        if (!entry.is_object())
-            refuseGuests();
-        const auto index = jsonIntegerMember(entry, "guestIndex");
-        if (!index || *index < 1 || *index > 1000 || !seen.insert(*index).second)
-            refuseGuests();
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const JsonBody entry = list->object(i, kCreateGuestsRefused);
+        const std::int64_t index = entry.requiredInt("guestIndex", kCreateGuestsRefused);
+        if (index < 1 || index > 1000 || !seen.insert(index).second)
+            entry.refuse("guestIndex", kCreateGuestsRefused);
         CreateGuestEntry guest;
-        guest.guestIndex = *index;
-        if (!jsonAbsentOrNull(entry, "customerId")) {
-            guest.customerId = jsonIdMember(entry, "customerId");
-            if (!guest.customerId)
-                refuseGuests();
-        }
-        guest.name = QString::fromStdString(createOptionalText(entry, "name").value_or(std::string())).trimmed().toStdString();
-        if (const auto phone = createOptionalText(entry, "phone"))
+        guest.guestIndex = index;
+        guest.customerId = entry.optionalId("customerId", kCreateGuestsRefused);
+        guest.name = QString::fromStdString(entry.optionalText("name", kCreateGuestsRefused).value_or(std::string()))
+                         .trimmed()
+                         .toStdString();
+        if (const auto phone = entry.optionalText("phone", kCreateGuestsRefused))
             if (const auto digits = utils::normalizePhone(QString::fromStdString(*phone)))
                 guest.phone = digits->toStdString();
         const bool existing = guest.customerId && guest.name.empty() && !guest.phone;
         const bool newcomer = !guest.customerId && !guest.name.empty();
         const bool placeholder = !guest.customerId && guest.name.empty() && !guest.phone;
         if (!existing && !newcomer && !placeholder)
-            refuseGuests();
+            list->refuse(i, kCreateGuestsRefused);
         out.push_back(std::move(guest));
     }
     return out;
@@ -95,19 +83,18 @@ std::vector<CreateGuestEntry> readCreateGuests(const json& body) {
 
 } // namespace
 
-HttpResponse AppointmentHandler::create(HttpRequest& q) {
+HttpResponse AppointmentBookingRoutes::create(HttpRequest& q) {
     const std::string device = apptDeviceId(q);
     const JsonBody body = JsonBody::parseObject(q.body);
-    const json& b = body.json();
     const auto servicesList = body.optionalArray("services");
     if (!servicesList || servicesList->empty())
-        return HttpResponse::json(400, ordered_json{{"error", "services must not be empty"}});
+        body.refuse("services", "services must not be empty");
     if (servicesList->size() > kMaxCreateServices)
-        return HttpResponse::json(400, ordered_json{{"error", "services must not exceed 50 items"}});
+        body.refuse("services", "services must not exceed 50 items");
     const std::size_t count = servicesList->size();
-    const auto timing = parseNewLineTiming(b.contains("timing") ? b["timing"] : json(nullptr), count);
+    const auto timing = readNewLineTiming(body, "timing", count);
 
-    const std::vector<CreateGuestEntry> guests = readCreateGuests(b);
+    const std::vector<CreateGuestEntry> guests = readCreateGuests(body);
     std::set<std::int64_t> known{0};
     for (const auto& g : guests)
         known.insert(g.guestIndex);
@@ -117,20 +104,15 @@ HttpResponse AppointmentHandler::create(HttpRequest& q) {
     for (std::size_t i = 0; i < count; ++i) {
         const JsonBody entry = servicesList->object(i);
         CreateServiceEntry e;
-        if (!jsonAbsentOrNull(entry.json(), "guestIndex")) {
-            const auto index = jsonIntegerMember(entry.json(), "guestIndex");
-            if (!index)
-                refuseGuests();
-            e.guestIndex = *index;
-        }
+        e.guestIndex = entry.optionalInt("guestIndex", kCreateGuestsRefused).value_or(0);
         if (!known.count(e.guestIndex) || (!guestIndexes.empty() && e.guestIndex < guestIndexes.back()))
-            refuseGuests();
+            entry.refuse("guestIndex", kCreateGuestsRefused);
         guestIndexes.push_back(e.guestIndex);
         served.insert(e.guestIndex);
         entries.push_back(e);
     }
     if (served != known)
-        refuseGuests();
+        body.refuse("services", kCreateGuestsRefused); // someone of the party without a service
     if (const auto code = booking::servicesPerGuestRefusal(guestIndexes))
         throw AppointmentRefusal(400, *code);
 
@@ -142,8 +124,7 @@ HttpResponse AppointmentHandler::create(HttpRequest& q) {
     }
     const std::int64_t customerId = body.requiredId("customerId");
     const auto notes = body.optionalText("notes");
-    const auto ignoreFlag = b.find("ignoreStaffConflict");
-    const bool ignoreStaffConflict = ignoreFlag != b.end() && ignoreFlag->is_boolean() && ignoreFlag->get<bool>();
+    const bool ignoreStaffConflict = body.optionalBool("ignoreStaffConflict").value_or(false);
     const auto parsedStart = parseApptDateTime(body.requiredText("scheduledAt"));
     if (!parsedStart)
         body.refuse("scheduledAt");
@@ -242,16 +223,18 @@ HttpResponse AppointmentHandler::create(HttpRequest& q) {
     return appointmentReply(std::get<std::int64_t>(created), unbooked, std::nullopt, 201);
 }
 
-HttpResponse AppointmentHandler::createRecurring(HttpRequest& q) {
+HttpResponse AppointmentBookingRoutes::createRecurring(HttpRequest& q) {
     const JsonBody body = JsonBody::parseObject(q.body);
-    const json& b = body.json();
-    const auto servicesMember = b.find("services");
-    if (!jsonAbsentOrNull(b, "guests"))
-        throw AppointmentRefusal(400, "recurring_party_unsupported");
-    if (servicesMember != b.end() && servicesMember->is_array())
-        for (const auto& entry : *servicesMember)
-            if (entry.is_object() && !jsonAbsentOrNull(entry, "guestIndex") && jsonIntegerMember(entry, "guestIndex") != 0)
-                throw AppointmentRefusal(400, "recurring_party_unsupported");
+    constexpr std::string_view partyUnsupported = "recurring_party_unsupported";
+    if (body.has("guests"))
+        body.refuse("guests", partyUnsupported);
+    if (const auto list = body.optionalArray("services"))
+        for (std::size_t i = 0; i < list->size(); ++i)
+            if (list->json().at(i).is_object()) {
+                const JsonBody entry = list->object(i);
+                if (entry.optionalInt("guestIndex", partyUnsupported).value_or(0) != 0)
+                    entry.refuse("guestIndex", partyUnsupported);
+            }
 
     const std::string device = apptDeviceId(q, "");
     const std::int64_t customerId = body.requiredId("customerId");
@@ -285,7 +268,7 @@ HttpResponse AppointmentHandler::createRecurring(HttpRequest& q) {
     const std::vector<QDateTime> dates =
         endDate ? booking::expandRecurrenceUntil(endDate->toLocalTime().date(), *parsedStart, *rule)
                 : booking::expandRecurrence(*parsedStart, static_cast<int>(occurrences), *rule);
-    const auto timing = parseNewLineTiming(b.contains("timing") ? b["timing"] : json(nullptr), entries.size());
+    const auto timing = readNewLineTiming(body, "timing", entries.size());
     std::vector<PlannedLine> planned;
     for (std::size_t i = 0; i < entries.size(); ++i)
         planned.push_back({0, entries[i].serviceId, static_cast<std::int64_t>(i), entries[i].staffId});

@@ -3,7 +3,8 @@
 // the edit with every check, then write the plan.
 
 #include "core/appointments/appointment_body.h"
-#include "core/appointments/appointment_handler.h"
+#include "core/appointments/appointment_booking_routes.h"
+#include "core/appointments/appointment_merchant_operations.h"
 #include "core/appointments/appointment_text.h"
 #include "core/appointments/resource_bookings.h"
 #include "core/database/app_database.h"
@@ -28,43 +29,49 @@ HttpResponse lineEditError(int status, const std::string& code) {
 
 } // namespace
 
-AppointmentHandler::LineEditPlan AppointmentHandler::planLineEdit(const db::Appointment& dispatched, const json& edit,
-                                                                  const MerchantCheck* merchant) {
+AppointmentBook::LineEditPlan AppointmentBook::planLineEdit(const db::Appointment& dispatched, const JsonBody& edit,
+                                                            const MerchantCheck* merchant) {
     LineEditPlan plan;
     const auto answer = [&](int status, const std::string& code) {
         plan.reply = lineEditError(status, code);
         return plan;
     };
-    if (!edit.is_object())
-        return answer(400, "invalid_edit_line");
-    const auto lineId = jsonIdMember(edit, "lineId");
-    const bool hasStaff = edit.contains("staffId");
-    const bool hasStart = edit.contains("startOffsetMin");
-    const bool hasLength = edit.contains("durationOverrideMin");
-    const std::optional<std::int64_t> staffId = jsonIdMember(edit, "staffId");
-    const auto moveFlag = edit.find("moveStartToFirstService");
-    const bool flagBad = moveFlag != edit.end() && !moveFlag->is_null() && !moveFlag->is_boolean();
-    const bool moveStart = moveFlag != edit.end() && moveFlag->is_boolean() && moveFlag->get<bool>();
+    constexpr std::string_view invalidEdit = "invalid_edit_line";
+    const auto sent = [&](const char* key) { return edit.state(key) != JsonBody::State::absent; };
+    const bool hasStaff = sent("staffId");
+    const bool hasStart = sent("startOffsetMin");
+    const bool hasLength = sent("durationOverrideMin");
+    std::optional<std::int64_t> lineId, staffId, startOffset, length;
+    bool moveStart = false;
     std::optional<QDateTime> expectedStart;
-    bool expectedStartBad = false;
-    if (const auto e = edit.find("expectedStart"); e != edit.end() && e->is_string()) {
-        expectedStart = parseApptDateTime(e->get<std::string>());
-        expectedStartBad = !expectedStart;
+    try {
+        // Every fault of the edit's own members first, then those of its timing.
+        lineId = edit.requiredId("lineId", invalidEdit);
+        plan.lineId = *lineId;
+        if (hasStaff)
+            staffId = edit.requiredId("staffId", invalidEdit);
+        moveStart = edit.optionalBool("moveStartToFirstService", invalidEdit).value_or(false);
+        if (const auto text = edit.optionalText("expectedStart", invalidEdit)) {
+            expectedStart = parseApptDateTime(*text);
+            if (!expectedStart)
+                edit.refuse("expectedStart", invalidEdit);
+        }
+        if (moveStart && !expectedStart)
+            edit.refuse("expectedStart", invalidEdit);
+        if (!hasStaff && !hasStart && !hasLength)
+            return answer(400, "invalid_edit_line");
+        if (hasStart)
+            startOffset = edit.requiredInt("startOffsetMin", "invalid_timing");
+        length = edit.optionalInt("durationOverrideMin", "invalid_timing");
+    } catch (const HttpError& refused) {
+        plan.reply = HttpResponse::json(refused.status(), appointmentErrorBody(refused.code(), refused.extra()));
+        return plan;
     }
-    if (!lineId || (hasStaff && !staffId) || (!hasStaff && !hasStart && !hasLength) || flagBad || expectedStartBad ||
-        (moveStart && !expectedStart))
-        return answer(400, "invalid_edit_line");
-    const auto startOffset = jsonIntegerMember(edit, "startOffsetMin");
-    const bool lengthNull = jsonAbsentOrNull(edit, "durationOverrideMin");
-    const auto length = jsonIntegerMember(edit, "durationOverrideMin");
-    if ((hasStart && !startOffset) || (!lengthNull && !length))
-        return answer(400, "invalid_timing");
 
     const auto appt = findAppointment(dispatched.id);
     if (!appt)
         return answer(400, "invalid_edit_line");
     plan.appt = *appt;
-    plan.lineId = *lineId;
     std::map<std::int64_t, db::AppointmentService> live;
     for (auto& line : db_.appointmentServices().select(
              db::Where("appointment_id = ? AND " + liveAppointmentLinesSql(), {appt->id}), "ORDER BY id")) {
@@ -164,7 +171,7 @@ AppointmentHandler::LineEditPlan AppointmentHandler::planLineEdit(const db::Appo
     return plan;
 }
 
-void AppointmentHandler::writeLineEdit(const LineEditPlan& plan, const std::string& deviceId) {
+void AppointmentBook::writeLineEdit(const LineEditPlan& plan, const std::string& deviceId) {
     const std::int64_t id = plan.appt.id;
     refuseWhileReschedulePending(id, plan.movesTime);
     if (plan.staffChange) {
@@ -206,8 +213,8 @@ void AppointmentHandler::writeLineEdit(const LineEditPlan& plan, const std::stri
     }
 }
 
-HttpResponse AppointmentHandler::editLineRoute(HttpRequest& q, const db::Appointment& appt) {
-    const json edit = JsonBody::parseObject(q.body).json().at("editLine");
+HttpResponse AppointmentBookingRoutes::editLineRoute(HttpRequest& q, const db::Appointment& appt) {
+    const JsonBody edit = JsonBody::parseObject(q.body).requiredObject("editLine", "invalid_edit_line");
     const std::string device = apptDeviceId(q);
     LineEditPlan plan;
     const std::optional<HttpResponse> early = db_.transaction([&]() -> std::optional<HttpResponse> {
@@ -224,15 +231,18 @@ HttpResponse AppointmentHandler::editLineRoute(HttpRequest& q, const db::Appoint
     return appointmentReply(appt.id, plan.resourceConflicts, plan.startMovedMin);
 }
 
-std::optional<std::string> AppointmentHandler::editLineForMerchant(std::int64_t appointmentId, const json& edit,
+std::optional<std::string> AppointmentMerchantOperations::editLineForMerchant(std::int64_t appointmentId, const json& edit,
                                                                    const MerchantCheck& check,
                                                                    const std::string& deviceId) {
+    if (!edit.is_object())
+        return std::string("invalid_edit_line");
+    const JsonBody reader{json(edit)};
     try {
         db_.transaction([&] {
             const auto appt = findAppointment(appointmentId);
             if (!appt)
                 throw std::runtime_error("the appointment of a merchant line edit does not exist");
-            const LineEditPlan plan = planLineEdit(*appt, edit, &check);
+            const LineEditPlan plan = planLineEdit(*appt, reader, &check);
             if (plan.reply)
                 throw AppointmentRefusal(409, codeOfRefusal(*plan.reply));
             if (plan.noop)

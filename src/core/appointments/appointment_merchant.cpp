@@ -3,7 +3,7 @@
 // write, so a refused request leaves no trace.
 
 #include "core/appointments/appointment_body.h"
-#include "core/appointments/appointment_handler.h"
+#include "core/appointments/appointment_merchant_operations.h"
 #include "core/appointments/appointment_text.h"
 #include "core/appointments/resource_bookings.h"
 #include "core/database/app_database.h"
@@ -184,7 +184,7 @@ private:
 
 } // namespace
 
-MerchantStaffChoice AppointmentHandler::staffForMerchantLines(const MerchantCreateRequest& request) {
+MerchantStaffChoice AppointmentMerchantOperations::staffForMerchantLines(const MerchantCreateRequest& request) {
     const bool allow = allowDuringProcessing();
     std::vector<std::int64_t> pool;
     for (const auto& row : db_.select("SELECT id FROM staff WHERE is_active = 1 AND provides_services = 1 ORDER BY "
@@ -223,7 +223,7 @@ MerchantStaffChoice AppointmentHandler::staffForMerchantLines(const MerchantCrea
     return out;
 }
 
-MerchantCreateResult AppointmentHandler::createForMerchant(const MerchantCreateRequest& request) {
+MerchantCreateResult AppointmentMerchantOperations::createForMerchant(const MerchantCreateRequest& request) {
     MerchantCreateResult out;
     try {
         out.appointmentId = db_.transaction([&]() -> std::int64_t {
@@ -282,7 +282,7 @@ MerchantCreateResult AppointmentHandler::createForMerchant(const MerchantCreateR
     return out;
 }
 
-std::optional<std::string> AppointmentHandler::checkRescheduleForMerchant(std::int64_t appointmentId,
+std::optional<std::string> AppointmentMerchantOperations::checkRescheduleForMerchant(std::int64_t appointmentId,
                                                                           const QDateTime& newStart,
                                                                           const MerchantCheck& check) {
     const auto appt = findAppointment(appointmentId);
@@ -298,7 +298,7 @@ std::optional<std::string> AppointmentHandler::checkRescheduleForMerchant(std::i
     return std::nullopt;
 }
 
-std::optional<std::string> AppointmentHandler::rescheduleForMerchant(std::int64_t appointmentId, const QDateTime& newStart,
+std::optional<std::string> AppointmentMerchantOperations::rescheduleForMerchant(std::int64_t appointmentId, const QDateTime& newStart,
                                                                      const MerchantCheck& check, const std::string& deviceId,
                                                                      bool ignoreConflicts) {
     try {

@@ -3,7 +3,7 @@
 // through the party rewrite, which refuses staff conflicts and moves the end.
 
 #include "core/appointments/appointment_body.h"
-#include "core/appointments/appointment_handler.h"
+#include "core/appointments/appointment_booking_routes.h"
 #include "core/appointments/appointment_text.h"
 #include "core/appointments/resource_bookings.h"
 #include "core/booking/booking_caps.h"
@@ -31,14 +31,8 @@ namespace {
     throw AppointmentRefusal(400, "invalid_guests");
 }
 
-[[noreturn]] void refusePartyLine() {
-    throw AppointmentRefusal(400, "invalid_edit_line");
-}
-
-std::string partyAction(const json& request) {
-    const auto it = request.find("action");
-    return it != request.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+constexpr std::string_view kPartyGuestsRefused = "invalid_guests";
+constexpr std::string_view kPartyLineRefused = "invalid_edit_line";
 
 std::set<std::string> guestActionStatuses(const std::string& action) {
     if (action == "set")
@@ -91,27 +85,25 @@ struct PartySeat {
 };
 
 PartySeat partySeatOf(db::AppDatabase& db, const db::Appointment& appt, const std::vector<db::AppointmentGuest>& guests,
-                      const json& request) {
-    const auto index = jsonIntegerMember(request, "guestIndex");
-    if (!index)
-        refusePartyGuests();
-    if (*index == 0) {
+                      const JsonBody& request) {
+    const std::int64_t index = request.requiredInt("guestIndex", kPartyGuestsRefused);
+    if (index == 0) {
         const auto booker = partyCustomer(db, appt.customerId);
         if (!booker.exists || !booker.isGuest)
-            refusePartyGuests();
+            request.refuse("guestIndex", kPartyGuestsRefused);
         return {appt.customerId, nullptr};
     }
     for (const auto& g : guests)
-        if (g.guestIndex == *index && !g.removedAt)
+        if (g.guestIndex == index && !g.removedAt)
             return {g.customerId, &g};
-    refusePartyGuests();
+    request.refuse("guestIndex", kPartyGuestsRefused);
 }
 
 } // namespace
 
 // ---- the frame -----------------------------------------------------------------------------------
 
-HttpResponse AppointmentHandler::shapeChangeFrame(std::int64_t appointmentId, const std::set<std::string>& allowedStatuses,
+HttpResponse AppointmentBook::shapeChangeFrame(std::int64_t appointmentId, const std::set<std::string>& allowedStatuses,
                                                   const ShapeChange& change) {
     const auto conflicts = db_.transaction([&] {
         const auto appt = findAppointment(appointmentId);
@@ -123,7 +115,7 @@ HttpResponse AppointmentHandler::shapeChangeFrame(std::int64_t appointmentId, co
     return appointmentReply(appointmentId, conflicts);
 }
 
-std::vector<std::int64_t> AppointmentHandler::partyRewrite(const db::Appointment& appt, const booking::ServiceTimeline& next,
+std::vector<std::int64_t> AppointmentBook::partyRewrite(const db::Appointment& appt, const booking::ServiceTimeline& next,
                                                            const std::string& deviceId, bool checkShape,
                                                            const std::function<void()>& writeStep) {
     const bool allow = allowDuringProcessing();
@@ -146,11 +138,9 @@ std::vector<std::int64_t> AppointmentHandler::partyRewrite(const db::Appointment
 
 // ---- guests --------------------------------------------------------------------------------------
 
-HttpResponse AppointmentHandler::guestChange(HttpRequest& q, const db::Appointment& appt) {
-    const json request = JsonBody::parseObject(q.body).json().at("guest");
-    if (!request.is_object())
-        refusePartyGuests();
-    const std::string action = partyAction(request);
+HttpResponse AppointmentBookingRoutes::guestChange(HttpRequest& q, const db::Appointment& appt) {
+    const JsonBody request = JsonBody::parseObject(q.body).requiredObject("guest", kPartyGuestsRefused);
+    const std::string action = request.optionalText("action", kPartyGuestsRefused).value_or("");
     const std::set<std::string> allowed = guestActionStatuses(action);
     if (!allowed.count(appt.status))
         throw AppointmentRefusal(409, "invalid_status");
@@ -168,53 +158,47 @@ HttpResponse AppointmentHandler::guestChange(HttpRequest& q, const db::Appointme
             linkGuest(a, guests, request);
             return std::vector<std::int64_t>{};
         }
-        refusePartyGuests();
+        request.refuse("action", kPartyGuestsRefused);
     });
 }
 
-std::vector<std::int64_t> AppointmentHandler::addGuest(const db::Appointment& appt,
+std::vector<std::int64_t> AppointmentBook::addGuest(const db::Appointment& appt,
                                                        const std::vector<db::AppointmentGuest>& guests,
-                                                       const json& request, const std::string& deviceId) {
-    const auto services = request.find("services");
-    if (services == request.end() || !services->is_array() || services->empty() || services->size() > 50)
-        refusePartyGuests();
+                                                       const JsonBody& request, const std::string& deviceId) {
+    const JsonList services = request.requiredArray("services", kPartyGuestsRefused);
+    if (services.empty() || services.size() > 50)
+        request.refuse("services", kPartyGuestsRefused);
     struct NewLine {
         std::int64_t serviceId, staffId;
         std::optional<std::int64_t> packageId;
     };
     std::vector<NewLine> added;
-    for (const auto& entry : *services) {
-        const auto serviceId = jsonIdMember(entry, "serviceId");
-        const auto staffId = jsonIdMember(entry, "staffId");
-        const auto packageId = jsonIdMember(entry, "customerPackageId");
-        if (!entry.is_object() || !serviceId || !staffId || (!jsonAbsentOrNull(entry, "customerPackageId") && !packageId))
-            refusePartyGuests();
-        added.push_back({*serviceId, *staffId, packageId});
+    for (std::size_t i = 0; i < services.size(); ++i) {
+        const JsonBody entry = services.object(i, kPartyGuestsRefused);
+        added.push_back({entry.requiredId("serviceId", kPartyGuestsRefused), entry.requiredId("staffId", kPartyGuestsRefused),
+                         entry.optionalId("customerPackageId", kPartyGuestsRefused)});
     }
     if (static_cast<std::int64_t>(added.size()) > booking::kMaxServicesPerGroupGuest)
         throw AppointmentRefusal(400, "too_many_services_per_group_guest");
-    std::optional<std::int64_t> customerId;
-    if (!jsonAbsentOrNull(request, "customerId")) {
-        customerId = jsonIdMember(request, "customerId");
-        if (!customerId)
-            refusePartyGuests();
+    const std::optional<std::int64_t> customerId = request.optionalId("customerId", kPartyGuestsRefused);
+    if (customerId) {
         if (*customerId == appt.customerId || !isLiveCustomer(*customerId))
-            refusePartyGuests();
+            request.refuse("customerId", kPartyGuestsRefused);
         for (const auto& g : guests)
             if (!g.removedAt && g.customerId == *customerId)
-                refusePartyGuests();
+                request.refuse("customerId", kPartyGuestsRefused);
     }
     const auto existing = db_.appointmentServices().select(db::Where("appointment_id = ?", {appt.id}), "ORDER BY sort_order, id");
     const bool timed = allLinesTimed(existing);
     std::optional<std::vector<booking::LineTiming>> timing;
-    const auto timingMember = request.find("timing");
-    const bool timingGiven = timingMember != request.end() && !timingMember->is_null();
     if (timed) {
-        if (!timingGiven || !timingMember->is_array() || timingMember->size() != added.size())
-            throw AppointmentRefusal(400, "timing_must_cover_all_lines");
-        timing = parseNewLineTiming(*timingMember, added.size());
-    } else if (timingGiven) {
-        throw AppointmentRefusal(400, "invalid_timing");
+        // A timed appointment takes timing for each new line, in a list of their number.
+        const auto given = request.optionalArray("timing", "timing_must_cover_all_lines");
+        if (!given || given->size() != added.size())
+            request.refuse("timing", "timing_must_cover_all_lines");
+        timing = readNewLineTiming(request, "timing", added.size());
+    } else if (request.has("timing")) {
+        request.refuse("timing", "invalid_timing");
     }
     std::int64_t guestIndex = 0;
     for (const auto& g : guests)
@@ -260,18 +244,18 @@ std::vector<std::int64_t> AppointmentHandler::addGuest(const db::Appointment& ap
     });
 }
 
-std::vector<std::int64_t> AppointmentHandler::removeGuest(const db::Appointment& appt,
+std::vector<std::int64_t> AppointmentBook::removeGuest(const db::Appointment& appt,
                                                           const std::vector<db::AppointmentGuest>& guests,
-                                                          const json& request, const std::string& deviceId) {
-    const auto index = jsonIntegerMember(request, "guestIndex");
+                                                          const JsonBody& request, const std::string& deviceId) {
+    const auto index = request.optionalInt("guestIndex", kPartyGuestsRefused);
     if (index == 0)
-        throw AppointmentRefusal(400, "cannot_remove_booker");
+        request.refuse("guestIndex", "cannot_remove_booker");
     const db::AppointmentGuest* row = nullptr;
     for (const auto& g : guests)
         if (index && g.guestIndex == *index && !g.removedAt)
             row = &g;
     if (!row)
-        refusePartyGuests();
+        request.refuse("guestIndex", kPartyGuestsRefused);
     auto remaining = db_.appointmentServices().select(db::Where("appointment_id = ? AND guest_index != ?", {appt.id, *index}),
                                                       "ORDER BY sort_order, id");
     const bool timed = allLinesTimed(remaining);
@@ -289,74 +273,67 @@ std::vector<std::int64_t> AppointmentHandler::removeGuest(const db::Appointment&
     });
 }
 
-void AppointmentHandler::setGuest(const db::Appointment& appt, const std::vector<db::AppointmentGuest>& guests,
-                                  const json& request) {
+void AppointmentBook::setGuest(const db::Appointment& appt, const std::vector<db::AppointmentGuest>& guests,
+                                  const JsonBody& request) {
     const PartySeat seat = partySeatOf(db_, appt, guests, request);
-    const auto name = request.find("name");
-    if (name == request.end() || !name->is_string())
-        refusePartyGuests();
-    const QString trimmed = QString::fromStdString(name->get<std::string>()).trimmed();
+    const QString trimmed = QString::fromStdString(request.requiredText("name", kPartyGuestsRefused)).trimmed();
     if (trimmed.isEmpty())
-        refusePartyGuests();
-    const auto textOrNull = [&](const char* key) {
-        const auto it = request.find(key);
-        if (it != request.end() && !it->is_null() && !it->is_string())
-            refusePartyGuests();
-    };
-    textOrNull("phone");
-    textOrNull("email");
+        request.refuse("name", kPartyGuestsRefused);
+    const std::optional<std::string> phone = request.optionalText("phone", kPartyGuestsRefused);
+    const std::optional<std::string> email = request.optionalText("email", kPartyGuestsRefused);
     const auto customer = partyCustomer(db_, seat.customerId);
     if (!customer.exists || !customer.isGuest)
-        refusePartyGuests();
+        request.refuse("guestIndex", kPartyGuestsRefused);
 
     std::string sql = "UPDATE customers SET name = ?, updated_at = ?, version = version + 1, synced_to_cloud = 0, "
                       "is_guest = 0";
     std::vector<db::SqlValue> binds{trimmed.toStdString(), nowInstant().storedSeconds()};
-    const auto contact = [&](const char* key, const char* column, auto normalise) {
-        const auto it = request.find(key);
-        if (it == request.end())
+    // A contact member sent as null clears it; one left out keeps it.
+    const auto contact = [&](const char* key, const std::optional<std::string>& text, const char* column,
+                             auto normalise) {
+        if (request.state(key) == JsonBody::State::absent)
             return;
         sql += std::string(", ") + column + " = ?";
-        const auto value = it->is_null() ? std::nullopt : normalise(QString::fromStdString(it->template get<std::string>()));
+        const auto value = text ? normalise(QString::fromStdString(*text)) : std::nullopt;
         binds.push_back(value ? db::SqlValue(value->toStdString()) : db::SqlValue(nullptr));
     };
-    contact("phone", "phone", [](const QString& t) { return utils::normalizePhone(t); });
-    contact("email", "email", [](const QString& t) { return utils::normalizeEmail(t); });
+    contact("phone", phone, "phone", [](const QString& t) { return utils::normalizePhone(t); });
+    contact("email", email, "email", [](const QString& t) { return utils::normalizeEmail(t); });
     sql += " WHERE id = ?";
     binds.emplace_back(seat.customerId);
     db_.execute(sql, binds);
 }
 
-void AppointmentHandler::linkGuest(const db::Appointment& appt, const std::vector<db::AppointmentGuest>& guests,
-                                   const json& request) {
+void AppointmentBook::linkGuest(const db::Appointment& appt, const std::vector<db::AppointmentGuest>& guests,
+                                   const JsonBody& request) {
     const PartySeat seat = partySeatOf(db_, appt, guests, request);
-    const auto customerId = jsonIdMember(request, "customerId");
-    if (!customerId || *customerId == appt.customerId || !isLiveCustomer(*customerId))
-        refusePartyGuests();
+    const std::int64_t customerId = request.requiredId("customerId", kPartyGuestsRefused);
+    if (customerId == appt.customerId || !isLiveCustomer(customerId))
+        request.refuse("customerId", kPartyGuestsRefused);
     for (const auto& g : guests)
-        if (!g.removedAt && &g != seat.guestRow && g.customerId == *customerId)
-            refusePartyGuests();
+        if (!g.removedAt && &g != seat.guestRow && g.customerId == customerId)
+            request.refuse("customerId", kPartyGuestsRefused);
     if (appt.status == "checked_in") {
         if (!seat.guestRow)
             throw AppointmentRefusal(409, "invalid_status");
-        moveCheckedInGuest(appt, seat.customerId, *customerId);
+        moveCheckedInGuest(appt, seat.customerId, customerId);
     }
     if (!seat.guestRow) {
         db::AppointmentsCompanion change;
-        change.customerId = *customerId;
+        change.customerId = customerId;
         change.bookedName = db::Value<std::string>::null();
         change.syncedToCloud = false;
         db::writeBumpingVersion(db_.appointments(), change, db::Where("id = ?", {appt.id}));
     } else {
         db::AppointmentGuestsCompanion change;
-        change.customerId = *customerId;
+        change.customerId = customerId;
         db_.appointmentGuests().update(change, db::Where("id = ?", {seat.guestRow->id}));
     }
-    if (seat.customerId != *customerId)
+    if (seat.customerId != customerId)
         db::retireIfUnusedPlaceholder(db_, seat.customerId);
 }
 
-void AppointmentHandler::moveCheckedInGuest(const db::Appointment& appt, std::int64_t oldCustomer, std::int64_t newCustomer) {
+void AppointmentBook::moveCheckedInGuest(const db::Appointment& appt, std::int64_t oldCustomer, std::int64_t newCustomer) {
     std::vector<std::int64_t> open, closed;
     for (const auto& row : db_.select("SELECT id, status FROM tickets WHERE appointment_id = ? AND status NOT IN ('voided', "
                                       "'merged') ORDER BY id",
@@ -432,11 +409,9 @@ void AppointmentHandler::moveCheckedInGuest(const db::Appointment& appt, std::in
 
 // ---- lines ---------------------------------------------------------------------------------------
 
-HttpResponse AppointmentHandler::lineChange(HttpRequest& q, const db::Appointment& appt) {
-    const json request = JsonBody::parseObject(q.body).json().at("line");
-    if (!request.is_object())
-        refusePartyLine();
-    const std::string action = partyAction(request);
+HttpResponse AppointmentBookingRoutes::lineChange(HttpRequest& q, const db::Appointment& appt) {
+    const JsonBody request = JsonBody::parseObject(q.body).requiredObject("line", kPartyLineRefused);
+    const std::string action = request.optionalText("action", kPartyLineRefused).value_or("");
     const std::string device = apptDeviceId(q);
     return shapeChangeFrame(appt.id, {"scheduled"}, [&](const db::Appointment& a, const std::vector<db::AppointmentGuest>& guests) {
         if (action == "add")
@@ -445,39 +420,36 @@ HttpResponse AppointmentHandler::lineChange(HttpRequest& q, const db::Appointmen
             return removeLine(a, request, device);
         if (action == "replace")
             return replaceLine(a, request, device);
-        refusePartyLine();
+        request.refuse("action", kPartyLineRefused);
     });
 }
 
-std::vector<std::int64_t> AppointmentHandler::addLine(const db::Appointment& appt,
+std::vector<std::int64_t> AppointmentBook::addLine(const db::Appointment& appt,
                                                       const std::vector<db::AppointmentGuest>& guests,
-                                                      const json& request, const std::string& deviceId) {
-    const auto guestIndex = jsonIntegerMember(request, "guestIndex");
-    const auto serviceId = jsonIdMember(request, "serviceId");
-    const auto staffId = jsonIdMember(request, "staffId");
-    const bool offsetNull = jsonAbsentOrNull(request, "startOffsetMin");
-    const auto offset = jsonIntegerMember(request, "startOffsetMin");
-    if (!guestIndex || !serviceId || !staffId || (!offsetNull && !offset))
-        refusePartyLine();
+                                                      const JsonBody& request, const std::string& deviceId) {
+    const std::int64_t guestIndex = request.requiredInt("guestIndex", kPartyLineRefused);
+    const std::int64_t serviceId = request.requiredId("serviceId", kPartyLineRefused);
+    const std::int64_t staffId = request.requiredId("staffId", kPartyLineRefused);
+    const auto offset = request.optionalInt("startOffsetMin", kPartyLineRefused);
     std::set<std::int64_t> active{0};
     for (const auto& g : guests)
         if (!g.removedAt)
             active.insert(g.guestIndex);
-    if (!active.count(*guestIndex))
-        refusePartyGuests();
+    if (!active.count(guestIndex))
+        request.refuse("guestIndex", kPartyGuestsRefused);
     const auto live = db_.appointmentServices().select(
         db::Where("appointment_id = ? AND " + liveAppointmentLinesSql(), {appt.id}), "ORDER BY sort_order, id");
     const auto mine = std::count_if(live.begin(), live.end(),
-                                    [&](const db::AppointmentService& l) { return l.guestIndex == *guestIndex; });
+                                    [&](const db::AppointmentService& l) { return l.guestIndex == guestIndex; });
     if (const auto code = booking::guestLinesRefusal(mine + 1, active.size() > 1))
         throw AppointmentRefusal(400, *code);
     const bool timed = allLinesTimed(live);
     if (timed) {
         if (!offset)
-            throw AppointmentRefusal(400, "timing_must_cover_all_lines");
+            request.refuse("startOffsetMin", "timing_must_cover_all_lines");
         requireLineTimingInRange(*offset, std::nullopt);
     } else if (offset) {
-        throw AppointmentRefusal(400, "invalid_timing");
+        request.refuse("startOffsetMin", "invalid_timing");
     }
     const std::int64_t sortOrder =
         apptInt(*db_.selectValue("SELECT COALESCE(MAX(sort_order), -1) + 1 FROM appointment_services WHERE appointment_id = ?",
@@ -485,7 +457,7 @@ std::vector<std::int64_t> AppointmentHandler::addLine(const db::Appointment& app
     std::vector<PlannedLine> planned;
     for (const auto& l : live)
         planned.push_back(plannedOf(l));
-    planned.push_back({*guestIndex, *serviceId, sortOrder, *staffId});
+    planned.push_back({guestIndex, serviceId, sortOrder, staffId});
     std::vector<booking::LineTiming> timing;
     if (timed) {
         timing = timingOfLines(live);
@@ -493,23 +465,23 @@ std::vector<std::int64_t> AppointmentHandler::addLine(const db::Appointment& app
     }
     const auto next = occupancy_.timelineForNew(planned, std::nullopt, timed ? &timing : nullptr);
     return partyRewrite(appt, next, deviceId, true, [&] {
-        auto line = db::AppointmentServicesCompanion::insert(appt.id, *serviceId, *staffId);
+        auto line = db::AppointmentServicesCompanion::insert(appt.id, serviceId, staffId);
         line.sortOrder = sortOrder;
-        line.guestIndex = *guestIndex;
+        line.guestIndex = guestIndex;
         line.startOffsetMin = db::Value<std::int64_t>(offset);
         db_.appointmentServices().insert(line);
     });
 }
 
-std::vector<std::int64_t> AppointmentHandler::removeLine(const db::Appointment& appt, const json& request,
+std::vector<std::int64_t> AppointmentBook::removeLine(const db::Appointment& appt, const JsonBody& request,
                                                          const std::string& deviceId) {
-    const auto lineId = jsonIdMember(request, "lineId");
+    const auto lineId = request.optionalId("lineId", kPartyLineRefused);
     auto live = db_.appointmentServices().select(db::Where("appointment_id = ? AND " + liveAppointmentLinesSql(), {appt.id}),
                                                  "ORDER BY sort_order, id");
     const auto target = std::find_if(live.begin(), live.end(),
                                      [&](const db::AppointmentService& l) { return lineId && l.id == *lineId; });
     if (target == live.end())
-        refusePartyLine();
+        request.refuse("lineId", kPartyLineRefused);
     if (live.size() == 1)
         throw AppointmentRefusal(409, "last_service_of_order");
     const std::int64_t guest = target->guestIndex;
@@ -527,23 +499,20 @@ std::vector<std::int64_t> AppointmentHandler::removeLine(const db::Appointment& 
                         [&] { db_.appointmentServices().deleteWhere(db::Where("id = ?", {*lineId})); });
 }
 
-std::vector<std::int64_t> AppointmentHandler::replaceLine(const db::Appointment& appt, const json& request,
+std::vector<std::int64_t> AppointmentBook::replaceLine(const db::Appointment& appt, const JsonBody& request,
                                                           const std::string& deviceId) {
-    const auto lineId = jsonIdMember(request, "lineId");
-    const auto serviceId = jsonIdMember(request, "serviceId");
-    const bool staffNull = jsonAbsentOrNull(request, "staffId");
-    const auto staffId = jsonIdMember(request, "staffId");
-    if (!lineId || !serviceId || (!staffNull && !staffId))
-        refusePartyLine();
+    const std::int64_t lineId = request.requiredId("lineId", kPartyLineRefused);
+    const std::int64_t serviceId = request.requiredId("serviceId", kPartyLineRefused);
+    const auto staffId = request.optionalId("staffId", kPartyLineRefused);
     auto live = db_.appointmentServices().select(db::Where("appointment_id = ? AND " + liveAppointmentLinesSql(), {appt.id}),
                                                  "ORDER BY sort_order, id");
-    const auto target = std::find_if(live.begin(), live.end(), [&](const db::AppointmentService& l) { return l.id == *lineId; });
+    const auto target = std::find_if(live.begin(), live.end(), [&](const db::AppointmentService& l) { return l.id == lineId; });
     if (target == live.end())
-        refusePartyLine();
+        request.refuse("lineId", kPartyLineRefused);
     const std::int64_t newStaff = staffId.value_or(target->staffId);
-    if (*serviceId == target->serviceId && newStaff == target->staffId)
+    if (serviceId == target->serviceId && newStaff == target->staffId)
         return {};
-    target->serviceId = *serviceId;
+    target->serviceId = serviceId;
     target->staffId = newStaff;
     target->durationOverrideMin.reset();
     const bool timed = allLinesTimed(live);
@@ -554,11 +523,11 @@ std::vector<std::int64_t> AppointmentHandler::replaceLine(const db::Appointment&
     const auto next = occupancy_.timelineForNew(planned, std::nullopt, timed ? &timing : nullptr);
     return partyRewrite(appt, next, deviceId, true, [&] {
         db::AppointmentServicesCompanion change;
-        change.serviceId = *serviceId;
+        change.serviceId = serviceId;
         change.staffId = newStaff;
         change.customerPackageId = db::Value<std::int64_t>::null();
         change.durationOverrideMin = db::Value<std::int64_t>::null();
-        db_.appointmentServices().update(change, db::Where("id = ?", {*lineId}));
+        db_.appointmentServices().update(change, db::Where("id = ?", {lineId}));
     });
 }
 

@@ -4,7 +4,8 @@
 // back the party's placeholder guests.
 
 #include "core/appointments/appointment_body.h"
-#include "core/appointments/appointment_handler.h"
+#include "core/appointments/appointment_merchant_operations.h"
+#include "core/appointments/appointment_status_routes.h"
 #include "core/appointments/appointment_text.h"
 #include "core/appointments/resource_bookings.h"
 #include "core/database/app_database.h"
@@ -58,7 +59,7 @@ ReopenPlan planAppointmentReopen(db::AppDatabase& db, const db::Appointment& app
             ids.push_back(t->id);
         Money net = Money::zero();
         for (const auto& p : db.payments().select(db::Where("ticket_id IN " + apptPlaceholders(ids.size()), apptBinds(ids))))
-            net += Money::fromDollarsChecked(p.amount) + Money::fromDollarsChecked(p.adjustment);
+            net += p.amount + p.adjustment;
         if (net.isPositive())
             return refuse("reopen_ticket_paid");
     }
@@ -75,7 +76,7 @@ ReopenPlan planAppointmentReopen(db::AppDatabase& db, const db::Appointment& app
     return plan;
 }
 
-std::vector<std::int64_t> AppointmentHandler::reviveSteps(std::int64_t appointmentId, const db::AppointmentsCompanion& values,
+std::vector<std::int64_t> AppointmentBook::reviveSteps(std::int64_t appointmentId, const db::AppointmentsCompanion& values,
                                                           const std::string& deviceId,
                                                           const std::set<std::string>& allowedFrom, bool strictRooms) {
     const auto appt = findAppointment(appointmentId);
@@ -123,7 +124,7 @@ std::vector<std::int64_t> AppointmentHandler::reviveSteps(std::int64_t appointme
     return conflicting;
 }
 
-HttpResponse AppointmentHandler::reopen(HttpRequest& q, const db::Appointment& dispatched) {
+HttpResponse AppointmentStatusRoutes::reopen(HttpRequest& q, const db::Appointment& dispatched) {
     if (!tokens_)
         throw PermissionDeniedException(401, "missing_action_token", std::nullopt);
     const std::int64_t actor = requirePermission(q, Permission::voidTicket, *tokens_);
@@ -152,7 +153,7 @@ HttpResponse AppointmentHandler::reopen(HttpRequest& q, const db::Appointment& d
     return HttpResponse::json(200, out);
 }
 
-HttpResponse AppointmentHandler::revive(HttpRequest& q, const db::Appointment& appt) {
+HttpResponse AppointmentStatusRoutes::revive(HttpRequest& q, const db::Appointment& appt) {
     const JsonBody body = JsonBody::parseObject(q.body);
     const std::string device = apptDeviceId(q);
     db::AppointmentsCompanion values;
@@ -170,7 +171,7 @@ HttpResponse AppointmentHandler::revive(HttpRequest& q, const db::Appointment& a
     return HttpResponse::json(200, out);
 }
 
-std::optional<std::string> AppointmentHandler::reviveStrict(std::int64_t appointmentId, const std::string& deviceId) {
+std::optional<std::string> AppointmentMerchantOperations::reviveStrict(std::int64_t appointmentId, const std::string& deviceId) {
     try {
         db_.transaction([&] {
             db::AppointmentsCompanion values;

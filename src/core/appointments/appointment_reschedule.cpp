@@ -2,7 +2,8 @@
 // reschedule and resize, the previews with their free-start search and the merchant reschedules.
 
 #include "core/appointments/appointment_body.h"
-#include "core/appointments/appointment_handler.h"
+#include "core/appointments/appointment_move_routes.h"
+#include "core/appointments/appointment_status_routes.h"
 #include "core/appointments/appointment_text.h"
 #include "core/appointments/resource_bookings.h"
 #include "core/booking/store_hours.h"
@@ -43,7 +44,7 @@ ordered_json previewRefusalObject(const HttpResponse& reply) {
 
 } // namespace
 
-RescheduleCheck AppointmentHandler::checkReschedule(const db::Appointment& appt, const db::DateTime& proposedStart,
+RescheduleCheck AppointmentBook::checkReschedule(const db::Appointment& appt, const db::DateTime& proposedStart,
                                                     const RescheduleOptions& options) {
     RescheduleCheck out;
     if (!isLiveAppointmentStatus(appt.status)) {
@@ -124,7 +125,7 @@ RescheduleCheck AppointmentHandler::checkReschedule(const db::Appointment& appt,
     return out;
 }
 
-void AppointmentHandler::writeReschedule(std::int64_t appointmentId, const std::string& deviceId,
+void AppointmentBook::writeReschedule(std::int64_t appointmentId, const std::string& deviceId,
                                          const db::DateTime& newEnd, bool moves,
                                          const std::vector<std::int64_t>& resourceIds, const db::DateTime& newStart,
                                          bool isResize, std::optional<std::int64_t> resizeMinutes) {
@@ -154,37 +155,34 @@ void AppointmentHandler::writeReschedule(std::int64_t appointmentId, const std::
 
 // ---- move ----------------------------------------------------------------------------------------
 
-HttpResponse AppointmentHandler::move(HttpRequest& q) {
+HttpResponse AppointmentMoveRoutes::move(HttpRequest& q) {
     const std::int64_t id = pathId(q);
     const std::string device = apptDeviceId(q);
     const auto invalid = [] { return HttpResponse::json(400, appointmentErrorBody("invalid_move")); };
-    const auto parsed = parseBodyJson(q.body);
-    if (!parsed || !parsed->is_object())
-        return invalid();
-    const json& body = *parsed;
-    for (auto it = body.begin(); it != body.end(); ++it)
-        if (it.key() != "scheduledAt" && it.key() != "services")
-            return invalid();
-    const auto startText = body.find("scheduledAt");
-    const auto services = body.find("services");
-    if (startText == body.end() || !startText->is_string() || services == body.end() || !services->is_array() ||
-        services->empty())
-        return invalid();
-    const auto parsedStart = parseApptDateTime(startText->get<std::string>());
+    // A move names its start and its lines' staff, nothing else; every fault is "invalid_move".
+    const JsonBody body = JsonBody::parseObject(q.body, "invalid_move", "invalid_move");
+    for (const auto& [key, value] : body.json().items())
+        if (key != "scheduledAt" && key != "services")
+            body.refuse(key);
+    const auto parsedStart = parseApptDateTime(body.requiredText("scheduledAt"));
     if (!parsedStart)
-        return invalid();
+        body.refuse("scheduledAt");
+    const JsonList services = body.requiredArray("services");
+    if (services.empty())
+        body.refuse("services");
     const db::DateTime start = apptInstant(*parsedStart);
     std::vector<std::pair<std::int64_t, std::int64_t>> requested;
     std::map<std::int64_t, std::int64_t> overrides;
-    for (const auto& entry : *services) {
-        if (!entry.is_object() || entry.size() != 2)
-            return invalid();
-        const auto lineId = jsonIdMember(entry, "id");
-        const auto staffId = jsonIdMember(entry, "staffId");
-        if (!lineId || !staffId || overrides.count(*lineId))
-            return invalid();
-        overrides[*lineId] = *staffId;
-        requested.emplace_back(*lineId, *staffId);
+    for (std::size_t i = 0; i < services.size(); ++i) {
+        const JsonBody entry = services.object(i);
+        if (entry.json().size() != 2)
+            services.refuse(i);
+        const std::int64_t lineId = entry.requiredId("id");
+        const std::int64_t staffId = entry.requiredId("staffId");
+        if (overrides.count(lineId))
+            entry.refuse("id");
+        overrides[lineId] = staffId;
+        requested.emplace_back(lineId, staffId);
     }
 
     const std::optional<HttpResponse> early = db_.transaction([&]() -> std::optional<HttpResponse> {
@@ -237,41 +235,31 @@ HttpResponse AppointmentHandler::move(HttpRequest& q) {
 
 // ---- previews ------------------------------------------------------------------------------------
 
-HttpResponse AppointmentHandler::preview(HttpRequest& q) {
+HttpResponse AppointmentMoveRoutes::preview(HttpRequest& q) {
     const std::int64_t id = pathId(q);
-    const auto unsupported = [] { return HttpResponse::json(400, appointmentErrorBody("unsupported_preview")); };
-    const auto parsed = parseBodyJson(q.body);
-    if (!parsed || !parsed->is_object())
-        return unsupported();
-    const json& body = *parsed;
+    // A preview asks for one thing: a reschedule, or a line edit (with staff to try it with); any other
+    // body is "unsupported_preview".
+    const JsonBody body = JsonBody::parseObject(q.body, "unsupported_preview", "unsupported_preview");
+    const std::size_t members = body.json().size();
+    const auto sent = [&](const char* key) { return body.state(key) != JsonBody::State::absent; };
 
     std::optional<QDateTime> rescheduleTo;
-    std::optional<json> editLine;
+    std::optional<JsonBody> editLine;
     std::vector<std::int64_t> alsoStaffIds;
-    if (body.size() == 1 && body.contains("reschedule")) {
-        const json& r = body["reschedule"];
-        const auto text = r.is_object() ? r.find("scheduledAt") : r.end();
-        if (!r.is_object() || text == r.end() || !text->is_string())
-            return unsupported();
-        rescheduleTo = parseApptDateTime(text->get<std::string>());
+    if (members == 1 && sent("reschedule")) {
+        const JsonBody r = body.requiredObject("reschedule");
+        rescheduleTo = parseApptDateTime(r.requiredText("scheduledAt"));
         if (!rescheduleTo)
-            return unsupported();
-    } else if (body.contains("editLine") && body["editLine"].is_object() &&
-               (body.size() == 1 || (body.size() == 2 && body.contains("alsoStaffIds")))) {
-        editLine = body["editLine"];
-        if (body.contains("alsoStaffIds") && !body["alsoStaffIds"].is_null()) {
-            if (!body["alsoStaffIds"].is_array())
-                return unsupported();
-            for (const auto& v : body["alsoStaffIds"]) {
-                const auto staff = idOf(v);
-                if (!staff)
-                    return unsupported();
-                if (std::find(alsoStaffIds.begin(), alsoStaffIds.end(), *staff) == alsoStaffIds.end())
-                    alsoStaffIds.push_back(*staff);
-            }
-        }
+            r.refuse("scheduledAt");
+    } else if (sent("editLine") && (members == 1 || (members == 2 && sent("alsoStaffIds")))) {
+        editLine = body.requiredObject("editLine");
+        if (const auto list = body.optionalArray("alsoStaffIds"))
+            for (std::size_t i = 0; i < list->size(); ++i)
+                if (const std::int64_t staff = list->id(i);
+                    std::find(alsoStaffIds.begin(), alsoStaffIds.end(), staff) == alsoStaffIds.end())
+                    alsoStaffIds.push_back(staff);
     } else {
-        return unsupported();
+        throw HttpError(400, "unsupported_preview");
     }
 
     const auto appt = findAppointment(id);
@@ -301,13 +289,12 @@ HttpResponse AppointmentHandler::preview(HttpRequest& q) {
     out["ok"] = !refused;
     out["refusal"] = refused ? previewRefusalObject(*refused) : ordered_json(nullptr);
     ordered_json busy = ordered_json::array();
-    const auto lineId = jsonIdMember(*editLine, "lineId");
-    if (lineId && !db_.select("SELECT 1 FROM appointment_services WHERE id = ? AND appointment_id = ?", {*lineId, id})
-                       .empty()) {
+    if (plan.lineId != 0 &&
+        !db_.select("SELECT 1 FROM appointment_services WHERE id = ? AND appointment_id = ?", {plan.lineId, id}).empty()) {
         for (const std::int64_t staffId : alsoStaffIds) {
-            json trial = *editLine;
+            json trial = editLine->json();
             trial["staffId"] = staffId;
-            const std::optional<HttpResponse> trialReply = planLineEdit(*appt, trial, nullptr).reply;
+            const std::optional<HttpResponse> trialReply = planLineEdit(*appt, JsonBody(std::move(trial)), nullptr).reply;
             if (trialReply && codeOfRefusal(*trialReply) == "staff_conflict") {
                 const ordered_json refusal = previewRefusalObject(*trialReply);
                 busy.push_back({{"staffId", staffId},
@@ -319,7 +306,7 @@ HttpResponse AppointmentHandler::preview(HttpRequest& q) {
     return HttpResponse::json(200, out);
 }
 
-HttpResponse AppointmentHandler::reopenPreview(HttpRequest& q) {
+HttpResponse AppointmentStatusRoutes::reopenPreview(HttpRequest& q) {
     const auto appt = findAppointment(pathId(q));
     if (!appt)
         return rescheduleBareRefusal(404, "not_found");
@@ -331,7 +318,7 @@ HttpResponse AppointmentHandler::reopenPreview(HttpRequest& q) {
                                                 {"ticketId", plan.ticketId ? ordered_json(*plan.ticketId) : ordered_json()}});
 }
 
-std::vector<std::string> AppointmentHandler::freeStartsNear(const db::Appointment& appt, const QDateTime& requestedIn) {
+std::vector<std::string> AppointmentBook::freeStartsNear(const db::Appointment& appt, const QDateTime& requestedIn) {
     constexpr int kMaxSuggestions = 6;
     constexpr int kMaxChecked = 40;
     const db::StoreSetting settings = db::readStoreSettings(db_);

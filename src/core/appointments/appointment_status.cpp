@@ -3,7 +3,9 @@
 // recurring series.
 
 #include "core/appointments/appointment_body.h"
-#include "core/appointments/appointment_handler.h"
+#include "core/appointments/appointment_booking_routes.h"
+#include "core/appointments/appointment_merchant_operations.h"
+#include "core/appointments/appointment_status_routes.h"
 #include "core/appointments/appointment_text.h"
 #include "core/appointments/resource_bookings.h"
 #include "core/booking/deposit_refund_rules.h"
@@ -49,17 +51,42 @@ ordered_json deletedAppointmentSummary(const db::Appointment& appt) {
 
 } // namespace
 
-std::optional<std::int64_t> AppointmentHandler::depositRefund(const db::Appointment& appt,
+void AppointmentStatusRoutes::mount(Router& r) {
+    r.get("/api/appointments/<id>/reopen-preview", plain([this](HttpRequest& q) { return reopenPreview(q); }));
+    // The status class answers the status moves and every body the others leave (one that is no JSON
+    // object, or names no other change): its refusals are the dispatcher's last word.
+    r.patch("/api/appointments/<id>",
+            changeRoute({AppointmentPatchKind::reopen, AppointmentPatchKind::revive, AppointmentPatchKind::status},
+                        true, true,
+                        [this](HttpRequest& q, AppointmentPatchKind kind, const db::Appointment& appt) {
+                            return change(q, kind, appt);
+                        }));
+    r.patch("/api/appointments/<id>/series-scope", idempotent([this](HttpRequest& q) { return seriesScope(q); }, false));
+}
+
+HttpResponse AppointmentStatusRoutes::change(HttpRequest& q, AppointmentPatchKind kind, const db::Appointment& appt) {
+    switch (kind) {
+    case AppointmentPatchKind::reopen: return reopen(q, appt);
+    case AppointmentPatchKind::revive: return revive(q, appt);
+    default: return statusMove(q, appt);
+    }
+}
+
+std::optional<std::int64_t> AppointmentBook::depositRefund(const db::Appointment& appt,
                                                               const std::optional<std::string>& newStatus,
-                                                              const json* requested) {
+                                                              const JsonBody* body) {
     if (!newStatus)
         return std::nullopt;
-    const auto decision =
-        booking::depositRefundDecision(appt.depositAmountCents, appt.depositStatus, *newStatus, appt.status, requested);
+    constexpr const char* key = "depositRefundCents";
+    const bool asked = body && body->state(key) != JsonBody::State::absent;
+    const auto decision = booking::depositRefundDecision(appt.depositAmountCents, appt.depositStatus, *newStatus,
+                                                         appt.status, asked ? &body->json().at(key) : nullptr);
     switch (decision.kind) {
     case booking::DepositRefundDecision::Kind::none:
         return std::nullopt;
     case booking::DepositRefundDecision::Kind::invalid:
+        if (body)
+            body->refuse(key, "invalid_deposit_refund");
         throw AppointmentRefusal(400, "invalid_deposit_refund");
     case booking::DepositRefundDecision::Kind::write:
         break;
@@ -67,7 +94,7 @@ std::optional<std::int64_t> AppointmentHandler::depositRefund(const db::Appointm
     return decision.refundCents;
 }
 
-void AppointmentHandler::placeholdersFollowStatus(const std::vector<db::Appointment>& before, const std::string& newStatus) {
+void AppointmentBook::placeholdersFollowStatus(const std::vector<db::Appointment>& before, const std::string& newStatus) {
     if (freesItsSlots(newStatus)) {
         std::vector<std::int64_t> ids;
         for (const auto& a : before)
@@ -82,24 +109,22 @@ void AppointmentHandler::placeholdersFollowStatus(const std::vector<db::Appointm
     }
 }
 
-void AppointmentHandler::writeStatusMove(std::int64_t appointmentId, const json& body, const std::string& deviceId) {
-    const JsonBody reader{json(body)};
-    const auto status = reader.optionalText("status");
+void AppointmentBook::writeStatusMove(std::int64_t appointmentId, const JsonBody& body, const std::string& deviceId) {
+    const auto status = body.optionalText("status");
     if (status && !isEndingStatus(*status))
         throw HttpError(400, "unsupported_status", {{"field", "status"}});
     db_.transaction([&] {
         const auto appt = findAppointment(appointmentId);
         if (!appt)
             throw HttpError(404, "not_found");
-        const auto requested = body.find("depositRefundCents");
-        const auto refund = depositRefund(*appt, status, requested == body.end() ? nullptr : &*requested);
+        const auto refund = depositRefund(*appt, status, &body);
         db::AppointmentsCompanion change;
         if (status)
             change.status = *status;
-        if (body.contains("notes"))
-            change.notes = db::Value<std::string>(reader.optionalText("notes"));
-        if (body.contains("cancelReason"))
-            change.cancelReason = db::Value<std::string>(reader.optionalText("cancelReason"));
+        if (body.state("notes") != JsonBody::State::absent)
+            change.notes = db::Value<std::string>(body.optionalText("notes"));
+        if (body.state("cancelReason") != JsonBody::State::absent)
+            change.cancelReason = db::Value<std::string>(body.optionalText("cancelReason"));
         change.deviceId = deviceId;
         if (refund)
             change.depositRefundCents = *refund;
@@ -111,7 +136,7 @@ void AppointmentHandler::writeStatusMove(std::int64_t appointmentId, const json&
     });
 }
 
-void AppointmentHandler::freeSlotsOf(const db::Appointment& before) {
+void AppointmentBook::freeSlotsOf(const db::Appointment& before) {
     db_.transaction([&] {
         releaseResourceBookings(db_, {before.id});
         if (!services_.findWaitlistMatches)
@@ -139,19 +164,18 @@ void AppointmentHandler::freeSlotsOf(const db::Appointment& before) {
     });
 }
 
-HttpResponse AppointmentHandler::statusMove(HttpRequest& q, const db::Appointment& before) {
-    const json body = JsonBody::parseObject(q.body).json();
+HttpResponse AppointmentStatusRoutes::statusMove(HttpRequest& q, const db::Appointment& before) {
+    const JsonBody body = JsonBody::parseObject(q.body);
     // The move and the freeing of its slots commit together: a cancelled visit never keeps its rooms.
     db_.transaction([&] {
         writeStatusMove(before.id, body, apptDeviceId(q));
-        const auto status = body.find("status");
-        if (status != body.end() && status->is_string() && freesItsSlots(status->get<std::string>()))
+        if (freesItsSlots(body.optionalText("status").value_or("")))
             freeSlotsOf(before);
     });
     return HttpResponse::json(200, ordered_json{{"ok", true}});
 }
 
-HttpResponse AppointmentHandler::remove(HttpRequest& q) {
+HttpResponse AppointmentBookingRoutes::remove(HttpRequest& q) {
     const std::int64_t id = pathId(q);
     const std::string device = apptDeviceId(q);
     const auto appt = findAppointment(id);
@@ -196,7 +220,7 @@ HttpResponse AppointmentHandler::remove(HttpRequest& q) {
     return HttpResponse::json(200, ordered_json{{"ok", true}});
 }
 
-HttpResponse AppointmentHandler::seriesScope(HttpRequest& q) {
+HttpResponse AppointmentStatusRoutes::seriesScope(HttpRequest& q) {
     const std::int64_t id = pathId(q);
     const JsonBody body = JsonBody::parseObject(q.body);
     const std::string scope = body.requiredText("scope");
@@ -251,7 +275,7 @@ HttpResponse AppointmentHandler::seriesScope(HttpRequest& q) {
     return HttpResponse::json(200, ordered_json::object());
 }
 
-std::optional<std::string> AppointmentHandler::moveStatusForMerchant(std::int64_t appointmentId, const std::string& status,
+std::optional<std::string> AppointmentMerchantOperations::moveStatusForMerchant(std::int64_t appointmentId, const std::string& status,
                                                                      const std::string& deviceId,
                                                                      std::optional<std::string> cancelReason,
                                                                      std::optional<std::int64_t> depositRefundCents) {
@@ -265,7 +289,7 @@ std::optional<std::string> AppointmentHandler::moveStatusForMerchant(std::int64_
                 body["depositRefundCents"] = *depositRefundCents;
             if (cancelReason)
                 body["cancelReason"] = *cancelReason;
-            writeStatusMove(appointmentId, body, deviceId);
+            writeStatusMove(appointmentId, JsonBody(std::move(body)), deviceId);
             freeSlotsOf(*before);
         });
     } catch (const AppointmentRefusal& refusal) {

@@ -123,10 +123,10 @@ HttpResponse ProductHandler::create(HttpRequest& q) {
     const std::string name = body.requiredText("name");
     const auto nameAlt = body.optionalText("nameAlt");
     const std::int64_t categoryId = body.requiredId("categoryId");
-    const double price = body.requiredNumber("price");
+    const double price = body.money("price").dollars();
     const auto sku = body.optionalText("sku");
     const auto stock = body.optionalInt("stock");
-    const auto costPrice = body.optionalNumber("costPrice");
+    const auto costPrice = optionalDollarsOf(body.optionalMoney("costPrice"));
     const auto trackInventory = body.optionalBool("trackInventory");
     const std::string priceType = body.optionalText("priceType").value_or("fixed");
 
@@ -175,11 +175,11 @@ HttpResponse ProductHandler::update(HttpRequest& q) {
     if (sentInBody(body, "categoryId"))
         change.categoryId = body.requiredId("categoryId");
     if (sentInBody(body, "price"))
-        change.price = body.requiredNumber("price");
+        change.price = body.money("price").dollars();
     if (sentInBody(body, "stock"))
         change.stock = body.requiredInt("stock");
     if (sentInBody(body, "costPrice"))
-        change.costPrice = db::Value<double>(body.optionalNumber("costPrice"));
+        change.costPrice = db::Value<double>(optionalDollarsOf(body.optionalMoney("costPrice")));
     if (sentInBody(body, "trackInventory"))
         change.trackInventory = body.requiredBool("trackInventory");
     change.updatedAt = now_();

@@ -6,6 +6,7 @@
 #include "core/database/tables/payment_types_table.h"
 #include "core/database/tables/void_reason_types_table.h"
 #include "core/models/checkout_models.h"
+#include "core/network/http/json_body.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/request_values.h"
@@ -53,14 +54,6 @@ HttpResponse paymentTypeNotFound() {
     return r;
 }
 
-nlohmann::json bodyObject(const std::string& text) {
-    return parseJsonObject(text);
-}
-
-bool isJsonInteger(const nlohmann::json& v) {
-    return v.is_number_integer() && !(v.is_number_unsigned() && v.get<std::uint64_t>() > INT64_MAX);
-}
-
 } // namespace
 
 // ---- payment types ----
@@ -83,11 +76,9 @@ HttpResponse PaymentTypeHandler::list(HttpRequest&) {
 
 HttpResponse PaymentTypeHandler::create(HttpRequest& q) {
     requirePermission(q, Permission::accessSettings, tokens_);
-    const nlohmann::json body = bodyObject(q.body);
-    const auto sent = body.find("name");
-    const QString name = sent != body.end() && sent->is_string()
-                             ? QString::fromStdString(sent->get<std::string>()).trimmed()
-                             : QString();
+    const JsonBody body = JsonBody::parseObject(q.body);
+    const QString name =
+        QString::fromStdString(body.optionalText("name", "payment_type_name_invalid").value_or("")).trimmed();
     if (name.isEmpty() || name.size() > kPaymentTypeNameMax || hasUnprintable(name))
         throw HttpError(400, "payment_type_name_invalid");
     if (receipt::isReservedPaymentName(name))
@@ -107,26 +98,27 @@ HttpResponse PaymentTypeHandler::create(HttpRequest& q) {
 
 HttpResponse PaymentTypeHandler::patch(HttpRequest& q) {
     requirePermission(q, Permission::accessSettings, tokens_);
-    const nlohmann::json body = bodyObject(q.body);
-    if (body.contains("name"))
-        throw HttpError(400, "payment_type_name_immutable");
-    const auto isActive = body.find("isActive");
-    if (isActive != body.end() && !isActive->is_boolean())
-        throw HttpError(400, "isActive must be a boolean");
-    const auto sortOrder = body.find("sortOrder");
-    if (sortOrder != body.end() && !isJsonInteger(*sortOrder))
-        throw HttpError(400, "sortOrder must be an integer");
+    const JsonBody body = JsonBody::parseObject(q.body);
+    if (body.state("name") != JsonBody::State::absent)
+        body.refuse("name", "payment_type_name_immutable");
+    // A member sent as null is refused like any other wrong type.
+    std::optional<bool> isActive;
+    if (body.state("isActive") != JsonBody::State::absent)
+        isActive = body.requiredBool("isActive", "isActive must be a boolean");
+    std::optional<std::int64_t> sortOrder;
+    if (body.state("sortOrder") != JsonBody::State::absent)
+        sortOrder = body.requiredInt("sortOrder", "sortOrder must be an integer");
     const auto id = pathIdIfValid(q, 0);
     if (!id)
         return paymentTypeNotFound();
     const db::Where row("id = ?", {*id});
-    if (isActive == body.end() && sortOrder == body.end())
+    if (!isActive && !sortOrder)
         return db_.paymentTypes().countWhere(row) > 0 ? okReply() : paymentTypeNotFound();
     db::PaymentTypesCompanion change;
-    if (isActive != body.end())
-        change.isActive = isActive->get<bool>();
-    if (sortOrder != body.end())
-        change.sortOrder = sortOrder->get<std::int64_t>();
+    if (isActive)
+        change.isActive = *isActive;
+    if (sortOrder)
+        change.sortOrder = *sortOrder;
     change.deviceId = requestDevice(q, deviceId_);
     return db_.paymentTypes().update(change, row) == 0 ? paymentTypeNotFound() : okReply();
 }
@@ -209,20 +201,15 @@ HttpResponse ReasonTypeHandler::patch(HttpRequest& q) {
     if (kind_ == Kind::voidTicket) {
         // Void reasons are tested here, each before anything is written.
         if (body.state("name") != JsonBody::State::absent) {
-            if (!body.json()["name"].is_string())
-                throw HttpError(400, "name must be a string");
-            const QString trimmed = QString::fromStdString(body.json()["name"].get<std::string>()).trimmed();
+            const QString trimmed = QString::fromStdString(body.requiredText("name", "name must be a string")).trimmed();
             if (trimmed.isEmpty())
                 throw HttpError(400, "name must be non-empty");
             if (trimmed.size() > kReasonNameMax)
                 throw HttpError(400, "name must be <= 100 chars");
             name = trimmed.toStdString();
         }
-        if (body.state("sortOrder") != JsonBody::State::absent) {
-            if (!isJsonInteger(body.json()["sortOrder"]))
-                throw HttpError(400, "sortOrder must be an integer");
-            sortOrder = body.json()["sortOrder"].get<std::int64_t>();
-        }
+        if (body.state("sortOrder") != JsonBody::State::absent)
+            sortOrder = body.requiredInt("sortOrder", "sortOrder must be an integer");
     } else {
         // Cancel reasons are stored as sent; the table's own length rule still applies.
         if (body.state("name") != JsonBody::State::absent)

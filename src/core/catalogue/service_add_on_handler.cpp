@@ -40,20 +40,12 @@ HttpResponse ServiceAddOnHandler::replace(HttpRequest& q) {
     const auto serviceId = pathIdIfValid(q, 0);
     if (!serviceId)
         throw HttpError(404, "service_not_found");
-    const auto parsed = parseBodyJson(q.body);
-    if (!parsed || !parsed->is_object())
-        throw HttpError(400, "invalid_body");
-    const nlohmann::json& body = *parsed;
-    const auto list = body.find("addOnServiceIds");
-    if (list == body.end() || !list->is_array())
-        throw HttpError(400, "invalid_body");
+    const JsonBody body = JsonBody::parseObject(q.body, kInvalidBody, kInvalidBody);
+    const JsonList list = body.requiredArray("addOnServiceIds");
     std::vector<std::int64_t> ids;
-    for (const auto& v : *list) {
-        // Only integers as written: 2.0 is refused here, unlike the ids of the other routes.
-        if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<std::uint64_t>() > INT64_MAX))
-            throw HttpError(400, "invalid_body");
-        ids.push_back(v.get<std::int64_t>());
-    }
+    // Only integers as written: 2.0 is refused here, unlike the ids of the other routes.
+    for (std::size_t i = 0; i < list.size(); ++i)
+        ids.push_back(list.integer(i));
     if (!db_.services().selectOne(db::Where("id = ?", {*serviceId})))
         throw HttpError(404, "service_not_found");
     if (ids.size() > kMaxAddOns)

@@ -146,14 +146,14 @@ HttpResponse ServiceHandler::create(HttpRequest& q) {
     options.extraTimes = readExtraTimes(body, "extraTimes").value_or(std::vector<db::ExtraTimeSegment>{});
     options.defaultCommissionRate = body.optionalNumber("defaultCommissionRate");
     options.commissionType = body.optionalText("commissionType");
-    options.commissionFlat = body.optionalNumber("commissionFlat");
+    options.commissionFlat = optionalDollarsOf(body.optionalMoney("commissionFlat"));
     options.depositRequired = required;
     options.depositMode = depositMode(body.json());
     options.depositValue = depositValue(body.json());
     options.addOnAutoPrompt = body.optionalBool("addOnAutoPrompt").value_or(false);
     const std::string name = body.requiredText("name");
     const auto nameAlt = body.optionalText("nameAlt");
-    const double price = body.requiredNumber("price");
+    const double price = body.money("price").dollars();
     const auto estimated = body.optionalInt("estimatedMinutes");
     const auto duration = body.optionalInt("durationMinutes");
 
@@ -225,13 +225,13 @@ HttpResponse ServiceHandler::update(HttpRequest& q) {
     if (body.state("nameAlt") != JsonBody::State::absent)
         change.nameAlt = db::Value<std::string>(body.optionalText("nameAlt"));
     if (sentInBody(body, "price"))
-        change.price = body.requiredNumber("price");
+        change.price = body.money("price").dollars();
     if (sentInBody(body, "defaultCommissionRate"))
         change.defaultCommissionRate = body.requiredNumber("defaultCommissionRate");
     if (sentInBody(body, "commissionType"))
         change.commissionType = body.requiredText("commissionType");
     if (body.state("commissionFlat") != JsonBody::State::absent)
-        change.commissionFlat = db::Value<double>(body.optionalNumber("commissionFlat"));
+        change.commissionFlat = db::Value<double>(optionalDollarsOf(body.optionalMoney("commissionFlat")));
     if (sentInBody(body, "addOnAutoPrompt"))
         change.addOnAutoPrompt = body.requiredBool("addOnAutoPrompt");
     db_.transaction([&] {

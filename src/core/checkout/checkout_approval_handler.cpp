@@ -23,17 +23,12 @@ void CheckoutApprovalHandler::mount(Router& router) {
 
 HttpResponse CheckoutApprovalHandler::checkoutApproval(HttpRequest& request) {
     const std::int64_t ticketId = ticketPathId(request);
-    nlohmann::json parsed = nlohmann::json::parse(request.body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
-        return HttpResponse::error(400, "invalid_body");
-    const JsonBody body(std::move(parsed), "invalid_body");
+    const JsonBody body = JsonBody::parseObject(request.body, kInvalidBody, kInvalidBody);
     // The approved discount is kept in cents: an amount that is no number, below zero or beyond what
     // cents can hold approves nothing.
-    const auto amount = body.has("discountAmount") && body.json().at("discountAmount").is_number()
-                            ? std::optional(body.json().at("discountAmount").get<double>())
-                            : std::nullopt;
-    if (!amount || !(*amount >= 0) || !(*amount * 100.0 < 9.2e18))
-        return HttpResponse::error(400, "invalid_body");
+    const Money amount = body.money("discountAmount");
+    if (amount.isNegative())
+        body.refuse("discountAmount");
     const std::optional<std::string> commitKey = body.optionalText("commitKey");
 
     std::optional<ActorPermissions> token;
@@ -46,7 +41,7 @@ HttpResponse CheckoutApprovalHandler::checkoutApproval(HttpRequest& request) {
         const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
         if (!ticket || !utils::isEditableTicketStatus(QString::fromStdString(ticket->status)))
             return false;
-        nlohmann::ordered_json fields{{"maxDiscountCents", utils::dollarsToCents(*amount)}};
+        nlohmann::ordered_json fields{{"maxDiscountCents", amount.cents()}};
         return ReplayApprovals::record(db_, token, fields, commitKey, device, ReplayApprovalScope::checkout, ticketId);
     });
     return HttpResponse::json(200, {{"recorded", recorded}});

@@ -19,7 +19,6 @@
 #include "core/network/server/route_deps.h"
 #include "core/sales/membership_tier_lookup.h"
 #include "core/network/server/request_values.h"
-#include "core/pricing/money_rounding.h"
 #include "core/pricing/payment_evaluation.h"
 #include "core/pricing/tender_adjustment.h"
 #include "core/sales/request_readers.h"
@@ -77,10 +76,10 @@ CheckoutQuoteHandler::sourceFromBody(const HttpRequest& request, const JsonBody&
         source.customerId = primaryCustomerOf(db_, *ticketId);
         for (const auto& s : db_.ticketServices().select(db::Where("ticket_id = ?", {*ticketId}), "ORDER BY id")) {
             const bool redeemed = s.customerPackageId.has_value() || s.voucherId.has_value();
-            source.serviceRedemptions.push_back({redeemed, Money::fromDollarsChecked(s.price), s.serviceId});
+            source.serviceRedemptions.push_back({redeemed, s.price, s.serviceId});
             source.redeemedPrices.push_back(
-                {redeemed, s.preRedeemPrice ? std::optional(Money::fromDollarsChecked(*s.preRedeemPrice)) : std::nullopt,
-                 Money::fromDollarsChecked(s.price)});
+                {redeemed, s.preRedeemPrice ? std::optional(*s.preRedeemPrice) : std::nullopt,
+                 s.price});
         }
         source.collectedTicketId = collectedFrom && !keepTicket ? collectedFrom : ticketId;
         const bool sellsCertificate = !source.buckets.voucherLineIds.empty();
@@ -129,7 +128,7 @@ CheckoutQuoteHandler::priceFromBody(const JsonBody& body, const Source& source) 
     const db::StoreSetting settings = db::readStoreSettings(db_);
     const CollectedAmounts collected = alreadyCollected(db_, source.collectedTicketId);
     std::int64_t points = 0;
-    std::optional<double> totalSpend;
+    std::optional<Money> totalSpend;
     if (source.customerId) {
         if (const auto customer = db_.customers().selectOne(db::Where("id = ?", {*source.customerId}))) {
             points = customer->pointsBalance;
@@ -150,8 +149,8 @@ CheckoutQuoteHandler::priceFromBody(const JsonBody& body, const Source& source) 
         for (Money p : source.buckets.productLinePrices)
             base += p;
         manualDiscount = *type == pricing::DiscountType::percent
-                             ? pricing::percentDiscountAmount(base, optionalDollars(*discount, "value").value_or(0))
-                             : pricing::fixedDiscountAmount(base, optionalMoney(*discount, "value").value_or(Money()));
+                             ? pricing::percentDiscountAmount(base, optionalRate(*discount, "value").value_or(0))
+                             : pricing::fixedDiscountAmount(base, discount->optionalMoney("value").value_or(Money()));
     }
     const CheckoutCashierChoices choices = parseCheckoutCashierChoices(body, points, settings);
     const auto tierRate = verifiedTierDiscountRate(db_, choices.tierDiscountRate, totalSpend);
@@ -166,7 +165,7 @@ std::optional<HttpResponse> CheckoutQuoteHandler::certificateRefusal(const JsonB
         return std::nullopt;
     bool discountAsked = quote.manualDiscountAmount.isPositive();
     if (const auto discount = body.optionalObject("discount"))
-        discountAsked = discountAsked || optionalDollars(*discount, "value").value_or(0) > 0;
+        discountAsked = discountAsked || optionalRate(*discount, "value").value_or(0) > 0;
     if ((quote.tipAmount.isPositive() && source.certificateWithoutServices) ||
         (discountAsked && source.certificateWithoutServicesOrProducts))
         return HttpResponse::error(409, "voucher_sale_locked");
@@ -272,8 +271,8 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
             const JsonBody leg = list->object(i);
             PreviewLeg in;
             in.method = leg.requiredText("method");
-            in.amount = requiredMoney(leg, "amount");
-            in.tendered = optionalMoney(leg, "tendered");
+            in.amount = leg.money("amount");
+            in.tendered = leg.optionalMoney("tendered");
             in.giftCardId = leg.optionalInt("giftCardId");
             in.valueCardId = leg.optionalInt("valueCardId");
             in.egiftDeductionId = leg.optionalInt("egiftDeductionId");
@@ -331,7 +330,7 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
             card.kind = pricing::StoredValueTender::giftCard;
             card.id = leg.giftCardId;
             if (const auto row = db_.giftCards().selectOne(db::Where("id = ? AND active = 1", {*leg.giftCardId})))
-                card.balance = Money::fromDollarsChecked(row->balance);
+                card.balance = row->balance;
             in.card = card;
         } else if (!leg.valueCardId) {
             if (leg.storeCredit) {

@@ -32,8 +32,8 @@ std::optional<std::int64_t> checkoutReqInteger(const JsonBody& leg, const char* 
 
 CheckoutCardResult checkoutReqCard(const JsonBody& card) {
     CheckoutCardResult out;
-    out.chargedAmount = optionalMoney(card, "chargedAmount");
-    out.tipAmount = optionalMoney(card, "tipAmount");
+    out.chargedAmount = card.optionalMoney("chargedAmount");
+    out.tipAmount = card.optionalMoney("tipAmount");
     out.merchantOrderNo = card.optionalText("merchantOrderNo").value_or("");
     out.transType = card.optionalText("transType").value_or("sale");
     out.transNo = optionalTextForm(card, "transNo");
@@ -54,9 +54,9 @@ CheckoutCardResult checkoutReqCard(const JsonBody& card) {
 CheckoutLeg checkoutReqLeg(const JsonBody& leg) {
     CheckoutLeg out;
     out.method = checkoutReqTextOrEmpty(leg, "method");
-    const double sent = optionalDollars(leg, "amount").value_or(0);
-    out.amount = Money::fromDollarsChecked(sent);
-    const double scaled = sent * 100.0;
+    out.amount = leg.optionalMoney("amount").value_or(Money());
+    // A leg must be sent in whole cents: the amount as a number is judged too, not only as money.
+    const double scaled = leg.optionalNumber("amount").value_or(0) * 100.0;
     out.amountInWholeCents = std::fabs(scaled - std::round(scaled)) < 0.000001;
     if (out.method == "gift_card" && leg.has("code") && leg.json().at("code").is_string())
         out.code = leg.json().at("code").get<std::string>();
@@ -64,7 +64,7 @@ CheckoutLeg checkoutReqLeg(const JsonBody& leg) {
     out.egiftDeductionId = checkoutReqInteger(leg, "egiftDeductionId");
     out.unbookedChargeSent = leg.has("unbookedChargeId");
     out.unbookedChargeId = checkoutReqInteger(leg, "unbookedChargeId");
-    out.tendered = optionalMoney(leg, "tendered");
+    out.tendered = leg.optionalMoney("tendered");
     // A terminal result on another tender records nothing.
     if (const auto card = leg.optionalObject("card"); card && out.method == "credit_card")
         out.card = checkoutReqCard(*card);
@@ -80,19 +80,20 @@ CheckoutRequest readCheckoutRequest(const std::string& text) {
     for (std::size_t i = 0; i < payments.size(); ++i)
         out.legs.push_back(checkoutReqLeg(payments.object(i)));
     if (const auto discount = body.optionalObject("discount")) {
-        out.manualDiscount = optionalMoney(*discount, "amount").value_or(Money());
+        out.manualDiscount = discount->optionalMoney("amount").value_or(Money());
         out.discountSource = discount->optionalText("source").value_or("");
     }
     if (const auto loyalty = body.optionalObject("loyalty"))
         out.redeemPoints = optionalTruncated(*loyalty, "redeemPoints").value_or(0);
     out.taxExempt = body.optionalBool("taxExempt").value_or(false);
-    out.quotedTotal = optionalMoney(body, "quotedTotal");
+    // The total the device was shown: a sum of lines, so a figure rather than a single amount.
+    out.quotedTotal = body.optionalFigure("quotedTotal");
     if (const auto shares = body.optionalArray("tipAllocations")) {
         out.tipShares.emplace();
         for (std::size_t i = 0; i < shares->size(); ++i) {
             const JsonBody share = shares->object(i);
             const double cents = share.requiredNumber("amountCents");
-            if (!(std::fabs(cents) < 9.2e18))
+            if (!(std::fabs(cents) <= double(kMaxSingleAmount.cents())))
                 share.refuse("amountCents");
             out.tipShares->push_back({share.requiredInt("staffId"), std::llround(cents / 100.0 * 100.0)});
         }

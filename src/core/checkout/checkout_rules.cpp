@@ -18,8 +18,8 @@ std::string checkoutRuleDecimal(double value) {
     return std::string(buffer, result.ptr);
 }
 
-db::Value<double> checkoutRulePositive(Money value) {
-    return value.isPositive() ? db::Value<double>(value.dollars()) : db::Value<double>::null();
+db::Value<Money> checkoutRulePositive(Money value) {
+    return value.isPositive() ? db::Value<Money>(value) : db::Value<Money>::null();
 }
 
 } // namespace
@@ -168,13 +168,11 @@ db::TicketsCompanion completedTicketValues(const TicketCompletionInput& in) {
     db::TicketsCompanion row;
     row.status = std::string("completed");
     row.updatedAt = in.now;
-    row.subtotal = quote.discountedServicesSubtotal.dollars();
-    row.tax = quote.tax.dollars();
-    row.packageTax = in.taxablePackageLines ? db::Value<double>(quote.packageTax.dollars()) : db::Value<double>::null();
-    row.surcharge =
-        (Money::fromDollarsChecked(ticket.surcharge) + tenders.adjusted.surcharge + tenders.terminalCorrections)
-            .dollars();
-    row.cashDiscount = (Money::fromDollarsChecked(ticket.cashDiscount) + tenders.adjusted.cashDiscount).dollars();
+    row.subtotal = quote.discountedServicesSubtotal;
+    row.tax = quote.tax;
+    row.packageTax = in.taxablePackageLines ? db::Value<Money>(quote.packageTax) : db::Value<Money>::null();
+    row.surcharge = ticket.surcharge + tenders.adjusted.surcharge + tenders.terminalCorrections;
+    row.cashDiscount = ticket.cashDiscount + tenders.adjusted.cashDiscount;
     row.taxRatePercent = settings.taxRate * 100;
     row.serviceTaxRatePercent = settings.serviceTaxRate * 100;
     row.productTaxRatePercent = settings.productTaxRate * 100;
@@ -185,8 +183,8 @@ db::TicketsCompanion completedTicketValues(const TicketCompletionInput& in) {
                                       ? db::Value<double>(in.choice.rate * 100)
                                       : db::Value<double>(ticket.cashDiscountRatePercent);
     row.paymentMismatchNote = db::Value<std::string>(note);
-    row.tip = quote.tipAmount.dollars();
-    row.total = quote.total.dollars();
+    row.tip = quote.tipAmount;
+    row.total = quote.total;
     row.productsSubtotal = checkoutRulePositive(quote.discountedProductsSubtotal);
     row.giftCardSubtotal = checkoutRulePositive(in.giftCardSaleTotal);
     row.packageSubtotal = checkoutRulePositive(in.packageSaleTotal);

@@ -51,16 +51,6 @@ namespace {
     throw HttpError(status, code);
 }
 
-double checkoutStepReal(const std::optional<db::SqlValue>& value) {
-    if (!value)
-        return 0;
-    if (const auto* d = std::get_if<double>(&*value))
-        return *d;
-    if (const auto* n = std::get_if<std::int64_t>(&*value))
-        return static_cast<double>(*n);
-    return 0;
-}
-
 std::int64_t checkoutStepCount(db::AppDatabase& db, const std::string& sql, const std::vector<db::SqlValue>& binds) {
     const auto value = db.selectValue(sql, binds);
     if (!value)
@@ -124,14 +114,9 @@ std::set<std::int64_t> checkoutStepDrawnPackageLines(db::AppDatabase& db, std::i
     return drawn;
 }
 
-// A money column as stored, in cents.
-Money checkoutStepMoney(const std::optional<db::SqlValue>& value) {
-    return Money::fromDollarsChecked(checkoutStepReal(value));
-}
-
 void checkoutStepCreditGiftCard(db::AppDatabase& db, std::int64_t cardId, Money balance, const db::DateTime& now) {
     db::GiftCardsCompanion change;
-    change.balance = balance.dollars();
+    change.balance = balance;
     change.updatedAt = now;
     change.syncedToCloud = false;
     db.giftCards().update(versionRaised(change), db::Where("id = ?", {cardId}));
@@ -139,7 +124,7 @@ void checkoutStepCreditGiftCard(db::AppDatabase& db, std::int64_t cardId, Money 
 
 void checkoutStepGiftLedger(db::AppDatabase& db, const CheckoutScope& at, std::int64_t cardId, const char* type,
                             Money amount, Money balanceAfter, std::optional<std::int64_t> promoRuleId = {}) {
-    auto row = db::GiftCardTransactionsCompanion::insert(cardId, type, amount.dollars(), balanceAfter.dollars(), at.now);
+    auto row = db::GiftCardTransactionsCompanion::insert(cardId, type, amount, balanceAfter, at.now);
     row.ticketId = at.ticketId;
     if (promoRuleId)
         row.promoRuleId = *promoRuleId;
@@ -152,16 +137,15 @@ void checkoutStepGiftLedger(db::AppDatabase& db, const CheckoutScope& at, std::i
 
 void drawStoreCredit(db::AppDatabase& db, const CheckoutScope& at, std::int64_t customerId, Money amount) {
     const Money balance =
-        checkoutStepMoney(db.selectValue("SELECT store_credit FROM customers WHERE id = ?", {customerId}));
+        db::moneyOrZero(db.selectValue("SELECT store_credit FROM customers WHERE id = ?", {customerId}));
     if (balance < amount)
         checkoutStepRefuse(409, "store_credit_insufficient");
     const Money after = balance - amount;
     db::CustomersCompanion change;
-    change.storeCredit = after.dollars();
+    change.storeCredit = after;
     change.syncedToCloud = false;
     db.customers().update(versionRaised(change), db::Where("id = ?", {customerId}));
-    auto entry =
-        db::StoreCreditTransactionsCompanion::insert(customerId, "redeem", (-amount).dollars(), after.dollars(), at.now);
+    auto entry = db::StoreCreditTransactionsCompanion::insert(customerId, "redeem", -amount, after, at.now);
     entry.ticketId = at.ticketId;
     db.storeCreditTransactions().insert(entry);
 }
@@ -172,12 +156,12 @@ void drawGiftCard(db::AppDatabase& db, const CheckoutScope& at, const std::strin
     const auto card = db.giftCards().selectOne(db::Where("code = ? AND active = 1", {code}));
     if (!card)
         checkoutStepRefuse(409, "gift_card_invalid");
-    const Money balance = Money::fromDollarsChecked(card->balance);
+    const Money balance = card->balance;
     if (balance < amount)
         checkoutStepRefuse(409, "gift_card_insufficient");
     const Money after = balance - amount;
     db::GiftCardsCompanion change;
-    change.balance = after.dollars();
+    change.balance = after;
     change.syncedToCloud = false;
     db.giftCards().update(versionRaised(change), db::Where("id = ?", {card->id}));
     checkoutStepGiftLedger(db, at, card->id, "redeem", -amount, after);
@@ -207,7 +191,7 @@ void drawValuePackage(db::AppDatabase& db, const CheckoutScope& at, std::optiona
         checkoutStepRefuse(400, "package_expired");
     if (!customerId || *customerId != card->customerId)
         checkoutStepRefuse(400, "package_wrong_customer");
-    const Money remaining = Money::fromDollarsChecked(card->remainingValue.value_or(0));
+    const Money remaining = card->remainingValue.value_or(Money());
     if (remaining < amount)
         checkoutStepRefuse(400, "package_insufficient");
 
@@ -221,7 +205,7 @@ void drawValuePackage(db::AppDatabase& db, const CheckoutScope& at, std::optiona
                                      "v.id = s.service_id WHERE s.ticket_id = ? ORDER BY s.id",
                                      {at.ticketId})) {
         pricing::ScopedServiceLine line;
-        line.price = Money::fromDollarsChecked(checkoutStepReal(row.at(0)));
+        line.price = db::moneyOrZero(row.at(0));
         line.serviceId = checkoutStepOptionalInt(row.at(1)).value_or(-1);
         line.categoryId = checkoutStepOptionalInt(row.at(2));
         line.paidByPackageOrCertificate = checkoutStepOptionalInt(row.at(3)).value_or(0) != 0;
@@ -231,7 +215,7 @@ void drawValuePackage(db::AppDatabase& db, const CheckoutScope& at, std::optiona
     for (const auto& row : db.select("SELECT price, quantity FROM ticket_products WHERE ticket_id = ? ORDER BY id",
                                      {at.ticketId}))
         productAmounts.push_back(
-            Money::fromDollarsChecked(checkoutStepReal(row.at(0))).times(checkoutStepOptionalInt(row.at(1)).value_or(0)));
+            db::moneyOrZero(row.at(0)).times(checkoutStepOptionalInt(row.at(1)).value_or(0)));
     const double productRate = taxExempt ? 0 : settings.productTaxRate;
     const double serviceRate = taxExempt ? 0 : settings.serviceTaxRate;
     if (const auto refusal =
@@ -240,12 +224,12 @@ void drawValuePackage(db::AppDatabase& db, const CheckoutScope& at, std::optiona
 
     const Money after = remaining - amount;
     auto change = checkoutStepPackageChange(at.now);
-    change.remainingValue = after.dollars();
+    change.remainingValue = after;
     change.status = std::string(after.isPositive() ? "active" : "depleted");
     db.customerPackages().update(versionRaised(change), db::Where("id = ?", {card->id}));
     auto entry = db::CustomerPackageTransactionsCompanion::insert(card->id, "redeem", at.now);
-    entry.valueDelta = (-amount).dollars();
-    entry.valueAfter = after.dollars();
+    entry.valueDelta = -amount;
+    entry.valueAfter = after;
     entry.ticketId = at.ticketId;
     entry.sessionId = at.sessionId;
     db.customerPackageTransactions().insert(entry);
@@ -253,27 +237,25 @@ void drawValuePackage(db::AppDatabase& db, const CheckoutScope& at, std::optiona
 
 void writeTenderPayment(db::AppDatabase& db, const CheckoutScope& at, const CheckoutLeg& leg,
                         const PlannedTender& planned, std::optional<std::int64_t> egiftDeductionId) {
-    auto payment = db::PaymentsCompanion::insert(at.ticketId, planned.method, planned.amount.dollars(), at.now);
-    payment.adjustment = planned.adjustment.dollars();
+    auto payment = db::PaymentsCompanion::insert(at.ticketId, planned.method, planned.amount, at.now);
+    payment.adjustment = planned.adjustment;
     payment.sessionId = at.sessionId;
     payment.customerPackageId =
         db::Value<std::int64_t>(planned.method == "package" ? leg.customerPackageId : std::nullopt);
-    payment.tenderedAmount =
-        leg.tendered ? db::Value<double>(leg.tendered->dollars()) : db::Value<double>::null();
+    payment.tenderedAmount = db::Value<Money>(leg.tendered);
     payment.egiftDeductionId = db::Value<std::int64_t>(egiftDeductionId);
     const std::int64_t paymentId = db.payments().insert(payment);
     if (!leg.card)
         return;
     const CheckoutCardResult& card = *leg.card;
-    auto row = db::CardTransactionsCompanion::insert(card.merchantOrderNo, planned.cardAmount.dollars(), at.now);
+    auto row = db::CardTransactionsCompanion::insert(card.merchantOrderNo, planned.cardAmount, at.now);
     const auto text = [](const std::optional<std::string>& v) { return db::Value<std::string>(v); };
     row.ticketId = at.ticketId;
     row.paymentId = paymentId;
     row.transNo = text(card.transNo);
     row.transType = card.transType;
     row.transStatus = text(card.transStatus);
-    row.tipAmount =
-        planned.cardTip ? db::Value<double>(planned.cardTip->dollars()) : db::Value<double>::null();
+    row.tipAmount = db::Value<Money>(planned.cardTip);
     row.authCode = text(card.authCode);
     row.refNo = text(card.refNo);
     row.cardLast4 = text(card.cardLast4);
@@ -288,8 +270,8 @@ void writeTenderPayment(db::AppDatabase& db, const CheckoutScope& at, const Chec
 }
 
 void writeZeroCashPayment(db::AppDatabase& db, const CheckoutScope& at) {
-    auto payment = db::PaymentsCompanion::insert(at.ticketId, "cash", 0.0, at.now);
-    payment.adjustment = 0.0;
+    auto payment = db::PaymentsCompanion::insert(at.ticketId, "cash", Money(), at.now);
+    payment.adjustment = Money();
     payment.sessionId = at.sessionId;
     db.payments().insert(payment);
 }
@@ -309,14 +291,14 @@ Money issueSoldGiftCards(db::AppDatabase& db, const CheckoutScope& at) {
     Money total;
     const std::int64_t nowSecs = at.now.storedSeconds();
     for (const auto& line : db.ticketGiftCards().select(db::Where("ticket_id = ?", {at.ticketId}), "ORDER BY id")) {
-        const Money amount = Money::fromDollarsChecked(line.amount);
+        const Money amount = line.amount;
         total += amount;
         const auto card = db.giftCards().selectOne(db::Where("code = ?", {line.code}));
         std::int64_t cardId = 0;
         Money balance;
         if (!card) {
             auto issued = db::GiftCardsCompanion::insert(line.code);
-            issued.balance = amount.dollars();
+            issued.balance = amount;
             issued.active = true;
             issued.createdAt = at.now;
             issued.updatedAt = at.now;
@@ -327,7 +309,7 @@ Money issueSoldGiftCards(db::AppDatabase& db, const CheckoutScope& at) {
             cardId = card->id;
             if (!card->active)
                 checkoutStepRefuse(409, "card_inactive");
-            balance = Money::fromDollarsChecked(card->balance) + amount;
+            balance = card->balance + amount;
             checkoutStepCreditGiftCard(db, cardId, balance, at.now);
             checkoutStepGiftLedger(db, at, cardId, "topup", amount, balance);
         }
@@ -337,9 +319,9 @@ Money issueSoldGiftCards(db::AppDatabase& db, const CheckoutScope& at) {
         const auto rule = db.select("SELECT bonus, threshold FROM gift_card_promo_rules WHERE id = ? AND enabled = 1 "
                                     "AND (starts_at IS NULL OR starts_at <= ?) AND (ends_at IS NULL OR ends_at > ?)",
                                     {*line.promoRuleId, nowSecs, nowSecs});
-        if (rule.empty() || amount != checkoutStepMoney(rule.front().at(1)))
+        if (rule.empty() || amount != db::moneyOrZero(rule.front().at(1)))
             continue;
-        const Money bonus = checkoutStepMoney(rule.front().at(0));
+        const Money bonus = db::moneyOrZero(rule.front().at(0));
         const Money after = balance + bonus;
         checkoutStepCreditGiftCard(db, cardId, after, at.now);
         checkoutStepGiftLedger(db, at, cardId, "promo", bonus, after, line.promoRuleId);
@@ -350,7 +332,7 @@ Money issueSoldGiftCards(db::AppDatabase& db, const CheckoutScope& at) {
 Money sellPackages(db::AppDatabase& db, const CheckoutScope& at) {
     Money total;
     for (const auto& line : db.ticketPackages().select(db::Where("ticket_id = ?", {at.ticketId}), "ORDER BY id")) {
-        total += Money::fromDollarsChecked(line.price);
+        total += line.price;
         const auto definition = db.servicePackages().selectOne(db::Where("id = ?", {line.packageId}));
         if (!definition)
             throw std::runtime_error("a package sale line names no package definition");
@@ -362,10 +344,10 @@ Money sellPackages(db::AppDatabase& db, const CheckoutScope& at) {
         card.totalSessions = db::Value<std::int64_t>(definition->totalSessions);
         card.dailyLimit = db::Value<std::int64_t>(definition->dailyLimit);
         card.weeklyLimit = db::Value<std::int64_t>(definition->weeklyLimit);
-        card.redemptionBase = db::Value<double>(definition->redemptionBase);
-        card.faceValue = db::Value<double>(definition->faceValue);
+        card.redemptionBase = db::Value<Money>(definition->redemptionBase);
+        card.faceValue = db::Value<Money>(definition->faceValue);
         card.remainingSessions = db::Value<std::int64_t>(definition->totalSessions);
-        card.remainingValue = db::Value<double>(definition->faceValue);
+        card.remainingValue = db::Value<Money>(definition->faceValue);
         card.expiresAt = db::Value<db::DateTime>::null();
         if (definition->validDays)
             card.expiresAt = db::DateTime::fromSecsSinceEpoch(
@@ -379,8 +361,8 @@ Money sellPackages(db::AppDatabase& db, const CheckoutScope& at) {
         auto purchase = db::CustomerPackageTransactionsCompanion::insert(cardId, "purchase", at.now);
         purchase.sessionsDelta = db::Value<std::int64_t>(definition->totalSessions);
         purchase.sessionsAfter = db::Value<std::int64_t>(definition->totalSessions);
-        purchase.valueDelta = db::Value<double>(definition->faceValue);
-        purchase.valueAfter = db::Value<double>(definition->faceValue);
+        purchase.valueDelta = db::Value<Money>(definition->faceValue);
+        purchase.valueAfter = db::Value<Money>(definition->faceValue);
         purchase.ticketId = at.ticketId;
         purchase.staffId = db::Value<std::int64_t>(line.sellerStaffId);
         purchase.sessionId = at.sessionId;
@@ -389,12 +371,12 @@ Money sellPackages(db::AppDatabase& db, const CheckoutScope& at) {
         db::TicketPackagesCompanion commission;
         commission.saleCommissionRate = db::Value<double>(definition->saleCommissionRate);
         commission.saleCommissionType = definition->saleCommissionType;
-        commission.saleCommissionFlat = db::Value<double>(definition->saleCommissionFlat);
+        commission.saleCommissionFlat = db::Value<Money>(definition->saleCommissionFlat);
         commission.saleCommissionAmount =
             pricing::earnedPackageSaleCommission(
-                definition->saleCommissionType, Money::fromDollarsChecked(definition->saleCommissionFlat.value_or(0)),
-                Money::fromDollarsChecked(line.price), definition->saleCommissionRate.value_or(0))
-                .dollars();
+                definition->saleCommissionType, definition->saleCommissionFlat.value_or(Money()),
+                line.price, definition->saleCommissionRate.value_or(0))
+                ;
         db.ticketPackages().update(commission, db::Where("id = ?", {line.id}));
     }
     return total;
@@ -487,21 +469,21 @@ std::map<std::int64_t, Money> redeemPackageSessions(db::AppDatabase& db, const C
 namespace {
 
 // A priced figure of a line; a list the pricing left short reads as 0.
-double checkoutStepAt(const std::vector<Money>& values, std::size_t i) {
-    return i < values.size() ? values[i].dollars() : 0.0;
+Money checkoutStepAt(const std::vector<Money>& values, std::size_t i) {
+    return i < values.size() ? values[i] : Money();
 }
 
 // The tax and discount share the quote priced for a line it holds, put into the line's write; returns
 // the share the line is left with (what it held, for a line the quote does not price).
 template <typename Write, typename Line>
-std::optional<double> writeQuotedPricing(Write& write, const Line& line,
+std::optional<Money> writeQuotedPricing(Write& write, const Line& line,
                                          const std::map<std::int64_t, std::size_t>& quotedAt,
                                          const std::vector<Money>& taxes, const std::vector<Money>& shares) {
     const auto i = quotedAt.find(line.id);
     if (i == quotedAt.end())
         return line.discountShare;
     write.tax = checkoutStepAt(taxes, i->second);
-    const double share = checkoutStepAt(shares, i->second);
+    const Money share = checkoutStepAt(shares, i->second);
     write.discountShare = share;
     return share;
 }
@@ -526,15 +508,14 @@ void writeCheckoutLines(db::AppDatabase& db, const CheckoutScope& at, const Pric
     const auto lines = db.ticketServices().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
     std::vector<std::pair<std::int64_t, db::TicketServicesCompanion>> serviceWrites;
     serviceWrites.reserve(lines.size());
-    std::map<std::int64_t, std::optional<double>> commissionDiscountOf;
+    std::map<std::int64_t, std::optional<Money>> commissionDiscountOf;
     for (const auto& line : lines) {
         db::TicketServicesCompanion write;
-        const std::optional<double> share =
+        const std::optional<Money> share =
             writeQuotedPricing(write, line, serviceAt, quote.serviceLineTaxes, quote.serviceDiscountShares);
         // The commission's discount is the line's share of the sale's discount, when the store pays on it.
-        const std::optional<double> commissionDiscount =
-            onDiscounted && share && *share > 0 ? share : std::optional<double>();
-        write.commissionDiscount = db::Value<double>(commissionDiscount);
+        const std::optional<Money> commissionDiscount = pricing::serviceCommissionDiscount(onDiscounted, share);
+        write.commissionDiscount = db::Value<Money>(commissionDiscount);
         commissionDiscountOf[line.id] = commissionDiscount;
         if (line.status != "completed") {
             write.status = std::string("completed");
@@ -601,16 +582,15 @@ void writeCheckoutLines(db::AppDatabase& db, const CheckoutScope& at, const Pric
             db::StaffAssignmentsCompanion snapshot;
             snapshot.commissionRate = resolved.rate;
             snapshot.commissionType = type;
-            snapshot.commissionFlat = flat ? db::Value<double>(resolved.flat) : db::Value<double>::null();
-            snapshot.commissionBase = db::Value<double>(base ? std::optional(base->dollars()) : std::nullopt);
-            const auto earned = pricing::earnedServiceCommission(
-                base, type, Money::fromDollarsChecked(commissionDiscountOf[line.id].value_or(0)),
-                Money::fromDollarsChecked(flat ? resolved.flat : 0.0), Money::fromDollarsChecked(line.price),
-                resolved.rate, assignment.ratio);
-            snapshot.commissionAmount = db::Value<double>(earned ? std::optional(earned->dollars()) : std::nullopt);
+            const Money flatAmount = flat ? Money::fromDollarsChecked(resolved.flat) : Money();
+            snapshot.commissionFlat = flat ? db::Value<Money>(flatAmount) : db::Value<Money>::null();
+            snapshot.commissionBase = db::Value<Money>(base);
+            const auto earned = pricing::earnedServiceCommission(base, type, commissionDiscountOf[line.id].value_or(Money()),
+                                                                 flatAmount, line.price, resolved.rate, assignment.ratio);
+            snapshot.commissionAmount = db::Value<Money>(earned);
             snapshot.commissionReversedAt = db::Value<db::DateTime>::null();
             snapshot.commissionReversedSessionId = db::Value<std::int64_t>::null();
-            snapshot.commissionReversedAmount = db::Value<double>::null();
+            snapshot.commissionReversedAmount = db::Value<Money>::null();
             snapshots.emplace_back(assignment.id, std::move(snapshot));
         }
     }
@@ -618,21 +598,21 @@ void writeCheckoutLines(db::AppDatabase& db, const CheckoutScope& at, const Pric
     std::vector<std::pair<std::int64_t, db::TicketProductsCompanion>> productWrites;
     for (const auto& line : db.ticketProducts().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id")) {
         db::TicketProductsCompanion write;
-        const std::optional<double> share =
+        const std::optional<Money> share =
             writeQuotedPricing(write, line, productAt, quote.productLineTaxes, quote.productDiscountShares);
         if (line.sellerStaffId) {
             const auto snap = pricing::productCommissionSnapshot(
-                onDiscounted, settings.productCommissionType, settings.productCommissionFlat,
+                onDiscounted, settings.productCommissionType, Money::fromDollarsChecked(settings.productCommissionFlat),
                 settings.productCommissionRate, line.price, line.quantity, share);
             write.commissionType = snap.commissionType;
             // The column a type does not use keeps what it held.
             write.commissionRate = db::Value<double>(snap.commissionRate ? snap.commissionRate : line.commissionRate);
-            write.commissionFlat = db::Value<double>(snap.commissionFlat ? snap.commissionFlat : line.commissionFlat);
-            write.commissionDiscount = db::Value<double>(snap.commissionDiscount);
+            write.commissionFlat = db::Value<Money>(snap.commissionFlat ? snap.commissionFlat : line.commissionFlat);
+            write.commissionDiscount = db::Value<Money>(snap.commissionDiscount);
             write.commissionAmount = snap.commissionAmount;
             write.commissionReversedAt = db::Value<db::DateTime>::null();
             write.commissionReversedSessionId = db::Value<std::int64_t>::null();
-            write.commissionReversedAmount = db::Value<double>::null();
+            write.commissionReversedAmount = db::Value<Money>::null();
         }
         productWrites.emplace_back(line.id, std::move(write));
     }
@@ -712,10 +692,7 @@ void countCheckoutVisits(db::AppDatabase& db, const CheckoutScope& at, std::opti
         return;
     db::CustomersCompanion spent;
     spent.totalSpend =
-        (Money::fromDollarsChecked(
-             checkoutStepReal(db.selectValue("SELECT total_spend FROM customers WHERE id = ?", {*spender}))) +
-         spendBase)
-            .dollars();
+        db::moneyOrZero(db.selectValue("SELECT total_spend FROM customers WHERE id = ?", {*spender})) + spendBase;
     spent.updatedAt = at.now;
     spent.syncedToCloud = false;
     db.customers().update(spent, db::Where("id = ?", {*spender}));
@@ -744,7 +721,7 @@ void bookCheckoutPoints(db::AppDatabase& db, const CheckoutScope& at, std::int64
     figures.pointsEarned = points.earned >= 1 ? db::Value<std::int64_t>(points.earned) : db::Value<std::int64_t>::null();
     figures.pointsRedeemed =
         points.redeemed >= 1 ? db::Value<std::int64_t>(points.redeemed) : db::Value<std::int64_t>::null();
-    figures.pointsValue = points.value.isPositive() ? db::Value<double>(points.value.dollars()) : db::Value<double>::null();
+    figures.pointsValue = points.value.isPositive() ? db::Value<Money>(points.value) : db::Value<Money>::null();
     db.tickets().update(figures, db::Where("id = ?", {at.ticketId}));
 }
 

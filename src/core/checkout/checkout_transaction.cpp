@@ -300,7 +300,7 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
             const Money spendBase = ticketSpendBase(db_, ticketId);
             if (firstCheckout)
                 countCheckoutVisits(db_, at, customer ? std::optional(customer->id) : std::nullopt, spendBase);
-            Money pointsValue = firstCheckout ? Money() : Money::fromDollarsChecked(ticket->pointsValue.value_or(0));
+            Money pointsValue = firstCheckout ? Money() : ticket->pointsValue.value_or(Money());
             const auto redemption = pricing::checkoutPointsRedemption(asked.redeemPoints, quote);
             if (const auto* refusal = pricing::refusalOf(redemption))
                 checkoutRefuse(refusal->status, refusal->error);

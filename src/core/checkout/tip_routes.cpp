@@ -24,7 +24,6 @@
 #include "core/network/server/request_values.h"
 #include "core/sales/request_readers.h"
 #include "core/pricing/card_sale_figures.h"
-#include "core/pricing/money_rounding.h"
 
 #include <QDateTime>
 
@@ -41,9 +40,6 @@ const char* const kDepositRefundInProgressMessage =
 
 namespace {
 
-using pricing::cents;
-using pricing::dollars;
-using pricing::round2;
 using Json = nlohmann::json;
 using OJson = nlohmann::ordered_json;
 
@@ -59,11 +55,11 @@ HttpResponse tipNotFound(const char* code) {
     return HttpResponse::text(404, OJson{{"error", code}}.dump());
 }
 
-// A number of cents sent for a tip: refused with its path when it is no number or beyond what cents
-// can hold.
+// A number of cents sent for a tip: refused with its path when it is no number or beyond the single
+// amount's bound.
 std::optional<double> tipOptionalCents(const JsonBody& body, const char* name) {
     const auto value = body.optionalNumber(name);
-    if (value && !(std::fabs(*value) < 9.2e18))
+    if (value && !(std::fabs(*value) <= double(kMaxSingleAmount.cents())))
         body.refuse(name);
     return value;
 }
@@ -98,7 +94,7 @@ void tipRequireNoEgiftLock(db::AppDatabase& db, std::int64_t ticketId) {
 pricing::TipAllocations tipCurrentSplit(db::AppDatabase& db, std::int64_t ticketId) {
     pricing::TipAllocations out;
     for (const auto& row : db.tipAllocations().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id")) {
-        const Money amount = Money::fromDollarsChecked(row.amount);
+        const Money amount = row.amount;
         auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == row.staffId; });
         if (it == out.end())
             out.emplace_back(row.staffId, amount);
@@ -209,7 +205,7 @@ HttpResponse TipRoutes::resplitTip(HttpRequest& request) {
         const JsonBody element = allocations.object(i);
         const std::int64_t staffId = element.requiredInt("staffId");
         const double amountCents = element.requiredNumber("amountCents");
-        if (!(std::fabs(amountCents) < 9.2e18))
+        if (!(std::fabs(amountCents) <= double(kMaxSingleAmount.cents())))
             element.refuse("amountCents");
         asked.emplace_back(staffId, amountCents);
     }
@@ -226,7 +222,7 @@ HttpResponse TipRoutes::resplitTip(HttpRequest& request) {
     // The new split: cents per staff member, in the order first named.
     std::vector<std::pair<std::int64_t, std::int64_t>> wanted;
     for (const auto& [staffId, amountCents] : asked) {
-        const std::int64_t shareCents = cents(amountCents / 100.0);
+        const std::int64_t shareCents = Money::fromDollarsChecked(amountCents / 100.0).cents();
         auto it = std::find_if(wanted.begin(), wanted.end(), [&](const auto& e) { return e.first == staffId; });
         if (it == wanted.end())
             wanted.emplace_back(staffId, shareCents);
@@ -238,7 +234,7 @@ HttpResponse TipRoutes::resplitTip(HttpRequest& request) {
     std::int64_t total = 0;
     for (const auto& [staffId, c] : wanted)
         total += c;
-    if (total != cents(ticket->tip))
+    if (total != ticket->tip.cents())
         return tipConflict("tip_allocation_mismatch");
 
     const std::int64_t now = nowMs();
@@ -255,8 +251,8 @@ HttpResponse TipRoutes::resplitTip(HttpRequest& request) {
             if (!onTicket && c != 0)
                 return tipConflict("tip_allocation_invalid");
         }
-        if (db_.tipAllocations().countWhere(db::Where("ticket_id = ?", {id})) == 0 && ticket->tip > 0) {
-            const auto first = pricing::splitTipRevenueWeighted(lines, Money::fromDollarsChecked(ticket->tip));
+        if (db_.tipAllocations().countWhere(db::Where("ticket_id = ?", {id})) == 0 && ticket->tip.isPositive()) {
+            const auto first = pricing::splitTipRevenueWeighted(lines, ticket->tip);
             if (!first.empty()) {
                 const auto payments = db_.payments().select(db::Where("ticket_id = ?", {id}));
                 const db::Payment* earliest = earliestPaymentOf(payments);
@@ -323,13 +319,13 @@ std::variant<TipRoutes::Plan, HttpResponse> TipRoutes::tipAdjustPlan(std::int64_
         return tipConflict("deposit_refund_in_progress");
 
     const auto payments = db_.payments().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
-    Money oldTip = Money::fromDollarsChecked(ticket->tip);
+    Money oldTip = ticket->tip;
     if (sale->tipAmount) {
-        oldTip = Money::fromDollarsChecked(*sale->tipAmount);
+        oldTip = *sale->tipAmount;
     } else {
         std::vector<pricing::PaymentLeg> legs;
         for (const auto& p : payments)
-            legs.push_back({Money::fromDollarsChecked(p.amount), p.id});
+            legs.push_back({p.amount, p.id});
         if (pricing::cardSaleHasOtherPaidLeg(legs, sale->paymentId))
             return tipConflict("split_payment_tip_unclear");
     }
@@ -342,13 +338,13 @@ std::variant<TipRoutes::Plan, HttpResponse> TipRoutes::tipAdjustPlan(std::int64_
                   "AND (orig_merchant_order_no IS NULL OR orig_merchant_order_no = '')))",
                   {*merchantOrderNo, ticketId}));
     for (const auto& r : reversals) {
-        reversed += Money::fromDollarsChecked(r.amount);
+        reversed += r.amount;
         if (r.transType == "void")
             reversalKind = "void";
         else if (!reversalKind)
             reversalKind = "refund";
     }
-    const Money saleAmount = Money::fromDollarsChecked(sale->amount);
+    const Money saleAmount = sale->amount;
     if (reversalKind && pricing::cardSaleFullyReversed(reversalKind, sale->transType, saleAmount, reversed))
         return tipConflict("card_reversed");
 
@@ -357,8 +353,8 @@ std::variant<TipRoutes::Plan, HttpResponse> TipRoutes::tipAdjustPlan(std::int64_
     plan.newTip = newTip;
     plan.tipDelta = newTip - oldTip;
     plan.newCardAmount = saleAmount + plan.tipDelta;
-    plan.newTicketTip = Money::fromDollarsChecked(ticket->tip) + plan.tipDelta;
-    plan.newTicketTotal = Money::fromDollarsChecked(ticket->total) + plan.tipDelta;
+    plan.newTicketTip = ticket->tip + plan.tipDelta;
+    plan.newTicketTotal = ticket->total + plan.tipDelta;
     plan.saleRowId = sale->id;
     plan.merchantOrderNo = sale->merchantOrderNo;
     plan.salePaymentId = sale->paymentId;
@@ -446,15 +442,15 @@ HttpResponse TipRoutes::adjustTip(HttpRequest& request) {
         };
 
         db::TicketsCompanion change;
-        change.tip = plan.newTicketTip.dollars();
-        change.total = plan.newTicketTotal.dollars();
+        change.tip = plan.newTicketTip;
+        change.total = plan.newTicketTotal;
         change.version = before->version + 1;
         change.updatedAt = nowAt;
         change.syncedToCloud = false;
         db_.tickets().update(change, db::Where("id = ?", {id}));
 
         if (saleClosed && moves)
-            db_.tipAdjustments().insert(db::TipAdjustmentsCompanion::insert(id, *openSession, plan.tipDelta.dollars(), nowAt));
+            db_.tipAdjustments().insert(db::TipAdjustmentsCompanion::insert(id, *openSession, plan.tipDelta, nowAt));
 
         if (moves) {
             const auto current = tipCurrentSplit(db_, id);
@@ -466,8 +462,8 @@ HttpResponse TipRoutes::adjustTip(HttpRequest& request) {
                                     "rescale", id);
             } else {
                 const auto lines = tipWeightLinesOf(db_, id);
-                if (Money::fromDollarsChecked(before->tip).isPositive() && current.empty()) {
-                    const auto first = pricing::splitTipRevenueWeighted(lines, Money::fromDollarsChecked(before->tip));
+                if (before->tip.isPositive() && current.empty()) {
+                    const auto first = pricing::splitTipRevenueWeighted(lines, before->tip);
                     if (!first.empty()) {
                         const db::Payment* earliest = earliestPaymentOf(payments);
                         const std::int64_t at =
@@ -487,25 +483,25 @@ HttpResponse TipRoutes::adjustTip(HttpRequest& request) {
                 const Money amountChange = plan.newCardAmount - plan.saleAmount;
                 if (!amountChange.isZero()) {
                     auto row = db::PaymentsCompanion::insert(id, payment ? payment->method : std::string("credit_card"),
-                                                             amountChange.dollars(), nowAt);
+                                                             amountChange, nowAt);
                     row.sessionId = theOpenSession();
                     db_.payments().insert(row);
                 }
             } else if (payment) {
                 db::PaymentsCompanion amount;
-                amount.amount = (plan.newCardAmount - Money::fromDollarsChecked(payment->adjustment)).dollars();
+                amount.amount = (plan.newCardAmount - payment->adjustment);
                 db_.payments().update(amount, db::Where("id = ?", {payment->id}));
             }
         }
 
         db::CardTransactionsCompanion saleChange;
-        saleChange.amount = plan.newCardAmount.dollars();
-        saleChange.tipAmount = plan.newTip.dollars();
+        saleChange.amount = plan.newCardAmount;
+        saleChange.tipAmount = plan.newTip;
         db_.cardTransactions().update(saleChange, db::Where("id = ?", {plan.saleRowId}));
 
         const auto after = db_.tickets().selectOne(db::Where("id = ?", {id}));
         const OJson afterMap = ticketRowToMap(after ? *after : *before);
-        std::string reason = "tip " + tipFigure(before->tip) + " -> " + tipFigure(plan.newTicketTip.dollars());
+        std::string reason = "tip " + tipFigure(before->tip.dollars()) + " -> " + tipFigure(plan.newTicketTip.dollars());
         if (!transNo.empty())
             reason += " (" + transNo + ")";
         auto audit = db::AuditLogCompanion::insert("ticket", id, "tip_adjust", ticketRowToMap(*before).dump(),

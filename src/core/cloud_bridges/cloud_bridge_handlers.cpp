@@ -29,6 +29,18 @@ HttpResponse codeReply(int status, const std::string& code, ordered_json extra =
     return HttpResponse::json(status, body);
 }
 
+// The cloud routes answer {"code": ...}: a body the reader refuses is answered in that form, with the
+// member's path beside the code.
+template <class Read>
+std::optional<HttpResponse> cloudBodyRefusal(Read&& read) {
+    try {
+        read();
+        return std::nullopt;
+    } catch (const HttpError& refused) {
+        return codeReply(refused.status(), refused.code(), refused.extra());
+    }
+}
+
 std::optional<std::string> lookedUp(const CloudBridgeDeps::Lookup& lookup) {
     if (!lookup)
         return std::nullopt;
@@ -238,21 +250,23 @@ QCoro::Task<HttpResponse> MenuScanHandler::analyze(HttpRequest& q) {
     const auto link = onboarded(cloud_);
     if (!link)
         co_return codeReply(409, "not_onboarded");
-    const auto parsed = parseBodyJson(q.body);
-    if (!parsed || !parsed->is_object())
-        co_return codeReply(400, "invalid_request");
-    const nlohmann::json& body = *parsed;
-    const auto image = body.find("imageBase64");
-    const auto mediaType = body.find("mediaType");
-    if (image == body.end() || mediaType == body.end() || !image->is_string() || !mediaType->is_string() ||
-        image->get<std::string>().empty() || mediaType->get<std::string>().empty())
-        co_return codeReply(400, "invalid_request");
-    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(image->get<std::string>()),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        co_return codeReply(400, "invalid_request");
-    co_return menuReply(
-        co_await client_->analyze(*decoded, link->token, link->endpoint, mediaType->get<std::string>(), link->storeId));
+    QByteArray image;
+    std::string mediaType;
+    const auto refused = cloudBodyRefusal([&] {
+        const JsonBody body = JsonBody::parseObject(q.body, "invalid_request", "invalid_request");
+        const std::string text = body.requiredText("imageBase64");
+        const auto decoded =
+            QByteArray::fromBase64Encoding(QByteArray::fromStdString(text), QByteArray::AbortOnBase64DecodingErrors);
+        if (text.empty() || !decoded)
+            body.refuse("imageBase64");
+        image = *decoded;
+        mediaType = body.requiredText("mediaType");
+        if (mediaType.empty())
+            body.refuse("mediaType");
+    });
+    if (refused)
+        co_return *refused;
+    co_return menuReply(co_await client_->analyze(image, link->token, link->endpoint, mediaType, link->storeId));
 }
 
 // ---- web reports ----
@@ -281,22 +295,20 @@ bool CloudReportsHandler::cloudMode() const {
 
 QCoro::Task<HttpResponse> CloudReportsHandler::launch(HttpRequest& q) {
     requirePermission(q, Permission::accessReports, tokens_);
-    const auto parsed = parseBodyJson(q.body);
-    if (!parsed || !parsed->is_object())
-        co_return codeReply(400, "invalid_request");
-    const nlohmann::json& body = *parsed;
-    const auto view = body.find("reportView");
-    const auto locale = body.find("locale");
-    const bool viewShape = view == body.end() || view->is_string() || view->is_null();
-    const bool localeShape = locale == body.end() || locale->is_string() || locale->is_null();
-    const auto known = viewShape && view != body.end() && view->is_string()
-                           ? utils::cloudReportViewFromWire(view->get<std::string>())
-                           : std::nullopt;
-    if (!viewShape || !localeShape || !known)
-        co_return codeReply(400, "invalid_request");
-    const std::string language = locale != body.end() && locale->is_string() ? locale->get<std::string>() : "";
-    if (language != "en" && language != "zh")
-        co_return codeReply(400, "invalid_request");
+    std::optional<utils::CloudReportView> known;
+    std::string language;
+    const auto refused = cloudBodyRefusal([&] {
+        const JsonBody body = JsonBody::parseObject(q.body, "invalid_request", "invalid_request");
+        const auto view = body.optionalText("reportView");
+        known = view ? utils::cloudReportViewFromWire(*view) : std::nullopt;
+        if (!known)
+            body.refuse("reportView");
+        language = body.optionalText("locale").value_or("");
+        if (language != "en" && language != "zh")
+            body.refuse("locale");
+    });
+    if (refused)
+        co_return *refused;
     const auto link = onboarded(cloud_);
     if (!link)
         co_return codeReply(409, "not_onboarded");

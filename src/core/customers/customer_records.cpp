@@ -91,10 +91,6 @@ std::vector<std::string> decodeCustomerTags(const std::optional<std::string>& st
     return tags;
 }
 
-Money moneyOfColumn(double dollars) {
-    return Money::fromDollarsChecked(dollars);
-}
-
 std::string sqlPlaceholders(std::size_t n) {
     std::string out;
     out.reserve(n * 3);
@@ -130,7 +126,7 @@ ordered_json customerToJson(const db::Customer& c, const std::vector<pricing::Me
     out["birthday"] = customerTimeJson(c.birthday);
     const auto tier = tiersByMinSpend ? pricing::resolveMembershipTier(*tiersByMinSpend, c.totalSpend) : std::nullopt;
     out["tier"] = tier ? tier->toJson() : ordered_json(nullptr);
-    out["storeCredit"] = moneyOfColumn(c.storeCredit).dollars();
+    out["storeCredit"] = c.storeCredit.dollars();
     out["createdAt"] = customerTimeText(c.createdAt);
     out["updatedAt"] = customerTimeText(c.updatedAt);
     return out;

@@ -51,10 +51,6 @@ db::DateTime wholeSeconds(const db::DateTime& at);
 // The stored tag list: empty unless it is a JSON list of texts.
 std::vector<std::string> decodeCustomerTags(const std::optional<std::string>& stored);
 
-// A dollar column as money. A value that is not a finite amount is a damaged row, not a request
-// fault: it fails the request with the generic error.
-Money moneyOfColumn(double dollars);
-
 // "?, ?, ?" for n values.
 std::string sqlPlaceholders(std::size_t n);
 

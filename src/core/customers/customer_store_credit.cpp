@@ -23,11 +23,10 @@ constexpr int kStoreCreditHistoryRows = 50;
 
 // The balance asked for: present, a finite number, not negative and within the money range.
 Money storeCreditTarget(const JsonBody& body) {
-    const nlohmann::json& value = body.json().at("targetBalance");
-    const auto target = value.is_number() ? Money::fromDollars(value.get<double>()) : std::nullopt;
-    if (!target || target->isNegative())
-        throw HttpError(400, "invalid_target_balance");
-    return *target;
+    const Money target = body.money("targetBalance", "invalid_target_balance");
+    if (target.isNegative())
+        body.refuse("targetBalance", "invalid_target_balance");
+    return target;
 }
 
 } // namespace
@@ -41,9 +40,7 @@ HttpResponse MembershipHandler::adjustStoreCredit(HttpRequest& request) {
     if (body.state("targetBalance") != JsonBody::State::absent) {
         target = storeCreditTarget(body);
     } else {
-        amount = Money::fromDollars(body.requiredNumber("amount", "invalid_amount"));
-        if (!amount)
-            body.refuse("amount", "invalid_amount");
+        amount = body.money("amount", "invalid_amount");
     }
     const std::optional<std::string> reason = body.optionalText("reason");
     const db::DateTime now = wholeSeconds(instantOf(clock_));
@@ -52,19 +49,18 @@ HttpResponse MembershipHandler::adjustStoreCredit(HttpRequest& request) {
         const auto customer = db_.customers().selectOne(db::Where("id = ?", {customerId}));
         if (!customer)
             refuseUnknownCustomer();
-        const Money current = moneyOfColumn(customer->storeCredit);
+        const Money current = customer->storeCredit;
         const Money balance = target ? *target : current + *amount;
         if (balance.isNegative())
             throw HttpError(409, "store_credit_insufficient");
         const Money applied = balance - current;
         if (amount || !applied.isZero()) {
             db::CustomersCompanion change;
-            change.storeCredit = balance.dollars();
+            change.storeCredit = balance;
             change.version = customer->version + 1;
             change.syncedToCloud = false;
             db_.customers().update(change, db::Where("id = ?", {customerId}));
-            auto entry = db::StoreCreditTransactionsCompanion::insert(customerId, "adjust", applied.dollars(),
-                                                                      balance.dollars(), now);
+            auto entry = db::StoreCreditTransactionsCompanion::insert(customerId, "adjust", applied, balance, now);
             entry.reason = reason;
             entry.staffId = actor;
             db_.storeCreditTransactions().insert(entry);
@@ -92,8 +88,8 @@ HttpResponse MembershipHandler::storeCreditHistory(HttpRequest& request) {
         ordered_json entry = ordered_json::object();
         entry["id"] = row.id;
         entry["type"] = row.type;
-        entry["amount"] = moneyOfColumn(row.amount).dollars();
-        entry["balanceAfter"] = moneyOfColumn(row.balanceAfter).dollars();
+        entry["amount"] = row.amount.dollars();
+        entry["balanceAfter"] = row.balanceAfter.dollars();
         entry["reason"] = row.reason ? ordered_json(*row.reason) : ordered_json(nullptr);
         entry["staffName"] = name ? ordered_json(*name) : ordered_json(nullptr);
         entry["createdAt"] = customerTimeText(row.createdAt);

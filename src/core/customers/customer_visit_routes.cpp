@@ -150,7 +150,7 @@ HttpResponse MembershipHandler::spendSummary(HttpRequest& request) {
     const auto customer = db_.customers().selectOne(db::Where("id = ?", {id}));
     ordered_json out = ordered_json::object();
     out["customerId"] = id;
-    out["totalSpend"] = customer ? moneyOfColumn(customer->totalSpend).dollars() : 0.0;
+    out["totalSpend"] = customer ? customer->totalSpend.dollars() : 0.0;
     out["visitCount"] = countCustomerVisits(db_, id);
     out["lastVisitAt"] = customer ? customerTimeJson(customer->lastVisitAt) : ordered_json(nullptr);
     out["recentVisits"] = std::move(recentVisits);

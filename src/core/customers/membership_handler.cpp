@@ -44,10 +44,10 @@ struct TierFigures {
 
 // A minimum spend must be a finite, non-negative amount in the money range.
 Money tierMinSpendOf(const JsonBody& body) {
-    const auto money = Money::fromDollars(body.requiredNumber("minSpend", "invalid_min_spend"));
-    if (!money || money->isNegative())
+    const Money money = body.money("minSpend", "invalid_min_spend");
+    if (money.isNegative())
         body.refuse("minSpend", "invalid_min_spend");
-    return *money;
+    return money;
 }
 
 // A discount rate is a fraction from 0 to 1.
@@ -62,7 +62,7 @@ bool tierConditionTaken(db::AppDatabase& db, const TierFigures& figures, std::op
     for (const auto& tier : db.membershipTiers().selectAll()) {
         if (exceptId && tier.id == *exceptId)
             continue;
-        if (Money::fromDollars(tier.minSpend) == figures.minSpend &&
+        if (tier.minSpend == figures.minSpend &&
             std::fabs(tier.discountRate - figures.discountRate) < kRateClashTolerance)
             return true;
     }
@@ -211,10 +211,10 @@ HttpResponse MembershipHandler::listWithMembership(HttpRequest& request) {
     bool first = true;
     while (statement->step()) {
         const std::int64_t id = sqlite3_column_int64(row, 0);
-        const double spend = sqlite3_column_double(row, 7);
-        const Money totalSpend = moneyOfColumn(spend);
+        // Read as a money column reads: whole cents.
+        const Money totalSpend = Money::fromDollarsChecked(sqlite3_column_double(row, 7));
         const std::int64_t points = sqlite3_column_int64(row, 9);
-        const auto tier = pricing::resolveMembershipTier(tiers, spend);
+        const auto tier = pricing::resolveMembershipTier(tiers, totalSpend);
         const auto nextAt = next.find(id);
         const auto alert = alerts.find(id);
         const auto instant = [&](int column) {
@@ -254,7 +254,7 @@ HttpResponse MembershipHandler::listWithMembership(HttpRequest& request) {
         body += ",\"lastVisitAt\":";
         appendJsonTextOrNull(body, instant(10) ? std::optional<std::string>(times.text(*instant(10))) : std::nullopt);
         body += ",\"storeCredit\":";
-        body += ordered_json(moneyOfColumn(sqlite3_column_double(row, 11)).dollars()).dump();
+        body += ordered_json(Money::fromDollarsChecked(sqlite3_column_double(row, 11)).dollars()).dump();
         body += ",\"pointsBalance\":";
         body += std::to_string(points);
         body += ",\"pointsBalanceValue\":";
@@ -318,7 +318,7 @@ HttpResponse MembershipHandler::createTier(HttpRequest& request) {
         if (tierConditionTaken(db_, figures, std::nullopt))
             return duplicateTier();
         auto row = db::MembershipTiersCompanion::insert(name);
-        row.minSpend = figures.minSpend.dollars();
+        row.minSpend = figures.minSpend;
         row.discountRate = figures.discountRate;
         row.colorHex = color;
         row.iconName = icon;
@@ -343,7 +343,7 @@ HttpResponse MembershipHandler::updateTier(HttpRequest& request) {
     if (const auto color = body.optionalText("colorHex"))
         change.colorHex = *color;
     if (minSpend)
-        change.minSpend = minSpend->dollars();
+        change.minSpend = *minSpend;
     if (rate)
         change.discountRate = *rate;
     if (!change.name.present() && !minSpend && !rate && !change.colorHex.present())
@@ -352,7 +352,7 @@ HttpResponse MembershipHandler::updateTier(HttpRequest& request) {
         const auto current = db_.membershipTiers().selectOne(db::Where("id = ?", {id}));
         if (!current)
             return successReply();
-        const TierFigures figures{minSpend.value_or(moneyOfColumn(current->minSpend)),
+        const TierFigures figures{minSpend.value_or(current->minSpend),
                                   rate.value_or(current->discountRate)};
         if (tierConditionTaken(db_, figures, id))
             return duplicateTier();

@@ -89,6 +89,7 @@ static std::string_view sqlType(ColumnKind kind) {
     case ColumnKind::Text:
         return "TEXT";
     case ColumnKind::Real:
+    case ColumnKind::Money:
         return "REAL";
     default:
         return "INTEGER";
@@ -152,6 +153,7 @@ SqlValue toSqlValue(const std::string& v) { return v; }
 SqlValue toSqlValue(double v) { return v; }
 SqlValue toSqlValue(bool v) { return std::int64_t(v ? 1 : 0); }
 SqlValue toSqlValue(const DateTime& v) { return v.storedSeconds(); }
+SqlValue toSqlValue(Money v) { return v.dollars(); }
 
 // ---- Where ----
 
@@ -362,6 +364,31 @@ double RowSource::readReal(int column, sqlite3_value* v, int type) const {
                     ": the stored value is not a number");
 }
 
+Money RowSource::readMoney(int column, sqlite3_value* v, int type) const {
+    const double dollars = readReal(column, v, type);
+    if (const auto money = Money::fromDollars(dollars))
+        return *money;
+    const auto& c = table_->columns[column];
+    throw ReadError("Cannot read " + std::string(table_->sqlName) + "." + std::string(c.sqlName) + " of " + rowLabel() +
+                    ": the stored amount " + formatReal(dollars) + " is not a whole number of cents in range");
+}
+
+std::string RowSource::rowLabel() const {
+    std::string label;
+    const auto keys = table_->keyColumns();
+    for (const std::string_view key : keys) {
+        const int index = table_->columnIndex(key);
+        sqlite3_value* const v = cell(position(index));
+        const int type = storedType(v);
+        std::string text = type == SQLITE_NULL ? std::string("?") : readText(v, type);
+        label += label.empty() ? "" : ", ";
+        label += keys.size() == 1 ? text : std::string(key) + "=" + text;
+    }
+    if (keys.empty())
+        return "a row";
+    return keys.size() == 1 ? "row " + std::string(keys.front()) + " " + label : "row (" + label + ")";
+}
+
 std::string RowSource::readText(sqlite3_value* v, int type) {
     if (type == SQLITE_FLOAT)
         return formatReal(sqlite3_value_double(v));
@@ -403,6 +430,15 @@ DateTime RowSource::get<DateTime>(int column) const {
 }
 
 template <>
+Money RowSource::get<Money>(int column) const {
+    sqlite3_value* const v = cell(position(column));
+    const int type = storedType(v);
+    if (type == SQLITE_NULL)
+        failNull(column);
+    return readMoney(column, v, type);
+}
+
+template <>
 std::optional<std::int64_t> RowSource::getOptional<std::int64_t>(int column) const {
     sqlite3_value* const v = cell(position(column));
     const int type = storedType(v);
@@ -427,6 +463,14 @@ std::optional<double> RowSource::getOptional<double>(int column) const {
     return readReal(column, v, type);
 }
 template <>
+std::optional<Money> RowSource::getOptional<Money>(int column) const {
+    sqlite3_value* const v = cell(position(column));
+    const int type = storedType(v);
+    if (type == SQLITE_NULL)
+        return std::nullopt;
+    return readMoney(column, v, type);
+}
+template <>
 std::optional<bool> RowSource::getOptional<bool>(int column) const {
     auto v = getOptional<std::int64_t>(column);
     return v ? std::optional<bool>(*v != 0) : std::nullopt;
@@ -435,6 +479,18 @@ template <>
 std::optional<DateTime> RowSource::getOptional<DateTime>(int column) const {
     auto v = getOptional<std::int64_t>(column);
     return v ? std::optional<DateTime>(DateTime::fromSecsSinceEpoch(*v)) : std::nullopt;
+}
+
+std::optional<Money> moneyOf(const SqlValue& value) {
+    if (const auto* d = std::get_if<double>(&value))
+        return Money::fromDollarsChecked(*d);
+    if (const auto* n = std::get_if<std::int64_t>(&value))
+        return Money::fromDollarsChecked(static_cast<double>(*n));
+    return std::nullopt;
+}
+
+Money moneyOrZero(const std::optional<SqlValue>& value) {
+    return value ? moneyOf(*value).value_or(Money()) : Money();
 }
 
 // ---- text forms ----
@@ -470,6 +526,7 @@ TextForm& TextForm::field(std::string_view name, const std::string& v) { return 
 TextForm& TextForm::field(std::string_view name, double v) { return raw(name, formatReal(v)); }
 TextForm& TextForm::field(std::string_view name, bool v) { return raw(name, v ? "true" : "false"); }
 TextForm& TextForm::field(std::string_view name, const DateTime& v) { return raw(name, v.toString()); }
+TextForm& TextForm::field(std::string_view name, Money v) { return raw(name, formatReal(v.dollars())); }
 
 // ---- hashing ----
 
@@ -478,5 +535,6 @@ std::size_t hashOne(const std::string& v) { return std::hash<std::string>()(v); 
 std::size_t hashOne(double v) { return std::hash<double>()(v == 0.0 ? 0.0 : v); }
 std::size_t hashOne(bool v) { return v ? 1231 : 1237; }
 std::size_t hashOne(const DateTime& v) { return std::hash<std::int64_t>()(v.msSinceEpoch()); }
+std::size_t hashOne(Money v) { return std::hash<std::int64_t>()(v.cents()); }
 
 } // namespace glimmerpad::db

@@ -6,6 +6,7 @@
 // of stored values, text and JSON forms) lives here and in table_layer.cpp, over the column metadata.
 
 #include "core/database/invalid_data_exception.h"
+#include "core/utils/money.h"
 
 #include <nlohmann/json.hpp>
 
@@ -109,7 +110,8 @@ private:
     T value_{};
 };
 
-enum class ColumnKind : std::uint8_t { Integer, Text, Real, Boolean, DateTime };
+// Money is stored as REAL dollars, as a Real column is; its field holds whole cents.
+enum class ColumnKind : std::uint8_t { Integer, Text, Real, Boolean, DateTime, Money };
 
 struct ColumnInfo {
     std::string_view sqlName;
@@ -180,6 +182,7 @@ SqlValue toSqlValue(const std::string& v);
 SqlValue toSqlValue(double v);
 SqlValue toSqlValue(bool v);
 SqlValue toSqlValue(const DateTime& v);
+SqlValue toSqlValue(Money v); // its dollars
 
 // A row: every NOT NULL column; a nullable column only when it holds a value.
 template <class T>
@@ -238,8 +241,11 @@ public:
 
 // One result row of a statement, read as a table's columns. Values are converted by kind: an integer
 // column takes an integer as it is, a real cut toward zero, a text parsed as a decimal integer; a real
-// column takes any number; a text column the text form of any value; a boolean reads 0 as false and
-// every other number as true; a date-time column reads whole seconds.
+// column takes any number; a money column any number of dollars, rounded half away from zero to whole
+// cents (a figure an older file or a peer wrote below a cent), and a figure that is not finite or does
+// not fit in cents fails the read naming the table, the column and the row; a text column the text
+// form of any value; a boolean reads 0 as false and every other number as true; a date-time column
+// reads whole seconds.
 class RowSource {
 public:
     // Columns at positions 0..n-1 in column order (statements this layer builds).
@@ -263,6 +269,9 @@ private:
     [[noreturn]] void failNull(int column) const;
     std::int64_t readInteger(int column, sqlite3_value* cell, int type) const;
     double readReal(int column, sqlite3_value* cell, int type) const;
+    Money readMoney(int column, sqlite3_value* cell, int type) const;
+    // "id 7" (or "key (a=1, b=x)"): the row's key as the statement read it, for a read error.
+    std::string rowLabel() const;
     static std::string readText(sqlite3_value* cell, int type);
 
     sqlite3_stmt* stmt_;
@@ -275,11 +284,20 @@ template <> std::string RowSource::get<std::string>(int) const;
 template <> double RowSource::get<double>(int) const;
 template <> bool RowSource::get<bool>(int) const;
 template <> DateTime RowSource::get<DateTime>(int) const;
+template <> Money RowSource::get<Money>(int) const;
 template <> std::optional<std::int64_t> RowSource::getOptional<std::int64_t>(int) const;
 template <> std::optional<std::string> RowSource::getOptional<std::string>(int) const;
 template <> std::optional<double> RowSource::getOptional<double>(int) const;
 template <> std::optional<bool> RowSource::getOptional<bool>(int) const;
 template <> std::optional<DateTime> RowSource::getOptional<DateTime>(int) const;
+template <> std::optional<Money> RowSource::getOptional<Money>(int) const;
+
+// A money column's value as a statement of its own read it (a sum, a join): dollars in whole cents,
+// rounded as a money column reads. NULL (and a text, which no money column holds) is none; a figure
+// no amount can be throws MoneyRangeError.
+std::optional<Money> moneyOf(const SqlValue& value);
+// The same, NULL or no row at all being zero.
+Money moneyOrZero(const std::optional<SqlValue>& value);
 
 // ---- text forms ----
 
@@ -295,6 +313,7 @@ public:
     TextForm& field(std::string_view name, double v);
     TextForm& field(std::string_view name, bool v);
     TextForm& field(std::string_view name, const DateTime& v);
+    TextForm& field(std::string_view name, Money v); // as dollars
     template <class T>
     TextForm& field(std::string_view name, const std::optional<T>& v) {
         if (v)
@@ -327,6 +346,7 @@ inline nlohmann::ordered_json jsonValue(const std::string& v) { return v; }
 inline nlohmann::ordered_json jsonValue(double v) { return v; }
 inline nlohmann::ordered_json jsonValue(bool v) { return v; }
 inline nlohmann::ordered_json jsonValue(const DateTime& v) { return v.msSinceEpoch(); }
+inline nlohmann::ordered_json jsonValue(Money v) { return v.dollars(); }
 template <class T>
 nlohmann::ordered_json jsonValue(const std::optional<T>& v) {
     return v ? jsonValue(*v) : nlohmann::ordered_json(nullptr);
@@ -339,6 +359,7 @@ std::size_t hashOne(const std::string& v);
 std::size_t hashOne(double v);
 std::size_t hashOne(bool v);
 std::size_t hashOne(const DateTime& v);
+std::size_t hashOne(Money v);
 template <class T>
 std::size_t hashOne(const std::optional<T>& v) {
     return v ? hashOne(*v) : 0x9e3779b9u;

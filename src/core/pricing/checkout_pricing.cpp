@@ -1,7 +1,6 @@
 #include "core/pricing/checkout_pricing.h"
 
 #include "core/pricing/commission_calc.h"
-#include "core/pricing/money_rounding.h"
 #include "core/utils/cents_math.h"
 #include "core/utils/discount_share.h"
 #include "core/utils/money_format.h"
@@ -297,11 +296,11 @@ Money preDiscountSubtotal(std::optional<Money> productsSubtotal, Money discount,
     return subtotal + (discount - productDiscount) + remainingGross + giftCardSubtotal + packageSubtotal;
 }
 
-Money remainingProductsGross(const std::vector<std::pair<double, std::int64_t>>& priceAndQuantity) {
+Money remainingProductsGross(const std::vector<std::pair<Money, std::int64_t>>& priceAndQuantity) {
     Money sum;
     for (const auto& [price, quantity] : priceAndQuantity) {
         if (quantity > 0) {
-            sum += Money::fromDollarsChecked(price * static_cast<double>(quantity));
+            sum += price.times(quantity);
         }
     }
     return sum;

@@ -147,7 +147,7 @@ Money preDiscountSubtotal(std::optional<Money> productsSubtotal, Money discount,
 
 // Sum over (price, units still on the line) pairs with units left of price × units, each rounded to
 // cents.
-Money remainingProductsGross(const std::vector<std::pair<double, std::int64_t>>& priceAndQuantity);
+Money remainingProductsGross(const std::vector<std::pair<Money, std::int64_t>>& priceAndQuantity);
 
 // A service line as the package credit sees it.
 struct RedeemedPrice {

@@ -1,6 +1,5 @@
 #include "core/pricing/commission_calc.h"
 
-#include "core/pricing/money_rounding.h"
 #include "core/utils/cents_math.h"
 
 #include <algorithm>

@@ -16,9 +16,9 @@ nlohmann::ordered_json MembershipTierRow::toJson() const {
 
 std::vector<MembershipTierRow> defaultMembershipTierRows() {
     return {
-        {1, "Silver", 200.0, 0.05, "#A8B2C0", "star_outline"},
-        {2, "Gold", 500.0, 0.1, "#C9A96E", "star_half"},
-        {3, "VIP", 1200.0, 0.15, "#B06060", "star"},
+        {1, "Silver", Money::fromCents(20000), 0.05, "#A8B2C0", "star_outline"},
+        {2, "Gold", Money::fromCents(50000), 0.1, "#C9A96E", "star_half"},
+        {3, "VIP", Money::fromCents(120000), 0.15, "#B06060", "star"},
     };
 }
 
@@ -31,12 +31,12 @@ nlohmann::ordered_json defaultMembershipTiers() {
 }
 
 std::optional<MembershipTierRow> resolveMembershipTier(const std::vector<MembershipTierRow>& tiersByMinSpend,
-                                                       double totalSpend) {
+                                                       Money totalSpend) {
     const MembershipTierRow* found = findMembershipTier(tiersByMinSpend, totalSpend);
     return found ? std::optional(*found) : std::nullopt;
 }
 
-const MembershipTierRow* findMembershipTier(const std::vector<MembershipTierRow>& tiersByMinSpend, double totalSpend) {
+const MembershipTierRow* findMembershipTier(const std::vector<MembershipTierRow>& tiersByMinSpend, Money totalSpend) {
     const MembershipTierRow* found = nullptr;
     for (const auto& tier : tiersByMinSpend) {
         if (tier.minSpend <= totalSpend) {
@@ -48,7 +48,7 @@ const MembershipTierRow* findMembershipTier(const std::vector<MembershipTierRow>
 
 std::optional<double> verifiedTierDiscountRate(const std::vector<MembershipTierRow>& tiersByMinSpend,
                                                std::optional<double> rateAsked,
-                                               std::optional<double> customerTotalSpend) {
+                                               std::optional<Money> customerTotalSpend) {
     if (!rateAsked) {
         return std::nullopt;
     }

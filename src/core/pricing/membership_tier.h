@@ -3,6 +3,8 @@
 // Membership tiers: a customer's tier follows from their total spend and gives a discount rate. The
 // server never trusts a device's tier rate; it checks it against the customer's spend here.
 
+#include "core/utils/money.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -15,7 +17,7 @@ namespace glimmerpad::pricing {
 struct MembershipTierRow {
     std::int64_t id = 0;
     std::string name;
-    double minSpend = 0;     // dollars
+    Money minSpend;
     double discountRate = 0; // fraction of 1
     std::string colorHex;
     std::string iconName;
@@ -42,15 +44,15 @@ nlohmann::ordered_json defaultMembershipTiers();
 
 // The last tier, in ascending minimum spend, whose minimum the spend reaches; none when none does.
 std::optional<MembershipTierRow> resolveMembershipTier(const std::vector<MembershipTierRow>& tiersByMinSpend,
-                                                       double totalSpend);
+                                                       Money totalSpend);
 // The same tier in place, for a reply that names one for each of thousands of customers.
-const MembershipTierRow* findMembershipTier(const std::vector<MembershipTierRow>& tiersByMinSpend, double totalSpend);
+const MembershipTierRow* findMembershipTier(const std::vector<MembershipTierRow>& tiersByMinSpend, Money totalSpend);
 
 // The tier rate the server accepts for a sale: none when none was asked (no tier discount at all); 0 for
 // a sale without a customer; otherwise the customer's tier rate (0 without a tier), lowered to the rate
 // asked when that is smaller, never below 0. A device may ask for less than the tier gives, never more.
 std::optional<double> verifiedTierDiscountRate(const std::vector<MembershipTierRow>& tiersByMinSpend,
                                                std::optional<double> rateAsked,
-                                               std::optional<double> customerTotalSpend);
+                                               std::optional<Money> customerTotalSpend);
 
 } // namespace glimmerpad::pricing

@@ -1,6 +1,5 @@
 #include "core/pricing/payment_evaluation.h"
 
-#include "core/pricing/money_rounding.h"
 
 #include <algorithm>
 #include <cmath>

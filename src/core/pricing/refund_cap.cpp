@@ -1,9 +1,6 @@
 #include "core/pricing/refund_cap.h"
 
-#include "core/pricing/money_rounding.h"
-
 #include <algorithm>
-#include <cmath>
 
 namespace glimmerpad::pricing {
 
@@ -63,18 +60,17 @@ Money ticketRefundRemainder(Money cap, Money refunded) {
     return max(cap - refunded, Money::zero());
 }
 
-double remainingLineTax(std::int64_t quantity, std::int64_t remaining, double lineAmount) {
+Money remainingLineTax(std::int64_t quantity, std::int64_t remaining, Money lineAmount) {
     if (quantity < 1) {
-        return 0.0;
+        return Money::zero();
     }
-    const double units = static_cast<double>(std::clamp<std::int64_t>(remaining, 0, quantity));
-    return std::round(units * static_cast<double>(cents(lineAmount)) / static_cast<double>(quantity)) / 100.0;
+    return lineAmount.mulDiv(std::clamp<std::int64_t>(remaining, 0, quantity), quantity);
 }
 
-double returnedUnitsShare(std::int64_t quantity, std::int64_t returnedBefore, std::int64_t returnedNow,
-                          double lineAmount) {
-    return round2(remainingLineTax(quantity, quantity - returnedBefore, lineAmount) -
-                  remainingLineTax(quantity, quantity - returnedBefore - returnedNow, lineAmount));
+Money returnedUnitsShare(std::int64_t quantity, std::int64_t returnedBefore, std::int64_t returnedNow,
+                         Money lineAmount) {
+    return remainingLineTax(quantity, quantity - returnedBefore, lineAmount) -
+           remainingLineTax(quantity, quantity - returnedBefore - returnedNow, lineAmount);
 }
 
 } // namespace glimmerpad::pricing

@@ -53,12 +53,13 @@ Money ticketRefundedTotal(const std::vector<Money>& exchangeNets, const std::vec
 // cap − refunded, never below 0.
 Money ticketRefundRemainder(Money cap, Money refunded);
 
-// The part of a line amount still carried by `remaining` of `quantity` units, in whole cents.
-double remainingLineTax(std::int64_t quantity, std::int64_t remaining, double lineAmount);
+// The part of a line amount still carried by `remaining` of `quantity` units, rounded half away from
+// zero to whole cents.
+Money remainingLineTax(std::int64_t quantity, std::int64_t remaining, Money lineAmount);
 
 // The part of a line amount carried by the units returned now, after `returnedBefore` went back earlier.
 // The steps of all returns add up to the whole amount. Used for tax and discount shares alike.
-double returnedUnitsShare(std::int64_t quantity, std::int64_t returnedBefore, std::int64_t returnedNow,
-                          double lineAmount);
+Money returnedUnitsShare(std::int64_t quantity, std::int64_t returnedBefore, std::int64_t returnedNow,
+                         Money lineAmount);
 
 } // namespace glimmerpad::pricing

@@ -1,7 +1,7 @@
 #include "core/pricing/refund_line_pricing.h"
 
-#include "core/pricing/money_rounding.h"
 #include "core/pricing/refund_cap.h"
+#include "core/pricing/tax_share_sum.h"
 #include "core/utils/cents_math.h"
 
 #include <algorithm>
@@ -12,16 +12,6 @@ namespace glimmerpad::pricing {
 using utils::Int128;
 
 namespace {
-
-// Tax of a line without its own: the ticket tax in proportion of the line to the sales base, in dollars
-// with the fraction of a cent kept.
-double estimatedTax(Money amount, Money salesBase, Money ticketTax) {
-    if (salesBase.isPositive() && amount.isPositive()) {
-        return std::clamp(static_cast<double>(amount.cents()) / static_cast<double>(salesBase.cents()), 0.0, 1.0) *
-               ticketTax.dollars();
-    }
-    return 0.0;
-}
 
 Int128 checkedProduct(Int128 a, Int128 b) {
     Int128 out = 0;
@@ -55,42 +45,42 @@ RefundLineMoney refundLineMoney(const std::vector<RefundProductLine>& products,
     std::int64_t refunded = 0;
     std::int64_t untaxed = 0;
     Money amountSum;
-    double taxSum = 0; // dollars: estimated taxes keep their fraction of a cent until the sum is rounded
-    const auto count = [&](Money amount, double tax, bool storedTax) {
+    // Estimated taxes keep their fraction of a cent until the sum is rounded.
+    TaxShareSum taxSum(salesBase, ticketTax);
+    const auto count = [&](Money amount, std::optional<Money> storedTax) {
         amountSum += amount;
-        taxSum += tax;
+        if (storedTax)
+            taxSum.addOwn(*storedTax);
+        else if (amount.isPositive())
+            taxSum.addShareOf(amount);
         if (!amount.isPositive()) {
             return;
         }
         refunded += amount.cents();
         if (storedTax) {
-            refunded += cents(tax);
+            refunded += storedTax->cents();
         } else if (s > 0) {
             untaxed += std::min(amount.cents(), s);
         }
     };
-    for (const auto& line : services) {
-        const Money amount = line.price - line.discountShare;
-        count(amount, line.tax ? line.tax->dollars() : estimatedTax(amount, salesBase, ticketTax), line.tax.has_value());
-    }
+    for (const auto& line : services)
+        count(line.price - line.discountShare, line.tax);
     for (const auto& line : products) {
-        Money amount = Money::fromDollarsChecked(line.unitPrice * static_cast<double>(line.refundQty));
+        Money amount = line.unitPrice.times(line.refundQty);
         if (line.lineQty > 0) {
             const bool partial = line.priorReturnedQty > 0 || line.refundQty != line.lineQty;
-            amount -= partial ? Money::fromDollarsChecked(returnedUnitsShare(line.lineQty, line.priorReturnedQty,
-                                                                             line.refundQty, line.lineDiscount.dollars()))
+            amount -= partial ? returnedUnitsShare(line.lineQty, line.priorReturnedQty, line.refundQty, line.lineDiscount)
                               : line.lineDiscount;
         }
-        const double tax =
-            line.tax ? returnedUnitsShare(line.lineQty, line.priorReturnedQty, line.refundQty, line.tax->dollars())
-                     : estimatedTax(amount, salesBase, ticketTax);
-        count(amount, tax, line.tax.has_value());
+        count(amount, line.tax ? std::optional(returnedUnitsShare(line.lineQty, line.priorReturnedQty, line.refundQty,
+                                                                  *line.tax))
+                               : std::nullopt);
     }
     RefundLineMoney money;
     money.adjustment = Money::fromCents(batchAdjustmentCents(refunded, untaxed, surcharge.cents() - cashDiscount.cents(),
                                                              s, ticketTax.cents(), adjustableBase.cents()));
     money.amount = amountSum;
-    money.tax = Money::fromDollarsChecked(taxSum);
+    money.tax = taxSum.rounded();
     money.total = money.amount + money.tax + money.adjustment;
     return money;
 }

@@ -23,7 +23,7 @@ struct RefundProductLine {
     std::int64_t priorReturnedQty = 0; // units refunded or exchanged before
     std::int64_t refundQty = 0;        // units refunded now
     std::optional<Money> tax;          // the line's own stored tax
-    double unitPrice = 0;              // as stored: the units' price is rounded once, as the sale priced it
+    Money unitPrice;                   // as stored
 };
 
 struct RefundLineMoney {
@@ -36,8 +36,8 @@ struct RefundLineMoney {
 
 // `adjustableBase`, `cashDiscount` and `surcharge` are the ticket's current ones (after earlier refunds
 // and returns); `salesBase` is its `subtotal` + `productsSubtotal`. Lines without a stored tax are given
-// the ticket tax in proportion to the sales base; those estimates are fractions of a cent, summed and
-// rounded once.
+// the ticket tax in proportion to the sales base; those estimates are fractions of a cent, summed
+// exactly with the stored taxes and rounded once.
 RefundLineMoney refundLineMoney(const std::vector<RefundProductLine>& products,
                                 const std::vector<RefundServiceLine>& services, Money adjustableBase, Money salesBase,
                                 Money cashDiscount, Money surcharge, Money ticketTax);

@@ -1,7 +1,6 @@
 #include "core/pricing/tender_adjustment.h"
 
 #include "core/pricing/commission_calc.h"
-#include "core/pricing/money_rounding.h"
 #include "core/utils/cents_math.h"
 
 #include <algorithm>

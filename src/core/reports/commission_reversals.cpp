@@ -115,7 +115,7 @@ struct Sellers {
 
 // The commission of `quantity` returned units worth `money` of a product line; none when the line
 // has no rate for a percent commission.
-std::optional<FineMoney> returnedUnitsCommission(const std::optional<double>& recorded, std::int64_t quantity,
+std::optional<FineMoney> returnedUnitsCommission(const std::optional<Money>& recorded, std::int64_t quantity,
                                                  FineMoney money, const db::TicketProduct& line) {
     if (recorded)
         return fine(*recorded);

@@ -1,9 +1,10 @@
 #pragma once
 
-// An amount as a dollars column holds it, exact to a millionth of a dollar. Report figures add the
-// stored values up unrounded and round once, to whole cents, when they publish a figure: a ticket of
-// 0.004 and a refund of 0.006 net to 0.00, not to -0.01. Every published figure is a Money; this
-// type lives only between the reader of a column and the figure made from it.
+// An amount exact to a millionth of a dollar, for the parts of stored amounts a report figures with
+// (a commission's share of a line, a package's share of its price): the parts are added up unrounded
+// and rounded once, to whole cents, when a figure is published. Stored amounts themselves are whole
+// cents (a money column reads so). Every published figure is a Money; this type lives only between
+// the reader of the columns and the figure made from them.
 
 #include "core/utils/cents_math.h"
 #include "core/utils/money.h"
@@ -38,14 +39,11 @@ public:
             return std::nullopt;
         return fromMicros(static_cast<std::int64_t>(scaled));
     }
-    // The same, throwing MoneyRangeError where fromDollars gives none (a damaged column).
+    // The same, throwing MoneyRangeError where fromDollars gives none.
     static FineMoney fromDollarsChecked(double dollars) {
         if (auto m = fromDollars(dollars))
             return *m;
         throw MoneyRangeError(std::isfinite(dollars) ? "amount out of range" : "amount is not a finite number");
-    }
-    static FineMoney fromOptional(const std::optional<double>& dollars) {
-        return dollars ? fromDollarsChecked(*dollars) : FineMoney();
     }
 
     constexpr std::int64_t micros() const noexcept { return micros_; }

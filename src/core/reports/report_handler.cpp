@@ -14,6 +14,7 @@
 #include "core/network/server/request_values.h"
 #include "core/network/server/route_deps.h"
 #include "core/reports/adjustment_loaders.h"
+#include "core/reports/figures_out_of_range.h"
 #include "core/reports/report_json.h"
 #include "core/reports/revenue_calc.h"
 #include "core/reports/sales_detail_calc.h"
@@ -50,8 +51,11 @@ ReportHandler::ReportHandler(const RouteDeps& deps, OutsideFigures outside)
       outside_(outside) {}
 
 void ReportHandler::mount(Router& r) {
+    // A report whose figures are out of range is refused alone (409 figures_out_of_range).
     auto route = [this](HttpResponse (ReportHandler::*fn)(HttpRequest&)) {
-        return Handler([this, fn](HttpRequest& q) { return guarded(q, [&] { return (this->*fn)(q); }); });
+        return Handler([this, fn](HttpRequest& q) {
+            return guarded(q, [&] { return refusingFiguresOutOfRange([&] { return (this->*fn)(q); }); });
+        });
     };
     r.get("/api/reports/resource-utilization", route(&ReportHandler::resourceUtilization));
     r.get("/api/reports/revenue-summary", route(&ReportHandler::revenueSummary));

@@ -31,20 +31,12 @@ OrderedJson rjInstant(const std::optional<InstantMs>& at) {
 
 // --- readers
 
-Money readMoneyValue(const JsonBody& body, const std::string& key, double dollars) {
-    const auto money = Money::fromDollars(dollars);
-    if (!money)
-        body.refuse(key);
-    return *money;
-}
+// A report's figures are sums: read within what whole cents hold, not within the single amount's bound.
 Money rdMoney(const JsonBody& body, const std::string& key) {
-    return readMoneyValue(body, key, body.requiredNumber(key));
+    return body.figure(key);
 }
 std::optional<Money> rdOptMoney(const JsonBody& body, const std::string& key) {
-    const auto n = body.optionalNumber(key);
-    if (!n)
-        return std::nullopt;
-    return readMoneyValue(body, key, *n);
+    return body.optionalFigure(key);
 }
 Money rdMoneyOr0(const JsonBody& body, const std::string& key) {
     return rdOptMoney(body, key).value_or(Money());

@@ -95,12 +95,23 @@ template <class Table> auto mapByIds(Table& table, const std::vector<std::int64_
     return out;
 }
 
-// A stored dollars figure; a value that is not a finite number fails the report.
+// A stored amount as a report figures with it. A money column of a row is read already; a figure a
+// report's own statement read (a sum, a join) is read as a money column reads it, in whole cents, and
+// one no amount can be fails the report. A missing optional counts as zero.
+inline FineMoney fine(Money money) {
+    return FineMoney::of(money);
+}
+inline FineMoney fine(const std::optional<Money>& money) {
+    return money ? FineMoney::of(*money) : FineMoney();
+}
 inline FineMoney fine(double dollars) {
-    return FineMoney::fromDollarsChecked(dollars);
+    return FineMoney::of(Money::fromDollarsChecked(dollars));
 }
 inline FineMoney fine(const std::optional<double>& dollars) {
-    return FineMoney::fromOptional(dollars);
+    return dollars ? fine(*dollars) : FineMoney();
+}
+inline std::optional<FineMoney> fineOrNone(const std::optional<Money>& money) {
+    return money ? std::optional<FineMoney>(FineMoney::of(*money)) : std::nullopt;
 }
 inline std::optional<FineMoney> fineOrNone(const std::optional<double>& dollars) {
     return dollars ? std::optional<FineMoney>(fine(*dollars)) : std::nullopt;

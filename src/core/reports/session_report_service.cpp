@@ -7,6 +7,7 @@
 #include "core/database/tables/tickets_table.h"
 #include "core/database/tables/tip_adjustments_table.h"
 #include "core/reports/adjustment_loaders.h"
+#include "core/reports/figures_out_of_range.h"
 #include "core/reports/report_reads.h"
 #include "core/reports/staff_lines.h"
 #include "core/sales/sale_session.h"
@@ -60,6 +61,10 @@ SessionReportService::SessionTickets SessionReportService::classify(std::int64_t
 }
 
 SessionZReport SessionReportService::compute(std::int64_t sessionId, std::optional<Money> countedCash) {
+    return figured([&] { return computeReport(sessionId, countedCash); });
+}
+
+SessionZReport SessionReportService::computeReport(std::int64_t sessionId, std::optional<Money> countedCash) {
     const auto session = db_.businessSessions().selectOne(db::Where("id = ?", {sessionId}));
     if (!session)
         throw std::runtime_error("no business session with that id");
@@ -139,22 +144,26 @@ SessionZReport SessionReportService::compute(std::int64_t sessionId, std::option
 }
 
 SessionReportService::Summary SessionReportService::computeSummary(std::int64_t sessionId) {
-    const SessionTickets tickets = classify(sessionId);
-    std::vector<TicketFinancials> financials;
-    for (const auto& t : tickets.live)
-        financials.push_back(sessionFinancials(t));
-    const RevenueSummary revenue =
-        computeRevenueSummary(financials, loadRefundExchangeAdjustments(db_, EventScope::session(sessionId)));
-    return {revenue.netRevenue, revenue.ticketCount};
+    return figured([&] {
+        const SessionTickets tickets = classify(sessionId);
+        std::vector<TicketFinancials> financials;
+        for (const auto& t : tickets.live)
+            financials.push_back(sessionFinancials(t));
+        const RevenueSummary revenue =
+            computeRevenueSummary(financials, loadRefundExchangeAdjustments(db_, EventScope::session(sessionId)));
+        return Summary{revenue.netRevenue, revenue.ticketCount};
+    });
 }
 
 std::vector<TicketTotalMismatch> SessionReportService::reconcileTicketTotals(std::int64_t sessionId) {
-    std::vector<TicketTotalCheckInput> inputs;
-    for (const auto& t : classify(sessionId).live)
-        inputs.push_back({t.id, t.orderNumber, fine(t.subtotal), fine(t.productsSubtotal), fine(t.giftCardSubtotal),
-                          fine(t.packageSubtotal), fine(t.packageTax), fine(t.tax), fine(t.surcharge), fine(t.tip),
-                          fine(t.total), fine(t.pointsValue)});
-    return findTicketTotalMismatches(inputs);
+    return figured([&] {
+        std::vector<TicketTotalCheckInput> inputs;
+        for (const auto& t : classify(sessionId).live)
+            inputs.push_back({t.id, t.orderNumber, fine(t.subtotal), fine(t.productsSubtotal), fine(t.giftCardSubtotal),
+                              fine(t.packageSubtotal), fine(t.packageTax), fine(t.tax), fine(t.surcharge), fine(t.tip),
+                              fine(t.total), fine(t.pointsValue)});
+        return findTicketTotalMismatches(inputs);
+    });
 }
 
 } // namespace glimmerpad::reports

@@ -26,6 +26,8 @@ public:
     explicit SessionReportService(db::AppDatabase& db, OutsideFigures outside = {}) : db_(db), outside_(outside) {}
 
     // The session must exist (std::runtime_error otherwise). With no counted cash, the variance is none.
+    // A figure beyond what figures hold throws FiguresOutOfRange (figures_out_of_range.h), as do the
+    // summary and the check below.
     SessionZReport compute(std::int64_t sessionId, std::optional<Money> countedCash = std::nullopt);
 
     struct Summary {
@@ -39,6 +41,8 @@ public:
     std::vector<TicketTotalMismatch> reconcileTicketTotals(std::int64_t sessionId);
 
 private:
+    SessionZReport computeReport(std::int64_t sessionId, std::optional<Money> countedCash);
+
     struct SessionTickets {
         std::vector<db::Ticket> live;  // neither voided nor merged, ascending id
         std::set<std::int64_t> voided;

@@ -36,28 +36,23 @@ std::optional<std::int64_t> holdRouteTicketId(const HttpRequest& request) {
     return parseDecimal(request.params.at(0));
 }
 
-// An empty body counts as {}; anything but an object is refused.
-nlohmann::json holdRouteBody(const std::string& text) {
+// An empty body counts as {}; anything but an object is refused "invalid_body".
+JsonBody holdRouteBody(const std::string& text) {
     if (text.find_first_not_of(" \t\r\n") == std::string::npos)
-        return nlohmann::json::object();
-    auto parsed = parseBodyJson(text);
-    if (!parsed || !parsed->is_object())
-        throw HttpError(400, "invalid_body");
-    return std::move(*parsed);
+        return JsonBody(nlohmann::json::object());
+    return JsonBody::parseObject(text, kInvalidBody, kInvalidBody);
 }
 
-std::optional<std::string> holdRouteTrimmedText(const nlohmann::json& body, const char* name) {
-    const auto it = body.find(name);
-    if (it == body.end() || it->is_null())
+// A text member trimmed; none when absent, null or blank. Another type is refused with its path.
+std::optional<std::string> holdRouteTrimmedText(const JsonBody& body, const char* name) {
+    const auto text = body.optionalText(name);
+    if (!text)
         return std::nullopt;
-    if (!it->is_string())
-        throw std::runtime_error(std::string("hold body member of the wrong type: ") + name);
-    std::string s = it->get<std::string>();
-    const auto first = s.find_first_not_of(" \t\r\n");
+    const auto first = text->find_first_not_of(" \t\r\n");
     if (first == std::string::npos)
         return std::nullopt;
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return s.substr(first, last - first + 1);
+    const auto last = text->find_last_not_of(" \t\r\n");
+    return text->substr(first, last - first + 1);
 }
 
 std::int64_t holdRouteCount(db::AppDatabase& db, const std::string& sql, std::int64_t ticketId) {
@@ -103,12 +98,10 @@ std::optional<HttpResponse> ticketReversalRefusal(db::AppDatabase& db, const std
 
 // A certificate's refund is assessed by the store's certificate service, which this primary does not
 // run: a hold for one is refused once the certificate is known to be of this ticket.
-std::optional<HttpResponse> certificateRefundRefusal(db::AppDatabase& db, const nlohmann::json& body,
+std::optional<HttpResponse> certificateRefundRefusal(db::AppDatabase& db, const JsonBody& body,
                                                      std::int64_t ticketId) {
-    const auto voucher = body.find("voucherId");
-    const auto id = voucher == body.end() ? std::nullopt : idOf(*voucher);
-    if (!id || !voucher->is_number_integer() ||
-        !db.selectValue("SELECT 1 FROM vouchers WHERE id = ? AND ticket_id = ?", {*id, ticketId}))
+    const auto id = body.optionalInt("voucherId", "voucher_id_required");
+    if (!id || *id < 1 || !db.selectValue("SELECT 1 FROM vouchers WHERE id = ? AND ticket_id = ?", {*id, ticketId}))
         return HttpResponse::error(400, "voucher_id_required");
     return HttpResponse::error(409, "voucher_service_unavailable");
 }
@@ -146,10 +139,12 @@ HttpResponse CardReversalHoldHandler::acquire(HttpRequest& request) {
     const auto holdKey = cardReversalHoldKeyOf(request);
     if (!holdKey)
         return HttpResponse::error(400, "card_reversal_hold_key_required");
-    const nlohmann::json body = holdRouteBody(request.body);
+    const JsonBody body = holdRouteBody(request.body);
     const auto purpose = holdRouteTrimmedText(body, "purpose");
     if (!purpose)
         return HttpResponse::error(400, "purpose_required");
+    const auto origMerchantOrderNo = body.optionalText("origMerchantOrderNo");
+    const auto amount = body.optionalMoney("amount");
     const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {*ticketId}));
     if (!ticket)
         return HttpResponse::error(404, "ticket_not_found");
@@ -175,15 +170,9 @@ HttpResponse CardReversalHoldHandler::acquire(HttpRequest& request) {
         stored["v"] = 1;
         stored["holdKey"] = *holdKey;
         stored["ticketId"] = *ticketId;
-        const auto orig = body.find("origMerchantOrderNo");
-        if (orig != body.end() && !orig->is_null() && !orig->is_string())
-            throw std::runtime_error("hold order number is not text");
-        stored["origMerchantOrderNo"] = orig != body.end() && orig->is_string() ? ojson(orig->get<std::string>()) : ojson();
+        stored["origMerchantOrderNo"] = origMerchantOrderNo ? ojson(*origMerchantOrderNo) : ojson();
         stored["purpose"] = *purpose;
-        const auto amount = body.find("amount");
-        if (amount != body.end() && !amount->is_null() && !amount->is_number())
-            throw std::runtime_error("hold amount is not a number");
-        stored["amount"] = amount != body.end() && amount->is_number() ? ojson(amount->get<double>()) : ojson();
+        stored["amount"] = amount ? ojson(amount->dollars()) : ojson();
         stored["staffId"] = token ? ojson(token->staffId) : ojson();
         if (token)
             stored["approvedPermissions"] = ReplayApprovals::permissionsToStored(token->permissions);
@@ -223,9 +212,8 @@ HttpResponse CardReversalHoldHandler::clear(HttpRequest& request) {
     const auto ticketId = holdRouteTicketId(request);
     if (!ticketId)
         return HttpResponse::error(400, "invalid_ticket_id");
-    const nlohmann::json body = holdRouteBody(request.body);
-    const auto attestation = body.find("attestation");
-    if (attestation == body.end() || *attestation != "terminal_shows_no_reversal")
+    const JsonBody body = holdRouteBody(request.body);
+    if (body.optionalText("attestation", "attestation_required") != std::optional<std::string>("terminal_shows_no_reversal"))
         return HttpResponse::error(400, "attestation_required");
     const auto reason = holdRouteTrimmedText(body, "reason");
     const QDateTime now = holdRouteNow(clock_);

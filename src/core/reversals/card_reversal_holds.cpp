@@ -1,4 +1,5 @@
 #include "core/reversals/card_reversal_holds.h"
+#include "core/utils/money.h"
 
 #include "core/database/app_database.h"
 #include "core/network/server/request_values.h"
@@ -260,7 +261,7 @@ std::optional<GrantedApproval> CardReversalHolds::replayApproval(db::AppDatabase
         hold->purpose && std::find(purposes.begin(), purposes.end(), *hold->purpose) != purposes.end() &&
         hold->origMerchantOrderNo && !hold->origMerchantOrderNo->empty() && orig != card->end() && orig->is_string() &&
         orig->get<std::string>() == *hold->origMerchantOrderNo && hold->amount && amount != card->end() &&
-        amount->is_number() && utils::dollarsToCents(amount->get<double>()) == utils::dollarsToCents(*hold->amount);
+        amount->is_number() && Money::fromDollarsChecked(amount->get<double>()).cents() == Money::fromDollarsChecked(*hold->amount).cents();
 
     RecordedApproval approval;
     approval.staffId = hold->staffId;

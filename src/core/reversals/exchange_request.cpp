@@ -9,7 +9,7 @@ namespace {
 
 ExchangeCardSale exchangeReqCard(const JsonBody& card) {
     ExchangeCardSale out;
-    out.amount = optionalDollars(card, "amount").value_or(0.0);
+    out.amount = card.optionalMoney("amount").value_or(Money());
     out.merchantOrderNo = optionalTextForm(card, "merchantOrderNo");
     out.transType = optionalTextForm(card, "transType");
     out.transNo = optionalTextForm(card, "transNo");

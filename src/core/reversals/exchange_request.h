@@ -15,7 +15,7 @@ namespace glimmerpad::network {
 
 // A card terminal's result of the card sale that collected an exchange's difference.
 struct ExchangeCardSale {
-    double amount = 0; // 0 when not sent
+    Money amount; // 0 when not sent
     // The terminal's fields as text (a number as its JSON text); none when not sent.
     std::optional<std::string> merchantOrderNo, transType, transNo, merchantNo, transStatus, authCode, refNo,
         cardLast4, cardBrand, payScenario, responseCode, transport, terminalIp;

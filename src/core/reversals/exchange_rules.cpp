@@ -1,6 +1,5 @@
 #include "core/reversals/exchange_rules.h"
 
-#include "core/pricing/money_rounding.h"
 #include "core/utils/money_format.h"
 
 #include <algorithm>
@@ -8,8 +7,6 @@
 
 namespace glimmerpad::network {
 
-using pricing::cents;
-using pricing::dollars;
 
 std::optional<std::string> exchangeRequestRefusal(const ExchangeRequest& request, const ExchangeShape& shape) {
     if (!shape.givesBack && shape.asksForNonCashPayout)
@@ -21,7 +18,7 @@ std::optional<std::string> exchangeRequestRefusal(const ExchangeRequest& request
             return "card_reversal_amount_mismatch";
     }
     // The terminal already took the money: a cent either way is rounding, more is another sale.
-    if (request.card && !withinOneCent(Money::fromDollarsChecked(request.card->amount), shape.netAmount))
+    if (request.card && !withinOneCent(request.card->amount, shape.netAmount))
         return "exchange_amount_mismatch";
     return std::nullopt;
 }
@@ -36,12 +33,12 @@ std::string exchangeNetMethod(const std::vector<SettlementLeg>& legs, const std:
     return largest->method;
 }
 
-std::optional<double> exchangeAddedCommission(const ExchangeReturnedLine& terms, double price, std::int64_t quantity) {
+std::optional<Money> exchangeAddedCommission(const ExchangeReturnedLine& terms, Money price, std::int64_t quantity) {
     if (!terms.sellerStaffId)
         return std::nullopt;
     if (terms.commissionType.value_or("") == "flat")
-        return dollars(cents(terms.commissionFlat.value_or(0.0)) * quantity);
-    return utils::amountAtRate(dollars(cents(price) * quantity), terms.commissionRate.value_or(0.0));
+        return terms.commissionFlat.value_or(Money()).times(quantity);
+    return utils::amountAtRate(price.times(quantity), terms.commissionRate.value_or(0.0));
 }
 
 ExchangeCustomerFigures exchangeCustomerFigures(const ExchangeCustomerInput& in) {

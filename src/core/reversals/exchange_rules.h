@@ -33,7 +33,7 @@ std::optional<std::string> exchangeRequestRefusal(const ExchangeRequest& request
 std::string exchangeNetMethod(const std::vector<SettlementLeg>& legs, const std::string& residualMethod);
 
 // The commission a new line sold in an exchange carries on its seller's terms, in dollars.
-std::optional<double> exchangeAddedCommission(const ExchangeReturnedLine& terms, double price, std::int64_t quantity);
+std::optional<Money> exchangeAddedCommission(const ExchangeReturnedLine& terms, Money price, std::int64_t quantity);
 
 // What an exchange does to the ticket's customer.
 struct ExchangeCustomerInput {

@@ -1,5 +1,7 @@
 #include "core/reversals/exchange_settlement.h"
 
+#include "core/pricing/tax_share_sum.h"
+
 #include "core/database/app_database.h"
 #include "core/database/ops/row_operations.h"
 #include "core/database/tables/products_table.h"
@@ -10,7 +12,7 @@
 #include "core/reversals/refund_conflict.h"
 #include "core/reversals/refund_tender_capacities.h"
 #include "core/sales/reversal_figures.h"
-#include "core/pricing/money_rounding.h"
+#include "core/utils/money_cents.h"
 #include "core/pricing/refund_cap.h"
 #include "core/utils/money_format.h"
 
@@ -23,9 +25,6 @@
 namespace glimmerpad::network {
 
 using ojson = nlohmann::ordered_json;
-using pricing::cents;
-using pricing::dollars;
-using pricing::round2;
 
 namespace {
 
@@ -41,22 +40,30 @@ std::vector<JsonBody> exchangeList(const JsonBody& body, const char* name) {
 // A returned quantity: a whole number from 1 to 2^31 − 1. A fraction is refused rather than cut, so a
 // device can never return fewer units than the person at the desk typed.
 std::int64_t exchangeReturnQuantity(const JsonBody& entry) {
-    if (!entry.has("quantity"))
+    const auto sent = entry.optionalNumber("quantity", "invalid_quantity");
+    if (!sent)
         return 1;
-    entry.optionalNumber("quantity", "invalid_quantity");
-    const auto q = validQuantity(entry.json().at("quantity"));
+    const auto q = validQuantity(*sent);
     if (!q)
-        throw HttpError(400, "invalid_quantity");
+        entry.refuse("quantity", "invalid_quantity");
     return *q;
 }
 
-// An added line's money as a whole number of cents; a price the store cannot figure in cents prices
-// no line.
-std::int64_t exchangeAddedCents(std::int64_t total, double amount) {
-    std::int64_t sum = 0;
-    if (!(std::fabs(amount) < 9.0e16) || __builtin_add_overflow(total, cents(amount), &sum))
+// The units of an added line at its price; an amount too large for any sale prices no line.
+Money exchangeAddedAmount(Money price, std::int64_t quantity) {
+    const utils::Int128 cents = static_cast<utils::Int128>(price.cents()) * quantity;
+    if (cents >= 9'000'000'000'000'000'000 || cents <= -9'000'000'000'000'000'000)
         throw RefundConflictException("invalid_line");
-    return sum;
+    return price.times(quantity);
+}
+
+// A running total of added lines' money; one that passes what any sale holds prices no line.
+Money exchangeAddedTotal(Money total, Money amount) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(total.cents(), amount.cents(), &sum) || sum >= 9'000'000'000'000'000'000 ||
+        sum <= -9'000'000'000'000'000'000)
+        throw RefundConflictException("invalid_line");
+    return Money::fromCents(sum);
 }
 
 bool exchangeIsStoredValueLeg(const std::string& method) {
@@ -76,8 +83,8 @@ ExchangeLines parseExchangeLines(const JsonBody& body) {
     for (const auto& entry : returns)
         lines.returns.push_back({entry.requiredInt("sourceId"), exchangeReturnQuantity(entry)});
     for (const auto& entry : adds)
-        lines.adds.push_back({jsonMember(entry.json(), "productId"), jsonMember(entry.json(), "quantity"),
-                              jsonMember(entry.json(), "price")});
+        lines.adds.push_back(
+            {entry.optionalId("productId"), entry.optionalNumber("quantity"), entry.optionalMoney("price")});
     return lines;
 }
 
@@ -86,10 +93,11 @@ ExchangePricing exchangeMoney(db::AppDatabase& db, const db::Ticket& ticket, con
     const LineDiscountShares shares = lineDiscountShares(db, ticket.id, ticket.discountAmount);
     out.settings = db::readStoreSettings(db);
 
-    const double lineBase = ticket.subtotal + ticket.productsSubtotal.value_or(0.0);
+    // Lines sold before each line kept its tax carry the ticket's tax in proportion; the returned lines'
+    // taxes are summed exactly and rounded once.
+    pricing::TaxShareSum returnedTax(ticket.subtotal + ticket.productsSubtotal.value_or(Money()), ticket.tax);
     std::map<std::int64_t, std::int64_t> earlierUnits;
     std::int64_t returnedCents = 0;
-    double returnedTax = 0;
     for (const ExchangeReturnRequest& entry : lines.returns) {
         const auto row = db.ticketProducts().selectOne(db::Where("id = ? AND ticket_id = ?", {entry.sourceId, ticket.id}));
         if (!row || entry.quantity < 1)
@@ -100,23 +108,19 @@ ExchangePricing exchangeMoney(db::AppDatabase& db, const db::Ticket& ticket, con
         if (row->quantity - gone - earlier < units)
             throw RefundConflictException("over_return");
 
-        Money amount = Money::fromDollarsChecked(static_cast<double>(units) * row->price);
-        if (row->quantity > 0) {
-            const double lineShare = shares.productShare(row->id).dollars();
-            amount -= Money::fromDollarsChecked(
-                pricing::returnedUnitsShare(row->quantity, earlier + gone, units, lineShare));
-        }
-        // Dollars with the fraction of a cent kept: the returned lines' taxes are rounded once, summed.
-        double tax = 0;
+        Money amount = row->price.times(units);
+        if (row->quantity > 0)
+            amount -= pricing::returnedUnitsShare(row->quantity, earlier + gone, units, shares.productShare(row->id));
+        Money tax;
         if (row->tax) {
             tax = pricing::returnedUnitsShare(row->quantity, earlier + gone, units, *row->tax);
-        } else if (Money::fromDollarsChecked(lineBase).isPositive() && amount.isPositive()) {
-            // Lines sold before each line kept its tax carry the ticket's tax in proportion.
-            tax = ticket.tax * std::clamp(amount.dollars() / lineBase, 0.0, 1.0);
+            returnedTax.addOwn(tax);
+        } else if (returnedTax.shareable() && amount.isPositive()) {
+            tax = returnedTax.shareOf(amount);
+            returnedTax.addShareOf(amount);
         }
         earlierUnits[row->id] += units;
         returnedCents += amount.cents();
-        returnedTax += tax;
 
         ExchangeReturnedLine snap;
         snap.sourceId = row->id;
@@ -125,7 +129,7 @@ ExchangePricing exchangeMoney(db::AppDatabase& db, const db::Ticket& ticket, con
         snap.price = row->price;
         snap.quantity = units;
         snap.amount = amount;
-        snap.tax = Money::fromDollarsChecked(tax);
+        snap.tax = tax;
         snap.sellerStaffId = row->sellerStaffId;
         snap.commissionType = row->commissionType;
         snap.commissionRate = row->commissionRate;
@@ -133,41 +137,39 @@ ExchangePricing exchangeMoney(db::AppDatabase& db, const db::Ticket& ticket, con
         out.returnSnaps.push_back(std::move(snap));
     }
     out.returnedValue = Money::fromCents(returnedCents);
-    out.returnedTax = Money::fromDollarsChecked(returnedTax);
+    out.returnedTax = returnedTax.rounded();
 
-    std::int64_t addedCents = 0;
-    std::int64_t addedTaxCents = 0;
+    Money added;
+    Money addedTax;
     for (const ExchangeAddRequest& entry : lines.adds) {
-        const auto quantity = entry.quantity.is_null() ? std::optional<std::int64_t>(1) : validQuantity(entry.quantity);
+        const auto quantity = entry.quantity ? validQuantity(*entry.quantity) : std::optional<std::int64_t>(1);
         if (!quantity)
             throw RefundConflictException("bad_quantity");
         const auto product = catalogProduct(db, entry.productId);
         if (!product || !product->isActive)
             throw RefundConflictException("invalid_line");
-        double price = product->price;
+        Money price = Money::fromDollarsChecked(product->price);
         if (product->priceType == "open") {
             // An open-priced product has no catalogue price to fall back on.
-            if (!isValidLinePrice(entry.price))
+            if (!entry.price || !isValidLinePrice(*entry.price))
                 throw RefundConflictException("invalid_line");
-            price = entry.price.get<double>();
+            price = *entry.price;
         }
         ExchangeAddedLine snap;
         snap.productId = product->id;
         snap.name = product->name;
         snap.price = price;
         snap.quantity = *quantity;
-        if (!(std::fabs(price) * static_cast<double>(*quantity) < 9.0e16))
-            throw RefundConflictException("invalid_line");
-        const double amount = round2(price * static_cast<double>(*quantity));
-        const double tax = utils::amountAtRate(amount, out.settings.productTaxRate);
-        addedCents = exchangeAddedCents(addedCents, amount);
-        addedTaxCents = exchangeAddedCents(addedTaxCents, tax);
-        snap.amount = Money::fromDollarsChecked(amount);
-        snap.tax = Money::fromDollarsChecked(tax);
+        const Money amount = exchangeAddedAmount(price, *quantity);
+        const Money tax = utils::amountAtRate(amount, out.settings.productTaxRate);
+        added = exchangeAddedTotal(added, amount);
+        addedTax = exchangeAddedTotal(addedTax, tax);
+        snap.amount = amount;
+        snap.tax = tax;
         out.addSnaps.push_back(std::move(snap));
     }
-    out.addedValue = Money::fromCents(addedCents);
-    out.addedTax = Money::fromCents(addedTaxCents);
+    out.addedValue = added;
+    out.addedTax = addedTax;
 
     out.productNetAmount = out.addedValue - out.returnedValue;
     out.exchangeTax = out.addedTax - out.returnedTax;
@@ -360,7 +362,7 @@ ojson exchangePreviewFigures(const ExchangePricing& pricing, const ExchangeSettl
     out["canSubmit"] = true;
     out["productNetAmount"] = pricing.productNetAmount.dollars();
     out["exchangeTax"] = pricing.exchangeTax.dollars();
-    out["exchangeSurcharge"] = dollars(settlement.netAmount.cents() - x);
+    out["exchangeSurcharge"] = Money::fromCents(settlement.netAmount.cents() - x).dollars();
     out["netAmount"] = settlement.netAmount.dollars();
     out["adjustmentKnown"] = settlement.adjustmentKnown;
     return out;

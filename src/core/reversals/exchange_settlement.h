@@ -32,9 +32,9 @@ struct ExchangeReturnRequest {
 
 // One entry of the body's "adds", as sent; quantity and price are judged while pricing.
 struct ExchangeAddRequest {
-    nlohmann::json productId;
-    nlohmann::json quantity;
-    nlohmann::json price;
+    std::optional<std::int64_t> productId;
+    std::optional<double> quantity; // none: one unit
+    std::optional<Money> price;
 };
 
 struct ExchangeLines {
@@ -51,20 +51,20 @@ struct ExchangeReturnedLine {
     std::int64_t sourceId = 0;
     std::int64_t productId = 0;
     std::string name;
-    double price = 0; // the unit price as stored
+    Money price; // the unit price as stored
     std::int64_t quantity = 0;
     Money amount;
     Money tax;
     std::optional<std::int64_t> sellerStaffId;
     std::optional<std::string> commissionType;
     std::optional<double> commissionRate;
-    std::optional<double> commissionFlat;
+    std::optional<Money> commissionFlat;
 };
 
 struct ExchangeAddedLine {
     std::int64_t productId = 0;
     std::string name;
-    double price = 0; // the unit price as sold
+    Money price; // the unit price as sold
     std::int64_t quantity = 0;
     Money amount;
     Money tax;

@@ -24,7 +24,7 @@ namespace glimmerpad::network {
 std::int64_t writeExchangeRows(db::AppDatabase& db, const ExchangeScope& at, const ExchangePricing& pricing,
                                Money netAmount, const std::string& netMethod,
                                const std::optional<std::string>& netTarget, const std::optional<std::string>& reason) {
-    auto exchange = db::ExchangesCompanion::insert(at.ticketId, pricing.returnedValue.dollars(), pricing.addedValue.dollars(), netAmount.dollars(),
+    auto exchange = db::ExchangesCompanion::insert(at.ticketId, pricing.returnedValue, pricing.addedValue, netAmount,
                                                    netMethod, at.now);
     if (netTarget)
         exchange.netTarget = *netTarget;
@@ -38,9 +38,9 @@ std::int64_t writeExchangeRows(db::AppDatabase& db, const ExchangeScope& at, con
         if (const auto row = db.ticketProducts().selectOne(db::Where("id = ?", {r.sourceId})))
             reversed = productReturnReversal(db, *row, r.quantity);
         auto line = db::ExchangeLinesCompanion::insert(exchangeId, "return", "product", r.sourceId, r.productId, r.name,
-                                                       r.quantity, r.price, r.amount.dollars());
+                                                       r.quantity, r.price, r.amount);
         if (reversed)
-            line.commissionReversedAmount = reversed->dollars();
+            line.commissionReversedAmount = *reversed;
         db.exchangeLines().insert(line);
     }
 
@@ -51,25 +51,25 @@ std::int64_t writeExchangeRows(db::AppDatabase& db, const ExchangeScope& at, con
     const ExchangeReturnedLine& terms = pricing.returnSnaps.front();
     for (const ExchangeAddedLine& a : pricing.addSnaps) {
         db.exchangeLines().insert(db::ExchangeLinesCompanion::insert(exchangeId, "add", "product", 0, a.productId,
-                                                                     a.name, a.quantity, a.price, a.amount.dollars()));
+                                                                     a.name, a.quantity, a.price, a.amount));
         auto line = db::TicketProductsCompanion::insert(at.ticketId, a.productId, a.name, a.price);
         line.quantity = a.quantity;
-        line.tax = a.tax.dollars();
+        line.tax = a.tax;
         line.sellerStaffId = db::Value<std::int64_t>(terms.sellerStaffId);
         line.commissionRate = db::Value<double>(terms.commissionRate);
         line.commissionType = db::Value<std::string>(terms.commissionType);
-        line.commissionFlat = db::Value<double>(terms.commissionFlat);
-        line.commissionAmount = db::Value<double>(exchangeAddedCommission(terms, a.price, a.quantity));
-        line.discountShare = storedShares ? db::Value<double>(0.0) : db::Value<double>::null();
+        line.commissionFlat = db::Value<Money>(terms.commissionFlat);
+        line.commissionAmount = db::Value<Money>(exchangeAddedCommission(terms, a.price, a.quantity));
+        line.discountShare = storedShares ? db::Value<Money>(Money()) : db::Value<Money>::null();
         db.ticketProducts().insert(line);
     }
     return exchangeId;
 }
 
-std::int64_t writeExchangePayment(db::AppDatabase& db, const ExchangeScope& at, const SettlementLeg& leg, double sign) {
-    // "+ 0.0" keeps a zero given back from being stored as −0.
-    auto payment = db::PaymentsCompanion::insert(at.ticketId, leg.method, sign * leg.amount.dollars() + 0.0, at.now);
-    payment.adjustment = sign * leg.adjustment.dollars() + 0.0;
+std::int64_t writeExchangePayment(db::AppDatabase& db, const ExchangeScope& at, const SettlementLeg& leg, int sign) {
+    // In cents, a zero given back is stored as 0, never as −0.
+    auto payment = db::PaymentsCompanion::insert(at.ticketId, leg.method, leg.amount.times(sign), at.now);
+    payment.adjustment = leg.adjustment.times(sign);
     payment.sessionId = at.sessionId;
     payment.customerPackageId =
         leg.method == "package" ? db::Value<std::int64_t>(leg.cardId) : db::Value<std::int64_t>::null();
@@ -81,7 +81,7 @@ std::int64_t writeExchangePayment(db::AppDatabase& db, const ExchangeScope& at, 
 void writeExchangeCardSale(db::AppDatabase& db, const ExchangeScope& at, std::int64_t paymentId,
                            const ExchangeCardSale& card, Money netAmount) {
     const auto text = [](const std::optional<std::string>& v) { return db::Value<std::string>(v); };
-    auto row = db::CardTransactionsCompanion::insert(card.merchantOrderNo.value_or(""), netAmount.dollars(), at.now);
+    auto row = db::CardTransactionsCompanion::insert(card.merchantOrderNo.value_or(""), netAmount, at.now);
     row.ticketId = at.ticketId;
     row.paymentId = paymentId;
     row.transType = card.transType.value_or("sale");
@@ -112,8 +112,8 @@ void applyExchangeToCustomer(db::AppDatabase& db, const ExchangeScope& at, std::
                              const ExchangeCustomerFigures& figures, Money creditAdded) {
     db::CustomersCompanion change;
     change.pointsBalance = figures.newPoints;
-    change.totalSpend = figures.totalSpend.dollars();
-    change.storeCredit = figures.storeCredit.dollars();
+    change.totalSpend = figures.totalSpend;
+    change.storeCredit = figures.storeCredit;
     change.updatedAt = at.now;
     change.syncedToCloud = false;
     db.customers().update(versionRaised(change), db::Where("id = ?", {customerId}));
@@ -125,8 +125,8 @@ void applyExchangeToCustomer(db::AppDatabase& db, const ExchangeScope& at, std::
         db.loyaltyTransactions().insert(row);
     }
     if (creditAdded.isPositive()) {
-        auto row = db::StoreCreditTransactionsCompanion::insert(customerId, "refund", creditAdded.dollars(),
-                                                                figures.storeCredit.dollars(), at.now);
+        auto row = db::StoreCreditTransactionsCompanion::insert(customerId, "refund", creditAdded,
+                                                                figures.storeCredit, at.now);
         row.ticketId = at.ticketId;
         db.storeCreditTransactions().insert(row);
     }

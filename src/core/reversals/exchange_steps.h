@@ -39,7 +39,7 @@ std::int64_t writeExchangeRows(db::AppDatabase& db, const ExchangeScope& at, con
                                const std::optional<std::string>& netTarget, const std::optional<std::string>& reason);
 
 // One payment of the difference: collected (sign 1) or given back (sign −1).
-std::int64_t writeExchangePayment(db::AppDatabase& db, const ExchangeScope& at, const SettlementLeg& leg, double sign);
+std::int64_t writeExchangePayment(db::AppDatabase& db, const ExchangeScope& at, const SettlementLeg& leg, int sign);
 // The card journal row of the card sale that collected the difference.
 void writeExchangeCardSale(db::AppDatabase& db, const ExchangeScope& at, std::int64_t paymentId,
                            const ExchangeCardSale& card, Money netAmount);

@@ -8,7 +8,6 @@
 #include "core/database/tables/staff_table.h"
 #include "core/models/permission.h"
 #include "core/network/server/idempotency_guard.h"
-#include "core/pricing/money_rounding.h"
 
 #include <cmath>
 
@@ -58,8 +57,8 @@ std::optional<std::string> payoutTextForm(const ordered_json& v) {
 
 ParsedRefundPayout payoutRefused(const char* code) { return {std::string(code), std::nullopt}; }
 
-// Nothing to pay out: less than one whole cent once rounded, or not a number at all.
-bool payoutNothingLeft(double amount) { return !std::isfinite(amount) || pricing::cents(amount) < 1; }
+// Nothing to pay out: less than one whole cent.
+bool payoutNothingLeft(Money amount) { return amount.cents() < 1; }
 
 bool payoutMayConfirm(db::AppDatabase& db, std::int64_t staffId) {
     const auto staff = db.staff().selectOne(db::Where("id = ?", {staffId}));
@@ -127,8 +126,9 @@ ParsedRefundPayout parseRefundPayout(const nlohmann::json& raw) {
         return payoutRefused("payout_method_invalid");
 
     // An amount that is no number, or beyond what cents can hold, matches no payout.
-    const auto& amount = payoutMember(raw, "amount");
-    if (!amount.is_number() || !std::isfinite(amount.get<double>()) || !(std::fabs(amount.get<double>()) < 9.2e16))
+    const auto& sentAmount = payoutMember(raw, "amount");
+    const auto amount = sentAmount.is_number() ? Money::fromDollars(sentAmount.get<double>()) : std::nullopt;
+    if (!amount || amount->abs() > kMaxSingleAmount)
         return payoutRefused("payout_amount_mismatch");
     const auto& bookOnlyValue = payoutMember(raw, "bookOnly");
     const bool bookOnly = bookOnlyValue.is_boolean() && bookOnlyValue.get<bool>();
@@ -138,7 +138,7 @@ ParsedRefundPayout parseRefundPayout(const nlohmann::json& raw) {
 
     RefundPayoutRequest card;
     card.method = "credit_card";
-    card.amount = amount.get<double>();
+    card.amount = amount;
     card.bookOnly = bookOnly;
     if (!bookOnly) {
         const auto& result = payoutMember(raw, "card");
@@ -170,7 +170,7 @@ ParsedRefundPayout parseRefundPayout(const nlohmann::json& raw) {
     return {std::nullopt, card};
 }
 
-std::optional<std::string> refundPayoutRefusal(db::AppDatabase& db, const RefundPayoutRequest& payout, double amount) {
+std::optional<std::string> refundPayoutRefusal(db::AppDatabase& db, const RefundPayoutRequest& payout, Money amount) {
     if (!payout.isCard() && !payout.isCustom())
         return std::nullopt;
     if (payoutNothingLeft(amount))
@@ -181,7 +181,7 @@ std::optional<std::string> refundPayoutRefusal(db::AppDatabase& db, const Refund
             return "payout_method_invalid";
         return std::nullopt;
     }
-    if (!payout.amount || !std::isfinite(*payout.amount) || pricing::cents(*payout.amount) != pricing::cents(amount))
+    if (payout.amount != amount)
         return "payout_amount_mismatch";
     if (!payout.bookOnly) {
         const auto orderNo = payout.merchantOrderNo();
@@ -198,7 +198,7 @@ const nlohmann::json& refundPayoutMember(const nlohmann::json& body) {
 }
 
 ResolvedRefundPayout resolveRefundPayout(db::AppDatabase& db, const nlohmann::json& body, bool cardResultSent,
-                                         bool payoutAllowed, double amount) {
+                                         bool payoutAllowed, Money amount) {
     const nlohmann::json& raw = refundPayoutMember(body);
     if (!payoutAllowed) {
         if (asksForNonCashPayout(raw))
@@ -229,7 +229,7 @@ bool payoutCarriesTerminalResult(const nlohmann::json& raw) {
 }
 
 void insertPayoutCardRow(db::AppDatabase& db, const RefundPayoutRequest& payout, const db::DateTime& time,
-                         std::optional<std::int64_t> paymentId, std::int64_t ticketId, double amount) {
+                         std::optional<std::int64_t> paymentId, std::int64_t ticketId, Money amount) {
     if (!payout.card || !payout.card->is_object())
         return;
     const ordered_json& c = *payout.card;
@@ -286,11 +286,11 @@ std::vector<std::string> activeCustomPayoutMethods(db::AppDatabase& db) {
     return out;
 }
 
-ordered_json payoutPreviewBlock(const std::vector<std::string>& customMethods, double moneyTotal, bool cardAllowed) {
+ordered_json payoutPreviewBlock(const std::vector<std::string>& customMethods, Money moneyTotal, bool cardAllowed) {
     const bool money = !payoutNothingLeft(moneyTotal);
     const bool cardAvailable = cardAllowed && money;
     ordered_json block = ordered_json::object();
-    block["moneyTotal"] = std::isfinite(moneyTotal) ? moneyTotal : 0.0;
+    block["moneyTotal"] = moneyTotal.dollars();
     ordered_json methods = ordered_json::array({"cash"});
     if (cardAvailable)
         methods.push_back("credit_card");

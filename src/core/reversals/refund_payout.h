@@ -26,7 +26,7 @@ public:
     static const RefundPayoutRequest& cash();
 
     std::string method = "cash";            // "cash", "credit_card" or "custom:<payment type name>"
-    std::optional<double> amount;           // card payouts only
+    std::optional<Money> amount;            // card payouts only
     std::optional<nlohmann::ordered_json> card; // the terminal result object; none when book-only
     bool bookOnly = false;
     std::optional<std::int64_t> managerStaffId;
@@ -56,7 +56,7 @@ ParsedRefundPayout parseRefundPayout(const nlohmann::json& raw);
 
 // Checks a parsed payout against the store and the amount it pays out; none when it may go ahead.
 std::optional<std::string> refundPayoutRefusal(db::AppDatabase& db, const RefundPayoutRequest& payout,
-                                               double amount);
+                                               Money amount);
 
 struct ResolvedRefundPayout {
     RefundPayoutRequest payout;         // the default cash payout whenever there is a refusal
@@ -66,7 +66,7 @@ struct ResolvedRefundPayout {
 // The payout of a request body. `cardResultSent`: the body also carries a card terminal's result of its
 // own; `payoutAllowed` is the caller's decision whether a payout choice may be made at all.
 ResolvedRefundPayout resolveRefundPayout(db::AppDatabase& db, const nlohmann::json& body, bool cardResultSent,
-                                         bool payoutAllowed, double amount);
+                                         bool payoutAllowed, Money amount);
 
 // The raw member asks for a card or custom payout.
 bool asksForNonCashPayout(const nlohmann::json& raw);
@@ -77,7 +77,7 @@ const nlohmann::json& refundPayoutMember(const nlohmann::json& body);
 
 // One "refund" card journal row for a payout with a card result; nothing otherwise.
 void insertPayoutCardRow(db::AppDatabase& db, const RefundPayoutRequest& payout, const db::DateTime& time,
-                         std::optional<std::int64_t> paymentId, std::int64_t ticketId, double amount);
+                         std::optional<std::int64_t> paymentId, std::int64_t ticketId, Money amount);
 
 // One "refund_payout_card" audit row for a card payout (book-only included); nothing otherwise.
 void auditCardPayout(db::AppDatabase& db, const RefundPayoutRequest& payout, std::optional<std::int64_t> actorStaffId,
@@ -88,7 +88,7 @@ void auditCardPayout(db::AppDatabase& db, const RefundPayoutRequest& payout, std
 std::vector<std::string> activeCustomPayoutMethods(db::AppDatabase& db);
 
 // The payout choices a preview offers for a money total.
-nlohmann::ordered_json payoutPreviewBlock(const std::vector<std::string>& customMethods, double moneyTotal,
+nlohmann::ordered_json payoutPreviewBlock(const std::vector<std::string>& customMethods, Money moneyTotal,
                                           bool cardAllowed = true);
 
 } // namespace glimmerpad::network

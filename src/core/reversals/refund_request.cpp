@@ -10,7 +10,7 @@ RefundRequest readRefundRequest(const std::string& text) {
     out.kind = body.optionalText("kind").value_or("line");
     out.target = body.optionalText("target").value_or("original");
     out.reason = body.optionalText("reason");
-    out.amount = optionalMoney(body, "amount", "invalid_amount").value_or(Money::zero());
+    out.amount = body.optionalMoney("amount", "invalid_amount").value_or(Money::zero());
     out.lines = readRefundRequestLines(body);
     out.cardReversal = readTerminalReversal(body, "cardReversal");
     return out;

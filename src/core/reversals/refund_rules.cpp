@@ -1,6 +1,5 @@
 #include "core/reversals/refund_rules.h"
 
-#include "core/pricing/money_rounding.h"
 #include "core/pricing/refund_cap.h"
 #include "core/reversals/refund_conflict.h"
 
@@ -43,16 +42,13 @@ Money refundedServiceAmount(Money price, Money discountShare) {
     return price - discountShare;
 }
 
-Money refundedProductAmount(double unitPrice, std::int64_t lineQuantity, std::int64_t unitsBefore,
+Money refundedProductAmount(Money unitPrice, std::int64_t lineQuantity, std::int64_t unitsBefore,
                             std::int64_t units, Money lineShare) {
-    // The units' price is taken from the stored unit price times the units, then rounded once, as the
-    // sale priced them.
-    Money amount = Money::fromDollarsChecked(static_cast<double>(units) * unitPrice);
+    Money amount = unitPrice.times(units);
     if (lineQuantity > 0)
         amount -= unitsBefore == 0 && units == lineQuantity
                       ? lineShare
-                      : Money::fromDollarsChecked(
-                            pricing::returnedUnitsShare(lineQuantity, unitsBefore, units, lineShare.dollars()));
+                      : pricing::returnedUnitsShare(lineQuantity, unitsBefore, units, lineShare);
     return amount;
 }
 

@@ -42,7 +42,7 @@ struct RefundLine {
 Money refundedServiceAmount(Money price, Money discountShare);
 // Units of a product line: their price less their part of the line's discount share; the units that
 // close the line take what the earlier ones left of it.
-Money refundedProductAmount(double unitPrice, std::int64_t lineQuantity, std::int64_t unitsBefore,
+Money refundedProductAmount(Money unitPrice, std::int64_t lineQuantity, std::int64_t unitsBefore,
                             std::int64_t units, Money lineShare);
 
 // The tender a refund is recorded under: its largest share's, the residual tender when it has none.

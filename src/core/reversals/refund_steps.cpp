@@ -41,7 +41,7 @@ std::vector<RefundLine> refundLinesOf(db::AppDatabase& db, const db::Ticket& tic
             if (!row)
                 throw RefundConflictException("invalid_line");
             line.sourceType = "service";
-            line.amount = refundedServiceAmount(Money::fromDollarsChecked(row->price), shares.serviceShare(row->id));
+            line.amount = refundedServiceAmount(row->price, shares.serviceShare(row->id));
             line.name = row->serviceName;
             line.customerPackageId = row->customerPackageId;
             line.voucherId = row->voucherId;
@@ -67,7 +67,7 @@ std::int64_t writeRefundRows(db::AppDatabase& db, const RefundScope& at, const s
                              const std::string& target, const std::string& method, Money amount,
                              const std::optional<std::string>& reason, const std::vector<RefundLine>& lines,
                              bool empties) {
-    auto refund = db::RefundsCompanion::insert(at.ticketId, kind, target, method, amount.dollars(), at.now);
+    auto refund = db::RefundsCompanion::insert(at.ticketId, kind, target, method, amount, at.now);
     refund.reason = db::Value<std::string>(reason);
     refund.actorStaffId = at.actor;
     refund.sessionId = at.sessionId;
@@ -102,9 +102,9 @@ std::int64_t writeRefundRows(db::AppDatabase& db, const RefundScope& at, const s
         } else if (const auto row = productRow(l.sourceId)) {
             reversed = productReturnReversal(db, *row, l.quantity, empties);
         }
-        auto line = db::RefundLinesCompanion::insert(refundId, l.sourceType, l.sourceId, l.name, l.quantity, l.amount.dollars());
+        auto line = db::RefundLinesCompanion::insert(refundId, l.sourceType, l.sourceId, l.name, l.quantity, l.amount);
         if (reversed)
-            line.commissionReversedAmount = reversed->dollars();
+            line.commissionReversedAmount = *reversed;
         pending.push_back(std::move(line));
         pendingSources.emplace(l.sourceType, l.sourceId);
     }
@@ -117,8 +117,8 @@ std::optional<std::int64_t> writeRefundPayments(db::AppDatabase& db, const Refun
                                                 std::optional<std::string> payoutMethod) {
     std::optional<std::int64_t> payoutPaymentId;
     for (const auto& row : rows) {
-        auto p = db::PaymentsCompanion::insert(at.ticketId, row.method, (-row.amount).dollars(), at.now);
-        p.adjustment = (-row.adjustment).dollars();
+        auto p = db::PaymentsCompanion::insert(at.ticketId, row.method, (-row.amount), at.now);
+        p.adjustment = (-row.adjustment);
         p.sessionId = at.sessionId;
         if (row.method == "package" && row.cardId)
             p.customerPackageId = *row.cardId;
@@ -153,8 +153,8 @@ void applyRefundToCustomer(db::AppDatabase& db, const RefundScope& at, std::int6
                            const RefundCustomerFigures& figures, Money creditBack) {
     db::CustomersCompanion change;
     change.pointsBalance = figures.pointsBalance;
-    change.totalSpend = figures.totalSpend.dollars();
-    change.storeCredit = figures.storeCredit.dollars();
+    change.totalSpend = figures.totalSpend;
+    change.storeCredit = figures.storeCredit;
     change.updatedAt = at.now;
     change.syncedToCloud = false;
     db.customers().update(versionRaised(change), db::Where("id = ?", {customerId}));
@@ -168,8 +168,8 @@ void applyRefundToCustomer(db::AppDatabase& db, const RefundScope& at, std::int6
     if (figures.returned > 0)
         points("redeem_reversal", figures.returned);
     if (creditBack.isPositive()) {
-        auto row = db::StoreCreditTransactionsCompanion::insert(customerId, "refund", creditBack.dollars(),
-                                                                figures.storeCredit.dollars(), at.now);
+        auto row = db::StoreCreditTransactionsCompanion::insert(customerId, "refund", creditBack,
+                                                                figures.storeCredit, at.now);
         row.ticketId = at.ticketId;
         db.storeCreditTransactions().insert(row);
     }

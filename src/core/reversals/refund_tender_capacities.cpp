@@ -11,11 +11,6 @@ namespace glimmerpad::network {
 
 namespace {
 
-// A money column as stored, in cents.
-Money columnMoney(double dollars) {
-    return Money::fromDollarsChecked(dollars);
-}
-
 // Rows in storage order: the first-appearance orders and tie-breaks below follow it.
 std::vector<db::Payment> ticketPaymentsInOrder(db::AppDatabase& db, std::int64_t ticketId) {
     return db.payments().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
@@ -51,8 +46,8 @@ std::vector<TenderCapacity> cashLikeCapacitiesFor(db::AppDatabase& db, std::int6
     for (const db::Payment& p : ticketPaymentsInOrder(db, ticketId)) {
         if (isNonCashLikeMethod(p.method))
             continue;
-        const Money amount = columnMoney(p.amount);
-        const Money adjustment = columnMoney(p.adjustment);
+        const Money amount = p.amount;
+        const Money adjustment = p.adjustment;
         if (amount.isPositive()) {
             auto [it, fresh] = byMethod.try_emplace(p.method, TenderCapacity{p.method, std::nullopt});
             if (fresh)
@@ -82,8 +77,8 @@ std::vector<TenderCapacity> reversalCashLikeCapacitiesFor(db::AppDatabase& db, s
     Money depositTotal;
     Money alreadyReturned;
     for (const db::Payment& p : ticketPaymentsInOrder(db, ticketId)) {
-        const Money amount = columnMoney(p.amount);
-        const Money adjustment = columnMoney(p.adjustment);
+        const Money amount = p.amount;
+        const Money adjustment = p.adjustment;
         if (p.method == "online_deposit" && amount.isPositive())
             depositTotal += amount + adjustment;
         else if (!amount.isPositive() && p.method != "store_credit" &&
@@ -143,7 +138,7 @@ std::vector<TenderCapacity> storedValueCapacitiesFor(db::AppDatabase& db, std::i
     for (const db::Payment& p : payments) {
         if (p.method != "package" || !p.customerPackageId)
             continue;
-        const Money amount = columnMoney(p.amount);
+        const Money amount = p.amount;
         if (amount.isPositive()) {
             TenderCapacity& c = packages.at(*p.customerPackageId, "package", *p.customerPackageId);
             c.tendered += amount;
@@ -163,7 +158,7 @@ std::vector<TenderCapacity> storedValueCapacitiesFor(db::AppDatabase& db, std::i
     std::map<std::int64_t, Money> cardReturned;
     for (const db::GiftCardTransaction& t : db.giftCardTransactions().select(
              db::Where("ticket_id = ? AND type IN ('redeem', 'refund')", {ticketId}), "ORDER BY id")) {
-        const Money amount = columnMoney(t.amount);
+        const Money amount = t.amount;
         if (t.type == "redeem") {
             TenderCapacity& c = cards.at(t.giftCardId, "gift_card", t.giftCardId);
             c.tendered -= amount;
@@ -180,7 +175,7 @@ std::vector<TenderCapacity> storedValueCapacitiesFor(db::AppDatabase& db, std::i
 
     OrderedTally<std::int64_t> egift;
     for (const db::Payment& p : payments) {
-        const Money amount = columnMoney(p.amount);
+        const Money amount = p.amount;
         if (p.method != "egift_card" || !p.egiftDeductionId || !amount.isPositive())
             continue;
         TenderCapacity& c = egift.at(*p.egiftDeductionId, "egift_card", *p.egiftDeductionId);
@@ -198,13 +193,13 @@ std::vector<TenderCapacity> storedValueCapacitiesFor(db::AppDatabase& db, std::i
 std::string residualRefundMethodFor(db::AppDatabase& db, std::int64_t ticketId) {
     std::optional<db::Payment> largest;
     for (const db::Payment& p : ticketPaymentsInOrder(db, ticketId)) {
-        if (!columnMoney(p.amount).isPositive())
+        if (!p.amount.isPositive())
             continue;
         if (p.method == "online_deposit")
             return "cash";
         if (isNonCashLikeMethod(p.method))
             continue;
-        if (!largest || columnMoney(p.amount) > columnMoney(largest->amount))
+        if (!largest || p.amount > largest->amount)
             largest = p;
     }
     return largest ? largest->method : std::string("cash");

@@ -13,7 +13,7 @@
 #include "core/sales/ticket_hydration.h"
 #include "core/sales/ticket_json.h"
 #include "core/sales/ticket_totals.h"
-#include "core/pricing/money_rounding.h"
+#include "core/database/tables/ticket_vouchers_table.h"
 #include "core/pricing/refund_cap.h"
 #include "core/pricing/refund_line_pricing.h"
 
@@ -24,14 +24,6 @@
 namespace glimmerpad::network {
 
 namespace {
-
-using pricing::cents;
-using pricing::round2;
-
-// A figure the store keeps in a dollars column, in cents.
-Money revplanMoney(double dollars) {
-    return Money::fromDollarsChecked(dollars);
-}
 
 constexpr Money kOneCent = Money::fromCents(1);
 
@@ -110,7 +102,7 @@ TicketCardSales ticketCardSales(db::AppDatabase& db, std::int64_t ticketId) {
     for (const db::CardTransaction& row :
          db.cardTransactions().select(db::Where("ticket_id = ? AND trans_type = 'sale'", {ticketId}), "ORDER BY id")) {
         out.all.push_back(row.merchantOrderNo);
-        sales.push_back({row.merchantOrderNo, row.paymentId, revplanMoney(row.amount), row.cardLast4.value_or("")});
+        sales.push_back({row.merchantOrderNo, row.paymentId, row.amount, row.cardLast4.value_or("")});
     }
     // What went back on each sale: any void empties it, refunds add up.
     std::map<std::string, pricing::CardReversal> reversals;
@@ -125,7 +117,7 @@ TicketCardSales ticketCardSales(db::AppDatabase& db, std::int64_t ticketId) {
             r.kind = "void";
         else if (r.kind != "void")
             r.kind = "refund";
-        r.amount += revplanMoney(row.amount);
+        r.amount += row.amount;
     }
     out.left = pricing::cardSalesLeft(sales, reversals);
     return out;
@@ -269,8 +261,8 @@ ReopenCardTarget ReversalPlanner::reopenCardTarget(std::int64_t ticketId, Money 
     std::optional<TenderCapacity> chosen = tender;
     if (sales.all.size() > 1 && sale->paymentId) {
         if (const auto p = db_.payments().selectOne(db::Where("id = ?", {*sale->paymentId})))
-            chosen = TenderCapacity{"credit_card", std::nullopt, revplanMoney(p->amount) + revplanMoney(p->adjustment),
-                                    revplanMoney(p->amount), Money()};
+            chosen = TenderCapacity{"credit_card", std::nullopt, p->amount + p->adjustment,
+                                    p->amount, Money()};
     }
     return {amount, sales.left, std::nullopt, sale, chosen};
 }
@@ -292,17 +284,17 @@ Money ReversalPlanner::voucherVoidRefundable(const db::Ticket& ticket) {
     for (const auto& v : vouchers) {
         if (v.status != "unused")
             return Money::zero();
-        sum += revplanMoney(v.price) + revplanMoney(v.tax);
+        sum += v.price + v.tax;
     }
-    return min(sum, revplanMoney(ticket.packageSubtotal.value_or(0)) + revplanMoney(ticket.packageTax.value_or(0)));
+    return min(sum, ticket.packageSubtotal.value_or(Money()) + ticket.packageTax.value_or(Money()));
 }
 
 VoidCap ReversalPlanner::voidCap(const db::Ticket& ticket, const PackageSaleVoid& packageSale) {
     const Money voucherPart = voucherVoidRefundable(ticket);
     const Money packagePart = Money::fromCents(packageSale.refundableCents);
-    const Money cap = revplanMoney(ticket.total) + revplanMoney(ticket.surcharge) - revplanMoney(ticket.cashDiscount) -
-                      revplanMoney(ticket.packageSubtotal.value_or(0)) - revplanMoney(ticket.packageTax.value_or(0)) -
-                      revplanMoney(ticket.pointsValue.value_or(0)) + voucherPart + packagePart +
+    const Money cap = ticket.total + ticket.surcharge - ticket.cashDiscount -
+                      ticket.packageSubtotal.value_or(Money()) - ticket.packageTax.value_or(Money()) -
+                      ticket.pointsValue.value_or(Money()) + voucherPart + packagePart +
                       exchangeCollectedTotal(db_, ticket.id);
     return {cap, voucherPart + packagePart};
 }
@@ -324,7 +316,7 @@ Money ReversalPlanner::remainingTenderCapacity(std::int64_t ticketId) {
             continue;
         if (deposit && p.method != "store_credit")
             continue;
-        unmatched -= revplanMoney(p.amount) + revplanMoney(p.adjustment);
+        unmatched -= p.amount + p.adjustment;
     }
     return max(Money(), total - unmatched);
 }
@@ -430,17 +422,12 @@ std::optional<Money> ReversalPlanner::lineRefundTotal(const RefundLineFacts& fac
     std::vector<pricing::RefundServiceLine> services;
     std::map<std::int64_t, std::int64_t> unitsEarlier;
     const LineDiscountShares shares = lineDiscountSharesOf(facts.services, facts.products, ticket.discountAmount);
-    const auto optMoney = [](const std::optional<double>& dollars) -> std::optional<Money> {
-        if (!dollars)
-            return std::nullopt;
-        return revplanMoney(*dollars);
-    };
     for (const auto& l : lines) {
         if (l.sourceType == "service") {
             const db::TicketService* s = facts.service(l.sourceId);
             if (!s)
                 return std::nullopt;
-            services.push_back({shares.serviceShare(s->id), revplanMoney(s->price), optMoney(s->tax)});
+            services.push_back({shares.serviceShare(s->id), s->price, s->tax});
             continue;
         }
         const db::TicketProduct* p = facts.product(l.sourceId);
@@ -448,14 +435,14 @@ std::optional<Money> ReversalPlanner::lineRefundTotal(const RefundLineFacts& fac
             return std::nullopt;
         const std::int64_t units = refundLineKeys({l}).front().quantity;
         const std::int64_t prior = unitsEarlier[p->id] + facts.returns.unitsGoneBack(p->id);
-        products.push_back({shares.productShare(p->id), p->quantity, prior, units, optMoney(p->tax), p->price});
+        products.push_back({shares.productShare(p->id), p->quantity, prior, units, p->tax, p->price});
         unitsEarlier[p->id] += units;
     }
     const HydratedTicket h = hydrateTicket(db_, ticket);
     const EffectiveTotals basis = currentEffectiveTotals(h);
     return pricing::refundLineMoney(products, services, basis.adjustableBase,
-                                    revplanMoney(ticket.subtotal) + revplanMoney(ticket.productsSubtotal.value_or(0)),
-                                    basis.cashDiscount, basis.surcharge, revplanMoney(ticket.tax))
+                                    ticket.subtotal + ticket.productsSubtotal.value_or(Money()),
+                                    basis.cashDiscount, basis.surcharge, ticket.tax)
         .total;
 }
 
@@ -499,10 +486,11 @@ RefundFigure ReversalPlanner::refundFigure(std::int64_t ticketId, const db::Tick
 }
 
 std::string ReversalPlanner::overCapRefusal(const db::Ticket& ticket) {
-    const std::int64_t packageCents = cents(ticket.packageSubtotal.value_or(0));
-    const std::int64_t voucherCents =
-        cents(round2(revplanReal(db_, "SELECT COALESCE(SUM(price), 0) FROM ticket_vouchers WHERE ticket_id = ?",
-                                 {ticket.id})));
+    const std::int64_t packageCents = ticket.packageSubtotal.value_or(Money()).cents();
+    Money vouchers;
+    for (const auto& line : db_.ticketVouchers().select(db::Where("ticket_id = ?", {ticket.id})))
+        vouchers += line.price;
+    const std::int64_t voucherCents = vouchers.cents();
     return packageCents >= 1 && voucherCents < packageCents ? "package_refund_via_admin" : "over_refund";
 }
 
@@ -545,7 +533,7 @@ ReversalPlanResult ReversalPlanner::reversalPlanFor(std::int64_t ticketId, const
         const Money cap = refundCap(db_, ticketId, ticket);
         const Money refunded = refundedTotal(db_, ticketId);
         const auto lines = readRefundRequestLines(body);
-        const Money requested = optionalMoney(body, "amount").value_or(Money::zero());
+        const Money requested = body.optionalMoney("amount").value_or(Money::zero());
         const std::string overCap = overCapRefusal(ticket);
         if (body.optionalText("target") == std::optional<std::string>("store_credit")) {
             RefundFigure f = refundFigure(ticketId, ticket, lines, requested, cap - refunded);

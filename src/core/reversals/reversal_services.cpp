@@ -1,13 +1,12 @@
 #include "core/reversals/reversal_services.h"
 
-#include "core/pricing/money_rounding.h"
 #include "core/reversals/refund_conflict.h"
 #include "core/reversals/reversal_steps.h"
 
 namespace glimmerpad::network {
 
 bool creditTenderBack(db::AppDatabase& db, const TicketReversalServices& services, const std::string& method,
-                      std::optional<std::int64_t> cardId, double amount, const db::DateTime& time,
+                      std::optional<std::int64_t> cardId, Money amount, const db::DateTime& time,
                       std::optional<std::int64_t> sessionId, std::int64_t ticketId, const std::string& reason,
                       std::optional<std::int64_t> refundId, const std::string& source) {
     if (!cardId)
@@ -19,7 +18,7 @@ bool creditTenderBack(db::AppDatabase& db, const TicketReversalServices& service
     } else if (method == "egift_card") {
         if (!services.egiftReturn)
             throw RefundConflictException("egift_return_unavailable");
-        services.egiftReturn(db, pricing::cents(amount), *cardId, time, reason, refundId, source);
+        services.egiftReturn(db, amount.cents(), *cardId, time, reason, refundId, source);
         return true;
     }
     return false;

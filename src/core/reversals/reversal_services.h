@@ -43,7 +43,7 @@ struct TicketReversalServices {
 // a card take nothing here. Returns whether an e-gift return was queued, so the caller starts the drain
 // after its commit.
 bool creditTenderBack(db::AppDatabase& db, const TicketReversalServices& services, const std::string& method,
-                      std::optional<std::int64_t> cardId, double amount, const db::DateTime& time,
+                      std::optional<std::int64_t> cardId, Money amount, const db::DateTime& time,
                       std::optional<std::int64_t> sessionId, std::int64_t ticketId, const std::string& reason,
                       std::optional<std::int64_t> refundId, const std::string& source);
 

@@ -3,7 +3,6 @@
 #include "core/database/app_database.h"
 #include "core/reversals/refund_conflict.h"
 #include "core/reversals/reversal_plan.h"
-#include "core/pricing/money_rounding.h"
 #include "core/database/tables/card_transactions_table.h"
 #include "core/database/tables/customer_package_transactions_table.h"
 #include "core/database/tables/customer_packages_table.h"
@@ -17,20 +16,6 @@
 
 namespace glimmerpad::network {
 
-namespace {
-
-using pricing::round2;
-
-double revstepReal(const db::SqlValue& v) {
-    if (std::holds_alternative<double>(v))
-        return std::get<double>(v);
-    if (std::holds_alternative<std::int64_t>(v))
-        return static_cast<double>(std::get<std::int64_t>(v));
-    return 0;
-}
-
-} // namespace
-
 std::optional<std::string> TerminalReversal::namedSale() const {
     return origMerchantOrderNo && !origMerchantOrderNo->empty() ? origMerchantOrderNo : std::nullopt;
 }
@@ -40,8 +25,8 @@ std::optional<TerminalReversal> readTerminalReversal(const JsonBody& body, const
     if (!result)
         return std::nullopt;
     TerminalReversal out;
-    out.amount = optionalDollars(*result, "amount");
-    out.tipAmount = optionalDollars(*result, "tipAmount");
+    out.amount = result->optionalMoney("amount");
+    out.tipAmount = result->optionalMoney("tipAmount");
     out.merchantOrderNo = result->optionalText("merchantOrderNo");
     out.origMerchantOrderNo = result->optionalText("origMerchantOrderNo");
     out.transNo = result->optionalText("transNo");
@@ -56,13 +41,13 @@ std::optional<TerminalReversal> readTerminalReversal(const JsonBody& body, const
 }
 
 void creditGiftCardBack(db::AppDatabase& db, std::int64_t giftCardId, const db::DateTime& time, std::int64_t ticketId,
-                        double amount) {
+                        Money amount) {
     const auto redeem = db.giftCardTransactions().selectOne(
         db::Where("ticket_id = ? AND gift_card_id = ? AND type = 'redeem'", {ticketId, giftCardId}), "ORDER BY id LIMIT 1");
-    const auto balance = db.selectValue("SELECT balance FROM gift_cards WHERE id = ?", {giftCardId});
-    if (!balance)
+    const auto card = db.giftCards().selectOne(db::Where("id = ?", {giftCardId}));
+    if (!card)
         throw std::runtime_error("gift card to credit back is missing");
-    const double after = round2(revstepReal(*balance) + amount);
+    const Money after = card->balance + amount;
     db::GiftCardsCompanion change;
     change.balance = after;
     change.updatedAt = time;
@@ -75,13 +60,12 @@ void creditGiftCardBack(db::AppDatabase& db, std::int64_t giftCardId, const db::
 }
 
 void creditPackageCardBack(db::AppDatabase& db, std::int64_t customerPackageId, const db::DateTime& time,
-                           std::optional<std::int64_t> sessionId, std::int64_t ticketId, double amount) {
-    const auto rows = db.select("SELECT remaining_value, status FROM customer_packages WHERE id = ?", {customerPackageId});
-    if (rows.empty())
+                           std::optional<std::int64_t> sessionId, std::int64_t ticketId, Money amount) {
+    const auto card = db.customerPackages().selectOne(db::Where("id = ?", {customerPackageId}));
+    if (!card)
         throw std::runtime_error("package card to credit back is missing");
-    const auto& r = rows.front();
-    const std::string status = std::get<std::string>(r[1]);
-    const double after = round2(revstepReal(r[0]) + amount);
+    const std::string& status = card->status;
+    const Money after = card->remainingValue.value_or(Money()) + amount;
     // Money back on a drawn card makes it usable again.
     db::CustomerPackagesCompanion change;
     change.remainingValue = after;
@@ -152,7 +136,7 @@ void restoreRedeemedPackageSession(db::AppDatabase& db, std::optional<std::int64
 
 void insertCardReversalRow(db::AppDatabase& db, const TerminalReversal& result, const db::DateTime& time,
                            std::int64_t ticketId, const std::string& kind) {
-    std::optional<double> tip = result.tipAmount;
+    std::optional<Money> tip = result.tipAmount;
     std::optional<std::string> terminal = result.terminalIp;
     if (kind == "void" && result.origMerchantOrderNo) {
         const auto sale = db.cardTransactions().selectOne(
@@ -165,7 +149,7 @@ void insertCardReversalRow(db::AppDatabase& db, const TerminalReversal& result, 
         }
     }
     const auto text = [](const std::optional<std::string>& v) { return db::Value<std::string>(v); };
-    auto row = db::CardTransactionsCompanion::insert(result.merchantOrderNo.value_or(""), result.amount.value_or(0.0),
+    auto row = db::CardTransactionsCompanion::insert(result.merchantOrderNo.value_or(""), result.amount.value_or(Money()),
                                                      time);
     row.ticketId = ticketId;
     row.transType = kind;
@@ -177,7 +161,7 @@ void insertCardReversalRow(db::AppDatabase& db, const TerminalReversal& result, 
     row.cardBrand = text(result.cardBrand);
     row.responseCode = text(result.responseCode);
     row.transport = text(result.transport);
-    row.tipAmount = db::Value<double>(tip);
+    row.tipAmount = db::Value<Money>(tip);
     row.terminalIp = text(terminal);
     db.cardTransactions().insert(row);
 }
@@ -187,7 +171,7 @@ void recordCardRefund(db::AppDatabase& db, ReversalPlanner& planner, const std::
                       CardRefundMatch match) {
     if (!result)
         return;
-    const Money card = Money::fromDollarsChecked(result->amount.value_or(0.0));
+    const Money card = result->amount.value_or(Money());
     const Money booked = bookedAmount;
     if (!cardRefundMatches(card, booked, match))
         throw RefundConflictException("card_reversal_amount_mismatch");

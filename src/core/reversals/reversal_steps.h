@@ -22,8 +22,8 @@ class ReversalPlanner;
 
 // A card terminal's answer to a refund or a void, sent with the reversal.
 struct TerminalReversal {
-    std::optional<double> amount;
-    std::optional<double> tipAmount;
+    std::optional<Money> amount;
+    std::optional<Money> tipAmount;
     std::optional<std::string> merchantOrderNo, origMerchantOrderNo, transNo, authCode, refNo, cardLast4, cardBrand,
         responseCode, transport, terminalIp;
 
@@ -38,11 +38,11 @@ std::optional<TerminalReversal> readTerminalReversal(const JsonBody& body, const
 // Adds the amount back to the card with a "refund" ledger row pointing at the ticket's first redeem.
 // A missing card is a server error.
 void creditGiftCardBack(db::AppDatabase& db, std::int64_t giftCardId, const db::DateTime& time, std::int64_t ticketId,
-                        double amount);
+                        Money amount);
 
 // Adds the amount back to a value card (a depleted or refunded one becomes active again).
 void creditPackageCardBack(db::AppDatabase& db, std::int64_t customerPackageId, const db::DateTime& time,
-                           std::optional<std::int64_t> sessionId, std::int64_t ticketId, double amount);
+                           std::optional<std::int64_t> sessionId, std::int64_t ticketId, Money amount);
 
 // Gives back the session a refunded or voided service line redeemed from a package card; at most once
 // per line. Value cards, missing cards and cancelled cards are left alone.

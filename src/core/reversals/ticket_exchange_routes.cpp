@@ -24,7 +24,6 @@
 #include "core/reversals/reversal_steps.h"
 #include "core/sales/stored_discount_share.h"
 #include "core/sales/ticket_hydration.h"
-#include "core/pricing/money_rounding.h"
 #include "core/utils/money_format.h"
 
 #include <cmath>
@@ -35,9 +34,6 @@ namespace glimmerpad::network {
 namespace {
 
 using ojson = nlohmann::ordered_json;
-using pricing::cents;
-using pricing::dollars;
-using pricing::round2;
 
 HttpResponse exchangeNotFound() { return HttpResponse::text(404, R"({"error":"not_found"})"); }
 
@@ -128,7 +124,7 @@ HttpResponse TicketExchangeRoutes::exchangePreview(HttpRequest& request) {
     ojson reply = ojson::object();
     if (tookOnlineDeposit)
         reply["payout"] =
-            payoutPreviewBlock(activeCustomPayoutMethods(db_), exchangeMoneyTotal(settlement.legs).dollars());
+            payoutPreviewBlock(activeCustomPayoutMethods(db_), exchangeMoneyTotal(settlement.legs));
     reply.update(exchangePreviewFigures(pricing, settlement, giveBack, cardRefundSale));
     return HttpResponse::json(200, reply);
 }
@@ -165,7 +161,7 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
     std::string netMethod;
     bool tookOnlineDeposit = false;
     bool payoutAllowed = false;
-    double payoutTotal = 0;
+    Money payoutTotal;
     RefundPayoutRequest payout = RefundPayoutRequest::cash();
     if (collects) {
         settlement = resolveExchangeSettlement(collectMethod, pricing.settings, pricing.billSpaceAmount);
@@ -178,7 +174,7 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
         tookOnlineDeposit = ticketTookOnlineDeposit(db_, ticketId);
         settlement = settleExchange(db_, ticketId, pricing, std::nullopt);
         payoutAllowed = tookOnlineDeposit && asked.netTarget != "store_credit";
-        payoutTotal = payoutAllowed ? exchangeMoneyTotal(settlement.legs).dollars() : 0.0;
+        payoutTotal = payoutAllowed ? exchangeMoneyTotal(settlement.legs) : Money();
         const ResolvedRefundPayout resolved = resolveRefundPayout(
             db_, asked.body.json(), asked.card || asked.cardReversal, payoutAllowed, payoutTotal);
         if (resolved.refusal)
@@ -216,7 +212,7 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
 
         if (payout.isCard()) {
             const ExchangeSettlement again = settleExchange(db_, ticketId, pricing, std::nullopt);
-            if (const auto refusal = refundPayoutRefusal(db_, payout, exchangeMoneyTotal(again.legs).dollars()))
+            if (const auto refusal = refundPayoutRefusal(db_, payout, exchangeMoneyTotal(again.legs)))
                 throw RefundConflictException(*refusal);
         }
         // The card part goes back against the one card sale the terminal refunded.
@@ -282,7 +278,7 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
         if (givesBack && asked.netTarget == "original")
             for (const SettlementLeg& leg : legs)
                 egiftQueued |=
-                    creditTenderBack(db_, services_, leg.method, leg.cardId, leg.amount.dollars(), now, at.sessionId,
+                    creditTenderBack(db_, services_, leg.method, leg.cardId, leg.amount, now, at.sessionId,
                                      ticketId, asked.reason.value_or(""), std::nullopt, "exchange");
 
         auditExchange(db_, at, asked.reason, ojson{{"total", current->total}},

@@ -25,7 +25,6 @@
 #include "core/sales/ticket_hydration.h"
 #include "core/sales/ticket_json.h"
 #include "core/reversals/ticket_void_routes.h"
-#include "core/pricing/money_rounding.h"
 
 #include <cmath>
 
@@ -34,12 +33,6 @@ namespace glimmerpad::network {
 namespace {
 
 using ojson = nlohmann::ordered_json;
-using pricing::round2;
-
-// A figure the store keeps in a dollars column, in cents.
-Money revRoutesMoney(double dollars) {
-    return Money::fromDollarsChecked(dollars);
-}
 
 ojson revRoutesSaleJson(const pricing::CardSaleLeft& s) {
     return ojson{{"merchantOrderNo", s.merchantOrderNo},
@@ -129,7 +122,7 @@ HttpResponse TicketReversalRoutes::reversalPreview(HttpRequest& request) {
         }
     }
 
-    const auto refundable = [&] { return revRoutesMoney(refundPosition(hydrateTicket(db_, *ticket)).second); };
+    const auto refundable = [&] { return refundPosition(hydrateTicket(db_, *ticket)).second; };
     const auto maxCard = [&](Money remaining) { return max(Money::zero(), min(remaining, *cardLeft)).dollars(); };
 
     const bool noAmount = !body.has("amount");
@@ -183,7 +176,7 @@ HttpResponse TicketReversalRoutes::reversalPreview(HttpRequest& request) {
         const bool offerCustom = kind != "void" || planner_.isLateVoid(ticketId);
         reply["payout"] = payoutPreviewBlock(offerCustom ? activeCustomPayoutMethods(db_)
                                                            : std::vector<std::string>{},
-                                               plan.payoutMoneyTotal().dollars());
+                                               plan.payoutMoneyTotal());
     }
     ojson allocations = ojson::array();
     for (const auto& a : plan.allocations)
@@ -283,7 +276,7 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
             allocations = planTicketReversal(db_, ticketId, residualMethod, amount, tenders).allocations;
             payoutAllowed = ticketTookOnlineDeposit(db_, ticketId);
         }
-        const double moneyTotal = payoutAllowed ? moneyPayoutTotal(allocations).dollars() : 0.0;
+        const Money moneyTotal = payoutAllowed ? moneyPayoutTotal(allocations) : Money();
         const ResolvedRefundPayout resolved = resolveRefundPayout(db_, asked.body.json(), asked.cardReversal.has_value(),
                                                                   payoutAllowed, moneyTotal);
         if (resolved.refusal)
@@ -358,7 +351,7 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
 
         if (asked.target == "original")
             for (const auto& a : allocations)
-                egiftQueued |= creditTenderBack(db_, services_, a.method, a.cardId, a.amount.dollars(), now, at.sessionId,
+                egiftQueued |= creditTenderBack(db_, services_, a.method, a.cardId, a.amount, now, at.sessionId,
                                                 ticketId, asked.reason.value_or(""), newRefundId, "refund");
 
         RefundAuditInput audit;

@@ -19,7 +19,6 @@
 #include "core/sales/tip_rows.h"
 #include "core/network/server/idempotency_guard.h"
 #include "core/observability/obs_logger.h"
-#include "core/pricing/money_rounding.h"
 
 #include <QString>
 
@@ -179,8 +178,8 @@ HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
                                 !ticketHasPayments(db_, ticketId);
         if (ticket) {
             markTicketVoided(db_, ticketId, asked.reason, now);
-            if (openUnpaid || (Money::fromDollarsChecked(ticket->subtotal).isZero() &&
-                               Money::fromDollarsChecked(ticket->total).isZero()))
+            if (openUnpaid || (ticket->subtotal.isZero() &&
+                               ticket->total.isZero()))
                 writeVoidedTicketTotals(db_, *ticket, openUnpaid);
             if (ticket->appointmentId)
                 appointment = settleVoidedAppointment(db_, *ticket, openUnpaid, fact, decision, asked.reason, now);

@@ -6,7 +6,7 @@
 #include "core/reversals/refund_tender_capacities.h"
 #include "core/sales/reversal_figures.h"
 #include "core/reversals/reversal_steps.h"
-#include "core/pricing/money_rounding.h"
+#include "core/database/tables/refunds_table.h"
 #include "core/database/tables/customers_table.h"
 #include "core/database/tables/loyalty_transactions_table.h"
 #include "core/database/tables/payments_table.h"
@@ -21,11 +21,6 @@ namespace glimmerpad::network {
 
 namespace {
 
-
-// A figure the store keeps in a dollars column, in cents.
-Money voidMoney(double dollars) {
-    return Money::fromDollarsChecked(dollars);
-}
 
 double voidMoneyReal(const std::optional<db::SqlValue>& v) {
     if (!v)
@@ -60,8 +55,8 @@ void voidMoneyCustomerFigures(db::AppDatabase& db, std::int64_t ticketId, const 
     if (rows.empty())
         return;
     double balance = voidMoneyReal(rows[0][0]);
-    const Money oldSpend = voidMoney(voidMoneyReal(rows[0][1]));
-    const Money oldCredit = voidMoney(voidMoneyReal(rows[0][2]));
+    const Money oldSpend = db::moneyOrZero(rows[0][1]);
+    const Money oldCredit = db::moneyOrZero(rows[0][2]);
 
     const std::int64_t earned = ticket.pointsEarned.value_or(0);
     const std::int64_t voucherPoints = VoucherSpendLines::points(earned, lines.liveTotal(), voidMoneyEarnRate(db));
@@ -79,9 +74,9 @@ void voidMoneyCustomerFigures(db::AppDatabase& db, std::int64_t ticketId, const 
 
     db::CustomersCompanion change;
     change.updatedAt = db::DateTime::fromQDateTime(now);
-    change.totalSpend = newSpend.dollars();
+    change.totalSpend = newSpend;
     change.pointsBalance = static_cast<std::int64_t>(std::llround(std::max(0.0, balance)));
-    change.storeCredit = newCredit.dollars();
+    change.storeCredit = newCredit;
     change.syncedToCloud = false;
     db.customers().update(versionRaised(change), db::Where("id = ?", {*customer}));
     const auto points = [&](const char* type, std::int64_t count) {
@@ -94,8 +89,8 @@ void voidMoneyCustomerFigures(db::AppDatabase& db, std::int64_t ticketId, const 
     if (givenBack > 0)
         points("redeem_reversal", givenBack);
     if (storeCreditBack.isPositive()) {
-        auto row = db::StoreCreditTransactionsCompanion::insert(*customer, "refund", storeCreditBack.dollars(),
-                                                                newCredit.dollars(), db::DateTime::fromQDateTime(now));
+        auto row = db::StoreCreditTransactionsCompanion::insert(*customer, "refund", storeCreditBack, newCredit,
+                                                                db::DateTime::fromQDateTime(now));
         row.ticketId = ticketId;
         db.storeCreditTransactions().insert(row);
     }
@@ -103,16 +98,17 @@ void voidMoneyCustomerFigures(db::AppDatabase& db, std::int64_t ticketId, const 
 
 } // namespace
 
-double reopenReversedTotal(db::AppDatabase& db, std::int64_t ticketId) {
-    return voidMoneyReal(
-        db.selectValue("SELECT COALESCE(SUM(amount), 0.0) FROM refunds WHERE order_id = ? AND kind = 'reopen'",
-                       {ticketId}));
+Money reopenReversedTotal(db::AppDatabase& db, std::int64_t ticketId) {
+    Money total;
+    for (const auto& r : db.refunds().select(db::Where("order_id = ? AND kind = 'reopen'", {ticketId})))
+        total += r.amount;
+    return total;
 }
 
 bool voidReversesMoney(db::AppDatabase& db, const db::Ticket& ticket) {
     if (ticket.status == "completed")
         return true;
-    return ticket.status == "ready" && voidMoney(reopenReversedTotal(db, ticket.id)).isPositive();
+    return ticket.status == "ready" && reopenReversedTotal(db, ticket.id).isPositive();
 }
 
 VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, const VoidMoneyInput& in) {
@@ -139,7 +135,7 @@ VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, 
         const auto stored = storedValueCapacitiesFor(db, ticketId);
         const TicketReversalPlan plan = planTicketReversal(db, ticketId, residualRefundMethodFor(db, ticketId),
                                                            amount, cashLike, stored);
-        const double payoutMoney = plan.tookOnlineDeposit ? moneyPayoutTotal(plan.allocations).dollars() : 0.0;
+        const Money payoutMoney = plan.tookOnlineDeposit ? moneyPayoutTotal(plan.allocations) : Money();
         const ResolvedRefundPayout resolved =
             resolveRefundPayout(db, *in.body, in.cardResultSent, plan.tookOnlineDeposit, payoutMoney);
         if (resolved.refusal)
@@ -163,10 +159,9 @@ VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, 
             if (!a.cardId)
                 continue;
             if (a.method == "package") {
-                creditPackageCardBack(db, *a.cardId, db::DateTime::fromQDateTime(in.now), sid, ticketId,
-                                      a.amount.dollars());
+                creditPackageCardBack(db, *a.cardId, db::DateTime::fromQDateTime(in.now), sid, ticketId, a.amount);
             } else if (a.method == "gift_card") {
-                creditGiftCardBack(db, *a.cardId, db::DateTime::fromQDateTime(in.now), ticketId, a.amount.dollars());
+                creditGiftCardBack(db, *a.cardId, db::DateTime::fromQDateTime(in.now), ticketId, a.amount);
             } else if (a.method == "egift_card") {
                 if (!in.queueEgiftReturn)
                     throw RefundConflictException("egift_return_unavailable");
@@ -181,9 +176,8 @@ VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, 
                 if (row.method == "package" || row.method == "gift_card" || row.method == "egift_card")
                     continue;
                 auto payment =
-                    db::PaymentsCompanion::insert(ticketId, row.method, (-row.amount).dollars(),
-                                                  db::DateTime::fromQDateTime(in.now));
-                payment.adjustment = (-row.adjustment).dollars();
+                    db::PaymentsCompanion::insert(ticketId, row.method, -row.amount, db::DateTime::fromQDateTime(in.now));
+                payment.adjustment = -row.adjustment;
                 payment.sessionId = sid;
                 const std::int64_t paymentId = db.payments().insert(payment);
                 if (plan.tookOnlineDeposit && row.method == payout.method)
@@ -192,7 +186,7 @@ VoidMoneyResult reverseVoidMoney(db::AppDatabase& db, ReversalPlanner& planner, 
         }
         if (plan.tookOnlineDeposit) {
             const auto time = db::DateTime::fromQDateTime(in.now);
-            insertPayoutCardRow(db, payout, time, payoutPaymentId, ticketId, moneyPayoutTotal(plan.allocations).dollars());
+            insertPayoutCardRow(db, payout, time, payoutPaymentId, ticketId, moneyPayoutTotal(plan.allocations));
             auditCardPayout(db, payout, in.actorStaffId, ticketId, "ticket", time, "void");
         }
     }

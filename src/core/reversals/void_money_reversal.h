@@ -50,7 +50,7 @@ struct VoidMoneyResult {
 };
 
 // The sum of the ticket's "reopen" refunds.
-double reopenReversedTotal(db::AppDatabase& db, std::int64_t ticketId);
+Money reopenReversedTotal(db::AppDatabase& db, std::int64_t ticketId);
 
 // Whether the money step applies: a completed ticket, or a ready one reopened with money.
 bool voidReversesMoney(db::AppDatabase& db, const db::Ticket& ticket);

@@ -1,14 +1,10 @@
 #include "core/reversals/void_rules.h"
 
-#include "core/pricing/money_rounding.h"
-
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
 namespace glimmerpad::network {
-
-using pricing::round2;
 
 std::optional<std::int64_t> parseVoidDepositDecision(const nlohmann::json& raw) {
     if (raw.is_null())
@@ -80,13 +76,12 @@ bool giftCardIssueReversible(const std::vector<GiftCardLedgerRow>& rows, std::in
 
 VoidedTicketTotals voidedTicketTotals(const VoidedTicketSums& sums) {
     VoidedTicketTotals out;
-    out.subtotal = round2(sums.services);
-    out.productsSubtotal = round2(sums.products);
-    out.giftCardSubtotal = round2(sums.giftCards);
-    const double certificateTax = sums.sellsCertificates ? round2(sums.certificateTax) : 0.0;
-    out.packageSubtotal =
-        round2(sums.packages + (sums.sellsCertificates ? sums.certificatePrice : 0.0));
-    out.total = round2(out.subtotal + out.productsSubtotal + out.giftCardSubtotal + out.packageSubtotal + certificateTax);
+    out.subtotal = sums.services;
+    out.productsSubtotal = sums.products;
+    out.giftCardSubtotal = sums.giftCards;
+    const Money certificateTax = sums.sellsCertificates ? sums.certificateTax : Money();
+    out.packageSubtotal = sums.packages + (sums.sellsCertificates ? sums.certificatePrice : Money());
+    out.total = out.subtotal + out.productsSubtotal + out.giftCardSubtotal + out.packageSubtotal + certificateTax;
     if (sums.sellsCertificates)
         out.packageTax = certificateTax;
     return out;
@@ -107,13 +102,13 @@ std::optional<std::int64_t> voidedAppointmentRefundCents(std::int64_t depositCen
 }
 
 bool reopenCardResultMatches(const std::optional<TerminalReversal>& result, Money cardAmount) {
-    return result && result->amount && withinOneCent(Money::fromDollarsChecked(*result->amount), cardAmount);
+    return result && result->amount && withinOneCent(*result->amount, cardAmount);
 }
 
-pricing::TipAllocations reopenTipReversal(const std::map<std::int64_t, double>& heldByStaff) {
+pricing::TipAllocations reopenTipReversal(const std::map<std::int64_t, Money>& heldByStaff) {
     pricing::TipAllocations out;
-    for (const auto& [staffId, sum] : heldByStaff)
-        if (const Money held = Money::fromDollarsChecked(sum); !held.isZero())
+    for (const auto& [staffId, held] : heldByStaff)
+        if (!held.isZero())
             out.emplace_back(staffId, -held);
     return out;
 }

@@ -56,21 +56,21 @@ bool giftCardIssueReversible(const std::vector<GiftCardLedgerRow>& rows, std::in
 
 // The totals of a ticket voided before it was paid: its lines as they stand.
 struct VoidedTicketSums {
-    double services = 0;
-    double products = 0;
-    double giftCards = 0;
-    double packages = 0;
+    Money services;
+    Money products;
+    Money giftCards;
+    Money packages;
     bool sellsCertificates = false;
-    double certificatePrice = 0;
-    double certificateTax = 0;
+    Money certificatePrice;
+    Money certificateTax;
 };
 struct VoidedTicketTotals {
-    double subtotal = 0;
-    double productsSubtotal = 0;
-    double giftCardSubtotal = 0;
-    double packageSubtotal = 0;
-    double total = 0;
-    std::optional<double> packageTax; // certificate sales only
+    Money subtotal;
+    Money productsSubtotal;
+    Money giftCardSubtotal;
+    Money packageSubtotal;
+    Money total;
+    std::optional<Money> packageTax; // certificate sales only
 };
 VoidedTicketTotals voidedTicketTotals(const VoidedTicketSums& sums);
 
@@ -84,6 +84,6 @@ std::optional<std::int64_t> voidedAppointmentRefundCents(std::int64_t depositCen
 bool reopenCardResultMatches(const std::optional<TerminalReversal>& result, Money cardAmount);
 
 // The tip allocations that undo a ticket's tip, one per staff member holding a whole cent.
-pricing::TipAllocations reopenTipReversal(const std::map<std::int64_t, double>& heldByStaff);
+pricing::TipAllocations reopenTipReversal(const std::map<std::int64_t, Money>& heldByStaff);
 
 } // namespace glimmerpad::network

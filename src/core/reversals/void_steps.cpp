@@ -14,7 +14,6 @@
 #include "core/database/tables/voucher_transactions_table.h"
 #include "core/database/tables/vouchers_table.h"
 #include "core/network/server/idempotency_guard.h"
-#include "core/pricing/money_rounding.h"
 #include "core/reversals/refund_conflict.h"
 #include "core/reversals/reversal_plan.h"
 #include "core/database/tables/ticket_products_table.h"
@@ -31,17 +30,6 @@
 namespace glimmerpad::network {
 
 namespace {
-
-using pricing::round2;
-
-
-double voidStepReal(const db::SqlValue& v) {
-    if (std::holds_alternative<double>(v))
-        return std::get<double>(v);
-    if (std::holds_alternative<std::int64_t>(v))
-        return static_cast<double>(std::get<std::int64_t>(v));
-    return 0;
-}
 
 std::int64_t voidStepInt(const db::SqlValue& v) {
     if (std::holds_alternative<std::int64_t>(v))
@@ -71,7 +59,7 @@ std::optional<db::GiftCardTransaction> voidStepFirstPromo(db::AppDatabase& db, s
         db::Where("gift_card_id = ? AND ticket_id = ? AND type = 'promo'", {cardId, ticketId}), "ORDER BY id LIMIT 1");
 }
 
-void voidStepGiftLedger(db::AppDatabase& db, std::int64_t cardId, double amount, double balanceAfter,
+void voidStepGiftLedger(db::AppDatabase& db, std::int64_t cardId, Money amount, Money balanceAfter,
                         std::int64_t reversed, std::int64_t ticketId, const QDateTime& now) {
     auto row = db::GiftCardTransactionsCompanion::insert(cardId, "void", -amount, balanceAfter, voidStepTime(now));
     row.reversedTxnId = reversed;
@@ -139,8 +127,10 @@ VoidDepositFact readVoidDepositFact(db::AppDatabase& db, std::int64_t ticketId) 
     const std::string depositStatus = voidStepText(rows[0][3]);
     if (deposit <= 0 || booking.empty())
         return none;
-    const auto paid = db.selectValue("SELECT COALESCE(SUM(amount), 0.0) FROM payments WHERE ticket_id = ?", {ticketId});
-    if (paid && !Money::fromDollarsChecked(voidStepReal(*paid)).isZero())
+    Money paid;
+    for (const auto& payment : db.payments().select(db::Where("ticket_id = ?", {ticketId})))
+        paid += payment.amount;
+    if (!paid.isZero())
         return none;
     if (voidStepCount(db, "SELECT COUNT(*) FROM tickets WHERE appointment_id = ? AND id <> ? AND status IN "
                           "('waiting', 'in_service', 'ready')",
@@ -197,8 +187,7 @@ void requireGiftSaleReversible(db::AppDatabase& db, const VoidGiftSale& sale, st
         return;
     }
     const auto promo = voidStepFirstPromo(db, sale.cardId, ticketId);
-    const auto money = [](double dollars) { return Money::fromDollarsChecked(dollars); };
-    if (money(card->balance) < money(sale.amount) + money(promo ? promo->amount : 0.0))
+    if (card->balance < sale.amount + (promo ? promo->amount : Money()))
         throw RefundConflictException("gift_card_used");
 }
 
@@ -211,29 +200,29 @@ void reverseGiftSale(db::AppDatabase& db, const VoidGiftSale& sale, std::int64_t
         // The card is closed, and its balance goes back down row by row: the sale, then each bonus.
         const auto promos = db.giftCardTransactions().select(
             db::Where("gift_card_id = ? AND type = 'promo' AND ticket_id = ?", {sale.cardId, ticketId}), "ORDER BY id");
-        double s = 0;
+        Money s;
         for (const auto& promo : promos)
             s += promo.amount;
-        change.balance = 0.0;
+        change.balance = Money();
         change.active = false;
         db.giftCards().update(versionRaised(change), db::Where("id = ?", {sale.cardId}));
-        voidStepGiftLedger(db, sale.cardId, sale.amount, round2(s), sale.txnId, ticketId, now);
+        voidStepGiftLedger(db, sale.cardId, sale.amount, s, sale.txnId, ticketId, now);
         for (const auto& promo : promos) {
             s -= promo.amount;
-            voidStepGiftLedger(db, sale.cardId, promo.amount, round2(s), promo.id, ticketId, now);
+            voidStepGiftLedger(db, sale.cardId, promo.amount, s, promo.id, ticketId, now);
         }
         return;
     }
     const auto promo = voidStepFirstPromo(db, sale.cardId, ticketId);
-    const double p = promo ? promo->amount : 0.0;
-    const double balance = voidStepReal(*db.selectValue("SELECT balance FROM gift_cards WHERE id = ?", {sale.cardId}));
-    const std::int64_t b1 = std::llround((balance - sale.amount) * 100);
-    const std::int64_t b2 = std::llround((static_cast<double>(b1) / 100 - p) * 100);
-    change.balance = pricing::dollars(b2);
+    const Money p = promo ? promo->amount : Money();
+    const Money balance = db::moneyOrZero(db.selectValue("SELECT balance FROM gift_cards WHERE id = ?", {sale.cardId}));
+    const Money b1 = balance - sale.amount;
+    const Money b2 = b1 - p;
+    change.balance = b2;
     db.giftCards().update(versionRaised(change), db::Where("id = ?", {sale.cardId}));
-    voidStepGiftLedger(db, sale.cardId, sale.amount, pricing::dollars(promo ? b1 : b2), sale.txnId, ticketId, now);
+    voidStepGiftLedger(db, sale.cardId, sale.amount, promo ? b1 : b2, sale.txnId, ticketId, now);
     if (promo)
-        voidStepGiftLedger(db, sale.cardId, p, pricing::dollars(b2), promo->id, ticketId, now);
+        voidStepGiftLedger(db, sale.cardId, p, b2, promo->id, ticketId, now);
 }
 
 void requireCertificatesVoidable(db::AppDatabase& db, std::int64_t ticketId) {
@@ -259,22 +248,25 @@ void markTicketVoided(db::AppDatabase& db, std::int64_t ticketId, const std::str
 
 void writeVoidedTicketTotals(db::AppDatabase& db, const db::Ticket& ticket, bool openUnpaid) {
     const std::int64_t id = ticket.id;
-    const auto sum = [&](const std::string& sql) {
-        const auto v = db.selectValue(sql, {id});
-        return v ? voidStepReal(*v) : 0.0;
-    };
+    // Each line read as a money column reads and summed in cents: a sum in SQL would add up dollars.
+    const db::Where ofTicket("ticket_id = ?", {id});
     VoidedTicketSums sums;
-    sums.services = sum("SELECT COALESCE(SUM(price), 0.0) FROM ticket_services WHERE ticket_id = ?");
-    sums.products = sum("SELECT COALESCE(SUM(price * quantity), 0.0) FROM ticket_products WHERE ticket_id = ?");
-    sums.giftCards = sum("SELECT COALESCE(SUM(amount), 0.0) FROM ticket_gift_cards WHERE ticket_id = ?");
-    sums.packages = sum("SELECT COALESCE(SUM(price), 0.0) FROM ticket_packages WHERE ticket_id = ?");
-    sums.sellsCertificates = voidStepCount(db, "SELECT COUNT(*) FROM vouchers WHERE ticket_id = ?", {id}) > 0;
-    if (sums.sellsCertificates) {
-        sums.certificatePrice = sum("SELECT COALESCE(SUM(price), 0.0) FROM vouchers WHERE ticket_id = ?");
-        sums.certificateTax = sum("SELECT COALESCE(SUM(tax), 0.0) FROM vouchers WHERE ticket_id = ?");
+    for (const auto& line : db.ticketServices().select(ofTicket))
+        sums.services += line.price;
+    for (const auto& line : db.ticketProducts().select(ofTicket))
+        sums.products += line.price.times(line.quantity);
+    for (const auto& line : db.ticketGiftCards().select(ofTicket))
+        sums.giftCards += line.amount;
+    for (const auto& line : db.ticketPackages().select(ofTicket))
+        sums.packages += line.price;
+    const auto certificates = db.vouchers().select(ofTicket);
+    sums.sellsCertificates = !certificates.empty();
+    for (const auto& voucher : certificates) {
+        sums.certificatePrice += voucher.price;
+        sums.certificateTax += voucher.tax;
     }
     const VoidedTicketTotals totals = voidedTicketTotals(sums);
-    if (!openUnpaid && !(Money::fromDollarsChecked(totals.subtotal) + Money::fromDollarsChecked(totals.total)).isPositive())
+    if (!openUnpaid && !(totals.subtotal + totals.total).isPositive())
         return;
     db::TicketsCompanion change;
     change.subtotal = totals.subtotal;
@@ -347,7 +339,7 @@ void auditWithReason(db::AppDatabase& db, const std::string& action, std::option
 
 void recordCardVoid(db::AppDatabase& db, ReversalPlanner& planner, const TerminalReversal& result, Money cardPart,
                     std::int64_t ticketId, const QDateTime& now) {
-    if (!withinOneCent(Money::fromDollarsChecked(result.amount.value_or(0.0)), cardPart))
+    if (!withinOneCent(result.amount.value_or(Money()), cardPart))
         throw RefundConflictException("card_reversal_amount_mismatch");
     const CardReversalTarget target = planner.cardReversalTarget(ticketId, cardPart, result.namedSale());
     if (target.refusal)
@@ -401,8 +393,8 @@ void voidSoldPackages(db::AppDatabase& db, const PackageSaleVoid& packageSale, s
         entry.sessionsDelta =
             p.remainingSessions ? db::Value<std::int64_t>(-*p.remainingSessions) : db::Value<std::int64_t>::null();
         entry.sessionsAfter = p.remainingSessions ? db::Value<std::int64_t>(0) : db::Value<std::int64_t>::null();
-        entry.valueDelta = p.remainingValue ? db::Value<double>(-*p.remainingValue) : db::Value<double>::null();
-        entry.valueAfter = p.remainingValue ? db::Value<double>(0.0) : db::Value<double>::null();
+        entry.valueDelta = p.remainingValue ? db::Value<Money>(-*p.remainingValue) : db::Value<Money>::null();
+        entry.valueAfter = p.remainingValue ? db::Value<Money>(Money()) : db::Value<Money>::null();
         entry.ticketId = ticketId;
         db.customerPackageTransactions().insert(entry);
     }
@@ -429,7 +421,7 @@ void voidSoldCertificates(db::AppDatabase& db, std::optional<std::int64_t> actor
 
 void writeReopen(db::AppDatabase& db, const ReopenBooking& reopen) {
     const db::DateTime now = voidStepTime(reopen.now);
-    auto refund = db::RefundsCompanion::insert(reopen.ticketId, "reopen", "original", "credit_card", reopen.cardAmount.dollars(), now);
+    auto refund = db::RefundsCompanion::insert(reopen.ticketId, "reopen", "original", "credit_card", reopen.cardAmount, now);
     refund.reason = std::holds_alternative<std::string>(reopen.reason)
                         ? db::Value<std::string>(std::get<std::string>(reopen.reason))
                         : db::Value<std::string>::null();
@@ -438,12 +430,12 @@ void writeReopen(db::AppDatabase& db, const ReopenBooking& reopen) {
     db.refunds().insert(refund);
 
     auto payment =
-        db::PaymentsCompanion::insert(reopen.ticketId, "credit_card", (-reopen.split.amount).dollars(), now);
-    payment.adjustment = (-reopen.split.adjustment).dollars();
+        db::PaymentsCompanion::insert(reopen.ticketId, "credit_card", -reopen.split.amount, now);
+    payment.adjustment = -reopen.split.adjustment;
     payment.sessionId = reopen.sessionId;
     db.payments().insert(payment);
 
-    std::map<std::int64_t, double> tips;
+    std::map<std::int64_t, Money> tips;
     for (const auto& row : db.tipAllocations().select(db::Where("ticket_id = ?", {reopen.ticketId})))
         tips[row.staffId] += row.amount;
     writeTipAllocations(db, reopenTipReversal(tips), reopen.now.toMSecsSinceEpoch(), reopen.sessionId, "rescale",
@@ -454,8 +446,8 @@ void writeReopen(db::AppDatabase& db, const ReopenBooking& reopen) {
     ready.status = std::string("ready");
     ready.updatedAt = now;
     ready.syncedToCloud = false;
-    ready.surcharge = (Money::fromDollarsChecked(reopen.surcharge) - reopen.split.adjustment).dollars();
-    ready.tip = 0.0;
+    ready.surcharge = reopen.surcharge - reopen.split.adjustment;
+    ready.tip = Money();
     // Another device may have changed the ticket since it was read.
     if (db.tickets().update(versionRaised(ready), db::Where("id = ? AND status = 'completed' AND version = ?",
                                                             {reopen.ticketId, reopen.version})) != 1)

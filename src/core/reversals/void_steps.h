@@ -35,7 +35,7 @@ struct VoidGiftSale {
     std::int64_t txnId = 0;
     std::int64_t cardId = 0;
     std::string type;
-    double amount = 0;
+    Money amount;
 };
 std::vector<VoidGiftSale> giftCardSalesOf(db::AppDatabase& db, std::int64_t ticketId);
 // A sold gift card that cannot be taken back whole refuses the void: "gift_card_used".
@@ -102,7 +102,7 @@ void voidSoldCertificates(db::AppDatabase& db, std::optional<std::int64_t> actor
 struct ReopenBooking {
     std::int64_t ticketId = 0;
     std::int64_t version = 0; // the ticket's, as read
-    double surcharge = 0;     // the ticket's, as read
+    Money surcharge;          // the ticket's, as read
     std::int64_t actor = 0;
     std::int64_t sessionId = 0;
     Money cardAmount;

@@ -8,6 +8,7 @@
 #include "core/database/tables/ticket_products_table.h"
 #include "core/database/tables/ticket_services_table.h"
 #include "core/network/server/action_tokens.h"
+#include "core/sales/catalog_line_lookup.h"
 #include "core/sales/request_readers.h"
 
 #include <cmath>
@@ -121,39 +122,6 @@ std::vector<CartProductRow> cartFoldProductRows(const std::vector<CartProductLin
 
 } // namespace
 
-bool isValidLinePrice(const Json& value) {
-    return value.is_number() && isValidLinePrice(value.get<double>());
-}
-
-bool isValidLinePrice(double value) {
-    return std::isfinite(value) && value >= 0;
-}
-
-std::optional<double> resolveLinePrice(std::optional<double> price, bool approved, bool openPriced,
-                                       double cataloguePrice) {
-    if (price) {
-        if (isValidLinePrice(*price) && (openPriced || approved))
-            return *price;
-        return std::nullopt;
-    }
-    if (!openPriced)
-        return cataloguePrice;
-    return std::nullopt;
-}
-
-std::optional<double> newLinePrice(const HttpRequest& request, ActionTokenService& tokens,
-                                   std::optional<double> customPrice, const std::string& priceType,
-                                   std::optional<double> sentPrice, double cataloguePrice) {
-    if (priceType == "open")
-        return resolveLinePrice(customPrice ? customPrice : sentPrice, false, true, cataloguePrice);
-    bool approved = false;
-    if (customPrice && isValidLinePrice(*customPrice)) {
-        requirePermission(request, Permission::overridePrice, tokens);
-        approved = true;
-    }
-    return resolveLinePrice(customPrice, approved, false, cataloguePrice);
-}
-
 CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, const HttpRequest& request,
                                const JsonBody& lines) {
     CartPricing out;
@@ -175,8 +143,8 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
 
     Json servicePrices = Json::array();
     for (const auto& line : services) {
-        std::optional<double> preRedeem = optionalDollars(line, "preRedeemPrice");
-        double price = requiredDollars(line, "price");
+        std::optional<Money> preRedeem = line.optionalMoney("preRedeemPrice");
+        Money price = line.money("price");
         const auto serviceId = line.optionalInt("serviceId");
         const bool redeemed = cartFlag(line, "isRedeemed");
         const auto ticketLineId = line.optionalInt("ticketLineId");
@@ -189,33 +157,31 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
             const auto service = serviceId ? db.services().selectOne(db::Where("id = ?", {*serviceId})) : std::nullopt;
             if (!service)
                 throw CartLineRefusal(409, "invalid_line");
+            const Money cataloguePrice = Money::fromDollarsChecked(service->price);
             if (redeemed) {
-                preRedeem = service->price;
-                price = 0;
+                preRedeem = cataloguePrice;
+                price = Money();
             } else {
-                const auto priced = newLinePrice(request, tokens, optionalDollars(line, "customPrice"),
-                                                 service->priceType, optionalDollars(line, "price"), service->price);
+                const auto priced = newLinePrice(request, tokens, line.optionalMoney("customPrice"), service->priceType,
+                                                 line.optionalMoney("price"), cataloguePrice);
                 if (!priced)
                     throw CartLineRefusal(409, "invalid_line");
                 preRedeem.reset();
-                price = *priced;
+                price = priced->price;
             }
         }
-        out.buckets.serviceLinePrices.push_back(Money::fromDollarsChecked(price));
-        servicePrices.push_back(price);
-        out.serviceRedemptions.push_back({redeemed, Money::fromDollarsChecked(price), serviceId});
-        out.redeemedPrices.push_back(
-            {redeemed, preRedeem ? std::optional(Money::fromDollarsChecked(*preRedeem)) : std::nullopt,
-             Money::fromDollarsChecked(price)});
+        out.buckets.serviceLinePrices.push_back(price);
+        servicePrices.push_back(price.dollars());
+        out.serviceRedemptions.push_back({redeemed, price, serviceId});
+        out.redeemedPrices.push_back({redeemed, preRedeem, price});
         out.commission.services.push_back(
-            {line.optionalInt("customerPackageId"), Money::fromDollarsChecked(price), serviceId,
-             line.optionalInt("staffId"), ticketLineId,
+            {line.optionalInt("customerPackageId"), price, serviceId, line.optionalInt("staffId"), ticketLineId,
              std::nullopt});
     }
 
     Json packagePrices = Json::array();
     for (const auto& line : packages) {
-        double price = requiredDollars(line, "price");
+        Money price = line.money("price");
         std::optional<std::int64_t> definitionId = line.optionalInt("definitionId");
         std::string type = line.optionalText("type").value_or("sessions");
         if (const auto stored = line.optionalInt("ticketLineId")) {
@@ -236,12 +202,12 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
             type = definition->type;
             definitionId = definition->id;
         }
-        packagePrices.push_back(price);
-        out.commission.packages.push_back({definitionId, Money::fromDollarsChecked(price)});
+        packagePrices.push_back(price.dollars());
+        out.commission.packages.push_back({definitionId, price});
         if (type == "value")
-            out.buckets.packages += Money::fromDollarsChecked(price);
+            out.buckets.packages += price;
         else
-            out.buckets.taxablePackageLinePrices.push_back(Money::fromDollarsChecked(price));
+            out.buckets.taxablePackageLinePrices.push_back(price);
     }
 
     std::vector<CartProductLine> productLines;
@@ -249,7 +215,7 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
     std::vector<db::SqlValue> storedIds;
     for (const auto& line : products) {
         CartProductLine p;
-        p.price = requiredMoney(line, "price");
+        p.price = line.money("price");
         p.productId = line.optionalInt("productId");
         p.staffId = line.optionalInt("staffId");
         p.ticketLineId = line.optionalInt("ticketLineId");
@@ -260,11 +226,11 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
                 p.productId ? db.products().selectOne(db::Where("id = ?", {*p.productId})) : std::nullopt;
             if (!product)
                 throw CartLineRefusal(409, "invalid_line");
-            const auto priced = newLinePrice(request, tokens, optionalDollars(line, "customPrice"), product->priceType,
-                                             optionalDollars(line, "price"), product->price);
+            const auto priced = newLinePrice(request, tokens, line.optionalMoney("customPrice"), product->priceType,
+                                             line.optionalMoney("price"), Money::fromDollarsChecked(product->price));
             if (!priced)
                 throw CartLineRefusal(409, "invalid_line");
-            p.price = Money::fromDollarsChecked(*priced);
+            p.price = priced->price;
         }
         if (p.ticketLineId)
             storedIds.emplace_back(*p.ticketLineId);
@@ -275,7 +241,7 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
     for (const auto& id : storedIds) {
         if (const auto row = db.ticketProducts().selectOne(db::Where("id = ?", {id})))
             stored.push_back({row->id, !row->tax && !row->commissionRate && !row->commissionReversedAt,
-                              Money::fromDollarsChecked(row->price),
+                              row->price,
                               row->productId, row->sellerStaffId});
     }
     for (const auto& p : productLines) {
@@ -289,7 +255,7 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
     }
 
     for (const auto& line : giftCards)
-        out.buckets.giftCards += requiredMoney(line, "amount");
+        out.buckets.giftCards += line.money("amount");
 
     out.linePrices = {{"services", servicePrices}, {"products", productPrices}, {"packages", packagePrices}};
     return out;

@@ -25,23 +25,6 @@ namespace glimmerpad::network {
 
 class ActionTokenService;
 
-// A number, finite and at least 0.
-bool isValidLinePrice(const nlohmann::json& value);
-bool isValidLinePrice(double value);
-
-// The price of a line: a sent price when valid and the line is open-priced or its override was
-// approved; without one the catalogue price of a closed-priced line; otherwise none.
-std::optional<double> resolveLinePrice(std::optional<double> price, bool approved, bool openPriced,
-                                       double cataloguePrice);
-
-// The price of a new line of a catalogue item. An open-priced item takes the custom price, else the
-// sent one, without any permission; a closed-priced item with a valid custom price needs
-// `overridePrice` (PermissionDeniedException otherwise); without one it takes the catalogue price,
-// whatever the device sent. None: no acceptable price.
-std::optional<double> newLinePrice(const HttpRequest& request, ActionTokenService& tokens,
-                                   std::optional<double> customPrice, const std::string& priceType,
-                                   std::optional<double> sentPrice, double cataloguePrice);
-
 // Refusals of a cart line, answered by the quote in one place.
 class CartLineRefusal : public std::runtime_error {
 public:

@@ -7,7 +7,7 @@
 #include "core/database/tables/ticket_customers_table.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
-#include "core/staff/staff_records.h"
+#include "core/network/server/local_time_text.h"
 #include "core/utils/ticket_status.h"
 
 #include <algorithm>
@@ -16,52 +16,42 @@
 
 namespace glimmerpad::network {
 
-const nlohmann::json& jsonMember(const nlohmann::json& object, const std::string& key) {
-    static const nlohmann::json kNull;
-    if (!object.is_object())
-        return kNull;
-    const auto it = object.find(key);
-    return it == object.end() ? kNull : *it;
+std::optional<db::Service> catalogService(db::AppDatabase& db, std::optional<std::int64_t> sentId) {
+    return sentId ? db.services().selectOne(db::Where("id = ?", {*sentId})) : std::nullopt;
 }
 
-std::optional<std::int64_t> jsonInteger(const nlohmann::json& value) {
-    if (value.is_number_integer())
-        return value.get<std::int64_t>();
-    return std::nullopt;
+std::optional<db::Product> catalogProduct(db::AppDatabase& db, std::optional<std::int64_t> sentId) {
+    return sentId ? db.products().selectOne(db::Where("id = ?", {*sentId})) : std::nullopt;
 }
 
-std::optional<db::Service> catalogService(db::AppDatabase& db, const nlohmann::json& sentId) {
-    const auto id = jsonInteger(sentId);
-    return id ? db.services().selectOne(db::Where("id = ?", {*id})) : std::nullopt;
+std::optional<db::ServicePackage> catalogPackage(db::AppDatabase& db, std::optional<std::int64_t> sentId) {
+    return sentId ? db.servicePackages().selectOne(db::Where("id = ?", {*sentId})) : std::nullopt;
 }
 
-std::optional<db::Product> catalogProduct(db::AppDatabase& db, const nlohmann::json& sentId) {
-    const auto id = jsonInteger(sentId);
-    return id ? db.products().selectOne(db::Where("id = ?", {*id})) : std::nullopt;
+bool isValidLinePrice(Money price) {
+    return !price.isNegative();
 }
 
-std::optional<db::ServicePackage> catalogPackage(db::AppDatabase& db, const nlohmann::json& sentId) {
-    const auto id = jsonInteger(sentId);
-    return id ? db.servicePackages().selectOne(db::Where("id = ?", {*id})) : std::nullopt;
-}
-
-std::optional<double> resolveLinePrice(const nlohmann::json& value, bool overrideApproved, bool openPriced,
-                                       double catalogPrice) {
-    if ((openPriced || overrideApproved) && isValidLinePrice(value))
-        return value.get<double>();
-    if (value.is_null() && !openPriced)
+std::optional<Money> resolveLinePrice(std::optional<Money> value, bool overrideApproved, bool openPriced,
+                                      Money catalogPrice) {
+    if (value) {
+        if ((openPriced || overrideApproved) && isValidLinePrice(*value))
+            return value;
+        return std::nullopt;
+    }
+    if (!openPriced)
         return catalogPrice;
     return std::nullopt;
 }
 
 std::optional<LinePrice> newLinePrice(const HttpRequest& request, ActionTokenService& tokens,
-                                      const nlohmann::json& customPrice, const std::string& priceType,
-                                      const nlohmann::json& price, double catalogPrice) {
+                                      std::optional<Money> customPrice, const std::string& priceType,
+                                      std::optional<Money> price, Money catalogPrice) {
     const bool open = priceType == "open";
     std::optional<std::int64_t> actor;
-    if (!open && !customPrice.is_null() && isValidLinePrice(customPrice))
+    if (!open && customPrice && isValidLinePrice(*customPrice))
         actor = requirePermission(request, Permission::overridePrice, tokens);
-    const nlohmann::json& value = open && customPrice.is_null() ? price : customPrice;
+    const std::optional<Money> value = open && !customPrice ? price : customPrice;
     const auto resolved = resolveLinePrice(value, actor.has_value(), open, catalogPrice);
     if (!resolved)
         return std::nullopt;
@@ -96,19 +86,10 @@ std::optional<ResourceChoice> autoAssignResource(db::AppDatabase& db, std::int64
     return std::nullopt;
 }
 
-std::optional<std::int64_t> validQuantity(const nlohmann::json& value) {
-    if (value.is_number_integer()) {
-        const auto v = value.get<std::int64_t>();
-        if (value.is_number_unsigned() && value.get<std::uint64_t>() > 2147483647ULL)
-            return std::nullopt;
-        return v >= 1 && v <= 2147483647 ? std::optional(v) : std::nullopt;
-    }
-    if (!value.is_number_float())
+std::optional<std::int64_t> validQuantity(double value) {
+    if (!std::isfinite(value) || std::trunc(value) != value || value < 1 || value > 2147483647.0)
         return std::nullopt;
-    const double v = value.get<double>();
-    if (!std::isfinite(v) || std::trunc(v) != v || v < 1 || v > 2147483647.0)
-        return std::nullopt;
-    return static_cast<std::int64_t>(v);
+    return static_cast<std::int64_t>(value);
 }
 
 void adjustStock(db::AppDatabase& db, std::int64_t productId, std::int64_t change, const QDateTime& now) {

@@ -28,32 +28,31 @@ namespace glimmerpad::network {
 
 class ActionTokenService;
 
-// The member of a JSON object, or a null value when the object lacks it (or is no object).
-const nlohmann::json& jsonMember(const nlohmann::json& object, const std::string& key);
+// The catalogue row of a sent id; none when no id was sent or no row has it. Inactive items are found
+// too: an item switched off can still be sold by id.
+std::optional<db::Service> catalogService(db::AppDatabase& db, std::optional<std::int64_t> sentId);
+std::optional<db::Product> catalogProduct(db::AppDatabase& db, std::optional<std::int64_t> sentId);
+std::optional<db::ServicePackage> catalogPackage(db::AppDatabase& db, std::optional<std::int64_t> sentId);
 
-// A JSON integer (no fraction part written); none for anything else, 5.0 included.
-std::optional<std::int64_t> jsonInteger(const nlohmann::json& value);
-
-// The catalogue row of a sent id; none when the value is not an integer or no row has it. Inactive
-// items are found too: an item switched off can still be sold by id.
-std::optional<db::Service> catalogService(db::AppDatabase& db, const nlohmann::json& sentId);
-std::optional<db::Product> catalogProduct(db::AppDatabase& db, const nlohmann::json& sentId);
-std::optional<db::ServicePackage> catalogPackage(db::AppDatabase& db, const nlohmann::json& sentId);
+// A price a line may take: at least 0 (a body's money reader has bounded it already).
+bool isValidLinePrice(Money price);
 
 // The valid value when the line is open-priced or its override was approved; the catalogue price
-// when nothing was sent for a fixed-priced line; else none. Null counts as nothing sent.
-std::optional<double> resolveLinePrice(const nlohmann::json& value, bool overrideApproved, bool openPriced,
-                                       double catalogPrice);
+// when nothing was sent for a fixed-priced line; else none.
+std::optional<Money> resolveLinePrice(std::optional<Money> value, bool overrideApproved, bool openPriced,
+                                      Money catalogPrice);
 
 struct LinePrice {
     std::optional<std::int64_t> actorStaffId; // who approved an override
-    double price = 0;
+    Money price;
 };
-// The price of a new line. A valid custom price on a fixed-priced item needs `overridePrice` (the
-// guard's refusal propagates); an open-priced item takes the custom price, else the sent price.
+// The price of a new line of a catalogue item. An open-priced item takes the custom price, else the
+// sent one, without any permission; a closed-priced item with a valid custom price needs
+// `overridePrice` (PermissionDeniedException otherwise); without one it takes the catalogue price,
+// whatever the device sent. None: no acceptable price.
 std::optional<LinePrice> newLinePrice(const HttpRequest& request, ActionTokenService& tokens,
-                                      const nlohmann::json& customPrice, const std::string& priceType,
-                                      const nlohmann::json& price, double catalogPrice);
+                                      std::optional<Money> customPrice, const std::string& priceType,
+                                      std::optional<Money> price, Money catalogPrice);
 
 struct ResourceChoice {
     std::int64_t id = 0;
@@ -67,8 +66,8 @@ std::optional<ResourceChoice> autoAssignResource(db::AppDatabase& db, std::int64
 bool resourceHeldElsewhere(db::AppDatabase& db, std::int64_t resourceId,
                            std::optional<std::int64_t> excludeTicketServiceId = std::nullopt);
 
-// A whole quantity from 1 to 2147483647 written as a finite number (1.0 counts); none otherwise.
-std::optional<std::int64_t> validQuantity(const nlohmann::json& value);
+// A whole quantity from 1 to 2147483647 sent as a number (1.0 counts); none otherwise.
+std::optional<std::int64_t> validQuantity(double value);
 
 // Moves a tracked product's stock by `change` units (negative for a sale); unclamped. An untracked
 // or missing product, or a change of 0, writes nothing.

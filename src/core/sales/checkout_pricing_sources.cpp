@@ -14,7 +14,6 @@
 #include "core/database/tables/ticket_services_table.h"
 #include "core/database/tables/ticket_vouchers_table.h"
 #include "core/database/tables/tickets_table.h"
-#include "core/pricing/money_rounding.h"
 #include "core/sales/request_readers.h"
 
 #include <algorithm>
@@ -23,32 +22,32 @@
 
 namespace glimmerpad::network {
 
-PricingBuckets bucketsFromRows(const std::vector<double>& giftCardAmounts,
+PricingBuckets bucketsFromRows(const std::vector<Money>& giftCardAmounts,
                                const std::vector<BucketPackageLine>& packages,
                                const std::vector<BucketProductLine>& products, const std::vector<BucketLine>& services,
                                const std::vector<BucketLine>& certificates) {
     PricingBuckets b;
-    for (double amount : giftCardAmounts)
-        b.giftCards += Money::fromDollarsChecked(amount);
+    for (const Money amount : giftCardAmounts)
+        b.giftCards += amount;
     for (const auto& p : packages) {
         if (p.type == "value") {
-            b.packages += Money::fromDollarsChecked(p.price);
+            b.packages += p.price;
         } else {
             b.taxablePackageLineIds.push_back(p.id);
-            b.taxablePackageLinePrices.push_back(Money::fromDollarsChecked(p.price));
+            b.taxablePackageLinePrices.push_back(p.price);
         }
     }
     for (const auto& c : certificates) {
-        b.taxablePackageLinePrices.push_back(Money::fromDollarsChecked(c.price));
+        b.taxablePackageLinePrices.push_back(c.price);
         b.voucherLineIds.push_back(c.id);
     }
     for (const auto& s : services) {
         b.serviceLineIds.push_back(s.id);
-        b.serviceLinePrices.push_back(Money::fromDollarsChecked(s.price));
+        b.serviceLinePrices.push_back(s.price);
     }
     for (const auto& p : products) {
         b.productLineIds.push_back(p.id);
-        b.productLinePrices.push_back(Money::fromDollarsChecked(p.price * static_cast<double>(p.quantity)));
+        b.productLinePrices.push_back(p.price.times(p.quantity));
     }
     return b;
 }
@@ -61,7 +60,7 @@ PricingBuckets bucketsFromTicket(db::AppDatabase& db, std::int64_t ticketId) {
     std::vector<BucketProductLine> products;
     for (const auto& p : db.ticketProducts().select(ofTicket, "ORDER BY id"))
         products.push_back({p.id, p.price, p.quantity});
-    std::vector<double> giftCards;
+    std::vector<Money> giftCards;
     for (const auto& g : db.ticketGiftCards().select(ofTicket, "ORDER BY id"))
         giftCards.push_back(g.amount);
     std::vector<BucketPackageLine> packages;
@@ -83,7 +82,7 @@ CheckoutCashierChoices parseCheckoutCashierChoices(const JsonBody& body, std::in
     if (const auto tip = body.optionalObject("tip")) {
         c.tipRate = optionalRate(*tip, "rate");
         c.tipIsCustom = tip->optionalBool("isCustom").value_or(false);
-        c.customTipAmount = optionalMoney(*tip, "customAmount").value_or(Money());
+        c.customTipAmount = tip->optionalMoney("customAmount").value_or(Money());
     }
     c.redeemPointsRequested = optionalTruncated(body, "redeemPointsRequested").value_or(0);
     c.tierDiscountRate = optionalRate(body, "tierDiscountRate");
@@ -96,9 +95,9 @@ CollectedAmounts alreadyCollected(db::AppDatabase& db, std::optional<std::int64_
     if (!ticketId)
         return out;
     for (const auto& p : db.payments().select(db::Where("ticket_id = ?", {*ticketId})))
-        out.netCollected += Money::fromDollarsChecked(p.amount);
+        out.netCollected += p.amount;
     if (const auto ticket = db.tickets().selectOne(db::Where("id = ?", {*ticketId})))
-        out.pointsAlreadyApplied = Money::fromDollarsChecked(ticket->pointsValue.value_or(0));
+        out.pointsAlreadyApplied = ticket->pointsValue.value_or(Money());
     return out;
 }
 
@@ -106,7 +105,7 @@ std::optional<Money> customerStoreCredit(db::AppDatabase& db, std::optional<std:
     if (!customerId)
         return std::nullopt;
     const auto customer = db.customers().selectOne(db::Where("id = ?", {*customerId}));
-    return customer ? std::optional(Money::fromDollarsChecked(customer->storeCredit)) : std::nullopt;
+    return customer ? std::optional(customer->storeCredit) : std::nullopt;
 }
 
 std::optional<std::int64_t> primaryCustomerOf(db::AppDatabase& db, std::int64_t ticketId) {
@@ -180,10 +179,10 @@ nlohmann::ordered_json depositQuoteFields(const DepositCredit& credit, Money amo
                                                                        : "none";
     nlohmann::ordered_json out;
     out["depositCredit"] = {{"kind", kind},
-                            {"amount", pricing::dollars(credit.creditedCents)},
-                            {"surplus", pricing::dollars(credit.surplusCents)}};
-    out["amountDueAfterDeposit"] = pricing::dollars(amountDueAfterDepositCents(credit, amountDue));
-    out["depositRemaining"] = pricing::dollars(credit.remainingCents);
+                            {"amount", Money::fromCents(credit.creditedCents).dollars()},
+                            {"surplus", Money::fromCents(credit.surplusCents).dollars()}};
+    out["amountDueAfterDeposit"] = Money::fromCents(amountDueAfterDepositCents(credit, amountDue)).dollars();
+    out["depositRemaining"] = Money::fromCents(credit.remainingCents).dollars();
     out["depositHeldElsewhere"] = credit.heldElsewhere;
     return out;
 }

@@ -35,21 +35,21 @@ struct PricingBuckets {
 
 struct BucketPackageLine {
     std::int64_t id = 0;
-    double price = 0;
+    Money price;
     std::string type; // the definition's type
 };
 struct BucketProductLine {
     std::int64_t id = 0;
-    double price = 0;
+    Money price;
     std::int64_t quantity = 1;
 };
 struct BucketLine {
     std::int64_t id = 0;
-    double price = 0;
+    Money price;
 };
 
-// The rows' dollars become cents here (a product line's price × quantity as one amount).
-PricingBuckets bucketsFromRows(const std::vector<double>& giftCardAmounts,
+// The rows' amounts in the pricing's buckets (a product line's price × quantity as one amount).
+PricingBuckets bucketsFromRows(const std::vector<Money>& giftCardAmounts,
                                const std::vector<BucketPackageLine>& packages,
                                const std::vector<BucketProductLine>& products, const std::vector<BucketLine>& services,
                                const std::vector<BucketLine>& certificates);

@@ -10,7 +10,6 @@
 #include "core/database/tables/ticket_services_table.h"
 #include "core/database/tables/vouchers_table.h"
 #include "core/pricing/commission_calc.h"
-#include "core/pricing/money_rounding.h"
 #include "core/utils/cents_math.h"
 #include "core/utils/commission_resolve.h"
 #include "core/utils/discount_share.h"
@@ -22,8 +21,6 @@ namespace glimmerpad::network {
 
 namespace {
 
-using pricing::cents;
-using pricing::round2;
 
 // Line ids first, ascending; lines without one after them in request order.
 std::vector<std::size_t> commissionWriteOrder(const std::vector<std::optional<std::int64_t>>& ids) {
@@ -45,15 +42,15 @@ std::optional<QString> commissionText(const std::optional<std::string>& v) {
 
 Money packageRedemptionCommissionBase(const db::CustomerPackage& card) {
     if (card.redemptionBase)
-        return Money::fromDollarsChecked(*card.redemptionBase);
+        return *card.redemptionBase;
     const std::int64_t sessions = card.totalSessions.value_or(1);
     if (card.type == "period" || sessions < 1)
         return {};
-    return Money::fromDollarsChecked(card.paidAmount).mulDiv(1, sessions);
+    return card.paidAmount.mulDiv(1, sessions);
 }
 
 Money voucherRedemptionCommissionBase(const db::Voucher& voucher) {
-    return Money::fromDollarsChecked(voucher.redemptionBase.value_or(voucher.price));
+    return voucher.redemptionBase.value_or(voucher.price);
 }
 
 std::optional<Money> redeemedLineCommissionBase(db::AppDatabase& db, const db::TicketService& line) {
@@ -152,7 +149,7 @@ nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionIn
             continue;
         }
         const std::int64_t commission =
-            flatProducts ? pricing::flatCommissionCents(cents(settings.productCommissionFlat), row.quantity)
+            flatProducts ? pricing::flatCommissionCents(Money::fromDollarsChecked(settings.productCommissionFlat).cents(), row.quantity)
                          : pricing::percentCommissionCents((row.price.times(row.quantity) - productShares[r]).cents(),
                                                            pricing::fractionToPpm(settings.productCommissionRate));
         std::int64_t before = 0;
@@ -164,7 +161,7 @@ nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionIn
                     utils::divHalfAwayFromZero(static_cast<utils::Int128>(commission) * k, row.quantity));
             };
             if (e < products.size())
-                products[e] = pricing::dollars(upTo(after) - upTo(before));
+                products[e] = Money::fromCents(upTo(after) - upTo(before)).dollars();
             before = after;
         }
     }
@@ -179,7 +176,7 @@ nlohmann::ordered_json commissionPreview(db::AppDatabase& db, const CommissionIn
             continue;
         }
         if (definition->saleCommissionType == "flat")
-            packages.push_back(pricing::dollars(cents(definition->saleCommissionFlat.value_or(0))));
+            packages.push_back(definition->saleCommissionFlat.value_or(Money()).dollars());
         else
             packages.push_back(pricing::percentCommission(line.price,
                                                           definition->saleCommissionRate.value_or(0))

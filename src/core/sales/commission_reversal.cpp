@@ -9,7 +9,6 @@
 #include "core/database/tables/ticket_products_table.h"
 #include "core/network/server/request_values.h"
 #include "core/pricing/commission_calc.h"
-#include "core/pricing/money_rounding.h"
 #include "core/utils/cents_math.h"
 
 #include <algorithm>
@@ -48,7 +47,7 @@ void commissionForSlices(const std::vector<std::int64_t>& ids,
     }
 }
 
-std::int64_t commissionEarnedCents(double commissionAmount) { return pricing::cents(commissionAmount); }
+std::int64_t commissionEarnedCents(Money commissionAmount) { return commissionAmount.cents(); }
 
 // The tickets' refunds of the given kinds, by created_at then id.
 std::vector<db::Refund> commissionRefundsInOrder(db::AppDatabase& db, const std::vector<std::int64_t>& ticketIds,
@@ -159,11 +158,11 @@ std::map<std::int64_t, CommissionReturnsSoFar> commissionReturnsOf(db::AppDataba
         out[row.id];
         ids.push_back(row.id);
     }
-    auto add = [&](std::int64_t rowId, std::int64_t qty, std::optional<double> reversed) {
+    auto add = [&](std::int64_t rowId, std::int64_t qty, std::optional<Money> reversed) {
         auto& r = out[rowId];
         r.qty += qty;
         if (reversed)
-            r.reversedCents += pricing::cents(*reversed);
+            r.reversedCents += reversed->cents();
         else
             legacyQty[rowId] += qty;
     };
@@ -242,7 +241,7 @@ Money ProductReversalLedger::amountShareLineMoney(std::int64_t refundId, const d
     if (const auto s = shares.find(refundId); s != shares.end())
         if (const auto e = s->second.find(row.id); e != s->second.end())
             share = e->second;
-    return Money::fromDollarsChecked(row.price).times(row.quantity).mulDiv(share, earned);
+    return row.price.times(row.quantity).mulDiv(share, earned);
 }
 
 std::int64_t ProductReversalLedger::totalCents(std::int64_t ticketProductId) const {
@@ -420,9 +419,9 @@ ServiceShareMap amountRefundShares(db::AppDatabase& db, std::int64_t capCents, s
     std::int64_t booked = 0;       // S: every earlier amount refund
     std::int64_t withShares = 0;   // F: those that froze shares
     for (const auto& r : commissionRefundsInOrder(db, {ticketId}, {"amount"})) {
-        booked += pricing::cents(r.amount);
+        booked += r.amount.cents();
         if (ledger.frozen.count(r.id))
-            withShares += pricing::cents(r.amount);
+            withShares += r.amount.cents();
     }
     const std::int64_t d = commissionDenominator(booked, capCents, refundCents, refundedBeforeCents);
 
@@ -431,8 +430,8 @@ ServiceShareMap amountRefundShares(db::AppDatabase& db, std::int64_t capCents, s
         const std::int64_t e = commissionEarnedCents(*a.commissionAmount);
         const auto& line = *lineById.at(a.ticketServiceId);
         const std::int64_t lineBase = a.commissionBase
-                                          ? pricing::cents(*a.commissionBase)
-                                          : pricing::cents(line.price) - pricing::cents(line.commissionDiscount.value_or(0.0));
+                                          ? a.commissionBase->cents()
+                                          : (line.price - line.commissionDiscount.value_or(Money())).cents();
         const std::int64_t ratioPpm = pricing::fractionToPpm(a.ratio);
         const std::optional<std::string_view> type =
             a.commissionType ? std::optional<std::string_view>(*a.commissionType) : std::nullopt;
@@ -458,7 +457,7 @@ ProductShareMap amountRefundProductShares(db::AppDatabase& db, std::int64_t capC
         std::int64_t seen = 0;
         for (std::size_t i = 0; i < amountRefunds.size(); ++i)
             if (commissionRefundSawRow(ledger, amountRefunds, i, row.id))
-                seen += pricing::cents(amountRefunds[i].amount);
+                seen += amountRefunds[i].amount.cents();
         const std::int64_t e = commissionEarnedCents(*row.commissionAmount);
         const std::int64_t d = commissionDenominator(seen, capCents, refundCents, refundedBeforeCents);
         const std::int64_t t = pricing::amountRefundTargetCents(e, d, seen + refundCents);
@@ -516,9 +515,7 @@ ordered_json productSharesJson(const ProductShareMap& shares) {
 
 void stampCommissionReversal(db::AppDatabase& db, const db::DateTime& time, std::int64_t sessionId,
                              std::int64_t ticketId) {
-    auto stamp = [&](std::optional<double> amount) {
-        return amount ? db::Value<double>(*amount) : db::Value<double>::null();
-    };
+    auto stamp = [&](std::optional<Money> amount) { return db::Value<Money>(amount); };
     std::vector<std::int64_t> lineIds;
     for (const auto& row : db.select("SELECT id FROM ticket_services WHERE ticket_id = ?", {ticketId}))
         if (const auto* id = std::get_if<std::int64_t>(&row[0]))
@@ -526,11 +523,11 @@ void stampCommissionReversal(db::AppDatabase& db, const db::DateTime& time, std:
     if (!lineIds.empty()) {
         const auto ledger = loadServiceReversalLedger(db, {ticketId});
         for (const auto& a : commissionAssignmentsOf(db, lineIds)) {
-            std::optional<double> amount;
+            std::optional<Money> amount;
             if (a.commissionAmount) {
                 const std::int64_t e = commissionEarnedCents(*a.commissionAmount);
                 const auto it = ledger.totals.find(a.id);
-                amount = pricing::dollars(pricing::reversalStepCents(it == ledger.totals.end() ? 0 : it->second, e, e));
+                amount = Money::fromCents(pricing::reversalStepCents(it == ledger.totals.end() ? 0 : it->second, e, e));
             }
             db::StaffAssignmentsCompanion update;
             update.commissionReversedAt = time;
@@ -542,10 +539,10 @@ void stampCommissionReversal(db::AppDatabase& db, const db::DateTime& time, std:
     const auto ledger = loadProductReversalLedger(db, {ticketId});
     for (const auto& row :
          db.ticketProducts().select(db::Where("ticket_id = ? AND seller_staff_id IS NOT NULL", {ticketId}), "ORDER BY id")) {
-        std::optional<double> amount;
+        std::optional<Money> amount;
         if (row.commissionAmount) {
             const std::int64_t e = commissionEarnedCents(*row.commissionAmount);
-            amount = pricing::dollars(pricing::reversalStepCents(ledger.totalCents(row.id), e, e));
+            amount = Money::fromCents(pricing::reversalStepCents(ledger.totalCents(row.id), e, e));
         }
         db::TicketProductsCompanion update;
         update.commissionReversedAt = time;
@@ -580,7 +577,7 @@ std::optional<Money> productReturnReversal(db::AppDatabase& db, const db::Ticket
     const auto ledger = loadProductReversalLedger(db, {row.ticketId});
     const std::int64_t cumulative = closesLine ? row.quantity : unitsNow + soFar.qty;
     return pricing::reversedProductCommissionStep(row.quantity, cumulative, Money::fromCents(ledger.totalCents(row.id)),
-                                                  Money::fromDollarsChecked(*row.commissionAmount));
+                                                  *row.commissionAmount);
 }
 
 bool keepsOldFormulaOnReassign(db::AppDatabase& db, const std::vector<db::StaffAssignment>& assignmentsBefore,

@@ -10,7 +10,6 @@
 #include "core/sales/ticket_vouchers.h"
 #include "core/sales/sale_session.h"
 #include "core/pricing/commission_calc.h"
-#include "core/pricing/money_rounding.h"
 #include "core/utils/cents_math.h"
 #include "core/utils/commission_discount_alloc.h"
 
@@ -40,16 +39,16 @@ std::map<std::int64_t, std::int64_t> spendReturnedUnits(db::AppDatabase& db, std
 
 Money ticketSpendBase(db::AppDatabase& db, std::int64_t ticketId) {
     const auto ticket = db.tickets().selectOne(db::Where("id = ?", {ticketId}));
-    const Money discount = Money::fromDollarsChecked(ticket ? ticket->discountAmount.value_or(0.0) : 0.0);
+    const Money discount = ticket ? ticket->discountAmount.value_or(Money()) : Money();
     const auto services = db.ticketServices().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
     const auto products = db.ticketProducts().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
 
     Money servicesTotal;
     Money redeemed;
     for (const auto& s : services) {
-        servicesTotal += Money::fromDollarsChecked(s.price);
+        servicesTotal += s.price;
         if (s.customerPackageId || s.voucherId)
-            redeemed += Money::fromDollarsChecked(s.preRedeemPrice.value_or(0.0));
+            redeemed += s.preRedeemPrice.value_or(Money());
     }
     const auto returned = spendReturnedUnits(db, ticketId);
     auto liveUnits = [&](const db::TicketProduct& p) {
@@ -57,7 +56,7 @@ Money ticketSpendBase(db::AppDatabase& db, std::int64_t ticketId) {
         return p.quantity - (it == returned.end() ? 0 : it->second);
     };
     auto liveAmount = [](const db::TicketProduct& p, std::int64_t units) {
-        return Money::fromDollarsChecked(p.price * static_cast<double>(units));
+        return p.price.times(units);
     };
     Money productsTotal;
     for (const auto& p : products)
@@ -67,13 +66,13 @@ Money ticketSpendBase(db::AppDatabase& db, std::int64_t ticketId) {
     if (hasStoredDiscountShares(services, products)) {
         Money sum = redeemed;
         for (const auto& s : services)
-            sum += Money::fromDollarsChecked(s.price) - Money::fromDollarsChecked(*s.discountShare);
+            sum += s.price - *s.discountShare;
         for (const auto& p : products) {
             const auto u = liveUnits(p);
             if (u < 1)
                 continue;
             const std::int64_t q = p.quantity;
-            const Money share = Money::fromDollarsChecked(*p.discountShare);
+            const Money share = *p.discountShare;
             sum += liveAmount(p, u) - (q == 0 ? Money::zero() : share.mulDiv(std::min(u, q), q));
         }
         return sum;
@@ -142,7 +141,7 @@ VoucherSpendLines voucherSpendLines(db::AppDatabase& db, std::int64_t ticketId) 
     Money covered;
     std::map<std::int64_t, Money> live;
     for (const auto& line : lines) {
-        const Money price = Money::fromDollarsChecked(line.preRedeemPrice.value_or(0.0));
+        const Money price = line.preRedeemPrice.value_or(Money());
         covered += price;
         if (voucherDrawnOnLine(db, line.id))
             live[line.id] = price;
@@ -160,10 +159,10 @@ Money reverseCustomerSpend(db::AppDatabase& db, std::optional<std::int64_t> cust
     const auto customer = db.customers().selectOne(db::Where("id = ?", {*customerId}));
     if (!customer)
         return Money::zero();
-    const Money before = Money::fromDollarsChecked(customer->totalSpend);
+    const Money before = customer->totalSpend;
     const Money newTotal = max(Money::zero(), before - x);
     db::CustomersCompanion update;
-    update.totalSpend = newTotal.dollars();
+    update.totalSpend = newTotal;
     update.version = customer->version + 1;
     update.updatedAt = time;
     update.syncedToCloud = false;

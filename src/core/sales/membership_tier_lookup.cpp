@@ -23,7 +23,7 @@ std::vector<pricing::MembershipTierRow> fetchMembershipTiers(db::AppDatabase& db
 }
 
 std::optional<double> verifiedTierDiscountRate(db::AppDatabase& db, std::optional<double> rateAsked,
-                                               std::optional<double> customerTotalSpend) {
+                                               std::optional<Money> customerTotalSpend) {
     if (!rateAsked || !customerTotalSpend) {
         return pricing::verifiedTierDiscountRate({}, rateAsked, customerTotalSpend);
     }

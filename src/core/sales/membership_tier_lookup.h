@@ -20,6 +20,6 @@ std::vector<pricing::MembershipTierRow> fetchMembershipTiers(db::AppDatabase& db
 // The tier rate the server accepts for a sale (pricing::verifiedTierDiscountRate); the tiers are read
 // only when a rate was asked for a sale with a customer.
 std::optional<double> verifiedTierDiscountRate(db::AppDatabase& db, std::optional<double> rateAsked,
-                                               std::optional<double> customerTotalSpend);
+                                               std::optional<Money> customerTotalSpend);
 
 } // namespace glimmerpad::network

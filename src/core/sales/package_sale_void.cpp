@@ -5,7 +5,6 @@
 #include "core/database/tables/ticket_packages_table.h"
 #include "core/database/tables/vouchers_table.h"
 #include "core/sales/sale_session.h"
-#include "core/pricing/money_rounding.h"
 
 #include <algorithm>
 
@@ -50,12 +49,12 @@ PackageSaleVoid assessPackageSaleVoid(db::AppDatabase& db, const db::Ticket& tic
 
     std::int64_t packageLines = 0;
     for (const auto& line : db.ticketPackages().select(db::Where("ticket_id = ?", {ticket.id})))
-        packageLines += pricing::cents(line.price) + pricing::cents(line.tax.value_or(0.0));
+        packageLines += (line.price + line.tax.value_or(Money())).cents();
     std::int64_t vouchers = 0;
     for (const auto& v : db.vouchers().select(db::Where("ticket_id = ?", {ticket.id})))
-        vouchers += pricing::cents(v.price) + pricing::cents(v.tax);
+        vouchers += (v.price + v.tax).cents();
     const std::int64_t ticketMoney =
-        pricing::cents(ticket.packageSubtotal.value_or(0.0)) + pricing::cents(ticket.packageTax.value_or(0.0)) - vouchers;
+        (ticket.packageSubtotal.value_or(Money()) + ticket.packageTax.value_or(Money())).cents() - vouchers;
     out.refundableCents = std::max<std::int64_t>(0, std::min(packageLines, ticketMoney));
     return out;
 }

@@ -1,4 +1,5 @@
 #include "core/sales/replay_approvals.h"
+#include "core/utils/money.h"
 
 #include "core/database/app_database.h"
 #include "core/database/ops/app_settings_store.h"
@@ -203,7 +204,7 @@ bool ReplayApprovals::checkoutScopeMatches(const nlohmann::ordered_json& scopeFi
     const nlohmann::json* amount = discount ? memberOf(*discount, "amount") : nullptr;
     if (!amount || !amount->is_number() || !(amount->get<double>() > 0))
         return false;
-    if (maxIt->get<std::int64_t>() < utils::dollarsToCents(amount->get<double>()))
+    if (maxIt->get<std::int64_t>() < Money::fromDollarsChecked(amount->get<double>()).cents())
         return false;
     const nlohmann::json* payments = memberOf(body, "payments");
     if (!payments || !payments->is_array())

@@ -13,11 +13,6 @@ namespace {
 // 2^63 is exactly representable; a figure at or beyond it fits no 64-bit integer.
 constexpr double kBeyondInt64 = 9223372036854775808.0;
 
-bool moneyFitsCents(double dollars) {
-    const double scaled = std::round(dollars * 100.0);
-    return scaled < kBeyondInt64 && scaled >= -kBeyondInt64;
-}
-
 } // namespace
 
 JsonBody readSaleBody(const std::string& text, bool emptyIsObject, std::string_view notObjectCode) {
@@ -38,37 +33,6 @@ std::int64_t ticketPathId(const HttpRequest& request) {
     if (!id)
         throw HttpError(400, "invalid_ticket_id");
     return *id;
-}
-
-std::optional<double> optionalDollars(const JsonBody& body, const std::string& key, std::string_view code) {
-    const auto value = body.optionalNumber(key, code);
-    if (value && !moneyFitsCents(*value))
-        body.refuse(key, code);
-    return value;
-}
-
-double requiredDollars(const JsonBody& body, const std::string& key, std::string_view code) {
-    const double value = body.requiredNumber(key, code);
-    if (!moneyFitsCents(value))
-        body.refuse(key, code);
-    return value;
-}
-
-std::optional<Money> optionalMoney(const JsonBody& body, const std::string& key, std::string_view code) {
-    const auto value = body.optionalNumber(key, code);
-    if (!value)
-        return std::nullopt;
-    const auto money = Money::fromDollars(*value);
-    if (!money)
-        body.refuse(key, code);
-    return money;
-}
-
-Money requiredMoney(const JsonBody& body, const std::string& key, std::string_view code) {
-    const auto money = Money::fromDollars(body.requiredNumber(key, code));
-    if (!money)
-        body.refuse(key, code);
-    return *money;
 }
 
 std::optional<double> optionalRate(const JsonBody& body, const std::string& key, std::string_view code) {

@@ -1,9 +1,9 @@
 #pragma once
 
-// Readers of the requests of the sale routes (checkout and reversals): the ticket id of the path, and
-// the money members of a body over JsonBody. An amount or a rate the store cannot figure in whole
-// cents (beyond 2^63 cents) is refused like a member of the wrong type, 400 with its path: further on
-// it would only fail as a server error, after rows were read.
+// Readers of the requests of the sale routes (checkout and reversals) over JsonBody: the ticket id of
+// the path, rates, counts and texts. Money is read by JsonBody::money. A rate the store cannot figure
+// is refused like a member of the wrong type, 400 with its path: further on it would only fail as a
+// server error, after rows were read.
 
 #include "core/network/http/http_types.h"
 #include "core/network/http/json_body.h"
@@ -24,13 +24,6 @@ JsonBody readSaleBody(const std::string& text, bool emptyIsObject = false,
 
 // The ticket id of the path: a whole decimal number in 64 bits, else HttpError 400 "invalid_ticket_id".
 std::int64_t ticketPathId(const HttpRequest& request);
-
-// Dollars as sent (not rounded); none when missing or null.
-std::optional<double> optionalDollars(const JsonBody& body, const std::string& key, std::string_view code = {});
-double requiredDollars(const JsonBody& body, const std::string& key, std::string_view code = {});
-// The same amount in whole cents, through the one checked conversion.
-std::optional<Money> optionalMoney(const JsonBody& body, const std::string& key, std::string_view code = {});
-Money requiredMoney(const JsonBody& body, const std::string& key, std::string_view code = {});
 
 // A rate (0.08 for 8 %) as sent; refused beyond what a rate in millionths can hold.
 std::optional<double> optionalRate(const JsonBody& body, const std::string& key, std::string_view code = {});

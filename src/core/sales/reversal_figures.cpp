@@ -23,32 +23,26 @@ std::int64_t figuresSumOf(db::AppDatabase& db, const std::string& sql, const std
 } // namespace
 
 pricing::TicketMoney ticketMoneyOf(const db::Ticket& t) {
-    const auto money = [](double dollars) { return Money::fromDollarsChecked(dollars); };
-    const auto optMoney = [](const std::optional<double>& dollars) -> std::optional<Money> {
-        if (!dollars)
-            return std::nullopt;
-        return Money::fromDollarsChecked(*dollars);
-    };
     pricing::TicketMoney m;
-    m.subtotal = money(t.subtotal);
-    m.tax = money(t.tax);
-    m.surcharge = money(t.surcharge);
-    m.cashDiscount = money(t.cashDiscount);
-    m.tip = money(t.tip);
-    m.total = money(t.total);
-    m.productsSubtotal = optMoney(t.productsSubtotal);
-    m.giftCardSubtotal = optMoney(t.giftCardSubtotal);
-    m.packageSubtotal = optMoney(t.packageSubtotal);
-    m.packageTax = optMoney(t.packageTax);
-    m.pointsValue = optMoney(t.pointsValue);
+    m.subtotal = t.subtotal;
+    m.tax = t.tax;
+    m.surcharge = t.surcharge;
+    m.cashDiscount = t.cashDiscount;
+    m.tip = t.tip;
+    m.total = t.total;
+    m.productsSubtotal = t.productsSubtotal;
+    m.giftCardSubtotal = t.giftCardSubtotal;
+    m.packageSubtotal = t.packageSubtotal;
+    m.packageTax = t.packageTax;
+    m.pointsValue = t.pointsValue;
     return m;
 }
 
 Money refundCap(db::AppDatabase& db, std::int64_t ticketId, const db::Ticket& ticket) {
     std::vector<db::TicketPackage> packageLines;
     std::vector<db::TicketVoucher> voucherLines;
-    if (Money::fromDollarsChecked(ticket.packageSubtotal.value_or(0.0)).isPositive() ||
-        Money::fromDollarsChecked(ticket.packageTax.value_or(0.0)).isPositive()) {
+    if (ticket.packageSubtotal.value_or(Money()).isPositive() ||
+        ticket.packageTax.value_or(Money()).isPositive()) {
         packageLines = db.ticketPackages().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
         voucherLines = db.ticketVouchers().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
     }
@@ -60,17 +54,17 @@ Money capOf(const db::Ticket& ticket, const std::vector<db::TicketPackage>& pack
     Money taxablePrepaid;
     for (const auto& p : packageLines)
         if (p.tax)
-            taxablePrepaid += Money::fromDollarsChecked(p.price);
+            taxablePrepaid += p.price;
     for (const auto& v : voucherLines)
         if (v.tax)
-            taxablePrepaid += Money::fromDollarsChecked(v.price);
+            taxablePrepaid += v.price;
     return pricing::ticketRefundCap(nets, ticketMoneyOf(ticket), taxablePrepaid);
 }
 
 std::vector<Money> exchangeNets(db::AppDatabase& db, std::int64_t ticketId) {
     std::vector<Money> nets;
     for (const auto& e : db.exchanges().select(db::Where("order_id = ?", {ticketId}), "ORDER BY id"))
-        nets.push_back(Money::fromDollarsChecked(e.netAmount));
+        nets.push_back(e.netAmount);
     return nets;
 }
 
@@ -81,7 +75,7 @@ Money exchangeCollectedTotal(db::AppDatabase& db, std::int64_t ticketId) {
 Money refundedTotal(db::AppDatabase& db, std::int64_t ticketId) {
     std::vector<pricing::RefundAmount> refunds;
     for (const auto& r : db.refunds().select(db::Where("order_id = ?", {ticketId}), "ORDER BY id"))
-        refunds.push_back(pricing::RefundAmount{Money::fromDollarsChecked(r.amount), r.kind});
+        refunds.push_back(pricing::RefundAmount{r.amount, r.kind});
     return pricing::ticketRefundedTotal(exchangeNets(db, ticketId), refunds);
 }
 
@@ -132,7 +126,7 @@ TicketLineReturns ticketLineReturns(db::AppDatabase& db, std::int64_t ticketId) 
 }
 
 LineDiscountShares lineDiscountShares(db::AppDatabase& db, std::int64_t ticketId,
-                                      std::optional<double> discountAmount) {
+                                      std::optional<Money> discountAmount) {
     return lineDiscountSharesOf(db.ticketServices().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id"),
                                 db.ticketProducts().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id"),
                                 discountAmount);
@@ -140,14 +134,14 @@ LineDiscountShares lineDiscountShares(db::AppDatabase& db, std::int64_t ticketId
 
 LineDiscountShares lineDiscountSharesOf(const std::vector<db::TicketService>& services,
                                         const std::vector<db::TicketProduct>& products,
-                                        std::optional<double> discountAmount) {
+                                        std::optional<Money> discountAmount) {
     if (!hasStoredDiscountShares(services, products))
         return legacyLineDiscountShares(services, products, discountAmount);
     LineDiscountShares out;
     for (const auto& s : services)
-        out.services[s.id] = Money::fromDollarsChecked(*s.discountShare);
+        out.services[s.id] = *s.discountShare;
     for (const auto& p : products)
-        out.products[p.id] = Money::fromDollarsChecked(*p.discountShare);
+        out.products[p.id] = *p.discountShare;
     return out;
 }
 
@@ -163,21 +157,22 @@ Money LineDiscountShares::productShare(std::int64_t id) const {
 
 LineDiscountShares legacyLineDiscountShares(const std::vector<db::TicketService>& services,
                                             const std::vector<db::TicketProduct>& products,
-                                            std::optional<double> discountAmount) {
+                                            std::optional<Money> discountAmount) {
     LineDiscountShares out;
-    const double discount = discountAmount.value_or(0.0);
+    const double discount = discountAmount.value_or(Money()).dollars();
     if (!(discount > 0))
         return out;
     std::vector<double> servicePrices;
     std::vector<double> productAmounts;
     double serviceTotal = 0;
     double productTotal = 0;
+    // The allocation figures as it always has, in dollars: the shares it gave stay as they were.
     for (const auto& s : services) {
-        servicePrices.push_back(s.price);
-        serviceTotal += s.price;
+        servicePrices.push_back(s.price.dollars());
+        serviceTotal += s.price.dollars();
     }
     for (const auto& p : products) {
-        productAmounts.push_back(p.price * static_cast<double>(p.quantity));
+        productAmounts.push_back(p.price.dollars() * static_cast<double>(p.quantity));
         productTotal += productAmounts.back();
     }
     const auto serviceShares = utils::legacyAllocateCommissionDiscount(servicePrices, discount, productTotal);

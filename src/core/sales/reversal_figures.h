@@ -68,13 +68,13 @@ struct LineDiscountShares {
 
 // The stored shares when every line has one, else the older split.
 LineDiscountShares lineDiscountShares(db::AppDatabase& db, std::int64_t ticketId,
-                                      std::optional<double> discountAmount);
+                                      std::optional<Money> discountAmount);
 // The same of lines already read (each list in id order).
 LineDiscountShares lineDiscountSharesOf(const std::vector<db::TicketService>& services,
                                         const std::vector<db::TicketProduct>& products,
-                                        std::optional<double> discountAmount);
+                                        std::optional<Money> discountAmount);
 LineDiscountShares legacyLineDiscountShares(const std::vector<db::TicketService>& services,
                                             const std::vector<db::TicketProduct>& products,
-                                            std::optional<double> discountAmount);
+                                            std::optional<Money> discountAmount);
 
 } // namespace glimmerpad::network

@@ -1,6 +1,5 @@
 #include "core/sales/ticket_hydration.h"
 
-#include "core/pricing/money_rounding.h"
 
 #include <nlohmann/json.hpp>
 
@@ -183,7 +182,7 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
     const auto giftCardLines = hydrationRowsKeyed(db.ticketGiftCards(), "ticket_id", &db::TicketGiftCard::ticketId, ticketIds);
     std::unordered_map<std::string, std::int64_t> cardIdByCode;
     std::map<std::pair<std::int64_t, std::int64_t>, std::string> saleTypeOf;
-    std::map<std::pair<std::int64_t, std::int64_t>, double> promoOf;
+    std::map<std::pair<std::int64_t, std::int64_t>, Money> promoOf;
     if (!giftCardLines.empty()) {
         std::vector<std::string> codes;
         std::unordered_set<std::string> seen;
@@ -310,7 +309,7 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
             if (it != redeemedVouchers.end()) {
                 s.voucherCode = it->second.code;
                 s.voucherName = it->second.name;
-                s.voucherRedemptionValue = pricing::round2(it->second.redemptionBase.value_or(it->second.price));
+                s.voucherRedemptionValue = it->second.redemptionBase.value_or(it->second.price);
             }
         }
         h->services.push_back(std::move(s));
@@ -353,7 +352,7 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
         RefundWithLines entry{{}, r};
         if (auto* ls = hydrationFind(refundLines, r.id))
             entry.lines = *ls;
-        h->ledgerRefunds.push_back({Money::fromDollarsChecked(r.amount), r.kind});
+        h->ledgerRefunds.push_back({r.amount, r.kind});
         h->replayRefunds.push_back(std::move(entry));
     }
     for (const auto& e : exchanges) {
@@ -363,7 +362,7 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
         ExchangeWithLines entry{e, {}};
         if (auto* ls = hydrationFind(exchangeLines, e.id))
             entry.lines = *ls;
-        h->ledgerExchangeNets.push_back(Money::fromDollarsChecked(e.netAmount));
+        h->ledgerExchangeNets.push_back(e.netAmount);
         h->replayExchanges.push_back(std::move(entry));
     }
     for (const auto& l : packageLines) {
@@ -535,7 +534,7 @@ loadReceiptCardBalances(db::AppDatabase& db, const std::vector<std::int64_t>& ti
     const auto giftTxns = hydrationRowsKeyed(db.giftCardTransactions(), "ticket_id", &db::GiftCardTransaction::ticketId,
                                              ticketIds, db::Where("type IN ('redeem', 'issue', 'topup', 'promo')"));
     std::vector<std::pair<std::int64_t, std::int64_t>> giftOrder;
-    std::map<std::pair<std::int64_t, std::int64_t>, double> giftLatest;
+    std::map<std::pair<std::int64_t, std::int64_t>, Money> giftLatest;
     for (const auto& t : giftTxns) {
         const auto key = std::make_pair(*t.ticketId, t.giftCardId);
         if (!giftLatest.count(key))
@@ -571,7 +570,7 @@ loadReceiptCardBalances(db::AppDatabase& db, const std::vector<std::int64_t>& ti
         for (const auto& k : packageOrder)
             cardIds.push_back(k.second);
         const auto cards = hydrationById(db.customerPackages().select(inIds("id", cardIds)));
-        std::set<std::tuple<std::int64_t, int, std::string, std::optional<std::int64_t>, std::optional<double>>>
+        std::set<std::tuple<std::int64_t, int, std::string, std::optional<std::int64_t>, std::optional<Money>>>
             printed;
         for (const auto& key : packageOrder) {
             const auto* card = hydrationFind(cards, key.second);

@@ -61,7 +61,7 @@ struct CardBalanceLine {
     std::optional<std::string> packageName;
     std::optional<std::int64_t> sessionsLeft;
     std::optional<std::int64_t> sessionsTotal;
-    std::optional<double> value;
+    std::optional<Money> value;
     bool operator==(const CardBalanceLine&) const = default;
 };
 
@@ -103,7 +103,7 @@ struct HydratedServiceLine {
     db::TicketService ticketService;
     std::optional<std::string> voucherCode;
     std::optional<std::string> voucherName;
-    std::optional<double> voucherRedemptionValue;
+    std::optional<Money> voucherRedemptionValue;
 };
 
 struct HydratedPackageLine {
@@ -140,7 +140,7 @@ struct HydratedTicket {
     std::vector<db::Customer> customers;
     std::vector<TicketEgiftLeg> egift;
     std::vector<ExchangeWithLines> exchanges; // only from the single-ticket read
-    std::map<std::string, double> giftCardPromoByCode;
+    std::map<std::string, Money> giftCardPromoByCode;
     std::map<std::string, std::string> giftCardTypeByCode;
     std::vector<db::TicketGiftCard> giftCards;
     std::vector<Money> ledgerExchangeNets;

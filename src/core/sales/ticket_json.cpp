@@ -1,11 +1,10 @@
 #include "core/sales/ticket_json.h"
 
 #include "core/database/ops/row_operations.h"
+#include "core/network/server/local_time_text.h"
+#include "core/pricing/refund_cap.h"
 #include "core/sales/package_sale_void.h"
 #include "core/sales/reversal_figures.h"
-#include "core/staff/staff_records.h"
-#include "core/pricing/money_rounding.h"
-#include "core/pricing/refund_cap.h"
 #include "core/utils/commission_resolve.h"
 #include "core/utils/json_members.h"
 #include "core/utils/json_sink.h"
@@ -310,17 +309,16 @@ Money ledgerRefundCap(const HydratedTicket& h) {
 
 } // namespace
 
-double refundRemainderOf(const HydratedTicket& h) {
+Money refundRemainderOf(const HydratedTicket& h) {
     return pricing::ticketRefundRemainder(ledgerRefundCap(h),
-                                          pricing::ticketRefundedTotal(h.ledgerExchangeNets, ledgerRefundAmounts(h)))
-        .dollars();
+                                          pricing::ticketRefundedTotal(h.ledgerExchangeNets, ledgerRefundAmounts(h)));
 }
 
-std::pair<double, double> refundPosition(const HydratedTicket& h) {
+std::pair<Money, Money> refundPosition(const HydratedTicket& h) {
     const Money cap = ledgerRefundCap(h);
     const Money refunded = pricing::ticketRefundedTotal(h.ledgerExchangeNets, ledgerRefundAmounts(h));
     const Money remaining = h.ticket.status == "completed" ? pricing::ticketRefundRemainder(cap, refunded) : Money();
-    return {cap.dollars(), remaining.dollars()};
+    return {cap, remaining};
 }
 
 std::map<std::int64_t, std::set<std::int64_t>> splitGuestIndexes(db::AppDatabase& db,
@@ -572,7 +570,7 @@ void tjTicketMembers(W& w, const HydratedTicket& h, const std::map<std::int64_t,
             w.member("type", "issue");
         else
             w.member("type", type->second);
-        w.member("promoBonus", promo == h.giftCardPromoByCode.end() ? 0.0 : promo->second);
+        w.member("promoBonus", promo == h.giftCardPromoByCode.end() ? Money() : promo->second);
         w.endObject();
     }
     w.endArray();
@@ -688,7 +686,7 @@ void tjTicketMembers(W& w, const HydratedTicket& h, const std::map<std::int64_t,
 
     w.key("exchanges");
     w.beginArray();
-    double exchangedNet = 0;
+    Money exchangedNet;
     for (const auto& e : h.exchanges) {
         tjExchange(w, e);
         exchangedNet += e.exchange.netAmount;

@@ -75,11 +75,10 @@ TicketCommissionContext buildCommissionContext(db::AppDatabase& db, const std::v
 // A customer's tags column as a list; anything but a JSON list of texts gives an empty list.
 std::vector<std::string> decodeTags(const std::optional<std::string>& text);
 
-// (refund cap rounded to cents, what a completed ticket may still refund).
-std::pair<double, double> refundPosition(const HydratedTicket& ticket);
-// What the ticket may still refund whatever its status: the cap less what was refunded, in cents,
-// never below 0.
-double refundRemainderOf(const HydratedTicket& ticket);
+// (refund cap, what a completed ticket may still refund).
+std::pair<Money, Money> refundPosition(const HydratedTicket& ticket);
+// What the ticket may still refund whatever its status: the cap less what was refunded, never below 0.
+Money refundRemainderOf(const HydratedTicket& ticket);
 
 // The guest indexes of the appointments' split guest tickets that are still live.
 std::map<std::int64_t, std::set<std::int64_t>> splitGuestIndexes(db::AppDatabase& db,

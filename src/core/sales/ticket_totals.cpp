@@ -1,26 +1,15 @@
 #include "core/sales/ticket_totals.h"
 
 #include "core/pricing/checkout_pricing.h"
-#include "core/pricing/money_rounding.h"
 #include "core/pricing/refund_cap.h"
+#include "core/pricing/tax_share_sum.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <set>
 
 namespace glimmerpad::network {
 
 namespace {
-
-Money totalsMoney(double dollars) {
-    return Money::fromDollarsChecked(dollars);
-}
-
-// A line's share of the ticket tax by its price, for lines that carry no tax of their own.
-double totalsPriceShare(double amount, double base, double ticketTax) {
-    return std::clamp(amount / base, 0.0, 1.0) * ticketTax;
-}
 
 struct TotalsReturnEvent {
     db::DateTime at;
@@ -35,46 +24,43 @@ Money taxablePrepaidSubtotal(const HydratedTicket& h) {
     Money sum;
     for (const auto& p : h.packages)
         if (p.line.tax)
-            sum += totalsMoney(p.line.price);
+            sum += p.line.price;
     for (const auto& v : h.vouchers)
         if (v.line.tax)
-            sum += totalsMoney(v.line.price);
+            sum += v.line.price;
     return sum;
 }
 
 // The tax of lines without their own is each line's price share of the ticket tax: those shares are
-// fractions of a cent, summed with the lines' own taxes and rounded once, as the sale figured them.
+// fractions of a cent, summed exactly with the lines' own taxes and rounded once.
 EffectiveTotals currentEffectiveTotals(const HydratedTicket& h) {
     const db::Ticket& t = h.ticket;
-    const Money T = totalsMoney(t.total), S = totalsMoney(t.surcharge), C = totalsMoney(t.cashDiscount),
-                X = totalsMoney(t.tax);
+    const Money T = t.total, S = t.surcharge, C = t.cashDiscount, X = t.tax;
     const Money start = T + S - C;
     const Money prepaid = taxablePrepaidSubtotal(h);
-    const double base = t.subtotal + t.productsSubtotal.value_or(0);
-    const bool shareable = totalsMoney(base).isPositive();
+    const Money base = t.subtotal + t.productsSubtotal.value_or(Money());
 
-    double running = 0;
+    pricing::TaxShareSum running(base, X);
     for (const auto& s : h.services) {
         const auto& line = s.ticketService;
         if (line.tax)
-            running += *line.tax;
-        else if (shareable && totalsMoney(line.price).isPositive())
-            running += totalsPriceShare(line.price, base, t.tax);
+            running.addOwn(*line.tax);
+        else if (running.shareable() && line.price.isPositive())
+            running.addShareOf(line.price);
     }
     EffectiveTotals out;
-    out.serviceTax = totalsMoney(running);
+    out.serviceTax = running.rounded();
 
     if (h.replayExchanges.empty()) {
         Money productTax;
         for (const auto& p : h.products)
-            productTax += totalsMoney(p.tax.value_or(0));
+            productTax += p.tax.value_or(Money());
         out.total = start;
         out.tax = X;
         out.surcharge = S;
         out.cashDiscount = C;
         out.productTax = productTax;
-        out.adjustableBase = totalsMoney(t.subtotal + t.productsSubtotal.value_or(0)) + prepaid + X +
-                             totalsMoney(t.packageTax.value_or(0));
+        out.adjustableBase = base + prepaid + X + t.packageTax.value_or(Money());
         return out;
     }
 
@@ -101,7 +87,7 @@ EffectiveTotals currentEffectiveTotals(const HydratedTicket& h) {
             for (const auto& ev : list) {
                 if (ev.exchange) {
                     if (p.tax)
-                        exchangedTax += totalsMoney(pricing::returnedUnitsShare(p.quantity, returned, ev.qty, *p.tax));
+                        exchangedTax += pricing::returnedUnitsShare(p.quantity, returned, ev.qty, *p.tax);
                     exchanged += ev.qty;
                 }
                 returned += ev.qty;
@@ -111,17 +97,17 @@ EffectiveTotals currentEffectiveTotals(const HydratedTicket& h) {
         if (left < 1)
             continue;
         if (p.tax)
-            running += (totalsMoney(*p.tax) - exchangedTax).dollars();
-        else if (shareable && totalsMoney(p.price * static_cast<double>(left)).isPositive())
-            running += totalsPriceShare(p.price * static_cast<double>(left), base, t.tax);
+            running.addOwn(*p.tax - exchangedTax);
+        else if (running.shareable() && p.price.times(left).isPositive())
+            running.addShareOf(p.price.times(left));
     }
-    Money newTax = totalsMoney(running);
+    Money newTax = running.rounded();
 
     Money nets, goodsDelta;
     std::set<db::DateTime> exchangeTimes;
     for (const auto& e : h.replayExchanges) {
-        nets += totalsMoney(e.exchange.netAmount);
-        goodsDelta += totalsMoney(e.exchange.addedValue) - totalsMoney(e.exchange.returnedValue);
+        nets += e.exchange.netAmount;
+        goodsDelta += e.exchange.addedValue - e.exchange.returnedValue;
         exchangeTimes.insert(e.exchange.createdAt);
     }
     const Money newTotal = start + nets;
@@ -130,7 +116,7 @@ EffectiveTotals currentEffectiveTotals(const HydratedTicket& h) {
 
     bool adjustedAtExchange = false;
     for (const auto& pay : h.payments)
-        if (!totalsMoney(pay.adjustment).isZero() && exchangeTimes.count(pay.paidAt))
+        if (!pay.adjustment.isZero() && exchangeTimes.count(pay.paidAt))
             adjustedAtExchange = true;
     // A rounding residue of a couple of cents is tax, unless the ticket carries a surcharge or a cash
     // discount that the residue may rightly belong to.
@@ -143,18 +129,17 @@ EffectiveTotals currentEffectiveTotals(const HydratedTicket& h) {
     out.productTax = newTax - out.serviceTax;
     out.surcharge = max(residue, Money::zero());
     out.cashDiscount = max(-residue, Money::zero());
-    out.adjustableBase = goods - totalsMoney(t.giftCardSubtotal.value_or(0)) -
-                         totalsMoney(t.packageSubtotal.value_or(0)) - totalsMoney(t.tip);
+    out.adjustableBase = goods - t.giftCardSubtotal.value_or(Money()) - t.packageSubtotal.value_or(Money()) - t.tip;
     return out;
 }
 
-std::vector<std::pair<double, std::int64_t>> remainingProductLines(const HydratedTicket& h) {
+std::vector<std::pair<Money, std::int64_t>> remainingProductLines(const HydratedTicket& h) {
     std::map<std::int64_t, std::int64_t> exchanged;
     for (const auto& e : h.replayExchanges)
         for (const auto& l : e.lines)
             if (l.direction == "return" && l.sourceType == "product")
                 exchanged[l.sourceId] += l.quantity;
-    std::vector<std::pair<double, std::int64_t>> out;
+    std::vector<std::pair<Money, std::int64_t>> out;
     out.reserve(h.products.size());
     for (const auto& p : h.products) {
         auto it = exchanged.find(p.id);
@@ -169,13 +154,10 @@ Money remainingProductsGross(const HydratedTicket& h) {
 
 Money finishedOrderSubtotal(const HydratedTicket& h) {
     const db::Ticket& t = h.ticket;
-    const auto money = [](double dollars) { return Money::fromDollarsChecked(dollars); };
-    const Money discount = max(money(t.discountAmount.value_or(0)), Money());
-    const std::optional<Money> products =
-        t.productsSubtotal ? std::optional(money(*t.productsSubtotal)) : std::nullopt;
-    return pricing::preDiscountSubtotal(products, discount, money(t.giftCardSubtotal.value_or(0)),
-                                        money(t.packageSubtotal.value_or(0)),
-                                        pricing::remainingProductsGross(remainingProductLines(h)), money(t.subtotal));
+    const Money discount = max(t.discountAmount.value_or(Money()), Money());
+    return pricing::preDiscountSubtotal(t.productsSubtotal, discount, t.giftCardSubtotal.value_or(Money()),
+                                        t.packageSubtotal.value_or(Money()),
+                                        pricing::remainingProductsGross(remainingProductLines(h)), t.subtotal);
 }
 
 DisplayFigures displayFigures(const HydratedTicket& h, const EffectiveTotals* current) {
@@ -184,9 +166,8 @@ DisplayFigures displayFigures(const HydratedTicket& h, const EffectiveTotals* cu
     if (t.status == "merged")
         return out;
     const EffectiveTotals totals = current ? *current : currentEffectiveTotals(h);
-    out.summaryTax = totals.tax + totalsMoney(t.packageTax.value_or(0));
-    out.summary = {totals.cashDiscount, totalsMoney(t.discountAmount.value_or(0)), totals.surcharge,
-                   totalsMoney(t.tip)};
+    out.summaryTax = totals.tax + t.packageTax.value_or(Money());
+    out.summary = {totals.cashDiscount, t.discountAmount.value_or(Money()), totals.surcharge, t.tip};
     if (t.status == "completed" || t.status == "voided") {
         out.amount = totals.total;
         out.packageCredit = Money::zero();
@@ -194,29 +175,27 @@ DisplayFigures displayFigures(const HydratedTicket& h, const EffectiveTotals* cu
         return out;
     }
     // An open ticket: what its lines add up to now.
-    const auto money = [](double dollars) { return Money::fromDollarsChecked(dollars); };
     std::vector<Money> servicePrices, productPrices, taxablePackagePrices;
     Money giftCards, valuePackages;
     for (const auto& g : h.giftCards)
-        giftCards += money(g.amount);
+        giftCards += g.amount;
     for (const auto& p : h.packages) {
         const std::string type = p.catalog ? p.catalog->type : std::string("value");
         if (type == "value")
-            valuePackages += money(p.line.price);
+            valuePackages += p.line.price;
         else
-            taxablePackagePrices.push_back(money(p.line.price));
+            taxablePackagePrices.push_back(p.line.price);
     }
     for (const auto& v : h.vouchers)
-        taxablePackagePrices.push_back(money(v.line.price));
+        taxablePackagePrices.push_back(v.line.price);
     for (const auto& p : h.products)
-        productPrices.push_back(money(p.price * static_cast<double>(p.quantity)));
+        productPrices.push_back(p.price.times(p.quantity));
     std::vector<pricing::RedeemedPrice> redeemed;
     for (const auto& s : h.services) {
         const auto& line = s.ticketService;
-        servicePrices.push_back(money(line.price));
-        redeemed.push_back({line.customerPackageId.has_value() || line.voucherId.has_value(),
-                            line.preRedeemPrice ? std::optional(money(*line.preRedeemPrice)) : std::nullopt,
-                            money(line.price)});
+        servicePrices.push_back(line.price);
+        redeemed.push_back({line.customerPackageId.has_value() || line.voucherId.has_value(), line.preRedeemPrice,
+                            line.price});
     }
     const Money amount =
         pricing::rawOrderSubtotal(servicePrices, productPrices, taxablePackagePrices, giftCards, valuePackages);

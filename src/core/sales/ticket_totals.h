@@ -50,7 +50,7 @@ Money finishedOrderSubtotal(const HydratedTicket& ticket);
 // Sum over the product lines with units left of price × units left, each rounded to cents.
 Money remainingProductsGross(const HydratedTicket& ticket);
 // (unit price, units less those exchanged away) per product line, in line order.
-std::vector<std::pair<double, std::int64_t>> remainingProductLines(const HydratedTicket& ticket);
+std::vector<std::pair<Money, std::int64_t>> remainingProductLines(const HydratedTicket& ticket);
 
 // Sum of the prices of the package and certificate sale lines that carry a recorded tax.
 Money taxablePrepaidSubtotal(const HydratedTicket& ticket);

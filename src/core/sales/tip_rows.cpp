@@ -8,7 +8,6 @@
 #include "core/database/tables/tickets_table.h"
 #include "core/database/tables/tip_allocations_table.h"
 #include "core/database/tables/vouchers_table.h"
-#include "core/pricing/money_rounding.h"
 
 #include <QDateTime>
 
@@ -19,7 +18,6 @@ namespace glimmerpad::network {
 namespace {
 
 using OJson = nlohmann::ordered_json;
-using pricing::round2;
 
 std::string tipLocalIso(const db::DateTime& at) {
     return at.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
@@ -47,23 +45,22 @@ std::vector<pricing::TipWeightLine> tipWeightLinesOf(db::AppDatabase& db, std::i
             vouchers.emplace(v.id, std::move(v));
     }
     for (const auto& s : services) {
-        const auto money = [](double dollars) { return Money::fromDollarsChecked(dollars); };
-        Money revenue = money(s.price);
+        Money revenue = s.price;
         if (s.voucherId) {
             if (auto it = vouchers.find(*s.voucherId); it != vouchers.end())
-                revenue = money(it->second.redemptionBase.value_or(it->second.price));
+                revenue = it->second.redemptionBase.value_or(it->second.price);
             else
-                revenue = money(s.preRedeemPrice.value_or(s.price));
+                revenue = s.preRedeemPrice.value_or(s.price);
         }
         for (const auto& a : db.staffAssignments().select(db::Where("ticket_service_id = ?", {s.id}), "ORDER BY id"))
             lines.push_back({a.staffId, revenue, a.ratio});
     }
     for (const auto& p : db.ticketProducts().select(
              db::Where("ticket_id = ? AND seller_staff_id IS NOT NULL", {ticketId}), "ORDER BY id"))
-        lines.push_back({*p.sellerStaffId, Money::fromDollarsChecked(p.price * static_cast<double>(p.quantity)), 1.0});
+        lines.push_back({*p.sellerStaffId, p.price.times(p.quantity), 1.0});
     for (const auto& p : db.ticketPackages().select(
              db::Where("ticket_id = ? AND seller_staff_id IS NOT NULL", {ticketId}), "ORDER BY id"))
-        lines.push_back({*p.sellerStaffId, Money::fromDollarsChecked(p.price), 1.0});
+        lines.push_back({*p.sellerStaffId, p.price, 1.0});
     return lines;
 }
 
@@ -72,7 +69,7 @@ void writeTipAllocations(db::AppDatabase& db, const pricing::TipAllocations& all
     for (const auto& [staffId, amount] : allocations) {
         if (amount.isZero())
             continue;
-        db.tipAllocations().insert(db::TipAllocationsCompanion::insert(ticketId, staffId, amount.dollars(), source, sessionId,
+        db.tipAllocations().insert(db::TipAllocationsCompanion::insert(ticketId, staffId, amount, source, sessionId,
                                                                        db::DateTime::fromMsSinceEpoch(createdAtMs)));
     }
 }

@@ -65,7 +65,7 @@ std::vector<pricing::CheckoutValueCard> customerValueCards(db::AppDatabase& db, 
         const std::optional<std::int64_t> expiresAt =
             row.expiresAt ? std::optional<std::int64_t>(row.expiresAt->storedSeconds()) : std::nullopt;
         const auto remaining =
-            row.remainingValue ? std::optional(Money::fromDollarsChecked(*row.remainingValue)) : std::nullopt;
+            row.remainingValue ? std::optional(*row.remainingValue) : std::nullopt;
         candidates.push_back({scopeOf(row), expiresAt, row.id, row.name, remaining, row.type,
                               pricing::isUsableValueCard(row.status, expiresAt, nowSeconds)});
     }
@@ -95,14 +95,14 @@ std::optional<pricing::PricingRefusal> valueCardScopeRefusal(db::AppDatabase& db
     std::vector<pricing::ScopedServiceLine> lines;
     for (const auto& row : serviceRows) {
         const auto category = categories.find(row.serviceId);
-        lines.push_back({Money::fromDollarsChecked(row.price), row.serviceId,
+        lines.push_back({row.price, row.serviceId,
                          category == categories.end() ? std::nullopt : std::optional<std::int64_t>(category->second),
                          row.customerPackageId.has_value() || row.voucherId.has_value()});
     }
     std::vector<Money> productAmounts;
     if (scope.allowProducts) {
         for (const auto& row : db.ticketProducts().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id")) {
-            productAmounts.push_back(Money::fromDollarsChecked(row.price).times(row.quantity));
+            productAmounts.push_back(row.price.times(row.quantity));
         }
     }
     return pricing::valueCardScopeRefusal(scope, lines, productAmounts, settings.productTaxRate,

@@ -43,6 +43,8 @@ struct Member {
 auto readText = [](const JsonBody& b, const std::string& k) { return b.requiredText(k); };
 auto readIntegerOnly = [](const JsonBody& b, const std::string& k) { return b.requiredInt(k); };
 auto readNumber = [](const JsonBody& b, const std::string& k) { return b.requiredNumber(k); };
+// An amount, as every money member of a body is read; the row keeps it in dollars.
+auto readMoney = [](const JsonBody& b, const std::string& k) { return b.money(k).dollars(); };
 auto readFlag = [](const JsonBody& b, const std::string& k) { return b.requiredBool(k); };
 // Any number, its fraction dropped.
 auto readTruncated = [](const JsonBody& b, const std::string& k) {
@@ -92,7 +94,7 @@ const std::vector<Member>& members() {
         member("commissionOnDiscounted", &Row::commissionOnDiscounted, &Patch::commissionOnDiscounted, readFlag),
         member("productCommissionRate", &Row::productCommissionRate, &Patch::productCommissionRate, readNumber),
         member("productCommissionType", &Row::productCommissionType, &Patch::productCommissionType, readText),
-        member("productCommissionFlat", &Row::productCommissionFlat, &Patch::productCommissionFlat, readNumber),
+        member("productCommissionFlat", &Row::productCommissionFlat, &Patch::productCommissionFlat, readMoney),
         member("discountPinThreshold", &Row::discountPinThreshold, &Patch::discountPinThreshold, readNumber),
         member("loyaltyEnabled", &Row::loyaltyEnabled, &Patch::loyaltyEnabled, readFlag),
         member("loyaltyEarnPointsPerDollar", &Row::loyaltyEarnPointsPerDollar, &Patch::loyaltyEarnPointsPerDollar,
@@ -112,7 +114,7 @@ const std::vector<Member>& members() {
                readFlag),
         member("sessionCutoffTime", &Row::sessionCutoffTime, &Patch::sessionCutoffTime, readText),
         member("sessionVarianceThreshold", &Row::sessionVarianceThreshold, &Patch::sessionVarianceThreshold,
-               readNumber),
+               readMoney),
         member("allowBookingDuringProcessing", &Row::allowBookingDuringProcessing, &Patch::allowBookingDuringProcessing,
                readFlag),
         member("bookingAutoConfirm", &Row::bookingAutoConfirm, &Patch::bookingAutoConfirm, readFlag),
@@ -321,9 +323,10 @@ HttpResponse SettingsHandler::set(HttpRequest& q) {
     const std::string key = percentDecoded(q.params.at(0));
     if (isReservedAppSetting(key))
         throw HttpError(400, "reserved_key");
-    const nlohmann::json body = parseJsonObject(q.body);
-    const auto value = body.find("value");
-    const std::string text = value == body.end() ? std::string() : appSettingText(*value);
+    // The value may be any JSON: text is stored as it is, anything else as its JSON text.
+    const JsonBody body = JsonBody::parseObject(q.body);
+    const std::string text =
+        body.state("value") == JsonBody::State::absent ? std::string() : appSettingText(body.json().at("value"));
     db_.execute("INSERT INTO app_settings (key, value) VALUES (?, ?) "
                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
                 {key, text});
@@ -343,17 +346,11 @@ void HolidayHandler::mount(Router& r) {
 
 HttpResponse HolidayHandler::batch(HttpRequest& q) {
     requirePermission(q, Permission::accessSettings, tokens_);
-    const auto parsed = parseBodyJson(q.body);
-    if (!parsed || !parsed->is_object())
-        throw HttpError(400, "invalid_range");
-    const nlohmann::json& body = *parsed;
-    const auto start = body.find("startDate");
-    const auto end = body.find("endDate");
-    if (start == body.end() || end == body.end() || !start->is_string() || !end->is_string())
-        throw HttpError(400, "invalid_range");
+    const JsonBody body = JsonBody::parseObject(q.body, "invalid_range", "invalid_range");
+    const std::string start = body.requiredText("startDate");
+    const std::string end = body.requiredText("endDate");
     try {
-        const HolidayRangeOutcome outcome = StoreSettingsRepository(db_, now_).addClosedHolidayRange(
-            start->get<std::string>(), end->get<std::string>());
+        const HolidayRangeOutcome outcome = StoreSettingsRepository(db_, now_).addClosedHolidayRange(start, end);
         if (outcome.refusal)
             throw HttpError(400, *outcome.refusal);
         return HttpResponse::json(200, {{"created", outcome.created}, {"skipped", outcome.skipped.size()}});

@@ -185,9 +185,9 @@ HttpResponse StaffHandler::create(HttpRequest& q) {
         row.email = body.optionalText("email");
         row.roleId = roleId;
         row.defaultCommissionRate = body.optionalNumber("defaultCommissionRate").value_or(0.4);
-        row.hourlyRate = body.optionalNumber("hourlyRate").value_or(0.0);
+        row.hourlyRate = body.optionalMoney("hourlyRate").value_or(Money()).dollars();
         row.commissionType = body.optionalText("commissionType").value_or("percent");
-        row.commissionFlat = body.optionalNumber("commissionFlat");
+        row.commissionFlat = optionalDollarsOf(body.optionalMoney("commissionFlat"));
         row.bookingDepositRequired = body.optionalBool("bookingDepositRequired").value_or(false);
         row.providesServices = providesServices.value_or(true);
         row.isActive = true;
@@ -242,11 +242,11 @@ HttpResponse StaffHandler::update(HttpRequest& q) {
     if (present("defaultCommissionRate"))
         change.defaultCommissionRate = body.requiredNumber("defaultCommissionRate");
     if (present("hourlyRate"))
-        change.hourlyRate = body.requiredNumber("hourlyRate");
+        change.hourlyRate = body.money("hourlyRate").dollars();
     if (present("commissionType"))
         change.commissionType = body.requiredText("commissionType");
     if (present("commissionFlat"))
-        change.commissionFlat = body.optionalNumber("commissionFlat");
+        change.commissionFlat = optionalDollarsOf(body.optionalMoney("commissionFlat"));
     if (present("phone"))
         change.phone = body.requiredText("phone");
     if (present("email"))
@@ -378,7 +378,7 @@ HttpResponse StaffHandler::auth(HttpRequest& q) {
         if (valid && requiredPermission)
             valid = std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.template get<std::string>() == *requiredPermission; });
         if (!valid)
-            throw HttpError(400, "invalid_required_permissions");
+            body.refuse("requiredPermissions", "invalid_required_permissions");
         for (const auto& e : list) {
             const std::string name = e.template get<std::string>();
             if (std::find(required.begin(), required.end(), name) == required.end())

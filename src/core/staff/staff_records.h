@@ -11,6 +11,7 @@
 #include "core/database/tables/staff_table.h"
 #include "core/models/permission.h"
 #include "core/network/http/http_types.h"
+#include "core/network/server/local_time_text.h"
 #include "core/network/server/request_values.h"
 
 #include <QDateTime>
@@ -58,17 +59,6 @@ nlohmann::ordered_json staffToJson(const db::StaffData& staff, const RoleInfo* r
 
 // "id IN (?, ?, ...)" over the values; the caller makes sure the list is not empty.
 db::Where idIn(const std::string& column, const std::vector<std::int64_t>& ids);
-
-// Local date and time without a zone, with milliseconds, and three more digits of microseconds when
-// they are not zero: 2024-03-05T09:01:02.000.
-std::string isoLocalText(std::chrono::system_clock::time_point at);
-std::string isoLocalText(const db::DateTime& at);
-// The same text's 23 characters for the years 1000 to 9999 written into `text`; false (and `text` not
-// to be used) for any other instant, which isoLocalText writes through Qt.
-bool isoLocalDigits(const db::DateTime& at, char (&text)[23]);
-std::string isoLocalText(const QDateTime& at);
-QDateTime toLocalDateTime(std::chrono::system_clock::time_point at);
-db::DateTime toDbTime(const QDateTime& at);
 
 // The device that made the request, as recorded in rows: the LAN session's device, else "primary".
 std::string requestDeviceId(const HttpRequest& request);

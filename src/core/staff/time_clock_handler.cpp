@@ -65,12 +65,7 @@ void requireSelfOrManager(const HttpRequest& q, std::int64_t staffId, ActionToke
 
 // The staff member a clock-in or clock-out names, once the request may clock them.
 std::int64_t clockedStaffId(const HttpRequest& q, ActionTokenService& tokens) {
-    const nlohmann::json parsed = parseJsonObject(q.body);
-    const auto it = parsed.find("staffId");
-    const auto sent = it == parsed.end() ? std::nullopt : idOf(*it);
-    if (!sent)
-        throw HttpError(400, "staffId must be an integer");
-    const std::int64_t staffId = *sent;
+    const std::int64_t staffId = JsonBody::parseObject(q.body).requiredId("staffId", "staffId must be an integer");
     requireSelfOrManager(q, staffId, tokens);
     return staffId;
 }
@@ -215,16 +210,16 @@ HttpResponse TimeClockHandler::clockOut(HttpRequest& q) {
 }
 
 HttpResponse TimeClockHandler::clockToggle(HttpRequest& q) {
-    const nlohmann::json parsed = parseJsonObject(q.body);
-    const auto pinIt = parsed.find("pin");
-    if (pinIt == parsed.end() || !pinIt->is_string() || pinIt->get_ref<const std::string&>().empty())
-        return errorText(400, "Missing or invalid pin");
+    const JsonBody body = JsonBody::parseObject(q.body);
+    const std::string pin = body.requiredText("pin", "Missing or invalid pin");
+    if (pin.empty())
+        body.refuse("pin", "Missing or invalid pin");
 
     const std::string attemptKey = pinAttemptKey(q);
     if (const auto wait = pinAttempts_.retryAfter(attemptKey))
         return tooManyAttempts(*wait);
     const auto staff = db_.staff().selectOne(
-        db::Where("pin = ? AND is_active = 1", {hashPin(pinIt->get_ref<const std::string&>())}), "ORDER BY id LIMIT 1");
+        db::Where("pin = ? AND is_active = 1", {hashPin(pin)}), "ORDER BY id LIMIT 1");
     if (!staff) {
         pinAttempts_.recordFailure(attemptKey);
         return errorText(401, "Invalid PIN");

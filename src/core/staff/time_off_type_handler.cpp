@@ -74,7 +74,7 @@ HttpResponse TimeOffTypeHandler::create(HttpRequest& q) {
         const std::int64_t order =
             (maxOrder && std::holds_alternative<std::int64_t>(*maxOrder) ? std::get<std::int64_t>(*maxOrder) : -1) + 1;
         if (effectGiven && !isEffect(*effectGiven))
-            return errorText(400, kEffectMessage);
+            body.refuse("effect", kEffectMessage);
         const std::string effect = effectGiven.value_or(booking::kTimeOffUnavailable);
 
         std::int64_t id = 0;
@@ -110,7 +110,7 @@ HttpResponse TimeOffTypeHandler::patch(HttpRequest& q) {
     if (body.state("effect") != JsonBody::State::absent) {
         const auto& value = body.json().at("effect");
         if (!value.is_string() || !isEffect(value.get<std::string>()))
-            return errorText(400, kEffectMessage);
+            body.refuse("effect", kEffectMessage);
         const auto existing = db_.timeOffTypes().selectOne(db::Where("id = ?", {id}));
         if (existing && existing->isSystem)
             return HttpResponse::error(409, "system_time_off_type");

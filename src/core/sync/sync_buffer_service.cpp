@@ -1,4 +1,5 @@
 #include "core/sync/sync_buffer_service.h"
+#include "core/utils/money.h"
 
 #include "core/database/app_database_run.h"
 #include "core/models/json_read.h"
@@ -441,7 +442,7 @@ std::optional<std::int64_t> centsOfDollars(const nlohmann::json& value) {
     if (!value.is_number())
         return std::nullopt;
     try {
-        return utils::dollarsToCents(value.get<double>());
+        return Money::fromDollarsChecked(value.get<double>()).cents();
     } catch (const std::invalid_argument&) {
         return std::nullopt;
     }

@@ -1,4 +1,5 @@
 #include "core/sync/unbooked_card_reporter.h"
+#include "core/utils/money.h"
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_run.h"
@@ -103,7 +104,7 @@ ordered_json centsOf(const json& value) {
     if (!value.is_number())
         return nullptr;
     try {
-        return utils::dollarsToCents(value.get<double>());
+        return Money::fromDollarsChecked(value.get<double>()).cents();
     } catch (const std::invalid_argument&) {
         return nullptr;
     }

@@ -24,7 +24,7 @@ FoldedProductLine productFoldedOf(const ProductFoldLine& line) {
 
 ProductLineCandidate productLineCandidate(const db::TicketProduct& line) {
     return {line.id, !line.tax && !line.commissionRate && !line.commissionReversedAt,
-            Money::fromDollarsChecked(line.price), line.productId, line.sellerStaffId};
+            line.price, line.productId, line.sellerStaffId};
 }
 
 bool sameProductLineKey(std::int64_t productA, std::optional<std::int64_t> sellerA, Money priceA,

@@ -19,44 +19,6 @@ namespace glimmerpad::network::ticket_edit {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-// A body member of the wrong JSON type: the caller's mistake, 400 with the member's path like every
-// body reader's refusal.
-[[noreturn]] inline void ticketEditShapeError(const std::string& path) {
-    throw HttpError(400, std::string(kInvalidBody), {{"field", path}});
-}
-
-// The path of `key` inside the element at `at` ("services[2].staffId"); the key alone at the top.
-inline std::string ticketEditPath(const std::string& at, const std::string& key) {
-    return at.empty() ? key : at + "." + key;
-}
-
-// An id member: none when missing or null, else a whole number from 1 to 2^63-1 (idOf).
-inline std::optional<std::int64_t> ticketEditOptionalId(const json& object, const std::string& key,
-                                                        const std::string& at = {}) {
-    const json& v = jsonMember(object, key);
-    if (v.is_null())
-        return std::nullopt;
-    const auto id = idOf(v);
-    if (!id)
-        ticketEditShapeError(ticketEditPath(at, key));
-    return id;
-}
-
-inline std::optional<std::string> ticketEditOptionalText(const json& object, const std::string& key,
-                                                         const std::string& at = {}) {
-    const json& v = jsonMember(object, key);
-    if (v.is_null())
-        return std::nullopt;
-    if (!v.is_string())
-        ticketEditShapeError(ticketEditPath(at, key));
-    return v.get<std::string>();
-}
-
-// The body as a JSON object; anything else (nested too deep too) is 400 "invalid_json".
-inline json ticketEditObjectBody(const std::string& body) {
-    return parseJsonObject(body);
-}
-
 inline HttpResponse ticketEditNotFound() {
     return HttpResponse::text(404, R"({"error":"not_found"})");
 }

@@ -14,6 +14,7 @@
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/command_identity.h"
 #include "core/sales/catalog_line_lookup.h"
+#include "core/sales/request_readers.h"
 #include "core/network/server/route_deps.h"
 #include "core/tickets/product_line_merge.h"
 #include "core/network/server/request_values.h"
@@ -30,6 +31,15 @@ using nlohmann::ordered_json;
 using namespace ticket_edit;
 
 namespace {
+
+// A custom price a line was sent: an amount of at least 0; null, another type or a negative amount is
+// refused 400 "bad_price" with its path.
+Money ticketEditCustomPrice(const JsonBody& line) {
+    const Money price = line.money("customPrice", "bad_price");
+    if (!isValidLinePrice(price))
+        line.refuse("customPrice", "bad_price");
+    return price;
+}
 
 std::int64_t ticketEditNextOrderNumber(db::AppDatabase& db, std::int64_t sessionId) {
     const auto m =
@@ -172,70 +182,69 @@ std::optional<HttpResponse> TicketEditRoutes::missingTicketReply(std::int64_t ti
 // ---- creation --------------------------------------------------------------------------------
 
 HttpResponse TicketEditRoutes::create(HttpRequest& q) {
-    const json body = ticketEditObjectBody(q.body);
-    const auto customerId = ticketEditOptionalId(body, "customerId");
-    const auto notes = ticketEditOptionalText(body, "notes");
-    ticketEditOptionalText(body, "deviceId");
-    const json& services = jsonMember(body, "services");
-    if (!services.is_array())
-        ticketEditShapeError("services");
-    const json& productsMember = jsonMember(body, "products");
-    if (!productsMember.is_null() && !productsMember.is_array())
-        ticketEditShapeError("products");
-    const json products = productsMember.is_null() ? json::array() : productsMember;
+    const JsonBody body = JsonBody::parseObject(q.body);
+    const auto customerId = body.optionalId("customerId");
+    const auto notes = body.optionalText("notes");
+    body.optionalText("deviceId");
+    const JsonList services = body.requiredArray("services");
+    const auto productList = body.optionalArray("products");
 
     struct ServiceEntry {
-        const json* raw;
-        std::optional<std::int64_t> staffId, resourceId, customerPackageId, addOnOfIndex;
+        std::optional<std::int64_t> serviceId, staffId, resourceId, customerPackageId, addOnOfIndex;
         std::optional<std::string> voucherCode;
         bool hasCustomPrice = false;
+        std::optional<Money> customPrice, price;
     };
     std::vector<ServiceEntry> entries;
     for (std::size_t i = 0; i < services.size(); ++i) {
-        const json& e = services[i];
-        const std::string at = "services[" + std::to_string(i) + "]";
-        if (!e.is_object())
-            ticketEditShapeError(at);
-        entries.push_back({&e, ticketEditOptionalId(e, "staffId", at), ticketEditOptionalId(e, "resourceId", at),
-                           ticketEditOptionalId(e, "customerPackageId", at), std::nullopt,
-                           ticketEditOptionalText(e, "voucherCode", at), e.contains("customPrice")});
-        const json& addOn = jsonMember(e, "addOnOfIndex");
-        if (!addOn.is_null()) {
-            if (!addOn.is_number_integer())
-                throw HttpError(400, "invalid_add_on_of_index");
-            entries.back().addOnOfIndex = addOn.get<std::int64_t>();
-        }
-    }
-    for (const auto& e : entries)
-        if (e.hasCustomPrice && !isValidLinePrice(e.raw->at("customPrice")))
-            throw HttpError(400, "bad_price");
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto a = entries[i].addOnOfIndex;
+        const JsonBody e = services.object(i);
+        ServiceEntry entry;
+        entry.serviceId = e.optionalId("serviceId");
+        entry.staffId = e.optionalId("staffId");
+        entry.resourceId = e.optionalId("resourceId");
+        entry.customerPackageId = e.optionalId("customerPackageId");
+        entry.voucherCode = e.optionalText("voucherCode");
+        entry.addOnOfIndex = e.optionalInt("addOnOfIndex", "invalid_add_on_of_index");
+        entry.hasCustomPrice = e.state("customPrice") != JsonBody::State::absent;
+        if (entry.hasCustomPrice)
+            entry.customPrice = ticketEditCustomPrice(e);
+        entry.price = e.optionalMoney("price");
+        const auto a = entry.addOnOfIndex;
         if (a && (*a < 0 || *a >= static_cast<std::int64_t>(i) || entries[static_cast<std::size_t>(*a)].addOnOfIndex))
-            throw HttpError(400, "invalid_add_on_of_index");
+            e.refuse("addOnOfIndex", "invalid_add_on_of_index");
+        if (entry.voucherCode && entry.customerPackageId)
+            e.refuse("customerPackageId");
+        entries.push_back(std::move(entry));
     }
     bool anyVoucher = false;
-    for (const auto& e : entries) {
-        if (e.voucherCode && e.customerPackageId)
-            throw HttpError(400, "invalid_body");
+    for (const auto& e : entries)
         anyVoucher = anyVoucher || e.voucherCode.has_value();
-    }
     std::optional<std::int64_t> voucherActor;
     if (anyVoucher)
         voucherActor = requirePermission(q, Permission::editOrderItems, tokens_);
-    std::vector<std::int64_t> quantities;
-    for (std::size_t i = 0; i < products.size(); ++i) {
-        const json& p = products[i];
-        const std::string at = "products[" + std::to_string(i) + "]";
-        if (!p.is_object())
-            ticketEditShapeError(at);
-        ticketEditOptionalId(p, "staffId", at);
-        const json& qty = jsonMember(p, "quantity");
-        const auto quantity =
-            qty.is_null() && !p.contains("quantity") ? std::optional<std::int64_t>(1) : validQuantity(qty);
+
+    struct ProductEntry {
+        std::optional<std::int64_t> productId, staffId;
+        std::int64_t quantity = 1;
+        bool hasCustomPrice = false;
+        std::optional<Money> customPrice, price;
+    };
+    std::vector<ProductEntry> products;
+    for (std::size_t i = 0; productList && i < productList->size(); ++i) {
+        const JsonBody p = productList->object(i);
+        ProductEntry entry;
+        entry.productId = p.optionalId("productId");
+        entry.staffId = p.optionalId("staffId");
+        entry.hasCustomPrice = p.state("customPrice") != JsonBody::State::absent;
+        entry.customPrice = p.optionalMoney("customPrice");
+        entry.price = p.optionalMoney("price");
+        const auto quantity = p.state("quantity") == JsonBody::State::absent
+                                  ? std::optional<std::int64_t>(1)
+                                  : validQuantity(p.optionalNumber("quantity").value_or(0));
         if (!quantity)
             throw HttpError(409, "bad_quantity");
-        quantities.push_back(*quantity);
+        entry.quantity = *quantity;
+        products.push_back(entry);
     }
 
     const QDateTime at = now();
@@ -253,7 +262,7 @@ HttpResponse TicketEditRoutes::create(HttpRequest& q) {
                 failingIndex = i;
                 if (const auto it = repeated.find(i); it != repeated.end())
                     throw it->second;
-                const auto service = catalogService(db_, jsonMember(*entries[i].raw, "serviceId"));
+                const auto service = catalogService(db_, entries[i].serviceId);
                 if (!service)
                     throw HttpError(409, "invalid_line");
                 services_.vouchers->checkForNewLine(db_, *entries[i].voucherCode, service->id);
@@ -287,15 +296,16 @@ HttpResponse TicketEditRoutes::create(HttpRequest& q) {
             std::vector<staff::AutoStartLine> startLines;
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 const ServiceEntry& e = entries[i];
-                const auto service = catalogService(db_, jsonMember(*e.raw, "serviceId"));
+                const auto service = catalogService(db_, e.serviceId);
                 if (!service)
                     throw HttpError(409, "invalid_line");
+                const Money cataloguePrice = Money::fromDollarsChecked(service->price);
                 LinePrice price;
                 if (e.customerPackageId) {
                     requirePackageRedeemable(db_, *e.customerPackageId, ticket, customerId, service->id, at);
                 } else {
-                    const auto resolved = newLinePrice(q, tokens_, jsonMember(*e.raw, "customPrice"),
-                                                       service->priceType, jsonMember(*e.raw, "price"), service->price);
+                    const auto resolved =
+                        newLinePrice(q, tokens_, e.customPrice, service->priceType, e.price, cataloguePrice);
                     if (!resolved)
                         throw HttpError(409, "invalid_line");
                     price = *resolved;
@@ -305,7 +315,7 @@ HttpResponse TicketEditRoutes::create(HttpRequest& q) {
                 line.customerId = customerId ? db::Value<std::int64_t>(*customerId) : db::Value<std::int64_t>::null();
                 if (e.customerPackageId) {
                     line.customerPackageId = *e.customerPackageId;
-                    line.preRedeemPrice = service->price;
+                    line.preRedeemPrice = cataloguePrice;
                 }
                 if (e.addOnOfIndex)
                     line.addOnOfLineId = serviceLineIds[static_cast<std::size_t>(*e.addOnOfIndex)];
@@ -347,26 +357,24 @@ HttpResponse TicketEditRoutes::create(HttpRequest& q) {
                                                                 startLines, now());
 
             std::vector<std::int64_t> productLineIds;
-            for (std::size_t i = 0; i < products.size(); ++i) {
-                const json& p = products[i];
-                const auto product = catalogProduct(db_, jsonMember(p, "productId"));
+            for (const ProductEntry& p : products) {
+                const auto product = catalogProduct(db_, p.productId);
                 if (!product)
                     throw HttpError(409, "invalid_line");
-                const auto price = newLinePrice(q, tokens_, jsonMember(p, "customPrice"), product->priceType,
-                                                jsonMember(p, "price"), product->price);
+                const auto price = newLinePrice(q, tokens_, p.customPrice, product->priceType, p.price,
+                                                Money::fromDollarsChecked(product->price));
                 if (!price)
                     throw HttpError(409, "invalid_line");
                 auto line = db::TicketProductsCompanion::insert(ticketId, product->id, product->name, price->price);
-                line.quantity = quantities[i];
-                const auto seller = ticketEditOptionalId(p, "staffId");
-                line.sellerStaffId = seller ? db::Value<std::int64_t>(*seller) : db::Value<std::int64_t>::null();
+                line.quantity = p.quantity;
+                line.sellerStaffId = db::Value<std::int64_t>(p.staffId);
                 const std::int64_t lineId = db_.ticketProducts().insert(line);
                 productLineIds.push_back(lineId);
-                if (p.contains("customPrice"))
+                if (p.hasCustomPrice)
                     ticketEditAuditPrice(db_, "override_product_price", price->actorStaffId, ticketId,
                                          {{"price", product->price}}, {{"price", price->price}, {"lineId", lineId}},
                                          QDateTime::currentDateTime());
-                adjustStock(db_, product->id, -quantities[i], at);
+                adjustStock(db_, product->id, -p.quantity, at);
             }
 
             db::TicketsCompanion number;
@@ -395,19 +403,19 @@ HttpResponse TicketEditRoutes::addService(HttpRequest& q) {
         return ticketEditNotFound();
     }
     const db::Ticket& ticket = *found;
-    const json body = ticketEditObjectBody(q.body);
-    const auto staffId = ticketEditOptionalId(body, "staffId");
-    const json& sentCustomer = jsonMember(body, "customerId");
-    if (!sentCustomer.is_null() && !sentCustomer.is_number_integer())
-        throw HttpError(400, "invalid_line_customer");
-    const json& sentAddOn = jsonMember(body, "addOnOfLineId");
-    if (!sentAddOn.is_null() && !sentAddOn.is_number_integer())
-        throw HttpError(400, "invalid_add_on_of_line_id");
-    const auto voucherCode = ticketEditOptionalText(body, "voucherCode");
-    const json& sentPackage = jsonMember(body, "customerPackageId");
-    if (voucherCode && !sentPackage.is_null())
-        throw HttpError(400, "invalid_body");
-    const bool hasCustomPrice = body.contains("customPrice");
+    const JsonBody body = JsonBody::parseObject(q.body);
+    const auto staffId = body.optionalId("staffId");
+    const auto sentCustomer = body.optionalInt("customerId", "invalid_line_customer");
+    const auto sentAddOn = body.optionalInt("addOnOfLineId", "invalid_add_on_of_line_id");
+    const auto voucherCode = body.optionalText("voucherCode");
+    const auto customerPackageId = body.optionalId("customerPackageId");
+    if (voucherCode && customerPackageId)
+        body.refuse("customerPackageId");
+    const auto serviceId = body.optionalId("serviceId");
+    const auto copyOfLineId = body.optionalInt("copyOfLineId");
+    const bool hasCustomPrice = body.state("customPrice") != JsonBody::State::absent;
+    const std::optional<Money> customPrice = hasCustomPrice ? std::optional(ticketEditCustomPrice(body)) : std::nullopt;
+    const std::optional<Money> sentPrice = body.optionalMoney("price");
     const QDateTime at = now();
 
     std::int64_t lineId = 0;
@@ -415,39 +423,40 @@ HttpResponse TicketEditRoutes::addService(HttpRequest& q) {
         db_.transaction([&] {
             requireNoEgiftLock(db_, ticketId);
             std::optional<std::int64_t> lineCustomer = ticketCustomerId(db_, ticketId);
-            if (const auto sent = jsonInteger(sentCustomer); sent && sent != lineCustomer) {
+            if (sentCustomer && sentCustomer != lineCustomer) {
                 const auto guests = partyGuestCustomerIds(db_, ticket);
-                if (std::find(guests.begin(), guests.end(), *sent) == guests.end())
-                    throw HttpError(400, "invalid_line_customer");
-                lineCustomer = sent;
+                if (std::find(guests.begin(), guests.end(), *sentCustomer) == guests.end())
+                    body.refuse("customerId", "invalid_line_customer");
+                lineCustomer = sentCustomer;
             }
-            const auto customerPackageId = ticketEditOptionalId(body, "customerPackageId");
-            const auto service = catalogService(db_, jsonMember(body, "serviceId"));
+            const auto service = catalogService(db_, serviceId);
             if (!service)
                 throw HttpError(409, "invalid_line");
             if (voucherCode)
                 services_.vouchers->checkForNewLine(db_, *voucherCode, service->id);
 
             std::optional<db::TicketService> source;
-            if (const auto copyOf = jsonInteger(jsonMember(body, "copyOfLineId")))
-                source = db_.ticketServices().selectOne(db::Where("id = ? AND ticket_id = ?", {*copyOf, ticketId}));
+            if (copyOfLineId)
+                source =
+                    db_.ticketServices().selectOne(db::Where("id = ? AND ticket_id = ?", {*copyOfLineId, ticketId}));
             std::optional<std::int64_t> addOnOf = source ? source->addOnOfLineId : std::nullopt;
-            if (const auto base = jsonInteger(sentAddOn)) {
+            if (sentAddOn) {
                 const auto baseLine = db_.ticketServices().selectOne(
-                    db::Where("id = ? AND ticket_id = ? AND add_on_of_line_id IS NULL", {*base, ticketId}));
+                    db::Where("id = ? AND ticket_id = ? AND add_on_of_line_id IS NULL", {*sentAddOn, ticketId}));
                 if (!baseLine)
-                    throw HttpError(400, "invalid_add_on_of_line_id");
+                    body.refuse("addOnOfLineId", "invalid_add_on_of_line_id");
                 addOnOf = baseLine->id;
             }
 
+            const Money cataloguePrice = Money::fromDollarsChecked(service->price);
             LinePrice price;
             if (customerPackageId) {
                 requirePackageRedeemable(db_, *customerPackageId, ticket, lineCustomer, service->id, at);
             } else if (!hasCustomPrice && source && source->serviceId == service->id) {
                 price.price = source->preRedeemPrice.value_or(source->price);
             } else {
-                const auto resolved = newLinePrice(q, tokens_, jsonMember(body, "customPrice"), service->priceType,
-                                                   jsonMember(body, "price"), service->price);
+                const auto resolved =
+                    newLinePrice(q, tokens_, customPrice, service->priceType, sentPrice, cataloguePrice);
                 if (!resolved)
                     throw HttpError(409, "invalid_line");
                 price = *resolved;
@@ -458,7 +467,7 @@ HttpResponse TicketEditRoutes::addService(HttpRequest& q) {
             line.customerId = lineCustomer ? db::Value<std::int64_t>(*lineCustomer) : db::Value<std::int64_t>::null();
             if (customerPackageId) {
                 line.customerPackageId = *customerPackageId;
-                line.preRedeemPrice = service->price;
+                line.preRedeemPrice = cataloguePrice;
             }
             if (source) {
                 line.startOffsetMin = source->startOffsetMin;
@@ -490,30 +499,34 @@ HttpResponse TicketEditRoutes::addProduct(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
     if (auto missing = missingTicketReply(ticketId))
         return *missing;
-    const json body = ticketEditObjectBody(q.body);
-    const json& sentQuantity = jsonMember(body, "quantity");
-    const auto quantity = sentQuantity.is_null() ? std::optional<std::int64_t>(1) : validQuantity(sentQuantity);
+    const JsonBody body = JsonBody::parseObject(q.body);
+    const auto sentQuantity = body.optionalNumber("quantity");
+    const auto quantity = sentQuantity ? validQuantity(*sentQuantity) : std::optional<std::int64_t>(1);
     if (!quantity)
         throw HttpError(409, "bad_quantity");
-    const auto seller = ticketEditOptionalId(body, "staffId");
+    const auto seller = body.optionalId("staffId");
+    const auto productId = body.optionalId("productId");
+    const bool hasCustomPrice = body.state("customPrice") != JsonBody::State::absent;
+    const std::optional<Money> customPrice = body.optionalMoney("customPrice");
+    const std::optional<Money> sentPrice = body.optionalMoney("price");
     const QDateTime at = now();
 
     std::int64_t lineId = 0;
     bool folded = false;
     db_.transaction([&] {
         requireNoEgiftLock(db_, ticketId);
-        const auto product = catalogProduct(db_, jsonMember(body, "productId"));
+        const auto product = catalogProduct(db_, productId);
         if (!product)
             throw HttpError(409, "invalid_line");
-        const auto price = newLinePrice(q, tokens_, jsonMember(body, "customPrice"), product->priceType,
-                                        jsonMember(body, "price"), product->price);
+        const auto price = newLinePrice(q, tokens_, customPrice, product->priceType, sentPrice,
+                                        Money::fromDollarsChecked(product->price));
         if (!price)
             throw HttpError(409, "invalid_line");
         std::vector<ProductLineCandidate> candidates;
         for (const auto& stored :
              db_.ticketProducts().select(db::Where("ticket_id = ? AND product_id = ?", {ticketId, product->id})))
             candidates.push_back(productLineCandidate(stored));
-        if (const auto target = pickMergeTarget(candidates, product->id, seller, Money::fromDollarsChecked(price->price))) {
+        if (const auto target = pickMergeTarget(candidates, product->id, seller, price->price)) {
             db_.execute("UPDATE ticket_products SET quantity = quantity + ? WHERE id = ?", {*quantity, target->id});
             lineId = target->id;
             folded = true;
@@ -524,7 +537,7 @@ HttpResponse TicketEditRoutes::addProduct(HttpRequest& q) {
             lineId = db_.ticketProducts().insert(line);
         }
         adjustStock(db_, product->id, -*quantity, at);
-        if (body.contains("customPrice") && !folded)
+        if (hasCustomPrice && !folded)
             ticketEditAuditPrice(db_, "override_product_price", actor, ticketId, {{"price", product->price}},
                                  {{"price", price->price}, {"lineId", lineId}}, QDateTime::currentDateTime());
     });
@@ -539,20 +552,14 @@ HttpResponse TicketEditRoutes::addProduct(HttpRequest& q) {
 
 namespace {
 
-// The price of an override body: a JSON number of at least 0, else 409 "bad_price".
-double ticketEditOverridePrice(const std::string& text) {
-    const auto body = parseBodyJson(text);
-    if (!body)
-        throw HttpError(400, "invalid_json");
-    const json& price = jsonMember(*body, "price");
-    if (price.is_null())
+// The price of an override body: an amount of at least 0, else 409 "bad_price"; a member that is no
+// amount is refused 400 with its path.
+Money ticketEditOverridePrice(const std::string& text) {
+    const JsonBody body = JsonBody::parseObject(text);
+    const auto price = body.optionalMoney("price");
+    if (!price || !isValidLinePrice(*price))
         throw HttpError(409, "bad_price");
-    if (!price.is_number())
-        ticketEditShapeError("price");
-    const double value = price.get<double>();
-    if (!(value >= 0))
-        throw HttpError(409, "bad_price");
-    return value;
+    return *price;
 }
 
 } // namespace
@@ -561,7 +568,7 @@ HttpResponse TicketEditRoutes::overrideServicePrice(HttpRequest& q) {
     const std::int64_t actor = requirePermission(q, Permission::overridePrice, tokens_);
     const std::int64_t ticketId = pathId(q, 0);
     const std::int64_t lineId = pathId(q, 1);
-    const double price = ticketEditOverridePrice(q.body);
+    const Money price = ticketEditOverridePrice(q.body);
     if (auto missing = missingTicketReply(ticketId))
         return *missing;
     const bool found = db_.transaction([&] {
@@ -586,7 +593,7 @@ HttpResponse TicketEditRoutes::overrideProductPrice(HttpRequest& q) {
     const std::int64_t actor = requirePermission(q, Permission::overridePrice, tokens_);
     const std::int64_t ticketId = pathId(q, 0);
     const std::int64_t lineId = pathId(q, 1);
-    const double price = ticketEditOverridePrice(q.body);
+    const Money price = ticketEditOverridePrice(q.body);
     if (auto missing = missingTicketReply(ticketId))
         return *missing;
     const bool found = db_.transaction([&] {
@@ -609,17 +616,12 @@ HttpResponse TicketEditRoutes::setProductQuantity(HttpRequest& q) {
     requirePermission(q, Permission::editOrderItems, tokens_);
     const std::int64_t ticketId = pathId(q, 0);
     const std::int64_t lineId = pathId(q, 1);
-    const auto body = parseBodyJson(q.body);
-    if (!body)
-        throw HttpError(400, "invalid_json");
-    const json& sent = jsonMember(*body, "quantity");
-    if (!sent.is_null() && !sent.is_number())
-        ticketEditShapeError("quantity");
-    // Cut toward zero; a value past the 64-bit range is no quantity a line can hold.
-    const double cut = sent.is_null() ? 0 : std::trunc(sent.get<double>());
-    if (!(cut >= 1) || cut > 9.0e18)
+    const JsonBody body = JsonBody::parseObject(q.body);
+    // Cut toward zero; a value near the 64-bit range is no quantity a line can hold.
+    const auto sent = optionalTruncated(body, "quantity");
+    if (!sent || *sent < 1 || *sent > 9'000'000'000'000'000'000)
         throw HttpError(409, "bad_quantity");
-    const auto quantity = sent.is_number_integer() ? sent.get<std::int64_t>() : static_cast<std::int64_t>(cut);
+    const std::int64_t quantity = *sent;
     if (auto missing = missingTicketReply(ticketId))
         return *missing;
     const QDateTime at = now();

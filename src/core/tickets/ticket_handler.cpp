@@ -3,13 +3,14 @@
 #include "core/database/app_database.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/request_values.h"
+#include "core/network/server/route_deps.h"
 #include "core/sales/ticket_json.h"
 #include "core/tickets/ticket_reads.h"
 #include "core/tickets/ticket_receipt.h"
 
 namespace glimmerpad::network {
 
-TicketHandler::TicketHandler(db::AppDatabase& db) : db_(db) {}
+TicketHandler::TicketHandler(const RouteDeps& deps) : db_(*deps.database) {}
 
 void TicketHandler::mount(Router& router) {
     router.get("/api/tickets", [this](HttpRequest& q) { return guarded(q, [&] { return list(q); }); });

@@ -10,11 +10,13 @@ class AppDatabase;
 
 namespace glimmerpad::network {
 
+struct RouteDeps;
+
 // The read routes of tickets: the list, the counts per status, the detail, the audit trail and the
 // receipt bytes. Open to any device with a LAN session; none of them writes.
 class TicketHandler {
 public:
-    explicit TicketHandler(db::AppDatabase& db);
+    explicit TicketHandler(const RouteDeps& deps);
     void mount(Router& router);
 
 private:

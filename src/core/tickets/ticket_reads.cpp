@@ -154,9 +154,9 @@ int ticketSearchRank(const HydratedTicket& h, const QString& query) {
             if (QString::fromStdString(a.staff.name).toLower().contains(query))
                 return 1;
     if (ticketReadIsDecimal(query)) {
-        const auto asked = std::llround(query.toDouble() * 100);
-        const auto total = std::llround(h.ticket.total * 100);
-        if (total != 0 && asked == total)
+        const auto asked = Money::fromDollars(query.toDouble());
+        const auto total = h.ticket.total.cents();
+        if (total != 0 && asked && asked->cents() == total)
             return 1;
     }
     return rank;

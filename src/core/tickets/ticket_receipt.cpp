@@ -29,11 +29,6 @@ QString rcptQ(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// A dollar column or figure in whole cents: the one place the receipt reads dollars.
-Money rcptMoney(double dollars) {
-    return Money::fromDollarsChecked(dollars);
-}
-
 QString rcptMoneyText(Money amount) {
     return utils::formatCents(amount.cents());
 }
@@ -148,14 +143,14 @@ std::vector<receipt::ReceiptItem> rcptServiceItems(const HydratedTicket& h, Rece
     while (i < lines.size()) {
         const auto& first = lines[i];
         const auto& fts = first.ticketService;
-        const Money firstPrice = rcptMoney(fts.price);
+        const Money firstPrice = fts.price;
         int count = 0;
         Money price;
         Money preRedeem;
         std::size_t j = i;
         for (; j < lines.size(); ++j) {
             const auto& ts = lines[j].ticketService;
-            const Money linePrice = rcptMoney(ts.price);
+            const Money linePrice = ts.price;
             const bool same = ts.serviceName == fts.serviceName &&
                               rcptFirstStaffId(lines[j]) == rcptFirstStaffId(first) &&
                               rcptCoverage(lines[j]) == rcptCoverage(first) && linePrice == firstPrice &&
@@ -164,7 +159,7 @@ std::vector<receipt::ReceiptItem> rcptServiceItems(const HydratedTicket& h, Rece
                 break;
             ++count;
             price += linePrice;
-            preRedeem += rcptMoney(ts.preRedeemPrice.value_or(0));
+            preRedeem += ts.preRedeemPrice.value_or(Money());
         }
         i = j;
 
@@ -212,7 +207,7 @@ std::vector<receipt::ReceiptItem> rcptProductItems(const HydratedTicket& h, Rece
         if (const auto it = h.productNameAltByProductId.find(line.productId); it != h.productNameAltByProductId.end())
             alt = it->second;
         out.push_back(rcptItem(rcptItemName(language, rcptQ(line.productName), alt), static_cast<int>(units),
-                               rcptMoney(price * static_cast<double>(units))));
+                               price.times(units)));
     }
     return out;
 }
@@ -224,7 +219,7 @@ std::vector<receipt::ReceiptItem> rcptGiftCardItems(const HydratedTicket& h, Rec
         const bool topup = it != h.giftCardTypeByCode.end() && it->second == "topup";
         auto item = rcptItem(topup ? rcptPair(language, "Gift Card Top-up", "禮品卡儲值")
                                    : rcptPair(language, "Gift Card Purchase", "禮品卡購買"),
-                             1, rcptMoney(line.amount));
+                             1, line.amount);
         const TextPair detail = rcptGiftCardNumberDetail(rcptQ(line.code), language);
         item.detail = detail.first;
         item.detailSecondary = detail.second;
@@ -242,7 +237,7 @@ std::vector<receipt::ReceiptItem> rcptPackageItems(const HydratedTicket& h, Rece
     for (const auto& line : h.packages) {
         auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
             return g.first->line.packageId == line.line.packageId &&
-                   rcptMoney(g.first->line.price) == rcptMoney(line.line.price);
+                   g.first->line.price == line.line.price;
         });
         if (it == groups.end())
             groups.push_back({&line, 1});
@@ -254,7 +249,7 @@ std::vector<receipt::ReceiptItem> rcptPackageItems(const HydratedTicket& h, Rece
         const auto& catalog = g.first->catalog;
         const TextPair name =
             catalog ? rcptItemName(language, rcptQ(catalog->name), catalog->nameAlt) : rcptServicePackage(language);
-        auto item = rcptItem(name, g.count, rcptMoney(g.first->line.price * g.count));
+        auto item = rcptItem(name, g.count, g.first->line.price.times(g.count));
         const TextPair detail = rcptServicePackage(language);
         item.detail = detail.first;
         item.detailSecondary = detail.second;
@@ -276,7 +271,7 @@ std::vector<receipt::ReceiptItem> rcptVoucherItems(const HydratedTicket& h, Rece
         const TextPair pair =
             rcptItemName(language, rcptQ(base), v.catalog ? v.catalog->nameAlt : std::optional<std::string>());
         auto item = rcptItem({pair.first + QStringLiteral(" #") + rcptQ(v.line.code), pair.second}, 1,
-                             rcptMoney(v.line.price));
+                             v.line.price);
         out.push_back(std::move(item));
     }
     return out;
@@ -316,11 +311,11 @@ std::optional<double> rcptCashDiscountRatePercent(const HydratedTicket& h) {
     if (t.cashDiscountRatePercent)
         return t.cashDiscountRatePercent;
     // A surcharge and a cash discount exclude each other; a surcharged ticket has no discount rate.
-    if (rcptMoney(t.surcharge).isPositive())
+    if (t.surcharge.isPositive())
         return std::nullopt;
-    if (const Money cashDiscount = rcptMoney(t.cashDiscount); cashDiscount.isPositive()) {
-        const Money base = rcptMoney(t.subtotal) + rcptMoney(t.productsSubtotal.value_or(0)) + rcptMoney(t.tax) +
-                           taxablePrepaidSubtotal(h) + rcptMoney(t.packageTax.value_or(0));
+    if (const Money cashDiscount = t.cashDiscount; cashDiscount.isPositive()) {
+        const Money base = t.subtotal + t.productsSubtotal.value_or(Money()) + t.tax +
+                           taxablePrepaidSubtotal(h) + t.packageTax.value_or(Money());
         if (!base.isPositive())
             return 0.0;
         return static_cast<double>(cashDiscount.cents()) / static_cast<double>(base.cents()) * 100;
@@ -337,7 +332,7 @@ void rcptPayments(const HydratedTicket& h, ReceiptLanguage language, receipt::Re
     std::vector<Sums> sums;
     std::vector<std::int64_t> egiftDeductionIds;
     for (const auto& p : h.payments) {
-        const Money amount = rcptMoney(p.amount);
+        const Money amount = p.amount;
         if (!amount.isPositive())
             continue;
         std::optional<QString> packageType;
@@ -348,8 +343,8 @@ void rcptPayments(const HydratedTicket& h, ReceiptLanguage language, receipt::Re
         auto it = std::find_if(sums.begin(), sums.end(), [&](const Sums& s) { return s.key == key; });
         if (it == sums.end())
             it = sums.insert(sums.end(), Sums{key});
-        const Money applied = amount + rcptMoney(p.adjustment);
-        it->tendered += p.tenderedAmount ? rcptMoney(*p.tenderedAmount) : applied;
+        const Money applied = amount + p.adjustment;
+        it->tendered += p.tenderedAmount ? (*p.tenderedAmount) : applied;
         it->applied += applied;
         if (p.method == "egift_card" && p.egiftDeductionId)
             egiftDeductionIds.push_back(*p.egiftDeductionId);
@@ -365,7 +360,7 @@ void rcptPayments(const HydratedTicket& h, ReceiptLanguage language, receipt::Re
         Money reopened;
         for (const auto& r : h.refunds)
             if (r.refund.kind == "reopen" && r.refund.method == s.key)
-                reopened += rcptMoney(r.refund.amount);
+                reopened += r.refund.amount;
         const Money left = s.tendered - reopened;
         net += left;
         if (!left.isPositive())
@@ -391,12 +386,12 @@ void rcptAdjustments(const HydratedTicket& h, ReceiptLanguage language, receipt:
         if (p.customerPackageId)
             if (const auto it = h.packageTypeByCardId.find(*p.customerPackageId); it != h.packageTypeByCardId.end())
                 packageType = rcptQ(it->second);
-        payments.push_back({p.id, p.paidAt.storedSeconds(), rcptMoney(p.amount), rcptMoney(p.adjustment),
+        payments.push_back({p.id, p.paidAt.storedSeconds(), p.amount, p.adjustment,
                             rcptQ(p.method), packageType});
     }
     std::vector<receipt::AssignmentRefund> refunds;
     for (const auto& r : h.refunds)
-        refunds.push_back({rcptMoney(r.refund.amount), r.refund.createdAt.storedSeconds(), r.refund.id});
+        refunds.push_back({r.refund.amount, r.refund.createdAt.storedSeconds(), r.refund.id});
 
     for (std::size_t i = 0; i < h.refunds.size(); ++i) {
         const auto& r = h.refunds[i];
@@ -423,7 +418,7 @@ void rcptAdjustments(const HydratedTicket& h, ReceiptLanguage language, receipt:
         receipt::ReceiptAdjustment adj;
         adj.kind = receipt::ReceiptAdjustmentKind::exchange;
         adj.dateText = rcptDate(e.exchange.createdAt);
-        adj.amount = rcptMoney(e.exchange.netAmount);
+        adj.amount = e.exchange.netAmount;
         for (const auto& line : e.lines) {
             adj.items.push_back(rcptQ(line.name));
             if (line.direction == "return")
@@ -452,7 +447,7 @@ receipt::ReceiptBalanceLine rcptCardBalanceLine(const CardBalanceLine& b, Receip
     case CardBalanceKind::giftCard:
         return rcptBalanceLine(rcptPair(language, "Gift Card Balance", "禮品卡餘額"),
                                rcptGiftCardNumberDetail(rcptQ(b.code.value_or(std::string())), language),
-                               rcptMoneyText(rcptMoney(b.value.value_or(0))));
+                               rcptMoneyText(b.value.value_or(Money())));
     case CardBalanceKind::sessions:
         return rcptBalanceLine(rcptPair(language, "Sessions Left", "剩餘次數"),
                                {rcptQ(b.packageName.value_or(std::string())), std::nullopt},
@@ -463,7 +458,7 @@ receipt::ReceiptBalanceLine rcptCardBalanceLine(const CardBalanceLine& b, Receip
     }
     return rcptBalanceLine(rcptPair(language, "Package Balance", "套餐餘額"),
                            {rcptQ(b.packageName.value_or(std::string())), std::nullopt},
-                           rcptMoneyText(rcptMoney(b.value.value_or(0))));
+                           rcptMoneyText(b.value.value_or(Money())));
 }
 
 receipt::ReceiptBalanceLine rcptEgiftBalanceLine(const TicketEgiftLeg& leg, ReceiptLanguage language) {
@@ -530,7 +525,7 @@ std::map<std::string, SaleReversal> reversalsBySale(db::AppDatabase& db, const s
             continue;
         SaleReversal reversal{Money::zero(), "refund"};
         for (const auto& r : rows) {
-            reversal.amount += rcptMoney(r.amount);
+            reversal.amount += r.amount;
             if (r.transType == "void")
                 reversal.kind = "void";
         }
@@ -554,7 +549,7 @@ ReceiptCardSlipList receiptCardSlipsForTicket(db::AppDatabase& db, std::int64_t 
     for (const auto& s : sales) {
         if (const auto it = reversals.find(s.merchantOrderNo); it != reversals.end() && !s.merchantOrderNo.empty()) {
             const auto& r = it->second;
-            if (r.amount.isPositive() && (r.kind == "void" || r.amount >= rcptMoney(s.amount)))
+            if (r.amount.isPositive() && (r.kind == "void" || r.amount >= s.amount))
                 continue;
         }
         ++out.totalQualifyingCount;
@@ -564,7 +559,7 @@ ReceiptCardSlipList receiptCardSlipsForTicket(db::AppDatabase& db, std::int64_t 
         slip.cardBrand = s.cardBrand ? rcptQ(*s.cardBrand) : QStringLiteral("Card");
         slip.cardLast4 = rcptQ(s.cardLast4.value_or(std::string()));
         slip.authCode = rcptQ(s.authCode.value_or(std::string()));
-        slip.amount = rcptMoney(s.amount);
+        slip.amount = s.amount;
         slip.tipAmount = std::nullopt;
         slip.showTipSection = true;
         out.slips.push_back(std::move(slip));
@@ -595,7 +590,7 @@ receipt::ReceiptData toReceiptData(const HydratedTicket& h, const ReceiptGathere
 
     const EffectiveTotals effective = currentEffectiveTotals(h);
     data.subtotal = finishedOrderSubtotal(h);
-    if (const Money discount = rcptMoney(t.discountAmount.value_or(0)); discount.isPositive())
+    if (const Money discount = t.discountAmount.value_or(Money()); discount.isPositive())
         data.discount = discount;
     data.taxRatePercent = rcptRatePercent(t.taxRatePercent, s, "tax_rate");
     data.serviceTaxRatePercent = rcptRatePercent(t.serviceTaxRatePercent, s, "service_tax_rate");
@@ -611,18 +606,18 @@ receipt::ReceiptData toReceiptData(const HydratedTicket& h, const ReceiptGathere
         data.serviceTax = effective.serviceTax;
         data.productTax = effective.productTax;
     }
-    data.packageTax = rcptMoney(t.packageTax.value_or(0));
+    data.packageTax = t.packageTax.value_or(Money());
     if (const Money surcharge = effective.surcharge; surcharge.isPositive())
         data.surcharge = surcharge;
     if (const Money cashDiscount = effective.cashDiscount; cashDiscount.isPositive())
         data.cashDiscount = cashDiscount;
-    data.tip = rcptMoney(t.tip);
-    data.tipBase = rcptMoney(t.subtotal);
+    data.tip = t.tip;
+    data.tipBase = t.subtotal;
     if (rcptSetting(s, "tip_base_includes_tax") == std::optional<std::string>("true")) {
         if (data.serviceTax)
             data.tipBase += *data.serviceTax;
         else if (!h.services.empty())
-            data.tipBase += rcptMoney(t.tax);
+            data.tipBase += t.tax;
     }
     data.total = effective.total;
 
@@ -650,13 +645,13 @@ receipt::ReceiptData toReceiptData(const HydratedTicket& h, const ReceiptGathere
 
     for (const auto& line : h.giftCards) {
         const auto it = h.giftCardPromoByCode.find(line.code);
-        const Money bonus = it == h.giftCardPromoByCode.end() ? Money::zero() : rcptMoney(it->second);
+        const Money bonus = it == h.giftCardPromoByCode.end() ? Money::zero() : it->second;
         if (!bonus.isPositive())
             continue;
         const TextPair label = rcptPair(language, "Promo Bonus", "促銷贈送");
         const TextPair value = rcptPair(language, "Card Value", "卡面金額");
         data.giftCardBonusLines.push_back(
-            {bonus, rcptMoney(line.amount) + bonus, label.first, label.second, value.first, value.second});
+            {bonus, line.amount + bonus, label.first, label.second, value.first, value.second});
     }
 
     for (const auto& b : h.cardBalances)
@@ -700,7 +695,7 @@ ReceiptGathered gatherReceiptInputs(db::AppDatabase& db, const HydratedTicket& h
         return k != "reopen" && k != "package" && k != "gift_card" && k != "voucher";
     });
     if (lineRefund)
-        g.remainingRefundable = rcptMoney(refundRemainderOf(h));
+        g.remainingRefundable = refundRemainderOf(h);
     std::vector<std::optional<std::int64_t>> owners;
     for (const auto& line : h.services)
         owners.push_back(line.ticketService.customerId);

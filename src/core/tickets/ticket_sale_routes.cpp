@@ -31,10 +31,10 @@ namespace {
 
 constexpr const char* kTicketSaleEmptyDiscardReason = "Empty voucher sale discarded";
 
-std::optional<std::string> ticketSaleVoucherCode(const json& value) {
-    if (!value.is_string())
+std::optional<std::string> ticketSaleVoucherCode(const std::optional<std::string>& value) {
+    if (!value)
         return std::nullopt;
-    const QString serial = utils::canonicalVoucherSerial(QString::fromStdString(value.get<std::string>()));
+    const QString serial = utils::canonicalVoucherSerial(QString::fromStdString(*value));
     if (serial.isEmpty() || serial.size() > 32)
         return std::nullopt;
     return serial.toStdString();
@@ -46,10 +46,10 @@ bool ticketSaleIsCertificateDefinition(const db::ServicePackage& p) {
 
 // The bonus a gift card sale earns: the enabled rule sent, in force now and reached by the amount,
 // gives its own bonus; a bonus without such a rule is refused.
-std::optional<double> ticketSaleGiftCardBonus(db::AppDatabase& db, std::optional<std::int64_t> ruleId, double amount,
-                                              std::optional<double> sentBonus, const QDateTime& now) {
+std::optional<Money> ticketSaleGiftCardBonus(db::AppDatabase& db, std::optional<std::int64_t> ruleId, Money amount,
+                                             std::optional<Money> sentBonus, const QDateTime& now) {
     if (!ruleId) {
-        if (sentBonus && *sentBonus != 0)
+        if (sentBonus && !sentBonus->isZero())
             throw HttpError(409, "promo_rule_invalid");
         return std::nullopt;
     }
@@ -60,6 +60,11 @@ std::optional<double> ticketSaleGiftCardBonus(db::AppDatabase& db, std::optional
         (rule->endsAt && rule->endsAt->msSinceEpoch() <= nowMs))
         throw HttpError(409, "promo_rule_invalid");
     return rule->bonus;
+}
+
+// A body that is no JSON object is refused "invalid_body", the code these routes have always answered.
+JsonBody ticketSaleObjectBody(const std::string& text) {
+    return JsonBody::parseObject(text, kInvalidBody, kInvalidBody);
 }
 
 } // namespace
@@ -80,19 +85,17 @@ HttpResponse TicketEditRoutes::addPackage(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
     if (auto missing = missingTicketReply(ticketId))
         return *missing;
-    const json body = ticketEditObjectBody(q.body);
-    const auto customerId = ticketEditOptionalId(body, "customerId");
-    if (!customerId)
-        ticketEditShapeError("customerId");
-    const auto seller = ticketEditOptionalId(body, "staffId");
-    const auto definition = catalogPackage(db_, jsonMember(body, "packageId"));
+    const JsonBody body = JsonBody::parseObject(q.body);
+    const std::int64_t customerId = body.requiredId("customerId");
+    const auto seller = body.optionalId("staffId");
+    const auto definition = catalogPackage(db_, body.optionalId("packageId"));
     if (!definition)
         throw HttpError(409, "invalid_line");
     if (definition->isCertificate)
         throw HttpError(409, "certificate_not_a_package");
     const std::int64_t lineId = db_.transaction([&] {
         requireNoEgiftLock(db_, ticketId);
-        auto line = db::TicketPackagesCompanion::insert(ticketId, definition->id, *customerId, definition->price);
+        auto line = db::TicketPackagesCompanion::insert(ticketId, definition->id, customerId, definition->price);
         line.sellerStaffId = seller ? db::Value<std::int64_t>(*seller) : db::Value<std::int64_t>::null();
         return db_.ticketPackages().insert(line);
     });
@@ -104,27 +107,22 @@ HttpResponse TicketEditRoutes::addGiftCard(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
     if (auto missing = missingTicketReply(ticketId))
         return *missing;
-    const json body = ticketEditObjectBody(q.body);
-    const auto code = ticketEditOptionalText(body, "code");
-    if (!code)
-        ticketEditShapeError("code");
-    const json& amountValue = jsonMember(body, "amount");
-    if (!amountValue.is_number() || !std::isfinite(amountValue.get<double>()) || amountValue.get<double>() <= 0)
+    const JsonBody body = JsonBody::parseObject(q.body);
+    const std::string code = body.requiredText("code");
+    const auto sentAmount = body.optionalMoney("amount");
+    if (!sentAmount || !sentAmount->isPositive())
         throw HttpError(409, "invalid_line");
-    const double amount = amountValue.get<double>();
-    if (const auto card = db_.giftCards().selectOne(db::Where("code = ?", {*code})); card && !card->active)
-        throw HttpError(409, "gift_card_code_inactive", {{"code", *code}});
-    const json& bonusValue = jsonMember(body, "bonusAmount");
-    const auto ruleId = ticketEditOptionalId(body, "promoRuleId");
-    if (!bonusValue.is_null() && !bonusValue.is_number())
-        ticketEditShapeError("bonusAmount");
-    const auto bonus = ticketSaleGiftCardBonus(
-        db_, ruleId, amount, bonusValue.is_null() ? std::nullopt : std::optional(bonusValue.get<double>()), now());
+    const Money amount = *sentAmount;
+    if (const auto card = db_.giftCards().selectOne(db::Where("code = ?", {code})); card && !card->active)
+        throw HttpError(409, "gift_card_code_inactive", {{"code", code}});
+    const auto sentBonus = body.optionalMoney("bonusAmount");
+    const auto ruleId = body.optionalId("promoRuleId");
+    const auto bonus = ticketSaleGiftCardBonus(db_, ruleId, amount, sentBonus, now());
     const std::int64_t lineId = db_.transaction([&] {
         requireNoEgiftLock(db_, ticketId);
-        auto line = db::TicketGiftCardsCompanion::insert(ticketId, *code, amount);
-        line.promoRuleId = ruleId ? db::Value<std::int64_t>(*ruleId) : db::Value<std::int64_t>::null();
-        line.bonusAmount = bonus ? db::Value<double>(*bonus) : db::Value<double>::null();
+        auto line = db::TicketGiftCardsCompanion::insert(ticketId, code, amount);
+        line.promoRuleId = db::Value<std::int64_t>(ruleId);
+        line.bonusAmount = db::Value<Money>(bonus);
         return db_.ticketGiftCards().insert(line);
     });
     dropMixedCertificateExemptIntent(db_, ticketId);
@@ -135,28 +133,20 @@ HttpResponse TicketEditRoutes::addVoucher(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
     if (auto missing = missingTicketReply(ticketId))
         return *missing;
-    const auto parsed = parseBodyJson(q.body);
-    if (!parsed || !parsed->is_object())
-        throw HttpError(400, "invalid_body");
-    const json& body = *parsed;
-    const auto code = ticketSaleVoucherCode(jsonMember(body, "code"));
+    const JsonBody body = ticketSaleObjectBody(q.body);
+    const auto code = ticketSaleVoucherCode(body.optionalText("code", "invalid_voucher_code"));
     if (!code)
-        throw HttpError(400, "invalid_voucher_code");
-    const json& taxExempt = jsonMember(body, "taxExempt");
-    const json& seller = jsonMember(body, "staffId");
-    if ((!taxExempt.is_null() && !taxExempt.is_boolean()) || (!seller.is_null() && !seller.is_number_integer()))
-        throw HttpError(400, "invalid_body");
+        body.refuse("code", "invalid_voucher_code");
+    const auto taxExempt = body.optionalBool("taxExempt");
+    const auto seller = body.optionalInt("staffId");
     std::map<std::string, std::optional<std::string>> texts;
     for (const char* key : {"presentedBy", "recipientName", "recipientPhone"}) {
-        const json& v = jsonMember(body, key);
-        if (!v.is_null() && !v.is_string())
-            throw HttpError(400, "invalid_body");
-        const QString trimmed = v.is_null() ? QString() : QString::fromStdString(v.get<std::string>()).trimmed();
+        const QString trimmed = QString::fromStdString(body.optionalText(key).value_or(std::string())).trimmed();
         if (trimmed.size() > 80)
-            throw HttpError(400, "voucher_text_too_long");
+            body.refuse(key, "voucher_text_too_long");
         texts[key] = trimmed.isEmpty() ? std::nullopt : std::optional(trimmed.toStdString());
     }
-    const auto definition = catalogPackage(db_, jsonMember(body, "packageId"));
+    const auto definition = catalogPackage(db_, body.optionalId("packageId"));
     if (!definition || !ticketSaleIsCertificateDefinition(*definition))
         throw HttpError(409, "voucher_definition_invalid");
 
@@ -166,15 +156,14 @@ HttpResponse TicketEditRoutes::addVoucher(HttpRequest& q) {
             throw HttpError(409, "ticket_closed");
         requireNoEgiftLock(db_, ticketId);
         const auto orderNumber = ticket->orderNumber;
-        if (taxExempt.is_boolean() && taxExempt.get<bool>()) {
+        if (taxExempt.value_or(false)) {
             for (const char* table : {"ticket_services", "ticket_products", "ticket_gift_cards", "ticket_packages"})
                 if (!db_.select(std::string("SELECT 1 FROM ") + table + " WHERE ticket_id = ? LIMIT 1", {ticketId})
                          .empty())
                     throw HttpError(409, "certificate_mixed_tax_exempt");
         }
-        if (seller.is_number_integer() &&
-            db_.select("SELECT 1 FROM staff WHERE id = ? AND is_active = 1", {seller.get<std::int64_t>()}).empty())
-            throw HttpError(400, "invalid_staff");
+        if (seller && db_.select("SELECT 1 FROM staff WHERE id = ? AND is_active = 1", {*seller}).empty())
+            body.refuse("staffId", "invalid_staff");
         const auto live =
             db_.select("SELECT ticket_id FROM vouchers WHERE code = ? AND status <> 'void' LIMIT 1", {*code});
         const bool onThisTicket =
@@ -210,15 +199,14 @@ HttpResponse TicketEditRoutes::addVoucher(HttpRequest& q) {
         line.saleCommissionRate = definition->saleCommissionRate;
         line.saleCommissionType = definition->saleCommissionType;
         line.saleCommissionFlat = definition->saleCommissionFlat;
-        line.sellerStaffId = seller.is_number_integer() ? db::Value<std::int64_t>(seller.get<std::int64_t>())
-                                                        : db::Value<std::int64_t>::null();
+        line.sellerStaffId = db::Value<std::int64_t>(seller);
         line.presentedBy = texts["presentedBy"];
         line.recipientName = texts["recipientName"];
         line.recipientPhone = texts["recipientPhone"];
         const std::int64_t lineId = db_.ticketVouchers().insert(line);
-        if (taxExempt.is_boolean())
+        if (taxExempt)
             db_.execute("UPDATE tickets SET tax_exempt = ? WHERE id = ?",
-                        {taxExempt.get<bool>() ? db::SqlValue(std::int64_t{1}) : db::SqlValue(nullptr), ticketId});
+                        {*taxExempt ? db::SqlValue(std::int64_t{1}) : db::SqlValue(nullptr), ticketId});
         return HttpResponse::json(200, ordered_json{{"ok", true},
                                                     {"lineId", lineId},
                                                     {"stagedOnTicketIds", stagedIds},
@@ -241,28 +229,20 @@ HttpResponse TicketEditRoutes::setLineRedemption(HttpRequest& q) {
     const auto line = db_.ticketServices().selectOne(db::Where("id = ? AND ticket_id = ?", {lineId, ticketId}));
     if (!line)
         return ticketEditNotFound();
-    const auto parsed = parseBodyJson(q.body);
-    if (!parsed || !parsed->is_object())
-        throw HttpError(400, "invalid_body");
-    const json& body = *parsed;
-    const json& packageValue = jsonMember(body, "customerPackageId");
-    const auto sentPackageId = idOf(packageValue);
-    if (!packageValue.is_null() && !sentPackageId)
-        throw HttpError(400, "invalid_body");
-    const json& codeValue = jsonMember(body, "voucherCode");
-    if (!packageValue.is_null() && !codeValue.is_null())
-        throw HttpError(400, "invalid_body");
+    const JsonBody body = ticketSaleObjectBody(q.body);
+    const auto sentPackageId = body.optionalId("customerPackageId");
+    const auto code = body.optionalText("voucherCode", "invalid_voucher_code");
+    if (sentPackageId && code)
+        body.refuse("voucherCode");
     const QDateTime at = now();
     try {
         db_.transaction([&] {
             requireNoEgiftLock(db_, ticketId);
-            if (!codeValue.is_null()) {
-                if (!codeValue.is_string())
-                    throw VoucherRefusal(400, "invalid_voucher_code");
-                services_.vouchers->stageOnLine(db_, actor, lineId, at, codeValue.get<std::string>(), ticketId);
+            if (code) {
+                services_.vouchers->stageOnLine(db_, actor, lineId, at, *code, ticketId);
                 return;
             }
-            if (packageValue.is_null()) {
+            if (!sentPackageId) {
                 if (line->voucherId) {
                     services_.vouchers->clearOnLine(db_, actor, lineId, at);
                     return;
@@ -271,7 +251,7 @@ HttpResponse TicketEditRoutes::setLineRedemption(HttpRequest& q) {
                 if (line->preRedeemPrice)
                     cleared.price = *line->preRedeemPrice;
                 cleared.customerPackageId = db::Value<std::int64_t>::null();
-                cleared.preRedeemPrice = db::Value<double>::null();
+                cleared.preRedeemPrice = db::Value<Money>::null();
                 cleared.voucherId = db::Value<std::int64_t>::null();
                 cleared.syncedToCloud = false;
                 db_.ticketServices().update(cleared, db::Where("id = ?", {lineId}));
@@ -286,7 +266,7 @@ HttpResponse TicketEditRoutes::setLineRedemption(HttpRequest& q) {
             const std::int64_t packageId = *sentPackageId;
             requirePackageRedeemable(db_, packageId, *ticket, line->customerId, line->serviceId, at);
             db::TicketServicesCompanion staged;
-            staged.price = 0.0;
+            staged.price = Money();
             staged.customerPackageId = packageId;
             staged.preRedeemPrice = line->preRedeemPrice.value_or(line->price);
             staged.voucherId = db::Value<std::int64_t>::null();
@@ -302,8 +282,8 @@ HttpResponse TicketEditRoutes::setLineRedemption(HttpRequest& q) {
 HttpResponse TicketEditRoutes::patchServiceResource(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
     const std::int64_t lineId = pathId(q, 1);
-    const json body = ticketEditObjectBody(q.body);
-    const auto resourceId = ticketEditOptionalId(body, "resourceId");
+    const JsonBody body = JsonBody::parseObject(q.body);
+    const auto resourceId = body.optionalId("resourceId");
     if (!resourceId) {
         db_.execute(
             "UPDATE ticket_services SET resource_id = NULL, resource_name = NULL WHERE id = ? AND ticket_id = ?",
@@ -342,8 +322,8 @@ HttpResponse TicketEditRoutes::relinkCustomer(HttpRequest& q) {
         return ticketEditNotFound();
     if (ticket->status == "voided" || ticket->status == "merged")
         throw HttpError(409, "ticket_closed");
-    const json body = ticketEditObjectBody(q.body);
-    const auto newCustomer = ticketEditOptionalId(body, "customerId");
+    const JsonBody body = JsonBody::parseObject(q.body);
+    const auto newCustomer = body.optionalId("customerId");
     const auto oldCustomer = ticketCustomerId(db_, ticketId);
     if (newCustomer == oldCustomer)
         return ticketEditOk();
@@ -405,23 +385,24 @@ HttpResponse TicketEditRoutes::discardEmpty(HttpRequest& q) {
     const auto ticketId = pathIdIfValid(q, 0);
     if (!ticketId)
         return ticketEditNotFound();
-    const json body = parseBodyJson(q.body).value_or(json());
-    const json& createKey = jsonMember(body, "createKey");
-    const json& deviceValue = jsonMember(body, "deviceId");
-    if (!body.is_object() || !createKey.is_string() || createKey.get<std::string>().empty() ||
-        (body.contains("deviceId") && !deviceValue.is_string()))
-        throw HttpError(400, "invalid_body");
-    const std::string deviceId = deviceValue.is_string() ? deviceValue.get<std::string>() : "local";
+    const JsonBody body = ticketSaleObjectBody(q.body);
+    const std::string createKey = body.requiredText("createKey");
+    if (createKey.empty())
+        body.refuse("createKey");
+    const std::string deviceId =
+        body.state("deviceId") != JsonBody::State::absent ? body.requiredText("deviceId") : "local";
     const std::string expectedHash =
         commandHash("POST", "/api/tickets", json{{"deviceId", deviceId}, {"services", json::array()}});
     const QDateTime at = now();
 
     return db_.transaction([&] {
-        const auto receipt = db_.idempotencyKeys().selectOne(db::Where("key = ?", {createKey.get<std::string>()}));
+        const auto receipt = db_.idempotencyKeys().selectOne(db::Where("key = ?", {createKey}));
         std::optional<std::int64_t> createdId;
         if (receipt && receipt->responseJson) {
             const json reply = json::parse(*receipt->responseJson, nullptr, false);
-            createdId = jsonInteger(jsonMember(reply, "id"));
+            const auto id = reply.is_object() ? reply.find("id") : reply.end();
+            if (reply.is_object() && id != reply.end() && id->is_number_integer())
+                createdId = id->get<std::int64_t>();
         }
         if (!receipt || receipt->commandHash != expectedHash || createdId != *ticketId)
             throw HttpError(403, "not_ticket_creator");

@@ -10,6 +10,7 @@
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/request_values.h"
 #include "core/staff/staff_records.h"
+#include "core/sales/request_readers.h"
 #include "core/tickets/ticket_edit_support.h"
 #include "core/tickets/ticket_editing.h"
 
@@ -23,6 +24,13 @@ namespace glimmerpad::network {
 using namespace ticket_edit;
 
 namespace {
+
+// The body as an object; a body that is no JSON object reads as {} (its members then refused as missing).
+JsonBody splitMergeLenientBody(const std::string& text) {
+    auto parsed = parseBodyJson(text);
+    return JsonBody(parsed && parsed->is_object() ? std::move(*parsed) : nlohmann::json::object());
+}
+
 
 const char* const kSplitMergeDepositMessage =
     "This ticket belongs to a booking with an online deposit and can only be merged with a ticket of the same "
@@ -97,9 +105,8 @@ HttpResponse TicketEditRoutes::split(HttpRequest& q) {
     if (splitMergeHasVoucherSale(db_, sourceId))
         return splitMergeConflict("voucher_sale_locked");
     // An unreadable body has no guest index: refused as such below.
-    const json body = parseBodyJson(q.body).value_or(json());
-    const json& guestIndex = jsonMember(body, "guestIndex");
-    const bool all = guestIndex.is_string() && guestIndex.get<std::string>() == "all";
+    const JsonBody body = splitMergeLenientBody(q.body);
+    const bool all = optionalTextForm(body, "guestIndex") == std::optional<std::string>("all");
     const QDateTime at = now();
 
     std::vector<std::int64_t> newTickets;
@@ -188,11 +195,12 @@ HttpResponse TicketEditRoutes::split(HttpRequest& q) {
             };
 
             if (!all) {
-                if (guestIndex.is_number_integer() && guestIndex.get<std::int64_t>() == 0)
-                    throw HttpError(400, "cannot_split_booker");
-                if (!guestIndex.is_number_integer() || guestIndex.get<std::int64_t>() < 1)
-                    throw HttpError(400, "invalid_guest");
-                if (const auto code = splitOne(guestIndex.get<std::int64_t>(), false))
+                const auto guestIndex = body.optionalInt("guestIndex", "invalid_guest");
+                if (guestIndex == 0)
+                    body.refuse("guestIndex", "cannot_split_booker");
+                if (!guestIndex || *guestIndex < 1)
+                    body.refuse("guestIndex", "invalid_guest");
+                if (const auto code = splitOne(*guestIndex, false))
                     throw SplitMergeSplitRefused{*code};
                 return;
             }
@@ -352,16 +360,14 @@ TicketEditRoutes::MergeStep TicketEditRoutes::mergeOne(std::int64_t actor, std::
 HttpResponse TicketEditRoutes::merge(HttpRequest& q) {
     const std::int64_t actor = requirePermission(q, Permission::editOrderItems, tokens_);
     const std::int64_t sourceId = pathId(q, 0);
-    const json body = ticketEditObjectBody(q.body);
-    const auto targetId = ticketEditOptionalId(body, "targetTicketId");
-    if (!targetId)
-        ticketEditShapeError("targetTicketId");
-    if (*targetId == sourceId)
+    const JsonBody body = JsonBody::parseObject(q.body);
+    const std::int64_t targetId = body.requiredId("targetTicketId");
+    if (targetId == sourceId)
         return splitMergeConflict("same_ticket");
-    const MergeStep step = db_.transaction([&] { return mergeOne(actor, sourceId, *targetId); });
+    const MergeStep step = db_.transaction([&] { return mergeOne(actor, sourceId, targetId); });
     if (step.rejection)
         return *step.rejection == "not_found" ? ticketEditNotFound() : splitMergeConflict(*step.rejection);
-    refreshTicketWorkStatus(db_, *targetId, now());
+    refreshTicketWorkStatus(db_, targetId, now());
     return HttpResponse::json(200, ordered_json{{"ok", true}, {"movedLines", step.movedLines}});
 }
 
@@ -369,21 +375,18 @@ HttpResponse TicketEditRoutes::mergeFrom(HttpRequest& q) {
     const std::int64_t actor = requirePermission(q, Permission::editOrderItems, tokens_);
     const std::int64_t targetId = pathId(q, 0);
     // An unreadable body names no sources.
-    const json body = parseBodyJson(q.body).value_or(json());
-    const json& list = jsonMember(body, "sourceTicketIds");
-    const auto invalidSources = [] { return HttpResponse::json(400, ordered_json{{"error", "invalid_sources"}}); };
-    if (!list.is_array())
-        return invalidSources();
+    const JsonBody body = splitMergeLenientBody(q.body);
+    const auto list = body.optionalArray("sourceTicketIds", "invalid_sources");
+    if (!list)
+        body.refuse("sourceTicketIds", "invalid_sources");
     std::vector<std::int64_t> sources;
-    for (const auto& v : list) {
-        const auto id = idOf(v);
-        if (!id)
-            return invalidSources();
-        if (std::find(sources.begin(), sources.end(), *id) == sources.end())
-            sources.push_back(*id);
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const std::int64_t id = list->id(i, "invalid_sources");
+        if (std::find(sources.begin(), sources.end(), id) == sources.end())
+            sources.push_back(id);
     }
     if (sources.empty() || sources.size() > 20)
-        return invalidSources();
+        body.refuse("sourceTicketIds", "invalid_sources");
     if (std::find(sources.begin(), sources.end(), targetId) != sources.end())
         return splitMergeConflict("same_ticket", targetId);
     std::int64_t total = 0;

@@ -23,7 +23,8 @@
 #include "core/tickets/ticket_edit_support.h"
 #include "core/tickets/ticket_editing.h"
 #include "core/pricing/commission_calc.h"
-#include "core/pricing/money_rounding.h"
+#include "core/database/tables/customer_packages_table.h"
+#include "core/database/tables/vouchers_table.h"
 #include "core/pricing/tip_allocation.h"
 #include "core/staff/staff_auto_assignment.h"
 #include "core/utils/commission_resolve.h"
@@ -43,12 +44,6 @@ HttpResponse ticketWorkWrongTicket() {
     return HttpResponse::json(400, ordered_json{{"error", "wrong_ticket"}});
 }
 
-std::int64_t ticketWorkRequiredId(const json& body, const std::string& key) {
-    const auto id = ticketEditOptionalId(body, key);
-    if (!id)
-        ticketEditShapeError(key);
-    return *id;
-}
 
 bool ticketWorkAppointmentDone(db::AppDatabase& db, std::int64_t appointmentId) {
     return db
@@ -137,9 +132,9 @@ HttpResponse TicketEditRoutes::startService(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
     if (auto missing = missingTicketReply(ticketId))
         return *missing;
-    const json body = ticketEditObjectBody(q.body);
-    const std::int64_t lineId = ticketWorkRequiredId(body, "ticketServiceId");
-    const auto staffId = ticketEditOptionalId(body, "staffId");
+    const JsonBody body = JsonBody::parseObject(q.body);
+    const std::int64_t lineId = body.requiredId("ticketServiceId");
+    const auto staffId = body.optionalId("staffId");
     const auto line = db_.ticketServices().selectOne(db::Where("id = ?", {lineId}));
     if (!line || line->ticketId != ticketId)
         return ticketWorkWrongTicket();
@@ -173,8 +168,8 @@ HttpResponse TicketEditRoutes::completeService(HttpRequest& q) {
     const std::int64_t ticketId = pathId(q, 0);
     if (auto missing = missingTicketReply(ticketId))
         return *missing;
-    const json body = ticketEditObjectBody(q.body);
-    const std::int64_t lineId = ticketWorkRequiredId(body, "ticketServiceId");
+    const JsonBody body = JsonBody::parseObject(q.body);
+    const std::int64_t lineId = body.requiredId("ticketServiceId");
     const QDateTime at = now();
     const bool wrong = db_.transaction([&] {
         const auto line = db_.ticketServices().selectOne(db::Where("id = ?", {lineId}));
@@ -218,8 +213,8 @@ HttpResponse TicketEditRoutes::editNotes(HttpRequest& q) {
         return ticketEditNotFound();
     if (!isEditableTicket(*ticket) && ticket->status != "completed")
         throw HttpError(409, "ticket_closed");
-    const json body = ticketEditObjectBody(q.body);
-    const auto notes = ticketEditOptionalText(body, "notes");
+    const JsonBody body = JsonBody::parseObject(q.body);
+    const auto notes = body.optionalText("notes");
     if (notes == ticket->notes)
         return ticketEditOk();
     const QDateTime at = now();
@@ -378,9 +373,9 @@ HttpResponse TicketEditRoutes::removeVoucher(HttpRequest& q) {
 HttpResponse TicketEditRoutes::reassignStaff(HttpRequest& q) {
     const std::int64_t actor = requirePermission(q, Permission::editOrderItems, tokens_);
     const std::int64_t ticketId = pathId(q, 0);
-    const json body = ticketEditObjectBody(q.body);
-    const std::int64_t lineId = ticketWorkRequiredId(body, "ticketServiceId");
-    const std::int64_t staffId = ticketWorkRequiredId(body, "staffId");
+    const JsonBody body = JsonBody::parseObject(q.body);
+    const std::int64_t lineId = body.requiredId("ticketServiceId");
+    const std::int64_t staffId = body.requiredId("staffId");
     // The ticket and the line are looked up first: the staff of another ticket's line, or of a
     // voided or merged ticket, never changes here.
     const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
@@ -410,7 +405,7 @@ HttpResponse TicketEditRoutes::reassignStaff(HttpRequest& q) {
             return;
         }
         insertSettledAssignment(*line, *newStaff, previous);
-        if (Money::fromDollarsChecked(ticket->tip).isPositive() && previousStaff != staffId)
+        if (ticket->tip.isPositive() && previousStaff != staffId)
             settleTipAfterReassign(*ticket, at);
         const auto staffJson = [&](std::optional<std::int64_t> id) {
             ordered_json name;
@@ -432,8 +427,8 @@ HttpResponse TicketEditRoutes::reassignProductStaff(HttpRequest& q) {
     requirePermission(q, Permission::editOrderItems, tokens_);
     const std::int64_t ticketId = pathId(q, 0);
     const std::int64_t lineId = pathId(q, 1);
-    const json body = ticketEditObjectBody(q.body);
-    const auto staffId = ticketEditOptionalId(body, "staffId");
+    const JsonBody body = JsonBody::parseObject(q.body);
+    const auto staffId = body.optionalId("staffId");
     if (auto missing = missingTicketReply(ticketId))
         return *missing;
     if (!db_.ticketProducts().selectOne(db::Where("id = ? AND ticket_id = ?", {lineId, ticketId})))
@@ -459,23 +454,22 @@ std::optional<double> ticketWorkRealOf(const db::SqlValue& v) {
     return std::nullopt;
 }
 
+std::int64_t ticketWorkIntOf(const db::SqlValue& v) {
+    return std::holds_alternative<std::int64_t>(v) ? std::get<std::int64_t>(v) : 0;
+}
+
 // The value a redeemed line's commission is figured on: the package session's or the certificate's
 // redemption value; none for a line paid in money, or when the package or certificate is gone.
-std::optional<double> ticketWorkRedeemedCommissionBase(db::AppDatabase& db, const db::TicketService& line) {
+std::optional<Money> ticketWorkRedeemedCommissionBase(db::AppDatabase& db, const db::TicketService& line) {
     if (line.customerPackageId) {
-        const auto rows =
-            db.select("SELECT redemption_base FROM customer_packages WHERE id = ?", {*line.customerPackageId});
-        if (rows.empty())
-            return std::nullopt;
-        const auto base = ticketWorkRealOf(rows[0][0]);
-        return base ? std::optional(pricing::round2(*base)) : std::nullopt;
+        const auto card = db.customerPackages().selectOne(db::Where("id = ?", {*line.customerPackageId}));
+        return card ? card->redemptionBase : std::nullopt;
     }
     if (line.voucherId) {
-        const auto rows = db.select("SELECT redemption_base, price FROM vouchers WHERE id = ?", {*line.voucherId});
-        if (rows.empty())
+        const auto voucher = db.vouchers().selectOne(db::Where("id = ?", {*line.voucherId}));
+        if (!voucher)
             return std::nullopt;
-        const auto base = ticketWorkRealOf(rows[0][0]);
-        return pricing::round2(base ? *base : ticketWorkRealOf(rows[0][1]).value_or(0));
+        return voucher->redemptionBase.value_or(voucher->price);
     }
     return std::nullopt;
 }
@@ -493,38 +487,32 @@ void TicketEditRoutes::insertSettledAssignment(const db::TicketService& line, co
         service ? service->defaultCommissionRate : 0.0, staffRow.defaultCommissionRate);
     const std::string type = resolved.type.toStdString();
     const bool refunded = previous.empty() && serviceLineWasRefunded(db_, line.ticketId, line.id);
-    std::optional<double> base;
+    std::optional<Money> base;
     if (!refunded)
         base = previous.empty() ? ticketWorkRedeemedCommissionBase(db_, line) : previous.front().commissionBase;
     // A commission written under the old formula stays as it was once the ticket has been refunded.
     const bool keepOldFormula = keepsOldFormulaOnReassign(db_, previous, line.ticketId, line.id);
-    std::optional<double> amount;
+    const Money flat = type == "flat" ? Money::fromDollarsChecked(resolved.flat) : Money();
+    std::optional<Money> amount;
     if (refunded)
-        amount = 0.0;
-    else if (!keepOldFormula) {
-        const auto earned =
-            pricing::earnedServiceCommission(base ? std::optional(Money::fromDollarsChecked(*base)) : std::nullopt,
-                                             type, Money::fromDollarsChecked(line.commissionDiscount.value_or(0)),
-                                             Money::fromDollarsChecked(type == "flat" ? resolved.flat : 0.0),
-                                             Money::fromDollarsChecked(line.price), resolved.rate, 1.0);
-        if (earned)
-            amount = earned->dollars();
-    }
+        amount = Money();
+    else if (!keepOldFormula)
+        amount = pricing::earnedServiceCommission(base, type, line.commissionDiscount.value_or(Money()), flat,
+                                                  line.price, resolved.rate, 1.0);
     auto row = db::StaffAssignmentsCompanion::insert(line.id, staffRow.id, 1.0);
     row.commissionRate = resolved.rate;
     row.commissionType = type;
-    row.commissionFlat = type == "flat" ? db::Value<double>(resolved.flat) : db::Value<double>::null();
-    row.commissionBase = base ? db::Value<double>(*base) : db::Value<double>::null();
-    row.commissionAmount = amount ? db::Value<double>(*amount) : db::Value<double>::null();
+    row.commissionFlat = type == "flat" ? db::Value<Money>(flat) : db::Value<Money>::null();
+    row.commissionBase = db::Value<Money>(base);
+    row.commissionAmount = db::Value<Money>(amount);
     db_.staffAssignments().insert(row);
 }
 
 void TicketEditRoutes::settleTipAfterReassign(const db::Ticket& ticket, const QDateTime& at) {
-    std::map<std::int64_t, double> current;
-    for (const auto& row : db_.select("SELECT staff_id, SUM(amount) FROM tip_allocations WHERE ticket_id = ? GROUP BY "
-                                      "staff_id",
-                                      {ticket.id}))
-        current[std::get<std::int64_t>(row[0])] = ticketWorkRealOf(row[1]).value_or(0);
+    // Each row read as a money column reads, then summed in cents: a sum in SQL would add dollars.
+    std::map<std::int64_t, Money> current;
+    for (const auto& row : db_.tipAllocations().select(db::Where("ticket_id = ?", {ticket.id}), "ORDER BY id"))
+        current[row.staffId] += row.amount;
 
     // The revenue each staff member earned on the ticket: their share of the service lines, and the
     // product, package and certificate lines they sold.
@@ -533,26 +521,24 @@ void TicketEditRoutes::settleTipAfterReassign(const db::Ticket& ticket, const QD
          db_.select("SELECT a.staff_id, s.price, a.ratio FROM staff_assignments a JOIN ticket_services "
                     "s ON s.id = a.ticket_service_id WHERE s.ticket_id = ? ORDER BY s.id, a.id",
                     {ticket.id}))
-        weights.push_back({std::get<std::int64_t>(row[0]),
-                           Money::fromDollarsChecked(ticketWorkRealOf(row[1]).value_or(0)),
-                           ticketWorkRealOf(row[2]).value_or(0)});
+        weights.push_back({std::get<std::int64_t>(row[0]), db::moneyOrZero(row[1]), ticketWorkRealOf(row[2]).value_or(0)});
     for (const char* sql :
-         {"SELECT seller_staff_id, price * quantity FROM ticket_products WHERE ticket_id = ? AND "
+         {"SELECT seller_staff_id, price, quantity FROM ticket_products WHERE ticket_id = ? AND "
           "seller_staff_id IS NOT NULL ORDER BY id",
-          "SELECT seller_staff_id, price FROM ticket_packages WHERE ticket_id = ? AND seller_staff_id "
+          "SELECT seller_staff_id, price, 1 FROM ticket_packages WHERE ticket_id = ? AND seller_staff_id "
           "IS NOT NULL ORDER BY id",
-          "SELECT seller_staff_id, price FROM ticket_vouchers WHERE ticket_id = ? AND seller_staff_id "
+          "SELECT seller_staff_id, price, 1 FROM ticket_vouchers WHERE ticket_id = ? AND seller_staff_id "
           "IS NOT NULL ORDER BY id"})
         for (const auto& row : db_.select(sql, {ticket.id}))
-            weights.push_back({std::get<std::int64_t>(row[0]),
-                               Money::fromDollarsChecked(ticketWorkRealOf(row[1]).value_or(0)), 1.0});
+            weights.push_back(
+                {std::get<std::int64_t>(row[0]), db::moneyOrZero(row[1]).times(ticketWorkIntOf(row[2])), 1.0});
 
     std::map<std::int64_t, Money> deltas;
     for (const auto& [staff, amount] :
-         pricing::splitTipRevenueWeighted(weights, Money::fromDollarsChecked(ticket.tip)))
+         pricing::splitTipRevenueWeighted(weights, ticket.tip))
         deltas[staff] += amount;
     for (const auto& [staff, amount] : current)
-        deltas[staff] -= Money::fromDollarsChecked(amount);
+        deltas[staff] -= amount;
     if (std::all_of(deltas.begin(), deltas.end(), [](const auto& d) { return d.second.isZero(); }))
         return;
     const std::int64_t sessionId = services_.ensureOpenSession(db_, at);
@@ -560,7 +546,7 @@ void TicketEditRoutes::settleTipAfterReassign(const db::Ticket& ticket, const QD
         if (delta.isZero())
             continue;
         db_.tipAllocations().insert(db::TipAllocationsCompanion::insert(
-            ticket.id, staff, delta.dollars(), std::string("reassign"), sessionId, toDbTime(at)));
+            ticket.id, staff, delta, std::string("reassign"), sessionId, toDbTime(at)));
     }
 }
 

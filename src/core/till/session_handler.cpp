@@ -19,6 +19,7 @@
 #include "core/receipt/receipt_encoder.h"
 #include "core/receipt/receipt_method_labels.h"
 #include "core/receipt/session_receipt_builder.h"
+#include "core/reports/figures_out_of_range.h"
 #include "core/reports/receipt_mapping.h"
 #include "core/reports/report_json.h"
 #include "core/reports/report_reads.h"
@@ -33,13 +34,16 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// A session rule's refusal answers 409 with its code.
+// A session rule's refusal answers 409 with its code, and so does a session's report whose figures
+// are out of range (figures_out_of_range): that report is refused, nothing else.
 template <class F> HttpResponse tillGuarded(HttpRequest& q, F&& body) {
     return guarded(q, [&] {
         try {
             return body();
         } catch (const till::SessionException& e) {
             throw HttpError(409, e.code());
+        } catch (const reports::FiguresOutOfRange&) {
+            throw HttpError(409, "figures_out_of_range");
         }
     });
 }
@@ -58,27 +62,14 @@ std::int64_t tillSignedInStaff(const HttpRequest& q, ActionTokenService& tokens)
     return record->staffId;
 }
 
-ordered_json tillDollars(const std::optional<double>& stored) {
-    if (!stored)
-        return nullptr;
-    return Money::fromDollarsChecked(*stored).dollars();
-}
-
-// A dollars member that may be absent or null; a number beyond any amount is refused with 400.
-std::optional<Money> tillAmount(const JsonBody& body, const std::string& key) {
-    const auto dollars = body.optionalNumber(key);
-    if (!dollars)
-        return std::nullopt;
-    const auto money = Money::fromDollars(*dollars);
-    if (!money)
-        body.refuse(key);
-    return money;
+ordered_json tillDollars(const std::optional<Money>& stored) {
+    return stored ? ordered_json(stored->dollars()) : ordered_json(nullptr);
 }
 
 ordered_json tillMovementSnapshot(const db::CashMovement& m) {
     return ordered_json{{"sessionId", m.sessionId},
                         {"type", m.type},
-                        {"amount", Money::fromDollarsChecked(m.amount).dollars()},
+                        {"amount", m.amount.dollars()},
                         {"reason", nullable(m.reason)}};
 }
 
@@ -299,7 +290,7 @@ HttpResponse SessionHandler::listMovements(HttpRequest& q) {
     for (const auto& m : db_.cashMovements().select(db::Where("session_id = ?", {id}), "ORDER BY created_at, id"))
         out.push_back(ordered_json{{"id", m.id},
                                    {"type", m.type},
-                                   {"amount", Money::fromDollarsChecked(m.amount).dollars()},
+                                   {"amount", m.amount.dollars()},
                                    {"reason", nullable(m.reason)},
                                    {"createdAt", reports::isoLocalText(m.createdAt.msSinceEpoch())}});
     return HttpResponse::json(200, out);
@@ -322,7 +313,7 @@ HttpResponse SessionHandler::addMovementCommand(HttpRequest& q) {
     const std::optional<std::string> type = body.optionalText("type");
     if (type != std::optional<std::string>("pay_in") && type != std::optional<std::string>("pay_out"))
         throw HttpError(409, "invalid_type");
-    const std::optional<Money> amount = tillAmount(body, "amount");
+    const std::optional<Money> amount = body.optionalMoney("amount");
     if (!amount || !amount->isPositive())
         throw HttpError(409, "invalid_amount");
     const std::optional<std::string> reason = body.optionalText("reason");
@@ -331,7 +322,7 @@ HttpResponse SessionHandler::addMovementCommand(HttpRequest& q) {
         const auto session = tillSession(db_, sessionId);
         if (!session || session->status != "open")
             throw till::SessionException("session_not_open");
-        auto row = db::CashMovementsCompanion::insert(sessionId, *type, amount->dollars(), at);
+        auto row = db::CashMovementsCompanion::insert(sessionId, *type, *amount, at);
         row.reason = reason;
         row.staffId = actor;
         const std::int64_t id = db_.cashMovements().insert(row);
@@ -371,11 +362,11 @@ HttpResponse SessionHandler::startingFloat(HttpRequest& q) {
     return db_.transaction([&] {
         tillOpenSession(db_, id);
         const JsonBody body = JsonBody::parseObject(q.body);
-        const std::optional<Money> amount = tillAmount(body, "startingFloat");
+        const std::optional<Money> amount = body.optionalMoney("startingFloat");
         if (!amount || amount->isNegative())
             throw HttpError(409, "invalid_amount");
         db::BusinessSessionsCompanion change;
-        change.startingFloat = amount->dollars();
+        change.startingFloat = *amount;
         change.syncedToCloud = false;
         change.updatedAt = instantOf(clock_);
         db_.businessSessions().update(change, db::Where("id = ?", {id}));
@@ -387,7 +378,7 @@ HttpResponse SessionHandler::open(HttpRequest& q) {
     // The opener is whoever signed in to act, never a member of the body.
     const std::int64_t staffId = tillSignedInStaff(q, tokens_);
     const JsonBody body = JsonBody::parseObject(q.body);
-    const std::optional<Money> startingFloat = tillAmount(body, "startingFloat");
+    const std::optional<Money> startingFloat = body.optionalMoney("startingFloat");
     if (startingFloat && startingFloat->isNegative())
         throw HttpError(409, "invalid_amount");
     const std::int64_t id = sessions_.openSessionAtomic(nowLocal(), staffId, startingFloat);
@@ -409,7 +400,7 @@ HttpResponse SessionHandler::closeCommand(HttpRequest& q) {
     const std::int64_t actor = requirePermission(q, Permission::closeSession, tokens_);
     const std::int64_t id = pathId(q);
     const JsonBody body = JsonBody::parseObject(q.body);
-    const std::optional<Money> counted = tillAmount(body, "countedCash");
+    const std::optional<Money> counted = body.optionalMoney("countedCash");
     const std::optional<std::string> notes = body.optionalText("notes");
     const QDateTime now = nowLocal();
     // The close, its frozen report and its audit row stand or fall together.

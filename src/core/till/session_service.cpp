@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/ops/row_operations.h"
 #include "core/database/tables/store_settings_table.h"
+#include "core/reports/figures_out_of_range.h"
 #include "core/reports/report_json.h"
 #include "core/reports/session_report_service.h"
 #include "core/utils/calendar_days.h"
@@ -42,7 +43,7 @@ std::int64_t SessionService::openSession(const QDateTime& time, std::optional<st
     row.createdAt = at;
     row.updatedAt = at;
     row.openedByStaffId = staffId;
-    row.startingFloat = startingFloat ? std::optional<double>(startingFloat->dollars()) : std::nullopt;
+    row.startingFloat = startingFloat;
     row.version = std::int64_t{1};
     row.deviceId = std::string();
     return db_.businessSessions().insert(row);
@@ -70,20 +71,29 @@ void SessionService::closeSession(std::int64_t sessionId, const QDateTime& time,
         close.closedAt = at;
         close.closedByStaffId = staffId;
         close.closeTrigger = trigger;
-        close.countedCash = countedCash ? std::optional<double>(countedCash->dollars()) : std::nullopt;
+        close.countedCash = countedCash;
         close.notes = notes;
         close.syncedToCloud = false;
         close.updatedAt = at;
         db_.businessSessions().update(close, db::Where("id = ?", {sessionId}));
 
-        // Computed after the close, so the report shows the session closed, by whom and when.
-        const reports::SessionZReport z = reports::SessionReportService(db_, outside_).compute(sessionId, countedCash);
+        // Computed after the close, so the report shows the session closed, by whom and when. Figures
+        // that cannot be made (sums beyond what figures hold) refuse the Z report, never the close: the
+        // drawer is closed and the next day can open whatever the rows hold. The session then keeps no
+        // figures and no frozen report, and its Z report, read later, is refused for what it is.
+        std::optional<reports::SessionZReport> made;
+        try {
+            made = reports::SessionReportService(db_, outside_).compute(sessionId, countedCash);
+        } catch (const reports::FiguresOutOfRange&) {
+            return;
+        }
+        const reports::SessionZReport& z = *made;
         db::BusinessSessionsCompanion figures;
-        figures.expectedCash = z.expectedCash.dollars();
-        figures.cashVariance = z.cashVariance ? std::optional<double>(z.cashVariance->dollars()) : std::nullopt;
+        figures.expectedCash = z.expectedCash;
+        figures.cashVariance = z.cashVariance;
         figures.ticketCount = z.revenue.ticketCount;
-        figures.grossSales = z.revenue.grossSales.dollars();
-        figures.netSales = z.revenue.netSales.dollars();
+        figures.grossSales = z.revenue.grossSales;
+        figures.netSales = z.revenue.netSales;
         figures.zReportJson = reports::toJson(z).dump();
         figures.syncedToCloud = false;
         figures.updatedAt = at;

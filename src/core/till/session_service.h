@@ -53,7 +53,8 @@ public:
                                    std::optional<Money> startingFloat);
 
     // Closes an open session ("session_not_open" otherwise) and freezes its Z report and close
-    // figures on the row, in one transaction: nothing is closed when any step fails.
+    // figures on the row, in one transaction: nothing is closed when any step fails. Figures out of
+    // range (reports::FiguresOutOfRange) are no failure of the close: it closes without them.
     void closeSession(std::int64_t sessionId, const QDateTime& time, const std::string& trigger,
                       std::optional<Money> countedCash = std::nullopt, std::optional<std::string> notes = std::nullopt,
                       std::optional<std::int64_t> staffId = std::nullopt);

@@ -1,4 +1,5 @@
 #include "core/utils/commission_resolve.h"
+#include "core/utils/money.h"
 
 #include "core/utils/money_format.h"
 
@@ -27,7 +28,7 @@ StoredCommission resolveStoredLineCommission(std::string_view mode, std::optiona
 }
 
 double tensCommission(double base) {
-    const std::int64_t cents = dollarsToCents(base);
+    const std::int64_t cents = Money::fromDollarsChecked(base).cents();
     if (cents < 1) {
         return 0.0;
     }

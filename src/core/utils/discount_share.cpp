@@ -1,4 +1,5 @@
 #include "core/utils/discount_share.h"
+#include "core/utils/money.h"
 
 #include "core/utils/cents_math.h"
 #include "core/utils/money_format.h"
@@ -87,7 +88,7 @@ allocateDiscountShares(const std::vector<double>& first, const std::vector<doubl
         std::vector<std::int64_t> cents;
         cents.reserve(dollars.size());
         for (double d : dollars) {
-            cents.push_back(dollarsToCents(d));
+            cents.push_back(Money::fromDollarsChecked(d).cents());
         }
         return cents;
     };
@@ -99,7 +100,7 @@ allocateDiscountShares(const std::vector<double>& first, const std::vector<doubl
         }
         return dollars;
     };
-    const auto [a, b] = allocateDiscountShareCents(dollarsToCents(discount), toCents(first), toCents(second));
+    const auto [a, b] = allocateDiscountShareCents(Money::fromDollarsChecked(discount).cents(), toCents(first), toCents(second));
     return {toDollars(a), toDollars(b)};
 }
 

@@ -7,9 +7,11 @@
 //
 // The text is the one HttpResponse::json writes for the same DOM, byte for byte: compact, no
 // escaping beyond JSON's own, invalid UTF-8 replaced by U+FFFD, whole doubles with ".0", a double
-// that is not finite as null. Values map to JSON kinds as nlohmann's constructors map them.
+// that is not finite as null. Values map to JSON kinds as nlohmann's constructors map them; an amount
+// (Money) is written as its dollars, as the columns that hold it are.
 
 #include "core/utils/json_members.h"
+#include "core/utils/money.h"
 
 #include <nlohmann/json.hpp>
 
@@ -101,6 +103,7 @@ public:
     template <class T, std::enable_if_t<std::is_floating_point_v<T>, int> = 0> void value(T v) {
         place(nlohmann::ordered_json(static_cast<double>(v)));
     }
+    void value(Money v) { value(v.dollars()); }
 
     // Every member of `object` (an object) into the open object.
     void members(nlohmann::ordered_json&& object) { appendMembers(*stack_.back(), std::move(object)); }
@@ -167,6 +170,7 @@ public:
     template <class T, std::enable_if_t<std::is_floating_point_v<T>, int> = 0> void value(T v) {
         floating(static_cast<double>(v));
     }
+    void value(Money v) { floating(v.dollars()); }
 
     void members(const nlohmann::ordered_json& object);
 

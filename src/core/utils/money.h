@@ -91,6 +91,24 @@ private:
     std::int64_t cents_ = 0;
 };
 
+// The largest single amount, of either sign: the keypads' own maximum (9,999,999.99), and the bound of
+// every money member of a request body (JsonBody::money). Sums of amounts (a ticket's total, the figures
+// of a report) may pass it; a single price, tender, refund, float or movement never does, so the
+// figures of a report stay far inside what they are added up in.
+inline constexpr Money kMaxSingleAmount = Money::fromCents(999'999'999);
+
+// An amount in a JSON document (nlohmann's to_json, found by argument-dependent lookup): its dollars,
+// as the columns and the replies hold them.
+template <class BasicJson>
+void to_json(BasicJson& json, Money money) {
+    json = money.dollars();
+}
+
+// The dollars of an amount, for a column that still holds dollars as a real; none stays none.
+inline std::optional<double> optionalDollarsOf(const std::optional<Money>& money) {
+    return money ? std::optional<double>(money->dollars()) : std::nullopt;
+}
+
 inline Money min(Money a, Money b) noexcept { return b < a ? b : a; }
 inline Money max(Money a, Money b) noexcept { return a < b ? b : a; }
 

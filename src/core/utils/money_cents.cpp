@@ -7,22 +7,6 @@
 
 namespace glimmerpad::utils {
 
-std::int64_t dollarsToCents(double dollars) {
-    if (!std::isfinite(dollars)) {
-        throw std::invalid_argument("dollarsToCents: amount is not a finite number");
-    }
-    const double scaled = std::round(dollars * 100.0); // std::round rounds half away from zero
-    // 2^63 is exactly representable; anything at or beyond it does not fit in 64-bit cents.
-    if (scaled >= 9223372036854775808.0 || scaled < -9223372036854775808.0) {
-        throw std::invalid_argument("dollarsToCents: amount out of range");
-    }
-    return static_cast<std::int64_t>(scaled);
-}
-
-double amountAtRate(double amount, double rate) {
-    return amountAtRate(Money::fromCents(dollarsToCents(amount)), rate).dollars();
-}
-
 Money amountAtRate(Money amount, double rate) {
     const std::int64_t a = amount.cents();
     if (!std::isfinite(rate)) {

@@ -1,4 +1,5 @@
 #include "core/utils/money_format.h"
+#include "core/utils/money.h"
 
 #include <cmath>
 
@@ -58,14 +59,14 @@ QString formatMoney(double dollars) {
     if (!std::isfinite(dollars)) {
         return formatNonFinite(dollars);
     }
-    return formatCents(dollarsToCents(dollars));
+    return formatCents(Money::fromDollarsChecked(dollars).cents());
 }
 
 QString formatMoneyListAmount(double dollars) {
     if (!std::isfinite(dollars)) {
         return formatNonFinite(dollars);
     }
-    const std::int64_t cents = dollarsToCents(dollars);
+    const std::int64_t cents = Money::fromDollarsChecked(dollars).cents();
     if (cents % 100 == 0) {
         return formatCents(cents, true);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Money as staff read it. The arithmetic (dollarsToCents, amountAtRate) is in money_cents.h, which
-// rules include without Qt.
+// Money as staff read it. The arithmetic (amountAtRate) is in money_cents.h, which rules include
+// without Qt.
 
 #include "core/utils/money_cents.h"
 

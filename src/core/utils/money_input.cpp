@@ -1,4 +1,5 @@
 #include "core/utils/money_input.h"
+#include "core/utils/money.h"
 
 #include "core/utils/money_format.h"
 
@@ -17,7 +18,7 @@ std::optional<std::int64_t> parseDollarsToCents(const QString& text) {
     if (std::abs(value * 100.0) >= 9.2e18) {
         return std::nullopt;
     }
-    return dollarsToCents(value);
+    return Money::fromDollarsChecked(value).cents();
 }
 
 QString MoneyInputFilter::filter(const QString& entered) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -20,9 +21,6 @@ namespace glimmerpad {
 class KitDialogs;
 struct ScreenServices;
 }
-namespace glimmerpad::models {
-struct CustomerDto;
-}
 namespace glimmerpad::data {
 class DomainBus;
 }
@@ -37,9 +35,12 @@ class PrimaryAddressProvider;
 namespace glimmerpad::network {
 class AuthorizationRecovery;
 class LanAuthService;
+class MoneyFailureNotifier;
 class NetworkProviders;
+class PrimaryLocator;
 class RosterStore;
 class SessionSafety;
+struct CloudTlsTrust;
 }
 namespace glimmerpad::obs {
 class ErrorEventUploader;
@@ -52,8 +53,18 @@ namespace glimmerpad::printing {
 class PrinterConfigProvider;
 class ReceiptServiceProvider;
 }
+namespace glimmerpad::router {
+class PrivilegePrompt;
+class StaffSessionGate;
+}
+namespace glimmerpad::storage {
+class SecureCredentialStore;
+}
 namespace glimmerpad::sync {
 class UnbookedCardReporter;
+}
+namespace glimmerpad::terminal {
+class PendingSaleStore;
 }
 
 namespace glimmerpad::boot {
@@ -70,10 +81,15 @@ struct Provider {
     const char* name;
 };
 
+class ShellNavigation;
+
+// Reads one of the store's app settings on the store thread: its text, none when it is not set.
+using AppSettingReader = std::function<QCoro::Task<std::optional<std::string>>(std::string key)>;
+
 // The container every screen reads its services from. The composition root's modules fill it
 // once, in a fixed order, with what they built; the page host reads a screen's services from it;
-// a test fills one with fakes. A provider nobody overrode answers with its default: most fail with
-// the message that says so.
+// a test fills one with fakes. A read of a provider nobody overrode throws ProviderNotOverridden
+// with the message that names it; readOr is for what may be absent by design.
 class AppContext {
 public:
     // Sets (or replaces) the provider's value.
@@ -153,18 +169,29 @@ inline constexpr Provider<std::shared_ptr<sync::UnbookedCardReporter>> unbookedC
 inline constexpr Provider<printing::PrinterConfigProvider*> printerConfig{"printerConfigProvider"};
 inline constexpr Provider<printing::ReceiptServiceProvider*> receiptService{"receiptServiceProvider"};
 inline constexpr Provider<KitDialogs*> kitDialogs{"kitDialogsProvider"};
-// "Add Items" of an open ticket: loads it into the cart to add to it, asking for the right first.
-// True when the cart took the ticket; fails with the ticket read's or the cart's error.
-inline constexpr Provider<std::function<QCoro::Task<bool>(std::int64_t)>> cartAddItems{"cartAddItemsProvider"};
-// The customer picker dialog: the customer chosen, alerts passed; none when closed without a choice.
-inline constexpr Provider<std::function<QCoro::Task<std::optional<models::CustomerDto>>()>> showCustomerPicker{
-    "showCustomerPickerProvider"};
-// The tab the dashboard's queue views open on next ("waiting" after a hold), or none.
-inline constexpr Provider<std::optional<QString>*> pendingQueueTab{"pendingQueueTabProvider"};
-// Opens the checkout dialog for a stored ticket; answers, once it closed, whether the ticket was paid.
-inline constexpr Provider<std::function<QCoro::Task<bool>(std::int64_t)>> ticketCheckout{"ticketCheckoutProvider"};
-// Empties the cart and forgets the ticket the next sale would be added to.
-inline constexpr Provider<std::function<void()>> resetCartForNewSale{"resetCartForNewSaleProvider"};
+// The shell's interfaces as the features reach them: the router (through the navigation the shell
+// publishes before it builds the router), the staff session as the router sees it, and the PIN prompt.
+inline constexpr Provider<ShellNavigation*> shellNavigation{"shellNavigationProvider"};
+inline constexpr Provider<router::StaffSessionGate*> staffSession{"staffSessionProvider"};
+inline constexpr Provider<router::PrivilegePrompt*> privilegePrompt{"privilegePromptProvider"};
+// The application data directory, and the cloud certificates the account calls accept besides the
+// system's (a test's fake cloud).
+inline constexpr Provider<QString> dataDirectory{"dataDirectoryProvider"};
+inline constexpr Provider<network::CloudTlsTrust> cloudTrust{"cloudTrustProvider"};
+// The device's secrets, its card sale records (shared by the checkout and the card terminal), the
+// notifier of money writes whose outcome is unknown, and the finder of this store's primary.
+inline constexpr Provider<storage::SecureCredentialStore*> secureStore{"secureStoreProvider"};
+inline constexpr Provider<std::shared_ptr<terminal::PendingSaleStore>> pendingSaleStore{"pendingSaleStoreProvider"};
+inline constexpr Provider<network::MoneyFailureNotifier*> moneyFailures{"moneyFailuresProvider"};
+inline constexpr Provider<std::function<std::shared_ptr<network::PrimaryLocator>()>> primaryLocator{"primaryLocatorProvider"};
+inline constexpr Provider<AppSettingReader> appSetting{"appSettingProvider"};
+// What the shell shows of the features above every screen and in its frame, as the plain objects
+// the shell's QML binds: the staff session (the idle warning, the takeover notice, the privilege
+// dialog), the top bar's shift badge, the checkout dialog's launcher and the cloud upload notice.
+inline constexpr Provider<QObject*> shellStaffSession{"shellStaffSessionProvider"};
+inline constexpr Provider<QObject*> shellShiftBadge{"shellShiftBadgeProvider"};
+inline constexpr Provider<QObject*> shellCheckout{"shellCheckoutProvider"};
+inline constexpr Provider<QObject*> shellCloudBanner{"shellCloudBannerProvider"};
 // What every screen's view-model is given.
 inline constexpr Provider<std::shared_ptr<const ScreenServices>> screenServices{"screenServicesProvider"};
 // The build environment and the version label of the settings screens.

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace glimmerpad::boot {
 
 // What a feature needs of the screen router: going to a location, laying one over the current
-// pages and stepping back. The shell's router implements it (app/router/app_router.h); a location
-// that names no route goes to the dashboard.
+// pages, stepping back, and the stack it is on. The shell's router implements it
+// (app/router/app_router.h); a location that names no route goes to the dashboard.
 class ShellNavigation {
 public:
     virtual ~ShellNavigation() = default;
@@ -17,6 +18,28 @@ public:
     virtual void push(const QString& location, const QVariant& value = {}) = 0;
     // One step back: the last pushed location, else the parent page of a nested one.
     virtual void back() = 0;
+    // The locations of the page stack, the one on show last; empty before the first.
+    virtual QStringList stackLocations() const = 0;
+};
+
+// The navigation the modules built before the router are given: it goes through the router once
+// the shell has built it (the router is built after the features, which it reads), and does
+// nothing before, when nothing is on screen yet, nor once the router stopped.
+class LateShellNavigation final : public ShellNavigation {
+public:
+    // Throws std::logic_error when the router was given already.
+    void fill(ShellNavigation& router);
+    // The router stops (before it goes): calls do nothing again.
+    void release() { router_ = nullptr; }
+    bool filled() const { return router_ != nullptr; }
+
+    void go(const QString& location, const QVariant& value = {}) override;
+    void push(const QString& location, const QVariant& value = {}) override;
+    void back() override;
+    QStringList stackLocations() const override;
+
+private:
+    ShellNavigation* router_ = nullptr;
 };
 
 } // namespace glimmerpad::boot

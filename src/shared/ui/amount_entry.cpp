@@ -1,5 +1,7 @@
 #include "shared/ui/amount_entry.h"
 
+#include "core/utils/money.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -45,10 +47,13 @@ void AmountEntry::digit(QChar d) {
     if (!d.isDigit())
         return;
     if (autoDecimal_) {
+        // A digit more is refused once the amount would pass the largest single amount.
         const QString candidate = digitsOf(text_) + d;
-        if (candidate.size() > maxCentsDigits)
+        bool ok = false;
+        const qint64 cents = candidate.toLongLong(&ok);
+        if (!ok || cents > kMaxSingleAmount.cents())
             return;
-        text_ = fromCents(candidate.toLongLong());
+        text_ = fromCents(cents);
         return;
     }
     const qsizetype point = text_.indexOf(QLatin1Char('.'));

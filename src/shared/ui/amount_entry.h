@@ -7,12 +7,10 @@
 namespace glimmerpad {
 
 // The text behind an on-screen amount keypad. Cents mode shifts digits in from the right
-// behind a fixed point (1, 2, 5 gives 0.01, 0.12, 1.25); plain mode appends them as typed.
+// behind a fixed point (1, 2, 5 gives 0.01, 0.12, 1.25) up to the largest single amount the primary
+// takes (kMaxSingleAmount, 9,999,999.99); plain mode appends them as typed.
 class AmountEntry {
 public:
-    // The most digits (without the point) cents mode lets typing reach: 9,999,999.99.
-    static constexpr int maxCentsDigits = 9;
-
     AmountEntry() = default;
     static AmountEntry fromValue(std::optional<double> value, bool autoDecimal = false);
 

@@ -3,12 +3,38 @@
 #include "shared/ui/date_range_picker.h"
 #include "shared/ui/sale_marks.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 
 namespace glimmerpad {
+
+void KitDialogAnswer::give(const QVariant& value) {
+    if (given_)
+        return;
+    given_ = true;
+    value_ = value;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        deliver();
+        return;
+    }
+    QMetaObject::invokeMethod(app, [self = shared_from_this()] { self->deliver(); }, Qt::QueuedConnection);
+}
+
+void KitDialogAnswer::drop() {
+    given_ = true;
+    deliver();
+}
+
+void KitDialogAnswer::deliver() {
+    if (delivered_)
+        return;
+    delivered_ = true;
+    if (const std::coroutine_handle<> waiter = std::exchange(waiter_, {}))
+        waiter.resume();
+}
 
 QCoro::Task<QVariant> KitDialogs::show(QString file, QVariantMap properties) {
     co_return co_await showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/shared/ui/") + file), std::move(properties));
@@ -27,14 +53,22 @@ QCoro::Task<QVariant> KitDialogs::showAt(QUrl url, QVariantMap properties) {
     }
     QQmlEngine::setObjectOwnership(dialog, QQmlEngine::CppOwnership);
     dialog->setProperty("parent", QVariant::fromValue(overlay));
+    // It goes with the layer it opened on (a window closed with the dialog up): the wait below ends
+    // with no answer.
+    dialog->setParent(overlay);
     QPointer<QObject> guard(dialog);
-    auto* relay = new KitDialogResult(dialog);
+    const auto answer = std::make_shared<KitDialogAnswer>();
+    auto* relay = new KitDialogResult(answer, dialog);
     QObject::connect(dialog, SIGNAL(result(QVariant)), relay, SLOT(take(QVariant)));
-    QObject::connect(dialog, &QObject::destroyed, relay, [relay] { relay->take(QVariant()); });
+    QObject::connect(dialog, &QObject::destroyed, [answer] { answer->drop(); });
+    // It goes with its view-model as well (the screen that owned it went): a dialog whose model is
+    // gone could neither act nor close.
+    if (QObject* vm = properties.value(QStringLiteral("vm")).value<QObject*>())
+        QObject::connect(vm, &QObject::destroyed, dialog, [answer] { answer->drop(); });
     QMetaObject::invokeMethod(dialog, "open");
     if (onOpened)
         onOpened(dialog);
-    const QVariant value = co_await qCoro(relay, &KitDialogResult::done);
+    const QVariant value = co_await answer->wait();
     if (guard) {
         if (onClosed)
             onClosed(guard);

@@ -12,7 +12,9 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <coroutine>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QQmlEngine;
@@ -33,7 +35,8 @@ public:
 
     // A dialog of the kit by its file name ("LowStockDialog.qml") with its initial properties.
     QCoro::Task<QVariant> show(QString file, QVariantMap properties);
-    // Any dialog by its address; it answers through a `result(var)` signal.
+    // Any dialog by its address; it answers through a `result(var)` signal. A dialog given its
+    // view-model as `vm` closes, answering nothing, when that object is destroyed.
     QCoro::Task<QVariant> showAt(QUrl url, QVariantMap properties) override;
 
     // Whether one more unit of a product may go into the sale: a question only when selling
@@ -58,24 +61,43 @@ private:
     std::function<QQuickItem*()> overlay_;
 };
 
-// Relays the result(var) signal of a QML dialog to C++ awaiters.
+// The answer of one dialog and the flow waiting for it. The dialog's first answer reaches the flow
+// from the event loop, once the dialog's own handler has run. When the dialog or its view-model goes
+// first, the flow goes on at once (with the answer already given, else none): nothing would be left
+// to deliver it later, and the flow would wait for ever.
+class KitDialogAnswer : public std::enable_shared_from_this<KitDialogAnswer> {
+public:
+    void give(const QVariant& value);
+    void drop();
+
+    struct Awaiter {
+        std::shared_ptr<KitDialogAnswer> answer;
+        bool await_ready() const noexcept { return answer->delivered_; }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { answer->waiter_ = waiter; }
+        QVariant await_resume() const { return answer->value_; }
+    };
+    Awaiter wait() { return Awaiter{shared_from_this()}; }
+
+private:
+    void deliver();
+
+    QVariant value_;
+    bool given_ = false;
+    bool delivered_ = false;
+    std::coroutine_handle<> waiter_;
+};
+
+// Relays the result(var) signal of a QML dialog to its answer.
 class KitDialogResult : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    KitDialogResult(std::shared_ptr<KitDialogAnswer> answer, QObject* parent)
+        : QObject(parent), answer_(std::move(answer)) {}
 public slots:
-    // The first answer only: a dialog that is destroyed after answering answers nothing more.
-    void take(const QVariant& value) {
-        if (fired_)
-            return;
-        fired_ = true;
-        emit done(value);
-    }
-signals:
-    void done(const QVariant& value);
+    void take(const QVariant& value) { answer_->give(value); }
 
 private:
-    bool fired_ = false;
+    std::shared_ptr<KitDialogAnswer> answer_;
 };
 
 } // namespace glimmerpad

@@ -123,10 +123,16 @@ TEST(AppointmentCheckIn, RefusesMalformedDeskPrices) {
     CheckInStore store;
     const auto id = store.book(store.chloe, apptAt(12, 10), {store.line(store.styling, store.anna)});
     const auto line = std::to_string(store.lineIds(id).front());
-    for (const json& prices : {json{{line, -1}}, json{{"one", 5}}, json{{line, "5"}}, json::array(), json{{line, 1e300}}}) {
+    const std::string atLine = "linePrices." + line;
+    const std::pair<json, std::string> refused[] = {
+        {json{{line, -1}}, atLine},         {json{{"one", 5}}, "linePrices.one"}, {json{{line, "5"}}, atLine},
+        {json::array(), "linePrices"},      {json{{line, 1e300}}, atLine},
+    };
+    for (const auto& [prices, field] : refused) {
         const Reply r = store.checkIn(id, {{"linePrices", prices}});
         EXPECT_EQ(r.status, 400) << prices.dump();
         EXPECT_EQ(store.errorOf(r), "invalid_line_prices");
+        EXPECT_EQ(r.body.value("field", ""), field) << prices.dump();
     }
     EXPECT_EQ(store.count("tickets"), 0);
     EXPECT_EQ(store.checkIn(id, {{"linePrices", {{line, 0}}}}).status, 200);

@@ -1,4 +1,5 @@
 #include "core/appointments/appointment_fixture.h"
+#include "core/appointments/appointment_refusal.h"
 
 #include <gtest/gtest.h>
 
@@ -63,12 +64,15 @@ TEST(AppointmentCreate, RefusesMalformedBookingsAndWritesNothing) {
         const char* name;
         json body;
         const char* error;
+        const char* field = nullptr; // the member a body's fault names; none for a rule of the whole
     };
     const json placeholder1 = json::array({{{"guestIndex", 1}}});
     const Case cases[] = {
-        {"no services", {{"services", json::array()}}, "services must not be empty"},
-        {"51 services", {{"services", lines(51)}}, "services must not exceed 50 items"},
-        {"timing one short", {{"services", lines(2)}, {"timing", {{{"startOffsetMin", 0}}}}}, "invalid_timing"},
+        {"no services", {{"services", json::array()}}, "services must not be empty", "services"},
+        {"51 services", {{"services", lines(51)}}, "services must not exceed 50 items", "services"},
+        {"timing one short", {{"services", lines(2)}, {"timing", {{{"startOffsetMin", 0}}}}}, "invalid_timing", "timing"},
+        {"timing of text", {{"services", lines(1)}, {"timing", {{{"startOffsetMin", "0"}}}}}, "invalid_timing",
+         "timing[0].startOffsetMin"},
         {"timing past a day", {{"services", lines(1)}, {"timing", {{{"startOffsetMin", 1441}}}}}, "order_too_long"},
         {"one technician on two pinned lines at once",
          {{"services", lines(2)}, {"timing", {{{"startOffsetMin", 0}}, {{"startOffsetMin", 10}}}}},
@@ -77,18 +81,22 @@ TEST(AppointmentCreate, RefusesMalformedBookingsAndWritesNothing) {
         {"four services for a guest of a group", withGuests(lines(1), lines(4, 1), placeholder1),
          "too_many_services_per_group_guest"},
         {"a guest with a customer and a name", withGuests(lines(1), lines(1, 1), {{{"guestIndex", 1}, {"customerId", 2}, {"name", "Al"}}}),
-         "invalid_guests"},
+         "invalid_guests", "guests[0]"},
         {"a guest with only a phone", withGuests(lines(1), lines(1, 1), {{{"guestIndex", 1}, {"phone", "555 0101"}}}),
-         "invalid_guests"},
-        {"a guest without a line", withGuests(lines(1), json::array(), placeholder1), "invalid_guests"},
-        {"the booker without a line", withGuests(json::array(), lines(1, 1), placeholder1), "invalid_guests"},
-        {"lines out of guest order", withGuests(lines(1, 1), lines(1, 0), placeholder1), "invalid_guests"},
-        {"a line of an unknown guest", {{"services", lines(1, 3)}}, "invalid_guests"},
+         "invalid_guests", "guests[0]"},
+        {"a guest whose name is a number", withGuests(lines(1), lines(1, 1), {{{"guestIndex", 1}, {"name", 7}}}),
+         "invalid_guests", "guests[0].name"},
+        {"a guest without a line", withGuests(lines(1), json::array(), placeholder1), "invalid_guests", "services"},
+        {"the booker without a line", withGuests(json::array(), lines(1, 1), placeholder1), "invalid_guests", "services"},
+        {"lines out of guest order", withGuests(lines(1, 1), lines(1, 0), placeholder1), "invalid_guests",
+         "services[1].guestIndex"},
+        {"a line of an unknown guest", {{"services", lines(1, 3)}}, "invalid_guests", "services[0].guestIndex"},
         {"the booker as a guest", withGuests(lines(1), lines(1, 1), {{{"guestIndex", 1}, {"customerId", store.chloe}}}),
          "invalid_guests"},
         {"a placeholder as a guest", withGuests(lines(1), lines(1, 1), {{{"guestIndex", 1}, {"customerId", store.placeholder("Guest 2")}}}),
          "invalid_guests"},
-        {"a guest index out of range", withGuests(lines(1), lines(1, 1001), {{{"guestIndex", 1001}}}), "invalid_guests"},
+        {"a guest index out of range", withGuests(lines(1), lines(1, 1001), {{{"guestIndex", 1001}}}), "invalid_guests",
+         "guests[0].guestIndex"},
     };
     const auto before = store.footprint();
     for (const auto& c : cases) {
@@ -99,6 +107,10 @@ TEST(AppointmentCreate, RefusesMalformedBookingsAndWritesNothing) {
         const Reply r = store.post("/api/appointments", body);
         EXPECT_EQ(r.status, 400) << r.raw;
         EXPECT_EQ(store.errorOf(r), c.error);
+        EXPECT_EQ(r.body.value("field", ""), c.field ? c.field : "") << r.raw;
+        if (const auto message = network::appointmentErrorMessage(c.error)) {
+            EXPECT_EQ(r.body.value("message", ""), *message) << "the code keeps its text";
+        }
     }
     EXPECT_EQ(store.footprint(), before);
 }

@@ -6,7 +6,7 @@
 // a manager (voidTicket). Requests go through the whole pipeline and the one handler registry; a test
 // that fills `services` gets a handler built with those fakes instead.
 
-#include "core/appointments/appointment_handler.h"
+#include "core/appointments/appointment_routes.h"
 #include "core/catalogue/catalog_fixture.h"
 #include "core/database/app_database.h"
 #include "core/network/server/handler_registry.h"
@@ -132,7 +132,7 @@ struct ApptStore {
             if (!servicesRouter) {
                 servicesRouter = std::make_shared<network::Router>();
                 const network::ServerDeps deps = fx.deps();
-                servicesRouter->mount<network::AppointmentHandler>(deps.routes(), services);
+                network::mountAppointmentRoutes(*servicesRouter, deps.routes(), services);
             }
             r = test::waitFor(servicesRouter->handle(req));
         } else {

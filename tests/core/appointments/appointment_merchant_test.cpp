@@ -9,12 +9,12 @@ using network::MerchantAck;
 using network::MerchantCheckArgs;
 using network::MerchantCreateRequest;
 
-// Merchant requests reach the handler the registry built, as the cloud worker will.
+// Merchant requests reach the operations over the registry's dependencies, as the cloud worker will.
 struct MerchantStore : ApptStore {
-    network::AppointmentHandler& handler() {
+    network::AppointmentMerchantOperations& handler() {
         if (!merchant) {
             network::ServerDeps deps = fx.deps();
-            merchant = std::make_unique<network::AppointmentHandler>(deps.routes());
+            merchant = std::make_unique<network::AppointmentMerchantOperations>(deps.routes());
         }
         return *merchant;
     }
@@ -30,7 +30,7 @@ struct MerchantStore : ApptStore {
         r.start = QDateTime(QDate(2025, 3, day), QTime(hour, 0), Qt::LocalTime);
         return r;
     }
-    std::unique_ptr<network::AppointmentHandler> merchant;
+    std::unique_ptr<network::AppointmentMerchantOperations> merchant;
 };
 
 TEST(MerchantOperations, CreateChoosesStaffForOpenLinesAndRefusesWhatTheStoreCannotDo) {

@@ -44,15 +44,21 @@ TEST(AppointmentGuests, AddsAGuestAtTheNextSeatNeverReusingARemovedOne) {
         const char* name;
         json change;
         const char* error;
+        const char* field = nullptr; // the member the refusal names
     };
     const json one = json::array({store.line(store.cut, store.ben)});
     const Case refused[] = {
         {"four services", {{"action", "add"}, {"services", {one[0], one[0], one[0], one[0]}}}, "too_many_services_per_group_guest"},
-        {"no services", {{"action", "add"}, {"services", json::array()}}, "invalid_guests"},
-        {"the booker", {{"action", "add"}, {"services", one}, {"customerId", store.chloe}}, "invalid_guests"},
-        {"a placeholder", {{"action", "add"}, {"services", one}, {"customerId", store.placeholder("Someone")}}, "invalid_guests"},
-        {"timing on computed lines", {{"action", "add"}, {"services", one}, {"timing", {{{"startOffsetMin", 0}}}}}, "invalid_timing"},
-        {"an unknown action", {{"action", "swap"}}, "invalid_guests"},
+        {"no services", {{"action", "add"}, {"services", json::array()}}, "invalid_guests", "guest.services"},
+        {"a service of no staff", {{"action", "add"}, {"services", {{{"serviceId", store.cut}}}}}, "invalid_guests",
+         "guest.services[0].staffId"},
+        {"the booker", {{"action", "add"}, {"services", one}, {"customerId", store.chloe}}, "invalid_guests", "guest.customerId"},
+        {"a placeholder", {{"action", "add"}, {"services", one}, {"customerId", store.placeholder("Someone")}}, "invalid_guests",
+         "guest.customerId"},
+        {"timing on computed lines", {{"action", "add"}, {"services", one}, {"timing", {{{"startOffsetMin", 0}}}}}, "invalid_timing",
+         "guest.timing"},
+        {"an unknown action", {{"action", "swap"}}, "invalid_guests", "guest.action"},
+        {"a guest that is no object", "Dan", "invalid_guests", "guest"},
     };
     const auto before = store.footprint();
     for (const auto& c : refused) {
@@ -60,6 +66,7 @@ TEST(AppointmentGuests, AddsAGuestAtTheNextSeatNeverReusingARemovedOne) {
         const Reply r = store.guest(id, c.change);
         EXPECT_EQ(r.status, 400) << r.raw;
         EXPECT_EQ(store.errorOf(r), c.error);
+        EXPECT_EQ(r.body.value("field", ""), c.field ? c.field : "") << r.raw;
     }
     EXPECT_EQ(store.footprint(), before);
     // The customer of a removed guest may come back, at a new seat.

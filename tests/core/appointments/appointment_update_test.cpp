@@ -291,15 +291,16 @@ TEST(AppointmentLineEdit, ChangesStaffOrTimingOfOneLineAndCanPullTheStartForward
         json edit;
         int status;
         const char* error;
+        const char* field = nullptr; // the member a body's fault names
     };
     const Case refused[] = {
-        {"no line", {{"staffId", store.ben}}, 400, "invalid_edit_line"},
-        {"staff 0", {{"lineId", lines[0]}, {"staffId", 0}}, 400, "invalid_edit_line"},
-        {"staff null", {{"lineId", lines[0]}, {"staffId", nullptr}}, 400, "invalid_edit_line"},
+        {"no line", {{"staffId", store.ben}}, 400, "invalid_edit_line", "editLine.lineId"},
+        {"staff 0", {{"lineId", lines[0]}, {"staffId", 0}}, 400, "invalid_edit_line", "editLine.staffId"},
+        {"staff null", {{"lineId", lines[0]}, {"staffId", nullptr}}, 400, "invalid_edit_line", "editLine.staffId"},
         {"nothing to change", {{"lineId", lines[0]}}, 400, "invalid_edit_line"},
         {"a line of nobody", {{"lineId", 99999}, {"staffId", store.ben}}, 400, "invalid_edit_line"},
-        {"a flag without the start seen", {{"lineId", lines[0]}, {"startOffsetMin", 5}, {"moveStartToFirstService", true}}, 400, "invalid_edit_line"},
-        {"an offset of text", {{"lineId", lines[0]}, {"startOffsetMin", "5"}}, 400, "invalid_timing"},
+        {"a flag without the start seen", {{"lineId", lines[0]}, {"startOffsetMin", 5}, {"moveStartToFirstService", true}}, 400, "invalid_edit_line", "editLine.expectedStart"},
+        {"an offset of text", {{"lineId", lines[0]}, {"startOffsetMin", "5"}}, 400, "invalid_timing", "editLine.startOffsetMin"},
         {"a length of 481", {{"lineId", lines[0]}, {"durationOverrideMin", 481}}, 400, "invalid_timing"},
         {"a start moved meanwhile",
          {{"lineId", lines[0]}, {"startOffsetMin", 5}, {"moveStartToFirstService", true}, {"expectedStart", apptAt(13, 10, 1)}},
@@ -311,6 +312,7 @@ TEST(AppointmentLineEdit, ChangesStaffOrTimingOfOneLineAndCanPullTheStartForward
         const Reply r = store.patch(id, {{"editLine", c.edit}});
         EXPECT_EQ(r.status, c.status) << r.raw;
         EXPECT_EQ(store.errorOf(r), c.error);
+        EXPECT_EQ(r.body.value("field", ""), c.field ? c.field : "") << r.raw;
     }
     const Reply noop = store.patch(id, {{"editLine", {{"lineId", lines[0]}, {"staffId", store.anna}}}});
     EXPECT_EQ(noop.status, 200);
@@ -364,9 +366,16 @@ TEST(AppointmentPreview, SuggestsFreeStartsAndNamesBusyStaffWithoutWriting) {
     EXPECT_EQ(edit.body["refusal"]["code"], "staff_conflict");
     EXPECT_EQ(edit.body["busyStaff"].size(), 1u);
     EXPECT_EQ(edit.body["busyStaff"][0]["staffId"], store.anna);
-    for (const json& body : {json{{"reschedule", {{"scheduledAt", apptAt(13, 9)}}}, {"x", 1}},
-                             json{{"editLine", json::object()}, {"alsoStaffIds", {"1"}}}, json::array()})
-        EXPECT_EQ(store.call("POST", path, body.dump()).body, json({{"error", "unsupported_preview"}}));
+    const std::pair<json, json> unsupported[] = {
+        {json{{"reschedule", {{"scheduledAt", apptAt(13, 9)}}}, {"x", 1}}, json{{"error", "unsupported_preview"}}},
+        {json{{"editLine", json::object()}, {"alsoStaffIds", {"1"}}},
+         json{{"error", "unsupported_preview"}, {"field", "alsoStaffIds[0]"}}},
+        {json{{"reschedule", {{"scheduledAt", "13 March"}}}},
+         json{{"error", "unsupported_preview"}, {"field", "reschedule.scheduledAt"}}},
+        {json::array(), json{{"error", "unsupported_preview"}}},
+    };
+    for (const auto& [body, reply] : unsupported)
+        EXPECT_EQ(store.call("POST", path, body.dump()).body, reply) << body.dump();
     EXPECT_EQ(store.footprint(), before);
 }
 

@@ -24,6 +24,7 @@ TEST(AddOnRoutes, ListRulesAndReplacement) {
         std::string body;
         int status;
         const char* error;
+        const char* field = nullptr; // the member the refusal names
     };
     const Case cases[] = {
         {"eleven ids, some repeated", "/api/services/1/add-ons", R"({"addOnServiceIds":[2,2,3,4,5,6,7,8,9,10,11]})",
@@ -33,8 +34,10 @@ TEST(AddOnRoutes, ListRulesAndReplacement) {
         {"itself twice", "/api/services/1/add-ons", R"({"addOnServiceIds":[1,1]})", 400, "add_on_duplicate"},
         {"no such service", "/api/services/1/add-ons", R"({"addOnServiceIds":[99]})", 400, "add_on_not_found"},
         {"an open price, new", "/api/services/1/add-ons", R"({"addOnServiceIds":[12]})", 400, "add_on_open_price"},
-        {"a decimal point", "/api/services/1/add-ons", R"({"addOnServiceIds":[2.0]})", 400, "invalid_body"},
-        {"text instead of a list", "/api/services/1/add-ons", R"({"addOnServiceIds":"2,3"})", 400, "invalid_body"},
+        {"a decimal point", "/api/services/1/add-ons", R"({"addOnServiceIds":[2.0]})", 400, "invalid_body",
+         "addOnServiceIds[0]"},
+        {"text instead of a list", "/api/services/1/add-ons", R"({"addOnServiceIds":"2,3"})", 400, "invalid_body",
+         "addOnServiceIds"},
         {"not JSON", "/api/services/1/add-ons", "{", 400, "invalid_body"},
         {"letters for an id", "/api/services/abc/add-ons", R"({"addOnServiceIds":[]})", 404, "service_not_found"},
         {"no such service in the path", "/api/services/99/add-ons", R"({"addOnServiceIds":[]})", 404,
@@ -44,7 +47,10 @@ TEST(AddOnRoutes, ListRulesAndReplacement) {
         SCOPED_TRACE(c.name);
         const Reply r = put(c.path, c.body);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.body, (ojson{{"error", c.error}}));
+        ojson expected{{"error", c.error}};
+        if (c.field)
+            expected["field"] = c.field;
+        EXPECT_EQ(r.body, expected);
     }
     EXPECT_EQ(s.count("service_add_ons"), 0);
 
@@ -78,13 +84,14 @@ TEST(PaymentTypeRoutes, NamesArePrintableUnreservedAndUnique) {
         json value;
         int status;
         const char* error;
+        const char* field = nullptr; // the member the refusal names
     };
     const Case cases[] = {
         {"31 characters", std::string(31, 'a'), 400, "payment_type_name_invalid"},
         {"an inner tab", "Bank\tTransfer", 400, "payment_type_name_invalid"},
         {"a zero-width space", "Bank\u200bTransfer", 400, "payment_type_name_invalid"},
         {"blank", "   ", 400, "payment_type_name_invalid"},
-        {"a number", 5, 400, "payment_type_name_invalid"},
+        {"a number", 5, 400, "payment_type_name_invalid", "name"},
         {"cash in capitals", "CASH", 409, "payment_type_name_reserved"},
         {"cash in Traditional Chinese", "現金", 409, "payment_type_name_reserved"},
         {"cash in Simplified Chinese", "现金", 409, "payment_type_name_reserved"},
@@ -94,7 +101,10 @@ TEST(PaymentTypeRoutes, NamesArePrintableUnreservedAndUnique) {
         SCOPED_TRACE(c.name);
         const Reply r = create(c.value);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.body, (ojson{{"error", c.error}}));
+        ojson expected{{"error", c.error}};
+        if (c.field)
+            expected["field"] = c.field;
+        EXPECT_EQ(r.body, expected);
     }
     EXPECT_EQ(create(std::string(30, 'a')).status, 201);
     EXPECT_EQ(create("Cash app").status, 201) << "only the whole label is reserved";
@@ -117,11 +127,11 @@ TEST(PaymentTypeRoutes, EditsAndTheirRefusals) {
     const Case cases[] = {
         {"nothing to change", "/api/payment-types/1", "{}", 200, R"({"ok":true})"},
         {"a name, even the same", "/api/payment-types/1", R"({"name":"Check"})", 400,
-         R"({"error":"payment_type_name_immutable"})"},
+         R"({"error":"payment_type_name_immutable","field":"name"})"},
         {"isActive null", "/api/payment-types/1", R"({"isActive":null})", 400,
-         R"({"error":"isActive must be a boolean"})"},
+         R"({"error":"isActive must be a boolean","field":"isActive"})"},
         {"sortOrder with a fraction", "/api/payment-types/1", R"({"sortOrder":1.5})", 400,
-         R"({"error":"sortOrder must be an integer"})"},
+         R"({"error":"sortOrder must be an integer","field":"sortOrder"})"},
         {"no such type", "/api/payment-types/7", R"({"isActive":false})", 404, "{}"},
         {"nothing to change on no such type", "/api/payment-types/7", "{}", 404, "{}"},
         {"letters for an id", "/api/payment-types/x", R"({"isActive":false})", 404, "{}"},
@@ -183,8 +193,10 @@ TEST(ReasonRoutes, CancelAndVoidReasons) {
     EXPECT_EQ(s.send("PATCH", "/api/cancel-reason-types/2", {{"name", "  "}}).status, 200);
     EXPECT_EQ(s.text("SELECT name FROM cancel_reason_types WHERE id = 2"), "  ");
     EXPECT_EQ(s.send("PATCH", voidPath, {{"name", "  "}}).body, (ojson{{"error", "name must be non-empty"}}));
-    EXPECT_EQ(s.send("PATCH", voidPath, {{"name", nullptr}}).body, (ojson{{"error", "name must be a string"}}));
-    EXPECT_EQ(s.send("PATCH", voidPath, {{"sortOrder", "2"}}).body, (ojson{{"error", "sortOrder must be an integer"}}));
+    EXPECT_EQ(s.send("PATCH", voidPath, {{"name", nullptr}}).body,
+              (ojson{{"error", "name must be a string"}, {"field", "name"}}));
+    EXPECT_EQ(s.send("PATCH", voidPath, {{"sortOrder", "2"}}).body,
+              (ojson{{"error", "sortOrder must be an integer"}, {"field", "sortOrder"}}));
     EXPECT_EQ(s.send("PATCH", voidPath, {{"name", " Typo "}}).status, 200);
     EXPECT_EQ(s.text("SELECT name FROM void_reason_types WHERE id = ?", {std::int64_t{voidId}}), "Typo");
     EXPECT_EQ(s.send("PATCH", "/api/cancel-reason-types/2", {{"name", std::string(101, 'x')}}).body,

@@ -92,7 +92,7 @@ TEST(CheckoutRequestReading, AnApprovalOfADiscountBeyondCentsApprovesNothing) {
     const std::string path = "/api/tickets/" + std::to_string(sale.ticket) + "/checkout-approval";
     const Reply huge = sale.s.call("POST", path, R"({"discountAmount": 1e300, "commitKey": "k"})", sale.managerToken);
     EXPECT_EQ(huge.status, 400) << huge.raw;
-    EXPECT_EQ(huge.raw, R"({"error":"invalid_body"})");
+    EXPECT_EQ(huge.raw, R"({"error":"invalid_body","field":"discountAmount"})");
     const Reply key = sale.s.call("POST", path, R"({"discountAmount": 5, "commitKey": 7})", sale.managerToken);
     EXPECT_EQ(key.status, 400) << key.raw;
     EXPECT_EQ(key.body, (CkJson{{"error", "invalid_body"}, {"field", "commitKey"}}));

@@ -73,7 +73,7 @@ struct PaidTicketStore : CatalogServer {
         std::map<std::int64_t, std::int64_t> out;
         for (const auto& row :
              db->tipAllocations().select(db::Where("ticket_id = ? AND source = ?", {ticketId, source})))
-            out[row.staffId] += static_cast<std::int64_t>(std::llround(row.amount * 100));
+            out[row.staffId] += row.amount.cents();
         return out;
     }
 

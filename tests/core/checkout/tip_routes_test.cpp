@@ -194,12 +194,12 @@ TEST(TipAdjust, WithinTheSalesOpenSessionCorrectsThePaymentAndRescalesTheSplit) 
     EXPECT_EQ(r.body["ticket"]["version"], 2);
 
     EXPECT_EQ(s.allocationCents(sale.ticket, "rescale"), (TipCents{{sale.a, 180}, {sale.b, 120}}));
-    EXPECT_EQ(s.db->payments().selectOne(db::Where("id = ?", {sale.payment}))->amount, 56.5);
+    EXPECT_EQ(s.db->payments().selectOne(db::Where("id = ?", {sale.payment}))->amount, Money::fromCents(5650));
     EXPECT_EQ(s.count("payments"), 1);
     EXPECT_EQ(s.count("tip_adjustments"), 0);
     const auto card = s.db->cardTransactions().selectAll().at(0);
-    EXPECT_EQ(card.amount, 58.0);
-    EXPECT_EQ(card.tipAmount, 8.0);
+    EXPECT_EQ(card.amount, Money::fromCents(5800));
+    EXPECT_EQ(card.tipAmount, Money::fromCents(800));
     const auto audit = s.db->auditLog().select(db::Where("action = 'tip_adjust'"));
     ASSERT_EQ(audit.size(), 1u);
     EXPECT_EQ(audit[0].reason, "tip 5.0 -> 8.0 (T1)");
@@ -210,7 +210,7 @@ TEST(TipAdjust, WithinTheSalesOpenSessionCorrectsThePaymentAndRescalesTheSplit) 
     // The same key again moves no money twice.
     const Reply again = s.post(sale.path("/adjust-tip"), sale.adjust(800), {{"Idempotency-Key", "adj-1"}});
     EXPECT_EQ(again.raw, r.raw);
-    EXPECT_EQ(s.db->tickets().selectOne(db::Where("id = ?", {sale.ticket}))->tip, 8.0);
+    EXPECT_EQ(s.db->tickets().selectOne(db::Where("id = ?", {sale.ticket}))->tip, Money::fromCents(800));
     EXPECT_EQ(s.count("tip_allocations"), 4);
 }
 
@@ -222,12 +222,12 @@ TEST(TipAdjust, AfterTheSalesSessionClosedBooksTheChangeInTheOpenSession) {
     ASSERT_EQ(s.post(sale.path("/adjust-tip"), sale.adjust(800)).status, 200);
     const auto adjustments = s.db->tipAdjustments().selectAll();
     ASSERT_EQ(adjustments.size(), 1u);
-    EXPECT_EQ(adjustments[0].delta, 3.0);
+    EXPECT_EQ(adjustments[0].delta, Money::fromCents(300));
     EXPECT_EQ(adjustments[0].sessionId, sale.open);
-    EXPECT_EQ(s.db->payments().selectOne(db::Where("id = ?", {sale.payment}))->amount, 55.0);
+    EXPECT_EQ(s.db->payments().selectOne(db::Where("id = ?", {sale.payment}))->amount, Money::fromCents(5500));
     const auto extra = s.db->payments().select(db::Where("id <> ?", {sale.payment}));
     ASSERT_EQ(extra.size(), 1u);
-    EXPECT_EQ(extra[0].amount, 3.0);
+    EXPECT_EQ(extra[0].amount, Money::fromCents(300));
     EXPECT_EQ(extra[0].method, "credit_card");
     EXPECT_EQ(extra[0].sessionId, sale.open);
     EXPECT_EQ(

@@ -158,11 +158,17 @@ TEST(MenuScanBridge, RecognitionAndItsFailures) {
     }
 
     b.endpoint = b.cloud.base();
-    for (const char* bad :
-         {R"({"imageBase64":"aGVsbG8=","mediaType":""})", R"({"imageBase64":"***","mediaType":"image/png"})",
-          R"({"imageBase64":"aGVsbG8="})", "[]"}) {
+    const std::pair<const char*, ojson> refused[] = {
+        {R"({"imageBase64":"aGVsbG8=","mediaType":""})", {{"code", "invalid_request"}, {"field", "mediaType"}}},
+        {R"({"imageBase64":"***","mediaType":"image/png"})", {{"code", "invalid_request"}, {"field", "imageBase64"}}},
+        {R"({"imageBase64":"","mediaType":"image/png"})", {{"code", "invalid_request"}, {"field", "imageBase64"}}},
+        {R"({"imageBase64":"aGVsbG8="})", {{"code", "invalid_request"}, {"field", "mediaType"}}},
+        {R"({"imageBase64":7,"mediaType":"image/png"})", {{"code", "invalid_request"}, {"field", "imageBase64"}}},
+        {"[]", {{"code", "invalid_request"}}},
+    };
+    for (const auto& [bad, answer] : refused) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(b.s.call("POST", "/api/menu-scan", bad).body, (ojson{{"code", "invalid_request"}}));
+        EXPECT_EQ(b.s.call("POST", "/api/menu-scan", bad).body, answer);
     }
     b.token.reset();
     EXPECT_EQ(b.s.call("POST", "/api/menu-scan", "not even json").body, (ojson{{"code", "not_onboarded"}}));
@@ -214,9 +220,12 @@ TEST(CloudReportsBridge, LaunchesOnlyToTheDashboard) {
 
     b.endpoint = b.cloud.base();
     EXPECT_EQ(b.s.call("POST", "/api/reports/web-launch", R"({"reportView":"sales","locale":"fr"})").body,
-              (ojson{{"code", "invalid_request"}}));
+              (ojson{{"code", "invalid_request"}, {"field", "locale"}}));
     EXPECT_EQ(b.s.call("POST", "/api/reports/web-launch", R"({"reportView":"Sales","locale":"en"})").body,
-              (ojson{{"code", "invalid_request"}}));
+              (ojson{{"code", "invalid_request"}, {"field", "reportView"}}));
+    EXPECT_EQ(b.s.call("POST", "/api/reports/web-launch", R"({"reportView":["sales"],"locale":"en"})").body,
+              (ojson{{"code", "invalid_request"}, {"field", "reportView"}}));
+    EXPECT_EQ(b.s.call("POST", "/api/reports/web-launch", "not json").body, (ojson{{"code", "invalid_request"}}));
     EXPECT_EQ(b.s.call("POST", "/api/reports/web-launch", body, std::string()).status, 401);
     EXPECT_EQ(b.s.call("POST", "/api/reports/web-launch", body, b.s.cashierToken).status, 403);
     b.uploadEnabled = false;

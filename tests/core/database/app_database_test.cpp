@@ -110,7 +110,7 @@ TEST(AppDatabaseOpen, NewFileMatchesTheGeneratedSchemaAtVersion138) {
             const ColumnInfo& c = t->columns[i];
             EXPECT_EQ(std::get<std::string>(live[i][0]), c.sqlName);
             EXPECT_EQ(std::get<std::string>(live[i][1]), c.kind == ColumnKind::Text ? "TEXT"
-                                                         : c.kind == ColumnKind::Real ? "REAL"
+                                                         : c.kind == ColumnKind::Real || c.kind == ColumnKind::Money ? "REAL"
                                                                                       : "INTEGER");
             EXPECT_EQ(std::get<std::int64_t>(live[i][2]), c.nullable ? 0 : 1) << c.sqlName;
             const auto* dflt = std::get_if<std::string>(&live[i][3]);
@@ -307,7 +307,7 @@ TEST(AppDatabaseTables, RealTablesRefuseBadInputAndKeepDefaults) {
     EXPECT_EQ(ticket.version, 1);
     EXPECT_EQ(ticket.createdAt.msSinceEpoch(), 0);
     EXPECT_FALSE(ticket.syncedToCloud);
-    EXPECT_EQ(ticket.total, 0.0);
+    EXPECT_EQ(ticket.total, glimmerpad::Money());
     EXPECT_EQ(ticket.taxExempt, std::nullopt);
     EXPECT_TRUE(ticket.toString().starts_with("Ticket(id: 1, status: waiting, deviceId: , version: 1, createdAt: "));
     EXPECT_EQ(ticket.toJson().begin().key(), "id");
@@ -362,11 +362,11 @@ TEST(AppDatabaseInvariants, CardOrderNumbersUniqueOnlyWhenNotEmpty) {
     EXPECT_NE(std::get<std::string>(*sql).find("WHERE merchant_order_no <> ''"), std::string::npos);
 
     auto& cards = db->cardTransactions();
-    cards.insert(CardTransactionsCompanion::insert("", 10.0, DateTime::now()));
-    cards.insert(CardTransactionsCompanion::insert("", 12.0, DateTime::now()));
-    cards.insert(CardTransactionsCompanion::insert("M-1", 5.0, DateTime::now()));
+    cards.insert(CardTransactionsCompanion::insert("", glimmerpad::Money::fromCents(1000), DateTime::now()));
+    cards.insert(CardTransactionsCompanion::insert("", glimmerpad::Money::fromCents(1200), DateTime::now()));
+    cards.insert(CardTransactionsCompanion::insert("M-1", glimmerpad::Money::fromCents(500), DateTime::now()));
     try {
-        cards.insert(CardTransactionsCompanion::insert("M-1", 5.0, DateTime::now()));
+        cards.insert(CardTransactionsCompanion::insert("M-1", glimmerpad::Money::fromCents(500), DateTime::now()));
         ADD_FAILURE() << "a repeated order number was accepted";
     } catch (const SQLite::Exception& e) {
         EXPECT_EQ(e.getExtendedErrorCode(), 2067);
@@ -404,7 +404,7 @@ TEST(AppDatabaseInstallation, RemindersRepairAndBookingHeal) {
         db->execute("UPDATE store_settings SET appointment_module_enabled = 1, online_booking_enabled = 0, "
                     "appointment_reminders_enabled = 1");
         db->execute("DROP TRIGGER unbooked_card_charge_booked_v1");
-        db->cardTransactions().insert(CardTransactionsCompanion::insert("M-9", 5.0, DateTime::fromSecsSinceEpoch(1000)));
+        db->cardTransactions().insert(CardTransactionsCompanion::insert("M-9", glimmerpad::Money::fromCents(500), DateTime::fromSecsSinceEpoch(1000)));
             db->unbookedCardCharges().insert(UnbookedCardChargesCompanion::insert(
             "d", "sale", "M-9", "dev", DateTime::fromSecsSinceEpoch(1), DateTime::fromSecsSinceEpoch(1),
             DateTime::fromSecsSinceEpoch(1)));
@@ -487,7 +487,7 @@ TEST(AppDatabaseInvariants, RulesHoldForEveryWriter) {
         return db->tickets().insert(c);
     };
     auto voucher = [&](const char* code) {
-        return db->vouchers().insert(VouchersCompanion::insert(code, 1, 1, "Facial", 50.0, 0.0, 1, 1, now));
+        return db->vouchers().insert(VouchersCompanion::insert(code, 1, 1, "Facial", glimmerpad::Money::fromCents(5000), glimmerpad::Money(), 1, 1, now));
     };
     auto session = [&](const char* status) {
         return db->businessSessions().insert(BusinessSessionsCompanion::insert(status, "2024-05-01", now, "manual"));
@@ -539,11 +539,11 @@ TEST(AppDatabaseInvariants, CardTransactionsBookMatchingOpenCharges) {
     const auto sale = charge("a", "sale", "M-1");
     const auto refund = charge("b", "refund", "M-1");
     const auto empty = charge("c", "sale", "");
-    auto card = CardTransactionsCompanion::insert("M-1", 20.0, DateTime::fromSecsSinceEpoch(500));
+    auto card = CardTransactionsCompanion::insert("M-1", glimmerpad::Money::fromCents(2000), DateTime::fromSecsSinceEpoch(500));
     card.paymentId = 31;
     card.ticketId = 4;
     db->cardTransactions().insert(card);
-    db->cardTransactions().insert(CardTransactionsCompanion::insert("", 20.0, DateTime::fromSecsSinceEpoch(600)));
+    db->cardTransactions().insert(CardTransactionsCompanion::insert("", glimmerpad::Money::fromCents(2000), DateTime::fromSecsSinceEpoch(600)));
     auto state = [&](std::int64_t id) {
         return std::get<std::string>(*db->selectValue("SELECT state FROM unbooked_card_charges WHERE id = ?", {id}));
     };

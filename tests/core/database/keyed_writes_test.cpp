@@ -65,7 +65,7 @@ TicketsCompanion keyedStatus(const std::string& status) {
 
 TicketsCompanion keyedFigures(const std::string& status, double subtotal) {
     TicketsCompanion c = keyedStatus(status);
-    c.subtotal = subtotal;
+    c.subtotal = glimmerpad::Money::fromDollarsChecked(subtotal);
     c.voidReason = Value<std::string>::null();
     return c;
 }
@@ -126,7 +126,7 @@ TEST(KeyedWrites, InsertEachWritesWhatOneInsertPerRowWrites) {
     for (int i = 0; i < 70; ++i) {
         auto row = TicketsCompanion::insert(i % 3 ? "waiting" : "completed");
         if (i % 5 == 0)
-            row.subtotal = i * 1.25;
+            row.subtotal = glimmerpad::Money::fromCents(i * 125);
         rows.push_back(row);
     }
     auto each = keyedWritesStore(3);

@@ -4,6 +4,7 @@
 #include "fixture/tables/fx_keys_table.h"
 #include "fixture/tables/fx_log_table.h"
 #include "fixture/tables/fx_reasons_table.h"
+#include "fixture/tables/fx_tenders_table.h"
 #include "fixture/tables/fx_tickets_table.h"
 
 #include <QDateTime>
@@ -19,7 +20,7 @@ struct FixtureDb : DatabaseHandle {
     Connection conn{":memory:"};
     FixtureDb() {
         for (const TableInfo* t : {&FxTicket::tableInfo(), &FxReason::tableInfo(), &FxKey::tableInfo(),
-                                   &FxForfeit::tableInfo(), &FxLogEntry::tableInfo()})
+                                   &FxForfeit::tableInfo(), &FxLogEntry::tableInfo(), &FxTender::tableInfo()})
             conn.execute(createTableStatement(*t));
     }
     Connection& connection() override { return conn; }
@@ -242,6 +243,61 @@ TEST(TableLayerReading, StoredValuesConvertByKind) {
     EXPECT_THROW(tickets.selectAll(), ReadError);
     db.conn.execute("UPDATE fx_tickets SET version = 1, discount = 'x'");
     EXPECT_THROW(tickets.selectAll(), ReadError);
+}
+
+// A money column is stored as REAL dollars (the file format of a real column) and read into whole cents.
+TEST(TableLayerMoney, StoredAsDollarsReadAsWholeCentsAndAFigureOutOfRangeFailsNamingTheRow) {
+    EXPECT_EQ(createTableStatement(FxTender::tableInfo()),
+              "CREATE TABLE IF NOT EXISTS \"fx_tenders\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+              "\"amount\" REAL NOT NULL, \"tip\" REAL NULL, \"rate\" REAL NULL);");
+    FixtureDb db;
+    FxTendersTable tenders(db);
+    auto c = FxTendersCompanion::insert(glimmerpad::Money::fromCents(1234));
+    c.tip = glimmerpad::Money::fromCents(-5);
+    const FxTender row = tenders.insertReturning(c);
+    auto stored = db.conn.prepare("SELECT typeof(amount), amount, tip FROM fx_tenders");
+    ASSERT_TRUE(stored->step());
+    EXPECT_EQ(std::get<std::string>(stored->value(0)), "real");
+    EXPECT_EQ(std::get<double>(stored->value(1)), 12.34);
+    EXPECT_EQ(std::get<double>(stored->value(2)), -0.05);
+    EXPECT_EQ(row.amount.cents(), 1234);
+    EXPECT_EQ(row.toJson().dump(), R"({"id":1,"amount":12.34,"tip":-0.05,"rate":null})");
+    EXPECT_EQ(row.toString(), "FxTender(id: 1, amount: 12.34, tip: -0.05, rate: null)");
+
+    // Figures below a cent, as an older file or a peer may hold them, read rounded half away from zero.
+    struct Case {
+        const char* stored;
+        std::int64_t cents;
+    };
+    const Case cases[] = {{"0.004", 0}, {"0.005", 1}, {"-0.005", -1}, {"12.3449", 1234}, {"19.999", 2000},
+                          {"7", 700}, {"-250.5", -25050}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.stored);
+        db.conn.execute(std::string("UPDATE fx_tenders SET amount = ") + k.stored + ", tip = " + k.stored);
+        const FxTender read = tenders.selectAll().at(0);
+        EXPECT_EQ(read.amount.cents(), k.cents);
+        EXPECT_EQ(read.tip, glimmerpad::Money::fromCents(k.cents));
+    }
+
+    // A figure no amount can be fails the read, naming the table, the column and the row.
+    const std::pair<const char*, const char*> outOfRange[] = {
+        {"amount = 1e300", "Cannot read fx_tenders.amount of row id 1: the stored amount 1e+300 is not a whole number "
+                           "of cents in range"},
+        {"amount = 7, tip = -1e17", "Cannot read fx_tenders.tip of row id 1: the stored amount -1e+17 is not a whole "
+                                    "number of cents in range"},
+        {"amount = 9e999", "Cannot read fx_tenders.amount of row id 1: the stored amount Infinity is not a whole "
+                           "number of cents in range"},
+    };
+    for (const auto& [set, message] : outOfRange) {
+        SCOPED_TRACE(set);
+        db.conn.execute(std::string("UPDATE fx_tenders SET ") + set);
+        try {
+            tenders.selectAll();
+            ADD_FAILURE() << "an amount out of range was read";
+        } catch (const ReadError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
 }
 
 TEST(TableLayerReading, PrefixedRowsAndNullInNotNull) {

@@ -225,7 +225,7 @@ TEST(CheckoutPricing, FinishedOrderFigures) {
     // A finished ticket: services 45.00 and products 27.00 after a discount of 8.00 (3.00 on products).
     EXPECT_EQ(preDiscountSubtotal(usd(27.00), usd(8.00), Money(), Money(), usd(30.00), usd(45.00)), usd(80.00));
     EXPECT_EQ(preDiscountSubtotal(std::nullopt, usd(8.00), usd(50.00), Money(), Money(), usd(42.00)), usd(100.00));
-    EXPECT_EQ(remainingProductsGross({{12.99, 2}, {5.00, 0}, {3.336, 1}}), usd(29.32));
+    EXPECT_EQ(remainingProductsGross({{usd(12.99), 2}, {usd(5.00), 0}, {usd(3.34), 1}}), usd(29.32));
     EXPECT_EQ(packageCreditShown({{true, usd(60.00), Money()}, {true, std::nullopt, Money()}, {false, usd(80.00), usd(40.00)}}),
               usd(60.00));
 }

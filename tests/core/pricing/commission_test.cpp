@@ -73,18 +73,19 @@ TEST(Commission, ReversalsAddUpToTheWhole) {
 }
 
 TEST(CommissionSnapshot, WhatTheCheckoutFreezes) {
-    EXPECT_EQ(serviceCommissionDiscount(true, 4.00), 4.00);
-    EXPECT_EQ(serviceCommissionDiscount(true, 0.0), std::nullopt);
-    EXPECT_EQ(serviceCommissionDiscount(false, 4.00), std::nullopt);
+    const auto c = [](std::int64_t cents) { return Money::fromCents(cents); };
+    EXPECT_EQ(serviceCommissionDiscount(true, c(400)), c(400));
+    EXPECT_EQ(serviceCommissionDiscount(true, c(0)), std::nullopt);
+    EXPECT_EQ(serviceCommissionDiscount(false, c(400)), std::nullopt);
     EXPECT_EQ(serviceCommissionDiscount(true, std::nullopt), std::nullopt);
 
-    EXPECT_EQ(productCommissionSnapshot(true, "flat", 5.00, 0.1, 19.99, 3, 2.00),
-              (ProductCommissionSnapshot{"flat", std::nullopt, 5.00, std::nullopt, 15.00}))
+    EXPECT_EQ(productCommissionSnapshot(true, "flat", c(500), 0.1, c(1999), 3, c(200)),
+              (ProductCommissionSnapshot{"flat", std::nullopt, c(500), std::nullopt, c(1500)}))
         << "flat: per unit, and the discount never counts";
-    EXPECT_EQ(productCommissionSnapshot(true, "percent", 5.00, 0.1, 19.99, 3, 2.00),
-              (ProductCommissionSnapshot{"percent", 0.1, std::nullopt, 2.00, 5.80}))
+    EXPECT_EQ(productCommissionSnapshot(true, "percent", c(500), 0.1, c(1999), 3, c(200)),
+              (ProductCommissionSnapshot{"percent", 0.1, std::nullopt, c(200), c(580)}))
         << "10 % of 59.97 − 2.00 = 5.797";
-    EXPECT_EQ(productCommissionSnapshot(false, "other", 5.00, 0.1, 19.99, 3, 2.00),
-              (ProductCommissionSnapshot{"percent", 0.1, std::nullopt, std::nullopt, 6.00}));
-    EXPECT_EQ(productLineCommissionCents("percent", 0, 0.1, 19.99, 3, 2.00), 580);
+    EXPECT_EQ(productCommissionSnapshot(false, "other", c(500), 0.1, c(1999), 3, c(200)),
+              (ProductCommissionSnapshot{"percent", 0.1, std::nullopt, std::nullopt, c(600)}));
+    EXPECT_EQ(productLineCommissionCents("percent", Money(), 0.1, c(1999), 3, c(200)), 580);
 }

@@ -3,17 +3,18 @@
 #include <gtest/gtest.h>
 
 using namespace glimmerpad::pricing;
+using glimmerpad::Money;
 
 TEST(MembershipTier, ResolvesByTotalSpend) {
     const auto tiers = defaultMembershipTierRows();
     const struct {
-        double spend;
+        std::int64_t spendCents;
         const char* tier;
-    } cases[] = {{0, nullptr},     {199.99, nullptr}, {200.00, "Silver"}, {499.99, "Silver"},
-                 {500.00, "Gold"}, {1199.99, "Gold"}, {1200.00, "VIP"},   {9e9, "VIP"}};
+    } cases[] = {{0, nullptr},       {19999, nullptr}, {20000, "Silver"}, {49999, "Silver"},
+                 {50000, "Gold"},    {119999, "Gold"}, {120000, "VIP"},   {900000000000, "VIP"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.spend);
-        const auto tier = resolveMembershipTier(tiers, c.spend);
+        SCOPED_TRACE(c.spendCents);
+        const auto tier = resolveMembershipTier(tiers, Money::fromCents(c.spendCents));
         if (c.tier) {
             ASSERT_TRUE(tier);
             EXPECT_EQ(tier->name, c.tier);
@@ -25,14 +26,14 @@ TEST(MembershipTier, ResolvesByTotalSpend) {
 
 TEST(MembershipTier, VerifiedRateNeverExceedsTheTier) {
     const auto tiers = defaultMembershipTierRows();
-    const double gold = 600.00;
+    const Money gold = Money::fromCents(60000);
     EXPECT_EQ(verifiedTierDiscountRate(tiers, 0.2, gold), 0.1);
     EXPECT_EQ(verifiedTierDiscountRate(tiers, 0.05, gold), 0.05);
     EXPECT_EQ(verifiedTierDiscountRate(tiers, -0.1, gold), 0.0);
     EXPECT_EQ(verifiedTierDiscountRate(tiers, 0.2, std::nullopt), 0.0) << "a walk-in asking for a rate gets 0";
     EXPECT_EQ(verifiedTierDiscountRate(tiers, std::nullopt, gold), std::nullopt) << "nothing asked, no tier discount";
     EXPECT_EQ(verifiedTierDiscountRate({}, 0.2, gold), 0.0) << "no tiers stored";
-    EXPECT_EQ(verifiedTierDiscountRate(tiers, 0.2, 100.00), 0.0) << "below every tier";
+    EXPECT_EQ(verifiedTierDiscountRate(tiers, 0.2, Money::fromCents(10000)), 0.0) << "below every tier";
 }
 
 TEST(MembershipTier, JsonForm) {

@@ -1,5 +1,4 @@
 #include "core/pricing/checkout_pricing.h"
-#include "core/pricing/money_rounding.h"
 #include "core/pricing/payment_evaluation.h"
 #include "random_cart.h"
 

@@ -53,14 +53,15 @@ TEST(RefundCap, CapRefundedAndRemainder) {
 }
 
 TEST(RefundLines, PartialReturnsAddUp) {
-    std::vector<double> steps;
+    std::vector<Money> steps;
     for (int before = 0; before < 3; ++before) {
-        steps.push_back(returnedUnitsShare(3, before, 1, 1.00));
+        steps.push_back(returnedUnitsShare(3, before, 1, usd(1.00)));
     }
-    EXPECT_EQ(steps, (std::vector<double>{0.33, 0.34, 0.33}));
-    EXPECT_DOUBLE_EQ(returnedUnitsShare(3, 0, 3, 1.00), 1.00);
-    EXPECT_EQ(remainingLineTax(0, 5, 1.00), 0.0);
-    EXPECT_DOUBLE_EQ(remainingLineTax(3, 9, 1.00), 1.00) << "remaining units are clamped to the quantity";
+    EXPECT_EQ(steps, usd({0.33, 0.34, 0.33}));
+    EXPECT_EQ(returnedUnitsShare(3, 0, 3, usd(1.00)), usd(1.00));
+    EXPECT_EQ(remainingLineTax(0, 5, usd(1.00)), Money());
+    EXPECT_EQ(remainingLineTax(3, 9, usd(1.00)), usd(1.00)) << "remaining units are clamped to the quantity";
+    EXPECT_EQ(remainingLineTax(2, 1, usd(-0.05)), usd(-0.03)) << "half away from zero on either side";
 }
 
 TEST(RefundLines, RefundMoneyCarriesItsTaxAndAdjustment) {
@@ -74,7 +75,7 @@ TEST(RefundLines, RefundMoneyCarriesItsTaxAndAdjustment) {
     EXPECT_EQ(service.total, usd(61.24));
 
     // One of two units of a product line without stored tax: half the line's discount, estimated tax.
-    const RefundLineMoney product = refundLineMoney({{usd(4.00), 2, 0, 1, std::nullopt, 20.00}}, {}, usd(108.00),
+    const RefundLineMoney product = refundLineMoney({{usd(4.00), 2, 0, 1, std::nullopt, usd(20.00)}}, {}, usd(108.00),
                                                     usd(100.00), Money(), usd(3.24), usd(8.00));
     EXPECT_EQ(product.amount, usd(18.00));
     EXPECT_EQ(product.tax, usd(1.44));        // 18 / 100 of 8.00

@@ -1,5 +1,4 @@
 #include "core/pricing/payment_evaluation.h"
-#include "core/pricing/stored_value_balance.h"
 #include "core/pricing/tender_adjustment.h"
 #include "support/money_testing.h"
 
@@ -227,13 +226,4 @@ TEST(TenderEvaluation, StatusesAndChange) {
     EXPECT_EQ(discounted.changeDue, usd(4.00));
     EXPECT_EQ(discounted.adjustment.cashDiscount, usd(4.00));
     EXPECT_EQ(discounted.quickAmounts, usd({96, 100}));
-}
-
-TEST(StoredValueBalance, DrawsAreJudgedInWholeCents) {
-    EXPECT_TRUE(balanceCovers(30.00, 30.00));
-    EXPECT_EQ(balanceAfterDraw(30.00, 30.00), 0.0);
-    EXPECT_FALSE(balanceCovers(29.99, 30.00));
-    EXPECT_TRUE(balanceCovers(0.1 + 0.2, 0.3)) << "0.30000000000000004 covers 0.30";
-    EXPECT_TRUE(balanceCovers(0.3, 0.1 + 0.2)) << "and 0.30 covers 0.30000000000000004";
-    EXPECT_DOUBLE_EQ(balanceAfterDraw(100.00, 33.33), 66.67);
 }

@@ -1,9 +1,7 @@
 #include "core/receipt/escpos_text_fixture.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "golden_file.h"
+
 #include <QStringDecoder>
 
 #include <gtest/gtest.h>
@@ -223,18 +221,6 @@ private:
     QStringList lines_;
 };
 
-// Beside this file. The compiler may name it relative to the build tree's root, which is where the
-// test program's folder (tests/) lies.
-QString goldenDir() {
-    const QByteArray root = qgetenv("GLIMMERPAD_TEST_SOURCE_DIR");
-    if (!root.isEmpty())
-        return QString::fromLocal8Bit(root) + QStringLiteral("/tests/core/receipt/golden");
-    QFileInfo source(QStringLiteral(__FILE__));
-    if (source.isRelative())
-        source = QFileInfo(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")), QStringLiteral(__FILE__));
-    return source.absolutePath() + QStringLiteral("/golden");
-}
-
 } // namespace
 
 QString renderEscPos(const QByteArray& bytes) {
@@ -242,20 +228,8 @@ QString renderEscPos(const QByteArray& bytes) {
 }
 
 void expectGoldenReceipt(const QString& name, const QString& rendered) {
-    const QString path = goldenDir() + QLatin1Char('/') + name + QStringLiteral(".txt");
-    if (qEnvironmentVariableIsSet("GLIMMERPAD_UPDATE_GOLDEN")) {
-        QDir().mkpath(goldenDir());
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-        out.write(rendered.toUtf8());
-        return;
-    }
-    QFile in(path);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << "no golden receipt " << path.toStdString()
-                                              << " (run with GLIMMERPAD_UPDATE_GOLDEN=1 to write it)\n"
-                                              << rendered.toStdString();
-    const QString expected = QString::fromUtf8(in.readAll());
-    EXPECT_EQ(rendered.toStdString(), expected.toStdString()) << "golden receipt " << path.toStdString();
+    expectGoldenFile(goldenFolder(QStringLiteral("core/receipt/golden"), __FILE__), name + QStringLiteral(".txt"),
+                     rendered);
 }
 
 std::string hexBytes(const QByteArray& bytes) {

@@ -69,7 +69,9 @@ TEST(CardReversalHoldRoutes, AcquireRefusesWhatCannotBeAHold) {
         {"blank purpose", "k", R"({"purpose":"  "})", "/api/tickets/" + t + "/card-reversal-hold", 400, "purpose_required"},
         {"unknown ticket", "k", kRefundHold.dump(), "/api/tickets/999/card-reversal-hold", 404, "ticket_not_found"},
         {"amount of the wrong type", "k", R"({"purpose":"ticket_refund","amount":"12"})",
-         "/api/tickets/" + t + "/card-reversal-hold", 500, nullptr},
+         "/api/tickets/" + t + "/card-reversal-hold", 400, "invalid_body"},
+        {"purpose of the wrong type", "k", R"({"purpose":7})", "/api/tickets/" + t + "/card-reversal-hold", 400,
+         "invalid_body"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -96,7 +96,7 @@ TEST(RefundPayout, ParsedCardPayoutKeepsItsProof) {
     const auto manual = parseRefundPayout(payoutJson(
         R"({"method":"credit_card","amount":25,"managerStaffId":7,"card":{"merchantOrderNo":" M1 ","manual":true,"extra":1}})"));
     ASSERT_TRUE(manual.payout);
-    EXPECT_EQ(manual.payout->amount, 25.0);
+    EXPECT_EQ(manual.payout->amount, Money::fromCents(2500));
     EXPECT_EQ(manual.payout->managerStaffId, 7);
     EXPECT_TRUE(manual.payout->manual());
     EXPECT_TRUE(manual.payout->carriesTerminalResult());
@@ -132,33 +132,36 @@ TEST(RefundPayout, StoreChecksOfAParsedPayout) {
         return p;
     };
     const auto proven = card(R"("card":{"merchantOrderNo":"M1","refNo":"R"})");
+    // A sent amount is read as money is: to the cent.
+    const auto provenBelowACent = *parseRefundPayout(payoutJson(
+        R"({"method":"credit_card","amount":25.004,"card":{"merchantOrderNo":"M1","refNo":"R"}})")).payout;
     const struct {
         const char* name;
         network::RefundPayoutRequest payout;
-        double amount;
+        Money amount;
         const char* refusal;
     } cases[] = {
-        {"cash always passes", network::RefundPayoutRequest::cash(), 0.0, ""},
-        {"card of the same cents", proven, 25.004, ""},
-        {"card a cent off", proven, 25.006, "payout_amount_mismatch"},
-        {"nothing left to pay out", proven, 0.004, "payout_not_available"},
-        {"half a cent counts", card(R"("bookOnly":true)"), 0.005, "payout_amount_mismatch"},
-        {"active custom type", custom("custom:Venmo"), 10.0, ""},
-        {"inactive custom type", custom("custom:Zelle"), 10.0, ""},
-        {"unknown custom type", custom("custom:Cash App"), 10.0, "payout_method_invalid"},
-        {"custom without a name", custom("custom:"), 10.0, "payout_method_invalid"},
-        {"custom with nothing to pay", custom("custom:Venmo"), 0.004, "payout_not_available"},
+        {"cash always passes", network::RefundPayoutRequest::cash(), Money::fromCents(0), ""},
+        {"card of the same cents", provenBelowACent, Money::fromCents(2500), ""},
+        {"card a cent off", proven, Money::fromCents(2501), "payout_amount_mismatch"},
+        {"nothing left to pay out", proven, Money::fromCents(0), "payout_not_available"},
+        {"a cent counts", card(R"("bookOnly":true)"), Money::fromCents(1), "payout_amount_mismatch"},
+        {"active custom type", custom("custom:Venmo"), Money::fromCents(1000), ""},
+        {"inactive custom type", custom("custom:Zelle"), Money::fromCents(1000), ""},
+        {"unknown custom type", custom("custom:Cash App"), Money::fromCents(1000), "payout_method_invalid"},
+        {"custom without a name", custom("custom:"), Money::fromCents(1000), "payout_method_invalid"},
+        {"custom with nothing to pay", custom("custom:Venmo"), Money::fromCents(0), "payout_not_available"},
         {"manual by a manager", card(R"("managerStaffId":)" + std::to_string(s.manager) +
                                      R"(,"card":{"merchantOrderNo":"M2","manual":true})"),
-         25.0, ""},
+         Money::fromCents(2500), ""},
         {"manual by an owner", card(R"("managerStaffId":)" + std::to_string(s.owner) +
                                     R"(,"card":{"merchantOrderNo":"M2","manual":true})"),
-         25.0, ""},
+         Money::fromCents(2500), ""},
         {"manual by a cashier", card(R"("managerStaffId":)" + std::to_string(s.cashier) +
                                      R"(,"card":{"merchantOrderNo":"M2","manual":true})"),
-         25.0, "payout_manager_invalid"},
-        {"manual by nobody", card(R"("managerStaffId":999,"card":{"merchantOrderNo":"M2","manual":true})"), 25.0,
-         "payout_manager_invalid"},
+         Money::fromCents(2500), "payout_manager_invalid"},
+        {"manual by nobody", card(R"("managerStaffId":999,"card":{"merchantOrderNo":"M2","manual":true})"),
+         Money::fromCents(2500), "payout_manager_invalid"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,7 +169,7 @@ TEST(RefundPayout, StoreChecksOfAParsedPayout) {
     }
 
     s.db->execute("UPDATE staff SET is_active = 0 WHERE id = ?", {s.manager});
-    EXPECT_EQ(network::refundPayoutRefusal(*s.db, cases[10].payout, 25.0), "payout_manager_invalid")
+    EXPECT_EQ(network::refundPayoutRefusal(*s.db, cases[10].payout, Money::fromCents(2500)), "payout_manager_invalid")
         << "an inactive manager cannot confirm";
 }
 
@@ -176,9 +179,10 @@ TEST(RefundPayout, OneTerminalResultPaysOutOnce) {
     const auto payout = *parseRefundPayout(payoutJson(
                              R"({"method":"credit_card","amount":25,"card":{"merchantOrderNo":"M1","refNo":98,"transStatus":"OK","cardLast4":"4242","payScenario":"SWIPE"}})"))
                              .payout;
-    ASSERT_FALSE(network::refundPayoutRefusal(*s.db, payout, 25.0));
-    network::insertPayoutCardRow(*s.db, payout, db::DateTime::fromSecsSinceEpoch(500), 77, t, 25.0);
-    EXPECT_EQ(network::refundPayoutRefusal(*s.db, payout, 25.0), "payout_proof_used");
+    const Money amount = Money::fromCents(2500);
+    ASSERT_FALSE(network::refundPayoutRefusal(*s.db, payout, amount));
+    network::insertPayoutCardRow(*s.db, payout, db::DateTime::fromSecsSinceEpoch(500), 77, t, amount);
+    EXPECT_EQ(network::refundPayoutRefusal(*s.db, payout, amount), "payout_proof_used");
 
     const auto row = *s.db->cardTransactions().selectOne(db::Where::all());
     EXPECT_EQ(row.ticketId, t);
@@ -189,16 +193,18 @@ TEST(RefundPayout, OneTerminalResultPaysOutOnce) {
     EXPECT_EQ(row.transStatus, "OK");
     EXPECT_EQ(row.payScenario, "SWIPE");
     EXPECT_EQ(row.authCode, std::nullopt);
-    EXPECT_DOUBLE_EQ(row.amount, 25.0);
+    EXPECT_EQ(row.amount, amount);
     EXPECT_FALSE(row.settled);
 
     const auto manual = *parseRefundPayout(payoutJson(
                             R"({"method":"credit_card","amount":5,"managerStaffId":1,"card":{"merchantOrderNo":"M9","manual":true,"payScenario":"SWIPE"}})"))
                             .payout;
-    network::insertPayoutCardRow(*s.db, manual, db::DateTime::fromSecsSinceEpoch(600), std::nullopt, t, 5.0);
+    network::insertPayoutCardRow(*s.db, manual, db::DateTime::fromSecsSinceEpoch(600), std::nullopt, t,
+                                 Money::fromCents(500));
     EXPECT_EQ(s.db->cardTransactions().selectOne(db::Where("merchant_order_no = 'M9'"))->payScenario, "MANUAL_CONFIRM");
 
-    network::insertPayoutCardRow(*s.db, network::RefundPayoutRequest::cash(), db::DateTime::fromSecsSinceEpoch(1), 1, t, 5);
+    network::insertPayoutCardRow(*s.db, network::RefundPayoutRequest::cash(), db::DateTime::fromSecsSinceEpoch(1), 1, t,
+                                 Money::fromCents(500));
     EXPECT_EQ(s.db->cardTransactions().select(db::Where::all()).size(), 2u) << "cash writes no card row";
 }
 
@@ -251,7 +257,7 @@ TEST(RefundPayout, ResolvingABody) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto resolved = network::resolveRefundPayout(*s.db, payoutJson(c.body), c.withCardReversal,
-                                                           c.allowed, 25.0);
+                                                           c.allowed, Money::fromCents(2500));
         EXPECT_EQ(resolved.refusal.value_or(""), c.refusal);
         EXPECT_EQ(resolved.payout.method, c.method);
     }
@@ -261,12 +267,12 @@ TEST(RefundPayout, PreviewBlockAndCustomMethods) {
     PayoutStore s;
     const auto methods = network::activeCustomPayoutMethods(*s.db);
     EXPECT_EQ(methods, (std::vector<std::string>{"custom:Check", "custom:Venmo"}));
-    EXPECT_EQ(network::payoutPreviewBlock(methods, 40.0).dump(),
+    EXPECT_EQ(network::payoutPreviewBlock(methods, Money::fromCents(4000)).dump(),
               R"({"moneyTotal":40.0,"methods":["cash","credit_card"],"cardAvailable":true,)"
               R"("customMethods":["custom:Check","custom:Venmo"]})");
-    EXPECT_EQ(network::payoutPreviewBlock(methods, 0.004).dump(),
-              R"({"moneyTotal":0.004,"methods":["cash"],"cardAvailable":false})");
-    EXPECT_EQ(network::payoutPreviewBlock({}, 40.0, false).dump(),
+    EXPECT_EQ(network::payoutPreviewBlock(methods, Money()).dump(),
+              R"({"moneyTotal":0.0,"methods":["cash"],"cardAvailable":false})");
+    EXPECT_EQ(network::payoutPreviewBlock({}, Money::fromCents(4000), false).dump(),
               R"({"moneyTotal":40.0,"methods":["cash"],"cardAvailable":false})");
 }
 

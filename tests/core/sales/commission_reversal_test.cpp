@@ -229,13 +229,13 @@ TEST(CommissionStamping, VoidStampsWhatRefundsLeft) {
     network::stampCommissionReversal(*t.s.db, at, session, t.ticket);
 
     const auto a = *t.s.db->staffAssignments().selectOne(db::Where("id = ?", {t.assignment}));
-    EXPECT_EQ(a.commissionReversedAmount, 7.0);
+    EXPECT_EQ(a.commissionReversedAmount, Money::fromCents(700));
     EXPECT_EQ(a.commissionReversedAt, at);
     EXPECT_EQ(a.commissionReversedSessionId, session);
     const auto n = *t.s.db->staffAssignments().selectOne(db::Where("id = ?", {unstored}));
     EXPECT_EQ(n.commissionReversedAmount, std::nullopt);
     EXPECT_EQ(n.commissionReversedAt, at);
-    EXPECT_EQ(t.product(seller).commissionReversedAmount, 2.8);
+    EXPECT_EQ(t.product(seller).commissionReversedAmount, Money::fromCents(280));
     EXPECT_EQ(t.product(plain).commissionReversedAt, std::nullopt) << "a line without a seller is not touched";
 }
 
@@ -244,7 +244,7 @@ TEST(CommissionStamping, AnEmptiedAssignmentIsStampedWithZero) {
     const auto r = t.s.refund(t.ticket, "line", 100.0);
     t.s.refundLine(r, "service", t.line, 1, 10.0);
     network::stampCommissionReversal(*t.s.db, db::DateTime::fromSecsSinceEpoch(5), 1, t.ticket);
-    EXPECT_EQ(t.s.db->staffAssignments().selectOne(db::Where("id = ?", {t.assignment}))->commissionReversedAmount, 0.0);
+    EXPECT_EQ(t.s.db->staffAssignments().selectOne(db::Where("id = ?", {t.assignment}))->commissionReversedAmount, Money::fromCents(0));
 }
 
 TEST(CommissionStamping, ServiceLineRefundTakesTheRestOfTheLine) {
@@ -294,7 +294,7 @@ TEST(CommissionStamping, ReassignmentQuestions) {
     const auto line = s.serviceLine(t, 50.0);
     const auto other = s.ticket();
     db::StaffAssignment stored;
-    stored.commissionAmount = 5.0;
+    stored.commissionAmount = Money::fromCents(500);
     db::StaffAssignment unstored;
 
     EXPECT_FALSE(network::keepsOldFormulaOnReassign(*s.db, {unstored}, t, line));

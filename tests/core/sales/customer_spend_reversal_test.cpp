@@ -123,19 +123,19 @@ TEST(CustomerSpendReversal, ReversingSpendFloorsAtZeroAndReportsWhatWasRemoved) 
 
     EXPECT_EQ(network::reverseCustomerSpend(*s.db, low, at, t, usd(30.0)), usd(12.5));
     const auto lowRow = *s.db->customers().selectOne(db::Where("id = ?", {low}));
-    EXPECT_DOUBLE_EQ(lowRow.totalSpend, 0.0);
+    EXPECT_EQ(lowRow.totalSpend, Money());
     EXPECT_EQ(lowRow.version, 4);
     EXPECT_EQ(lowRow.updatedAt, at);
 
     EXPECT_EQ(network::reverseCustomerSpend(*s.db, high, at, t, usd(75.0)), usd(40.0)) << "never more than the base";
     const auto highRow = *s.db->customers().selectOne(db::Where("id = ?", {high}));
-    EXPECT_DOUBLE_EQ(highRow.totalSpend, 60.0);
+    EXPECT_EQ(highRow.totalSpend, usd(60.0));
     EXPECT_FALSE(highRow.syncedToCloud);
 
     EXPECT_EQ(network::reverseCustomerSpend(*s.db, high, at, t, Money()), Money());
     EXPECT_EQ(network::reverseCustomerSpend(*s.db, std::nullopt, at, t, usd(10.0)), Money());
     EXPECT_EQ(network::reverseCustomerSpend(*s.db, 999, at, t, usd(10.0)), Money());
-    EXPECT_DOUBLE_EQ(s.db->customers().selectOne(db::Where("id = ?", {high}))->totalSpend, 60.0);
+    EXPECT_EQ(s.db->customers().selectOne(db::Where("id = ?", {high}))->totalSpend, usd(60.0));
 }
 
 TEST(CustomerSpendReversal, PrimaryCustomerIsTheFirstLinkedOne) {

@@ -112,8 +112,10 @@ TEST(CheckoutApproval, RecordsNothingWithoutAValidApprovalOrForAClosedTicket) {
         EXPECT_EQ(s.integer("SELECT COUNT(*) FROM app_settings WHERE key LIKE 'replay_approval:%'"), 0);
     }
     ApprovalStore s;
-    EXPECT_EQ(s.approve({{"discountAmount", -1}}).body, ApprovalJson({{"error", "invalid_body"}}));
-    EXPECT_EQ(s.approve({{"discountAmount", "5"}}).body, ApprovalJson({{"error", "invalid_body"}}));
+    EXPECT_EQ(s.approve({{"discountAmount", -1}}).body,
+              ApprovalJson({{"error", "invalid_body"}, {"field", "discountAmount"}}));
+    EXPECT_EQ(s.approve({{"discountAmount", "5"}}).body,
+              ApprovalJson({{"error", "invalid_body"}, {"field", "discountAmount"}}));
     EXPECT_EQ(s.call("POST", "/api/tickets/1/checkout-approval", "{", s.managerToken).body,
               ApprovalJson({{"error", "invalid_body"}}));
     EXPECT_EQ(s.call("POST", "/api/tickets/abc/checkout-approval", "{}", s.managerToken).body,

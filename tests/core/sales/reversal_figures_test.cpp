@@ -78,11 +78,11 @@ TEST(ReversalFigures, LineDiscountSharesStoredOrSpreadTheOlderWay) {
     const auto service = s.serviceLine(t, 60.0, {{"discount_share", 7.0}});
     const auto product = s.rows.productLine(t, 1, 20.0, 2, {{"discount_share", 3.0}});
     const network::LineDiscountShares stored{{{service, Money::fromCents(700)}}, {{product, Money::fromCents(300)}}};
-    EXPECT_EQ(network::lineDiscountShares(*s.db, t, 10.0), stored) << "stored shares win even where they differ";
+    EXPECT_EQ(network::lineDiscountShares(*s.db, t, Money::fromCents(1000)), stored) << "stored shares win even where they differ";
 
     s.db->execute("UPDATE ticket_products SET discount_share = NULL");
     const network::LineDiscountShares legacy{{{service, Money::fromCents(600)}}, {{product, Money::fromCents(400)}}};
-    EXPECT_EQ(network::lineDiscountShares(*s.db, t, 10.0), legacy);
+    EXPECT_EQ(network::lineDiscountShares(*s.db, t, Money::fromCents(1000)), legacy);
     EXPECT_EQ(network::lineDiscountShares(*s.db, t, std::nullopt), network::LineDiscountShares{});
 }
 

@@ -54,7 +54,7 @@ TEST(TicketHydration, ReadsEveryPartOfATicket) {
         EXPECT_EQ(displayMethod(h->payments[1].method, h->payments[1].customerPackageId, h->packageTypeByCardId),
                   "stored_value");
         EXPECT_EQ(h->giftCardTypeByCode.at(fx.giftCardCode), "issue");
-        EXPECT_DOUBLE_EQ(h->giftCardPromoByCode.at(fx.giftCardCode), 5.0);
+        EXPECT_EQ(h->giftCardPromoByCode.at(fx.giftCardCode), Money::fromCents(500));
         ASSERT_EQ(h->productNameAltByProductId.size(), 1u);
         EXPECT_EQ(h->productNameAltByProductId.begin()->second, "洗髮精");
         EXPECT_EQ(h->replayRefunds.size(), 1u);
@@ -65,7 +65,7 @@ TEST(TicketHydration, ReadsEveryPartOfATicket) {
         EXPECT_EQ(h->egift[0].maskedRef, "****1234");
         ASSERT_EQ(h->cardBalances.size(), 1u);
         EXPECT_EQ(h->cardBalances[0].code, fx.giftCardCode);
-        EXPECT_EQ(h->cardBalances[0].value, 30.0);
+        EXPECT_EQ(h->cardBalances[0].value, Money::fromCents(3000));
     }
     // Only the single-ticket read lists refunds and exchanges for display.
     EXPECT_EQ(one.refunds.size(), 1u);
@@ -93,7 +93,7 @@ TEST(TicketHydration, ATicketNamedTwiceIsReadWholeBothTimes) {
         EXPECT_EQ(h->payments.size(), 2u);
         EXPECT_EQ(h->replayRefunds.size(), 1u);
         ASSERT_EQ(h->cardBalances.size(), 1u);
-        EXPECT_EQ(h->cardBalances[0].value, 30.0);
+        EXPECT_EQ(h->cardBalances[0].value, Money::fromCents(3000));
     }
 }
 
@@ -142,9 +142,9 @@ TEST(TicketHydration, ToleratesMissingCatalogueAndCustomerRows) {
         EXPECT_FALSE(line.priceType);
         EXPECT_FALSE(line.serviceNameAlt);
         EXPECT_EQ(line.voucherCode, "GV-9");
-        EXPECT_EQ(line.voucherRedemptionValue, 45.13);
+        EXPECT_EQ(line.voucherRedemptionValue, Money::fromCents(4513));
         EXPECT_EQ(h.giftCardTypeByCode.at("GC-P"), "issue");
-        EXPECT_DOUBLE_EQ(h.giftCardPromoByCode.at("GC-P"), 5.0);
+        EXPECT_EQ(h.giftCardPromoByCode.at("GC-P"), Money::fromCents(500));
         EXPECT_EQ(h.giftCardTypeByCode.at("GC-X"), "issue");
         EXPECT_FALSE(h.giftCardPromoByCode.count("GC-X"));
     }
@@ -356,7 +356,7 @@ TEST(TicketCardBalances, OneLinePerCardWithItsLatestRemainder) {
     ASSERT_EQ(balances.size(), 1u);
     const auto& lines = balances.at(ticket);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], (CardBalanceLine{"GC-7", CardBalanceKind::giftCard, {}, {}, {}, 25.0}));
+    EXPECT_EQ(lines[0], (CardBalanceLine{"GC-7", CardBalanceKind::giftCard, {}, {}, {}, Money::fromCents(2500)}));
     EXPECT_EQ(lines[1], (CardBalanceLine{{}, CardBalanceKind::sessions, "Five blowouts", 3, 5, {}}));
     EXPECT_EQ(cardBalanceKindText(lines[1].kind), "CardBalanceKind.sessions");
     EXPECT_TRUE(loadReceiptCardBalances(*s.db, {}).empty());

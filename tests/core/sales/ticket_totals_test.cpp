@@ -15,14 +15,15 @@ db::DateTime totalsTestAt(int minute) {
 HydratedTicket totalsTestProductTicket(std::int64_t qty, std::optional<double> lineTax, double ticketTax) {
     HydratedTicket h;
     h.ticket.status = "completed";
-    h.ticket.productsSubtotal = 10.0 * static_cast<double>(qty);
-    h.ticket.tax = ticketTax;
-    h.ticket.total = 10.0 * static_cast<double>(qty) + ticketTax;
+    h.ticket.productsSubtotal = test::usd(10.0).times(qty);
+    h.ticket.tax = test::usd(ticketTax);
+    h.ticket.total = test::usd(10.0).times(qty) + test::usd(ticketTax);
     db::TicketProduct p;
     p.id = 1;
-    p.price = 10;
+    p.price = test::usd(10);
     p.quantity = qty;
-    p.tax = lineTax;
+    if (lineTax)
+        p.tax = test::usd(*lineTax);
     h.products.push_back(p);
     return h;
 }
@@ -41,9 +42,9 @@ void totalsTestRefund(HydratedTicket& h, int minute, std::int64_t qty) {
 void totalsTestExchange(HydratedTicket& h, int minute, std::int64_t qty, double net = 0) {
     ExchangeWithLines e;
     e.exchange.createdAt = totalsTestAt(minute);
-    e.exchange.returnedValue = 10.0 * static_cast<double>(qty);
-    e.exchange.addedValue = 10.0 * static_cast<double>(qty);
-    e.exchange.netAmount = net;
+    e.exchange.returnedValue = test::usd(10.0).times(qty);
+    e.exchange.addedValue = test::usd(10.0).times(qty);
+    e.exchange.netAmount = test::usd(net);
     if (qty > 0) {
         db::ExchangeLine l;
         l.direction = "return";
@@ -115,11 +116,11 @@ TEST(TicketTotals, ResidueAfterAnExchangeIsTaxOnlyWhenSmallAndUnexplained) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HydratedTicket h = totalsTestProductTicket(1, 0.81, 0.81);
-        h.ticket.surcharge = c.storedSurcharge;
+        h.ticket.surcharge = test::usd(c.storedSurcharge);
         totalsTestExchange(h, 5, 0, c.net);
         if (c.adjustedPaymentAtExchange) {
             db::Payment p;
-            p.adjustment = 0.01;
+            p.adjustment = test::usd(0.01);
             p.paidAt = totalsTestAt(5);
             h.payments.push_back(p);
         }
@@ -134,13 +135,13 @@ TEST(TicketTotals, ResidueAfterAnExchangeIsTaxOnlyWhenSmallAndUnexplained) {
 TEST(TicketTotals, WithoutExchangesTheStoredFiguresStandEvenAfterRefunds) {
     HydratedTicket h;
     h.ticket.status = "completed";
-    h.ticket.subtotal = 50;
-    h.ticket.tax = 4;
-    h.ticket.surcharge = 1.62;
-    h.ticket.total = 54;
-    h.ticket.packageTax = 0.5;
+    h.ticket.subtotal = test::usd(50);
+    h.ticket.tax = test::usd(4);
+    h.ticket.surcharge = test::usd(1.62);
+    h.ticket.total = test::usd(54);
+    h.ticket.packageTax = test::usd(0.5);
     db::TicketService line;
-    line.price = 50; // no stored tax: its price share of the ticket tax
+    line.price = test::usd(50); // no stored tax: its price share of the ticket tax
     h.services.push_back({{}, {}, {}, {}, {}, {}, {}, line, {}, {}, {}});
     totalsTestRefund(h, 1, 1);
     const EffectiveTotals t = currentEffectiveTotals(h);
@@ -150,8 +151,8 @@ TEST(TicketTotals, WithoutExchangesTheStoredFiguresStandEvenAfterRefunds) {
     EXPECT_EQ(t.serviceTax, test::usd(4));
     EXPECT_EQ(t.adjustableBase, test::usd(54.5));
 
-    // A base of a tenth of a cent gives a line without stored tax no share.
-    h.ticket.subtotal = 0.001;
+    // A base of a tenth of a cent reads as none: a line without stored tax gets no share.
+    h.ticket.subtotal = test::usd(0.001);
     EXPECT_EQ(currentEffectiveTotals(h).serviceTax, test::usd(0.0));
 }
 
@@ -159,7 +160,7 @@ TEST(TicketDisplayFigures, FollowTheTicketStatus) {
     // A merged ticket shows nothing, whatever it stored.
     HydratedTicket merged = totalsTestProductTicket(1, 0.8, 0.8);
     merged.ticket.status = "merged";
-    merged.ticket.tip = 3;
+    merged.ticket.tip = test::usd(3);
     const DisplayFigures m = displayFigures(merged);
     EXPECT_EQ(m.amount, Money());
     EXPECT_EQ(m.subtotal, Money());
@@ -170,8 +171,8 @@ TEST(TicketDisplayFigures, FollowTheTicketStatus) {
     HydratedTicket open;
     open.ticket.status = "waiting";
     db::TicketService line;
-    line.price = 0;
-    line.preRedeemPrice = 40;
+    line.price = Money();
+    line.preRedeemPrice = test::usd(40);
     line.customerPackageId = 3;
     open.services.push_back({{}, {}, {}, {}, {}, {}, {}, line, {}, {}, {}});
     const DisplayFigures o = displayFigures(open);
@@ -181,10 +182,10 @@ TEST(TicketDisplayFigures, FollowTheTicketStatus) {
 
     // A completed ticket shows its effective total and its subtotal before the discount.
     HydratedTicket done = totalsTestProductTicket(2, 1.6, 1.6);
-    done.ticket.discountAmount = 2;
-    done.ticket.productsSubtotal = 18;
-    done.ticket.total = 19.6;
-    done.ticket.cashDiscount = 0.4;
+    done.ticket.discountAmount = test::usd(2);
+    done.ticket.productsSubtotal = test::usd(18);
+    done.ticket.total = test::usd(19.6);
+    done.ticket.cashDiscount = test::usd(0.4);
     const DisplayFigures d = displayFigures(done);
     EXPECT_EQ(d.amount, test::usd(19.2));
     EXPECT_EQ(d.subtotal, test::usd(20.0));

@@ -229,6 +229,16 @@ TEST(StoreSettingsRoutes, PatchValuesByType) {
          {{"error", "invalid_value"}, {"field", "holidaysJson"}},
          "holidays_json",
          ""},
+        {"a flat amount below a cent, rounded", R"({"sessionVarianceThreshold":5.125})", 200, nullptr,
+         "session_variance_threshold", "5.13"},
+        {"a flat amount beyond what cents hold",
+         R"({"productCommissionFlat":1e300})",
+         400,
+         {{"error", "invalid_body"}, {"field", "productCommissionFlat"}},
+         "product_commission_flat",
+         "0.0"},
+        {"a fraction of the discount base kept as sent", R"({"discountPinThreshold":0.125})", 200, nullptr,
+         "discount_pin_threshold", "0.125"},
         {"a body that is no object", "[]", 400, {{"error", "invalid_json"}}, "store_name", "Lotus"},
     };
     for (const auto& c : cases) {
@@ -343,19 +353,24 @@ TEST(HolidayRoutes, ClosedDayRanges) {
         const char* body;
         int status;
         const char* error;
+        const char* field = nullptr; // the member the refusal names
     };
     const Case cases[] = {
         {R"({"startDate":"2025-01-01","endDate":"2025-04-01"})", 400, "range_too_large"},
         {R"({"startDate":"2025-02-30","endDate":"2025-03-01"})", 400, "invalid_range"},
         {R"({"startDate":"2025-03-02","endDate":"2025-03-01"})", 400, "invalid_range"},
-        {R"({"startDate":20250101,"endDate":"2025-03-01"})", 400, "invalid_range"},
+        {R"({"startDate":20250101,"endDate":"2025-03-01"})", 400, "invalid_range", "startDate"},
+        {R"({"startDate":"2025-03-02"})", 400, "invalid_range", "endDate"},
         {"not json", 400, "invalid_range"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         const Reply r = batch(c.body);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.body, (ojson{{"error", c.error}}));
+        ojson expected{{"error", c.error}};
+        if (c.field)
+            expected["field"] = c.field;
+        EXPECT_EQ(r.body, expected);
     }
     const auto v = version(s);
     EXPECT_EQ(batch(R"({"startDate":"2025-01-05","endDate":"2025-01-07"})").body,

@@ -150,6 +150,7 @@ TEST(StaffElevation, AMalformedListIsRefusedBeforeThePinIsLookedAt) {
             const auto r = store.call("POST", "/api/staff/auth", authBody(pin, c));
             EXPECT_EQ(r.status, 400);
             EXPECT_EQ(r.error(), "invalid_required_permissions");
+            EXPECT_EQ(r.json().value("field", ""), "requiredPermissions");
         }
     }
 }

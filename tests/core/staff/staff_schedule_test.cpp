@@ -191,7 +191,7 @@ TEST(TimeOffTypes, CreateReviveAndTheSystemTypesRules) {
     EXPECT_EQ(create({{"name", std::string(51, 'y')}}).body, R"({"error":"name must be <= 50 chars"})");
     EXPECT_EQ(create({{"name", "   "}}).body, R"({"error":"name must be non-empty"})");
     EXPECT_EQ(create({{"name", "Other"}, {"effect", "AVAILABLE"}}).body,
-              R"({"error":"effect must be 'unavailable' or 'available'"})");
+              R"({"error":"effect must be 'unavailable' or 'available'","field":"effect"})");
 
     const std::int64_t id = training.json()["id"];
     EXPECT_EQ(store.call("DELETE", "/api/time-off-types/" + std::to_string(id)).body, R"({"ok":true})");

@@ -106,8 +106,10 @@ TEST(TimeClock, ToggleInThenOutAndItsRefusals) {
     EXPECT_EQ(store.toggle().json()["action"], "out");
     store.addStaff("Gone", "1111", "Stylist", false);
     EXPECT_EQ(store.call("POST", "/api/staff/clock-toggle", R"({"pin":"1111"})").body, R"({"error":"Invalid PIN"})");
-    EXPECT_EQ(store.call("POST", "/api/staff/clock-toggle", R"({"pin":""})").body, R"({"error":"Missing or invalid pin"})");
-    EXPECT_EQ(store.call("POST", "/api/staff/clock-toggle", R"({"pin":5926})").status, 400);
+    for (const char* body : {R"({"pin":""})", R"({"pin":5926})", R"({})"})
+        EXPECT_EQ(store.call("POST", "/api/staff/clock-toggle", body).body,
+                  R"({"error":"Missing or invalid pin","field":"pin"})")
+            << body;
     EXPECT_EQ(store.syncs, 0) << "the clock routes start no cloud push";
 }
 
@@ -146,7 +148,7 @@ TEST(TimeClock, OnlyTheMemberOrAManagerClocksAMemberInOrOut) {
     EXPECT_EQ(store.call("POST", "/api/staff/clock-in", body, manager, test::kFrontDesk).status, 200);
     EXPECT_EQ(store.call("POST", "/api/staff/clock-out", body, store.leoToken).status, 200);
     EXPECT_EQ(store.call("POST", "/api/staff/clock-in", R"({"staffId":"7"})", manager).body,
-              R"({"error":"staffId must be an integer"})");
+              R"({"error":"staffId must be an integer","field":"staffId"})");
 }
 
 TEST(TimeClock, ManagersListCorrectAndDeleteEntries) {

@@ -168,7 +168,12 @@ TEST(TicketCreation, RefusesBadRequestsBeforeWriting) {
          {},
          409,
          "bad_quantity"},
-        {"service id as text", {{"services", {{{"serviceId", std::to_string(store.cutId)}}}}}, {}, 409, "invalid_line"},
+        {"service id as text", {{"services", {{{"serviceId", std::to_string(store.cutId)}}}}}, {}, 400, "invalid_body"},
+        {"service price beyond any amount",
+         {{"services", {{{"serviceId", store.colourId}, {"customPrice", 1e300}}}}},
+         {},
+         400,
+         "bad_price"},
         {"same resource twice",
          {{"services",
            {{{"serviceId", store.cutId}, {"resourceId", chair}}, {{"serviceId", store.cutId}, {"resourceId", chair}}}}},
@@ -191,9 +196,9 @@ TEST(TicketCreation, RefusesBadRequestsBeforeWriting) {
     EXPECT_EQ(store.count("audit_log"), 0);
     EXPECT_EQ(store.stockOf(store.shampooId), 10);
 
-    const Reply conflict = store.post("/api/tickets", cases[11].body, store.managerToken);
+    const Reply conflict = store.post("/api/tickets", cases[12].body, store.managerToken);
     EXPECT_EQ(conflict.body["resourceId"], chair);
-    const Reply voucher = store.post("/api/tickets", cases[12].body, store.managerToken);
+    const Reply voucher = store.post("/api/tickets", cases[13].body, store.managerToken);
     EXPECT_EQ(voucher.body["serviceIndex"], 0);
 }
 

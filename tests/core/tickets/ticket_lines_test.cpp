@@ -52,12 +52,15 @@ TEST(TicketProductLines, RefusalsLeaveTheTicketAsItWas) {
     TicketEditStore store;
     const auto ticket = store.createTicket();
     const auto path = ticketLinesPath(ticket, "/products");
-    for (const json& q : {json(0), json(1.5), json(2147483648LL), json("2")}) {
+    for (const json& q : {json(0), json(1.5), json(2147483648LL)}) {
         SCOPED_TRACE(q.dump());
         const Reply r = store.post(path, {{"productId", store.shampooId}, {"quantity", q}});
         EXPECT_EQ(r.status, 409);
         EXPECT_EQ(store.errorOf(r), "bad_quantity");
     }
+    const Reply text = store.post(path, {{"productId", store.shampooId}, {"quantity", "2"}});
+    EXPECT_EQ(text.status, 400) << "a quantity that is no number is no body of the route";
+    EXPECT_EQ(text.raw, R"({"error":"invalid_body","field":"quantity"})");
     EXPECT_EQ(store.errorOf(store.post(path, {{"productId", store.combId}})), "invalid_line");
     EXPECT_EQ(store.post(ticketLinesPath(9999, "/products"), {{"productId", store.shampooId}}).status, 404);
 
@@ -174,9 +177,19 @@ TEST(TicketLinePrices, OverrideAuditsAndRefusesRedeemedLines) {
 
     EXPECT_EQ(store.errorOf(store.patch("/api/tickets/9999/services/1/price", {{"price", -0.01}})), "bad_price")
         << "the price is judged before the ticket is looked up";
+    // A price is money as every body member is: rounded to whole cents, and never beyond what the store
+    // can figure (a price of 1e300 once reached the line and failed every read of the ticket after it).
+    EXPECT_EQ(store.patch(servicePrice(first), {{"price", 12.345}}).status, 200);
+    EXPECT_EQ(store.real("SELECT price FROM ticket_services WHERE id = ?", {first}), 12.35);
+    for (const json& beyond : {json(1e300), json(-1e300), json("12")}) {
+        const Reply r = store.patch(servicePrice(first), {{"price", beyond}});
+        EXPECT_EQ(r.raw, R"({"error":"invalid_body","field":"price"})") << beyond.dump();
+    }
+    EXPECT_EQ(store.real("SELECT price FROM ticket_services WHERE id = ?", {first}), 12.35);
+    EXPECT_EQ(store.call("GET", "/api/tickets/" + std::to_string(ticket)).status, 200);
     EXPECT_EQ(store.patch(servicePrice(first), {{"price", 5}}, store.cashierToken).status, 403);
     EXPECT_EQ(store.patch(servicePrice(9999), {{"price", 5}}).status, 404);
-    EXPECT_EQ(store.count("audit_log"), 2);
+    EXPECT_EQ(store.count("audit_log"), 3);
 }
 
 TEST(TicketLinePrices, QuantityChangesMoveTrackedStock) {
@@ -205,19 +218,20 @@ TEST(TicketLinePrices, QuantityChangesMoveTrackedStock) {
 
 TEST(TicketLineRules, QuantityAndPriceRules) {
     using network::validQuantity;
-    EXPECT_EQ(validQuantity(json(1.0)), 1);
-    EXPECT_EQ(validQuantity(json(2147483647)), 2147483647);
-    for (const json& refused : {json(1.5), json(0), json(-1), json(2147483648LL), json("2"), json(nullptr),
-                                json(std::numeric_limits<double>::infinity())})
-        EXPECT_FALSE(validQuantity(refused)) << refused.dump();
+    EXPECT_EQ(validQuantity(1.0), 1);
+    EXPECT_EQ(validQuantity(2147483647), 2147483647);
+    for (const double refused : {1.5, 0.0, -1.0, 2147483648.0, std::numeric_limits<double>::infinity(),
+                                 std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_FALSE(validQuantity(refused)) << refused;
 
     using network::resolveLinePrice;
-    EXPECT_EQ(resolveLinePrice(json(nullptr), false, false, 40), 40.0);
-    EXPECT_EQ(resolveLinePrice(json(12), false, false, 40), std::nullopt) << "an unapproved override";
-    EXPECT_EQ(resolveLinePrice(json(12), true, false, 40), 12.0);
-    EXPECT_EQ(resolveLinePrice(json(0), false, true, 40), 0.0);
-    EXPECT_EQ(resolveLinePrice(json(nullptr), false, true, 40), std::nullopt);
-    EXPECT_EQ(resolveLinePrice(json(-1), true, true, 40), std::nullopt);
+    const auto c = [](std::int64_t cents) { return Money::fromCents(cents); };
+    EXPECT_EQ(resolveLinePrice(std::nullopt, false, false, c(4000)), c(4000));
+    EXPECT_EQ(resolveLinePrice(c(1200), false, false, c(4000)), std::nullopt) << "an unapproved override";
+    EXPECT_EQ(resolveLinePrice(c(1200), true, false, c(4000)), c(1200));
+    EXPECT_EQ(resolveLinePrice(c(0), false, true, c(4000)), c(0));
+    EXPECT_EQ(resolveLinePrice(std::nullopt, false, true, c(4000)), std::nullopt);
+    EXPECT_EQ(resolveLinePrice(c(-100), true, true, c(4000)), std::nullopt);
 }
 
 } // namespace

@@ -328,6 +328,7 @@ TEST(TicketReadRoutes, SearchRanksTickets) {
         {"digits with letters do not match phones", "x2233", {}},
         {"order number with a number sign", "#45", {adaTicket}},
         {"an amount equal to the total", "45.00", {guestTicket}},
+        {"an amount beyond any total matches none", "92233720368547758.08", {}},
         {"order number outranks the amount", "45", {adaTicket, guestTicket}},
         {"certificate code in any width and case", "ｇｖ-abc1", {guestTicket}},
         {"staff name", "bian", {adaTicket}},
@@ -476,6 +477,64 @@ TEST(TicketReadRoutes, PackageSaleVoidAndKeptDepositOnTheDetail) {
                                       {"created_at", ticketReadSecs(2025, 1, 15)}});
     EXPECT_EQ(s.get("/api/tickets/" + std::to_string(mainTicket)).body.value("depositKeptCents", -1), 2200);
     EXPECT_FALSE(s.get("/api/tickets/" + std::to_string(guestTicket)).body.contains("depositKeptCents"));
+}
+
+} // namespace
+} // namespace glimmerpad::test
+
+namespace glimmerpad::test {
+namespace {
+
+// Sums of dollars drift below a cent (0.10 + 0.20 is 0.30000000000000004 as a double) and then depend on
+// the order of the terms; a ticket's figures are summed in cents, so the reply holds the sum of its
+// lines however they are added up, and the client, adding the lines itself, finds the same figure.
+TEST(TicketReadRoutes, FiguresAreTheSumOfTheirLinesInWholeCentsWhateverTheOrder) {
+    CatalogServer s;
+    TicketRows r{*s.db};
+    const std::int64_t service = r.service("Trim", 0.1);
+    const std::int64_t ticket = r.ticket("waiting", {{"order_number", std::int64_t{3}}});
+    const double prices[] = {0.1, 0.2, 0.7, 0.1, 0.2, 0.7, 0.3, 0.3, 0.1, 0.7};
+    for (const double price : prices)
+        r.serviceLine(ticket, service, price);
+    // Stored as dollars by an older writer: one line a fraction of a cent above its price.
+    r.serviceLine(ticket, service, 0.1000000001);
+    const std::int64_t completed = r.ticket("completed", {{"subtotal", 0.3}, {"total", 0.3}});
+    r.insert("exchanges", {{"order_id", completed},
+                           {"returned_value", 0.0},
+                           {"added_value", 0.1},
+                           {"net_amount", 0.1},
+                           {"net_method", std::string("cash")},
+                           {"created_at", ticketReadSecs(2025, 1, 16)}});
+    r.insert("exchanges", {{"order_id", completed},
+                           {"returned_value", 0.0},
+                           {"added_value", 0.2},
+                           {"net_amount", 0.2},
+                           {"net_method", std::string("cash")},
+                           {"created_at", ticketReadSecs(2025, 1, 17)}});
+
+    double forward = 0, backward = 0;
+    for (const double price : prices)
+        forward += price;
+    for (auto it = std::rbegin(prices); it != std::rend(prices); ++it)
+        backward += *it;
+    ASSERT_NE(forward, backward) << "the fixture's prices drift with the order they are added in";
+
+    const Reply open = s.get("/api/tickets/" + std::to_string(ticket));
+    ASSERT_EQ(open.status, 200) << open.raw;
+    Money lines, reversed;
+    for (const auto& line : open.body["services"])
+        lines += Money::fromDollarsChecked(line["price"].get<double>());
+    for (auto it = open.body["services"].rbegin(); it != open.body["services"].rend(); ++it)
+        reversed += Money::fromDollarsChecked((*it)["price"].get<double>());
+    EXPECT_EQ(lines, Money::fromCents(350));
+    EXPECT_EQ(reversed, lines);
+    EXPECT_EQ(open.body["displayAmount"].dump(), "3.5");
+    EXPECT_EQ(open.body["displaySubtotal"].dump(), "3.5");
+    EXPECT_EQ(open.body["services"].back()["price"].dump(), "0.1") << "a stored fraction of a cent reads rounded";
+
+    const Reply done = s.get("/api/tickets/" + std::to_string(completed));
+    ASSERT_EQ(done.status, 200) << done.raw;
+    EXPECT_EQ(done.body["exchangedNet"].dump(), "0.3") << "not 0.30000000000000004";
 }
 
 } // namespace

@@ -142,7 +142,7 @@ TEST(TicketMerge, ABatchIsAllOrNothing) {
     for (const char* unreadable : {"", "{\"sourceTicketIds\": [", "[1]"}) {
         const Reply r = store.call("POST", path, unreadable, store.cashierToken);
         EXPECT_EQ(r.status, 400) << unreadable;
-        EXPECT_EQ(r.raw, R"({"error":"invalid_sources"})") << "no parser text in the reply";
+        EXPECT_EQ(r.raw, R"({"error":"invalid_sources","field":"sourceTicketIds"})") << "no parser text in the reply";
     }
     EXPECT_EQ(store.post(path, {{"sourceTicketIds", {a, target}}}).body["ticketId"], target);
 

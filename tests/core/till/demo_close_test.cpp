@@ -52,7 +52,7 @@ TEST(DemoStoreClose, TheZReportAddsUpToThePaymentRowsOfTheSession) {
     EXPECT_EQ(netFromReport, netFromRows);
     EXPECT_EQ(z["paymentMethods"].size(), byMethod.size());
 
-    const std::int64_t floatCents = demoCents(open->startingFloat.value_or(0));
+    const std::int64_t floatCents = open->startingFloat.value_or(Money()).cents();
     std::int64_t movements = 0;
     for (const auto& row :
          db.select("SELECT type, amount FROM cash_movements WHERE session_id = ?", {open->id}))

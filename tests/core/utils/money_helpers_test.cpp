@@ -43,6 +43,7 @@ OrderedCents<QString> equalWeights(int n, std::int64_t w) {
 
 } // namespace
 
+// The one way dollars become cents.
 TEST(Money, DollarsToCentsRoundsTheDoubleProductHalfAwayFromZero) {
     const struct {
         double dollars;
@@ -54,11 +55,12 @@ TEST(Money, DollarsToCentsRoundsTheDoubleProductHalfAwayFromZero) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dollars);
-        EXPECT_EQ(dollarsToCents(c.dollars), c.cents);
+        EXPECT_EQ(glimmerpad::Money::fromDollarsChecked(c.dollars).cents(), c.cents);
     }
-    EXPECT_THROW(dollarsToCents(std::numeric_limits<double>::infinity()), std::invalid_argument);
-    EXPECT_THROW(dollarsToCents(std::nan("")), std::invalid_argument);
-    EXPECT_THROW(dollarsToCents(1e17), std::invalid_argument);
+    EXPECT_THROW(glimmerpad::Money::fromDollarsChecked(std::numeric_limits<double>::infinity()),
+                 glimmerpad::MoneyRangeError);
+    EXPECT_THROW(glimmerpad::Money::fromDollarsChecked(std::nan("")), glimmerpad::MoneyRangeError);
+    EXPECT_THROW(glimmerpad::Money::fromDollarsChecked(1e17), glimmerpad::MoneyRangeError);
 }
 
 TEST(Money, ParseDollarsToCentsReadsTypedTextOrGivesNone) {
@@ -100,10 +102,11 @@ TEST(Money, AmountAtRateIsExactToTheCent) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.amount) + " at " + std::to_string(c.rate));
-        EXPECT_DOUBLE_EQ(amountAtRate(c.amount, c.rate), c.result);
+        EXPECT_EQ(amountAtRate(glimmerpad::Money::fromDollarsChecked(c.amount), c.rate),
+                  glimmerpad::Money::fromDollarsChecked(c.result));
     }
     // A product beyond 64 bits still comes out exact: 90 trillion dollars at 100 %.
-    EXPECT_DOUBLE_EQ(amountAtRate(9e13, 1.0), 9e13);
+    EXPECT_EQ(amountAtRate(glimmerpad::Money::fromDollarsChecked(9e13), 1.0), glimmerpad::Money::fromDollarsChecked(9e13));
 }
 
 TEST(Money, FormatRatePercent) {

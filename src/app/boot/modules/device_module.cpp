@@ -5,10 +5,22 @@
 #include "core/data/domain_bus.h"
 #include "core/database/app_database.h"
 #include "core/database/app_database_run.h"
+#include "core/database/ops/app_settings_store.h"
 #include "core/device/device_preferences.h"
 #include "core/device/device_role.h"
 
 namespace glimmerpad::boot {
+
+namespace {
+
+// Not a coroutine itself: GCC 12 destroys a lambda that captures a string twice when the lambda is
+// made inside a co_await expression.
+QCoro::Task<std::optional<std::string>> readStoreSetting(db::AppDatabase* database, std::string key) {
+    return database->run(
+        [key = std::move(key)](db::AppDatabase& d) { return db::AppSettingsStore(d).get(db::TextSetting{key}); });
+}
+
+} // namespace
 
 void DeviceModule::buildPreferences(std::shared_ptr<device::DevicePreferences> prefs) {
     prefs_ = objects_.keep(std::move(prefs));
@@ -63,6 +75,10 @@ void DeviceModule::publish(AppContext& c) {
     c.override(providers::deviceRole, roles_);
     c.override(providers::primaryDeviceIp, primaryAddress_);
     c.override(providers::domainBus, bus_);
+    db::AppDatabase* database = database_;
+    c.override(providers::appSetting, AppSettingReader([database](std::string key) {
+                   return readStoreSetting(database, std::move(key));
+               }));
 }
 
 } // namespace glimmerpad::boot

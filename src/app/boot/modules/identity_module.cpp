@@ -5,14 +5,14 @@
 #include "core/network/lan/roster_store.h"
 #include "core/network/server/action_tokens.h"
 #include "core/storage/secure_credential_store.h"
-#include "shared/boot/app_context.h"
+#include "app/boot/providers.h"
 
 namespace glimmerpad::boot {
 
-void IdentityModule::build(const QString& dataDirectory, device::DevicePreferences& prefs,
-                           const SecureStoreFactory& secureStore) {
+void IdentityModule::build(const AppContext& c, const SecureStoreFactory& secureStore) {
+    const QString dataDirectory = c.read(providers::dataDirectory);
     secrets_ = objects_.keep(secureStore ? secureStore(dataDirectory) : storage::openDefaultSecureStore(dataDirectory));
-    roster_ = objects_.keep(std::make_unique<network::RosterStore>(prefs));
+    roster_ = objects_.keep(std::make_unique<network::RosterStore>(*c.read(providers::sharedPreferences)));
     certs_ = objects_.keep(std::make_unique<network::DeviceCertService>(*secrets_));
     const network::DeviceCert cert = certs_->ensureCert();
     keypair_ = objects_.keep(std::make_unique<network::DeviceKeypair>(*secrets_));
@@ -26,6 +26,10 @@ void IdentityModule::publish(AppContext& c) {
     c.override(providers::primaryOwnCertFingerprint, certFingerprint_);
     c.override(providers::lanAuthService, lanAuth_);
     c.override(providers::rosterStore, roster_);
+    c.override(providers::secureStore, secrets_);
+    c.override(providers::deviceKeypair, keypair_);
+    c.override(providers::deviceCerts, certs_);
+    c.override(providers::actionTokens, actionTokens_);
 }
 
 } // namespace glimmerpad::boot

@@ -9,9 +9,6 @@
 #include <memory>
 #include <string>
 
-namespace glimmerpad::device {
-class DevicePreferences;
-}
 namespace glimmerpad::network {
 class ActionTokenService;
 class DeviceCertService;
@@ -32,17 +29,10 @@ public:
     using SecureStoreFactory = std::function<std::unique_ptr<storage::SecureCredentialStore>(const QString&)>;
     explicit IdentityModule(RootObjects& objects) : objects_(objects) {}
 
-    // The secure store the environment makes, else the platform's in the data directory.
-    void build(const QString& dataDirectory, device::DevicePreferences& prefs, const SecureStoreFactory& secureStore);
+    // The secure store the environment makes, else the platform's in the data directory (both read
+    // from the container, as the device module published them).
+    void build(const AppContext& context, const SecureStoreFactory& secureStore);
     void publish(AppContext& context) override;
-
-    storage::SecureCredentialStore& secrets() const { return *secrets_; }
-    network::RosterStore& roster() const { return *roster_; }
-    network::DeviceCertService& certs() const { return *certs_; }
-    network::DeviceKeypair& keypair() const { return *keypair_; }
-    network::LanAuthService& lanAuth() const { return *lanAuth_; }
-    network::ActionTokenService& actionTokens() const { return *actionTokens_; }
-    const std::string& certFingerprint() const { return certFingerprint_; }
 
 private:
     RootObjects& objects_;

@@ -1,61 +1,58 @@
 #include "app/boot/modules/network_module.h"
 
-#include "app/boot/modules/device_module.h"
-#include "app/boot/modules/identity_module.h"
-#include "app/boot/modules/observability_module.h"
-#include "app/boot/modules/server_module.h"
-#include "app/boot/modules/sign_in_module.h"
+#include "app/boot/providers.h"
 #include "core/device/device_role.h"
 #include "core/network/client/emergency_buffer.h"
 #include "core/network/client/money_failure.h"
 #include "core/network/lan/primary_link.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/network/providers/obs_wiring.h"
+#include "core/network/lan/device_identity.h"
+#include "core/network/lan/roster_store.h"
 #include "core/observability/obs_interceptor.h"
+#include "core/observability/obs_logger.h"
 #include "core/observability/obs_metrics.h"
 #include "features/staff/data/staff_session_service.h"
-#include "shared/boot/app_context.h"
 
 #include <set>
 
 namespace glimmerpad::boot {
 
-void NetworkModule::build(const Inputs& in, DeviceModule& device, IdentityModule& identity, ObservabilityModule& obs,
-                          ServerModule& server, SignInModule& signIn) {
+NetworkModule::NetworkModule(RootObjects& objects)
+    : objects_(objects), startBuffer_("startEmergencyBuffer", [](const std::string&) {}) {}
+
+void NetworkModule::build(const AppContext& c, const Inputs& in) {
+    device::DeviceRoleNotifier* roles = c.read(providers::deviceRole);
+    device::PrimaryAddressProvider* address = c.read(providers::primaryDeviceIp);
     network::NetworkProviders::Wiring w;
     if (in.role == RoleStart::primary) {
-        w = network::servingDeviceWiring(server.host(), device.roles(), device.primaryAddress());
+        w = network::servingDeviceWiring(*c.read(providers::serverHost), *roles, *address);
     } else {
-        w.roles = &device.roles();
-        w.primaryAddress = &device.primaryAddress();
-        w.inputs.deviceId = device.deviceId();
+        w.roles = roles;
+        w.primaryAddress = address;
+        w.inputs.deviceId = c.read(providers::deviceIdSync);
         w.inputs.apiPort = in.apiPort;
-        w.inputs.roster = &identity.roster();
-        w.inputs.keypair = &identity.keypair();
-        w.inputs.database = &device.database();
+        w.inputs.roster = c.read(providers::rosterStore);
+        w.inputs.keypair = c.read(providers::deviceKeypair);
+        w.inputs.database = c.read(providers::database);
     }
-    w.inputs.staff = &signIn.session();
-    w.inputs.safety = &signIn.safety();
-    w.inputs.recovery = &signIn.recovery();
-    std::shared_ptr<obs::ObsLogger> logger = obs.logger();
+    w.inputs.staff = c.read(providers::staffSessionService);
+    w.inputs.safety = c.read(providers::sessionSafety);
+    w.inputs.recovery = c.read(providers::authorizationRecovery);
+    std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
     w.inputs.reportEvent = obs::clientEventReporter(logger);
     w.observability = [logger]() -> std::shared_ptr<network::Interceptor> {
         return std::make_shared<obs::ObsInterceptor>(logger,
                                                      std::set<std::string>{"/api/notifications", "/api/lan/presence"});
     };
     // The address is read when the switch happens: it may have changed since the client was built.
-    device::DeviceRoleNotifier* roles = &device.roles();
-    device::PrimaryAddressProvider* address = &device.primaryAddress();
-    obs::ObsServices* services = &obs.services();
-    auto startBuffer = in.startBuffer;
+    obs::ObsServices* services = c.read(providers::obsServices);
+    const auto startBuffer = startBuffer_.reader();
     w.inputs.emergencySwitch = [roles, address, services, startBuffer] {
         const std::string primary = address->address().value_or(std::string());
         network::makeEmergencySwitch(
             *roles, primary, obs::clientEventReporter(services->logger()), [services] { services->metrics().incEmergencySwitchCount(); },
-            [startBuffer](const std::string& at) {
-                if (startBuffer)
-                    startBuffer(at);
-            })();
+            startBuffer)();
     };
     providers_ = objects_.keep(std::make_unique<network::NetworkProviders>(std::move(w)));
 
@@ -68,7 +65,7 @@ void NetworkModule::build(const Inputs& in, DeviceModule& device, IdentityModule
     linkWatch_ = objects_.keep(
         std::make_unique<network::PrimaryConnectionMonitor>([roles] { return roles->role(); }, std::move(link)));
     network::PrimaryConnectionMonitor* watch = linkWatch_;
-    roleWatch_ = device.roles().onChanged([watch](device::DeviceRole) { watch->start(); });
+    roleWatch_ = roles->onChanged([watch](device::DeviceRole) { watch->start(); });
     moneyFailures_ = objects_.keep(std::make_unique<network::MoneyFailureNotifier>([watch] { watch->markUnreachable(); },
                                                                                    obs::clientEventReporter(logger)));
 }
@@ -79,6 +76,9 @@ std::shared_ptr<network::ApiClient> NetworkModule::client() const {
 
 void NetworkModule::publish(AppContext& c) {
     c.override(providers::networkProviders, providers_);
+    c.override(providers::moneyFailures, moneyFailures_);
+    c.override(providers::primaryLink, linkWatch_);
+    c.override(providers::startEmergencyBuffer, startBuffer_);
 }
 
 void NetworkModule::stop() {

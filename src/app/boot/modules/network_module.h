@@ -3,6 +3,7 @@
 #include "app/boot/boot_role.h"
 #include "core/device/change_listeners.h"
 #include "shared/boot/root_module.h"
+#include "shared/boot/late_slot.h"
 #include "shared/boot/root_objects.h"
 
 #include <cstdint>
@@ -19,12 +20,6 @@ class PrimaryConnectionMonitor;
 
 namespace glimmerpad::boot {
 
-class DeviceModule;
-class IdentityModule;
-class ObservabilityModule;
-class ServerModule;
-class SignInModule;
-
 // The device's clients of its primary (rebuilt when the role or the primary's address changes),
 // the watch on the link to the primary, and the notifier of money writes whose outcome is unknown.
 class NetworkModule final : public RootModule {
@@ -32,19 +27,17 @@ public:
     struct Inputs {
         RoleStart role = RoleStart::primary;
         std::uint16_t apiPort = 0;
-        // Starts the emergency buffer towards the primary at the address (the sync module's).
-        std::function<void(const std::string& primary)> startBuffer;
     };
-    explicit NetworkModule(RootObjects& objects) : objects_(objects) {}
+    explicit NetworkModule(RootObjects& objects);
 
-    void build(const Inputs& in, DeviceModule& device, IdentityModule& identity, ObservabilityModule& obs,
-               ServerModule& server, SignInModule& signIn);
+    // Over what the device, identity, observability, server and sign-in modules published. The
+    // emergency buffer the clients switch to is the sync module's, which fills the slot this module
+    // publishes.
+    void build(const AppContext& context, const Inputs& in);
     void publish(AppContext& context) override;
     void stop() override;
 
     network::NetworkProviders& providers() const { return *providers_; }
-    network::PrimaryConnectionMonitor& linkWatch() const { return *linkWatch_; }
-    network::MoneyFailureNotifier& moneyFailures() const { return *moneyFailures_; }
     // The client of the primary as it is now; none while the device has no primary.
     std::shared_ptr<network::ApiClient> client() const;
 
@@ -54,6 +47,7 @@ private:
     network::PrimaryConnectionMonitor* linkWatch_ = nullptr;
     network::MoneyFailureNotifier* moneyFailures_ = nullptr;
     device::Subscription roleWatch_;
+    LateSlot<void(const std::string& primary)> startBuffer_;
 };
 
 } // namespace glimmerpad::boot

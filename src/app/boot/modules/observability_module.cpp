@@ -6,36 +6,38 @@
 #include "core/network/providers/obs_wiring.h"
 #include "core/observability/remote_log_request_store.h"
 #include "core/observability/secondary_log_relay.h"
-#include "shared/boot/app_context.h"
+#include "app/boot/providers.h"
 
 #include <QDir>
 
 namespace glimmerpad::boot {
 
-void ObservabilityModule::build(const Inputs& in) {
+void ObservabilityModule::build(const AppContext& c, std::uint16_t apiPort) {
+    const QString dataDirectory = c.read(providers::dataDirectory);
+    device::DevicePreferences* preferences = c.read(providers::sharedPreferences);
     obs::ObsServicesInputs o;
-    o.dataDirectory = in.dataDirectory;
-    o.preferences = in.preferences;
-    o.deviceId = in.deviceId;
-    o.cloud = obs::cloudSettingsFromStore(*in.database, in.secrets);
-    device::PrimaryAddressProvider* address = in.primaryAddress;
+    o.dataDirectory = dataDirectory;
+    o.preferences = preferences;
+    o.deviceId = c.read(providers::deviceIdSync);
+    o.cloud = obs::cloudSettingsFromStore(*c.read(providers::database), c.read(providers::secureStore));
+    device::PrimaryAddressProvider* address = c.read(providers::primaryDeviceIp);
     o.primaryAddress = [address] { return address->address(); };
-    network::RosterStore* roster = in.roster;
+    network::RosterStore* roster = c.read(providers::rosterStore);
     o.primaryFingerprint = [roster] { return roster->primaryCertFingerprint(); };
-    o.apiPort = in.apiPort;
+    o.apiPort = apiPort;
     obs_ = objects_.keep(std::make_unique<obs::ObsServices>(std::move(o)));
     // The services' parts, each under its own name.
     for (const std::string& part : obs_->parts())
         objects_.listPart(part);
     // The log files the cloud asked of the store's devices, as the primary keeps them.
     remoteLogs_ = objects_.keep(std::make_unique<obs::RemoteLogRequestStore>(
-        *in.preferences, QDir(in.dataDirectory).filePath(QStringLiteral("obs/remote_logs"))));
+        *preferences, QDir(dataDirectory).filePath(QStringLiteral("obs/remote_logs"))));
 }
 
-void ObservabilityModule::buildRelay(network::NetworkProviders& providers, device::DeviceRoleNotifier& roles) {
-    network::ObsLanDioProvider* relayClient = &providers.obsLanDioProvider();
+void ObservabilityModule::buildRelay(const AppContext& c) {
+    network::ObsLanDioProvider* relayClient = &c.read(providers::networkProviders)->obsLanDioProvider();
     obs_->setLanClientSource([relayClient] { return relayClient->client(); });
-    relay_ = objects_.keep(std::make_unique<obs::SecondaryLogRelayKeeper>(*obs_, *relayClient, roles));
+    relay_ = objects_.keep(std::make_unique<obs::SecondaryLogRelayKeeper>(*obs_, *relayClient, *c.read(providers::deviceRole)));
 }
 
 void ObservabilityModule::publish(AppContext& c) {
@@ -44,6 +46,13 @@ void ObservabilityModule::publish(AppContext& c) {
     c.override(providers::obsPrimaryCapability, &obs_->primaryCapability());
     c.override(providers::obsMetrics, &obs_->metrics());
     c.override(providers::errorEventUploader, &obs_->uploader());
+    c.override(providers::obsServices, obs_);
+    c.override(providers::remoteLogRequests, remoteLogs_);
+    // The relay is built after the network clients; the sync module starts it once the role is known.
+    c.override(providers::startLogRelay, std::function<void()>([this] {
+                   if (relay_)
+                       relay_->start();
+               }));
 }
 
 void ObservabilityModule::stop() {
@@ -53,26 +62,6 @@ void ObservabilityModule::stop() {
 
 std::shared_ptr<obs::ObsLogger> ObservabilityModule::logger() const {
     return obs_ ? obs_->logger() : nullptr;
-}
-
-void ObservabilityModule::reportWarning(std::string type, std::string message, nlohmann::ordered_json context,
-                                        std::exception_ptr error) const {
-    if (!obs_)
-        return;
-    obs::ObsEventDraft draft;
-    draft.type = std::move(type);
-    draft.severity = obs::ObsSeverity::warning;
-    draft.message = std::move(message);
-    draft.context = std::move(context);
-    draft.error = std::move(error);
-    obs_->logger()->reportError(std::move(draft));
-}
-
-std::function<void(obs::ObsEventDraft)> ObservabilityModule::reporter() const {
-    std::shared_ptr<obs::ObsLogger> logger = this->logger();
-    if (!logger)
-        return {};
-    return [logger](obs::ObsEventDraft draft) { logger->reportError(std::move(draft)); };
 }
 
 } // namespace glimmerpad::boot

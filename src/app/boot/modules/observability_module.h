@@ -43,34 +43,19 @@ namespace glimmerpad::boot {
 // events to its primary.
 class ObservabilityModule final : public RootModule {
 public:
-    struct Inputs {
-        QString dataDirectory;
-        device::DevicePreferences* preferences = nullptr;
-        std::string deviceId;
-        db::AppDatabase* database = nullptr;
-        storage::SecureCredentialStore* secrets = nullptr;
-        device::PrimaryAddressProvider* primaryAddress = nullptr;
-        network::RosterStore* roster = nullptr;
-        std::uint16_t apiPort = 0;
-    };
     explicit ObservabilityModule(RootObjects& objects) : objects_(objects) {}
 
-    void build(const Inputs& in);
-    // Once the network clients exist: a secondary's events reach its primary through them.
-    void buildRelay(network::NetworkProviders& providers, device::DeviceRoleNotifier& roles);
+    // Over what the device and identity modules published: the data directory, the preferences,
+    // the device's id, the store, the secrets, the primary's address and the roster.
+    void build(const AppContext& context, std::uint16_t apiPort);
+    // Once the network clients exist (the network module published them): a secondary's events
+    // reach its primary through them.
+    void buildRelay(const AppContext& context);
     void publish(AppContext& context) override;
     void stop() override;
 
-    obs::ObsServices& services() const { return *obs_; }
     obs::ObsServices* servicesOrNull() const { return obs_; }
-    obs::RemoteLogRequestStore& remoteLogs() const { return *remoteLogs_; }
     std::shared_ptr<obs::ObsLogger> logger() const;
-    // Files a warning with its context and the failure; dropped before the logger exists.
-    void reportWarning(std::string type, std::string message, nlohmann::ordered_json context,
-                       std::exception_ptr error) const;
-    // What the screens file their events with.
-    std::function<void(obs::ObsEventDraft)> reporter() const;
-    obs::SecondaryLogRelayKeeper* relay() const { return relay_; }
 
 private:
     RootObjects& objects_;

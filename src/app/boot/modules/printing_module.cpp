@@ -1,8 +1,5 @@
 #include "app/boot/modules/printing_module.h"
 
-#include "app/boot/modules/device_module.h"
-#include "app/boot/modules/network_module.h"
-#include "app/boot/modules/observability_module.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/printing/printer_config.h"
 #include "core/printing/receipt_service.h"
@@ -11,14 +8,14 @@
 
 namespace glimmerpad::boot {
 
-void PrintingModule::build(DeviceModule& device, NetworkModule& network, ObservabilityModule& obs) {
-    config_ = objects_.keep(std::make_unique<printing::PrinterConfigProvider>(device.preferences()));
+void PrintingModule::build(const AppContext& c) {
+    config_ = objects_.keep(std::make_unique<printing::PrinterConfigProvider>(*c.read(providers::sharedPreferences)));
     usb_ = objects_.keep(std::unique_ptr<printing::UsbPrinterPlugin>(std::make_unique<printing::UnavailableUsbPrinterPlugin>()));
     printing::ReceiptServiceProvider::Wiring w;
     w.printerConfig = config_;
-    network::ApiClientProvider* api = &network.providers().apiClientProvider();
+    network::ApiClientProvider* api = &c.read(providers::networkProviders)->apiClientProvider();
     w.apiClient = [api]() -> std::shared_ptr<network::ApiClient> { return api->client(); };
-    w.logger = obs.logger();
+    w.logger = c.read(providers::obsLogger);
     w.usb = usb_;
     receipts_ = objects_.keep(std::make_unique<printing::ReceiptServiceProvider>(std::move(w)));
 }

@@ -11,20 +11,15 @@ class UsbPrinterPlugin;
 
 namespace glimmerpad::boot {
 
-class DeviceModule;
-class NetworkModule;
-class ObservabilityModule;
-
 // Every device prints on its own printer; the receipt bytes come from the primary through the API
 // client.
 class PrintingModule final : public RootModule {
 public:
     explicit PrintingModule(RootObjects& objects) : objects_(objects) {}
 
-    void build(DeviceModule& device, NetworkModule& network, ObservabilityModule& obs);
+    // Over the preferences, the network clients and the event logger, as their modules published them.
+    void build(const AppContext& context);
     void publish(AppContext& context) override;
-
-    printing::ReceiptServiceProvider* receipts() const { return receipts_; }
 
 private:
     RootObjects& objects_;

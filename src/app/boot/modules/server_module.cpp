@@ -1,8 +1,5 @@
 #include "app/boot/modules/server_module.h"
 
-#include "app/boot/modules/device_module.h"
-#include "app/boot/modules/identity_module.h"
-#include "app/boot/modules/observability_module.h"
 #include "app/boot/providers.h"
 #include "app/host_bridge.h"
 #include "app/platform/exit_program_service.h"
@@ -13,6 +10,11 @@
 #include "core/database/demo/demo_random.h"
 #include "core/database/demo/demo_store.h"
 #include "core/network/lan/device_identity.h"
+#include "core/network/lan/lan_auth.h"
+#include "core/network/lan/roster_store.h"
+#include "core/network/server/action_tokens.h"
+#include "core/observability/obs_logger.h"
+#include "core/storage/secure_credential_store.h"
 #include "core/network/providers/obs_wiring.h"
 #include "core/network/server/api_server.h"
 #include "core/notifications/notification_service.h"
@@ -25,44 +27,65 @@
 
 namespace glimmerpad::boot {
 
+namespace {
+
+// A warning of the server's own upkeep, with its context and the failure.
+void reportServerWarning(obs::ObsLogger& logger, std::string message, nlohmann::ordered_json context,
+                         std::exception_ptr error) {
+    obs::ObsEventDraft draft;
+    draft.type = "error";
+    draft.severity = obs::ObsSeverity::warning;
+    draft.message = std::move(message);
+    draft.context = std::move(context);
+    draft.error = std::move(error);
+    logger.reportError(std::move(draft));
+}
+
+} // namespace
+
 ServerModule::~ServerModule() {
     QObject::disconnect(lifecycle_);
 }
 
-void ServerModule::build(const Inputs& in, DeviceModule& device, IdentityModule& identity, ObservabilityModule& obs) {
+void ServerModule::build(const AppContext& c, const Inputs& in) {
     settings_ = in.settings;
+    db::AppDatabase& database = *c.read(providers::database);
+    storage::SecureCredentialStore* secrets = c.read(providers::secureStore);
     network::ServerIdentity who;
-    who.keypair = &identity.keypair();
-    who.roster = &identity.roster();
-    who.lanAuth = &identity.lanAuth();
-    who.actionTokens = &identity.actionTokens();
-    who.cert = identity.certs().ensureCert();
-    who.deviceId = device.deviceId();
+    who.keypair = c.read(providers::deviceKeypair);
+    who.roster = c.read(providers::rosterStore);
+    who.lanAuth = c.read(providers::lanAuthService);
+    who.actionTokens = c.read(providers::actionTokens);
+    who.cert = c.read(providers::deviceCerts)->ensureCert();
+    who.deviceId = c.read(providers::deviceIdSync);
+    const QString dataDirectory = c.read(providers::dataDirectory);
+    const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
+    obs::ObsServices* obs = c.read(providers::obsServices);
     network::ApiServerOptions options;
-    options.dataDirectory = in.dataDirectory;
+    options.dataDirectory = dataDirectory;
     options.settings = in.settings;
-    options.obsLogger = obs.logger();
+    options.obsLogger = logger;
     options.syncNow = in.syncNow;
     // The cloud bridges carry the store's credentials to its cloud; the report dashboard's address is
     // a deployment setting, so web reports stay off until it is given.
-    options.cloudBridges = network::cloudLinkFromStore(device.database(), &identity.secrets());
+    options.cloudBridges = network::cloudLinkFromStore(database, secrets);
     if (const QString dashboard = qEnvironmentVariable("GLIMMERPAD_CLOUD_DASHBOARD"); !dashboard.isEmpty())
         options.cloudBridges->dashboardAddress = dashboard.toStdString();
     network::ObsIntakeDeps intake;
-    intake.queue = obs.logger()->queue();
-    intake.remoteLogs = &obs.remoteLogs();
-    intake.poke = [uploader = &obs.services().uploader()] { uploader->poke(); };
-    intake.captureEnabled = [capture = &obs.services().captureSwitch()] { return capture->enabled(); };
+    intake.queue = logger->queue();
+    intake.remoteLogs = c.read(providers::remoteLogRequests);
+    intake.poke = [uploader = &obs->uploader()] { uploader->poke(); };
+    intake.captureEnabled = [capture = &obs->captureSwitch()] { return capture->enabled(); };
     options.obsIntake = std::move(intake);
-    options.ownerCloudCheck = network::cloudOwnerCheckFromStore(device.database(), in.cloudTrust);
-    options.seedDemoData = [firstRun = QDir(in.dataDirectory).filePath(QStringLiteral("first_run.json"))](db::AppDatabase& store) {
+    options.ownerCloudCheck = network::cloudOwnerCheckFromStore(database, c.read(providers::cloudTrust));
+    options.seedDemoData = [firstRun = QDir(dataDirectory).filePath(QStringLiteral("first_run.json"))](db::AppDatabase& store) {
         db::DemoRandom random = db::DemoRandom::unseeded();
         db::seedDemoStore(store, random, QDateTime::currentDateTime(), firstRun);
     };
-    host_ = objects_.keep(std::make_unique<network::ApiServerHost>(device.database(), std::move(who), options));
+    host_ = objects_.keep(std::make_unique<network::ApiServerHost>(database, std::move(who), options));
     objects_.list(host_->server());
     // Bells are raised on the primary's store thread; each committed change nudges whoever shows them.
-    std::unique_ptr<notifications::BellChanges> bells = notifications::NotificationService(device.database()).changes();
+    std::unique_ptr<notifications::BellChanges> bells = notifications::NotificationService(database).changes();
     QObject::connect(bells.get(), &notifications::BellChanges::changed, bells.get(), in.bellsChanged);
     bells_ = objects_.keep(std::move(bells));
 }
@@ -83,9 +106,9 @@ void ServerModule::serve() {
     }
 }
 
-void ServerModule::buildExit(ExitInputs in, ObservabilityModule& obs) {
+void ServerModule::buildExit(const AppContext& c, ExitInputs in) {
     network::ApiServerHost* host = host_;
-    ObservabilityModule* o = &obs;
+    const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
     auto stopBackground = std::move(in.stopBackground);
     exit_ = objects_.keep(std::make_unique<platform::ExitProgramService>(
         std::vector<platform::ExitProgramService::Step>{
@@ -96,9 +119,9 @@ void ServerModule::buildExit(ExitInputs in, ObservabilityModule& obs) {
              }},
             {"stop-background", [stopBackground]() -> QCoro::Task<> { co_await stopBackground(); }},
         },
-        [o](const std::string& step, std::exception_ptr error) {
-            o->reportWarning("error", "exit program: step " + step + " failed (" + obs::errorTypeName(error) + ")",
-                             {{"step", step}}, error);
+        [logger](const std::string& step, std::exception_ptr error) {
+            reportServerWarning(*logger, "exit program: step " + step + " failed (" + obs::errorTypeName(error) + ")",
+                                {{"step", step}}, error);
         },
         [bridge = in.bridge, timers = in.timers, end = in.endProcess]() {
             return platform::exitProgramWithFallback(*bridge, timers, end);
@@ -120,18 +143,18 @@ void ServerModule::buildExit(ExitInputs in, ObservabilityModule& obs) {
     }
 }
 
-void ServerModule::buildReviver(data::DomainBus& bus, ObservabilityModule& obs) {
+void ServerModule::buildReviver(const AppContext& c) {
     network::ApiServerHost* host = host_;
-    data::DomainBus* b = &bus;
-    ObservabilityModule* o = &obs;
+    data::DomainBus* b = c.read(providers::domainBus);
+    const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
     reviver_ = objects_.keep(std::make_unique<network::LocalServerReviver>(
         [host] { return host->server().restartIfUnresponsive(); },
         // Every open screen reads again.
         [b] { b->invalidateAllDomains(); },
-        [o](std::exception_ptr error) {
+        [logger](std::exception_ptr error) {
             const std::string kind = obs::errorTypeName(error);
-            o->reportWarning("error", "Local server rebind failed: " + kind, {{"reason", "local_server_revive_failed"}},
-                             error);
+            reportServerWarning(*logger, "Local server rebind failed: " + kind,
+                                {{"reason", "local_server_revive_failed"}}, error);
         }));
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         network::LocalServerReviver* reviver = reviver_;
@@ -142,6 +165,7 @@ void ServerModule::buildReviver(data::DomainBus& bus, ObservabilityModule& obs) 
 
 void ServerModule::publish(AppContext& c) {
     network::ApiServerHost* host = host_;
+    c.override(providers::serverHost, host_);
     c.override(providers::stopServing, std::function<void()>([host] { host->server().stop(); }));
     c.override(providers::exitProgramService, exit_);
     c.override(providers::startServing, std::function<void()>([host] { host->server().start(); }));

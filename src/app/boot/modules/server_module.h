@@ -31,19 +31,13 @@ class ExitProgramService;
 
 namespace glimmerpad::boot {
 
-class DeviceModule;
-class IdentityModule;
-class ObservabilityModule;
-
 // The local API server (built on every device, serving only on a primary), the change stream of
 // the primary's bells, the exit of the program that stops serving first, and the reviver that
 // rebinds the port when the program comes back to the foreground.
 class ServerModule final : public RootModule {
 public:
     struct Inputs {
-        QString dataDirectory;
         network::ServerSettings settings;
-        network::CloudTlsTrust cloudTrust;
         // The server's request for a forced cloud push, from its own thread.
         std::function<void()> syncNow;
         // Every committed change of the primary's bells, on this thread.
@@ -59,12 +53,13 @@ public:
     explicit ServerModule(RootObjects& objects) : objects_(objects) {}
     ~ServerModule() override;
 
-    void build(const Inputs& in, DeviceModule& device, IdentityModule& identity, ObservabilityModule& obs);
+    // Over what the device, identity and observability modules published.
+    void build(const AppContext& context, const Inputs& in);
     // Starts serving; throws with the cause staff can read when the port cannot be bound.
     void serve();
-    void buildExit(ExitInputs in, ObservabilityModule& obs);
+    void buildExit(const AppContext& context, ExitInputs in);
     // Every open screen reads again after the port was rebound.
-    void buildReviver(data::DomainBus& bus, ObservabilityModule& obs);
+    void buildReviver(const AppContext& context);
     void publish(AppContext& context) override;
     void stop() override;
 

@@ -1,17 +1,13 @@
 #pragma once
 
-#include "core/device/change_listeners.h"
-#include "core/models/permission.h"
 #include "core/utils/timer.h"
 #include "shared/boot/root_module.h"
 #include "shared/boot/root_objects.h"
+#include "shared/boot/shell_navigation.h"
 
-#include <QCoro/QCoroTask>
 #include <QPointer>
 
 #include <memory>
-#include <optional>
-#include <string>
 
 namespace glimmerpad {
 class AppLocalizations;
@@ -20,32 +16,16 @@ class KitDialogs;
 struct ScreenServices;
 }
 namespace glimmerpad::router {
-class AppRouter;
 class DialogHost;
-class LogoutScreenGuard;
-class PrivilegePrompt;
-class RouteElevationBinding;
-class ScreenFactory;
-class StaffSessionGate;
-}
-namespace glimmerpad::scaffold {
-class MainScaffoldModel;
-}
-namespace glimmerpad::checkin {
-class CloudUploadBannerViewModel;
 }
 
 namespace glimmerpad::boot {
 
-class DeviceModule;
-class NetworkModule;
-class ObservabilityModule;
-class SignInModule;
-class StaffModule;
+class ScreenNeedsRegistry;
 
-// The frame every screen lives in: the root overlay's dialogs, the services every screen's
-// view-model is given, the screen router with its elevation scope and sign-out guard, and the main
-// scaffold.
+// The layer every screen lives under, built before the features: the root overlay's dialogs, the
+// services every screen's view-model is given, and the navigation the features reach the router
+// through (the router module, built after the features, lends it the router).
 class ShellModule final : public RootModule {
 public:
     explicit ShellModule(RootObjects& objects) : objects_(objects) {}
@@ -56,48 +36,21 @@ public:
         QPointer<AppLocalizations> localizations;
     };
 
-    // The dialogs first: the staff module's sign-in hooks open them.
-    void buildDialogs(DeviceModule& device, NetworkModule& network, ObservabilityModule& obs,
-                      utils::TimerFactory timers, EngineKit kit);
-    void buildNavigation(DeviceModule& device, NetworkModule& network, ObservabilityModule& obs, SignInModule& signIn,
-                         StaffModule& staff, utils::TimerFactory timers);
-    // Once the container is filled: the page host's maker of screens reads it.
-    void buildScreenFactory(const AppContext& context);
+    void build(const AppContext& context, utils::TimerFactory timers, EngineKit kit);
     void publish(AppContext& context) override;
-    void stop() override;
+    // The shell's own screen: "router", a screen that only navigates (the secondary's setup page).
+    void registerScreens(ScreenNeedsRegistry& screens);
 
-    router::ScreenFactory* screenFactory() const { return screenFactory_; }
     router::DialogHost* dialogs() const { return dialogs_; }
     KitDialogs* kitDialogs() const { return kitDialogs_; }
-    router::AppRouter* router() const { return router_; }
-    scaffold::MainScaffoldModel* scaffold() const { return scaffold_; }
     const std::shared_ptr<const ScreenServices>& screenServices() const { return screens_; }
 
 private:
-    QCoro::Task<std::optional<std::string>> recoveryPrompt(bool reauthenticate, std::optional<Permission> permission);
-
     RootObjects& objects_;
     router::DialogHost* dialogs_ = nullptr;
     KitDialogs* kitDialogs_ = nullptr;
     std::shared_ptr<const ScreenServices> screens_;
-    EngineKit kit_;
-    router::AppRouter* router_ = nullptr;
-    router::RouteElevationBinding* elevationScope_ = nullptr;
-    router::LogoutScreenGuard* logoutGuard_ = nullptr;
-    scaffold::MainScaffoldModel* scaffold_ = nullptr;
-    checkin::CloudUploadBannerViewModel* cloudNotice_ = nullptr;
-    device::Subscription roleWatch_;
-    router::ScreenFactory* screenFactory_ = nullptr;
-    NetworkModule* network_ = nullptr;
-    SignInModule* signIn_ = nullptr;
-    router::StaffSessionGate* gate_ = nullptr;
-    router::PrivilegePrompt* prompt_ = nullptr;
-    device::Subscription signOutWatch_;
-    bool wasSignedIn_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-
-public:
-    ~ShellModule() override { *alive_ = false; }
+    LateShellNavigation* navigation_ = nullptr;
 };
 
 } // namespace glimmerpad::boot

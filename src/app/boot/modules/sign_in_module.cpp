@@ -1,19 +1,22 @@
 #include "app/boot/modules/sign_in_module.h"
 
-#include "app/boot/modules/observability_module.h"
+#include "app/boot/staff_session_wiring.h"
 #include "app/router/route_permissions.h"
+#include "core/data/domain_bus.h"
 #include "core/network/client/action_token_interceptor.h"
 #include "core/network/client/client_state.h"
 #include "core/network/client/staff_session_port.h"
 #include "core/observability/obs_logger.h"
 #include "features/staff/data/staff_auth_repository.h"
 #include "features/staff/data/staff_session_service.h"
+#include "features/staff/presentation/staff_module.h"
 #include "shared/boot/app_context.h"
 
 namespace glimmerpad::boot {
 
-void SignInModule::build(std::function<std::shared_ptr<network::ApiClient>()> client, data::DomainBus& bus,
-                         ObservabilityModule& obs, utils::TimerFactory timers) {
+void SignInModule::build(const AppContext& c, std::function<std::shared_ptr<network::ApiClient>()> client,
+                         utils::TimerFactory timers, router::StaffSessionGate* gate) {
+    data::DomainBus& bus = *c.read(providers::domainBus);
     safety_ = objects_.keep(std::make_unique<network::SessionSafety>());
     // The session signs in through the device's client, whichever primary it points at; its own
     // clock-in and clock-out announce the time clock.
@@ -22,7 +25,7 @@ void SignInModule::build(std::function<std::shared_ptr<network::ApiClient>()> cl
     sd.repository = repository_;
     sd.safety = safety_;
     sd.timers = std::move(timers);
-    if (std::shared_ptr<obs::ObsLogger> logger = obs.logger()) {
+    if (std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger)) {
         sd.report = [logger](obs::ObsEventDraft draft) { logger->reportError(std::move(draft)); };
         sd.userAction = [logger](const std::string& action, const std::string& screen, const std::string& value) {
             logger->breadcrumb("user_action", {{"action", action}, {"screen", screen}, {"value", value}});
@@ -31,11 +34,16 @@ void SignInModule::build(std::function<std::shared_ptr<network::ApiClient>()> cl
     sd.routeScope = [](const QString& path) { return router::routePermissionScope(path); };
     session_ = objects_.keep(std::make_unique<staff::StaffSessionService>(std::move(sd)));
     recovery_ = objects_.keep(std::make_unique<network::AuthorizationRecovery>());
+    // The router's and the screens' view of the session.
+    gate_ = gate ? gate
+                 : objects_.keep(std::unique_ptr<router::StaffSessionGate>(std::make_unique<StaffSessionGateAdapter>(*session_)));
 }
 
 void SignInModule::publish(AppContext& c) {
     c.override(providers::sessionSafety, safety_);
     c.override(providers::authorizationRecovery, recovery_);
+    c.override(providers::staffSessionService, session_);
+    c.override(providers::staffSession, gate_);
 }
 
 void SignInModule::stop() {

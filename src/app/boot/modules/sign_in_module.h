@@ -15,14 +15,15 @@ class ApiClient;
 class AuthorizationRecovery;
 class SessionSafety;
 }
+namespace glimmerpad::router {
+class StaffSessionGate;
+}
 namespace glimmerpad::staff {
 class StaffAuthRepository;
 class StaffSessionService;
 }
 
 namespace glimmerpad::boot {
-
-class ObservabilityModule;
 
 // The staff member's sign-in on this device: the session with its idle lock, renewal, takeover
 // and PIN elevations, over the primary's staff routes, and the recovery that asks for a PIN when
@@ -31,16 +32,17 @@ class SignInModule final : public RootModule {
 public:
     explicit SignInModule(RootObjects& objects) : objects_(objects) {}
 
-    // `client` reads the device's client of the primary at each call (the network module builds it
-    // later).
-    void build(std::function<std::shared_ptr<network::ApiClient>()> client, data::DomainBus& bus,
-               ObservabilityModule& obs, utils::TimerFactory timers);
+    // Over the domain bus and the event logger, as their modules published them. `client` reads the
+    // device's client of the primary at each call (the network module builds it later); `gate` is
+    // the environment's own view of the session (a test's), the device's when none.
+    void build(const AppContext& context, std::function<std::shared_ptr<network::ApiClient>()> client,
+               utils::TimerFactory timers, router::StaffSessionGate* gate);
     void publish(AppContext& context) override;
     void stop() override;
 
-    network::SessionSafety& safety() const { return *safety_; }
     staff::StaffSessionService& session() const { return *session_; }
     network::AuthorizationRecovery& recovery() const { return *recovery_; }
+    router::StaffSessionGate& gate() const { return *gate_; }
 
 private:
     RootObjects& objects_;
@@ -48,6 +50,7 @@ private:
     std::shared_ptr<staff::StaffAuthRepository> repository_;
     staff::StaffSessionService* session_ = nullptr;
     network::AuthorizationRecovery* recovery_ = nullptr;
+    router::StaffSessionGate* gate_ = nullptr;
 };
 
 } // namespace glimmerpad::boot

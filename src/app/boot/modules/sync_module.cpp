@@ -1,11 +1,9 @@
 #include "app/boot/modules/sync_module.h"
 
-#include "app/boot/modules/device_module.h"
-#include "app/boot/modules/identity_module.h"
-#include "app/boot/modules/network_module.h"
-#include "app/boot/modules/observability_module.h"
+#include "app/boot/providers.h"
 #include "core/device/device_preferences.h"
 #include "core/device/device_role.h"
+#include "core/network/lan/device_identity.h"
 #include "core/network/lan/roster_store.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/network/providers/obs_wiring.h"
@@ -15,7 +13,6 @@
 #include "core/sync/unbooked_card_reporter.h"
 #include "core/terminal/pending_sale_store.h"
 #include "core/utils/redaction.h"
-#include "shared/boot/app_context.h"
 
 #include <QLoggingCategory>
 
@@ -23,58 +20,61 @@ Q_DECLARE_LOGGING_CATEGORY(lcStartup)
 
 namespace glimmerpad::boot {
 
-void SyncModule::build(std::uint16_t apiPort, DeviceModule& device, IdentityModule& identity, ObservabilityModule& obs,
-                       NetworkModule& network) {
-    network::ApiClientProvider* api = &network.providers().apiClientProvider();
+void SyncModule::build(const AppContext& c, std::uint16_t apiPort) {
+    network::NetworkProviders* providers = c.read(providers::networkProviders);
+    network::ApiClientProvider* api = &providers->apiClientProvider();
     auto client = [api] { return api->client(); };
-    std::function<void(const network::ClientEvent&)> report = obs::clientEventReporter(obs.logger());
+    const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
+    std::function<void(const network::ClientEvent&)> report = obs::clientEventReporter(logger);
+    network::RosterStore* roster = c.read(providers::rosterStore);
+    db::AppDatabase* database = c.read(providers::database);
+    preferences_ = c.read(providers::sharedPreferences);
+    primaryAddress_ = c.read(providers::primaryDeviceIp);
 
-    rosterRefresher_ = objects_.keep(std::make_unique<sync::SecondaryRosterRefresher>(client, identity.roster(), report));
+    rosterRefresher_ = objects_.keep(std::make_unique<sync::SecondaryRosterRefresher>(client, *roster, report));
     presencePinger_ = objects_.keep(std::make_unique<sync::SecondaryPresencePinger>(client));
 
     sync::SyncBufferWiring w;
-    w.database = &device.database();
+    w.database = database;
     w.clientSource = client;
-    network::RosterStore* roster = &identity.roster();
     w.pingClients = sync::pinnedPingClients([roster] { return roster->primaryCertFingerprint(); }, apiPort);
     sync::PrimaryLocatorInputs locator;
-    locator.ownDeviceId = device.deviceId();
+    locator.ownDeviceId = c.read(providers::deviceIdSync);
     locator.apiPort = apiPort;
-    locator.keypair = &identity.keypair();
+    locator.keypair = c.read(providers::deviceKeypair);
     locator.roster = roster;
     locator.reportEvent = report;
     w.locator = [locator] { return sync::primaryLocatorProvider(locator); };
     locatorFactory_ = w.locator;
-    w.roles = &device.roles();
-    device::PrimaryAddressProvider* address = &device.primaryAddress();
+    w.roles = c.read(providers::deviceRole);
+    device::PrimaryAddressProvider* address = primaryAddress_;
     w.storedPrimaryAddress = [address] { return address->address(); };
     w.refreshPrimaryAddress = [address] { address->invalidate(); };
-    w.epochs = &network.providers().primaryEpochCache();
+    w.epochs = &providers->primaryEpochCache();
     sync::SecondaryRosterRefresher* refresher = rosterRefresher_;
     sync::SecondaryPresencePinger* pinger = presencePinger_;
-    ObservabilityModule* o = &obs;
     w.startRosterRefresher = [refresher]() -> QCoro::Task<> { co_await refresher->start(); };
     w.startPresencePinger = [pinger] { pinger->start(); };
-    w.startLogRelay = [o] {
-        if (o->relay())
-            o->relay()->start();
-    };
-    w.resetAndWakeUploader = [o] { o->services().resetAndWakeUploader(); };
+    w.startLogRelay = c.read(providers::startLogRelay);
+    obs::ObsServices* obs = c.read(providers::obsServices);
+    w.resetAndWakeUploader = [obs] { obs->resetAndWakeUploader(); };
     w.triggerUnbookedCardReport = [this] { reportUnbookedCharges(); };
     w.reportEvent = report;
     w.maskPath = [](const std::string& path) { return obs::maskSensitivePath(path); };
     buffer_ = objects_.keep(sync::syncBufferServiceProvider(std::move(w)));
-    std::shared_ptr<obs::ObsLogger> logger = obs.logger();
-    pendingSales_ = objects_.keep(terminal::pendingSaleStoreProvider(device.preferences(), logger));
+    pendingSales_ = objects_.keep(terminal::pendingSaleStoreProvider(*preferences_, logger));
     unbookedReporter_ = objects_.keep(
-        sync::unbookedCardReporterProvider(client, *buffer_, pendingSales_, device.database(), logger, {}));
+        sync::unbookedCardReporterProvider(client, *buffer_, pendingSales_, *database, logger, {}));
+    // The network clients' switch to the emergency buffer starts it.
+    // A weak hold: the buffer goes with the root's objects, before the slot does.
+    const std::weak_ptr<sync::SyncBufferService> buffer = buffer_;
+    c.read(providers::startEmergencyBuffer).fill([buffer](const std::string& primary) {
+        if (const auto service = buffer.lock())
+            service->start(primary);
+    });
 }
 
-std::shared_ptr<network::PrimaryLocator> SyncModule::locator() const {
-    return locatorFactory_ ? locatorFactory_() : nullptr;
-}
-
-void SyncModule::startRole(RoleStart role, DeviceModule& device) {
+void SyncModule::startRole(RoleStart role) {
     switch (role) {
     case RoleStart::primary:
         // Writes this device buffered while it was not the primary go into its own server.
@@ -83,7 +83,7 @@ void SyncModule::startRole(RoleStart role, DeviceModule& device) {
     case RoleStart::secondary:
     case RoleStart::emergencyBuffer: {
         // The roster first, then the presence pings; the screen does not wait for either.
-        const std::optional<std::string> address = device.primaryAddress().address();
+        const std::optional<std::string> address = primaryAddress_->address();
         const bool buffer = role == RoleStart::emergencyBuffer && device::isUsablePrimaryAddress(address);
         [](SyncModule* self, std::shared_ptr<bool> alive, bool buffer, std::string address) -> QCoro::Task<> {
             co_await self->rosterRefresher_->start();
@@ -97,7 +97,7 @@ void SyncModule::startRole(RoleStart role, DeviceModule& device) {
     }
     case RoleStart::none:
         qCWarning(lcStartup).noquote() << "[startup] unknown device role"
-                                       << QString::fromStdString(device.preferences().get("device_role").value_or(""))
+                                       << QString::fromStdString(preferences_->get("device_role").value_or(""))
                                        << "; no role work is started";
         break;
     }
@@ -110,6 +110,12 @@ void SyncModule::reportUnbookedCharges() {
 
 void SyncModule::publish(AppContext& c) {
     c.override(providers::unbookedCardReporter, unbookedReporter_);
+    c.override(providers::pendingSaleStore, pendingSales_);
+    const auto locators = locatorFactory_;
+    c.override(providers::primaryLocator, std::function<std::shared_ptr<network::PrimaryLocator>()>(
+                                               [locators]() -> std::shared_ptr<network::PrimaryLocator> {
+                                                   return locators ? locators() : nullptr;
+                                               }));
 }
 
 void SyncModule::stop() {

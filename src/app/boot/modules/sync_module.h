@@ -11,6 +11,10 @@
 #include <memory>
 #include <string>
 
+namespace glimmerpad::device {
+class DevicePreferences;
+class PrimaryAddressProvider;
+}
 namespace glimmerpad::network {
 class PrimaryLocator;
 }
@@ -26,32 +30,23 @@ class PendingSaleStore;
 
 namespace glimmerpad::boot {
 
-class DeviceModule;
-class IdentityModule;
-class NetworkModule;
-class ObservabilityModule;
-
 // A secondary's upkeep of its link to the primary (the roster, presence pings, the emergency buffer
 // and its replay into the primary) and the card charges no bill holds, which go to the primary.
 class SyncModule final : public RootModule {
 public:
     explicit SyncModule(RootObjects& objects) : objects_(objects) {}
-    // The device's card sale records, shared with the checkout.
-    std::shared_ptr<terminal::PendingSaleStore> pendingSales() const { return pendingSales_; }
 
-    void build(std::uint16_t apiPort, DeviceModule& device, IdentityModule& identity, ObservabilityModule& obs,
-               NetworkModule& network);
+    // Over what the device, identity, observability and network modules published; it fills the
+    // network module's emergency buffer slot.
+    void build(const AppContext& context, std::uint16_t apiPort);
     // What the device's role calls for: a primary replays what it buffered; a secondary refreshes
     // its roster, then pings its presence (and an emergency buffer starts buffering).
-    void startRole(RoleStart role, DeviceModule& device);
+    void startRole(RoleStart role);
     // Whatever an earlier run left unreported goes to the primary now, without holding up start-up.
     void reportUnbookedCharges();
     void publish(AppContext& context) override;
     void stop() override;
 
-    sync::SyncBufferService* buffer() const { return buffer_.get(); }
-    // Finds this store's primary on the network.
-    std::shared_ptr<network::PrimaryLocator> locator() const;
 
 private:
     RootObjects& objects_;
@@ -61,6 +56,8 @@ private:
     std::shared_ptr<terminal::PendingSaleStore> pendingSales_;
     std::shared_ptr<sync::UnbookedCardReporter> unbookedReporter_;
     std::function<std::shared_ptr<network::PrimaryLocator>()> locatorFactory_;
+    device::PrimaryAddressProvider* primaryAddress_ = nullptr;
+    device::DevicePreferences* preferences_ = nullptr;
     // Ends the role's start-up sequence when the module stops first.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

@@ -226,7 +226,7 @@ void seedDemoMembershipTiersIfEmpty(AppDatabase& db) {
     db.transaction([&] {
         for (const auto& seed : kDemoTiers) {
             auto row = MembershipTiersCompanion::insert(seed.name);
-            row.minSpend = seed.minSpend;
+            row.minSpend = Money::fromDollarsChecked(seed.minSpend);
             row.discountRate = seed.discountRate;
             row.colorHex = std::string(seed.colorHex);
             row.iconName = std::string(seed.iconName);
@@ -259,18 +259,18 @@ void seedDemoServicePackagesIfEmpty(AppDatabase& db, const QDateTime& now) {
     const auto hair = demoCategoryNamed(db, "Hair");
     const DateTime at = stored(now);
 
-    auto sessions = ServicePackagesCompanion::insert("10-Session Gel Manicure Package", 250.0);
+    auto sessions = ServicePackagesCompanion::insert("10-Session Gel Manicure Package", Money::fromCents(25000));
     sessions.type = std::string("sessions");
     if (gel)
         sessions.serviceId = gel->id;
     sessions.totalSessions = std::int64_t{10};
 
-    auto value = ServicePackagesCompanion::insert("$200 Value Card", 180.0);
+    auto value = ServicePackagesCompanion::insert("$200 Value Card", Money::fromCents(18000));
     value.type = std::string("value");
-    value.faceValue = 200.0;
+    value.faceValue = Money::fromCents(20000);
     value.allowProducts = true;
 
-    auto period = ServicePackagesCompanion::insert("Unlimited Blowout Month", 99.0);
+    auto period = ServicePackagesCompanion::insert("Unlimited Blowout Month", Money::fromCents(9900));
     period.type = std::string("period");
     if (hair)
         period.categoryIds = nlohmann::json::array({hair->id}).dump();

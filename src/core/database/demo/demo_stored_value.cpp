@@ -34,7 +34,8 @@ double insertDemoGiftCardMove(AppDatabase& db, DemoRandom& random, const GiftCar
                               const std::vector<Ticket>& tickets, double balance) {
     const int kind = random.nextInt(balance > 0 ? 4 : 2);
     auto write = [&](const std::string& type, double amount, double after) {
-        return GiftCardTransactionsCompanion::insert(card.id, type, amount, after, stored(at));
+        return GiftCardTransactionsCompanion::insert(card.id, type, Money::fromDollarsChecked(amount),
+                                                     Money::fromDollarsChecked(after), stored(at));
     };
     if (kind == 0) {
         const double amount = 25.0 * random.uniform(1, 4);
@@ -60,7 +61,7 @@ double insertDemoGiftCardMove(AppDatabase& db, DemoRandom& random, const GiftCar
         const Ticket& ticket = random.pick(tickets);
         row.ticketId = ticket.id;
         db.giftCardTransactions().insert(row);
-        db.ticketGiftCards().insert(TicketGiftCardsCompanion::insert(ticket.id, card.code, redeemed));
+        db.ticketGiftCards().insert(TicketGiftCardsCompanion::insert(ticket.id, card.code, Money::fromDollarsChecked(redeemed)));
     } else {
         db.giftCardTransactions().insert(row);
     }
@@ -78,7 +79,7 @@ std::vector<Ticket> demoTicketsBy(const std::vector<Ticket>& tickets, const QDat
 
 void setDemoGiftCardBalance(AppDatabase& db, std::int64_t cardId, double balance, const QDateTime& at) {
     GiftCardsCompanion change;
-    change.balance = balance;
+    change.balance = Money::fromDollarsChecked(balance);
     change.updatedAt = stored(at);
     db.giftCards().update(change, Where("id = ?", {cardId}));
 }
@@ -101,7 +102,7 @@ void topUpDemoGiftCard(AppDatabase& db, DemoRandom& random, const GiftCard& card
         instants.push_back(
             gapStart.addSecs(60 * (1 + random.nextInt(static_cast<int>(std::min<qint64>(minutes, INT32_MAX))))));
     std::sort(instants.begin(), instants.end());
-    double balance = newest->balanceAfter;
+    double balance = newest->balanceAfter.dollars();
     for (const auto& at : instants)
         balance = insertDemoGiftCardMove(db, random, card, at, demoTicketsBy(tickets, at), balance);
     setDemoGiftCardBalance(db, card.id, balance, instants.back());
@@ -131,7 +132,7 @@ void seedDemoLoyaltyIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime
             const int earns = random.uniform(1, 3);
             for (int i = 0; i < earns; ++i) {
                 const Ticket& ticket = *random.pick(list);
-                const auto points = std::max<std::int64_t>(1, std::llround(ticket.total / 10.0));
+                const auto points = std::max<std::int64_t>(1, std::llround(ticket.total.dollars() / 10.0));
                 auto row = LoyaltyTransactionsCompanion::insert(customer.id, "earn", points, ticket.createdAt);
                 row.ticketId = ticket.id;
                 db.loyaltyTransactions().insert(row);
@@ -165,7 +166,7 @@ void seedDemoGiftCardTransactionsIfEmpty(AppDatabase& db, const QDateTime& nowIn
                 code = "GC-" + std::to_string(random.uniform(1000, 9999));
             while (!codes.insert(code).second);
             auto row = GiftCardsCompanion::insert(code);
-            row.balance = 0.0;
+            row.balance = Money();
             row.active = true;
             row.createdAt = stored(date);
             row.updatedAt = stored(date);
@@ -183,7 +184,8 @@ void seedDemoGiftCardTransactionsIfEmpty(AppDatabase& db, const QDateTime& nowIn
         const double issued = 25.0 * random.uniform(1, 8);
         double balance = round2(0 + issued);
         db.giftCardTransactions().insert(
-            GiftCardTransactionsCompanion::insert(card.id, "issue", issued, balance, stored(cursor)));
+            GiftCardTransactionsCompanion::insert(card.id, "issue", Money::fromDollarsChecked(issued),
+                                                  Money::fromDollarsChecked(balance), stored(cursor)));
         const int moves = random.uniform(1, 3);
         for (int i = 0; i < moves; ++i) {
             const QDateTime next = cursor.addSecs(86400LL * random.uniform(1, 10));
@@ -256,7 +258,7 @@ void seedDemoCustomerPackagesIfEmpty(AppDatabase& db, const QDateTime& nowIn, De
             if (seed.remainingSessions)
                 card.remainingSessions = *seed.remainingSessions;
             if (seed.remainingValue)
-                card.remainingValue = *seed.remainingValue;
+                card.remainingValue = Money::fromDollarsChecked(*seed.remainingValue);
             if (seed.expiredHoursAgo)
                 card.expiresAt = stored(now.addSecs(-3600LL * *seed.expiredHoursAgo));
             card.status = std::string(seed.status);
@@ -284,11 +286,11 @@ void seedDemoCustomerPackagesIfEmpty(AppDatabase& db, const QDateTime& nowIn, De
             if (f.sessionsAfter)
                 row.sessionsAfter = *f.sessionsAfter;
             if (f.valueDelta)
-                row.valueDelta = *f.valueDelta;
+                row.valueDelta = Money::fromDollarsChecked(*f.valueDelta);
             if (f.valueAfter)
-                row.valueAfter = *f.valueAfter;
+                row.valueAfter = Money::fromDollarsChecked(*f.valueAfter);
             if (f.refundAmount)
-                row.refundAmount = *f.refundAmount;
+                row.refundAmount = Money::fromDollarsChecked(*f.refundAmount);
             db.customerPackageTransactions().insert(row);
         }
     });

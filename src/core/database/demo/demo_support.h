@@ -24,9 +24,10 @@ namespace glimmerpad::db::demo {
 // it, so that a new sale is taxed as the history was.
 inline constexpr double kDemoTaxRate = 0.08;
 
-// Dollars rounded to cents, halves away from zero (through the shared cents conversion).
+// Dollars rounded to cents, halves away from zero, as money reads them: the demonstration data makes
+// its figures in dollars and writes them as money.
 inline double round2(double dollars) {
-    return static_cast<double>(utils::dollarsToCents(dollars)) / 100.0;
+    return Money::fromDollarsChecked(dollars).dollars();
 }
 
 inline QDateTime localTime(const QDateTime& t) {

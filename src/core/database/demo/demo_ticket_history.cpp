@@ -84,7 +84,8 @@ std::int64_t insertDemoTicket(AppDatabase& db, TicketsCompanion ticket, const QD
 // One service line with its staff shares, as every demonstration ticket writes it.
 std::int64_t insertDemoServiceLine(AppDatabase& db, std::int64_t ticketId, std::int64_t customerId,
                                    const Service& service, const QDateTime& start, const QDateTime& end) {
-    auto line = TicketServicesCompanion::insert(ticketId, service.id, service.name, service.price, "completed");
+    auto line = TicketServicesCompanion::insert(ticketId, service.id, service.name,
+                                                Money::fromDollarsChecked(service.price), "completed");
     line.customerId = customerId;
     line.startedAt = stored(start);
     line.completedAt = stored(end);
@@ -134,11 +135,11 @@ void insertDemoVoidedTicket(AppDatabase& db, int gapDays, const std::vector<Cust
     const double total = round2(subtotal + tax);
     auto ticket = TicketsCompanion::insert("voided");
     ticket.voidReason = reason;
-    ticket.subtotal = subtotal;
-    ticket.tax = tax;
-    ticket.total = total;
+    ticket.subtotal = Money::fromDollarsChecked(subtotal);
+    ticket.tax = Money::fromDollarsChecked(tax);
+    ticket.total = Money::fromDollarsChecked(total);
     if (withCashDiscount)
-        ticket.cashDiscount = round2(0.03 * subtotal); // shown, not taken off the total
+        ticket.cashDiscount = Money::fromDollarsChecked(0.03 * subtotal); // shown, not taken off the total
     const std::int64_t ticketId = insertDemoTicket(db, ticket, at, customer.id);
     const std::int64_t lineId =
         insertDemoServiceLine(db, ticketId, customer.id, service, at, at.addSecs(60LL * service.durationMinutes));
@@ -209,17 +210,17 @@ void seedDemoHistoryIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom&
         const double total = round2(net + tax + tip); // the surcharge stands beside the total
 
         auto ticket = TicketsCompanion::insert("completed");
-        ticket.subtotal = subtotal;
-        ticket.tax = tax;
-        ticket.surcharge = surcharge;
-        ticket.tip = tip;
-        ticket.total = total;
+        ticket.subtotal = Money::fromDollarsChecked(subtotal);
+        ticket.tax = Money::fromDollarsChecked(tax);
+        ticket.surcharge = Money::fromDollarsChecked(surcharge);
+        ticket.tip = Money::fromDollarsChecked(tip);
+        ticket.total = Money::fromDollarsChecked(total);
         if (discount > 0)
-            ticket.discountAmount = discount;
+            ticket.discountAmount = Money::fromDollarsChecked(discount);
         if (discountSource)
             ticket.discountSource = *discountSource;
         if (!productLines.empty())
-            ticket.productsSubtotal = productsSum;
+            ticket.productsSubtotal = Money::fromDollarsChecked(productsSum);
         const std::int64_t ticketId = insertDemoTicket(db, ticket, start, customer.id);
 
         QDateTime lineStart = start;
@@ -232,12 +233,13 @@ void seedDemoHistoryIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom&
         }
         for (const auto& line : productLines) {
             auto row =
-                TicketProductsCompanion::insert(ticketId, line.product.id, line.product.name, line.product.price);
+                TicketProductsCompanion::insert(ticketId, line.product.id, line.product.name,
+                                                Money::fromDollarsChecked(line.product.price));
             row.quantity = std::int64_t{line.quantity};
             db.ticketProducts().insert(row);
         }
-        auto payment = PaymentsCompanion::insert(ticketId, method, total, stored(lineStart));
-        payment.adjustment = surcharge;
+        auto payment = PaymentsCompanion::insert(ticketId, method, Money::fromDollarsChecked(total), stored(lineStart));
+        payment.adjustment = Money::fromDollarsChecked(surcharge);
         db.payments().insert(payment);
 
         auto [entry, fresh] = visits.try_emplace(customer.id);
@@ -256,7 +258,7 @@ void seedDemoHistoryIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom&
         const QDateTime last =
             current->lastVisitAt ? laterOf(localTime(*current->lastVisitAt), seeded.lastVisit) : seeded.lastVisit;
         CustomersCompanion update;
-        update.totalSpend = round2(current->totalSpend + seeded.spend);
+        update.totalSpend = current->totalSpend + Money::fromDollarsChecked(seeded.spend);
         update.visitCount = current->visitCount + seeded.visits;
         update.lastVisitAt = stored(last);
         update.updatedAt = stored(laterOf(localTime(current->updatedAt), seeded.lastVisit));
@@ -302,7 +304,7 @@ void seedDemoRefundsIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom&
     chosen.resize(std::min<std::size_t>(chosen.size(), static_cast<std::size_t>(k)));
     // A surcharged ticket is refunded whenever one exists, so the surcharge share shows in the data.
     for (const auto& ticket : candidates) {
-        if (!Money::fromDollarsChecked(ticket.surcharge).isPositive())
+        if (!ticket.surcharge.isPositive())
             continue;
         if (std::none_of(chosen.begin(), chosen.end(), [&](const Ticket& t) { return t.id == ticket.id; }))
             chosen.push_back(ticket);
@@ -325,8 +327,8 @@ void seedDemoRefundsIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom&
         if (lines.empty())
             continue;
         const TicketService& line = random.pick(lines);
-        const Money price = Money::fromDollarsChecked(line.price);
-        const Money total = Money::fromDollarsChecked(ticket.total);
+        const Money price = line.price;
+        const Money total = ticket.total;
         Money amount = price.mulDiv(1, 2);
         if (!amount.isPositive())
             amount = price;
@@ -337,7 +339,7 @@ void seedDemoRefundsIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom&
 
         std::string method = "cash";
         for (const auto& payment : paymentsOf[ticket.id])
-            if (payment.amount > 0) {
+            if (payment.amount.isPositive()) {
                 method = payment.method;
                 break;
             }
@@ -346,24 +348,24 @@ void seedDemoRefundsIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom&
         QDateTime at = utils::addCalendarDays(localTime(ticket.createdAt), days).addSecs(3600LL * hours);
         if (at > now)
             at = now;
-        const Money surcharge = Money::fromDollarsChecked(ticket.surcharge);
+        const Money surcharge = ticket.surcharge;
         const Money surchargeShare = method == "credit_card" && surcharge.isPositive() && total.isPositive()
                                          ? surcharge.mulDiv(amount.cents(), total.cents())
                                          : Money();
 
         auto refund = RefundsCompanion::insert(ticket.id, "line", "original", method,
-                                               (amount + surchargeShare).dollars(), stored(at));
+                                               amount + surchargeShare, stored(at));
         refund.reason = random.pick(kReasons);
         if (!staff.empty())
             refund.actorStaffId = random.pick(staff).id;
         refund.sessionId = ticket.sessionId;
         const std::int64_t refundId = db.refunds().insert(refund);
         db.refundLines().insert(
-            RefundLinesCompanion::insert(refundId, "service", line.id, line.serviceName, 1, amount.dollars()));
+            RefundLinesCompanion::insert(refundId, "service", line.id, line.serviceName, 1, amount));
 
-        auto payment = PaymentsCompanion::insert(ticket.id, method, (-amount).dollars(), stored(at));
+        auto payment = PaymentsCompanion::insert(ticket.id, method, -amount, stored(at));
         payment.sessionId = ticket.sessionId;
-        payment.adjustment = (-surchargeShare).dollars();
+        payment.adjustment = -surchargeShare;
         db.payments().insert(payment);
     }
 }

@@ -96,7 +96,7 @@ void seedDemoBusinessSessionsIfEmpty(AppDatabase& db, const QDateTime& nowIn, De
         row.closeTrigger = std::string("manual");
         row.openedByStaffId = openedBy;
         row.closedByStaffId = closedBy;
-        row.startingFloat = startingFloat;
+        row.startingFloat = Money::fromDollarsChecked(startingFloat);
         row.createdAt = stored(opened);
         row.updatedAt = stored(closed);
         const std::int64_t id = db.businessSessions().insert(row);
@@ -147,7 +147,7 @@ void seedDemoBusinessSessionsIfEmpty(AppDatabase& db, const QDateTime& nowIn, De
         const auto openedBy = pickDemoStaffId(managerStaff, random);
         auto row = BusinessSessionsCompanion::insert("open", todayKey, stored(opened), "manual");
         row.openedByStaffId = openedBy;
-        row.startingFloat = 150.0 + 50 * random.uniform(0, 3);
+        row.startingFloat = Money::fromDollarsChecked(150.0 + 50 * random.uniform(0, 3));
         row.createdAt = stored(opened);
         row.updatedAt = stored(opened);
         sessionOfDay[todayKey] = db.businessSessions().insert(row);
@@ -186,18 +186,18 @@ void seedDemoBusinessSessionsIfEmpty(AppDatabase& db, const QDateTime& nowIn, De
             Where("session_id = ? AND status = ?", {sessionId, std::string("completed")}), "ORDER BY id");
         const auto cashPayments = db.payments().select(
             Where("session_id = ? AND method = ?", {sessionId, std::string("cash")}), "ORDER BY id");
-        double cash = 0;
+        Money cash;
         for (const auto& payment : cashPayments)
-            cash = round2(cash + payment.amount);
-        double sales = 0;
+            cash += payment.amount;
+        Money sales;
         for (const auto& ticket : tickets)
-            sales = round2(sales + ticket.total);
-        const double expected = round2(session->startingFloat.value_or(0.0) + cash);
-        const double counted = round2(expected + random.uniform(-5, 5));
+            sales += ticket.total;
+        const Money expected = session->startingFloat.value_or(Money()) + cash;
+        const Money counted = expected + Money::fromCents(100 * random.uniform(-5, 5));
         BusinessSessionsCompanion change;
         change.expectedCash = expected;
         change.countedCash = counted;
-        change.cashVariance = round2(counted - expected);
+        change.cashVariance = counted - expected;
         change.ticketCount = static_cast<std::int64_t>(tickets.size());
         change.grossSales = sales;
         change.netSales = sales;
@@ -272,7 +272,8 @@ void seedDemoCashMovementsIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoR
                 // the hours still to come are spread, in the same order, between its opening and now.
                 if (at > now && opened < now)
                     at = opened.addSecs(opened.secsTo(now) * hours / 9);
-                auto row = CashMovementsCompanion::insert(session.id, payIn ? "pay_in" : "pay_out", amount, stored(at));
+                auto row = CashMovementsCompanion::insert(session.id, payIn ? "pay_in" : "pay_out",
+                                                          Money::fromDollarsChecked(amount), stored(at));
                 row.reason = random.pick(payIn ? kPayInReasons : kPayOutReasons);
                 row.staffId = pickDemoStaffId(staff, random);
                 db.cashMovements().insert(row);

@@ -61,16 +61,16 @@ constexpr const char* kSystemVoidReasons[] = {"Customer cancelled", "Wrong ticke
 
 struct TierSeed {
     const char* name;
-    double minSpend;
+    Money minSpend;
     double discountRate;
     const char* colorHex;
     const char* iconName;
 };
 
 constexpr TierSeed kDefaultMembershipTiers[] = {
-    {"Silver", 200.0, 0.05, "#A8B2C0", "star_outline"},
-    {"Gold", 500.0, 0.1, "#C9A96E", "star_half"},
-    {"VIP", 1200.0, 0.15, "#B06060", "star"},
+    {"Silver", Money::fromCents(20000), 0.05, "#A8B2C0", "star_outline"},
+    {"Gold", Money::fromCents(50000), 0.1, "#C9A96E", "star_half"},
+    {"VIP", Money::fromCents(120000), 0.15, "#B06060", "star"},
 };
 
 struct CategorySeed {

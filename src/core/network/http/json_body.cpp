@@ -1,7 +1,6 @@
 #include "core/network/http/json_body.h"
 
 #include "core/network/http/server_errors.h"
-#include "core/utils/money_cents.h"
 
 #include <nlohmann/json.hpp>
 
@@ -96,15 +95,18 @@ std::optional<double> asNumber(const Json& v) {
     return d;
 }
 
-std::optional<std::int64_t> asCents(const Json& v) {
+// A figure: any amount whole cents hold.
+std::optional<Money> asFigure(const Json& v) {
     const auto dollars = asNumber(v);
-    if (!dollars)
+    return dollars ? Money::fromDollars(*dollars) : std::nullopt;
+}
+
+// A single amount: a figure within kMaxSingleAmount of either sign.
+std::optional<Money> asMoney(const Json& v) {
+    const auto money = asFigure(v);
+    if (!money || money->abs() > kMaxSingleAmount)
         return std::nullopt;
-    try {
-        return utils::dollarsToCents(*dollars);
-    } catch (const std::invalid_argument&) {
-        return std::nullopt; // beyond what cents can hold
-    }
+    return money;
 }
 
 std::optional<bool> asBool(const Json& v) {
@@ -144,8 +146,11 @@ std::optional<std::int64_t> idOf(const Json& v) {
 
 // ---- JsonBody ----
 
-JsonBody JsonBody::parseObject(const std::string& text, std::string_view errorCode) {
-    return JsonBody(parseJsonObject(text), errorCode);
+JsonBody JsonBody::parseObject(const std::string& text, std::string_view errorCode, std::string_view notObject) {
+    auto parsed = parseBodyJson(text);
+    if (!parsed || !parsed->is_object())
+        throw HttpError(400, std::string(notObject));
+    return JsonBody(std::move(*parsed), errorCode);
 }
 
 JsonBody::JsonBody(Json&& object, std::string_view errorCode)
@@ -222,11 +227,17 @@ std::optional<std::int64_t> JsonBody::optionalId(const std::string& key, std::st
 std::optional<double> JsonBody::optionalNumber(const std::string& key, std::string_view code) const {
     return optionalMember(*this, key, code, asNumber);
 }
-std::int64_t JsonBody::requiredCents(const std::string& key, std::string_view code) const {
-    return requiredMember(*this, key, code, asCents);
+Money JsonBody::money(const std::string& key, std::string_view code) const {
+    return requiredMember(*this, key, code, asMoney);
 }
-std::optional<std::int64_t> JsonBody::optionalCents(const std::string& key, std::string_view code) const {
-    return optionalMember(*this, key, code, asCents);
+std::optional<Money> JsonBody::optionalMoney(const std::string& key, std::string_view code) const {
+    return optionalMember(*this, key, code, asMoney);
+}
+Money JsonBody::figure(const std::string& key, std::string_view code) const {
+    return requiredMember(*this, key, code, asFigure);
+}
+std::optional<Money> JsonBody::optionalFigure(const std::string& key, std::string_view code) const {
+    return optionalMember(*this, key, code, asFigure);
 }
 bool JsonBody::requiredBool(const std::string& key, std::string_view code) const {
     return requiredMember(*this, key, code, asBool);
@@ -315,8 +326,8 @@ std::int64_t JsonList::integer(std::size_t i, std::string_view code) const {
 double JsonList::number(std::size_t i, std::string_view code) const {
     return element(*this, at(i, code), i, code, asNumber);
 }
-std::int64_t JsonList::cents(std::size_t i, std::string_view code) const {
-    return element(*this, at(i, code), i, code, asCents);
+Money JsonList::money(std::size_t i, std::string_view code) const {
+    return element(*this, at(i, code), i, code, asMoney);
 }
 std::int64_t JsonList::id(std::size_t i, std::string_view code) const {
     return element(*this, at(i, code), i, code, asId);

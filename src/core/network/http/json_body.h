@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/money.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
@@ -46,8 +48,9 @@ public:
     enum class State { absent, null, present };
 
     // The request body as a JSON object; anything else (empty, broken, nested deeper than
-    // kMaxBodyDepth, a list) is 400 "invalid_json".
-    static JsonBody parseObject(const std::string& text, std::string_view errorCode = kInvalidBody);
+    // kMaxBodyDepth, a list) is 400 {"error": notObject} without a field.
+    static JsonBody parseObject(const std::string& text, std::string_view errorCode = kInvalidBody,
+                                std::string_view notObject = "invalid_json");
     // An object already parsed, taken over without a copy; anything else is 400 "invalid_json".
     explicit JsonBody(nlohmann::json&& object, std::string_view errorCode = kInvalidBody);
 
@@ -65,9 +68,15 @@ public:
     // Any finite JSON number.
     double requiredNumber(const std::string& key, std::string_view code = {}) const;
     std::optional<double> optionalNumber(const std::string& key, std::string_view code = {}) const;
-    // An amount of dollars (a finite JSON number) as integer cents, rounded half away from zero.
-    std::int64_t requiredCents(const std::string& key, std::string_view code = {}) const;
-    std::optional<std::int64_t> optionalCents(const std::string& key, std::string_view code = {}) const;
+    // The one reader of a single amount (a price, a tender, a refund, a float, a movement): dollars (a
+    // finite JSON number), rounded half away from zero to whole cents, within kMaxSingleAmount of either
+    // sign. Anything else is refused with the member's path.
+    Money money(const std::string& key, std::string_view code = {}) const;
+    std::optional<Money> optionalMoney(const std::string& key, std::string_view code = {}) const;
+    // A figure sent back as it was shown, a sum of amounts (a report's figures, a ticket's total as
+    // quoted): read as money is, within what whole cents hold rather than within the single bound.
+    Money figure(const std::string& key, std::string_view code = {}) const;
+    std::optional<Money> optionalFigure(const std::string& key, std::string_view code = {}) const;
     bool requiredBool(const std::string& key, std::string_view code = {}) const;
     std::optional<bool> optionalBool(const std::string& key, std::string_view code = {}) const;
     JsonBody requiredObject(const std::string& key, std::string_view code = {}) const;
@@ -111,7 +120,7 @@ public:
     std::int64_t integer(std::size_t index, std::string_view code = {}) const;
     std::int64_t id(std::size_t index, std::string_view code = {}) const;
     double number(std::size_t index, std::string_view code = {}) const;
-    std::int64_t cents(std::size_t index, std::string_view code = {}) const;
+    Money money(std::size_t index, std::string_view code = {}) const; // as JsonBody::money
     bool boolean(std::size_t index, std::string_view code = {}) const;
 
     std::string pathOf(std::size_t index) const;

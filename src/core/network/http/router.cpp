@@ -34,9 +34,18 @@ void Router::addAsync(std::string method, std::string pattern, std::shared_ptr<c
 void Router::addRoute(std::string method, const std::string& pattern, Handler handler,
                       std::shared_ptr<const AsyncRoute> async) {
     const bool get = method == "GET";
-    routes_.push_back({std::move(method), splitPath(pattern), handler, async});
+    routes_.push_back({std::move(method), pattern, false, splitPath(pattern), handler, async});
     if (get)
-        routes_.push_back({"HEAD", splitPath(pattern), std::move(handler), std::move(async)});
+        routes_.push_back({"HEAD", pattern, true, splitPath(pattern), std::move(handler), std::move(async)});
+}
+
+std::vector<RouteEntry> Router::routes() const {
+    std::vector<RouteEntry> out;
+    out.reserve(routes_.size());
+    for (const Route& route : routes_)
+        if (!route.headOfGet)
+            out.push_back({route.method, route.pattern});
+    return out;
 }
 
 bool Router::match(const Route& route, const std::vector<std::string>& parts, std::vector<std::string>& params) {

@@ -14,6 +14,13 @@ namespace glimmerpad::network {
 // A route's handler that answers at once, on the store thread.
 using Handler = std::function<HttpResponse(HttpRequest&)>;
 
+// One registered route: its method and its pattern as written ("/api/tickets/<id>/services").
+struct RouteEntry {
+    std::string method;
+    std::string pattern;
+    bool operator==(const RouteEntry&) const = default;
+};
+
 // A handler that is a coroutine (it waits on the cloud or a peer before it answers); async_route.h
 // defines it and registers such routes, so that only the files that have one pay for the task header.
 struct AsyncRoute;
@@ -48,6 +55,9 @@ public:
         return h;
     }
 
+    // Every route in registration order, as registered (the HEAD answer of a GET route is not listed).
+    std::vector<RouteEntry> routes() const;
+
     // Awaiting the answer needs <QCoro/QCoroTask>.
     QCoro::Task<HttpResponse> handle(HttpRequest& request) const;
 
@@ -56,6 +66,8 @@ public:
 private:
     struct Route {
         std::string method;
+        std::string pattern;
+        bool headOfGet = false;                   // the HEAD twin a GET route registers
         std::vector<std::string> segments;
         Handler handler;                          // empty for a coroutine route
         std::shared_ptr<const AsyncRoute> async;  // the coroutine, for one

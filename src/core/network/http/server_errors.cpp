@@ -16,6 +16,10 @@ HttpError::HttpError(int status, std::string code, nlohmann::ordered_json extra)
     : std::runtime_error(code), status_(status), code_(std::move(code)),
       extra_(std::make_shared<const nlohmann::ordered_json>(std::move(extra))) {}
 
+nlohmann::ordered_json HttpError::extra() const {
+    return extra_ && extra_->is_object() ? *extra_ : nlohmann::ordered_json::object();
+}
+
 HttpResponse HttpError::toResponse() const {
     nlohmann::ordered_json body{{"error", code_}};
     if (extra_ && extra_->is_object())

@@ -21,6 +21,8 @@ public:
     HttpError(int status, std::string code, nlohmann::ordered_json extra);
     int status() const { return status_; }
     const std::string& code() const { return code_; }
+    // The members answered beside the code ({"field": ...}); an empty object when none.
+    nlohmann::ordered_json extra() const;
     HttpResponse toResponse() const;
 
 private:

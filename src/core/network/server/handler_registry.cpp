@@ -2,7 +2,7 @@
 
 #include "core/admin/admin_handler.h"
 #include "core/admin/obs_handler.h"
-#include "core/appointments/appointment_handler.h"
+#include "core/appointments/appointment_routes.h"
 #include "core/bells/notifications_handler.h"
 #include "core/booking/pending_reschedule.h"
 #include "core/catalogue/product_handler.h"
@@ -120,12 +120,12 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
                                                          const std::string& status, const QDateTime&) {
             booking::closePendingRescheduleOnStatus(db, ids, status);
         };
-        set.appointments = &router.mount<AppointmentHandler>(routes, std::move(appointments));
+        set.appointments = &mountAppointmentRoutes(router, routes, std::move(appointments));
     }
     if (deps.database)
         set.loyalty = &router.mount<LoyaltyHandler>(routes);
     if (deps.database)
-        set.tickets = &router.mount<TicketHandler>(*deps.database);
+        set.tickets = &router.mount<TicketHandler>(routes);
     if (deps.database && deps.actionTokens) {
         PinAttemptLimiter* pins = deps.pinAttempts;
         if (!pins)

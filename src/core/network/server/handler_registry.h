@@ -5,7 +5,7 @@
 
 namespace glimmerpad::network {
 
-class AppointmentHandler;
+class AppointmentMerchantOperations;
 class LanHandler;
 class LoyaltyHandler;
 class RoleHandler;
@@ -19,7 +19,7 @@ class TimeOffTypeHandler;
 // code that reaches a handler directly.
 struct HandlerSet {
     HealthHandler* health = nullptr;
-    AppointmentHandler* appointments = nullptr; // only with a database and action tokens
+    AppointmentMerchantOperations* appointments = nullptr; // only with a database and action tokens
     LanHandler* lan = nullptr;
     LoyaltyHandler* loyalty = nullptr; // only with a database
     TicketHandler* tickets = nullptr;  // only with a database

@@ -25,7 +25,40 @@ const char* lineFolder(CartItemKind kind) {
     return "services";
 }
 
+// An approval's token for this one write.
+void withLineToken(network::ApiRequest& r, const std::optional<std::string>& token) {
+    if (token && !token->empty()) {
+        r.headers.set("X-Action-Token", *token);
+        r.setFlag("explicitActionToken");
+    }
+}
+
 } // namespace
+
+QCoro::Task<> ApiCartLinePort::setLineRedemption(std::int64_t ticketId, std::int64_t lineId,
+                                                 std::optional<std::int64_t> customerPackageId,
+                                                 std::optional<QString> voucherCode, bool clearsVoucher,
+                                                 std::optional<std::string> actionToken) {
+    OJson body = OJson::object();
+    if (voucherCode) {
+        body["voucherCode"] = voucherCode->toStdString();
+        clearsVoucher = true;
+    } else {
+        body["customerPackageId"] = customerPackageId ? OJson(*customerPackageId) : OJson(nullptr);
+    }
+    auto r = network::ApiClient::make("PATCH", linePath(ticketId, "services", lineId) + "/redemption", std::move(body));
+    if (clearsVoucher)
+        r.setFlag("neverBuffer");
+    withLineToken(r, actionToken);
+    co_await client_()->send(std::move(r));
+}
+
+QCoro::Task<> ApiCartLinePort::editNotes(std::int64_t ticketId, QString notes, std::optional<std::string> actionToken) {
+    auto r = network::ApiClient::make("PATCH", "/api/tickets/" + std::to_string(ticketId) + "/notes",
+                                      OJson{{"notes", notes.toStdString()}});
+    withLineToken(r, actionToken);
+    co_await client_()->send(std::move(r));
+}
 
 QCoro::Task<> ApiCartLinePort::removeLine(CartItemKind kind, std::int64_t ticketId, std::int64_t lineId,
                                           bool neverBuffer) {

@@ -35,6 +35,12 @@ public:
     QCoro::Task<models::TicketWithDetails> fetchTicket(std::int64_t ticketId) override;
     QCoro::Task<> duplicateService(std::int64_t ticketId, std::int64_t copyOfLineId, CartService service,
                                    std::optional<std::int64_t> staffId, std::optional<std::int64_t> customerId) override;
+    // What redeems a service line: a customer's package (none takes the redemption off), or a
+    // certificate's code, whose write, like a certificate's clearing, is never held back for later.
+    QCoro::Task<> setLineRedemption(std::int64_t ticketId, std::int64_t lineId, std::optional<std::int64_t> customerPackageId,
+                                    std::optional<QString> voucherCode = std::nullopt, bool clearsVoucher = false,
+                                    std::optional<std::string> actionToken = std::nullopt);
+    QCoro::Task<> editNotes(std::int64_t ticketId, QString notes, std::optional<std::string> actionToken = std::nullopt);
 
 private:
     ClientSource client_;

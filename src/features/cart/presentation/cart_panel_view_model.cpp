@@ -224,7 +224,7 @@ QString zeroDueFailureMessage(const std::exception_ptr& error) {
 
 CartPanelViewModel::CartPanelViewModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
     connect(deps_.cart, &CartNotifier::stateChanged, this, &CartPanelViewModel::refresh);
-    connect(deps_.cart, &CartNotifier::busyChanged, this, &CartPanelViewModel::changed);
+    connect(deps_.cart, &CartNotifier::busyChanged, this, &CartPanelViewModel::notify);
     QCoreApplication::instance()->installEventFilter(this);
     refresh();
 }
@@ -292,7 +292,7 @@ void CartPanelViewModel::refresh() {
         ownersForAppendedLines(append, deps_.appendLineOwners ? deps_.appendLineOwners() : std::nullopt);
     rows_.update(std::move(groups), std::move(issues), std::move(owners), std::move(lineOwners),
                  std::move(ownerEditable));
-    emit changed();
+    notify();
 }
 
 QCoro::Task<> CartPanelViewModel::loadLinks() {
@@ -317,7 +317,7 @@ QCoro::Task<> CartPanelViewModel::runAddOns(std::int64_t ownerId) {
         co_return;
     auto alive = alive_;
     addOnsOpening_ = true;
-    emit changed();
+    notify();
     try {
         const CartItem* owner = deps_.cart->state()->find(ownerId);
         if (owner && owner->service) {
@@ -341,14 +341,14 @@ QCoro::Task<> CartPanelViewModel::runAddOns(std::int64_t ownerId) {
             auto answered = std::make_shared<CartRunSignal>();
             connect(addOnSelect_, &AddOnSelectViewModel::finished, this,
                     [answered] { answered->complete(CartOutcome::quoted); });
-            emit changed();
+            notify();
             co_await answered;
             if (!*alive)
                 co_return;
             const std::vector<CartService> chosen = addOnSelect_->chosen();
             addOnSelect_->deleteLater();
             addOnSelect_ = nullptr;
-            emit changed();
+            notify();
             if (!chosen.empty())
                 co_await deps_.cart->addAddOnsTo(ownerId, chosen);
         }
@@ -358,7 +358,7 @@ QCoro::Task<> CartPanelViewModel::runAddOns(std::int64_t ownerId) {
     if (!*alive)
         co_return;
     addOnsOpening_ = false;
-    emit changed();
+    notify();
 }
 
 QString CartPanelViewModel::customerName() const {
@@ -482,7 +482,7 @@ QCoro::Task<> CartPanelViewModel::runRowIncrement(CartDisplayGroup group) {
         co_return;
     auto alive = alive_;
     busy_ = true;
-    emit changed();
+    notify();
     std::exception_ptr failure;
     try {
         co_await deps_.rowEditor->incrementRow(group);
@@ -500,7 +500,7 @@ QCoro::Task<> CartPanelViewModel::runRowIncrement(CartDisplayGroup group) {
             deps_.toast(errorTextForStaff(failure), true);
     }
     busy_ = false;
-    emit changed();
+    notify();
 }
 
 // A line already on a ticket goes only through the ticket: removing it here alone would leave the
@@ -562,7 +562,7 @@ QCoro::Task<> CartPanelViewModel::runRowEdit(int row, bool wholeRow) {
         co_return;
     auto alive = alive_;
     busy_ = true;
-    emit changed();
+    notify();
     try {
         if (wholeRow)
             co_await deps_.rowEditor->removeRow(group);
@@ -584,7 +584,7 @@ QCoro::Task<> CartPanelViewModel::runRowEdit(int row, bool wholeRow) {
     if (!*alive)
         co_return;
     busy_ = false;
-    emit changed();
+    notify();
 }
 
 void CartPanelViewModel::pickStaff(int row) {
@@ -637,7 +637,7 @@ QCoro::Task<> CartPanelViewModel::runPickStaff(int row) {
     if (busy_)
         co_return;
     busy_ = true;
-    emit changed();
+    notify();
     std::exception_ptr failure;
     try {
         co_await deps_.rowEditor->changeServiceRowStaff(group, *picked);
@@ -655,7 +655,7 @@ QCoro::Task<> CartPanelViewModel::runPickStaff(int row) {
             deps_.toast(errorTextForStaff(failure), true);
     }
     busy_ = false;
-    emit changed();
+    notify();
 }
 
 void CartPanelViewModel::retryQuote() {
@@ -681,7 +681,7 @@ QCoro::Task<> CartPanelViewModel::runHold() {
         co_return;
     auto alive = alive_;
     busy_ = true;
-    emit changed();
+    notify();
     deps_.writer->resetAutoStartSkipped();
     try {
         const bool priced = co_await deps_.cart->settledOk();
@@ -719,7 +719,7 @@ QCoro::Task<> CartPanelViewModel::runHold() {
             deps_.toast(holdFailureMessage(std::current_exception()), true);
     }
     busy_ = false;
-    emit changed();
+    notify();
 }
 
 QCoro::Task<> CartPanelViewModel::runCheckout() {
@@ -727,7 +727,7 @@ QCoro::Task<> CartPanelViewModel::runCheckout() {
         co_return;
     auto alive = alive_;
     busy_ = true;
-    emit changed();
+    notify();
     try {
         bool priced = co_await deps_.cart->settledOk();
         if (*alive && priced) {
@@ -780,7 +780,7 @@ QCoro::Task<> CartPanelViewModel::runCheckout() {
                     co_return;
                 if (!approval.ok) {
                     busy_ = false;
-                    emit changed();
+                    notify();
                     co_return;
                 }
                 const std::int64_t ticket = co_await deps_.writer->write(approval.token, append, snapshot);
@@ -795,7 +795,7 @@ QCoro::Task<> CartPanelViewModel::runCheckout() {
                 } else {
                     standIn_ = std::make_shared<CartRunSignal>();
                     standInTotal_ = quote ? moneyText(quote->amountDue) : QString();
-                    emit changed();
+                    notify();
                     auto signal = standIn_;
                     const CartOutcome outcome = co_await signal;
                     if (!*alive)
@@ -816,7 +816,7 @@ QCoro::Task<> CartPanelViewModel::runCheckout() {
             deps_.toast(holdFailureMessage(std::current_exception()), true);
     }
     busy_ = false;
-    emit changed();
+    notify();
 }
 
 QCoro::Task<bool> CartPanelViewModel::finishUnansweredWrite() {
@@ -863,14 +863,14 @@ QCoro::Task<bool> CartPanelViewModel::askZeroDue(CartStatePtr snapshot) {
     auto alive = alive_;
     zeroDueConfirm_ = std::make_shared<CartRunSignal>();
     zeroDueSnapshot_ = std::move(snapshot);
-    emit changed();
+    notify();
     auto signal = zeroDueConfirm_;
     const CartOutcome answer = co_await signal;
     if (!*alive)
         co_return false;
     zeroDueConfirm_.reset();
     zeroDueSnapshot_.reset();
-    emit changed();
+    notify();
     co_return answer == CartOutcome::quoted;
 }
 

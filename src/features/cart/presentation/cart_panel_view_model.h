@@ -10,6 +10,7 @@
 #include "features/cart/data/cart_ticket_writer.h"
 #include "features/cart/presentation/add_on_select_view_model.h"
 #include "features/cart/presentation/cart_customer_search_view_model.h"
+#include "shared/ui/changed_property_notifier.h"
 
 #include <QAbstractListModel>
 #include <QColor>
@@ -71,40 +72,40 @@ class CartPanelViewModel : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the composition root with the cart")
     Q_PROPERTY(CartRowsModel* rows READ rows CONSTANT)
-    Q_PROPERTY(bool empty READ empty NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(bool repricing READ repricing NOTIFY changed)
-    Q_PROPERTY(bool hasCustomer READ hasCustomer NOTIFY changed)
-    Q_PROPERTY(QString customerName READ customerName NOTIFY changed)
-    Q_PROPERTY(QString customerInitials READ customerInitials NOTIFY changed)
-    Q_PROPERTY(QString tierName READ tierName NOTIFY changed)
-    Q_PROPERTY(bool customerHasAllergy READ customerHasAllergy NOTIFY changed)
+    Q_PROPERTY(bool empty READ empty NOTIFY emptyChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool repricing READ repricing NOTIFY repricingChanged)
+    Q_PROPERTY(bool hasCustomer READ hasCustomer NOTIFY hasCustomerChanged)
+    Q_PROPERTY(QString customerName READ customerName NOTIFY customerNameChanged)
+    Q_PROPERTY(QString customerInitials READ customerInitials NOTIFY customerInitialsChanged)
+    Q_PROPERTY(QString tierName READ tierName NOTIFY tierNameChanged)
+    Q_PROPERTY(bool customerHasAllergy READ customerHasAllergy NOTIFY customerHasAllergyChanged)
     // The member row: the customer's number, the VIP mark and the tier's avatar colours.
-    Q_PROPERTY(qlonglong customerId READ customerId NOTIFY changed)
-    Q_PROPERTY(bool customerVip READ customerVip NOTIFY changed)
-    Q_PROPERTY(QString tierColorHex READ tierColorHex NOTIFY changed)
-    Q_PROPERTY(QColor avatarFill READ avatarFill NOTIFY changed)
-    Q_PROPERTY(QColor avatarInk READ avatarInk NOTIFY changed)
-    Q_PROPERTY(int itemCount READ itemCount NOTIFY changed)
-    Q_PROPERTY(QString subtotalText READ subtotalText NOTIFY changed)
-    Q_PROPERTY(QString discountText READ discountText NOTIFY changed)
-    Q_PROPERTY(QString taxText READ taxText NOTIFY changed)
-    Q_PROPERTY(QString totalText READ totalText NOTIFY changed)
-    Q_PROPERTY(bool quoteStale READ quoteStale NOTIFY changed)
-    Q_PROPERTY(bool canPay READ canPay NOTIFY changed)
-    Q_PROPERTY(bool appending READ appending NOTIFY changed)
-    Q_PROPERTY(bool standInOpen READ standInOpen NOTIFY changed)
-    Q_PROPERTY(QString standInTotal READ standInTotal NOTIFY changed)
+    Q_PROPERTY(qlonglong customerId READ customerId NOTIFY customerIdChanged)
+    Q_PROPERTY(bool customerVip READ customerVip NOTIFY customerVipChanged)
+    Q_PROPERTY(QString tierColorHex READ tierColorHex NOTIFY tierColorHexChanged)
+    Q_PROPERTY(QColor avatarFill READ avatarFill NOTIFY avatarFillChanged)
+    Q_PROPERTY(QColor avatarInk READ avatarInk NOTIFY avatarInkChanged)
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY itemCountChanged)
+    Q_PROPERTY(QString subtotalText READ subtotalText NOTIFY subtotalTextChanged)
+    Q_PROPERTY(QString discountText READ discountText NOTIFY discountTextChanged)
+    Q_PROPERTY(QString taxText READ taxText NOTIFY taxTextChanged)
+    Q_PROPERTY(QString totalText READ totalText NOTIFY totalTextChanged)
+    Q_PROPERTY(bool quoteStale READ quoteStale NOTIFY quoteStaleChanged)
+    Q_PROPERTY(bool canPay READ canPay NOTIFY canPayChanged)
+    Q_PROPERTY(bool appending READ appending NOTIFY appendingChanged)
+    Q_PROPERTY(bool standInOpen READ standInOpen NOTIFY standInOpenChanged)
+    Q_PROPERTY(QString standInTotal READ standInTotal NOTIFY standInTotalChanged)
     Q_PROPERTY(bool editsWrittenRows READ editsWrittenRows CONSTANT)
-    Q_PROPERTY(AddOnSelectViewModel* addOnSelect READ addOnSelect NOTIFY changed)
-    Q_PROPERTY(bool addOnsOpening READ addOnsOpening NOTIFY changed)
+    Q_PROPERTY(AddOnSelectViewModel* addOnSelect READ addOnSelect NOTIFY addOnSelectChanged)
+    Q_PROPERTY(bool addOnsOpening READ addOnsOpening NOTIFY addOnsOpeningChanged)
     Q_PROPERTY(CartCustomerSearchViewModel* customerSearch READ customerSearch CONSTANT)
     // The customer may be taken off: nothing of the sale is on a ticket yet.
-    Q_PROPERTY(bool canClearCustomer READ canClearCustomer NOTIFY changed)
-    Q_PROPERTY(bool zeroDueConfirmOpen READ zeroDueConfirmOpen NOTIFY changed)
+    Q_PROPERTY(bool canClearCustomer READ canClearCustomer NOTIFY canClearCustomerChanged)
+    Q_PROPERTY(bool zeroDueConfirmOpen READ zeroDueConfirmOpen NOTIFY zeroDueConfirmOpenChanged)
     // Rows offer their staff picker.
     Q_PROPERTY(bool picksStaff READ picksStaff CONSTANT)
-    Q_PROPERTY(QStringList zeroDueConfirmLines READ zeroDueConfirmLines NOTIFY changed)
+    Q_PROPERTY(QStringList zeroDueConfirmLines READ zeroDueConfirmLines NOTIFY zeroDueConfirmLinesChanged)
 
 public:
     struct Deps {
@@ -228,10 +229,40 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
-    void changed();
+    // One signal per shown value, emitted only when it changed (shared/ui/changed_property_notifier.h).
+    void emptyChanged();
+    void busyChanged();
+    void repricingChanged();
+    void hasCustomerChanged();
+    void customerNameChanged();
+    void customerInitialsChanged();
+    void tierNameChanged();
+    void customerHasAllergyChanged();
+    void customerIdChanged();
+    void customerVipChanged();
+    void tierColorHexChanged();
+    void avatarFillChanged();
+    void avatarInkChanged();
+    void itemCountChanged();
+    void subtotalTextChanged();
+    void discountTextChanged();
+    void taxTextChanged();
+    void totalTextChanged();
+    void quoteStaleChanged();
+    void canPayChanged();
+    void appendingChanged();
+    void standInOpenChanged();
+    void standInTotalChanged();
+    void addOnSelectChanged();
+    void addOnsOpeningChanged();
+    void canClearCustomerChanged();
+    void zeroDueConfirmOpenChanged();
+    void zeroDueConfirmLinesChanged();
 
 private:
     void refresh();
+    // Tells the panel the values that moved.
+    void notify() { shownValues_.update(); }
     QCoro::Task<> guardedChange(QCoro::Task<bool> change);
     QCoro::Task<bool> askZeroDue(CartStatePtr snapshot);
     // Settles redemption writes whose answer was lost before payment is taken.
@@ -259,6 +290,7 @@ private:
     std::optional<std::int64_t> approvalAppendTarget_;
     void dropStaleApproval();
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ChangedPropertyNotifier shownValues_{this};
 
 public:
     ~CartPanelViewModel() override { *alive_ = false; }

@@ -17,7 +17,7 @@
 #include "features/checkout/data/stored_value_ports.h"
 #include "features/checkout/data/tender_preview.h"
 #include "features/checkout/data/tip_split.h"
-#include "features/checkout/presentation/changed_property_notifier.h"
+#include "shared/ui/changed_property_notifier.h"
 #include "features/checkout/presentation/checkout_rows_model.h"
 
 #include <QCoro/QCoroTask>

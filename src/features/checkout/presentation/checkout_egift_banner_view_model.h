@@ -6,7 +6,7 @@
 // back it says the screen is out of date instead.
 
 #include "features/checkout/data/egift_deduction_flow.h"
-#include "features/checkout/presentation/changed_property_notifier.h"
+#include "shared/ui/changed_property_notifier.h"
 
 #include <QObject>
 #include <QPointer>

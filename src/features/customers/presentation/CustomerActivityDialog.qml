@@ -4,15 +4,21 @@ import Glimmerpad
 // One customer's activity log: newest first, by day, one area at a time, a page at a time.
 CustomerDialogShell {
     id: dialog
-    required property CustomersScreenViewModel vm
-    readonly property CustomerActivityViewModel log: vm.activity
+    required property CustomerActivityViewModel vm
+    // The customer as the detail showed them when the log opened.
+    required property var customer
+    readonly property CustomerActivityViewModel log: vm
     objectName: "customerActivityDialog"
     title: Loc.tr3("Activity Log", "活動紀錄", "活动纪录")
     cardWidth: Ui.w(600)
     fixedHeight: Ui.h(600)
     onCloseRequested: dialog.log.close()
+    Connections {
+        target: dialog.log
+        function onClosed() { dialog.answer(undefined) }
+    }
 
-    CustomerSummaryStrip { width: parent.width; vm: dialog.vm }
+    CustomerSummaryStrip { width: parent.width; customer: dialog.customer }
     CustomersFilterMenu {
         triggerKey: "customerActivityFilter"
         optionKeyPrefix: "customerActivityFilter-"

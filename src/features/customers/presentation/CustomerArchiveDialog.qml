@@ -4,12 +4,16 @@ import Glimmerpad
 // Asks before a customer is archived; closing it while the request runs ends it quietly.
 CustomerDialogShell {
     id: dialog
-    required property CustomersScreenViewModel vm
+    required property CustomerArchiveDialogViewModel vm
     objectName: "customerArchiveDialog"
     title: Loc.tr3("Archive Customer", "封存客戶", "封存客户")
-    onCloseRequested: vm.closeArchive()
+    onCloseRequested: vm.close()
+    Connections {
+        target: dialog.vm
+        function onClosed() { dialog.answer(undefined) }
+    }
 
-    CustomerSummaryStrip { width: parent.width; vm: dialog.vm }
+    CustomerSummaryStrip { width: parent.width; customer: dialog.vm.customer }
     Rectangle {
         width: parent.width
         height: warn.implicitHeight + Ui.h(24)
@@ -61,8 +65,8 @@ CustomerDialogShell {
         objectName: "customerArchiveConfirm"
         filled: true
         danger: true
-        enabled: !dialog.vm.archiveBusy
+        enabled: !dialog.vm.busy
         text: Loc.tr3("Archive Customer", "封存客戶", "封存客户")
-        onClicked: dialog.vm.confirmArchive()
+        onClicked: dialog.vm.confirm()
     }
 }

@@ -3,6 +3,8 @@ import Glimmerpad
 
 // The frame of the customer dialogs: a centred card over a dimmed backdrop with its title, a close
 // control, the body and an action row. The backdrop and the close control close it.
+// Opened on the dialog host, it answers through `result(value)`: the dialog calls `answer(value)`
+// once its view-model is done; `close()` from the host (at sign-out) asks it to close.
 Item {
     id: shell
     property string title
@@ -13,8 +15,22 @@ Item {
     property alias actions: actionRow.data
     property alias leading: leadingRow.data
     signal closeRequested()
+    // The value the dialog closes with; undefined when it was closed without one.
+    signal result(var value)
+    property bool answered: false
     anchors.fill: parent
     z: 60
+
+    // Shown as soon as it is on the overlay: nothing more to do than a dialog's own `opened()`.
+    signal opened()
+    function open() { opened() }
+    function close() { if (!answered) closeRequested() }
+    function answer(value) {
+        if (answered)
+            return
+        answered = true
+        result(value)
+    }
 
     Rectangle {
         anchors.fill: parent

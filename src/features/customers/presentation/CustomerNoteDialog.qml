@@ -4,11 +4,16 @@ import Glimmerpad
 // Adds a note to the customer or edits one: its text, its type and whether it is pinned.
 CustomerDialogShell {
     id: dialog
-    required property CustomersScreenViewModel vm
+    required property CustomerNoteDialogViewModel vm
     objectName: "customerNoteDialog"
-    title: vm.noteEditing ? Loc.tr3("Edit Customer Note", "編輯客戶備註", "编辑客户备注")
-                          : Loc.tr3("Add Customer Note", "新增客戶備註", "新增客户备注")
-    onCloseRequested: vm.closeNote()
+    title: vm.editing ? Loc.tr3("Edit Customer Note", "編輯客戶備註", "编辑客户备注")
+                      : Loc.tr3("Add Customer Note", "新增客戶備註", "新增客户备注")
+    onCloseRequested: vm.close()
+    onOpened: edit.forceActiveFocus()
+    Connections {
+        target: dialog.vm
+        function onClosed() { dialog.answer(undefined) }
+    }
 
     Text {
         text: Loc.tr3("Note", "備註", "备注")
@@ -21,19 +26,18 @@ CustomerDialogShell {
         radius: Ui.r(8)
         color: Theme.inputFill
         border.width: 1
-        border.color: dialog.vm.noteOverLimit ? Theme.error : Theme.controlOutline
+        border.color: dialog.vm.overLimit ? Theme.error : Theme.controlOutline
         TextEdit {
             id: edit
             objectName: "customerNoteField"
             anchors { fill: parent; margins: Ui.r(12) }
-            text: dialog.vm.noteText
-            enabled: !dialog.vm.noteBusy
+            text: dialog.vm.text
+            enabled: !dialog.vm.busy
             wrapMode: TextEdit.Wrap
             textFormat: TextEdit.PlainText
             color: Theme.text
             font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
-            onTextChanged: if (text !== dialog.vm.noteText) dialog.vm.setNoteText(text)
-            Component.onCompleted: forceActiveFocus()
+            onTextChanged: if (text !== dialog.vm.text) dialog.vm.setText(text)
             Text {
                 visible: edit.text.length === 0
                 text: Loc.tr3("Write a note about this customer...", "寫下關於這位客戶的備註...", "写下关于这位客户的备注...")
@@ -46,8 +50,8 @@ CustomerDialogShell {
         objectName: "customerNoteCounter"
         width: parent.width
         horizontalAlignment: Text.AlignRight
-        text: dialog.vm.noteCounter
-        color: dialog.vm.noteOverLimit ? Theme.error : Theme.mutedText
+        text: dialog.vm.counter
+        color: dialog.vm.overLimit ? Theme.error : Theme.mutedText
         font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
     }
     Text {
@@ -66,7 +70,7 @@ CustomerDialogShell {
             ]
             Rectangle {
                 objectName: "customerNoteType-" + modelData.type
-                readonly property bool selected: dialog.vm.noteType === modelData.type
+                readonly property bool selected: dialog.vm.type === modelData.type
                 width: chipText.implicitWidth + Ui.w(28)
                 height: Ui.h(36)
                 radius: height / 2
@@ -80,7 +84,7 @@ CustomerDialogShell {
                     color: parent.selected ? Theme.accent : Theme.text
                     font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
                 }
-                MouseArea { anchors.fill: parent; enabled: !dialog.vm.noteBusy; onClicked: dialog.vm.setNoteType(modelData.type) }
+                MouseArea { anchors.fill: parent; enabled: !dialog.vm.busy; onClicked: dialog.vm.setType(modelData.type) }
             }
         }
     }
@@ -114,54 +118,30 @@ CustomerDialogShell {
             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
             width: Ui.w(48); height: Ui.h(28)
             radius: height / 2
-            color: dialog.vm.notePinned ? Theme.switchTrackOn : Theme.raisedFill
+            color: dialog.vm.pinned ? Theme.switchTrackOn : Theme.raisedFill
             Rectangle {
                 width: parent.height - Ui.r(6); height: width; radius: width / 2
                 anchors.verticalCenter: parent.verticalCenter
-                x: dialog.vm.notePinned ? parent.width - width - Ui.r(3) : Ui.r(3)
+                x: dialog.vm.pinned ? parent.width - width - Ui.r(3) : Ui.r(3)
                 color: Theme.cardSurface
             }
-            MouseArea { anchors.fill: parent; enabled: !dialog.vm.noteBusy; onClicked: dialog.vm.toggleNotePin() }
+            MouseArea { anchors.fill: parent; enabled: !dialog.vm.busy; onClicked: dialog.vm.togglePin() }
         }
     }
     leading: Text {
         objectName: "customerNoteDelete"
-        visible: dialog.vm.noteEditing
+        visible: dialog.vm.editing
         text: Loc.tr3("Delete note", "刪除備註", "删除备注")
         color: Theme.error
-        opacity: dialog.vm.noteBusy ? 0.5 : 1
+        opacity: dialog.vm.busy ? 0.5 : 1
         font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
-        MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); enabled: !dialog.vm.noteBusy; onClicked: dialog.vm.askDeleteNote() }
+        MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); enabled: !dialog.vm.busy; onClicked: dialog.vm.askDelete() }
     }
     actions: KitButton {
         objectName: "customerNoteSave"
         filled: true
-        enabled: dialog.vm.noteCanSave
+        enabled: dialog.vm.canSave
         text: Loc.tr3("Save Note", "儲存備註", "储存备注")
-        onClicked: dialog.vm.saveNote()
-    }
-
-    Loader {
-        parent: dialog
-        anchors.fill: parent
-        z: 100
-        active: dialog.vm.noteConfirmingDelete
-        sourceComponent: CustomerDialogShell {
-            objectName: "customerNoteDeleteConfirmDialog"
-            title: Loc.tr3("Delete this note?", "要刪除這則備註嗎？", "要删除这则备注吗？")
-            cardWidth: Ui.w(440)
-            onCloseRequested: dialog.vm.cancelDeleteNote()
-            Text {
-                width: parent.width
-                wrapMode: Text.Wrap
-                text: Loc.tr3("It will no longer show on the customer's profile.", "刪除後將不再顯示在客戶資料中。", "删除后将不再显示在客户资料中。")
-                color: Theme.mutedText
-                font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
-            }
-            actions: [
-                KitButton { objectName: "customerNoteDeleteCancel"; text: Loc.tr3("Cancel", "取消", "取消"); onClicked: dialog.vm.cancelDeleteNote() },
-                KitButton { objectName: "customerNoteDeleteConfirm"; filled: true; danger: true; text: Loc.tr3("Delete", "刪除", "删除"); onClicked: dialog.vm.confirmDeleteNote() }
-            ]
-        }
+        onClicked: dialog.vm.save()
     }
 }

@@ -10,6 +10,10 @@ CustomerDialogShell {
     title: vm.creating ? Loc.tr3("New Customer", "新增顧客", "新增顾客") : Loc.tr3("Edit Customer Profile", "編輯客戶資料", "编辑客户资料")
     cardWidth: Ui.w(470)
     onCloseRequested: vm.close()
+    Connections {
+        target: dialog.vm
+        function onClosed() { dialog.answer(undefined) }
+    }
 
     component Label: Text {
         color: Theme.text

@@ -4,7 +4,8 @@ import Glimmerpad
 // One line on a customer, without actions: initials, name and tier, the date they joined and their points.
 Rectangle {
     id: strip
-    required property CustomersScreenViewModel vm
+    // The customer as the detail shows them.
+    required property var customer
     objectName: "customerSummaryStrip"
     height: Ui.h(64)
     radius: Ui.r(10)
@@ -13,7 +14,7 @@ Rectangle {
         x: Ui.w(14)
         anchors.verticalCenter: parent.verticalCenter
         diameter: Ui.r(36)
-        initials: strip.vm.detail.initials || ""
+        initials: strip.customer.initials || ""
     }
     Column {
         x: Ui.w(62)
@@ -22,16 +23,16 @@ Rectangle {
             spacing: Ui.w(8)
             Text {
                 objectName: "customerArchiveName"
-                text: strip.vm.detail.name || ""
+                text: strip.customer.name || ""
                 textFormat: Text.PlainText
                 color: Theme.text
                 font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
             }
-            CustomerBadge { anchors.verticalCenter: parent.verticalCenter; visible: (strip.vm.detail.tierName || "").length > 0; label: strip.vm.detail.tierName || ""; star: true; fill: strip.vm.detail.tierBackground || Theme.softAccentFill; ink: strip.vm.detail.tierForeground || Theme.accent }
+            CustomerBadge { anchors.verticalCenter: parent.verticalCenter; visible: (strip.customer.tierName || "").length > 0; label: strip.customer.tierName || ""; star: true; fill: strip.customer.tierBackground || Theme.softAccentFill; ink: strip.customer.tierForeground || Theme.accent }
         }
         Text {
-            visible: (strip.vm.detail.memberSince || "").length > 0
-            text: Loc.tr3("Member since", "加入日期", "加入日期") + " " + (strip.vm.detail.memberSince || "")
+            visible: (strip.customer.memberSince || "").length > 0
+            text: Loc.tr3("Member since", "加入日期", "加入日期") + " " + (strip.customer.memberSince || "")
             color: Theme.mutedText
             font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
         }
@@ -46,7 +47,7 @@ Rectangle {
         }
         Text {
             anchors.right: parent.right
-            text: strip.vm.detail.points || "0"
+            text: strip.customer.points || "0"
             color: Theme.text
             font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
         }

@@ -1,21 +1,25 @@
 import QtQuick
 import Glimmerpad
 
-// One visit in the side drawer, with a reprint of its receipt.
+// One visit in the side drawer, with a reprint of its receipt. It answers the ticket to open on the
+// tickets screen ("View full ticket"), or nothing when it is closed.
 CustomersSideDrawer {
     id: drawer
-    required property var vm
-    // Opens the ticket on the tickets screen; the customers screen is left.
-    signal openTicket(var ticketId)
-    readonly property var visit: vm.drawerVisit
+    required property CustomerVisitDetailViewModel vm
+    readonly property var visit: vm.visit
+    objectName: "customerVisitDetailDrawer"
     title: Loc.tr3("Visit Detail", "到店明細", "到店明细")
     secondaryText: Loc.tr3("Close", "關閉", "关闭")
     primaryText: Loc.tr3("Print Receipt", "列印收據", "列印收据")
     primaryKey: "visitDetailPrint"
     primaryEnabled: visit.ticketId !== undefined
-    onCloseRequested: vm.closeVisit()
-    onSecondary: vm.closeVisit()
+    onCloseRequested: vm.close()
+    onSecondary: vm.close()
     onPrimary: vm.printReceipt()
+    Connections {
+        target: drawer.vm
+        function onClosed() { drawer.answer(undefined) }
+    }
 
     Repeater {
         model: [[Loc.tr3("Date", "日期", "日期"), drawer.visit.date], [Loc.tr3("Services", "服務", "服务"), drawer.visit.services],
@@ -35,6 +39,6 @@ CustomersSideDrawer {
         text: Loc.tr3("View full ticket →", "查看完整訂單 →", "查看完整订单 →")
         color: Theme.accent
         font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
-        MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(12); onClicked: drawer.openTicket(drawer.visit.ticketId) }
+        MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(12); onClicked: drawer.answer(drawer.visit.ticketId) }
     }
 }

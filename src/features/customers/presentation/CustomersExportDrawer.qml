@@ -4,40 +4,44 @@ import Glimmerpad
 // The export drawer: scope, column groups, file format and the folder the file is saved in.
 CustomersSideDrawer {
     id: drawer
-    required property CustomersScreenViewModel vm
+    required property CustomersExportViewModel vm
     objectName: "customersExportDrawer"
     title: Loc.tr3("Export Customers", "匯出客戶", "汇出客户")
     secondaryText: Loc.tr3("Clear", "清除", "清除")
     primaryText: Loc.tr3("Export", "匯出", "汇出")
     primaryKey: "customersExportConfirm"
-    primaryEnabled: vm.exportReady
-    onCloseRequested: vm.closeExport()
-    onSecondary: vm.clearExport()
-    onPrimary: vm.confirmExport()
+    primaryEnabled: vm.ready
+    onCloseRequested: vm.close()
+    onSecondary: vm.clear()
+    onPrimary: vm.confirm()
+    Connections {
+        target: drawer.vm
+        function onClosed() { drawer.answer(undefined) }
+    }
 
     CustomersSectionTitle { text: Loc.tr3("Export scope", "匯出範圍", "汇出范围") }
     CustomerCheckRow {
         objectName: "customersExportScope-all"
         radio: true
         label: Loc.tr3("All Customers", "全部客戶", "全部客户")
-        checked: drawer.vm.exportScope === 0
-        onToggled: drawer.vm.setExportScope(0)
+        checked: drawer.vm.scope === 0
+        onToggled: drawer.vm.setScope(0)
     }
     CustomerCheckRow {
         objectName: "customersExportScope-filtered"
         radio: true
         label: Loc.tr3("Current Filtered Results", "目前篩選結果", "目前筛选结果")
-        checked: drawer.vm.exportScope === 1
-        onToggled: drawer.vm.setExportScope(1)
+        checked: drawer.vm.scope === 1
+        onToggled: drawer.vm.setScope(1)
     }
     CustomersSectionTitle { text: Loc.tr3("Types & Flags", "類型與標記", "类型与标记") }
     Repeater {
-        model: drawer.vm.exportColumnRows
+        model: drawer.vm.columnRows
         CustomerCheckRow {
             objectName: "customersExportColumn-" + modelData.name
             label: modelData.label
             checked: modelData.checked
-            onToggled: drawer.vm.toggleExportColumn(modelData.name)
+            onToggled: drawer.vm.toggleColumn(modelData.name)
         }
     }
     CustomersSectionTitle { text: Loc.tr3("File format", "檔案格式", "档案格式") }
@@ -45,15 +49,15 @@ CustomersSideDrawer {
         objectName: "customersExportFormat-xlsx"
         radio: true
         label: "Excel (.xlsx)"
-        checked: drawer.vm.exportFormat === 1
-        onToggled: drawer.vm.setExportFormat(1)
+        checked: drawer.vm.format === 1
+        onToggled: drawer.vm.setFormat(1)
     }
     CustomerCheckRow {
         objectName: "customersExportFormat-csv"
         radio: true
         label: "CSV (.csv)"
-        checked: drawer.vm.exportFormat === 0
-        onToggled: drawer.vm.setExportFormat(0)
+        checked: drawer.vm.format === 0
+        onToggled: drawer.vm.setFormat(0)
     }
     CustomersSectionTitle { text: Loc.tr3("Save to folder", "儲存至資料夾", "保存至文件夹") }
     Rectangle {
@@ -68,11 +72,11 @@ CustomersSideDrawer {
             anchors { fill: parent; leftMargin: Ui.w(12); rightMargin: Ui.w(12) }
             verticalAlignment: TextInput.AlignVCenter
             clip: true
-            text: drawer.vm.exportFolder
+            text: drawer.vm.folder
             color: Theme.text
             font.pixelSize: Ui.font(13)
             font.family: Theme.sansFamily
-            onTextEdited: drawer.vm.setExportFolder(text)
+            onTextEdited: drawer.vm.setFolder(text)
         }
     }
 }

@@ -4,22 +4,26 @@ import Glimmerpad
 // The filter drawer: tiers, the new and inactive flags and one last-visit window, applied at once.
 CustomersSideDrawer {
     id: drawer
-    required property CustomersScreenViewModel vm
+    required property CustomersFilterViewModel vm
     objectName: "customersFilterDrawer"
     title: Loc.tr3("Filter", "篩選", "筛选")
     secondaryText: Loc.tr3("Clear", "清除", "清除")
     primaryText: Loc.tr3("Apply Filters", "套用篩選", "套用筛选")
     primaryKey: "customersFilterApply"
-    onCloseRequested: vm.closeFilter()
-    onSecondary: vm.clearWorkingFilters()
-    onPrimary: vm.applyFilters()
+    onCloseRequested: vm.close()
+    onSecondary: vm.clear()
+    onPrimary: vm.apply()
+    Connections {
+        target: drawer.vm
+        function onClosed() { drawer.answer(undefined) }
+    }
 
     CustomersSectionTitle {
-        visible: drawer.vm.filterTierRows.length > 0
+        visible: drawer.vm.tierRows.length > 0
         text: Loc.tr3("Customer Loyalty Tier", "客戶會員等級", "客户会员等级")
     }
     Repeater {
-        model: drawer.vm.filterTierRows
+        model: drawer.vm.tierRows
         CustomerCheckRow {
             objectName: "customersFilterTier-" + modelData.name
             label: modelData.name
@@ -31,13 +35,13 @@ CustomersSideDrawer {
     CustomerCheckRow {
         objectName: "customersFilterNew"
         label: Loc.tr3("New Customer", "新客戶", "新客户")
-        checked: drawer.vm.workNewOnly
+        checked: drawer.vm.newOnly
         onToggled: drawer.vm.toggleNewOnly()
     }
     CustomerCheckRow {
         objectName: "customersFilterInactive"
         label: Loc.tr3("Inactive", "久未到訪", "久未到访")
-        checked: drawer.vm.workInactiveOnly
+        checked: drawer.vm.inactiveOnly
         onToggled: drawer.vm.toggleInactiveOnly()
     }
     CustomersSectionTitle { text: Loc.tr3("Last Visit Timeframe", "上次到店時間", "上次到店时间") }
@@ -47,7 +51,7 @@ CustomersSideDrawer {
             objectName: "customersFilterWindow-" + modelData
             radio: true
             label: Loc.tr3("Last %1 days", "最近 %1 天", "最近 %1 天").arg(modelData)
-            checked: drawer.vm.workWindowDays === modelData
+            checked: drawer.vm.windowDays === modelData
             onToggled: drawer.vm.setWindowDays(modelData)
         }
     }

@@ -442,7 +442,7 @@ Rectangle {
                 anchors { top: masterTabs.bottom; topMargin: Ui.h(10); left: parent.left; right: parent.right; bottom: parent.bottom }
                 clip: true
                 model: screen.vm.masterRows
-                Connections { target: screen.vm; function onChanged() { if (masterList.lastKey !== screen.vm.listKey) { masterList.lastKey = screen.vm.listKey; masterList.positionViewAtBeginning() } } }
+                Connections { target: screen.vm; function onListKeyChanged() { if (masterList.lastKey !== screen.vm.listKey) { masterList.lastKey = screen.vm.listKey; masterList.positionViewAtBeginning() } } }
                 property string lastKey
                 delegate: Rectangle {
                     objectName: "customerCard-" + model.customerId
@@ -698,11 +698,9 @@ Rectangle {
         }
     }
 
-    Loader { anchors.fill: parent; active: screen.vm.filterOpen; sourceComponent: CustomersFilterDrawer { vm: screen.vm } }
-    Loader { anchors.fill: parent; active: screen.vm.exportOpen; sourceComponent: CustomersExportDrawer { vm: screen.vm } }
-    Loader { anchors.fill: parent; active: screen.vm.visits.drawerOpen; sourceComponent: CustomerVisitDetailDrawer { vm: screen.vm.visits; onOpenTicket: (id) => { screen.vm.visits.closeVisit(); if (screen.router) screen.router.go("/tickets", id) } } }
-    Loader { anchors.fill: parent; active: screen.vm.noteOpen; sourceComponent: CustomerNoteDialog { vm: screen.vm } }
-    Loader { anchors.fill: parent; active: screen.vm.archiveOpen; sourceComponent: CustomerArchiveDialog { vm: screen.vm } }
-    Loader { anchors.fill: parent; active: screen.vm.activity.open; sourceComponent: CustomerActivityDialog { vm: screen.vm } }
-    Loader { anchors.fill: parent; active: screen.vm.profileEdit.open; sourceComponent: CustomerProfileDialog { vm: screen.vm.profileEdit } }
+    Connections {
+        target: screen.vm.visits
+        // A visit's full ticket, from its drawer: the customers screen is left.
+        function onOpenTicketRequested(ticketId) { if (screen.router) screen.router.go("/tickets", ticketId) }
+    }
 }

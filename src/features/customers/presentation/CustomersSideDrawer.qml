@@ -3,6 +3,8 @@ import Glimmerpad
 
 // The side drawer frame of the customer screens: a panel from the right over a dimmed backdrop,
 // a title with a close control, the body, and a footer with a secondary and a primary button.
+// Opened on the dialog host, it answers through `result(value)` as the customer dialogs do
+// (CustomerDialogShell.qml).
 Item {
     id: drawer
     property string title
@@ -14,8 +16,19 @@ Item {
     signal closeRequested()
     signal secondary()
     signal primary()
+    signal result(var value)
+    property bool answered: false
     anchors.fill: parent
     z: 50
+
+    function open() {}
+    function close() { if (!answered) closeRequested() }
+    function answer(value) {
+        if (answered)
+            return
+        answered = true
+        result(value)
+    }
 
     Rectangle {
         objectName: "customersDrawerBarrier"

@@ -217,12 +217,15 @@ void CustomerActivityViewModel::show(std::int64_t customerId) {
 }
 
 void CustomerActivityViewModel::close() {
+    const bool wasOpen = open();
     customerId_.reset();
     ++session_;
     ++generation_;
     items_.clear();
     hasMore_ = loading_ = failed_ = false;
     emit changed();
+    if (wasOpen)
+        emit closed();
 }
 
 void CustomerActivityViewModel::setKind(const QString& kind) {

@@ -77,6 +77,8 @@ public:
 
 signals:
     void changed();
+    // The log was open and closed: its dialog goes.
+    void closed();
 
 private:
     bool appointmentsShown() const { return !appointmentsEnabled_ || appointmentsEnabled_(); }

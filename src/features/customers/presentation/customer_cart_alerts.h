@@ -14,6 +14,7 @@ namespace glimmerpad::customers {
 // What the alert refresh needs of the cart: which customer it holds, and a way to replace that
 // customer's alert fields while it still holds them.
 struct CartCustomerPort {
+    static constexpr bool checkedPorts = true;
     std::function<std::optional<std::int64_t>()> selectedCustomerId;
     std::function<void(std::int64_t customerId, const std::function<models::CustomerDto(const models::CustomerDto&)>&)>
         refreshAlerts;

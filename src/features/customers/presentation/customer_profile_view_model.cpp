@@ -90,11 +90,14 @@ void CustomerProfileViewModel::edit(const CustomerMembershipDto& customer) {
 }
 
 void CustomerProfileViewModel::close() {
+    const bool wasOpen = existing_.has_value();
     existing_.reset();
     creating_ = false;
     ++session_;
     saving_ = false;
     emit changed();
+    if (wasOpen)
+        emit closed();
 }
 
 void CustomerProfileViewModel::setName(const QString& name) {
@@ -176,6 +179,9 @@ QCoro::Task<bool> CustomerProfileViewModel::saveNow() {
             ++session_;
             if (services_.toast)
                 services_.toast->success(profileText("Customer saved", "顧客已儲存", "顾客已储存"));
+            emit changed();
+            emit closed();
+            co_return true;
         } else if (outcome == ProfileCreateOutcome::failed && services_.toast) {
             services_.toast->error(profileText("We couldn't save the customer. Please try again.",
                                                "無法儲存客戶，請再試一次。", "无法储存客户，请再试一次。"));
@@ -237,6 +243,7 @@ QCoro::Task<bool> CustomerProfileViewModel::saveNow() {
     if (services_.toast)
         services_.toast->success(profileText("Customer saved", "顧客已儲存", "顾客已储存"));
     emit changed();
+    emit closed();
     co_return true;
 }
 

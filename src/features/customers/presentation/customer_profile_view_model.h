@@ -23,7 +23,8 @@ QStringList referralSourceOptions();
 enum class ProfileCreateOutcome { created, cancelled, failed };
 
 // Creating a customer or editing one customer's profile: name, phone, e-mail, birthday, how they found the store and
-// their tags. A phone number other customers already use is confirmed before it is saved.
+// their tags. A phone number other customers already use is confirmed before it is saved. The screen
+// keeps one and opens its dialog on the dialog host for each new customer or edit.
 class CustomerProfileViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -103,6 +104,8 @@ public:
 
 signals:
     void changed();
+    // The form is done: saved, or closed without a save. Its dialog goes.
+    void closed();
 
 private:
     ScreenServices services_;

@@ -8,8 +8,12 @@
 #include "core/utils/english_date_format.h"
 #include "core/utils/money_format.h"
 #include "features/customers/data/customer_list_logic.h"
+#include "features/customers/presentation/customer_dialogs.h"
+#include "features/customers/presentation/customer_visit_detail_view_model.h"
+#include "features/customers/presentation/customers_screen_support.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
 
 #include <QLocale>
 
@@ -63,8 +67,10 @@ void CustomerVisitsViewModel::showCustomer(std::optional<qint64> customerId) {
     searchText_.clear();
     query_.clear();
     page_ = 1;
+    // Another customer's visits: a drawer still open goes.
+    if (drawer_)
+        drawer_->close();
     drawerTicket_.reset();
-    drawerRow_.reset();
     refetch();
 }
 
@@ -199,37 +205,33 @@ const CustomerVisitRowDto* CustomerVisitsViewModel::rowOf(std::int64_t ticketId)
 
 void CustomerVisitsViewModel::openVisit(qint64 ticketId) {
     const CustomerVisitRowDto* row = rowOf(ticketId);
-    if (row == nullptr || row->isGuestVisit)
+    if (row == nullptr || row->isGuestVisit || drawerTicket_)
         return;
+    visitFlow(*row);
+}
+
+QCoro::Task<> CustomerVisitsViewModel::visitFlow(CustomerVisitRowDto row) {
+    KitDialogs* dialogs = services_.dialogs;
+    if (!dialogs)
+        co_return;
+    const auto alive = alive_;
+    const std::int64_t ticketId = row.ticketId;
+    QPointer<CustomerVisitDetailViewModel> drawer = new CustomerVisitDetailViewModel(services_, std::move(row), this);
+    connect(drawer, &CustomerVisitDetailViewModel::printRequested, this, [this, ticketId] { print(ticketId); });
+    drawer_ = drawer;
     drawerTicket_ = ticketId;
-    drawerRow_ = *row;
-    emit changed();
-}
-
-void CustomerVisitsViewModel::closeVisit() {
-    drawerTicket_.reset();
-    drawerRow_.reset();
-    emit changed();
-}
-
-QVariantMap CustomerVisitsViewModel::drawerVisit() const {
-    QVariantMap m;
-    if (!drawerRow_)
-        return m;
-    const CustomerVisitRowDto& r = *drawerRow_;
-    m[QStringLiteral("ticketId")] = qint64(r.ticketId);
-    m[QStringLiteral("date")] = utils::formatEnglishDateTime(r.visitDate);
-    m[QStringLiteral("services")] = r.serviceNames.join(QStringLiteral("\n"));
-    m[QStringLiteral("staff")] = r.staffNames.join(QStringLiteral(", "));
-    m[QStringLiteral("payMethods")] = visitsPayMethodLabels(r.payMethods);
-    m[QStringLiteral("total")] = utils::formatMoney(r.totalAmount.dollars());
-    m[QStringLiteral("paidBy")] = r.paidBy.value_or(QString());
-    return m;
-}
-
-void CustomerVisitsViewModel::printReceipt() {
-    if (drawerTicket_)
-        print(*drawerTicket_);
+    const QVariant answer =
+        co_await dialogs->showAt(customerDialogUrl("CustomerVisitDetailDrawer.qml"), customersDialogProperties(drawer));
+    if (drawer)
+        drawer->deleteLater();
+    if (!*alive)
+        co_return;
+    if (drawerTicket_ == ticketId) {
+        drawerTicket_.reset();
+        drawer_.clear();
+    }
+    if (answer.isValid() && !answer.isNull())
+        emit openTicketRequested(answer.toLongLong());
 }
 
 QCoro::Task<> CustomerVisitsViewModel::print(std::int64_t ticketId) {

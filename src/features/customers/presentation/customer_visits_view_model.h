@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QVariantList>
 
@@ -17,8 +18,11 @@ namespace glimmerpad::customers {
 // "Jan 1 - Mar 5, 2025" within one year, "Dec 1, 2024 - Jan 5, 2025" across years; English always.
 QString visitsRangeLabel(const QDate& from, const QDate& to);
 
+class CustomerVisitDetailViewModel;
+
 // One customer's visits for a date range, twenty to a page, with a search over services and staff,
-// and the visit detail drawer over one of them.
+// and the visit detail drawer over one of them, opened on the dialog host with its own view-model
+// (a child of this one, so it goes with the screen).
 class CustomerVisitsViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString rangeLabel READ rangeLabel NOTIFY changed)
@@ -32,8 +36,6 @@ class CustomerVisitsViewModel : public QObject {
     Q_PROPERTY(QString paginationText READ paginationText NOTIFY changed)
     Q_PROPERTY(QVariantList pageButtons READ pageButtons NOTIFY changed)
     Q_PROPERTY(int pageCount READ pageCount NOTIFY changed)
-    Q_PROPERTY(bool drawerOpen READ drawerOpen NOTIFY changed)
-    Q_PROPERTY(QVariantMap drawerVisit READ drawerVisit NOTIFY changed)
 
 public:
     using PrintReceipt = std::function<QCoro::Task<>(std::int64_t ticketId)>;
@@ -58,19 +60,18 @@ public:
     QString paginationText() const;
     QVariantList pageButtons() const;
     int pageCount() const;
+    // Whether the visit detail drawer is open.
     bool drawerOpen() const { return drawerTicket_.has_value(); }
-    QVariantMap drawerVisit() const;
 
     // Every change of the search text; the search runs 300 ms after the last one.
     Q_INVOKABLE void setSearchText(const QString& text);
     Q_INVOKABLE void clearSearch() { setSearchText({}); }
     Q_INVOKABLE void setRange(const QDate& from, const QDate& to);
     Q_INVOKABLE void setPage(int page);
-    // Guest visits do not open.
+    // The visit detail drawer, one at a time; guest visits do not open.
     Q_INVOKABLE void openVisit(qint64 ticketId);
-    Q_INVOKABLE void closeVisit();
-    Q_INVOKABLE void printReceipt();
 
+    // Reprints the visit's receipt; its outcome is toasted only while its drawer is still open.
     QCoro::Task<> print(std::int64_t ticketId);
     // The search text in force (after the pause) and the key of the page asked for.
     QString query() const { return query_; }
@@ -81,8 +82,11 @@ public:
 
 signals:
     void changed();
+    // The drawer's "full ticket": the screen opens it on the tickets screen.
+    void openTicketRequested(qint64 ticketId);
 
 private:
+    QCoro::Task<> visitFlow(CustomerVisitRowDto row);
     void refetch();
     const CustomerVisitRowDto* rowOf(std::int64_t ticketId) const;
 
@@ -98,7 +102,7 @@ private:
     QString query_;
     int page_ = 1;
     std::optional<std::int64_t> drawerTicket_;
-    std::optional<CustomerVisitRowDto> drawerRow_;
+    QPointer<CustomerVisitDetailViewModel> drawer_;
 };
 
 } // namespace glimmerpad::customers

@@ -1,6 +1,11 @@
 #include "features/customers/presentation/customers_screen_view_model.h"
 
 #include "features/customers/data/tier_ladder.h"
+#include "features/customers/presentation/customer_archive_dialog_view_model.h"
+#include "features/customers/presentation/customer_note_dialog_view_model.h"
+#include "features/customers/presentation/customers_export_view_model.h"
+#include "features/customers/presentation/customers_filter_view_model.h"
+#include "features/customers/presentation/customers_screen_support.h"
 #include "features/customers/presentation/membership_benefits.h"
 
 #include "core/models/data_domain.h"
@@ -12,14 +17,15 @@
 #include "core/utils/phone.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTextBoundaryFinder>
 
 #include <stdexcept>
 #include <typeinfo>
@@ -47,31 +53,11 @@ QString sortOptionLabel(CustomerSort sort) {
     return {};
 }
 
-QString columnLabel(CustomerExportColumn column) {
-    switch (column) {
-    case CustomerExportColumn::basic: return t3("Basic Information (Customer ID & Name)", "基本資料（客戶編號、姓名）", "基本资料（客户编号、姓名）");
-    case CustomerExportColumn::contact: return t3("Contact Information (Phone Number & Email)", "聯絡方式（電話、Email）", "联络方式（电话、Email）");
-    case CustomerExportColumn::visit: return t3("Visit Summary (Last Visit & Total Visit)", "到店摘要（上次到店、總到店次數）", "到店摘要（上次到店、总到店次数）");
-    case CustomerExportColumn::spending: return t3("Spending Summary (Total Spend & Avg. Spend)", "消費摘要（累計消費、平均消費）", "消费摘要（累计消费、平均消费）");
-    case CustomerExportColumn::loyalty: return t3("Loyalty (Tier & Points Balance)", "會員（等級、點數餘額）", "会员（等级、点数余额）");
-    case CustomerExportColumn::activePackages: return t3("Active Packages", "有效套餐", "有效套餐");
-    case CustomerExportColumn::storeCredit: return t3("Store Credit", "店內儲值金", "店内储值金");
-    case CustomerExportColumn::createdDate: return t3("Created Date", "建立日期", "建立日期");
-    }
-    return {};
-}
-
-std::set<CustomerExportColumn> startingColumns() {
-    return {CustomerExportColumn::basic, CustomerExportColumn::contact, CustomerExportColumn::visit,
-            CustomerExportColumn::spending};
-}
-
-int graphemes(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
+// The activity log's dialog: its view-model and the customer as the detail shows them.
+QVariantMap activityDialogProperties(QObject* vm, QVariantMap customer) {
+    QVariantMap properties = customersDialogProperties(vm);
+    properties.insert(QStringLiteral("customer"), customer);
+    return properties;
 }
 
 QString noteTypeLabel(const QString& type) {
@@ -135,18 +121,18 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
         }
         rebuild();
     });
-    connect(notesQuery_, &Query::changed, this, &CustomersScreenViewModel::changed);
+    connect(notesQuery_, &Query::changed, this, &CustomersScreenViewModel::notify);
     tiersQuery_->setFetch([s]() -> QCoro::Task<std::vector<models::MembershipTierDto>> {
         CustomerMembershipRepository repository(s.requireClient());
         co_return co_await repository.fetchTiers();
     });
     tiersQuery_->watch(services_, {models::DataDomain::membership});
-    connect(tiersQuery_, &Query::changed, this, &CustomersScreenViewModel::changed);
-    connect(creditQuery_, &Query::changed, this, &CustomersScreenViewModel::changed);
+    connect(tiersQuery_, &Query::changed, this, &CustomersScreenViewModel::notify);
+    connect(creditQuery_, &Query::changed, this, &CustomersScreenViewModel::notify);
     settingsQuery_->setFetch([s]() -> QCoro::Task<CustomerStoreSettings> {
         co_return co_await fetchCustomerStoreSettings(s.requireClient());
     });
-    connect(settingsQuery_, &Query::changed, this, &CustomersScreenViewModel::changed);
+    connect(settingsQuery_, &Query::changed, this, &CustomersScreenViewModel::notify);
     // Until the store settings are known, loyalty is off and the appointment module on.
     loyaltyConfig_ = [this]() -> std::optional<LoyaltyConfig> {
         const auto& v = settingsQuery_->value();
@@ -175,17 +161,9 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
     connect(this, &CustomersScreenViewModel::changed, overview_, &CustomerOverviewViewModel::changed);
     profileEdit_->setOnSaved([announcer = services_.announcer()] { announcer.announce({models::DataDomain::membership}); });
     profileEdit_->setCreate([this](CustomerProfileDraft draft) { return createCustomer(std::move(draft)); });
-    // Closing the new-customer form ends the creation session it belongs to.
-    connect(profileEdit_, &CustomerProfileViewModel::changed, this, [this] {
-        if (profileOpen_ && !profileEdit_->open()) {
-            profileOpen_ = false;
-            ++profileSession_;
-            emit changed();
-        }
-    });
     settingsQuery_->reload();
     packagesQuery_->watch(services_, {models::DataDomain::packages});
-    connect(packagesQuery_, &Query::changed, this, &CustomersScreenViewModel::changed);
+    connect(packagesQuery_, &Query::changed, this, &CustomersScreenViewModel::notify);
     exportFolder_ = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (exportFolder_.isEmpty())
         exportFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -207,17 +185,38 @@ void CustomersScreenViewModel::setInitialCustomer(std::optional<qint64> id) {
 void CustomersScreenViewModel::setAppointmentsEnabled(std::function<bool()> enabled) {
     appointmentsEnabled_ = enabled;
     activity_->setAppointmentsEnabled(std::move(enabled));
-    emit changed();
+    notify();
 }
 
 void CustomersScreenViewModel::openEditProfile() {
-    if (const CustomerMembershipDto* c = selectedCustomer())
-        profileEdit_->edit(*c);
+    const CustomerMembershipDto* c = selectedCustomer();
+    if (!c || profileShown_)
+        return;
+    profileEdit_->edit(*c);
+    profileFlow();
 }
 
 void CustomersScreenViewModel::openActivity() {
-    if (const CustomerMembershipDto* c = selectedCustomer())
-        activity_->show(c->customerId);
+    const CustomerMembershipDto* c = selectedCustomer();
+    if (!c || activityShown_)
+        return;
+    activity_->show(c->customerId);
+    activityFlow();
+}
+
+QCoro::Task<> CustomersScreenViewModel::activityFlow() {
+    KitDialogs* dialogs = services_.dialogs;
+    if (!dialogs)
+        co_return;
+    const auto alive = alive_;
+    activityShown_ = true;
+    co_await dialogs->showAt(customerDialogUrl("CustomerActivityDialog.qml"), activityDialogProperties(activity_, detail()));
+    if (!*alive)
+        co_return;
+    activityShown_ = false;
+    // Gone without being closed (from outside): a page that lands later is dropped.
+    if (activity_->open())
+        activity_->close();
 }
 
 QCoro::Task<std::vector<CustomerNoteDto>> CustomersScreenViewModel::alertNotes(qint64 customerId) {
@@ -258,12 +257,12 @@ QCoro::Task<bool> CustomersScreenViewModel::handOffToBooking(BookingMode mode, s
     const auto alive = alive_;
     const auto shown = [&] { return *alive && selectedId_ == id; };
     bookingBusy_ = true;
-    emit changed();
+    notify();
     // One hand-off at a time: the flag stays up until the booking form closes or the flow stops.
     const auto done = [&](bool opened) {
         if (*alive) {
             bookingBusy_ = false;
-            emit changed();
+            notify();
         }
         return opened;
     };
@@ -300,10 +299,6 @@ std::shared_ptr<CustomerMembershipRepository> CustomersScreenViewModel::membersh
     return std::make_shared<CustomerMembershipRepository>(services_.requireClient());
 }
 
-std::shared_ptr<CustomerNotesRepository> CustomersScreenViewModel::notesRepository() const {
-    return std::make_shared<CustomerNotesRepository>(services_.requireClient());
-}
-
 void CustomersScreenViewModel::watchNotes() {
     if (notesFor_ == selectedId_)
         return;
@@ -323,6 +318,11 @@ void CustomersScreenViewModel::watchNotes() {
         co_return co_await repository.list(id);
     });
     notesQuery_->reload();
+}
+
+void CustomersScreenViewModel::notify() {
+    shownValues_.update();
+    emit changed();
 }
 
 void CustomersScreenViewModel::rebuild() {
@@ -350,7 +350,7 @@ void CustomersScreenViewModel::rebuild() {
         masterRows_->setRows(directory_, visible_, at, pinned);
     else
         pageRows_->setRows(directory_, customerPage(visible_, shownPage()), at, pinned);
-    emit changed();
+    notify();
 }
 
 void CustomersScreenViewModel::setView(const std::function<void()>& change) {
@@ -648,7 +648,7 @@ void CustomersScreenViewModel::setDetailTab(int tab) {
     }
     if (detailTab_ == 0 || detailTab_ == 3)
         ensurePackages();
-    emit changed();
+    notify();
 }
 
 void CustomersScreenViewModel::ensurePackages() {
@@ -681,10 +681,17 @@ void CustomersScreenViewModel::removeChip(const QString& key) {
 
 void CustomersScreenViewModel::clearAllFilters() { setView([&] { filters_ = {}; }); }
 
-void CustomersScreenViewModel::openFilter() { loadTiers(); }
+void CustomersScreenViewModel::openFilter() {
+    if (!filterShown_)
+        filterFlow();
+}
 
-QCoro::Task<> CustomersScreenViewModel::loadTiers() {
+QCoro::Task<> CustomersScreenViewModel::filterFlow() {
+    KitDialogs* dialogs = services_.dialogs;
+    if (!dialogs)
+        co_return;
     const auto alive = alive_;
+    filterShown_ = true;
     std::vector<models::MembershipTierDto> tiers;
     try {
         auto repository = membership();
@@ -697,77 +704,52 @@ QCoro::Task<> CustomersScreenViewModel::loadTiers() {
     if (!*alive)
         co_return;
     std::stable_sort(tiers.begin(), tiers.end(), [](const auto& a, const auto& b) { return a.minSpend < b.minSpend; });
-    tierNames_.clear();
+    QStringList tierNames;
     for (const auto& t : tiers)
-        tierNames_ << t.name;
-    work_ = filters_;
-    filterOpen_ = true;
-    emit changed();
-}
-
-QVariantList CustomersScreenViewModel::filterTierRows() const {
-    QVariantList out;
-    for (const QString& n : tierNames_)
-        out << QVariantMap{{QStringLiteral("name"), n}, {QStringLiteral("checked"), work_.tierNames.contains(n)}};
-    return out;
-}
-
-void CustomersScreenViewModel::toggleTier(const QString& name) {
-    work_ = work_.withTier(name, !work_.tierNames.contains(name));
-    emit changed();
-}
-
-void CustomersScreenViewModel::setWindowDays(int days) {
-    work_.lastVisit = days == 30 ? LastVisitWindow::days30 : days == 90 ? LastVisitWindow::days90 : LastVisitWindow::days180;
-    emit changed();
-}
-
-void CustomersScreenViewModel::applyFilters() {
-    filterOpen_ = false;
-    const CustomerListFilters applied = work_;
-    setView([&] { filters_ = applied; });
+        tierNames << t.name;
+    QPointer<CustomersFilterViewModel> drawer = new CustomersFilterViewModel(std::move(tierNames), filters_, this);
+    co_await dialogs->showAt(customerDialogUrl("CustomersFilterDrawer.qml"), customersDialogProperties(drawer));
+    std::optional<CustomerListFilters> applied;
+    if (drawer) {
+        applied = drawer->result();
+        drawer->deleteLater();
+    }
+    if (!*alive)
+        co_return;
+    filterShown_ = false;
+    if (applied)
+        setView([&] { filters_ = *applied; });
 }
 
 void CustomersScreenViewModel::openExport() {
-    if (!directory_ || !canExport())
+    if (!directory_ || !canExport() || exportShown_)
         return;
-    exportRequest_ = {CustomerExportScope::all, startingColumns(), CustomerExportFormat::xlsx};
-    exportOpen_ = true;
-    emit changed();
+    exportFlow();
 }
 
-QVariantList CustomersScreenViewModel::exportColumnRows() const {
-    QVariantList out;
-    for (CustomerExportColumn column : kAllExportColumns)
-        out << QVariantMap{{QStringLiteral("name"), exportColumnName(column)},
-                           {QStringLiteral("label"), columnLabel(column)},
-                           {QStringLiteral("checked"), exportRequest_.columns.contains(column)}};
-    return out;
-}
-
-void CustomersScreenViewModel::toggleExportColumn(const QString& name) {
-    for (CustomerExportColumn column : kAllExportColumns) {
-        if (exportColumnName(column) != name)
-            continue;
-        auto next = exportRequest_.columns;
-        if (!next.erase(column))
-            next.insert(column);
-        exportRequest_.columns = std::move(next);
+QCoro::Task<> CustomersScreenViewModel::exportFlow() {
+    KitDialogs* dialogs = services_.dialogs;
+    if (!dialogs)
+        co_return;
+    const auto alive = alive_;
+    exportShown_ = true;
+    QPointer<CustomersExportViewModel> drawer = new CustomersExportViewModel(services_, exportFolder_, this);
+    co_await dialogs->showAt(customerDialogUrl("CustomersExportDrawer.qml"), customersDialogProperties(drawer));
+    std::optional<CustomerExportRequest> request;
+    std::optional<QString> folder;
+    if (drawer) {
+        request = drawer->result();
+        folder = drawer->folder();
+        drawer->deleteLater();
     }
-    emit changed();
-}
-
-void CustomersScreenViewModel::clearExport() {
-    exportRequest_ = {CustomerExportScope::all, startingColumns(), CustomerExportFormat::xlsx};
-    emit changed();
-}
-
-void CustomersScreenViewModel::confirmExport() {
-    if (!exportReady())
-        return;
-    exportOpen_ = false;
-    emit changed();
-    exportNow(exportRequest_);
+    if (!*alive)
+        co_return;
+    exportShown_ = false;
+    // The folder typed stays for the next export, exported or not.
+    if (folder)
+        exportFolder_ = *folder;
+    if (request)
+        exportNow(*request);
 }
 
 QCoro::Task<> CustomersScreenViewModel::exportNow(CustomerExportRequest request) {
@@ -804,219 +786,61 @@ QCoro::Task<> CustomersScreenViewModel::exportNow(CustomerExportRequest request)
 }
 
 void CustomersScreenViewModel::openNote(qint64 noteId) {
-    editingNote_.reset();
-    noteText_.clear();
-    noteType_ = QStringLiteral("general");
-    notePinned_ = false;
-    if (noteId >= 0 && notesQuery_->value()) {
+    if (selectedId_ && !noteShown_)
+        noteFlow(noteId);
+}
+
+QCoro::Task<> CustomersScreenViewModel::noteFlow(qint64 noteId) {
+    KitDialogs* dialogs = services_.dialogs;
+    if (!dialogs || !selectedId_)
+        co_return;
+    std::optional<CustomerNoteDto> editing;
+    if (noteId >= 0 && notesQuery_->value())
         for (const auto& n : *notesQuery_->value())
             if (n.id == noteId)
-                editingNote_ = n;
-        if (editingNote_) {
-            noteText_ = editingNote_->content;
-            noteType_ = editingNote_->type;
-            notePinned_ = editingNote_->isPinned;
-        }
-    }
-    noteBusy_ = false;
-    noteOpen_ = true;
-    ++noteSession_;
-    emit changed();
-}
-
-QString CustomersScreenViewModel::noteCounter() const { return QStringLiteral("%1/500").arg(graphemes(noteText_)); }
-bool CustomersScreenViewModel::noteOverLimit() const { return graphemes(noteText_) > 500; }
-
-bool CustomersScreenViewModel::noteCanSave() const {
-    if (noteBusy_)
-        return false;
-    const QString text = noteText_.trimmed();
-    if (text.isEmpty())
-        return false;
-    if (!editingNote_ || text != editingNote_->content.trimmed())
-        return !noteOverLimit();
-    return noteType_ != editingNote_->type || notePinned_ != editingNote_->isPinned;
-}
-
-void CustomersScreenViewModel::closeNote() {
-    noteOpen_ = false;
-    noteConfirmingDelete_ = false;
-    ++noteSession_;
-    emit changed();
-}
-
-void CustomersScreenViewModel::saveNote() {
-    if (noteCanSave())
-        writeNote();
-}
-
-QCoro::Task<bool> CustomersScreenViewModel::writeNote() {
-    if (!selectedId_)
-        co_return false;
+                editing = n;
     const auto alive = alive_;
-    const quint64 session = noteSession_;
-    const qint64 customerId = *selectedId_;
-    const QString content = noteText_.trimmed();
-    const std::optional<CustomerNoteDto> before = editingNote_;
-    const bool alertsTouched =
-        (before && before->isAlert()) || noteRaisesAlert(noteType_, notePinned_);
-    const QString type = noteType_;
-    const bool pinned = notePinned_;
-    const data::DomainAnnouncer announcer = services_.announcer();
-    const std::function<void(qint64)> cartSync = cartAlertSync_;
-    noteBusy_ = true;
-    emit changed();
-    try {
-        auto repository = notesRepository();
-        if (before) {
-            co_await repository->update(customerId, before->id,
-                                        content != before->content.trimmed() ? std::optional(content) : std::nullopt,
-                                        type != before->type ? std::optional(type) : std::nullopt,
-                                        pinned != before->isPinned ? std::optional(pinned) : std::nullopt);
-        } else {
-            co_await repository->create(customerId, content, type, pinned, network::newIdempotencyKey());
-        }
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (!*alive)
-            co_return false;
-        report("note_save_failed", error);
-        if (noteOpen_ && session == noteSession_) {
-            noteBusy_ = false;
-            toastError(t3("We couldn't save the note. Please try again.", "無法儲存備註，請再試一次。", "无法储存备注，请再试一次。"));
-            emit changed();
-        }
-        co_return false;
-    }
-    data::DataDomainSet domains{models::DataDomain::membership};
-    if (alertsTouched) {
-        domains.insert(models::DataDomain::appointments);
-        domains.insert(models::DataDomain::tickets);
-    }
-    announcer.announce(domains);
-    if (alertsTouched && cartSync)
-        cartSync(customerId);
-    if (!*alive || !noteOpen_ || session != noteSession_)
-        co_return true;
-    noteBusy_ = false;
-    noteOpen_ = false;
-    ++noteSession_;
-    toastSuccess(t3("Note saved", "備註已儲存", "备注已储存"));
-    emit changed();
-    co_return true;
-}
-
-void CustomersScreenViewModel::askDeleteNote() {
-    if (!editingNote_ || noteBusy_)
-        return;
-    noteConfirmingDelete_ = true;
-    emit changed();
-}
-
-void CustomersScreenViewModel::confirmDeleteNote() {
-    noteConfirmingDelete_ = false;
-    emit changed();
-    deleteNote();
-}
-
-QCoro::Task<bool> CustomersScreenViewModel::deleteNote() {
-    if (!selectedId_ || !editingNote_)
-        co_return false;
-    const auto alive = alive_;
-    const quint64 session = noteSession_;
-    const qint64 customerId = *selectedId_;
-    const CustomerNoteDto note = *editingNote_;
-    const data::DomainAnnouncer announcer = services_.announcer();
-    const std::function<void(qint64)> cartSync = cartAlertSync_;
-    noteBusy_ = true;
-    emit changed();
-    try {
-        auto repository = notesRepository();
-        co_await repository->remove(customerId, note.id);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (!*alive)
-            co_return false;
-        report("note_delete_failed", error);
-        if (noteOpen_ && session == noteSession_) {
-            noteBusy_ = false;
-            toastError(t3("We couldn't delete the note. Please try again.", "無法刪除備註，請再試一次。",
-                          "无法删除备注，请再试一次。"));
-            emit changed();
-        }
-        co_return false;
-    }
-    data::DataDomainSet domains{models::DataDomain::membership};
-    if (note.isAlert()) {
-        domains.insert(models::DataDomain::appointments);
-        domains.insert(models::DataDomain::tickets);
-    }
-    announcer.announce(domains);
-    if (note.isAlert() && cartSync)
-        cartSync(customerId);
-    if (!*alive || !noteOpen_ || session != noteSession_)
-        co_return true;
-    noteBusy_ = false;
-    noteOpen_ = false;
-    ++noteSession_;
-    toastSuccess(t3("Note deleted", "備註已刪除", "备注已删除"));
-    emit changed();
-    co_return true;
+    noteShown_ = true;
+    QPointer<CustomerNoteDialogViewModel> dialog =
+        new CustomerNoteDialogViewModel(services_, *selectedId_, std::move(editing), cartAlertSync_, this);
+    co_await dialogs->showAt(customerDialogUrl("CustomerNoteDialog.qml"), customersDialogProperties(dialog));
+    // A write still running ends on its own: it holds what it needs.
+    if (dialog)
+        dialog->deleteLater();
+    if (*alive)
+        noteShown_ = false;
 }
 
 void CustomersScreenViewModel::openNewCustomer() {
+    if (profileShown_)
+        return;
     profileEdit_->startNew();
-    profileOpen_ = true;
-    profileBusy_ = false;
-    profileError_.clear();
-    ++profileSession_;
-    emit changed();
+    profileFlow();
 }
 
-void CustomersScreenViewModel::closeProfile() {
-    if (profileEdit_->creating())
+QCoro::Task<> CustomersScreenViewModel::profileFlow() {
+    KitDialogs* dialogs = services_.dialogs;
+    if (!dialogs)
+        co_return;
+    const auto alive = alive_;
+    profileShown_ = true;
+    co_await dialogs->showAt(customerDialogUrl("CustomerProfileDialog.qml"), customersDialogProperties(profileEdit_));
+    if (!*alive)
+        co_return;
+    profileShown_ = false;
+    // Gone without a save (closed from outside): the form's session ends with it.
+    if (profileEdit_->open())
         profileEdit_->close();
-    profileOpen_ = false;
-    ++profileSession_;
-    emit changed();
-}
-
-void CustomersScreenViewModel::saveNewCustomer(const QString& name, const QString& phone, const QString& email) {
-    if (profileBusy_)
-        return;
-    if (name.trimmed().isEmpty()) {
-        profileError_ = t3("Enter the customer's name.", "請輸入客戶姓名。", "请输入客户姓名。");
-        emit changed();
-        return;
-    }
-    CustomerProfileDraft draft;
-    draft.name = name.trimmed();
-    if (!phone.trimmed().isEmpty())
-        draft.phone = phone.trimmed();
-    if (!email.trimmed().isEmpty())
-        draft.email = email.trimmed();
-    createCustomer(std::move(draft));
 }
 
 QCoro::Task<ProfileCreateOutcome> CustomersScreenViewModel::createCustomer(CustomerProfileDraft draft) {
     const auto alive = alive_;
-    const quint64 session = profileSession_;
     const data::DomainAnnouncer announcer = services_.announcer();
-    profileBusy_ = true;
-    profileError_.clear();
-    emit changed();
     if (draft.phone && confirmSamePhone_) {
         const ConfirmSamePhone confirm = confirmSamePhone_;
         const bool goOn = co_await confirm(draft.phone);
-        if (!*alive)
+        if (!*alive || !goOn)
             co_return ProfileCreateOutcome::cancelled;
-        if (!goOn) {
-            if (session == profileSession_) {
-                profileBusy_ = false;
-                emit changed();
-            }
-            co_return ProfileCreateOutcome::cancelled;
-        }
     }
     std::int64_t id = 0;
     try {
@@ -1027,22 +851,11 @@ QCoro::Task<ProfileCreateOutcome> CustomersScreenViewModel::createCustomer(Custo
         if (!*alive)
             co_return ProfileCreateOutcome::failed;
         report("create_customer_failed", error);
-        if (session == profileSession_) {
-            profileBusy_ = false;
-            profileError_ = t3("We couldn't save this customer. Please try again.", "無法儲存這位客戶，請再試一次。",
-                               "无法储存这位客户，请再试一次。");
-            emit changed();
-        }
         co_return ProfileCreateOutcome::failed;
     }
     announcer.announce({models::DataDomain::membership});
     if (!*alive)
         co_return ProfileCreateOutcome::created;
-    if (session == profileSession_) {
-        profileOpen_ = false;
-        profileBusy_ = false;
-        ++profileSession_;
-    }
     query_.clear();
     tab_ = CustomerListTab::all;
     filters_ = {};
@@ -1057,91 +870,38 @@ QCoro::Task<ProfileCreateOutcome> CustomersScreenViewModel::createCustomer(Custo
 }
 
 void CustomersScreenViewModel::openArchive() {
-    if (!selectedCustomer())
-        return;
-    archiveOpen_ = true;
-    archiveBusy_ = false;
-    ++archiveSession_;
-    emit changed();
+    if (selectedCustomer() && !archiveShown_)
+        archiveFlow();
 }
 
-void CustomersScreenViewModel::closeArchive() {
-    archiveOpen_ = false;
-    archiveBusy_ = false;
-    ++archiveSession_;
-    emit changed();
-}
-
-void CustomersScreenViewModel::confirmArchive() {
-    if (!archiveBusy_)
-        archive();
-}
-
-QCoro::Task<bool> CustomersScreenViewModel::archive() {
+QCoro::Task<> CustomersScreenViewModel::archiveFlow() {
+    KitDialogs* dialogs = services_.dialogs;
     const CustomerMembershipDto* customer = selectedCustomer();
-    if (!customer || !archiveOpen_)
-        co_return false;
+    if (!dialogs || !customer)
+        co_return;
     const auto alive = alive_;
-    const quint64 session = archiveSession_;
     const qint64 customerId = customer->customerId;
-    const data::DomainAnnouncer announcer = services_.announcer();
-    archiveBusy_ = true;
-    emit changed();
-    try {
-        auto repository = membership();
-        co_await repository->deleteCustomer(customerId);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (!*alive)
-            co_return false;
-        report("archive_failed", error);
-        if (archiveOpen_ && session == archiveSession_) {
-            archiveBusy_ = false;
-            toastError(t3("We couldn't archive this customer. Please try again.", "無法封存這位客戶，請再試一次。",
-                          "无法封存这位客户，请再试一次。"));
-            emit changed();
-        }
-        co_return false;
-    }
-    announcer.announce({models::DataDomain::membership, models::DataDomain::appointments});
-    // Closed meanwhile: the opener already heard "not archived", so the pane stays as it is.
-    if (!*alive || !archiveOpen_ || session != archiveSession_)
-        co_return false;
-    archiveOpen_ = false;
-    archiveBusy_ = false;
-    ++archiveSession_;
-    toastSuccess(t3("Customer archived", "客戶已封存", "客户已封存"));
-    closeDetail();
-    co_return true;
+    archiveShown_ = true;
+    QPointer<CustomerArchiveDialogViewModel> dialog =
+        new CustomerArchiveDialogViewModel(services_, customerId, detail(), appointmentsEnabled(), this);
+    co_await dialogs->showAt(customerDialogUrl("CustomerArchiveDialog.qml"), customersDialogProperties(dialog));
+    const bool archived = dialog && dialog->archived();
+    if (dialog)
+        dialog->deleteLater();
+    if (!*alive)
+        co_return;
+    archiveShown_ = false;
+    if (archived && selectedId_ == customerId)
+        closeDetail();
 }
 
 void CustomersScreenViewModel::report(const char* reason, std::exception_ptr error) const {
-    obs::ObsEventDraft draft;
-    draft.type = "error";
-    draft.severity = obs::ObsSeverity::warning;
-    std::string kind = "unknown";
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        kind = typeid(e).name();
-    } catch (...) {
-    }
-    draft.message = std::string("customers: ") + reason + " (" + kind + ")";
-    draft.context = {{"reason", reason}, {"screen", "customers"}};
-    draft.error = std::move(error);
-    services_.file(std::move(draft));
+    reportCustomersFailure(services_, reason, std::move(error));
 }
 
-void CustomersScreenViewModel::toastError(const QString& text) const {
-    if (services_.toast)
-        services_.toast->error(text);
-}
+void CustomersScreenViewModel::toastError(const QString& text) const { toastCustomersError(services_, text); }
 
-void CustomersScreenViewModel::toastSuccess(const QString& text) const {
-    if (services_.toast)
-        services_.toast->success(text);
-}
+void CustomersScreenViewModel::toastSuccess(const QString& text) const { toastCustomersSuccess(services_, text); }
 
 QVariantMap CustomersScreenViewModel::membershipView() const {
     QVariantMap m;

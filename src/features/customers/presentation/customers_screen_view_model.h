@@ -13,6 +13,7 @@
 #include "features/customers/presentation/customer_profile_view_model.h"
 #include "features/customers/presentation/customer_rows_model.h"
 #include "features/customers/presentation/customer_visits_view_model.h"
+#include "shared/ui/changed_property_notifier.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
 
@@ -31,8 +32,10 @@
 namespace glimmerpad::customers {
 
 // The customer directory: the whole list read once, searched, split into tabs, filtered, sorted and
-// paged on the device; one customer's detail beside it with its notes; the filter and export drawers
-// and the note, new-customer and archive dialogs. QML binds and forwards taps.
+// paged on the device; one customer's detail beside it with its notes. The filter and export
+// drawers and the note, profile, archive and activity dialogs are their own view-models, opened on
+// the dialog host (`ScreenServices::dialogs`) and answering what the screen takes from them; each
+// is this object's child, so a dialog still open goes with the screen. QML binds and forwards taps.
 class CustomersScreenViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -40,72 +43,41 @@ class CustomersScreenViewModel : public QObject {
     Q_PROPERTY(glimmerpad::Query* directoryQuery READ directoryQuery CONSTANT)
     Q_PROPERTY(glimmerpad::customers::CustomerRowsModel* pageRows READ pageRows CONSTANT)
     Q_PROPERTY(glimmerpad::customers::CustomerRowsModel* masterRows READ masterRows CONSTANT)
-    Q_PROPERTY(QString query READ query NOTIFY changed)
-    Q_PROPERTY(int tab READ tab NOTIFY changed)
-    Q_PROPERTY(int sort READ sort NOTIFY changed)
-    Q_PROPERTY(QString sortLabel READ sortLabel NOTIFY changed)
-    Q_PROPERTY(QVariantList sortOptions READ sortOptions NOTIFY changed)
-    Q_PROPERTY(int filterCount READ filterCount NOTIFY changed)
-    Q_PROPERTY(QVariantList filterChips READ filterChips NOTIFY changed)
-    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
-    Q_PROPERTY(QVariantList masterTabs READ masterTabs NOTIFY changed)
-    Q_PROPERTY(QString bodyState READ bodyState NOTIFY changed)
-    Q_PROPERTY(QString stateTitle READ stateTitle NOTIFY changed)
-    Q_PROPERTY(QString stateBody READ stateBody NOTIFY changed)
-    Q_PROPERTY(bool noMatch READ noMatch NOTIFY changed)
-    Q_PROPERTY(QString listKey READ listKey NOTIFY changed)
-    Q_PROPERTY(QString paginationText READ paginationText NOTIFY changed)
-    Q_PROPERTY(QVariantList pageButtons READ pageButtons NOTIFY changed)
-    Q_PROPERTY(int shownPage READ shownPage NOTIFY changed)
-    Q_PROPERTY(int pageCount READ pageCount NOTIFY changed)
-    Q_PROPERTY(bool canExport READ canExport NOTIFY changed)
+    Q_PROPERTY(QString query READ query NOTIFY queryChanged)
+    Q_PROPERTY(int tab READ tab NOTIFY tabChanged)
+    Q_PROPERTY(int sort READ sort NOTIFY sortChanged)
+    Q_PROPERTY(QString sortLabel READ sortLabel NOTIFY sortLabelChanged)
+    Q_PROPERTY(QVariantList sortOptions READ sortOptions NOTIFY sortOptionsChanged)
+    Q_PROPERTY(int filterCount READ filterCount NOTIFY filterCountChanged)
+    Q_PROPERTY(QVariantList filterChips READ filterChips NOTIFY filterChipsChanged)
+    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY tabsChanged)
+    Q_PROPERTY(QVariantList masterTabs READ masterTabs NOTIFY masterTabsChanged)
+    Q_PROPERTY(QString bodyState READ bodyState NOTIFY bodyStateChanged)
+    Q_PROPERTY(QString stateTitle READ stateTitle NOTIFY stateTitleChanged)
+    Q_PROPERTY(QString stateBody READ stateBody NOTIFY stateBodyChanged)
+    Q_PROPERTY(bool noMatch READ noMatch NOTIFY noMatchChanged)
+    Q_PROPERTY(QString listKey READ listKey NOTIFY listKeyChanged)
+    Q_PROPERTY(QString paginationText READ paginationText NOTIFY paginationTextChanged)
+    Q_PROPERTY(QVariantList pageButtons READ pageButtons NOTIFY pageButtonsChanged)
+    Q_PROPERTY(int shownPage READ shownPage NOTIFY shownPageChanged)
+    Q_PROPERTY(int pageCount READ pageCount NOTIFY pageCountChanged)
+    Q_PROPERTY(bool canExport READ canExport NOTIFY canExportChanged)
     // The detail pane.
-    Q_PROPERTY(qint64 selectedId READ selectedId NOTIFY changed)
-    Q_PROPERTY(QString detailState READ detailState NOTIFY changed)
-    Q_PROPERTY(QVariantMap detail READ detail NOTIFY changed)
-    Q_PROPERTY(QString alertBanner READ alertBanner NOTIFY changed)
-    Q_PROPERTY(QVariantList notes READ notes NOTIFY changed)
-    Q_PROPERTY(int detailTab READ detailTab NOTIFY changed)
+    Q_PROPERTY(qint64 selectedId READ selectedId NOTIFY selectedIdChanged)
+    Q_PROPERTY(QString detailState READ detailState NOTIFY detailStateChanged)
+    Q_PROPERTY(QVariantMap detail READ detail NOTIFY detailChanged)
+    Q_PROPERTY(QString alertBanner READ alertBanner NOTIFY alertBannerChanged)
+    Q_PROPERTY(QVariantList notes READ notes NOTIFY notesChanged)
+    Q_PROPERTY(int detailTab READ detailTab NOTIFY detailTabChanged)
     Q_PROPERTY(glimmerpad::customers::CustomerVisitsViewModel* visits READ visits CONSTANT)
     Q_PROPERTY(glimmerpad::customers::CustomerOverviewViewModel* overview READ overview CONSTANT)
     Q_PROPERTY(glimmerpad::customers::CustomerActivityViewModel* activity READ activity CONSTANT)
     Q_PROPERTY(glimmerpad::customers::CustomerProfileViewModel* profileEdit READ profileEdit CONSTANT)
-    Q_PROPERTY(bool appointmentsEnabled READ appointmentsEnabled NOTIFY changed)
-    Q_PROPERTY(bool bookingBusy READ bookingBusy NOTIFY changed)
-    Q_PROPERTY(QVariantMap membershipView READ membershipView NOTIFY changed)
-    Q_PROPERTY(QVariantMap creditView READ creditView NOTIFY changed)
-    Q_PROPERTY(QVariantMap packagesView READ packagesView NOTIFY changed)
-    // The filter drawer's working copy.
-    Q_PROPERTY(bool filterOpen READ filterOpen NOTIFY changed)
-    Q_PROPERTY(QVariantList filterTierRows READ filterTierRows NOTIFY changed)
-    Q_PROPERTY(bool workNewOnly READ workNewOnly NOTIFY changed)
-    Q_PROPERTY(bool workInactiveOnly READ workInactiveOnly NOTIFY changed)
-    Q_PROPERTY(int workWindowDays READ workWindowDays NOTIFY changed)
-    // The export drawer.
-    Q_PROPERTY(bool exportOpen READ exportOpen NOTIFY changed)
-    Q_PROPERTY(int exportScope READ exportScope NOTIFY changed)
-    Q_PROPERTY(QVariantList exportColumnRows READ exportColumnRows NOTIFY changed)
-    Q_PROPERTY(int exportFormat READ exportFormat NOTIFY changed)
-    Q_PROPERTY(QString exportFolder READ exportFolder NOTIFY changed)
-    Q_PROPERTY(bool exportReady READ exportReady NOTIFY changed)
-    // The note dialog.
-    Q_PROPERTY(bool noteOpen READ noteOpen NOTIFY changed)
-    Q_PROPERTY(bool noteEditing READ noteEditing NOTIFY changed)
-    Q_PROPERTY(QString noteText READ noteText NOTIFY changed)
-    Q_PROPERTY(QString noteType READ noteType NOTIFY changed)
-    Q_PROPERTY(bool notePinned READ notePinned NOTIFY changed)
-    Q_PROPERTY(QString noteCounter READ noteCounter NOTIFY changed)
-    Q_PROPERTY(bool noteOverLimit READ noteOverLimit NOTIFY changed)
-    Q_PROPERTY(bool noteCanSave READ noteCanSave NOTIFY changed)
-    Q_PROPERTY(bool noteBusy READ noteBusy NOTIFY changed)
-    Q_PROPERTY(bool noteConfirmingDelete READ noteConfirmingDelete NOTIFY changed)
-    // The new-customer dialog.
-    Q_PROPERTY(bool profileOpen READ profileOpen NOTIFY changed)
-    Q_PROPERTY(bool profileBusy READ profileBusy NOTIFY changed)
-    Q_PROPERTY(QString profileError READ profileError NOTIFY changed)
-    // The archive dialog.
-    Q_PROPERTY(bool archiveOpen READ archiveOpen NOTIFY changed)
-    Q_PROPERTY(bool archiveBusy READ archiveBusy NOTIFY changed)
+    Q_PROPERTY(bool appointmentsEnabled READ appointmentsEnabled NOTIFY appointmentsEnabledChanged)
+    Q_PROPERTY(bool bookingBusy READ bookingBusy NOTIFY bookingBusyChanged)
+    Q_PROPERTY(QVariantMap membershipView READ membershipView NOTIFY membershipViewChanged)
+    Q_PROPERTY(QVariantMap creditView READ creditView NOTIFY creditViewChanged)
+    Q_PROPERTY(QVariantMap packagesView READ packagesView NOTIFY packagesViewChanged)
 
 public:
     // Where an export is written: the folder, the file name and the bytes. Throws on failure.
@@ -185,35 +157,9 @@ public:
     };
     void setLoyaltyConfig(std::function<std::optional<LoyaltyConfig>()> config) { loyaltyConfig_ = std::move(config); }
 
-    bool filterOpen() const { return filterOpen_; }
-    QVariantList filterTierRows() const;
-    bool workNewOnly() const { return work_.newOnly; }
-    bool workInactiveOnly() const { return work_.inactiveOnly; }
-    int workWindowDays() const { return work_.lastVisit ? windowDays(*work_.lastVisit) : 0; }
-
-    bool exportOpen() const { return exportOpen_; }
-    int exportScope() const { return int(exportRequest_.scope); }
-    QVariantList exportColumnRows() const;
-    int exportFormat() const { return int(exportRequest_.format); }
+    // The folder the export drawer starts with: the one staff last typed there.
     QString exportFolder() const { return exportFolder_; }
-    bool exportReady() const { return !exportRequest_.columns.empty(); }
-
-    bool noteOpen() const { return noteOpen_; }
-    bool noteEditing() const { return editingNote_.has_value(); }
-    QString noteText() const { return noteText_; }
-    QString noteType() const { return noteType_; }
-    bool notePinned() const { return notePinned_; }
-    QString noteCounter() const;
-    bool noteOverLimit() const;
-    bool noteCanSave() const;
-    bool noteBusy() const { return noteBusy_; }
-    bool noteConfirmingDelete() const { return noteConfirmingDelete_; }
-
-    bool profileOpen() const { return profileOpen_; }
-    bool profileBusy() const { return profileBusy_; }
-    QString profileError() const { return profileError_; }
-    bool archiveOpen() const { return archiveOpen_; }
-    bool archiveBusy() const { return archiveBusy_; }
+    void setExportFolder(const QString& folder) { exportFolder_ = folder; }
 
     // The list view.
     Q_INVOKABLE void setQuery(const QString& text);
@@ -227,42 +173,14 @@ public:
     Q_INVOKABLE void removeChip(const QString& key);
     Q_INVOKABLE void clearAllFilters();
 
-    // The filter drawer: changes stay in the working copy until applied.
+    // The drawers and dialogs, each on the dialog host; none opens without one. The filter drawer
+    // reads the store's tiers first.
     Q_INVOKABLE void openFilter();
-    Q_INVOKABLE void toggleTier(const QString& name);
-    Q_INVOKABLE void toggleNewOnly() { work_.newOnly = !work_.newOnly; emit changed(); }
-    Q_INVOKABLE void toggleInactiveOnly() { work_.inactiveOnly = !work_.inactiveOnly; emit changed(); }
-    Q_INVOKABLE void setWindowDays(int days);
-    Q_INVOKABLE void clearWorkingFilters() { work_ = {}; emit changed(); }
-    Q_INVOKABLE void applyFilters();
-    Q_INVOKABLE void closeFilter() { filterOpen_ = false; emit changed(); }
-
-    // The export drawer.
     Q_INVOKABLE void openExport();
-    Q_INVOKABLE void setExportScope(int scope) { exportRequest_.scope = CustomerExportScope(scope); emit changed(); }
-    Q_INVOKABLE void toggleExportColumn(const QString& name);
-    Q_INVOKABLE void setExportFormat(int format) { exportRequest_.format = CustomerExportFormat(format); emit changed(); }
-    Q_INVOKABLE void setExportFolder(const QString& folder) { exportFolder_ = folder; emit changed(); }
-    Q_INVOKABLE void clearExport();
-    Q_INVOKABLE void confirmExport();
-    Q_INVOKABLE void closeExport() { exportOpen_ = false; emit changed(); }
-
-    // The note dialog: -1 for a new note.
+    // -1 for a new note.
     Q_INVOKABLE void openNote(qint64 noteId = -1);
-    Q_INVOKABLE void setNoteText(const QString& text) { noteText_ = text; emit changed(); }
-    Q_INVOKABLE void setNoteType(const QString& type) { noteType_ = type; emit changed(); }
-    Q_INVOKABLE void toggleNotePin() { notePinned_ = !notePinned_; emit changed(); }
-    Q_INVOKABLE void saveNote();
-    Q_INVOKABLE void closeNote();
-    // Deleting the note being edited: ask, then on yes delete it.
-    Q_INVOKABLE void askDeleteNote();
-    Q_INVOKABLE void cancelDeleteNote() { noteConfirmingDelete_ = false; emit changed(); }
-    Q_INVOKABLE void confirmDeleteNote();
-
-    // The new-customer dialog.
     Q_INVOKABLE void openNewCustomer();
-    Q_INVOKABLE void saveNewCustomer(const QString& name, const QString& phone, const QString& email);
-    Q_INVOKABLE void closeProfile();
+    Q_INVOKABLE void openArchive();
 
     // The detail's actions: book, check in (walk-in), book with a package, the activity log.
     Q_INVOKABLE void bookAppointment() { handOffToBooking(BookingMode::appointment, std::nullopt); }
@@ -271,19 +189,12 @@ public:
     Q_INVOKABLE void openActivity();
     Q_INVOKABLE void openEditProfile();
 
-    // The archive confirmation.
-    Q_INVOKABLE void openArchive();
-    Q_INVOKABLE void confirmArchive();
-    Q_INVOKABLE void closeArchive();
-
-    // The flows themselves, awaitable by tests. Each goes on after a wait only while its screen or
-    // dialog is still shown.
+    // The flows themselves, awaitable by tests. Each goes on after a wait only while its screen is
+    // still shown.
     QCoro::Task<> exportNow(CustomerExportRequest request);
-    QCoro::Task<bool> archive();
+    // Creates the customer of the new-customer form (after the same-phone check), then shows it
+    // first in the list, selected.
     QCoro::Task<ProfileCreateOutcome> createCustomer(CustomerProfileDraft draft);
-    QCoro::Task<bool> writeNote();
-    QCoro::Task<bool> deleteNote();
-    QCoro::Task<> loadTiers();
     // The booking hand-off: the customer's alert notes (at most 5 s; without them the booking goes
     // ahead unchecked), the alert chain, then the booking form. False when it stopped before the form.
     QCoro::Task<bool> handOffToBooking(BookingMode mode, std::optional<qint64> packageId);
@@ -293,9 +204,50 @@ public:
     std::optional<qint64> pinnedId() const { return pinnedId_; }
 
 signals:
+    // After any change of the screen's state: the overview reads it again.
     void changed();
+    // One signal per shown value, emitted only when it changed (shared/ui/changed_property_notifier.h).
+    void queryChanged();
+    void tabChanged();
+    void sortChanged();
+    void sortLabelChanged();
+    void sortOptionsChanged();
+    void filterCountChanged();
+    void filterChipsChanged();
+    void tabsChanged();
+    void masterTabsChanged();
+    void bodyStateChanged();
+    void stateTitleChanged();
+    void stateBodyChanged();
+    void noMatchChanged();
+    void listKeyChanged();
+    void paginationTextChanged();
+    void pageButtonsChanged();
+    void shownPageChanged();
+    void pageCountChanged();
+    void canExportChanged();
+    void selectedIdChanged();
+    void detailStateChanged();
+    void detailChanged();
+    void alertBannerChanged();
+    void notesChanged();
+    void detailTabChanged();
+    void appointmentsEnabledChanged();
+    void bookingBusyChanged();
+    void membershipViewChanged();
+    void creditViewChanged();
+    void packagesViewChanged();
 
 private:
+    // Tells the screen the values that moved, then the overview.
+    void notify();
+    // The drawers and dialogs: each opens its view-model on the dialog host and takes its answer.
+    QCoro::Task<> filterFlow();
+    QCoro::Task<> exportFlow();
+    QCoro::Task<> noteFlow(qint64 noteId);
+    QCoro::Task<> profileFlow();
+    QCoro::Task<> archiveFlow();
+    QCoro::Task<> activityFlow();
     void rebuild();
     void setView(const std::function<void()>& change);
     QDateTime now() const { return services_.now(); }
@@ -305,7 +257,6 @@ private:
     void toastError(const QString& text) const;
     void toastSuccess(const QString& text) const;
     std::shared_ptr<CustomerMembershipRepository> membership() const;
-    std::shared_ptr<CustomerNotesRepository> notesRepository() const;
     void watchNotes();
     // The overview's and the packages tab's read of the selected customer's packages.
     void ensurePackages();
@@ -357,31 +308,15 @@ private:
     int detailTab_ = 0;
     std::optional<qint64> notesFor_;
 
-    bool filterOpen_ = false;
-    CustomerListFilters work_;
-    QStringList tierNames_;
-
-    bool exportOpen_ = false;
-    CustomerExportRequest exportRequest_;
     QString exportFolder_;
-
-    bool noteOpen_ = false;
-    quint64 noteSession_ = 0;
-    std::optional<CustomerNoteDto> editingNote_;
-    QString noteText_;
-    QString noteType_ = QStringLiteral("general");
-    bool notePinned_ = false;
-    bool noteBusy_ = false;
-    bool noteConfirmingDelete_ = false;
-
-    bool profileOpen_ = false;
-    quint64 profileSession_ = 0;
-    bool profileBusy_ = false;
-    QString profileError_;
-
-    bool archiveOpen_ = false;
-    quint64 archiveSession_ = 0;
-    bool archiveBusy_ = false;
+    // One of each at a time.
+    bool filterShown_ = false;
+    bool exportShown_ = false;
+    bool noteShown_ = false;
+    bool profileShown_ = false;
+    bool archiveShown_ = false;
+    bool activityShown_ = false;
+    ChangedPropertyNotifier shownValues_{this};
 };
 
 // Writes the export into the folder through a temporary file that is removed once the file is in

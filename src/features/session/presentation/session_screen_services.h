@@ -3,6 +3,7 @@
 #include "core/models/permission.h"
 #include "core/models/ticket_with_details.h"
 #include "features/staff/data/staff_session_service.h"
+#include "shared/boot/ports.h"
 #include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
@@ -35,9 +36,11 @@ struct UnsettledCards {
     std::vector<UnsettledCardLine> byTerminal;
 };
 
-// What the cash session screens are given besides every screen's services. The session module of
-// the composition root fills it; a test fills one over an in-process primary.
+// What the cash session screens are given besides every screen's services. The session module
+// fills it (every port is required save the optional ones); a test fills one over an in-process
+// primary.
 struct SessionScreenServices {
+    static constexpr bool checkedPorts = true;
     ScreenServices screen;
     // Who is signed in (none: nobody), and whether the role holds a permission without elevation.
     std::function<std::optional<std::int64_t>()> signedInStaff;
@@ -53,7 +56,9 @@ struct SessionScreenServices {
     std::function<void()> leave;
     // Close-out pre-checks; none reads as nothing to warn about.
     std::function<QCoro::Task<std::vector<models::TicketWithDetails>>()> activeTickets;
-    std::function<QCoro::Task<UnsettledCards>()> unsettledCards;
+    boot::OptionalPort<QCoro::Task<UnsettledCards>()> unsettledCards{
+        "the card batch's unsettled summary comes with the card transactions screen: until then there is "
+        "nothing to settle"};
     // The user-action breadcrumb: action, screen, sentence, amount in cents; dropped when empty.
     std::function<void(const std::string&, const std::string&, const QString&, std::optional<std::int64_t>)> userAction;
     // Where the close-out PDF is written where no print dialog exists.

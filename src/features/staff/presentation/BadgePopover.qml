@@ -3,14 +3,22 @@ import QtQuick.Controls
 import Glimmerpad
 
 // A popover under an anchor of the top bar, right edges aligned and kept 8 units inside the
-// screen. Everything outside it is a transparent layer: a tap there closes it. It lives as long as
-// the badge that owns it.
+// screen. Everything outside it is a transparent layer: a tap there closes it. The badge's
+// view-model opens it on the dialog host; it closes when its anchor goes (the badge leaves the
+// screen) or when the view-model closes the popovers, and answers nothing.
 Popup {
     id: popover
     property Item anchorItem: null
     property ShiftBadgeViewModel vm
     property real designWidth: 280
     default property alias content: column.data
+    signal result(var value)
+    onClosed: result(undefined)
+    onAnchorItemChanged: if (!anchorItem) close()
+    Connections {
+        target: popover.vm
+        function onClosePopovers() { popover.close() }
+    }
 
     parent: Overlay.overlay
     modal: true

@@ -2,7 +2,8 @@ import QtQuick
 import Glimmerpad
 
 // The large clock confirmation at the top of the screen: it slides in, stays 2800 ms (or until
-// tapped), slides out and reports `done`.
+// tapped), slides out and reports `done`. Opened on the dialog host, it answers nothing once done;
+// the host's `close()` sends it out at once.
 Item {
     id: toast
     property bool clockIn: true
@@ -10,6 +11,11 @@ Item {
     property string message
     property int stay: 2800
     signal done()
+    signal result(var value)
+    onDone: result(undefined)
+    z: 1000
+    function open() {}
+    function close() { dismiss() }
 
     objectName: "clockFeedbackToast"
     width: Math.min(Ui.w(480), parent ? parent.width - Ui.w(32) : Ui.w(480))

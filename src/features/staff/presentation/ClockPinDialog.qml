@@ -2,14 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import Glimmerpad
 
-// The clock PIN dialog over a 55 % black barrier; a tap outside closes it without a result.
-// `finished(clockIn, title, message)` comes after a toggle; `dismissed()` when closed without one.
+// The clock PIN dialog over a 55 % black barrier, on the dialog host; a tap outside closes it
+// without a result. After a toggle it answers {clockIn, title, message}, the feedback to show.
 Popup {
     id: dialog
     objectName: "clockPinDialog"
     required property ClockPinDialogViewModel vm
-    signal finished(bool clockIn, string title, string message)
-    signal dismissed()
+    signal result(var value)
     property bool answered: false
 
     parent: Overlay.overlay
@@ -27,9 +26,9 @@ Popup {
         function onFinished(kind, title, message) {
             dialog.answered = true
             dialog.close()
-            dialog.finished(kind === ClockPinDialogViewModel.ClockIn, title, message)
+            dialog.result({ clockIn: kind === ClockPinDialogViewModel.ClockIn, title: title, message: message })
         }
     }
     contentItem: ClockPinCard { vm: dialog.vm }
-    onClosed: if (!answered) dismissed()
+    onClosed: if (!answered) { answered = true; result(undefined) }
 }

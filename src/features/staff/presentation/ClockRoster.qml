@@ -2,17 +2,18 @@ import QtQuick
 import QtQuick.Controls
 import Glimmerpad
 
-// Who is clocked in now, with the "Clock In / Out" action. The toggle closes the roster and asks
-// for a PIN on `toastLayer`, which shows the feedback toast.
+// Who is clocked in now, with the "Clock In / Out" action, which its opener answers with the
+// clock PIN dialog.
 Rectangle {
     id: roster
     objectName: "clockRoster"
     required property ClockRosterViewModel vm
-    property Item toastLayer: null
     signal closeRequested()
+    signal clockToggleRequested()
 
-    width: Ui.w(320)
-    height: column.implicitHeight + Ui.h(32)
+    // Its own size, which the modal takes (a popup sizes itself to its content's implicit size).
+    implicitWidth: Ui.w(320)
+    implicitHeight: column.implicitHeight + Ui.h(32)
     radius: Ui.r(18)
     color: Theme.cardSurface
     border.width: 1
@@ -68,12 +69,7 @@ Rectangle {
             width: parent.width
             filled: true
             text: Loc.tr3("Clock In / Out", "打卡上 / 下班", "打卡上 / 下班")
-            // The roster closes first; the PIN dialog lives on the long-lived toast layer.
-            onClicked: {
-                const layer = roster.toastLayer
-                roster.closeRequested()
-                if (layer) layer.askPin()
-            }
+            onClicked: roster.clockToggleRequested()
         }
     }
 }

@@ -2,12 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import Glimmerpad
 
-// The clock roster as a modal card over a dimmed screen; gone once closed.
+// The clock roster as a modal card over a dimmed screen, on the dialog host: it answers true for
+// "Clock In / Out" (the PIN dialog comes next), nothing when closed.
 Popup {
     id: modal
     objectName: "clockRosterModal"
     required property ClockRosterViewModel vm
-    property Item toastLayer: null
+    signal result(var value)
+    property bool answered: false
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
@@ -18,8 +20,12 @@ Popup {
     contentItem: ClockRoster {
         id: roster
         vm: modal.vm
-        toastLayer: modal.toastLayer
         onCloseRequested: modal.close()
+        onClockToggleRequested: {
+            modal.answered = true
+            modal.close()
+            modal.result(true)
+        }
     }
-    onClosed: destroy()
+    onClosed: if (!answered) { answered = true; result(undefined) }
 }

@@ -62,21 +62,12 @@ BadgePopover {
         MouseArea {
             id: timeClockTap
             anchors.fill: parent
-            onClicked: popover.showClockRoster()
+            // The popover closes, then the view-model shows who is clocked in.
+            onClicked: {
+                const vm = popover.vm
+                popover.close()
+                vm.showClockRoster()
+            }
         }
     }
-
-    // Closes the popover, then shows who is clocked in. The roster's PIN dialog and feedback toast
-    // get a layer of their own on the overlay, gone again once nothing of them shows.
-    function showClockRoster() {
-        const host = popover.parent
-        popover.close()
-        const layer = toastLayerComponent.createObject(host, { vm: popover.vm })
-        const modal = rosterModal.createObject(host, { toastLayer: layer, vm: popover.vm.roster })
-        modal.closed.connect(() => { if (layer.busy === 0) layer.destroy() })
-        layer.settled.connect(() => layer.destroy())
-        modal.open()
-    }
-    Component { id: rosterModal; ClockRosterModal {} }
-    Component { id: toastLayerComponent; ClockFeedbackToastLayer {} }
 }

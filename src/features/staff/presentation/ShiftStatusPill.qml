@@ -7,9 +7,7 @@ Rectangle {
     id: pill
     objectName: "shiftStatusPill"
     required property ShiftBadgeViewModel vm
-    // The open popover, none while closed.
-    property var popover: null
-    readonly property bool open: popover !== null
+    readonly property bool open: vm.sessionPopoverOpen
     readonly property bool isOpen: vm.pillState === ShiftBadgeViewModel.Open
     readonly property color tone: isOpen ? Theme.onShift : Theme.offShiftText
 
@@ -18,19 +16,6 @@ Rectangle {
     radius: Ui.r(8)
     color: isOpen ? Theme.onShiftFill : Theme.offShiftFill
     Component.onCompleted: vm.refreshSession()
-
-    function toggle() {
-        if (popover) {
-            popover.close()
-            return
-        }
-        vm.openSessionPopover()
-        const entry = popoverComponent.createObject(pill, { anchorItem: pill, vm: pill.vm })
-        // A pill that left the screen has already taken its popover with it.
-        entry.closed.connect(() => { if (!pill) return; if (pill.popover === entry) pill.popover = null; entry.destroy() })
-        popover = entry
-        entry.open()
-    }
 
     Row {
         id: row
@@ -56,7 +41,5 @@ Rectangle {
             color: pill.tone
         }
     }
-    MouseArea { anchors.fill: parent; onClicked: pill.toggle() }
-
-    Component { id: popoverComponent; SessionClockPopover {} }
+    MouseArea { anchors.fill: parent; onClicked: pill.vm.toggleSessionPopover(pill) }
 }

@@ -7,26 +7,11 @@ Item {
     id: badge
     objectName: "userInfoBadge"
     required property ShiftBadgeViewModel vm
-    // The open popover, none while closed.
-    property var popover: null
-    readonly property bool open: popover !== null
+    readonly property bool open: vm.shiftPopoverOpen
 
     implicitWidth: vm.signedIn ? Math.max(Ui.r(48), row.implicitWidth) : 0
     implicitHeight: vm.signedIn ? Math.max(Ui.r(48), row.implicitHeight) : 0
     visible: vm.signedIn
-
-    function toggle() {
-        if (popover) {
-            popover.close()
-            return
-        }
-        vm.openShiftPopover()
-        const entry = popoverComponent.createObject(badge, { anchorItem: badge, vm: badge.vm })
-        // A badge that left the screen has already taken its popover with it.
-        entry.closed.connect(() => { if (!badge) return; if (badge.popover === entry) badge.popover = null; entry.destroy() })
-        popover = entry
-        entry.open()
-    }
 
     Row {
         id: row
@@ -56,7 +41,5 @@ Item {
             font: Theme.font("listTitle", Ui.sx)
         }
     }
-    MouseArea { anchors.fill: parent; enabled: badge.vm.signedIn; onClicked: badge.toggle() }
-
-    Component { id: popoverComponent; ShiftPopover {} }
+    MouseArea { anchors.fill: parent; enabled: badge.vm.signedIn; onClicked: badge.vm.toggleShiftPopover(badge) }
 }

@@ -11,10 +11,34 @@
 #include "features/staff/presentation/clock_roster_view_model.h"
 #include "features/staff/presentation/staff_refusals.h"
 #include "shared/l10n/app_localizations.h"
+#include "shared/ui/kit_dialogs.h"
 
 #include <QDebug>
+#include <QUrl>
+#include <QVariantMap>
 
 namespace glimmerpad::staff {
+
+namespace {
+
+QUrl badgeDialogUrl(const char* file) {
+    return QUrl(QStringLiteral("qrc:/Glimmerpad/features/staff/presentation/") + QString::fromLatin1(file));
+}
+
+// Outside the coroutines: GCC 12 mishandles braced initialisers in a coroutine frame.
+QVariantMap popoverProperties(QObject* vm, QObject* anchor) {
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("anchorItem"), QVariant::fromValue(anchor)}};
+}
+
+QVariantMap badgeVmProperties(QObject* vm) { return {{QStringLiteral("vm"), QVariant::fromValue(vm)}}; }
+
+QVariantMap feedbackToastProperties(const QVariantMap& feedback) {
+    return {{QStringLiteral("clockIn"), feedback.value(QStringLiteral("clockIn"))},
+            {QStringLiteral("title"), feedback.value(QStringLiteral("title"))},
+            {QStringLiteral("message"), feedback.value(QStringLiteral("message"))}};
+}
+
+} // namespace
 
 ShiftBadgeViewModel::ShiftBadgeViewModel(StaffScreenServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)),
@@ -58,7 +82,7 @@ ShiftBadgeViewModel::ShiftBadgeViewModel(StaffScreenServices services, QObject* 
     connect(openClocks_, &Query::changed, this, &ShiftBadgeViewModel::changed);
 }
 
-ShiftBadgeViewModel::~ShiftBadgeViewModel() = default;
+ShiftBadgeViewModel::~ShiftBadgeViewModel() { *alive_ = false; }
 
 bool ShiftBadgeViewModel::signedIn() const {
     return services_.session && services_.session->signedIn();
@@ -184,6 +208,72 @@ void ShiftBadgeViewModel::openSessionPopover() {
     refreshSession();
     if (timeClockVisible())
         openClocks_->reload();
+}
+
+void ShiftBadgeViewModel::toggleShiftPopover(QObject* anchor) {
+    if (shiftPopoverOpen_) {
+        emit closePopovers();
+        return;
+    }
+    openShiftPopover();
+    popoverFlow(Popover::shift, anchor);
+}
+
+void ShiftBadgeViewModel::toggleSessionPopover(QObject* anchor) {
+    if (sessionPopoverOpen_) {
+        emit closePopovers();
+        return;
+    }
+    openSessionPopover();
+    popoverFlow(Popover::session, anchor);
+}
+
+void ShiftBadgeViewModel::setPopoverOpen(Popover which, bool open) {
+    bool& flag = which == Popover::shift ? shiftPopoverOpen_ : sessionPopoverOpen_;
+    if (flag == open)
+        return;
+    flag = open;
+    emit popoversChanged();
+}
+
+QCoro::Task<> ShiftBadgeViewModel::popoverFlow(Popover which, QPointer<QObject> anchor) {
+    KitDialogs* dialogs = services_.screen.dialogs;
+    if (!dialogs || !anchor)
+        co_return;
+    const auto alive = alive_;
+    setPopoverOpen(which, true);
+    const char* file = which == Popover::shift ? "ShiftPopover.qml" : "SessionClockPopover.qml";
+    co_await dialogs->showAt(badgeDialogUrl(file), popoverProperties(this, anchor.data()));
+    if (*alive)
+        setPopoverOpen(which, false);
+}
+
+void ShiftBadgeViewModel::showClockRoster() {
+    if (!rosterShown_)
+        clockRosterFlow();
+}
+
+QCoro::Task<> ShiftBadgeViewModel::clockRosterFlow() {
+    KitDialogs* dialogs = services_.screen.dialogs;
+    if (!dialogs)
+        co_return;
+    const auto alive = alive_;
+    rosterShown_ = true;
+    const QVariant toggle = co_await dialogs->showAt(badgeDialogUrl("ClockRosterModal.qml"), badgeVmProperties(roster_));
+    if (!*alive)
+        co_return;
+    if (!toggle.toBool()) {
+        rosterShown_ = false;
+        co_return;
+    }
+    const QVariant answer = co_await dialogs->showAt(badgeDialogUrl("ClockPinDialog.qml"), badgeVmProperties(clockPin_));
+    if (!*alive)
+        co_return;
+    rosterShown_ = false;
+    const QVariantMap feedback = answer.toMap();
+    // The toast shows on its own; a roster opened meanwhile does not wait for it.
+    if (!feedback.isEmpty())
+        co_await dialogs->showAt(badgeDialogUrl("ClockFeedbackToast.qml"), feedbackToastProperties(feedback));
 }
 
 void ShiftBadgeViewModel::endSession() {

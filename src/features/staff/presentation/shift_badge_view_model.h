@@ -13,6 +13,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -62,6 +63,9 @@ class ShiftBadgeViewModel : public QObject {
     // Who is clocked in (the roster under "Time Clock") and the clock PIN dialog.
     Q_PROPERTY(glimmerpad::staff::ClockRosterViewModel* roster READ roster CONSTANT)
     Q_PROPERTY(glimmerpad::staff::ClockPinDialogViewModel* clockPin READ clockPin CONSTANT)
+    // Whether each popover is open on the dialog host.
+    Q_PROPERTY(bool shiftPopoverOpen READ shiftPopoverOpen NOTIFY popoversChanged)
+    Q_PROPERTY(bool sessionPopoverOpen READ sessionPopoverOpen NOTIFY popoversChanged)
 
 public:
     enum class PillState { Open, Off, Unknown };
@@ -92,6 +96,8 @@ public:
     Query* openClocksQuery() const { return openClocks_; }
     ClockRosterViewModel* roster() const { return roster_; }
     ClockPinDialogViewModel* clockPin() const { return clockPin_; }
+    bool shiftPopoverOpen() const { return shiftPopoverOpen_; }
+    bool sessionPopoverOpen() const { return sessionPopoverOpen_; }
 
     // Reads the current cash session again; the pill keeps its last answer while it reads and when
     // a re-read fails. Nothing is read while no cash-session service answers.
@@ -100,6 +106,14 @@ public:
     Q_INVOKABLE void openShiftPopover();
     // The session and clock popover opens: the number of open clocks.
     Q_INVOKABLE void openSessionPopover();
+    // A tap on the badge or the pill: its popover opens under `anchor` on the dialog host, or closes
+    // when it is open. A popover closes by itself when its anchor goes.
+    Q_INVOKABLE void toggleShiftPopover(QObject* anchor);
+    Q_INVOKABLE void toggleSessionPopover(QObject* anchor);
+    // The "Time Clock" row: who is clocked in; its "Clock In / Out" asks for a PIN, and a toggle
+    // ends in its feedback toast. Each on the dialog host, one after the other.
+    Q_INVOKABLE void showClockRoster();
+    QCoro::Task<> clockRosterFlow();
     // "End Shift" / "End Session": signs out (and clocks out in shift mode).
     Q_INVOKABLE void endSession();
     // Left edge of a popover `width` wide under the anchor, kept 8 inside the screen.
@@ -112,8 +126,14 @@ signals:
     void staffChanged();
     // The pill's state and the popovers' data.
     void changed();
+    void popoversChanged();
+    // The open popovers close (a second tap on their anchor).
+    void closePopovers();
 
 private:
+    enum class Popover { shift, session };
+    QCoro::Task<> popoverFlow(Popover which, QPointer<QObject> anchor);
+    void setPopoverOpen(Popover which, bool open);
     void showDay(const ShiftDayReads& reads);
     void showKept(std::int64_t staffId);
 
@@ -123,6 +143,11 @@ private:
     QueryOf<int>* openClocks_;
     ClockRosterViewModel* roster_;
     ClockPinDialogViewModel* clockPin_;
+
+    bool shiftPopoverOpen_ = false;
+    bool sessionPopoverOpen_ = false;
+    bool rosterShown_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     QDateTime popoverNow_;
     QString todayShifts_;

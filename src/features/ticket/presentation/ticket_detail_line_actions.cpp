@@ -142,7 +142,7 @@ QCoro::Task<> TicketDetailViewModel::loadPackages(std::int64_t ticketId, quint64
             co_return;
         qDebug().noquote() << "[TicketDetailPanel] customer packages read failed for ticket" << ticketId;
     }
-    emit changed();
+    notify();
 }
 
 void TicketDetailViewModel::changeCustomer() {
@@ -257,12 +257,12 @@ QCoro::Task<> TicketDetailViewModel::runToggleRedeem(std::int64_t lineId, std::o
         co_return;
     const std::optional<std::string> sent = token->empty() ? std::nullopt : token;
     busy_ = true;
-    emit changed();
+    notify();
     try {
         co_await repository_->setLineRedemption(id, lineId, customerPackageId, std::nullopt, holdsVoucher, sent);
         if (*alive) {
             busy_ = false;
-            emit changed();
+            notify();
             if (stillShowing(id))
                 invalidateAll();
         }
@@ -270,7 +270,7 @@ QCoro::Task<> TicketDetailViewModel::runToggleRedeem(std::int64_t lineId, std::o
         if (!*alive)
             co_return;
         busy_ = false;
-        emit changed();
+        notify();
         const auto error = std::current_exception();
         obs::ObsEventDraft draft;
         draft.type = "error";
@@ -429,12 +429,12 @@ QCoro::Task<> TicketDetailViewModel::runLineAddOns(std::int64_t lineId) {
             linked.insert(s.serviceId);
     const auto alive = alive_;
     addOnBusy_.insert(lineId);
-    emit changed();
+    notify();
     auto done = [this, alive, lineId](bool wrote) {
         if (!*alive)
             return;
         addOnBusy_.erase(lineId);
-        emit changed();
+        notify();
         if (wrote)
             invalidateAll();
     };

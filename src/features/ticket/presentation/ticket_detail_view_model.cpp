@@ -92,25 +92,28 @@ QString payOutLostText(const QString& amount) {
 TicketDetailViewModel::TicketDetailViewModel(ScreenServices services, std::shared_ptr<TicketRepository> repository,
                                              QObject* parent)
     : QObject(parent), services_(std::move(services)), repository_(std::move(repository)) {
-    services_.onLanguageChange(this, [this] { emit changed(); });
+    services_.onLanguageChange(this, [this] { notify(); });
     const ScreenServices s = services_;
     egiftClient_ = std::make_shared<TicketEgiftClient>([s] { return s.requireClient(); });
     marks_ = new TicketReversalMarksViewModel(this);
     holdNote_ = new CardReversalHoldNoteModel(this);
     activeStaff_ = new QueryOf<std::vector<staff::StaffDto>>(QStringLiteral("ticketPanelActiveStaff"), this);
     activeStaff_->watch(services_, data::DataDomainSet{models::DataDomain::staff});
-    connect(activeStaff_, &Query::changed, this, &TicketDetailViewModel::changed);
-    connect(this, &TicketDetailViewModel::changed, this, &TicketDetailViewModel::minuteTicked);
+    connect(activeStaff_, &Query::changed, this, &TicketDetailViewModel::notify);
     // The note keeps no catalogue of its own: its texts are read again when the panel's are.
     services_.onLanguageChange(holdNote_, [note = holdNote_] { emit note->changed(); });
-    connect(this, &TicketDetailViewModel::changed, marks_,
-            [this] { marks_->update(ticket_ ? &*ticket_ : nullptr, payoutPending()); });
     marks_->setOnFinished([this](bool resolved) {
         if (resolved)
             invalidateAll();
         else
-            emit changed();
+            notify();
     });
+}
+
+void TicketDetailViewModel::notify() {
+    emit minuteTicked();
+    marks_->update(ticket_ ? &*ticket_ : nullptr, payoutPending());
+    shownValues_.update();
 }
 
 void TicketDetailViewModel::setPorts(TicketDetailPorts ports) {
@@ -123,7 +126,7 @@ void TicketDetailViewModel::setPorts(TicketDetailPorts ports) {
     note.clear = ports_.clearCardReversalHold;
     note.deviceName = ports_.deviceName;
     holdNote_->setPorts(std::move(note));
-    emit changed();
+    notify();
 }
 
 bool TicketDetailViewModel::payoutPending() const {
@@ -180,7 +183,7 @@ QCoro::Task<> TicketDetailViewModel::loadCardReversalHold(std::int64_t ticketId,
         pending_ = CardReversalBlockValue{false, state};
         holdNote_->showHold(std::move(hold));
     }
-    emit changed();
+    notify();
 }
 
 bool TicketDetailViewModel::showHoldNote() const {
@@ -208,7 +211,7 @@ void TicketDetailViewModel::show(std::optional<std::int64_t> ticketId) {
     ++generation_;
     if (ticketId)
         load(*ticketId, generation_, true);
-    emit changed();
+    notify();
 }
 
 void TicketDetailViewModel::reload() {
@@ -226,7 +229,7 @@ QCoro::Task<> TicketDetailViewModel::load(std::int64_t ticketId, quint64 generat
     const auto repo = repository_;
     if (showLoading) {
         loading_ = true;
-        emit changed();
+        notify();
     }
     try {
         // Named first: GCC mishandles a lambda converted in a co_await expression.
@@ -253,7 +256,7 @@ QCoro::Task<> TicketDetailViewModel::load(std::int64_t ticketId, quint64 generat
                          "无法载入此订单，请再试一次。");
     }
     loading_ = false;
-    emit changed();
+    notify();
 }
 
 QCoro::Task<> TicketDetailViewModel::loadAudit(std::int64_t ticketId, quint64 generation) {
@@ -272,7 +275,7 @@ QCoro::Task<> TicketDetailViewModel::loadAudit(std::int64_t ticketId, quint64 ge
         audit_.clear();
         auditState_ = QStringLiteral("failed");
     }
-    emit changed();
+    notify();
 }
 
 QVariantList TicketDetailViewModel::audit() const {
@@ -650,7 +653,7 @@ QCoro::Task<> TicketDetailViewModel::edit(QString reason, std::function<QCoro::T
     const auto id = ticket_->ticket.id;
     const auto alive = alive_;
     busy_ = true;
-    emit changed();
+    notify();
     try {
         co_await write(id);
         if (*alive && done)
@@ -666,7 +669,7 @@ QCoro::Task<> TicketDetailViewModel::edit(QString reason, std::function<QCoro::T
     }
     if (*alive) {
         busy_ = false;
-        emit changed();
+        notify();
     }
 }
 
@@ -877,7 +880,7 @@ QCoro::Task<> TicketDetailViewModel::runEgift(std::function<QCoro::Task<>()> act
         co_return;
     const auto alive = alive_;
     egiftBusy_ = true;
-    emit changed();
+    notify();
     std::exception_ptr failure;
     try {
         co_await action();
@@ -887,7 +890,7 @@ QCoro::Task<> TicketDetailViewModel::runEgift(std::function<QCoro::Task<>()> act
     if (!*alive)
         co_return;
     egiftBusy_ = false;
-    emit changed();
+    notify();
     invalidateAll();
     if (failure)
         std::rethrow_exception(failure);
@@ -1276,7 +1279,7 @@ void TicketDetailViewModel::loadServiceChoices() {
                                        {"priceText", c.openPriced ? tr3("Open price", "自訂價格", "自订价格") : money(c.price)},
                                        {"open", c.openPriced}};
             self->serviceChoices_ = choices;
-            emit self->changed();
+            self->notify();
         } catch (...) {
             if (*alive)
                 self->showError(std::current_exception());

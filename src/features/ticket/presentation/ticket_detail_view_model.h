@@ -8,6 +8,8 @@
 #include "features/ticket/data/ticket_repository.h"
 #include "features/ticket/presentation/paid_void_gate.h"
 #include "features/ticket/presentation/ticket_reversal_marks.h"
+#include "shared/boot/ports.h"
+#include "shared/ui/changed_property_notifier.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
 
@@ -38,9 +40,13 @@ struct StaffPickRequest {
     bool tagOffShift = false;
 };
 
-// What the panel hands to the flows that other parts of the program own. Each one left empty is
-// answered with a clear "not available", never with a success.
+// What the panel hands to the flows that other parts of the program own. Every port is required (the
+// ticket module fills them, and the wiring check fails on one left empty) save the optional ones,
+// which say why the program may leave them empty. A port left empty is answered with a clear "not
+// available", never with a success.
 struct TicketDetailPorts {
+    static constexpr bool checkedPorts = true;
+
     // The refund, exchange and void dialogs of a closed ticket.
     std::function<QCoro::Task<bool>(std::int64_t ticketId, QString flow)> openReversal;
     // The checkout of an open ticket: true when it completed.
@@ -55,13 +61,17 @@ struct TicketDetailPorts {
     // Whether the signed-in staff holds the permission without asking.
     std::function<bool(Permission)> can;
     // The open-price gate: the price confirmed for an open-priced service, none when cancelled.
-    std::function<QCoro::Task<std::optional<Money>>(QString serviceName)> openPrice;
+    boot::OptionalPort<QCoro::Task<std::optional<Money>>(QString serviceName)> openPrice{
+        "the panel has no open-price gate yet: an open-priced service still at $0 is priced with Edit Price first"};
     // Advisory lookup before a service starts (e.g. the customer's alerts): a failure only warns.
-    std::function<QCoro::Task<>(std::int64_t ticketId, std::int64_t lineId)> beforeStart;
+    boot::OptionalPort<QCoro::Task<>(std::int64_t ticketId, std::int64_t lineId)> beforeStart{
+        "nothing is looked up before a service starts on the panel: it starts at once"};
     // The amount still due when packages or certificates cover the ticket; none when unknown.
-    std::function<QCoro::Task<std::optional<Money>>(std::int64_t ticketId)> zeroDueQuote;
+    boot::OptionalPort<QCoro::Task<std::optional<Money>>(std::int64_t ticketId)> zeroDueQuote{
+        "a ticket the packages cover is completed by the checkout dialog, which the panel opens"};
     // Confirms and completes a ticket with nothing due: true when completed.
-    std::function<QCoro::Task<bool>(std::int64_t ticketId)> completeZeroDue;
+    boot::OptionalPort<QCoro::Task<bool>(std::int64_t ticketId)> completeZeroDue{
+        "a ticket the packages cover is completed by the checkout dialog, which the panel opens"};
     // The staff picker: none when dismissed; otherwise the pick, whose staff id is none for "Any".
     std::function<QCoro::Task<std::optional<std::optional<std::int64_t>>>(StaffPickRequest)> pickStaff;
     // The amount pad: the amount entered, none when cancelled.
@@ -104,9 +114,9 @@ struct TicketDetailPorts {
     std::function<QCoro::Task<>(std::int64_t appointmentId, std::int64_t guestIndex, std::int64_t customerId)> linkGuest;
     // The certificate redeem dialog, which reads the code and writes the redemption itself: true
     // when it redeemed one. Left empty where certificates cannot be redeemed: the panel says so.
-    std::function<QCoro::Task<bool>(std::optional<std::string> token, QString serviceName, std::int64_t ticketId,
-                                    std::int64_t lineId)>
-        redeemVoucher;
+    boot::OptionalPort<QCoro::Task<bool>(std::optional<std::string> token, QString serviceName, std::int64_t ticketId,
+                                         std::int64_t lineId)>
+        redeemVoucher{"no area of the primary serves gift certificates yet: the panel says they can't be redeemed here"};
     // A customer's packages, for the package chip of a service line.
     std::function<QCoro::Task<std::vector<models::CustomerPackageDto>>(std::int64_t customerId)> customerPackages;
     // Service id to category id, for the packages that cover a line.
@@ -124,42 +134,42 @@ class TicketDetailViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The ticket screen makes its detail panel")
-    Q_PROPERTY(QString state READ state NOTIFY changed)           // none, loading, failed, ready
-    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
-    Q_PROPERTY(qlonglong ticketId READ ticketId NOTIFY changed)
-    Q_PROPERTY(QVariantMap header READ header NOTIFY changed)
-    Q_PROPERTY(QVariantList services READ services NOTIFY changed)
+    Q_PROPERTY(QString state READ state NOTIFY stateChanged)           // none, loading, failed, ready
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    Q_PROPERTY(qlonglong ticketId READ ticketId NOTIFY ticketIdChanged)
+    Q_PROPERTY(QVariantMap header READ header NOTIFY headerChanged)
+    Q_PROPERTY(QVariantList services READ services NOTIFY servicesChanged)
     // The ticket's elapsed time ("59m", "1h 0m") and, by line id, each in-service line's
     // "In Progress · Started 5m ago": the only texts a passing minute redraws.
     Q_PROPERTY(QString elapsed READ elapsed NOTIFY minuteTicked)
     Q_PROPERTY(QVariantMap lineProgress READ lineProgress NOTIFY minuteTicked)
     // Products, gift cards, packages and certificates, each {kind, title, count, rows}, only those sold.
-    Q_PROPERTY(QVariantList lineSections READ lineSections NOTIFY changed)
+    Q_PROPERTY(QVariantList lineSections READ lineSections NOTIFY lineSectionsChanged)
     // The e-gift section: {title, count, rows}; no rows when the ticket has no shown deduction.
-    Q_PROPERTY(QVariantMap egift READ egift NOTIFY changed)
-    Q_PROPERTY(bool egiftBusy READ egiftBusy NOTIFY changed)
-    Q_PROPERTY(QVariantList summary READ summary NOTIFY changed)
-    Q_PROPERTY(QVariantList actions READ actions NOTIFY changed)
-    Q_PROPERTY(QString gateNote READ gateNote NOTIFY changed)
-    Q_PROPERTY(bool isOpen READ isOpen NOTIFY changed)
-    Q_PROPERTY(bool showNotes READ showNotes NOTIFY changed)
-    Q_PROPERTY(QString notes READ notes NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(QVariantList serviceChoices READ serviceChoices NOTIFY changed)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    Q_PROPERTY(QVariantMap egift READ egift NOTIFY egiftChanged)
+    Q_PROPERTY(bool egiftBusy READ egiftBusy NOTIFY egiftBusyChanged)
+    Q_PROPERTY(QVariantList summary READ summary NOTIFY summaryChanged)
+    Q_PROPERTY(QVariantList actions READ actions NOTIFY actionsChanged)
+    Q_PROPERTY(QString gateNote READ gateNote NOTIFY gateNoteChanged)
+    Q_PROPERTY(bool isOpen READ isOpen NOTIFY isOpenChanged)
+    Q_PROPERTY(bool showNotes READ showNotes NOTIFY showNotesChanged)
+    Q_PROPERTY(QString notes READ notes NOTIFY notesChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QVariantList serviceChoices READ serviceChoices NOTIFY serviceChoicesChanged)
+    Q_PROPERTY(QVariantMap texts READ texts NOTIFY textsChanged)
     // The history: {id, text, tone} per audit row, oldest first; state loading, ready or failed.
-    Q_PROPERTY(QVariantList audit READ audit NOTIFY changed)
-    Q_PROPERTY(QString auditState READ auditState NOTIFY changed)
+    Q_PROPERTY(QVariantList audit READ audit NOTIFY auditChanged)
+    Q_PROPERTY(QString auditState READ auditState NOTIFY auditStateChanged)
     // Refund and exchange badges, the merged banner, the split links and the pending payout note.
     Q_PROPERTY(TicketReversalMarksViewModel* marks READ marks CONSTANT)
     // Why Refund and Void are hidden while a card refund of the sale may be running elsewhere, and
     // whether the panel shows it (in place of those controls, when no local pending note explains it).
     Q_PROPERTY(CardReversalHoldNoteModel* holdNote READ holdNote CONSTANT)
-    Q_PROPERTY(bool showHoldNote READ showHoldNote NOTIFY changed)
+    Q_PROPERTY(bool showHoldNote READ showHoldNote NOTIFY showHoldNoteChanged)
     // The customer row of a completed ticket: {names, change}; empty on other tickets.
-    Q_PROPERTY(QVariantMap relink READ relink NOTIFY changed)
+    Q_PROPERTY(QVariantMap relink READ relink NOTIFY relinkChanged)
     // The unnamed guests of an open group booking: {index, text, action} each.
-    Q_PROPERTY(QVariantList unnamedGuests READ unnamedGuests NOTIFY changed)
+    Q_PROPERTY(QVariantList unnamedGuests READ unnamedGuests NOTIFY unnamedGuestsChanged)
 
 public:
     explicit TicketDetailViewModel(ScreenServices services, std::shared_ptr<TicketRepository> repository,
@@ -266,13 +276,37 @@ public:
     QCoro::Task<> runReassignStaff(std::int64_t lineId, std::int64_t staffId);
 
 signals:
-    void changed();
+    // One signal per shown value, emitted only when it changed (shared/ui/changed_property_notifier.h).
+    void stateChanged();
+    void errorTextChanged();
+    void ticketIdChanged();
+    void headerChanged();
+    void servicesChanged();
+    void lineSectionsChanged();
+    void egiftChanged();
+    void egiftBusyChanged();
+    void summaryChanged();
+    void actionsChanged();
+    void gateNoteChanged();
+    void isOpenChanged();
+    void showNotesChanged();
+    void notesChanged();
+    void busyChanged();
+    void serviceChoicesChanged();
+    void textsChanged();
+    void auditChanged();
+    void auditStateChanged();
+    void showHoldNoteChanged();
+    void relinkChanged();
+    void unnamedGuestsChanged();
     // Every change, and the minute boundaries of an active ticket.
     void minuteTicked();
     // A short message for the toast ("error" or "info").
     void notice(QString kind, QString text);
 
 private:
+    // Tells the elapsed time, the reversal marks and the panel's values that moved.
+    void notify();
     QCoro::Task<> load(std::int64_t ticketId, quint64 generation, bool showLoading);
     QCoro::Task<> loadAudit(std::int64_t ticketId, quint64 generation);
     QCoro::Task<> edit(QString reason, std::function<QCoro::Task<>(std::int64_t)> write,
@@ -330,6 +364,7 @@ private:
     std::map<std::int64_t, std::vector<models::CustomerPackageDto>> packages_;
     std::optional<std::map<std::int64_t, std::int64_t>> categories_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ChangedPropertyNotifier shownValues_{this};
 };
 
 } // namespace glimmerpad::ticket

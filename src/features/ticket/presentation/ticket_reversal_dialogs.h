@@ -18,6 +18,7 @@
 namespace glimmerpad::ticket {
 
 struct TicketReversalDeps {
+    static constexpr bool checkedPorts = true;
     ScreenServices services;
     std::shared_ptr<const terminal::TerminalServices> terminal;   // none: no card terminal feature
     std::function<std::optional<std::int64_t>()> actor;

@@ -59,6 +59,7 @@ public:
     // The staff picker's availability dots: each member's state now, and a hook that calls `reread`
     // (while `context` lives) when schedules, time off or tickets changed.
     struct StaffAvailabilityPort {
+        static constexpr bool checkedPorts = true;
         std::function<QCoro::Task<staff::AvailabilityState>(std::int64_t staffId)> of;
         std::function<void(QObject* context, std::function<void()> reread)> onChange;
     };

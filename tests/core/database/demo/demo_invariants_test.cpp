@@ -36,14 +36,13 @@
 
 using namespace glimmerpad::db;
 using namespace glimmerpad::test;
-using glimmerpad::utils::dollarsToCents;
 using glimmerpad::utils::mulDivCents;
 using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::int64_t cents(double dollars) {
-    return dollarsToCents(dollars);
+std::int64_t cents(glimmerpad::Money amount) {
+    return amount.cents();
 }
 
 template <class Row> std::map<std::int64_t, std::vector<Row>> groupBy(std::vector<Row> rows, std::int64_t Row::*key) {
@@ -183,7 +182,7 @@ Json ticketJson(AppDatabase& db, const Ticket& t) {
     o["packages"] = Json::array();
     o["vouchers"] = Json::array();
     o["refunds"] = Json::array();
-    double refunded = 0;
+    glimmerpad::Money refunded;
     for (const auto& r : db.refunds().select(Where("order_id = ?", {t.id}), "ORDER BY id")) {
         Json lines = Json::array();
         for (const auto& l : db.refundLines().select(Where("refund_id = ?", {r.id}), "ORDER BY id"))
@@ -255,14 +254,14 @@ TEST_F(DemoInvariants, TicketFiguresAndPaymentsAgreeToTheCent) {
             continue;
         }
         ASSERT_EQ(t.status, "completed");
-        const std::int64_t net = cents(t.subtotal) + cents(t.productsSubtotal.value_or(0));
-        EXPECT_EQ(cents(t.productsSubtotal.value_or(0)), productsCents);
-        EXPECT_EQ(net + cents(t.discountAmount.value_or(0)), servicesCents + productsCents)
+        const std::int64_t net = cents(t.subtotal) + cents(t.productsSubtotal.value_or(glimmerpad::Money()));
+        EXPECT_EQ(cents(t.productsSubtotal.value_or(glimmerpad::Money())), productsCents);
+        EXPECT_EQ(net + cents(t.discountAmount.value_or(glimmerpad::Money())), servicesCents + productsCents)
             << "the discount is what separates the lines from the net";
         EXPECT_EQ(t.discountAmount.has_value(), t.discountSource.has_value());
         EXPECT_EQ(cents(t.tax), mulDivCents(net, 8, 100));
         EXPECT_EQ(cents(t.total), net + cents(t.tax) + cents(t.tip));
-        if (t.surcharge > 0) {
+        if (t.surcharge.isPositive()) {
             ++surcharged;
             EXPECT_EQ(cents(t.surcharge), mulDivCents(servicesCents + productsCents, 5, 100));
         }
@@ -273,7 +272,7 @@ TEST_F(DemoInvariants, TicketFiguresAndPaymentsAgreeToTheCent) {
         std::int64_t refundedPaid = 0;
         int sales = 0;
         for (const auto& p : payments[t.id]) {
-            if (p.amount > 0) {
+            if (p.amount.isPositive()) {
                 ++sales;
                 paid += cents(p.amount);
                 EXPECT_EQ(cents(p.adjustment), cents(t.surcharge));
@@ -363,7 +362,7 @@ TEST_F(DemoInvariants, EveryCardSaleHasOneJournalEntry) {
     int cardSales = 0;
     for (const auto& p : db().payments().selectAll("ORDER BY id")) {
         const auto found = byPayment.find(p.id);
-        if (p.method != "credit_card" || p.amount <= 0) {
+        if (p.method != "credit_card" || !p.amount.isPositive()) {
             EXPECT_TRUE(found == byPayment.end()) << "payment " << p.id << " is no card sale";
             continue;
         }
@@ -427,7 +426,7 @@ TEST_F(DemoInvariants, GiftCardBalancesFollowTheirLedger) {
             EXPECT_GE(running, 0);
             if (row.type == "redeem" && row.ticketId) {
                 EXPECT_GE(db().ticketGiftCards().countWhere(Where("ticket_id = ? AND code = ? AND amount = ?",
-                                                                  {*row.ticketId, card.code, -row.amount})),
+                                                                  {*row.ticketId, card.code, toSqlValue(-row.amount)})),
                           1);
                 const auto ticket = db().tickets().selectOne(Where("id = ?", {*row.ticketId}));
                 ASSERT_TRUE(ticket.has_value());
@@ -470,7 +469,7 @@ TEST_F(DemoInvariants, EveryTicketReadsThroughTheTicketAggregate) {
             std::int64_t share = 0;
             for (const auto& a : line.assignments) {
                 EXPECT_FALSE(a.staffName.isEmpty());
-                share += cents(a.ratio);
+                share += std::llround(a.ratio * 100);
             }
             EXPECT_EQ(share, 100) << "the staff shares of a line make the whole line";
         }

@@ -167,8 +167,9 @@ TEST(DemoToday, ANewSaleIsTaxedAsTheHistoryWas) {
     std::int64_t tickets = 0;
     for (const auto& row : store.db().select("SELECT subtotal, products_subtotal, tax FROM tickets")) {
         const double products = std::holds_alternative<double>(row[1]) ? std::get<double>(row[1]) : 0.0;
-        const std::int64_t net = utils::dollarsToCents(std::get<double>(row[0])) + utils::dollarsToCents(products);
-        EXPECT_EQ(utils::dollarsToCents(std::get<double>(row[2])), utils::mulDivCents(net, 8, 100));
+        const std::int64_t net =
+            Money::fromDollarsChecked(std::get<double>(row[0])).cents() + Money::fromDollarsChecked(products).cents();
+        EXPECT_EQ(Money::fromDollarsChecked(std::get<double>(row[2])).cents(), utils::mulDivCents(net, 8, 100));
         ++tickets;
     }
     EXPECT_GT(tickets, 100);

@@ -14,13 +14,13 @@ namespace {
 class PackageDefinitions : public StoreTest {
 protected:
     std::int64_t definition(const std::string& name, bool certificate, bool active = true) {
-        auto row = ServicePackagesCompanion::insert(name, 100.0);
+        auto row = ServicePackagesCompanion::insert(name, glimmerpad::Money::fromCents(10000));
         row.isCertificate = certificate;
         row.isActive = active;
         return db().servicePackages().insert(row);
     }
     void line(std::int64_t ticketId, std::int64_t packageId) {
-        db().ticketPackages().insert(TicketPackagesCompanion::insert(ticketId, packageId, 1, 100.0));
+        db().ticketPackages().insert(TicketPackagesCompanion::insert(ticketId, packageId, 1, glimmerpad::Money::fromCents(10000)));
     }
     static std::vector<std::string> names(const std::vector<ServicePackage>& rows) {
         std::vector<std::string> out;

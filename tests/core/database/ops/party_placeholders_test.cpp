@@ -99,7 +99,7 @@ TEST_F(PartyPlaceholders, RetiresOnlyPlaceholdersNothingElseRefersTo) {
         {"a removed guest row elsewhere still counts", [&](std::int64_t p) { guest(other, 2, p, true); }, true, false},
         {"has a ticket line",
          [&](std::int64_t p) {
-             auto line = TicketServicesCompanion::insert(1, 1, "Cut", 35.0, "voided");
+             auto line = TicketServicesCompanion::insert(1, 1, "Cut", glimmerpad::Money::fromCents(3500), "voided");
              line.customerId = p;
              db().ticketServices().insert(line);
          },

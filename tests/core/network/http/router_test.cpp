@@ -61,6 +61,13 @@ TEST(Router, MatchesInRegistrationOrderWithCapturesHeadAndFallThrough) {
         EXPECT_EQ(r.status, 404);
         EXPECT_EQ(r.body, "Route not found");
     }
+
+    const std::vector<RouteEntry> listed = router.routes();
+    EXPECT_EQ(listed, (std::vector<RouteEntry>{{"GET", "/api/items/special"},
+                                               {"GET", "/api/items/<id>"},
+                                               {"GET", "/api/items/<id>"},
+                                               {"POST", "/api/items/<id>/notes/<noteId>"}}))
+        << "every route once, in registration order, without the HEAD answers of GET routes";
 }
 
 TEST(Router, CoroutineRoutesMatchInTheSameOrderAsTheOthers) {
@@ -84,6 +91,8 @@ TEST(Router, CoroutineRoutesMatchInTheSameOrderAsTheOthers) {
     EXPECT_EQ(head.headers.value("Content-Length"), "13");
     HttpRequest post = request("POST", "/api/items");
     EXPECT_THROW(test::waitFor(router.handle(post)), std::runtime_error) << "the pipeline's error frame answers it";
+    EXPECT_EQ(router.routes(), (std::vector<RouteEntry>{{"GET", "/api/items/<id>"}, {"GET", "/api/items/<id>"},
+                                                        {"POST", "/api/items"}}));
 }
 
 TEST(Pipeline, CorsAnswersOptionsAndWrapsRefusals) {

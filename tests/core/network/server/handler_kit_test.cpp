@@ -87,8 +87,10 @@ TEST(HandlerKit, BodyReaderToldAbsentNullAndWrongTypeApartWithThePath) {
                 out["name"] = body.requiredText("name", "name_required");
                 out["note"] = body.optionalText("note").value_or("-");
                 out["noteState"] = static_cast<int>(body.state("note"));
-                out["priceCents"] = body.requiredCents("price");
-                out["tipCents"] = body.optionalCents("tip").value_or(-1);
+                out["priceCents"] = body.money("price").cents();
+                out["tipCents"] = body.optionalMoney("tip").value_or(Money::fromCents(-1)).cents();
+                if (const auto total = body.optionalFigure("total"))
+                    out["totalCents"] = total->cents();
                 out["vip"] = body.optionalBool("vip").value_or(false);
                 if (auto customer = body.optionalObject("customer"))
                     out["customerId"] = customer->requiredInt("id");
@@ -131,6 +133,11 @@ TEST(HandlerKit, BodyReaderToldAbsentNullAndWrongTypeApartWithThePath) {
         {"optional text of the wrong type", R"({"name":"a","note":false,"price":1,)" + lines + "}", "invalid_body", "note"},
         {"money as text", R"({"name":"a","price":"12",)" + lines + "}", "invalid_body", "price"},
         {"money beyond cents", R"({"name":"a","price":1e300,)" + lines + "}", "invalid_body", "price"},
+        {"the largest single amount", R"({"name":"a","price":9999999.99,"tip":-9999999.99,)" + lines + "}", "", ""},
+        {"a cent beyond it", R"({"name":"a","price":10000000,)" + lines + "}", "invalid_body", "price"},
+        {"a cent beyond it, negative", R"({"name":"a","price":1,"tip":-10000000,)" + lines + "}", "invalid_body", "tip"},
+        {"a figure, a sum, beyond it", R"({"name":"a","price":1,"total":1e13,)" + lines + "}", "", ""},
+        {"a figure beyond cents", R"({"name":"a","price":1,"total":1e17,)" + lines + "}", "invalid_body", "total"},
         {"optional money null is none", R"({"name":"a","price":1,"tip":null,)" + lines + "}", "", ""},
         {"flag as text", R"({"name":"a","price":1,"vip":"true",)" + lines + "}", "invalid_body", "vip"},
         {"nested object of the wrong type", R"({"name":"a","price":1,"customer":[],)" + lines + "}", "invalid_body",

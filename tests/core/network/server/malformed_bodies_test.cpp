@@ -4,15 +4,25 @@
 // that are no JSON, the wrong kind of JSON or nested past any stack. No answer may be a server
 // failure, and a refusal writes nothing.
 //
-// To cover more routes, add rows to `malformedBodyRoutes`: the method, the path (with the ids of the
-// fixture's rows), a sample body the route accepts and the status it answers to it. A route without
-// a body takes `kNoBody` and is sent only the whole-body forms.
+// The routes come from the registry's own list (Router::routes(), with every optional part of the
+// server mounted): each write route (any method but GET) needs at least one row in
+// `malformedBodyRoutes`, and the appointment dispatcher (PATCH /api/appointments/<id>) one row for each
+// kind of body it takes. A write route without a row fails the test. A row names the method, the path
+// (with the ids of the fixture's rows), a sample body the route accepts and the status it answers to
+// it; a route without a body takes `kNoBody` and is sent only the whole-body forms.
 
+#include "core/appointments/appointment_body.h"
+#include "core/network/server/local_server.h"
+#include "core/observability/pending_event_queue.h"
+#include "core/observability/remote_log_request_store.h"
 #include "core/tickets/ticket_edit_fixture.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,13 +40,42 @@ struct WriteRoute {
     std::string path;
     json sample;       // kNoBody, an object or a list
     int sampleStatus;  // what the route answers to the sample
+    std::map<std::string, std::string> headers = {}; // besides the LAN session and the action token
 };
 
-// A store with a row of every kind the routes below name.
-struct MalformedStore : TicketEditStore {
+// The parts of a server that only some stores have: a cloud link (here without an endpoint, so no
+// call leaves the process), the event intake of the secondaries and the demonstration data set.
+struct OptionalServerParts {
+    TempDir dir;
+    device::InMemoryDevicePreferences prefs;
+    std::shared_ptr<obs::PendingEventQueue> queue = std::make_shared<obs::PendingEventQueue>(
+        dir.path() + "/pending.jsonl", "dev-primary", 500, 2097152, [] { return std::int64_t{1'741'186'800'000}; });
+    obs::RemoteLogRequestStore logs{prefs, dir.path() + "/remote_logs", [] { return std::int64_t{1'741'186'800'000}; }};
+
+    void addTo(network::ServerDeps& deps) {
+        network::CloudBridgeDeps link;
+        link.endpoint = [] { return std::optional<std::string>(); };
+        link.storeId = [] { return std::optional<std::string>("s1"); };
+        link.deviceToken = [] { return std::optional<std::string>("tok-1"); };
+        link.uploadEnabled = [] { return true; };
+        deps.cloudBridges = link;
+        network::ObsIntakeDeps intake;
+        intake.queue = queue;
+        intake.remoteLogs = &logs;
+        intake.poke = [] {};
+        intake.afterUpload = [] {};
+        intake.captureEnabled = [] { return false; };
+        deps.obsIntake = intake;
+        deps.seedDemoData = [](db::AppDatabase&) {}; // a data set of nothing
+    }
+};
+
+// A store with a row of every kind the routes below name, served with every optional part.
+struct MalformedStore : OptionalServerParts, TicketEditStore {
     std::string allToken; // every permission, staff member anna
     std::int64_t ticket = 0, serviceLine = 0, productLine = 0, giftCardLine = 0, packageLine = 0;
     std::int64_t otherTicket = 0;
+    std::int64_t voucherTicket = 0, voucherLine = 0;
     std::int64_t packageDefinition = 0, certificate = 0, role = 0, timeOffType = 0, timeOff = 0, clockEntry = 0;
     std::int64_t notification = 0, cancelReason = 0, voidReason = 0, paymentType = 0;
     std::int64_t productCategory = 0, trimId = 0;
@@ -47,6 +86,7 @@ struct MalformedStore : TicketEditStore {
     std::int64_t cashMovement = 0;
 
     MalformedStore() {
+        pipeline = network::buildPipeline(deps(), fx.routes());
         allToken = fx.tokens.mint(PermissionSet::all(), true, anna, 43200s).token;
         packageDefinition = insert("INSERT INTO service_packages (name, type, price, service_id, total_sessions) "
                                    "VALUES ('Five cuts', 'sessions', 180, ?, 5)",
@@ -66,6 +106,10 @@ struct MalformedStore : TicketEditStore {
         packageLine =
             lineOf(post(at("/packages"), {{"packageId", packageDefinition}, {"customerId", customerId}}, allToken));
         otherTicket = createTicket();
+        voucherTicket = createTicket();
+        const Reply voucher = post("/api/tickets/" + std::to_string(voucherTicket) + "/vouchers",
+                                   {{"packageId", certificate}, {"code", "GIFT-900"}, {"staffId", ben}}, allToken);
+        voucherLine = lineOf(voucher);
         role = insert("INSERT INTO roles (name) VALUES ('Desk')");
         timeOffType = insert("INSERT INTO time_off_types (name, color, created_at) VALUES ('Course', '#112233', 0)");
         productCategory = insert("INSERT INTO categories (name, type) VALUES ('Retail', 'product')");
@@ -102,6 +146,12 @@ struct MalformedStore : TicketEditStore {
         tier = insert("INSERT INTO membership_tiers (name, min_spend, discount_rate) VALUES ('Gold', 500, 0.1)");
     }
 
+    network::ServerDeps deps() {
+        network::ServerDeps d = fx.deps();
+        d.syncNow = [this] { ++syncs; };
+        addTo(d);
+        return d;
+    }
     std::string at(const std::string& tail) const { return "/api/tickets/" + std::to_string(ticket) + tail; }
     static std::int64_t lineOf(const Reply& r) {
         EXPECT_EQ(r.status, 200) << r.raw;
@@ -317,6 +367,54 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         {"PATCH", a + "/series-scope", {{"scope", "all"}, {"updates", {{"status", "cancelled"}, {"cancelReason", "ill"}}}},
          200},
         {"DELETE", a, kNoBody, 200},
+        {"PATCH", a, {{"reopen", true}}, 409},
+        {"PATCH", a, {{"status", "scheduled"}}, 409},
+        // tickets: vouchers, approvals, tips and the checkout's previews
+        {"DELETE", "/api/tickets/" + id(s.voucherTicket) + "/vouchers/" + id(s.voucherLine), kNoBody, 200},
+        {"POST", t + "/checkout-approval", {{"discountAmount", 5}, {"commitKey", "k-approval"}}, 200},
+        {"POST", "/api/checkout/quote", {{"ticketId", s.ticket}, {"taxExempt", false}}, 200},
+        {"POST", "/api/checkout/tender-preview",
+         {{"ticketId", s.ticket}, {"legs", {{{"method", "cash"}, {"amount", 10}, {"tendered", 20}}}}}, 200},
+        {"POST", "/api/tickets/" + id(s.paidTicket) + "/tip-allocations",
+         {{"allocations", {{{"staffId", s.anna}, {"amountCents", 0}}}}}, 200},
+        {"POST", "/api/tickets/" + id(s.paidTicket) + "/adjust-tip-preview", {{"newTipCents", 500}}, 409},
+        {"POST", "/api/tickets/" + id(s.paidTicket) + "/adjust-tip", {{"newTipCents", 500}}, 409},
+        // reversals: previews, exchanges, reopen and the card reversal holds
+        {"POST", "/api/tickets/" + id(s.paidTicket) + "/reversal-preview", {{"kind", "refund"}, {"amount", 5}}, 200},
+        {"POST", "/api/tickets/" + id(s.paidTicket) + "/exchange-preview",
+         {{"returns", {{{"sourceId", s.serviceLine}, {"quantity", 1}}}}, {"adds", {{{"productId", s.shampooId}, {"quantity", 1}}}}},
+         409},
+        {"POST", "/api/tickets/" + id(s.paidTicket) + "/exchanges",
+         {{"returns", {{{"sourceId", s.serviceLine}, {"quantity", 1}}}}, {"adds", {{{"productId", s.shampooId}, {"quantity", 1}}}}},
+         409},
+        {"PATCH", "/api/tickets/" + id(s.paidTicket) + "/reopen", {{"reason", "wrong tender"}}, 409},
+        {"POST", "/api/tickets/" + id(s.paidTicket) + "/card-reversal-hold",
+         {{"purpose", "refund"}, {"amount", 5}, {"origMerchantOrderNo", "M-1"}}, 200, {{"X-Card-Reversal-Hold", "hold-1"}}},
+        {"DELETE", "/api/tickets/" + id(s.paidTicket) + "/card-reversal-hold", kNoBody, 200,
+         {{"X-Card-Reversal-Hold", "hold-1"}}},
+        {"POST", "/api/tickets/" + id(s.paidTicket) + "/card-reversal-hold/clear",
+         {{"attestation", "terminal_shows_no_reversal"}, {"reason", "terminal restarted"}}, 200},
+        // staff sign-in and the clock by PIN
+        {"POST", "/api/staff/auth", {{"pin", "0000"}, {"requiredPermission", "accessReports"}}, 401},
+        {"POST", "/api/staff/owner-pin-reset", {{"staffId", s.anna}, {"pin", "1357"}, {"token", "cloud-token"}}, 429},
+        {"POST", "/api/staff/clock-out", {{"staffId", s.ben}}, 404},
+        {"POST", "/api/staff/clock-toggle", {{"pin", "0000"}}, 429}, // the wrong PINs above count
+        {"DELETE", "/api/time-off-types/" + id(s.timeOffType), kNoBody, 200},
+        {"PATCH", "/api/products/" + id(s.shampooId) + "/activate", kNoBody, 200},
+        // administration, the cloud bridges (no cloud configured) and the event intake
+        {"POST", "/api/admin/seed-demo", kNoBody, 200},
+        {"POST", "/api/store-settings/media?kind=logo", kNoBody, 409},
+        {"DELETE", "/api/store-settings/media?kind=logo", kNoBody, 200},
+        {"POST", "/api/menu-scan", kNoBody, 409},
+        {"POST", "/api/reports/web-launch", {{"reportView", "sales"}, {"locale", "en"}}, 409},
+        {"POST", "/api/obs/events", {{"events", json::array()}}, 200},
+        {"POST", "/api/obs/log-upload?commandId=c-1", kNoBody, 404},
+        // the LAN pairing routes
+        {"POST", "/api/lan/challenge", {{"deviceId", "dev-secondary"}, {"secondaryNonce", "nonce-1"}}, 200},
+        {"POST", "/api/lan/auth", {{"deviceId", "dev-secondary"}, {"primaryNonce", "nonce-2"}, {"sig", "c2ln"}}, 401},
+        {"POST", "/api/lan/presence", kNoBody, 200},
+        // last: a renewal retires the action token the rows above are sent with
+        {"POST", "/api/staff/session/renew", kNoBody, 200},
     };
 }
 
@@ -448,7 +546,7 @@ Outcome sendAndRollBack(MalformedStore& s, const WriteRoute& route, const std::s
     Outcome out;
     try {
         s.db->transaction([&] {
-            const Reply r = s.call(route.method, route.path, body, s.allToken);
+            const Reply r = s.call(route.method, route.path, body, s.allToken, route.headers);
             out.status = r.status;
             out.body = r.raw.substr(0, 200);
             out.wrote = storeFingerprint(*s.db) != before;
@@ -462,6 +560,91 @@ Outcome sendAndRollBack(MalformedStore& s, const WriteRoute& route, const std::s
 } // namespace malformed_bodies
 
 using namespace malformed_bodies;
+
+namespace {
+
+std::vector<std::string> pathSegments(const std::string& target) {
+    const std::string path = target.substr(0, target.find('?'));
+    std::vector<std::string> out;
+    std::size_t start = 1;
+    while (true) {
+        const auto slash = path.find('/', start);
+        out.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos)
+            return out;
+        start = slash + 1;
+    }
+}
+
+bool isCapture(const std::string& segment) {
+    return segment.size() >= 2 && segment.front() == '<' && segment.back() == '>';
+}
+
+// The route a row's request reaches: of the listed patterns of its method that match its path, the one
+// with the most fixed segments ("/api/staff/clock-in" before "/api/staff/<id>"); -1 for none.
+int routeOfRow(const std::vector<network::RouteEntry>& routes, const WriteRoute& row) {
+    const auto parts = pathSegments(row.path);
+    int best = -1, bestFixed = -1;
+    for (std::size_t i = 0; i < routes.size(); ++i) {
+        if (routes[i].method != row.method)
+            continue;
+        const auto pattern = pathSegments(routes[i].pattern);
+        if (pattern.size() != parts.size())
+            continue;
+        int fixed = 0;
+        bool matches = true;
+        for (std::size_t k = 0; k < parts.size() && matches; ++k) {
+            if (isCapture(pattern[k]))
+                matches = !parts[k].empty();
+            else if (pattern[k] == parts[k])
+                ++fixed;
+            else
+                matches = false;
+        }
+        if (matches && fixed > bestFixed) {
+            best = static_cast<int>(i);
+            bestFixed = fixed;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+TEST(MalformedBodies, EveryWriteRouteOfTheRegistryHasARowAndTheAppointmentDispatcherOneForEachKind) {
+    MalformedStore s;
+    // A (method, pattern) that several classes mount (the appointment dispatcher's, one per class of
+    // change) counts once.
+    std::vector<network::RouteEntry> routes;
+    for (const network::RouteEntry& route : network::buildRouter(s.deps())->routes())
+        if (std::find(routes.begin(), routes.end(), route) == routes.end())
+            routes.push_back(route);
+    const std::vector<WriteRoute> rows = malformedBodyRoutes(s);
+    std::vector<int> rowsOfRoute(routes.size(), 0);
+    std::set<std::string> kinds;
+    for (const WriteRoute& row : rows) {
+        const int route = routeOfRow(routes, row);
+        EXPECT_GE(route, 0) << "the row " << row.method << " " << row.path << " reaches no route of the registry";
+        if (route < 0)
+            continue;
+        ++rowsOfRoute[route];
+        if (routes[route].method == "PATCH" && routes[route].pattern == "/api/appointments/<id>" &&
+            row.sample.is_object())
+            kinds.insert(std::string(appointmentPatchKindName(appointmentPatchKindOf(network::JsonBody(json(row.sample))))));
+    }
+    std::size_t writeRoutes = 0;
+    for (std::size_t i = 0; i < routes.size(); ++i) {
+        if (routes[i].method == "GET")
+            continue;
+        ++writeRoutes;
+        EXPECT_GT(rowsOfRoute[i], 0) << "the write route " << routes[i].method << " " << routes[i].pattern
+                                     << " has no row in malformedBodyRoutes";
+    }
+    EXPECT_GT(writeRoutes, 100u) << "the registry's list holds the write routes";
+    for (const AppointmentPatchKind kind : appointmentPatchKinds())
+        EXPECT_TRUE(kinds.count(std::string(appointmentPatchKindName(kind))))
+            << "PATCH /api/appointments/<id> has no row for a body of the kind " << appointmentPatchKindName(kind);
+}
 
 TEST(MalformedBodies, EveryWriteRouteRefusesABadBodyWithoutAServerFailureAndWritesNothing) {
     MalformedStore s;

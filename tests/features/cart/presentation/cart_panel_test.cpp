@@ -12,6 +12,7 @@
 #include "temp_dir.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace glimmerpad;
@@ -134,14 +135,21 @@ TEST(CartPanel, ShowsTheEmptyStateThenAMixedCartRowByRow) {
     EXPECT_TRUE(s.harness.findItem("cartCheckout")->isEnabled());
     shotCartLooks(s.harness, "cart_panel_mixed");
 
-    // The stepper adds a line to the row without rebuilding the list.
+    // The stepper adds a line to the row without rebuilding the list, and the panel tells only the
+    // values that moved: the total, not the customer.
     int resets = 0;
     QObject::connect(s.vm.rows(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    const QString totalBefore = s.vm.totalText();
+    QSignalSpy total(&s.vm, &CartPanelViewModel::totalTextChanged);
+    QSignalSpy customer(&s.vm, &CartPanelViewModel::customerNameChanged);
     s.harness.click(s.harness.findItem("cartRowPlus-1"));
     ASSERT_TRUE(waitUntil([&] { return s.store.cart.state()->items.size() == 5 && !s.store.cart.busy(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(s.harness.findItem("cartRowCount-1")->property("text").toString(), "2");
     EXPECT_EQ(resets, 0);
+    EXPECT_NE(s.vm.totalText(), totalBefore);
+    EXPECT_GE(total.count(), 1);
+    EXPECT_EQ(customer.count(), 0);
 }
 
 // A ticket of Chloe's whose booking brings Dana and an unnamed guest.

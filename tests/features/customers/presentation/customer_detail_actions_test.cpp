@@ -9,16 +9,19 @@
 #include "core/network/store_fixture.h"
 #include "core/observability/obs_event.h"
 #include "features/customers/presentation/customer_cart_alerts.h"
+#include "features/customers/presentation/customer_note_dialog_view_model.h"
 #include "features/customers/presentation/customers_screen_view_model.h"
 #include "counted_transport.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
 #include "support/temp_dir.h"
 #include "wait.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -54,6 +57,9 @@ struct DetailStore {
     AppToast toast{nullptr};
     AppLocalizations catalogue{nullptr};
     std::vector<obs::ObsEventDraft> events;
+    // The screen's root once it is shown: its dialogs open there, above the screen.
+    QPointer<QQuickItem> overlay;
+    KitDialogs dialogs{[this] { return overlay.data(); }};
 
     DetailStore() {
         setActiveLanguage(AppLanguage::English);
@@ -83,7 +89,21 @@ struct DetailStore {
         s.clock = [] { return now(); };
         s.toast = &toast;
         s.localizations = &catalogue;
+        s.dialogs = &dialogs;
         return s;
+    }
+    bool show(test::QmlHarness& harness, CustomersScreenViewModel& vm) {
+        const bool ok = harness.load(QStringLiteral("features/customers/presentation/CustomersScreen.qml"),
+                                     {{QStringLiteral("vm"), QVariant::fromValue(&vm)}});
+        overlay = harness.root();
+        return ok;
+    }
+    // A note written as its dialog writes it.
+    bool addNote(qint64 customerId, const QString& text, const QString& type = QStringLiteral("general")) {
+        CustomerNoteDialogViewModel note(services(), customerId, std::nullopt, {});
+        note.setText(text);
+        note.setType(type);
+        return test::waitFor(note.write());
     }
     std::unique_ptr<CustomersScreenViewModel> screenOn(qint64* id) {
         auto vm = std::make_unique<CustomersScreenViewModel>(services());
@@ -225,13 +245,10 @@ TEST(CustomerDetailActions, TheActivityLogShowsANewNoteFiltersAndIgnoresAReplyAf
     DetailStore store;
     qint64 id = 0;
     auto vm = store.screenOn(&id);
-    vm->openNote(-1);
-    vm->setNoteText(QStringLiteral("<b>Prefers</b> mornings"));
-    ASSERT_TRUE(test::waitFor(vm->writeNote()));
+    ASSERT_TRUE(store.addNote(id, QStringLiteral("<b>Prefers</b> mornings")));
 
     test::QmlHarness harness;
-    ASSERT_TRUE(harness.load(QStringLiteral("features/customers/presentation/CustomersScreen.qml"),
-                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+    ASSERT_TRUE(store.show(harness, *vm));
     QQuickItem* root = harness.view().contentItem();
     ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerActionMore")) != nullptr; }));
     harness.click(test::findVisibleItem(root, QStringLiteral("customerActionMore")));
@@ -239,7 +256,7 @@ TEST(CustomerDetailActions, TheActivityLogShowsANewNoteFiltersAndIgnoresAReplyAf
     harness.click(root, QPointF(root->width() - 20, root->height() - 20));
     EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("customerMoreMenu")), nullptr) << "a tap outside closes it";
     EXPECT_FALSE(vm->activity()->open());
-    EXPECT_FALSE(vm->archiveOpen()) << "and runs nothing";
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("customerArchiveDialog")), nullptr) << "and runs nothing";
     harness.click(test::findVisibleItem(root, QStringLiteral("customerActionMore")));
     ASSERT_NE(test::findVisibleItem(root, QStringLiteral("customerMoreMenu")), nullptr);
     shotDetailLooks(harness, QStringLiteral("customers_more_menu"));
@@ -279,6 +296,7 @@ TEST(CustomerDetailActions, TheActivityLogShowsANewNoteFiltersAndIgnoresAReplyAf
     vm->activity()->setKind(QStringLiteral("notes"));
     vm->activity()->close();
     store.settle();
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("customerActivityDialog")), nullptr) << "the log's dialog goes with it";
     EXPECT_TRUE(vm->activity()->items().empty()) << "a page that lands after closing is dropped";
     EXPECT_FALSE(vm->activity()->loading());
 }
@@ -287,10 +305,7 @@ TEST(CustomerDetailActions, BookingRunsTheAlertChainAndGoesAheadWithoutNotesWhen
     DetailStore store;
     qint64 id = 0;
     auto vm = store.screenOn(&id);
-    vm->openNote(-1);
-    vm->setNoteText(QStringLiteral("Do not book"));
-    vm->setNoteType(QStringLiteral("blacklist"));
-    ASSERT_TRUE(test::waitFor(vm->writeNote()));
+    ASSERT_TRUE(store.addNote(id, QStringLiteral("Do not book"), QStringLiteral("blacklist")));
     ASSERT_TRUE(test::waitUntil([&] { return !vm->alertBanner().isEmpty(); }));
 
     std::vector<CustomerBookingRequest> opened;
@@ -332,8 +347,7 @@ TEST(CustomerDetailActions, TheBookButtonFollowsTheAppointmentSwitch) {
     bool on = true;
     vm->setAppointmentsEnabled([&on] { return on; });
     test::QmlHarness harness;
-    ASSERT_TRUE(harness.load(QStringLiteral("features/customers/presentation/CustomersScreen.qml"),
-                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+    ASSERT_TRUE(store.show(harness, *vm));
     QQuickItem* root = harness.view().contentItem();
     ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerActionBook")) != nullptr; }));
     on = false;
@@ -344,7 +358,8 @@ TEST(CustomerDetailActions, TheBookButtonFollowsTheAppointmentSwitch) {
     EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("Preserve all history and data")); }));
     EXPECT_FALSE(test::visibleText(root).contains(QStringLiteral("Cancel their upcoming single appointments")))
         << "no line on appointments while the module is off";
-    vm->closeArchive();
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerDialogClose")));
+    EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerArchiveDialog")) == nullptr; }));
     store.settle();
 }
 
@@ -357,14 +372,13 @@ TEST(CustomerDetailActions, EditingTheProfileSavesTagsBirthdayAndReferral) {
     vm->profileEdit()->setConfirmSamePhone([&phoneChecks](std::optional<QString>, std::optional<qint64>) {
         return answer(true, &phoneChecks);
     });
+    test::QmlHarness harness;
+    ASSERT_TRUE(store.show(harness, *vm));
+    QQuickItem* root = harness.view().contentItem();
     vm->openEditProfile();
     CustomerProfileViewModel* p = vm->profileEdit();
     ASSERT_TRUE(p->open());
-
-    test::QmlHarness harness;
-    ASSERT_TRUE(harness.load(QStringLiteral("features/customers/presentation/CustomersScreen.qml"),
-                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
-    QQuickItem* root = harness.view().contentItem();
+    ASSERT_NE(test::findVisibleItem(root, QStringLiteral("customerProfileDialog")), nullptr);
 
     const QString name = p->name();
     p->setName(QStringLiteral("   "));
@@ -397,6 +411,8 @@ TEST(CustomerDetailActions, EditingTheProfileSavesTagsBirthdayAndReferral) {
     ASSERT_TRUE(test::waitFor(p->saveNow()));
     EXPECT_EQ(phoneChecks, 0) << "an unchanged phone is not looked up";
     EXPECT_FALSE(p->open());
+    EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerProfileDialog")) == nullptr; }))
+        << "a saved profile closes its dialog";
     ASSERT_TRUE(test::waitUntil([&] {
         const QVariantMap d = vm->detail();
         return d.value(QStringLiteral("name")).toString() == name + QStringLiteral("x") &&
@@ -404,6 +420,7 @@ TEST(CustomerDetailActions, EditingTheProfileSavesTagsBirthdayAndReferral) {
     })) << "the list re-read with the saved profile";
 
     vm->openEditProfile();
+    ASSERT_TRUE(p->open());
     EXPECT_EQ(p->birthdayText(), QStringLiteral("Jun 15, 1990"));
     EXPECT_EQ(p->referral(), QStringLiteral("Instagram"));
     p->setPhone(QStringLiteral("5550199"));
@@ -444,8 +461,7 @@ TEST(CustomerDetailActions, ThePackagesCardOrdersRowsAndSaysWhenThePrimaryHasNoP
     EXPECT_EQ(rows[2].toMap().value(QStringLiteral("status")).toString(), QStringLiteral("Expired"));
 
     test::QmlHarness harness;
-    ASSERT_TRUE(harness.load(QStringLiteral("features/customers/presentation/CustomersScreen.qml"),
-                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+    ASSERT_TRUE(store.show(harness, *vm));
     QQuickItem* root = harness.view().contentItem();
     ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerPackage-3")) != nullptr; }));
     shotDetailLooks(harness, QStringLiteral("customers_packages_tab"));
@@ -464,14 +480,24 @@ TEST(CustomerDetailActions, AnAlertNoteRefreshesTheCartHoldingThatCustomerOnly) 
     auto vm = store.screenOn(&id);
     std::vector<qint64> synced;
     vm->setCartAlertSync([&synced](qint64 customerId) { synced.push_back(customerId); });
-    vm->openNote(-1);
-    vm->setNoteText(QStringLiteral("Likes tea"));
-    ASSERT_TRUE(test::waitFor(vm->writeNote()));
+    test::QmlHarness harness;
+    ASSERT_TRUE(store.show(harness, *vm));
+    QQuickItem* root = harness.view().contentItem();
+    const auto writeNote = [&](const QString& text, const QString& type) {
+        vm->openNote(-1);
+        QQuickItem* dialog = nullptr;
+        EXPECT_TRUE(test::waitUntil([&] { return (dialog = test::findVisibleItem(root, QStringLiteral("customerNoteDialog"))) != nullptr; }));
+        auto* note = dialog ? qobject_cast<CustomerNoteDialogViewModel*>(dialog->property("vm").value<QObject*>()) : nullptr;
+        if (!note)
+            return false;
+        note->setText(text);
+        note->setType(type);
+        return test::waitFor(note->write());
+    };
+    ASSERT_TRUE(writeNote(QStringLiteral("Likes tea"), QStringLiteral("general")));
     EXPECT_TRUE(synced.empty()) << "an ordinary note raises no alert";
-    vm->openNote(-1);
-    vm->setNoteText(QStringLiteral("Nut allergy"));
-    vm->setNoteType(QStringLiteral("allergy"));
-    ASSERT_TRUE(test::waitFor(vm->writeNote()));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerNoteDialog")) == nullptr; }));
+    ASSERT_TRUE(writeNote(QStringLiteral("Nut allergy"), QStringLiteral("allergy")));
     EXPECT_EQ(synced, std::vector<qint64>{id});
 
     models::CustomerDto held;
@@ -505,8 +531,7 @@ TEST(CustomerDetailActions, ANewCustomerFromTheProfileFormStandsFirstWithItsTags
     auto vm = std::make_unique<CustomersScreenViewModel>(store.services());
     ASSERT_TRUE(test::waitUntil([&] { return vm->bodyState() == QStringLiteral("rows"); }));
     test::QmlHarness harness;
-    ASSERT_TRUE(harness.load(QStringLiteral("features/customers/presentation/CustomersScreen.qml"),
-                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+    ASSERT_TRUE(store.show(harness, *vm));
     QQuickItem* root = harness.view().contentItem();
     vm->openNewCustomer();
     CustomerProfileViewModel* p = vm->profileEdit();
@@ -522,7 +547,7 @@ TEST(CustomerDetailActions, ANewCustomerFromTheProfileFormStandsFirstWithItsTags
     shotDetailLooks(harness, QStringLiteral("customers_new_customer_filled"));
     ASSERT_TRUE(test::waitFor(p->saveNow()));
     EXPECT_FALSE(p->open());
-    EXPECT_FALSE(vm->profileOpen());
+    EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerProfileDialog")) == nullptr; }));
     ASSERT_TRUE(vm->pinnedId().has_value());
     EXPECT_EQ(vm->selectedId(), *vm->pinnedId());
     ASSERT_TRUE(test::waitUntil([&] {

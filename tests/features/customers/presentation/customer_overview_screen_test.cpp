@@ -20,10 +20,12 @@
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
 #include "support/temp_dir.h"
 #include "wait.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -332,12 +334,16 @@ TEST(CustomerOverview, TheDemonstrationCustomerAndTheWaysToTheTicketScreen) {
     AppToast toast{nullptr};
     toast.attachHost();
     AppLocalizations catalogue{nullptr};
+    // The screen's root once it is shown: its dialogs open there.
+    QPointer<QQuickItem> overlay;
+    KitDialogs kitDialogs{[&overlay] { return overlay.data(); }};
     ScreenServices s;
     s.client = [client] { return client; };
     s.bus = &bus;
     s.clock = [] { return kNow; };
     s.toast = &toast;
     s.localizations = &catalogue;
+    s.dialogs = &kitDialogs;
     CustomersScreenViewModel vm(s);
     ASSERT_TRUE(test::waitUntil([&] { return vm.bodyState() == QStringLiteral("rows"); }));
 
@@ -358,6 +364,7 @@ TEST(CustomerOverview, TheDemonstrationCustomerAndTheWaysToTheTicketScreen) {
                              {{QStringLiteral("vm"), QVariant::fromValue(&vm)},
                               {QStringLiteral("router"), QVariant::fromValue(&router)}}));
     QQuickItem* root = harness.view().contentItem();
+    overlay = harness.root();
 
     const CustomerMembershipDto* most = vm.visible().front();
     for (const auto* c : vm.visible())
@@ -398,6 +405,7 @@ TEST(CustomerOverview, TheDemonstrationCustomerAndTheWaysToTheTicketScreen) {
     QVariantMap args = router::screenArguments(router.routeList().back());
     EXPECT_EQ(args.value("ticketId").toLongLong(), ticketId);
     EXPECT_FALSE(vm.visits()->drawerOpen());
+    EXPECT_TRUE(test::waitUntil([&] { return !test::findVisibleItem(root, QStringLiteral("customerVisitDetailDrawer")); }));
 
     // "View Orders" opens it filtered to the customer.
     harness.click(test::findVisibleItem(root, QStringLiteral("customerActionMore")));

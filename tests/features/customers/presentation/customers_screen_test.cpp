@@ -9,12 +9,16 @@
 #include "core/network/store_fixture.h"
 #include "core/observability/obs_event.h"
 #include "core/printing/receipt_service.h"
+#include "features/customers/presentation/customer_archive_dialog_view_model.h"
+#include "features/customers/presentation/customer_note_dialog_view_model.h"
+#include "features/customers/presentation/customers_export_view_model.h"
 #include "features/customers/presentation/customers_screen_view_model.h"
 #include "features/customers/presentation/membership_benefits.h"
 #include "counted_transport.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
 #include "shared/ui/screen_services.h"
 #include "support/temp_dir.h"
 #include "wait.h"
@@ -22,7 +26,9 @@
 #include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <chrono>
@@ -58,6 +64,9 @@ struct CustomersScreenStore {
     AppToast toast{nullptr};
     AppLocalizations catalogue{nullptr};
     std::vector<obs::ObsEventDraft> events;
+    // The screen's root once it is shown: its dialogs open there, above the screen.
+    QPointer<QQuickItem> overlay;
+    KitDialogs dialogs{[this] { return overlay.data(); }};
 
     CustomersScreenStore() {
         setActiveLanguage(AppLanguage::English);
@@ -96,7 +105,15 @@ struct CustomersScreenStore {
         s.clock = [] { return now(); };
         s.toast = &toast;
         s.localizations = &catalogue;
+        s.dialogs = &dialogs;
         return s;
+    }
+    // The screen in a window of the harness, its dialogs above it.
+    bool show(test::QmlHarness& harness, CustomersScreenViewModel& vm) {
+        const bool ok = harness.load(QStringLiteral("features/customers/presentation/CustomersScreen.qml"),
+                                     {{QStringLiteral("vm"), QVariant::fromValue(&vm)}});
+        overlay = harness.root();
+        return ok;
     }
     // Lets the reads a write set off finish before the primary goes with the test.
     void settle(CustomersScreenViewModel& vm) {
@@ -110,6 +127,22 @@ struct CustomersScreenStore {
         return vm;
     }
 };
+
+// The view-model of the dialog open on the screen under that name, once it shows; none when it
+// does not.
+template <class T> T* openDialog(QQuickItem* root, const char* name) {
+    QQuickItem* dialog = nullptr;
+    test::waitUntil([&] { return (dialog = test::findVisibleItem(root, QString::fromLatin1(name))) != nullptr; });
+    return dialog ? qobject_cast<T*>(dialog->property("vm").value<QObject*>()) : nullptr;
+}
+
+bool dialogShown(QQuickItem* root, const char* name) {
+    return test::waitUntil([&] { return test::findVisibleItem(root, QString::fromLatin1(name)) != nullptr; });
+}
+
+bool dialogGone(QQuickItem* root, const char* name) {
+    return test::waitUntil([&] { return test::findVisibleItem(root, QString::fromLatin1(name)) == nullptr; });
+}
 
 QCoro::Task<bool> samePhoneAnswer(bool goOn, std::vector<QString>* asked, std::optional<QString> phone) {
     asked->push_back(phone.value_or(QString()));
@@ -134,8 +167,7 @@ TEST(CustomersScreen, ListsTheDemonstrationCustomersOpensOneAndShowsANewNote) {
     CustomersScreenStore store;
     auto vm = store.screen();
     test::QmlHarness harness;
-    ASSERT_TRUE(harness.load(QStringLiteral("features/customers/presentation/CustomersScreen.qml"),
-                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+    ASSERT_TRUE(store.show(harness, *vm));
     QQuickItem* root = harness.view().contentItem();
     EXPECT_EQ(vm->directoryQuery()->ready(), true);
     EXPECT_EQ(vm->pageRows()->count(), 20);
@@ -157,14 +189,22 @@ TEST(CustomersScreen, ListsTheDemonstrationCustomersOpensOneAndShowsANewNote) {
     EXPECT_TRUE(test::visibleText(root).contains(name));
 
     harness.click(test::findVisibleItem(root, QStringLiteral("customerActionAddNote")));
-    ASSERT_TRUE(vm->noteOpen());
-    EXPECT_FALSE(vm->noteCanSave()) << "nothing typed yet";
-    vm->setNoteText(QStringLiteral("<img src=x> Latex allergy"));
-    vm->setNoteType(QStringLiteral("allergy"));
+    auto* note = openDialog<customers::CustomerNoteDialogViewModel>(root, "customerNoteDialog");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->canSave()) << "nothing typed yet";
+    QQuickItem* field = test::findVisibleItem(root, QStringLiteral("customerNoteField"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->hasActiveFocus()) << "the note field takes the keyboard";
+    field->setProperty("text", QStringLiteral("<img src=x> Latex allergy"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerNoteType-allergy")));
+    EXPECT_EQ(note->text(), QStringLiteral("<img src=x> Latex allergy"));
+    EXPECT_EQ(note->type(), QStringLiteral("allergy"));
+    EXPECT_EQ(note->counter(), QStringLiteral("25/500"));
     shotScreenLooks(harness, QStringLiteral("customers_note_dialog"));
-    ASSERT_TRUE(vm->noteCanSave());
-    EXPECT_TRUE(test::waitFor(vm->writeNote()));
-    EXPECT_FALSE(vm->noteOpen());
+    ASSERT_TRUE(note->canSave());
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerNoteSave")));
+    EXPECT_TRUE(dialogGone(root, "customerNoteDialog")) << "a saved note closes its dialog";
+    EXPECT_EQ(store.toast.message(), QStringLiteral("Note saved"));
     EXPECT_TRUE(test::waitUntil([&] { return vm->alertBanner().contains(QStringLiteral("Latex allergy")); }));
     EXPECT_TRUE(test::waitUntil([&] {
         return test::visibleText(root).contains(QStringLiteral("<img src=x> Latex allergy"));
@@ -172,26 +212,45 @@ TEST(CustomersScreen, ListsTheDemonstrationCustomersOpensOneAndShowsANewNote) {
     shotScreenLooks(harness, QStringLiteral("customers_detail"));
 
     vm->openArchive();
+    auto* archive = openDialog<customers::CustomerArchiveDialogViewModel>(root, "customerArchiveDialog");
+    ASSERT_NE(archive, nullptr);
+    EXPECT_TRUE(test::visibleText(test::findVisibleItem(root, QStringLiteral("customerArchiveDialog"))).contains(name))
+        << "the question names the customer";
     shotScreenLooks(harness, QStringLiteral("customers_archive_dialog"));
-    vm->closeArchive();
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerDialogClose")));
+    ASSERT_TRUE(dialogGone(root, "customerArchiveDialog"));
+    EXPECT_EQ(vm->selectedId(), id) << "closing the question archives nothing";
     vm->openNewCustomer();
+    ASSERT_NE(test::findVisibleItem(root, QStringLiteral("customerProfileDialog")), nullptr);
     shotScreenLooks(harness, QStringLiteral("customers_new_customer_dialog"));
-    vm->closeProfile();
+    // The dialog host closes what is open at sign-out as the close control would.
+    QMetaObject::invokeMethod(test::findVisibleItem(root, QStringLiteral("customerProfileDialog")), "close");
+    ASSERT_TRUE(dialogGone(root, "customerProfileDialog"));
+    EXPECT_FALSE(vm->profileEdit()->open());
     vm->closeDetail();
 
-    test::waitFor(vm->loadTiers());
-    ASSERT_TRUE(vm->filterOpen());
-    vm->toggleNewOnly();
-    vm->setWindowDays(90);
+    harness.click(test::findVisibleItem(root, QStringLiteral("customersFilterButton")));
+    ASSERT_TRUE(dialogShown(root, "customersFilterDrawer"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customersFilterNew")));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customersFilterWindow-90")));
+    EXPECT_EQ(vm->filterCount(), 0) << "the working copy is not applied yet";
     shotScreenLooks(harness, QStringLiteral("customers_filter_drawer"));
-    vm->applyFilters();
+    harness.click(test::findVisibleItem(root, QStringLiteral("customersFilterApply")));
+    ASSERT_TRUE(dialogGone(root, "customersFilterDrawer"));
     EXPECT_EQ(vm->filterCount(), 2);
     shotScreenLooks(harness, QStringLiteral("customers_filtered"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customersFilterButton")));
+    ASSERT_TRUE(dialogShown(root, "customersFilterDrawer"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customersFilterNew")));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customersDrawerBarrier")), QPointF(20, 20));
+    ASSERT_TRUE(dialogGone(root, "customersFilterDrawer"));
+    EXPECT_EQ(vm->filterCount(), 2) << "a drawer closed without applying changes nothing";
     vm->clearAllFilters();
-    vm->openExport();
-    ASSERT_TRUE(vm->exportOpen());
+    harness.click(test::findVisibleItem(root, QStringLiteral("customersExportButton")));
+    ASSERT_TRUE(dialogShown(root, "customersExportDrawer"));
     shotScreenLooks(harness, QStringLiteral("customers_export_drawer"));
-    vm->closeExport();
+    QMetaObject::invokeMethod(test::findVisibleItem(root, QStringLiteral("customersExportDrawer")), "close");
+    ASSERT_TRUE(dialogGone(root, "customersExportDrawer"));
     vm->setQuery(QStringLiteral("nobody at all"));
     EXPECT_EQ(vm->bodyState(), QStringLiteral("noResults"));
     EXPECT_TRUE(vm->noMatch());
@@ -204,13 +263,15 @@ TEST(CustomersScreen, ANewCustomerOpensAndStandsFirstUntilTheViewChanges) {
     auto vm = store.screen();
     vm->setSort(int(customers::CustomerSort::nameAz));
     vm->setQuery(QStringLiteral("a"));
-    vm->openNewCustomer();
-    customers::CustomerProfileDraft draft;
-    draft.name = QStringLiteral("Zzz Newcomer");
-    test::waitFor(vm->createCustomer(draft));
+    // The form as its dialog drives it (the screen is not shown here).
+    customers::CustomerProfileViewModel* form = vm->profileEdit();
+    form->startNew();
+    ASSERT_TRUE(form->creating());
+    form->setName(QStringLiteral("Zzz Newcomer"));
+    ASSERT_TRUE(test::waitFor(form->saveNow()));
+    EXPECT_FALSE(form->open()) << "the form closes once the customer is made";
     ASSERT_TRUE(vm->pinnedId().has_value());
     EXPECT_EQ(vm->selectedId(), *vm->pinnedId());
-    EXPECT_FALSE(vm->profileOpen());
     EXPECT_EQ(vm->query(), QString()) << "search, tab and filters reset";
     EXPECT_EQ(vm->sort(), int(customers::CustomerSort::nameAz)) << "the sort is kept";
     ASSERT_TRUE(test::waitUntil([&] { return vm->masterRows()->count() == 26; }));
@@ -226,26 +287,94 @@ TEST(CustomersScreen, ANewCustomerOpensAndStandsFirstUntilTheViewChanges) {
 TEST(CustomersScreen, ClosingTheArchiveDialogMidRequestRunsNoSuccess) {
     CustomersScreenStore store;
     auto vm = store.screen();
+    test::QmlHarness harness;
+    ASSERT_TRUE(store.show(harness, *vm));
+    QQuickItem* root = harness.view().contentItem();
     const qint64 id = vm->pageRows()->at(0)->customerId;
     vm->select(id);
     vm->openArchive();
+    auto* archive = openDialog<customers::CustomerArchiveDialogViewModel>(root, "customerArchiveDialog");
+    ASSERT_NE(archive, nullptr);
     store.transport->delayMs = 100;
-    auto running = vm->archive();
-    EXPECT_TRUE(vm->archiveBusy());
-    vm->closeArchive();
-    EXPECT_FALSE(test::waitFor(std::move(running))) << "the opener heard no archive";
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerArchiveConfirm")));
+    EXPECT_TRUE(archive->busy());
+    EXPECT_FALSE(test::findVisibleItem(root, QStringLiteral("customerArchiveConfirm"))->isEnabled()) << "one request at a time";
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerDialogClose")));
+    ASSERT_TRUE(dialogGone(root, "customerArchiveDialog"));
+    EXPECT_TRUE(test::waitUntil([&] { return vm->detailState() == QStringLiteral("missing"); }))
+        << "the request went on, and the re-read list no longer holds the customer";
     store.transport->delayMs = 0;
     EXPECT_EQ(vm->selectedId(), id) << "the pane was not closed by the late success";
-    EXPECT_TRUE(test::waitUntil([&] { return vm->detailState() == QStringLiteral("missing"); }))
-        << "the re-read list no longer holds the customer";
+    EXPECT_NE(store.toast.message(), QStringLiteral("Customer archived"));
 
     vm->closeDetail();
     const qint64 other = vm->pageRows()->at(0)->customerId;
     vm->select(other);
     vm->openArchive();
-    EXPECT_TRUE(test::waitFor(vm->archive()));
-    EXPECT_EQ(vm->selectedId(), -1) << "a finished archive closes the pane";
+    ASSERT_NE(openDialog<customers::CustomerArchiveDialogViewModel>(root, "customerArchiveDialog"), nullptr);
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerArchiveConfirm")));
+    EXPECT_TRUE(test::waitUntil([&] { return vm->selectedId() == -1; })) << "a finished archive closes the pane";
+    EXPECT_TRUE(dialogGone(root, "customerArchiveDialog"));
+    EXPECT_EQ(store.toast.message(), QStringLiteral("Customer archived"));
     store.settle(*vm);
+}
+
+TEST(CustomersScreen, ADialogStillOpenGoesWithTheScreen) {
+    // The dialogs open on a layer of their own, as on the root window, so only the screen goes.
+    test::QmlHarness layer;
+    ASSERT_TRUE(layer.loadBlank());
+    struct Case {
+        const char* name;
+        const char* dialog;
+        std::function<void(CustomersScreenViewModel&)> open;
+    };
+    const Case cases[] = {
+        {"note", "customerNoteDialog", [](auto& vm) { vm.openNote(); }},
+        {"note deletion question", "customerNoteDeleteConfirmDialog",
+         [&layer](auto& vm) {
+             const auto alerted = std::find_if(vm.visible().begin(), vm.visible().end(),
+                                               [](const auto* c) { return c->alertCount > 0; });
+             ASSERT_NE(alerted, vm.visible().end());
+             vm.select((*alerted)->customerId);
+             ASSERT_TRUE(test::waitUntil([&] { return !vm.notes().isEmpty(); })) << "a customer with an alert note";
+             vm.openNote(vm.notes().front().toMap().value("id").toLongLong());
+             auto* note = openDialog<customers::CustomerNoteDialogViewModel>(layer.view().contentItem(), "customerNoteDialog");
+             ASSERT_NE(note, nullptr);
+             note->askDelete();
+         }},
+        {"archive", "customerArchiveDialog", [](auto& vm) { vm.openArchive(); }},
+        {"profile", "customerProfileDialog", [](auto& vm) { vm.openEditProfile(); }},
+        {"activity log", "customerActivityDialog", [](auto& vm) { vm.openActivity(); }},
+        {"filter drawer", "customersFilterDrawer", [](auto& vm) { vm.openFilter(); }},
+        {"export drawer", "customersExportDrawer", [](auto& vm) { vm.openExport(); }},
+        {"visit drawer", "customerVisitDetailDrawer",
+         [](auto& vm) {
+             const customers::CustomerMembershipDto* most = vm.visible().front();
+             for (const auto* c : vm.visible())
+                 if (c->visitCount > most->visitCount)
+                     most = c;
+             vm.select(most->customerId);
+             customers::CustomerVisitsViewModel* visits = vm.visits();
+             ASSERT_TRUE(test::waitUntil([&] { return visits->state() != QStringLiteral("loading"); }));
+             for (const QVariant& row : visits->rows())
+                 if (!visits->drawerOpen() && !row.toMap().value("guest").toBool())
+                     visits->openVisit(row.toMap().value("ticketId").toLongLong());
+         }},
+    };
+    CustomersScreenStore store;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto vm = store.screen();
+        auto screen = std::make_unique<test::QmlHarness>();
+        ASSERT_TRUE(store.show(*screen, *vm));
+        store.overlay = layer.view().contentItem();
+        vm->select(vm->pageRows()->at(0)->customerId);
+        c.open(*vm);
+        ASSERT_TRUE(dialogShown(store.overlay, c.dialog));
+        screen.reset();
+        vm.reset();
+        EXPECT_TRUE(dialogGone(store.overlay, c.dialog)) << "nothing is left over the next screen";
+    }
 }
 
 TEST(CustomersScreen, ExportsCsvAndXlsxIntoTheChosenFolderOnly) {
@@ -278,6 +407,127 @@ TEST(CustomersScreen, ExportsCsvAndXlsxIntoTheChosenFolderOnly) {
     EXPECT_EQ(store.events.back().context.value("reason", ""), "export_failed");
 }
 
+TEST(CustomersScreen, TheExportDrawerSavesTheFileItAsksForAndKeepsTheFolderTyped) {
+    CustomersScreenStore store;
+    auto vm = store.screen();
+    test::QmlHarness harness;
+    ASSERT_TRUE(store.show(harness, *vm));
+    QQuickItem* root = harness.view().contentItem();
+    test::TempDir out;
+    const QString folder = QFileInfo(out.file(QStringLiteral("x"))).absolutePath();
+    vm->setQuery(QStringLiteral("a"));
+    const int shown = int(vm->visible().size());
+
+    vm->openExport();
+    auto* drawer = openDialog<customers::CustomersExportViewModel>(root, "customersExportDrawer");
+    ASSERT_NE(drawer, nullptr);
+    drawer->setFolder(folder);
+    harness.click(test::findVisibleItem(root, QStringLiteral("customersExportScope-filtered")));
+    // The format rows lie below the fold of the drawer.
+    drawer->setFormat(int(customers::CustomerExportFormat::csv));
+    for (const char* column : {"customersExportColumn-basic", "customersExportColumn-contact", "customersExportColumn-visit",
+                               "customersExportColumn-spending"})
+        harness.click(test::findVisibleItem(root, QString::fromLatin1(column)));
+    EXPECT_FALSE(test::findVisibleItem(root, QStringLiteral("customersExportConfirm"))->isEnabled())
+        << "no column group, no export";
+    harness.click(test::findVisibleItem(root, QStringLiteral("customersExportColumn-basic")));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customersExportConfirm")));
+    ASSERT_TRUE(dialogGone(root, "customersExportDrawer"));
+    QFile csv(QDir(folder).filePath(QStringLiteral("customers_2025-03-12.csv")));
+    ASSERT_TRUE(test::waitUntil([&] { return csv.exists(); })) << QDir(folder).entryList(QDir::Files).join(",").toStdString();
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(csv.readAll());
+    EXPECT_EQ(text.count(u'\n'), shown + 1) << "a header and the filtered customers";
+    EXPECT_FALSE(text.contains(QStringLiteral("@"))) << "no contact column";
+
+    vm->openExport();
+    drawer = openDialog<customers::CustomersExportViewModel>(root, "customersExportDrawer");
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_EQ(drawer->folder(), folder) << "the folder typed last time";
+    EXPECT_EQ(drawer->format(), int(customers::CustomerExportFormat::xlsx)) << "the rest starts afresh";
+    EXPECT_EQ(drawer->scope(), int(customers::CustomerExportScope::all));
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return test::visibleText(test::findVisibleItem(root, QStringLiteral("customersExportColumn-basic")))
+            .contains(QStringLiteral("基本資料（客戶編號、姓名）"));
+    })) << "the column groups follow the language";
+    setActiveLanguage(AppLanguage::English);
+    drawer->setFolder(QDir(folder).filePath(QStringLiteral("other")));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customersDrawerClose")));
+    ASSERT_TRUE(dialogGone(root, "customersExportDrawer"));
+    EXPECT_EQ(vm->exportFolder(), QDir(folder).filePath(QStringLiteral("other"))) << "kept even without an export";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1) << "closing the drawer exports nothing";
+    store.settle(*vm);
+}
+
+TEST(CustomerNoteDialog, SavesOnlyAChangedNoteOfAtMostFiveHundredCharacters) {
+    CustomersScreenStore store;
+    customers::CustomerNoteDto pinned;
+    pinned.id = 9;
+    pinned.content = QStringLiteral("Likes tea");
+    pinned.type = QStringLiteral("general");
+    pinned.isPinned = true;
+    struct Case {
+        const char* name;
+        std::optional<customers::CustomerNoteDto> editing;
+        QString text;
+        QString type;
+        bool togglePin;
+        bool canSave;
+        const char* counter;
+    };
+    const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const Case cases[] = {
+        {"blank", std::nullopt, QStringLiteral("   "), QStringLiteral("general"), false, false, "3/500"},
+        {"a new note", std::nullopt, QStringLiteral("Likes tea"), QStringLiteral("general"), false, true, "9/500"},
+        {"at the limit", std::nullopt, QString(500, u'x'), QStringLiteral("general"), false, true, "500/500"},
+        {"over the limit", std::nullopt, QString(501, u'x'), QStringLiteral("general"), false, false, "501/500"},
+        {"characters, not code units", std::nullopt, family.repeated(500), QStringLiteral("general"), false, true, "500/500"},
+        {"unchanged", pinned, QStringLiteral("Likes tea "), QStringLiteral("general"), false, false, "10/500"},
+        {"another type", pinned, QStringLiteral("Likes tea"), QStringLiteral("preference"), false, true, "9/500"},
+        {"unpinned", pinned, QStringLiteral("Likes tea"), QStringLiteral("general"), true, true, "9/500"},
+        {"edited text", pinned, QStringLiteral("Likes green tea"), QStringLiteral("general"), false, true, "15/500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        customers::CustomerNoteDialogViewModel note(store.services(), 1, c.editing, {});
+        note.setText(c.text);
+        note.setType(c.type);
+        if (c.togglePin)
+            note.togglePin();
+        EXPECT_EQ(note.canSave(), c.canSave);
+        EXPECT_EQ(note.counter(), QString::fromLatin1(c.counter));
+        EXPECT_EQ(note.overLimit(), note.counter() == u"501/500");
+    }
+}
+
+TEST(CustomersScreen, EachShownValueTellsOnlyItsOwnChange) {
+    CustomersScreenStore store;
+    auto vm = store.screen();
+    QSignalSpy tabs(vm.get(), &CustomersScreenViewModel::tabsChanged);
+    QSignalSpy pagination(vm.get(), &CustomersScreenViewModel::paginationTextChanged);
+    QSignalSpy query(vm.get(), &CustomersScreenViewModel::queryChanged);
+    QSignalSpy detail(vm.get(), &CustomersScreenViewModel::detailChanged);
+    QSignalSpy detailTab(vm.get(), &CustomersScreenViewModel::detailTabChanged);
+
+    vm->setPage(2);
+    EXPECT_EQ(pagination.count(), 1);
+    EXPECT_EQ(vm->paginationText(), QStringLiteral("21–25 of 25"));
+    vm->setQuery(QStringLiteral("a"));
+    EXPECT_EQ(query.count(), 1);
+    EXPECT_EQ(pagination.count(), 2);
+    EXPECT_EQ(tabs.count(), 0) << "searching leaves the tabs' counts as they are";
+    vm->select(vm->visible().front()->customerId);
+    EXPECT_EQ(detail.count(), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return !vm->notes().isEmpty() || vm->detailState() == QStringLiteral("customer"); }));
+    vm->setDetailTab(1);
+    EXPECT_EQ(detailTab.count(), 1);
+    store.settle(*vm);
+    EXPECT_EQ(detail.count(), 1) << "the reads the detail set off change nothing of it";
+    EXPECT_EQ(tabs.count(), 0);
+    EXPECT_EQ(query.count(), 1);
+}
+
 TEST(CustomersScreen, GoingBackFromTheSamePhoneCheckSavesNothing) {
     CustomersScreenStore store;
     auto vm = store.screen();
@@ -285,18 +535,23 @@ TEST(CustomersScreen, GoingBackFromTheSamePhoneCheckSavesNothing) {
     bool goOn = false;
     vm->setConfirmSamePhone([&](std::optional<QString> phone) { return samePhoneAnswer(goOn, &asked, phone); });
     const auto before = store.primary.count("customers");
-    vm->openNewCustomer();
-    vm->saveNewCustomer(QStringLiteral("Ann Twin"), QStringLiteral("(415) 555-0114"), {});
-    ASSERT_TRUE(test::waitUntil([&] { return !vm->profileBusy(); }));
+    customers::CustomerProfileViewModel* form = vm->profileEdit();
+    form->startNew();
+    form->setName(QStringLiteral("Ann Twin"));
+    form->setPhone(QStringLiteral("4155550114"));
+    EXPECT_FALSE(test::waitFor(form->saveNow()));
     EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("(415) 555-0114")});
-    EXPECT_TRUE(vm->profileOpen()) << "staff are back in the dialog";
+    EXPECT_TRUE(form->open()) << "staff are back in the form";
+    EXPECT_FALSE(form->saving());
     EXPECT_EQ(store.primary.count("customers"), before);
 
     goOn = true;
-    vm->saveNewCustomer(QStringLiteral("Ann Twin"), QStringLiteral("(415) 555-0114"), {});
-    ASSERT_TRUE(test::waitUntil([&] { return !vm->profileOpen(); }));
+    ASSERT_TRUE(test::waitFor(form->saveNow()));
+    EXPECT_FALSE(form->open());
     EXPECT_EQ(store.primary.count("customers"), before + 1);
-    vm->saveNewCustomer(QStringLiteral("No Phone"), {}, {});
+    form->startNew();
+    form->setName(QStringLiteral("No Phone"));
+    ASSERT_TRUE(test::waitFor(form->saveNow()));
     EXPECT_EQ(asked.size(), 2u) << "a customer without a phone is not checked";
     store.settle(*vm);
 }
@@ -319,8 +574,7 @@ TEST(CustomersScreen, TheVisitsTabSearchesPagesAndOpensAVisit) {
     CustomersScreenStore store;
     auto vm = store.screen();
     test::QmlHarness harness;
-    ASSERT_TRUE(harness.load(QStringLiteral("features/customers/presentation/CustomersScreen.qml"),
-                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+    ASSERT_TRUE(store.show(harness, *vm));
     QQuickItem* root = harness.view().contentItem();
     std::vector<std::int64_t> printed;
     QString printCode = QStringLiteral("not_configured");
@@ -372,19 +626,26 @@ TEST(CustomersScreen, TheVisitsTabSearchesPagesAndOpensAVisit) {
     EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Visit Detail")));
     shotScreenLooks(harness, QStringLiteral("customers_visit_detail"));
 
-    test::waitFor(visits->print(ticketId));
+    harness.click(test::findVisibleItem(root, QStringLiteral("visitDetailPrint")));
+    ASSERT_TRUE(test::waitUntil([&] { return store.toast.message() == QStringLiteral("No printer set up. Configure it in Settings."); }));
     ASSERT_EQ(printed, std::vector<std::int64_t>{ticketId});
     const auto failed = std::find_if(store.events.begin(), store.events.end(), [](const obs::ObsEventDraft& e) {
         return e.message == "VisitDetailDrawer print failed: not_configured";
     });
     ASSERT_NE(failed, store.events.end());
     EXPECT_EQ(failed->context.value("ticketId", 0), ticketId);
+    harness.click(test::findVisibleItem(root, QStringLiteral("customersDrawerSecondary")));
+    ASSERT_TRUE(dialogGone(root, "customerVisitDetailDrawer"));
+    EXPECT_FALSE(visits->drawerOpen());
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerVisit-%1").arg(ticketId)));
+    ASSERT_TRUE(dialogShown(root, "customerVisitDetailDrawer")) << "it opens again once closed";
 
     // Another customer starts afresh.
     visits->setPage(3);
     vm->select(vm->visible().back()->customerId == most->customerId ? vm->visible().front()->customerId
                                                                      : vm->visible().back()->customerId);
     EXPECT_FALSE(visits->drawerOpen());
+    EXPECT_TRUE(dialogGone(root, "customerVisitDetailDrawer")) << "the drawer goes with the customer it showed";
     EXPECT_EQ(visits->key().page, 1);
     EXPECT_EQ(visits->query(), QString());
     store.settle(*vm);
@@ -409,8 +670,7 @@ TEST(CustomersScreen, TheMembershipTabShowsTheLadderAndBenefits) {
     auto vm = store.screen();
     vm->setLoyaltyConfig([] { return std::optional<CustomersScreenViewModel::LoyaltyConfig>({2, true}); });
     test::QmlHarness harness;
-    ASSERT_TRUE(harness.load(QStringLiteral("features/customers/presentation/CustomersScreen.qml"),
-                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+    ASSERT_TRUE(store.show(harness, *vm));
     QQuickItem* root = harness.view().contentItem();
     const customers::CustomerMembershipDto* member = nullptr;
     for (const auto* c : vm->visible())
@@ -446,27 +706,38 @@ TEST(CustomersScreen, ANoteIsDeletedOnlyAfterTheConfirmation) {
     CustomersScreenStore store;
     auto vm = store.screen();
     test::QmlHarness harness;
-    ASSERT_TRUE(harness.load(QStringLiteral("features/customers/presentation/CustomersScreen.qml"),
-                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+    ASSERT_TRUE(store.show(harness, *vm));
     QQuickItem* root = harness.view().contentItem();
     const qint64 id = vm->visible().front()->customerId;
     vm->select(id);
     vm->openNote();
-    vm->setNoteText(QStringLiteral("Likes tea"));
-    ASSERT_TRUE(test::waitFor(vm->writeNote()));
+    auto* note = openDialog<customers::CustomerNoteDialogViewModel>(root, "customerNoteDialog");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("customerNoteDelete")), nullptr) << "a new note has nothing to delete";
+    note->setText(QStringLiteral("Likes tea"));
+    ASSERT_TRUE(test::waitFor(note->write()));
+    ASSERT_TRUE(dialogGone(root, "customerNoteDialog"));
     ASSERT_TRUE(test::waitUntil([&] { return !vm->notes().isEmpty(); }));
     const qint64 noteId = vm->notes().front().toMap().value("id").toLongLong();
     vm->openNote(noteId);
-    ASSERT_TRUE(vm->noteEditing());
+    note = openDialog<customers::CustomerNoteDialogViewModel>(root, "customerNoteDialog");
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(note->editing());
+    EXPECT_EQ(note->text(), QStringLiteral("Likes tea"));
+    EXPECT_FALSE(note->canSave()) << "nothing changed yet";
     harness.click(test::findVisibleItem(root, QStringLiteral("customerNoteDelete")));
-    ASSERT_TRUE(vm->noteConfirmingDelete());
+    ASSERT_TRUE(dialogShown(root, "customerNoteDeleteConfirmDialog"));
     shotScreenLooks(harness, QStringLiteral("customers_note_delete_confirm"));
     harness.click(test::findVisibleItem(root, QStringLiteral("customerNoteDeleteCancel")));
-    EXPECT_FALSE(vm->noteConfirmingDelete());
-    EXPECT_TRUE(vm->noteOpen()) << "cancelling leaves the note and the dialog";
+    ASSERT_TRUE(dialogGone(root, "customerNoteDeleteConfirmDialog"));
+    EXPECT_NE(test::findVisibleItem(root, QStringLiteral("customerNoteDialog")), nullptr)
+        << "cancelling leaves the note and the dialog";
+    EXPECT_EQ(vm->notes().size(), 1);
     harness.click(test::findVisibleItem(root, QStringLiteral("customerNoteDelete")));
+    ASSERT_TRUE(dialogShown(root, "customerNoteDeleteConfirmDialog"));
     harness.click(test::findVisibleItem(root, QStringLiteral("customerNoteDeleteConfirm")));
-    EXPECT_TRUE(test::waitUntil([&] { return !vm->noteOpen(); }));
+    EXPECT_TRUE(dialogGone(root, "customerNoteDialog"));
+    EXPECT_EQ(store.toast.message(), QStringLiteral("Note deleted"));
     EXPECT_TRUE(test::waitUntil([&] {
         for (const QVariant& n : vm->notes())
             if (n.toMap().value("id").toLongLong() == noteId)

@@ -14,11 +14,13 @@
 #include "features/cart/data/cart_ticket_writer.h"
 #include "features/cart/presentation/cart_panel_view_model.h"
 #include "features/check_in/presentation/walk_in_check_in_view_model.h"
+#include "features/check_in/presentation/walk_in_screen.h"
 #include "features/customers/data/customer_dialog_source.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/front_desk/data/start_service_flow.h"
 #include "features/front_desk/presentation/front_desk_screens.h"
 #include "features/front_desk/presentation/front_desk_view_model.h"
+#include "features/sales/presentation/catalogue_panel_screen.h"
 #include "features/sales/presentation/catalogue_panel_view_model.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
@@ -153,6 +155,19 @@ struct FrontDeskStore {
         d.canEditOrderItems = [] { return true; };
         return d;
     }
+    CataloguePanelPorts cataloguePanel() {
+        CataloguePanelPorts p;
+        p.services = std::make_shared<ScreenServices>(services_());
+        p.cart = cart.get();
+        return p;
+    }
+    WalkInCheckInPorts walkIn() {
+        WalkInCheckInPorts p;
+        p.services = std::make_shared<ScreenServices>(services_());
+        p.pendingQueueTab = &pendingTab;
+        p.go = [this](const QString& route, const QVariant&) { routes.push_back(route); };
+        return p;
+    }
 };
 
 QQuickItem* waitForItem(QQuickItem* root, const QString& name) {
@@ -166,7 +181,7 @@ TEST(FrontDeskScreen, ShowsTheQueueStripsAndCatalogueAndAddsToTheCart) {
     store.liveQueue();
     const auto deps = store.deps();
     auto* vm = makeFrontDeskViewModel(deps, nullptr);
-    auto* catalogue = makeCataloguePanelViewModel(deps, nullptr);
+    auto* catalogue = makeCataloguePanelViewModel(store.cataloguePanel(), nullptr);
     std::unique_ptr<QObject> owner(vm);
     catalogue->setParent(vm);
     ASSERT_TRUE(test::waitUntil([&] {
@@ -224,7 +239,7 @@ TEST(FrontDeskScreen, TheHorizontalLayoutPutsTheQueueBesideTheMenuAndTheCartAtIt
     store.primary.db->execute("UPDATE store_settings SET dashboard_layout = 'horizontal'");
     const auto deps = store.deps();
     auto* vm = makeFrontDeskViewModel(deps, nullptr);
-    auto* catalogue = makeCataloguePanelViewModel(deps, nullptr);
+    auto* catalogue = makeCataloguePanelViewModel(store.cataloguePanel(), nullptr);
     std::unique_ptr<QObject> owner(vm);
     catalogue->setParent(vm);
     ASSERT_TRUE(test::waitUntil([&] {
@@ -301,8 +316,7 @@ TEST(FrontDeskScreen, AppointmentCheckInAsksAndChecksIn) {
 
 TEST(SalesScreen, ShowsTheMenuCardBesideTheCart) {
     FrontDeskStore store;
-    const auto deps = store.deps();
-    std::unique_ptr<CataloguePanelViewModel> catalogue(makeCataloguePanelViewModel(deps, nullptr));
+    std::unique_ptr<CataloguePanelViewModel> catalogue(makeCataloguePanelViewModel(store.cataloguePanel(), nullptr));
     ASSERT_TRUE(test::waitUntil([&] { return catalogue->contentState() == CataloguePanelViewModel::Cards; }));
     test::QmlHarness harness;
     ASSERT_TRUE(harness.load(QStringLiteral("features/sales/presentation/SalesScreen.qml"),
@@ -323,8 +337,7 @@ TEST(SalesScreen, ShowsTheMenuCardBesideTheCart) {
 
 TEST(CataloguePanel, RowsHoldTheQuickServicesThenTheCardsAndACartLineTouchesOnlyItsRow) {
     FrontDeskStore store;
-    const auto deps = store.deps();
-    std::unique_ptr<CataloguePanelViewModel> catalogue(makeCataloguePanelViewModel(deps, nullptr));
+    std::unique_ptr<CataloguePanelViewModel> catalogue(makeCataloguePanelViewModel(store.cataloguePanel(), nullptr));
     ASSERT_TRUE(test::waitUntil([&] { return catalogue->contentState() == CataloguePanelViewModel::Cards; }));
     const QueueCardsModel* rows = catalogue->rows();
     const auto kinds = [&] {
@@ -366,7 +379,7 @@ TEST(CataloguePanel, RowsHoldTheQuickServicesThenTheCardsAndACartLineTouchesOnly
 
 TEST(CheckinScreen, PutsAWalkInOnTheWaitingListInCatalogueOrder) {
     FrontDeskStore store;
-    auto deps = store.deps();
+    auto deps = store.walkIn();
     std::vector<FrontDeskOperation> steps;
     std::vector<std::string> taps;
     deps.operation = [&](const FrontDeskOperation& op) { steps.push_back(op); };
@@ -442,7 +455,7 @@ TEST(CheckinScreen, AnAddedCustomerWhoIsAlreadyOnFileBringsTheirOwnAlerts) {
     const auto customersBefore = std::get<std::int64_t>(*store.primary.db->selectValue("SELECT COUNT(*) FROM customers"));
     customers::CustomerDialogSource source([&store] { return store.client; });
     customers::CustomerDialogPorts ports(store.dialogs, source);
-    auto deps = store.deps();
+    auto deps = store.walkIn();
     deps.customerDialogs = &ports;
     std::unique_ptr<WalkInCheckInViewModel> vm(makeWalkInCheckInViewModel(deps, std::nullopt, nullptr));
     ASSERT_TRUE(test::waitUntil([&] { return vm->customerState() == WalkInCheckInViewModel::Rows; }));
@@ -482,7 +495,7 @@ TEST(CheckinScreen, AnAddedCustomerWhoIsAlreadyOnFileBringsTheirOwnAlerts) {
 
 TEST(CheckinScreen, ShowsTheCustomersHistoryAndStagesTheirPackages) {
     FrontDeskStore store;
-    auto deps = store.deps();
+    auto deps = store.walkIn();
     const auto regular = store.primary.db->select(
         "SELECT c.id, c.name FROM customers c JOIN ticket_customers tc ON tc.customer_id = c.id JOIN tickets t ON "
         "t.id = tc.ticket_id WHERE t.status = 'completed' GROUP BY c.id ORDER BY COUNT(*) DESC, c.id LIMIT 1");

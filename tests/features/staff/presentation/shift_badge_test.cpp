@@ -15,10 +15,12 @@
 #include "features/staff/presentation/staff_session_model.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
+#include "shared/ui/kit_dialogs.h"
 #include "temp_dir.h"
 #include "wait.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QTest>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -78,8 +80,15 @@ struct ShiftBadgeDevice {
         cd.client = [c = client] { return c; };
         cd.clock = [this] { return now; };
         cache = std::make_unique<staff::StaffScheduleCache>(std::move(cd));
+        dialogs.onOpened = [this](QObject* dialog) { shown.emplace_back(dialog); };
+        dialogs.onClosed = [this](QObject* dialog) { std::erase(shown, QPointer<QObject>(dialog)); };
     }
     ~ShiftBadgeDevice() { session->dispose(); }
+
+    // The dialog host over the shown screen, and what is open on it, topmost last.
+    QPointer<QQuickItem> overlay;
+    std::vector<QPointer<QObject>> shown;
+    KitDialogs dialogs{[this] { return overlay.data(); }};
 
     void signIn() { EXPECT_TRUE(test::waitFor(session->login("2468"))); }
     // The staff screens' services over this primary, as the staff module publishes them.
@@ -91,6 +100,7 @@ struct ShiftBadgeDevice {
         s.scheduleCache = cache.get();
         s.cashSession = [c = cash] { return c; };
         s.screen.localizations = &catalogue;
+        s.screen.dialogs = &dialogs;
         return s;
     }
     void schedule(const json& shifts) {
@@ -111,7 +121,8 @@ struct ShiftBadgeDevice {
 struct ShiftBadgeScreen {
     test::TempDir dir;
     test::QmlHarness harness;
-    bool load(ShiftBadgeViewModel& vm) {
+    ShiftBadgeDevice* device = nullptr;
+    bool load(ShiftBadgeViewModel& vm, ShiftBadgeDevice& d) {
         const QString path = dir.path() + "/ShiftBadgeFrame.qml";
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
@@ -125,18 +136,29 @@ Rectangle {
 }
 )");
         file.close();
-        return harness.loadUrl(QUrl::fromLocalFile(path), {{"vm", QVariant::fromValue(&vm)}});
+        const bool ok = harness.loadUrl(QUrl::fromLocalFile(path), {{"vm", QVariant::fromValue(&vm)}});
+        device = &d;
+        d.overlay = harness.root();
+        return ok;
     }
     QString text() {
         QCoreApplication::processEvents();
         return test::visibleText(harness.view().contentItem());
     }
+    // Whether a popover of that name is open on the dialog host.
     bool popoverOpen(const char* name) {
-        QObject* p = harness.find(name);
-        return p && p->property("opened").toBool();
+        for (const auto& p : device->shown)
+            if (p && p->objectName() == QLatin1String(name) && p->property("opened").toBool())
+                return true;
+        return false;
+    }
+    // A control of the screen or of what is open above it.
+    QQuickItem* item(const char* name) {
+        QQuickItem* found = harness.findItem(name);
+        return found ? found : test::findVisibleItem(harness.view().contentItem(), QString::fromLatin1(name));
     }
     void tap(const char* name) {
-        QQuickItem* item = harness.findItem(name);
+        QQuickItem* item = this->item(name);
         ASSERT_NE(item, nullptr) << name;
         harness.click(item);
     }
@@ -154,7 +176,7 @@ TEST(ShiftBadge, SignedOutTakesNoSpaceAndShowsNothing) {
     ShiftBadgeDevice d(false);
     ShiftBadgeViewModel vm(d.services());
     ShiftBadgeScreen s;
-    ASSERT_TRUE(s.load(vm));
+    ASSERT_TRUE(s.load(vm, d));
     EXPECT_EQ(s.harness.findItem("badgeUnderTest")->implicitWidth(), 0);
     EXPECT_EQ(s.harness.findItem("shiftStatusPill"), nullptr);
     EXPECT_EQ(s.text(), "");
@@ -177,7 +199,7 @@ TEST(ShiftBadge, PillFollowsTheCashSessionAndKeepsItsLastAnswer) {
     ShiftBadgeViewModel vm(d.services());
     d.cash->fail = true;
     ShiftBadgeScreen s;
-    ASSERT_TRUE(s.load(vm));
+    ASSERT_TRUE(s.load(vm, d));
     auto label = [&] { return s.harness.findItem("shiftStatusPillText")->property("text").toString(); };
     // Each read ends (ready or failed) before the next step: the pill shows what it came to.
     auto read = [&] {
@@ -221,7 +243,7 @@ TEST(ShiftBadge, PillTapTogglesTheSessionPopoverAndColoursTheDot) {
     ShiftBadgeViewModel vm(d.services());
     d.cash->open = true;
     ShiftBadgeScreen s;
-    ASSERT_TRUE(s.load(vm));
+    ASSERT_TRUE(s.load(vm, d));
     auto dotColor = [&] { return s.harness.findItem("shiftStatusPillDot")->property("color").value<QColor>(); };
     ASSERT_TRUE(test::waitUntil([&] { return vm.pillState() == ShiftBadgeViewModel::PillState::Open; }));
     const QColor closedDot = dotColor();
@@ -230,7 +252,7 @@ TEST(ShiftBadge, PillTapTogglesTheSessionPopoverAndColoursTheDot) {
     ASSERT_TRUE(s.toggle("shiftStatusPill", "sessionClockPopover", true));
     EXPECT_NE(dotColor(), closedDot) << "the primary colour while open";
     EXPECT_TRUE(s.showsText("Time Clock"));
-    QQuickItem* count = s.harness.findItem("sessionClockOpenClocks")->childItems()[0];
+    QQuickItem* count = s.item("sessionClockOpenClocks")->childItems()[0];
     EXPECT_TRUE(test::waitUntil([&] { return count->property("text").toString() == "1"; }));
     s.harness.shot("shift_badge_session_popover_light_en");
 
@@ -243,6 +265,21 @@ TEST(ShiftBadge, PillTapTogglesTheSessionPopoverAndColoursTheDot) {
     EXPECT_TRUE(test::waitUntil([&] { return !s.popoverOpen("sessionClockPopover"); }));
     ASSERT_TRUE(s.showsText("On shift (1)")) << s.text().toStdString();
     EXPECT_TRUE(s.text().contains("Mia Lopez"));
+    EXPECT_GE(s.item("clockRosterToggle")->width(), 200) << "the card has its own width";
+    s.harness.shot("shift_badge_clock_roster_light_en");
+
+    // "Clock In / Out" closes the roster and asks for a PIN; the toggle ends in its feedback toast.
+    s.tap("clockRosterToggle");
+    ASSERT_TRUE(test::waitUntil([&] { return s.popoverOpen("clockPinDialog"); }));
+    EXPECT_FALSE(s.popoverOpen("clockRosterModal"));
+    for (const char* key : {"numpadKey_2", "numpadKey_4", "numpadKey_6", "numpadKey_8"})
+        s.tap(key);
+    ASSERT_TRUE(s.showsText("Clocked Out")) << s.text().toStdString();
+    EXPECT_FALSE(s.popoverOpen("clockPinDialog"));
+    EXPECT_EQ(d.openClocks(), 0);
+    s.tap("clockFeedbackTitle");
+    EXPECT_TRUE(test::waitUntil([&] { return d.shown.empty(); })) << "a tapped toast leaves, and nothing stays open";
+    EXPECT_FALSE(s.text().contains("Clocked Out"));
 }
 
 TEST(ShiftBadge, ShiftPopoverShowsTodaysShiftsLeaveAndClockIn_EndShiftSignsOutAndClocksOut) {
@@ -254,7 +291,7 @@ TEST(ShiftBadge, ShiftPopoverShowsTodaysShiftsLeaveAndClockIn_EndShiftSignsOutAn
     d.signIn();
     ShiftBadgeViewModel vm(d.services());
     ShiftBadgeScreen s;
-    ASSERT_TRUE(s.load(vm));
+    ASSERT_TRUE(s.load(vm, d));
     EXPECT_EQ(s.harness.findItem("userInfoBadgeInitials")->property("text").toString(), "ML");
 
     ASSERT_TRUE(s.toggle("userInfoBadge", "shiftPopover", true));
@@ -277,7 +314,7 @@ TEST(ShiftBadge, WithoutShiftModeOnlyTheNameAndEndSession) {
     d.signIn();
     ShiftBadgeViewModel vm(d.services());
     ShiftBadgeScreen s;
-    ASSERT_TRUE(s.load(vm));
+    ASSERT_TRUE(s.load(vm, d));
     ASSERT_TRUE(s.toggle("userInfoBadge", "shiftPopover", true));
     const QString text = s.text();
     EXPECT_TRUE(text.contains("Mia Lopez\nManager\nEnd Session")) << text.toStdString();
@@ -296,7 +333,7 @@ TEST(ShiftBadge, ATimeOffEndingNowShowsNoLeave_ReopeningShowsWhatIsKept) {
     d.signIn();
     ShiftBadgeViewModel vm(d.services());
     ShiftBadgeScreen s;
-    ASSERT_TRUE(s.load(vm));
+    ASSERT_TRUE(s.load(vm, d));
     QSignalSpy dayReads(vm.shiftDayQuery(), &Query::settled);
     ASSERT_TRUE(s.toggle("userInfoBadge", "shiftPopover", true));
     ASSERT_TRUE(dayReads.size() > 0 || dayReads.wait(5000));
@@ -322,7 +359,7 @@ TEST(ShiftBadge, ShotsInLightAndDarkInEnglishAndChinese) {
             ShiftBadgeViewModel vm(d.services());
             ShiftBadgeScreen s;
             s.harness.theme().setDark(dark);
-            ASSERT_TRUE(s.load(vm));
+            ASSERT_TRUE(s.load(vm, d));
             const bool en = language == AppLanguage::English;
             QQuickItem* pill = s.harness.findItem("shiftStatusPillText");
             EXPECT_TRUE(test::waitUntil([&] { return pill->property("text").toString() == (en ? "On shift" : "本班營業"); }));

@@ -326,7 +326,7 @@ TEST(TicketPanel, AMinuteRedrawsOnlyTheElapsedTimesOfAnActiveTicket) {
 
     test::QmlHarness harness;
     ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
-    QSignalSpy rebuilt(detail, &TicketDetailViewModel::changed);
+    QSignalSpy rebuilt(detail, &TicketDetailViewModel::lineSectionsChanged);
     QSignalSpy ticked(detail, &TicketDetailViewModel::minuteTicked);
     store.clock = store.clock.addSecs(60);
     store.timers.advance(60s);

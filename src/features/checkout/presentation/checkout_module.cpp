@@ -1,0 +1,172 @@
+#include "features/checkout/presentation/checkout_module.h"
+
+#include "core/data/domain_bus.h"
+#include "core/network/client/money_failure.h"
+#include "core/network/providers/api_client_provider.h"
+#include "core/observability/obs_logger.h"
+#include "core/printing/auto_print.h"
+#include "core/printing/receipt_service.h"
+#include "features/checkout/data/checkout_benefits.h"
+#include "features/checkout/presentation/checkout_launcher.h"
+#include "features/customers/data/customer_package_repository.h"
+#include "features/staff/data/staff_dto.h"
+#include "features/staff/data/staff_schedule_cache.h"
+#include "features/staff/data/staff_session_service.h"
+#include "features/staff/data/time_clock_repository.h"
+#include "features/staff/presentation/staff_module.h"
+#include "shared/boot/privilege_prompt.h"
+#include "shared/boot/root_objects.h"
+#include "shared/ui/app_toast.h"
+#include "shared/ui/screen_services.h"
+
+#include <QPointer>
+
+namespace glimmerpad::checkout {
+
+namespace {
+
+// A granted approval leaves its token for the next request; the checkout keeps it itself.
+QCoro::Task<std::optional<std::string>> checkoutApproval(QPointer<staff::StaffSessionService> session,
+                                                         router::PrivilegePrompt* prompt, Permission permission) {
+    const bool granted = co_await prompt->ask(permission, QString(), router::PromptMode::elevate);
+    if (!granted || !session)
+        co_return std::nullopt;
+    auto token = session->heldElevationToken();
+    if (token)
+        session->clearHeldElevationToken();
+    co_return token;
+}
+
+QCoro::Task<std::vector<models::CustomerPackageDto>> checkoutCustomerPackages(network::ApiClientProvider* api,
+                                                                              std::int64_t customerId) {
+    customers::CustomerPackageRepository repository(api->client());
+    std::vector<models::CustomerPackageDto> out;
+    for (const auto& p : co_await repository.forCustomer(customerId))
+        out.push_back(p.forSale());
+    co_return out;
+}
+
+QCoro::Task<std::vector<TipSplitStaffMember>> checkoutActiveStaff(network::ApiClientProvider* api) {
+    std::vector<TipSplitStaffMember> out;
+    for (const auto& member : co_await staff::fetchActiveStaff(api->client()))
+        out.push_back({member.id, member.name});
+    co_return out;
+}
+
+QCoro::Task<TipSplitStaffNow> checkoutStaffNow(QPointer<staff::StaffScheduleCache> schedule) {
+    if (!schedule)
+        co_return TipSplitStaffNow{};
+    const auto sets = co_await schedule->staffWorkingAt(
+        QString::fromStdString(staff::TimeClockRepository::instantText(QDateTime::currentDateTime())));
+    co_return TipSplitStaffNow{sets.onTimeOff, sets.working};
+}
+
+QCoro::Task<> printCheckoutReceipt(printing::ReceiptServiceProvider* receipts, std::int64_t ticketId) {
+    co_await receipts->service()->print(ticketId);
+}
+
+} // namespace
+
+CheckoutModule::CheckoutModule(boot::RootObjects& objects)
+    : objects_(objects), customerPicker_("checkoutCustomerPicker", []() -> QCoro::Task<std::optional<models::CustomerDto>> {
+          co_return std::nullopt;
+      }) {}
+
+void CheckoutModule::build(const boot::AppContext& c) {
+    namespace providers = boot::providers;
+    network::ApiClientProvider* api = &c.read(providers::networkProviders)->apiClientProvider();
+    const ClientSource client = [api] { return api->client(); };
+    auto quotes = std::make_shared<CheckoutQuoteRepository>(client);
+    auto previews = std::make_shared<TenderPreviewRepository>(client);
+    auto repository = std::make_shared<CheckoutRepository>(client);
+    auto storeReads = std::make_shared<CheckoutStoreReads>(client);
+    // No area of the primary serves gift card lookups or e-gift deductions yet.
+    auto giftCards = std::make_shared<UnavailableGiftCards>();
+    auto egift = std::make_shared<UnavailableEgift>();
+    network::MoneyFailureNotifier* failures = c.read(providers::moneyFailures);
+    const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
+    printing::ReceiptServiceProvider* receipts = c.read(providers::receiptService);
+    const QPointer<staff::StaffSessionService> session = c.read(providers::staffSessionService);
+    router::PrivilegePrompt* prompt = c.read(providers::privilegePrompt);
+    const CheckoutTerminalPort terminal = c.read(providers::checkoutTerminal);
+    const auto picker = customerPicker_.reader();
+    const QPointer<data::DomainBus> bus = c.read(providers::domainBus);
+    const QPointer<staff::StaffScheduleCache> schedule = c.read(providers::staffSchedule);
+    const QPointer<AppToast> toast = c.read(providers::screenServices)->toast;
+
+    auto services = [=]() {
+        CheckoutDialogServices s;
+        s.quotes = quotes;
+        s.previews = previews;
+        s.checkout = repository;
+        s.giftCards = giftCards;
+        s.egift = egift;
+        s.storeReads = storeReads;
+        s.cardSaleRecorded = terminal.saleRecorded;
+        // Without a configured terminal, cards are taken on a stand-alone machine and confirmed.
+        s.hasTerminal = terminal.hasTerminal;
+        s.terminalTransport = terminal.transport;
+        // Every checkout charge keeps its marker on approval: the checkout removes it once the
+        // primary has the sale, so a charge is never left unrecorded.
+        s.terminalSale = terminal.sale;
+        s.pendingSales = terminal.markers;
+        s.autoPrint = [receipts](std::int64_t ticketId, bool hasCard, bool openDrawer) {
+            printing::autoPrintCompletedTicket(*receipts, hasCard, openDrawer, ticketId);
+        };
+        s.openDrawer = [receipts] { printing::openCashDrawerOnCompletion(*receipts); };
+        s.printReceipt = [receipts](std::int64_t ticketId) { return printCheckoutReceipt(receipts, ticketId); };
+        s.staffId = [session]() -> std::optional<std::int64_t> {
+            if (!session)
+                return std::nullopt;
+            if (const auto current = session->current())
+                return current->staffId;
+            return std::nullopt;
+        };
+        s.sessionActionToken = [session]() -> std::optional<std::string> {
+            if (!session)
+                return std::nullopt;
+            if (const auto current = session->current(); current && !current->actionToken.empty())
+                return current->actionToken;
+            return std::nullopt;
+        };
+        s.can = [session](Permission p) { return session && session->can(p); };
+        s.askApproval = [session, prompt](Permission p) { return checkoutApproval(session, prompt, p); };
+        s.customerPackages = [api](std::int64_t customerId) { return checkoutCustomerPackages(api, customerId); };
+        s.pickCustomer = picker;
+        s.serviceCategories = [api]() { return readServiceCategories(api->client()); };
+        s.activeStaff = [api] { return checkoutActiveStaff(api); };
+        s.staffNow = [schedule] { return checkoutStaffNow(schedule); };
+        s.reportFailure = [failures](const network::MoneyFailure& f) { failures->report(f); };
+        s.reportEvent = [logger](const network::ClientEvent& e) {
+            obs::ObsEventDraft draft;
+            draft.type = e.type;
+            draft.severity = obs::ObsSeverity::warning;
+            draft.message = e.message;
+            draft.context = e.context;
+            logger->reportError(std::move(draft));
+        };
+        // An e-gift change on the primary: the ticket screens that opened checkout read again.
+        s.ticketChanged = [bus](std::int64_t) {
+            if (bus)
+                bus->invalidateDomains({data::DataDomain::tickets});
+        };
+        s.toast = [toast](const QString& text, bool error) {
+            if (!toast)
+                return;
+            if (error)
+                toast->error(text);
+            else
+                toast->success(text);
+        };
+        return s;
+    };
+    launcher_ = objects_.keep(std::make_unique<CheckoutLauncher>(services));
+}
+
+void CheckoutModule::publish(boot::AppContext& c) {
+    c.override(boot::providers::checkoutLauncher, launcher_);
+    c.override(boot::providers::checkoutCustomerPicker, customerPicker_);
+    c.override(boot::providers::shellCheckout, static_cast<QObject*>(launcher_));
+}
+
+} // namespace glimmerpad::checkout

@@ -1,0 +1,96 @@
+#include "features/customers/presentation/customers_module.h"
+
+#include "core/network/providers/api_client_provider.h"
+#include "core/observability/obs_logger.h"
+#include "core/printing/receipt_service.h"
+#include "features/customers/data/customer_dialog_source.h"
+#include "features/customers/presentation/customer_dialog_ports.h"
+#include "features/customers/presentation/customers_screen_view_model.h"
+#include "shared/boot/root_objects.h"
+#include "shared/boot/screen_needs.h"
+#include "shared/boot/staff_session_gate.h"
+#include "shared/ui/kit_dialogs.h"
+
+namespace glimmerpad::customers {
+
+namespace {
+
+// The same-phone check of a new customer, where picking an existing one is not offered.
+QCoro::Task<bool> keepAsNewCustomer(CustomerDialogPorts* ports, std::optional<QString> phone) {
+    const std::optional<SamePhoneChoice> choice = co_await ports->confirmSamePhone(std::move(phone), false);
+    co_return choice.has_value();
+}
+
+// The same-phone check of an edited profile: the edited customer does not count.
+QCoro::Task<bool> keepEditedPhone(CustomerDialogPorts* ports, std::optional<QString> phone,
+                                  std::optional<qint64> excludeId) {
+    const std::optional<SamePhoneChoice> choice = co_await ports->confirmSamePhone(std::move(phone), false, excludeId);
+    co_return choice.has_value();
+}
+
+// Holds the service until its print is done.
+QCoro::Task<> printVisitReceipt(std::shared_ptr<printing::ReceiptService> service, std::int64_t ticketId) {
+    co_await service->print(ticketId);
+}
+
+CustomersScreenNeeds customersScreenNeeds(const boot::ScreenScope& s) {
+    namespace providers = boot::providers;
+    CustomersScreenNeeds n;
+    n.services = s.context.read(providers::screenServices);
+    n.staff = s.context.read(providers::staffSession);
+    n.dialogs = s.context.read(providers::customerDialogs);
+    n.cart = s.context.read(providers::cartCustomer);
+    n.receipts = s.context.read(providers::receiptService);
+    return n;
+}
+
+QVariantMap makeCustomersScreen(CustomersScreenNeeds n, const boot::ScreenScope& s) {
+    auto* vm = new CustomersScreenViewModel(*n.services, s.owner);
+    router::StaffSessionGate* gate = n.staff;
+    vm->setExportPermission([gate] { return gate->canWithElevation(Permission::exportCustomers); });
+    CustomerDialogPorts* ports = n.dialogs;
+    vm->setConfirmSamePhone([ports](std::optional<QString> phone) { return keepAsNewCustomer(ports, std::move(phone)); });
+    vm->setAlertPorts(ports->alertPorts());
+    vm->profileEdit()->setConfirmSamePhone([ports](std::optional<QString> phone, std::optional<qint64> excludeId) {
+        return keepEditedPhone(ports, std::move(phone), excludeId);
+    });
+    vm->setOpenBooking(ports->bookingForm());
+    const ScreenServices services = *n.services;
+    vm->setCartAlertSync([cart = n.cart, services](qint64 id) { syncCartCustomerAlerts(cart, services, id); });
+    printing::ReceiptServiceProvider* receipts = n.receipts;
+    vm->visits()->setPrintReceipt(
+        [receipts](std::int64_t ticketId) { return printVisitReceipt(receipts->service(), ticketId); });
+    const QVariant id = s.arguments.value(QStringLiteral("customerId"));
+    if (id.isValid() && !id.isNull())
+        vm->setInitialCustomer(id.toLongLong());
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};
+}
+
+} // namespace
+
+void CustomersModule::build(const boot::AppContext& c) {
+    namespace providers = boot::providers;
+    network::ApiClientProvider* api = &c.read(providers::networkProviders)->apiClientProvider();
+    source_ = objects_.keep(std::make_unique<CustomerDialogSource>([api] { return api->client(); }));
+    const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
+    dialogs_ = objects_.keep(std::make_unique<CustomerDialogPorts>(
+        *c.read(providers::kitDialogs), *source_, [logger](const std::string& message, std::exception_ptr error) {
+            obs::ObsEventDraft draft;
+            draft.type = "error";
+            draft.severity = obs::ObsSeverity::warning;
+            draft.message = message;
+            draft.context = {{"reason", "add_customer_failed"}};
+            draft.error = std::move(error);
+            logger->reportError(std::move(draft));
+        }));
+}
+
+void CustomersModule::publish(boot::AppContext& c) {
+    c.override(boot::providers::customerDialogs, dialogs_);
+}
+
+void CustomersModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
+    screens.add(QStringLiteral("customers"), customersScreenNeeds, makeCustomersScreen);
+}
+
+} // namespace glimmerpad::customers

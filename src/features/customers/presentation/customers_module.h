@@ -1,0 +1,62 @@
+#pragma once
+
+#include "features/customers/presentation/customer_cart_alerts.h"
+#include "shared/boot/app_context.h"
+#include "shared/boot/root_module.h"
+#include "shared/ui/screen_services.h"
+
+#include <memory>
+
+namespace glimmerpad::boot {
+class RootObjects;
+}
+namespace glimmerpad::printing {
+class ReceiptServiceProvider;
+}
+namespace glimmerpad::router {
+class StaffSessionGate;
+}
+
+namespace glimmerpad::customers {
+
+class CustomerDialogPorts;
+class CustomerDialogSource;
+
+// What the customer directory ("/customers") is made with, read from the container for one page.
+struct CustomersScreenNeeds {
+    std::shared_ptr<const ScreenServices> services;
+    // Whether the signed-in staff may export the directory.
+    router::StaffSessionGate* staff = nullptr;
+    CustomerDialogPorts* dialogs = nullptr;
+    // The cart's side of an alert change: the cart module publishes it.
+    CartCustomerPort cart;
+    // The receipts of a visit.
+    printing::ReceiptServiceProvider* receipts = nullptr;
+};
+
+// The shared customer dialogs (add customer, same phone, the alert chain) over the primary, for
+// every screen that picks or creates a customer, and the customer directory's needs.
+class CustomersModule final : public boot::FeatureModule {
+public:
+    explicit CustomersModule(boot::RootObjects& objects) : objects_(objects) {}
+
+    void build(const boot::AppContext& context) override;
+    void publish(boot::AppContext& context) override;
+    // "customers": the directory, opened on the location's customer when one is given.
+    void registerScreens(boot::ScreenNeedsRegistry& screens) override;
+
+private:
+    boot::RootObjects& objects_;
+    CustomerDialogSource* source_ = nullptr;
+    CustomerDialogPorts* dialogs_ = nullptr;
+};
+
+} // namespace glimmerpad::customers
+
+// What the customers feature publishes, and what it is given.
+namespace glimmerpad::boot::providers {
+// The shared customer dialogs (add customer, same phone, the alert chain).
+inline constexpr Provider<customers::CustomerDialogPorts*> customerDialogs{"customerDialogsProvider"};
+// Which customer the front desk's cart holds, and the replacing of their alerts: the cart fills it.
+inline constexpr Provider<customers::CartCustomerPort> cartCustomer{"cartCustomerProvider"};
+} // namespace glimmerpad::boot::providers

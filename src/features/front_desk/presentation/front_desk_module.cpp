@@ -1,0 +1,107 @@
+#include "features/front_desk/presentation/front_desk_module.h"
+
+#include "core/device/device_role.h"
+#include "core/observability/obs_logger.h"
+#include "features/cart/data/cart_notifier.h"
+#include "features/cart/presentation/cart_module.h"
+#include "features/cart/presentation/cart_panel_view_model.h"
+#include "features/customers/presentation/customers_module.h"
+#include "features/front_desk/data/cloud_upload_notice.h"
+#include "features/front_desk/data/resource_busy_warning.h"
+#include "features/front_desk/presentation/cloud_upload_banner_view_model.h"
+#include "features/front_desk/presentation/front_desk_view_model.h"
+#include "features/sales/presentation/catalogue_panel_view_model.h"
+#include "features/staff/data/staff_schedule_cache.h"
+#include "features/staff/data/staff_session_service.h"
+#include "features/staff/presentation/staff_module.h"
+#include "shared/boot/root_objects.h"
+#include "shared/boot/screen_needs.h"
+#include "shared/boot/shell_navigation.h"
+#include "shared/boot/staff_session_gate.h"
+
+namespace glimmerpad::checkin {
+
+namespace {
+
+// Reassigning staff without the right asks for a PIN of someone who holds it; the elevation lasts
+// while the start-service dialog is open.
+QCoro::Task<bool> askDeskEditOrderItems(staff::PrivilegeElevation elevate,
+                                        std::shared_ptr<std::vector<staff::PrivilegeGrant>> grants) {
+    const std::optional<staff::PrivilegeGrant> grant = co_await elevate(Permission::editOrderItems, QString());
+    if (!grant)
+        co_return false;
+    grants->push_back(*grant);
+    co_return true;
+}
+
+FrontDeskScreenNeeds frontDeskScreenNeeds(const boot::ScreenScope& s) {
+    return {frontDeskScreenDeps(s.context), cataloguePanelPorts(s.context), s.context.read(boot::providers::cartPanel)};
+}
+
+QVariantMap makeFrontDeskScreen(FrontDeskScreenNeeds n, const boot::ScreenScope& s) {
+    return {{QStringLiteral("vm"), QVariant::fromValue(makeFrontDeskViewModel(n.desk, s.owner))},
+            {QStringLiteral("catalogue"), QVariant::fromValue(makeCataloguePanelViewModel(n.catalogue, s.owner))},
+            {QStringLiteral("cart"), QVariant::fromValue(n.cartPanel)},
+            {QStringLiteral("router"), QVariant::fromValue(s.router)}};
+}
+
+} // namespace
+
+FrontDeskScreenDeps frontDeskScreenDeps(const boot::AppContext& c) {
+    namespace providers = boot::providers;
+    FrontDeskScreenDeps d;
+    d.services = c.read(providers::screenServices);
+    d.cart = c.read(providers::cart);
+    d.pendingQueueTab = c.read(providers::pendingQueueTab);
+    d.schedule = c.read(providers::staffSchedule);
+    d.customerDialogs = c.read(providers::customerDialogs);
+    boot::ShellNavigation* navigation = c.read(providers::shellNavigation);
+    d.go = [navigation](const QString& route, const QVariant& argument) { navigation->go(route, argument); };
+    d.resetCartForNewSale = c.read(providers::resetCartForNewSale);
+    router::StaffSessionGate* gate = c.read(providers::staffSession);
+    d.canEditOrderItems = [gate] { return gate->canWithElevation(Permission::editOrderItems); };
+    const staff::PrivilegeElevation elevate = c.read(providers::privilegeElevation);
+    auto grants = std::make_shared<std::vector<staff::PrivilegeGrant>>();
+    d.askEditOrderItems = [elevate, grants] { return askDeskEditOrderItems(elevate, grants); };
+    d.endEditOrderItems = [grants] {
+        for (const auto& g : *grants)
+            g.end();
+        grants->clear();
+    };
+    const auto services = d.services;
+    d.resourceAvailability = std::make_shared<ApiResourceAvailability>([services] { return services->requireClient(); });
+    return d;
+}
+
+void FrontDeskModule::build(const boot::AppContext& c) {
+    namespace providers = boot::providers;
+    device::DeviceRoleNotifier* roles = c.read(providers::deviceRole);
+    const std::shared_ptr<const ScreenServices> screens = c.read(providers::screenServices);
+    const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
+    // The cloud account the notice asks to activate is not held on this device yet: its port
+    // answers that it is not here, and the notice stays hidden.
+    CloudUploadBannerViewModel::Deps notice;
+    notice.isPrimary = [roles] { return roles->role() == device::DeviceRole::primary; };
+    notice.account = std::make_shared<UnavailableCloudAccount>();
+    notice.dismissal = std::make_shared<ApiCloudUploadDismissal>([screens] { return screens->requireClient(); });
+    notice.userAction = [logger](const std::string& action, const std::string& screen) {
+        logger->breadcrumb("user_action", {{"action", action}, {"screen", screen}}, "Tapped " + action + " on " + screen);
+    };
+    cloudNotice_ = objects_.keep(std::make_unique<CloudUploadBannerViewModel>(screens, std::move(notice)));
+    CloudUploadBannerViewModel* cloudNotice = cloudNotice_;
+    roleWatch_ = roles->onChanged([cloudNotice](device::DeviceRole) { cloudNotice->reload(); });
+}
+
+void FrontDeskModule::publish(boot::AppContext& c) {
+    c.override(boot::providers::shellCloudBanner, static_cast<QObject*>(cloudNotice_));
+}
+
+void FrontDeskModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
+    screens.add(QStringLiteral("frontDesk"), frontDeskScreenNeeds, makeFrontDeskScreen);
+}
+
+void FrontDeskModule::stop() {
+    roleWatch_.reset();
+}
+
+} // namespace glimmerpad::checkin

@@ -1,0 +1,55 @@
+#pragma once
+
+// The catalogue panel the sales page and the front desk host: its view-model and its flows (the
+// price pad, the add-on picker, the staff picker, the gift card sale with its promotion and batch).
+
+#include "features/sales/data/gift_card_sell_intent.h"
+#include "shared/boot/ports.h"
+#include "shared/ui/screen_services.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimmerpad::boot {
+class AppContext;
+}
+
+namespace glimmerpad::checkin {
+
+class CartNotifier;
+class CartPanelViewModel;
+class CataloguePanelViewModel;
+
+// What the catalogue panel is made with.
+struct CataloguePanelPorts {
+    static constexpr bool checkedPorts = true;
+    std::shared_ptr<const ScreenServices> services;
+    CartNotifier* cart = nullptr;
+    // The cart panel whose customer picker a package sale opens when the cart has no customer.
+    CartPanelViewModel* cartPanel = nullptr;
+    // The user-action breadcrumb: action, screen, sentence (English), customer id, amount in cents.
+    std::function<void(const std::string& action, const std::string& screen, const QString& sentence,
+                       std::optional<std::int64_t> customerId, std::optional<std::int64_t> amountCents)>
+        breadcrumb;
+    // The active gift card promotion rules; a sale without promotion when none.
+    boot::OptionalPort<QCoro::Task<std::vector<GiftCardPromoRule>>()> promoRules{
+        "no area of the primary serves gift card promotions yet: a card is sold at the amount entered"};
+};
+
+// The panel's ports as the container holds them (the screen services, the cart and its panel, the
+// event logger).
+CataloguePanelPorts cataloguePanelPorts(const boot::AppContext& context);
+CataloguePanelViewModel* makeCataloguePanelViewModel(const CataloguePanelPorts& ports, QObject* owner);
+
+// The breadcrumb sentence of a gift card sale: one card, or several of one face value.
+QString giftCardsAddedSentence(int count, Money faceValue);
+
+} // namespace glimmerpad::checkin

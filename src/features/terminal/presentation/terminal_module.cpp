@@ -1,0 +1,233 @@
+#include "features/terminal/presentation/terminal_module.h"
+
+#include "core/data/domain_bus.h"
+#include "core/device/device_preferences.h"
+#include "core/network/client/api_client.h"
+#include "core/network/lan/roster_store.h"
+#include "core/network/providers/api_client_provider.h"
+#include "core/observability/obs_logger.h"
+#include "core/terminal/terminal_factories.h"
+#include "features/checkout/presentation/checkout_module.h"
+#include "features/staff/data/session_elevations.h"
+#include "features/staff/data/staff_session_service.h"
+#include "features/staff/presentation/staff_module.h"
+#include "features/terminal/data/terminal_primary_repository.h"
+#include "features/terminal/presentation/api_card_reversal_holds.h"
+#include "features/terminal/presentation/terminal_services.h"
+#include "shared/boot/privilege_prompt.h"
+#include "shared/boot/root_objects.h"
+#include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
+#include "shared/ui/screen_services.h"
+
+#include <QPointer>
+
+namespace glimmerpad::terminal {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The device preference that names the card vendor's cloud payments endpoint.
+constexpr const char* kCloudBaseUrlKey = "codepay_cloud_base_url";
+
+class ApiRefundPayoutCommits final : public RefundPayoutCommits {
+public:
+    explicit ApiRefundPayoutCommits(std::shared_ptr<TerminalPrimaryRepository> repo) : repo_(std::move(repo)) {}
+    QCoro::Task<> commit(std::string op, std::int64_t ticketId, std::optional<std::int64_t> targetId, Json body,
+                         std::string key, std::optional<std::string> token) override {
+        co_await repo_->commitPayout(std::move(op), ticketId, targetId, std::move(body), std::move(key), std::move(token));
+    }
+
+private:
+    std::shared_ptr<TerminalPrimaryRepository> repo_;
+};
+
+// The signed-in staff member and their PIN elevations.
+class SessionPayoutStaff final : public PayoutStaff {
+public:
+    SessionPayoutStaff(staff::StaffSessionService& session, router::PrivilegePrompt& prompt)
+        : session_(&session), prompt_(&prompt) {}
+
+    bool can(Permission permission) const override { return session_ && session_->can(permission); }
+    std::optional<std::int64_t> staffId() const override {
+        if (!session_ || !session_->session())
+            return std::nullopt;
+        return session_->session()->staff().id;
+    }
+    std::optional<std::string> takeToken() override {
+        if (!session_)
+            return std::nullopt;
+        auto token = session_->elevations().heldElevationToken();
+        session_->elevations().clearHeldElevationToken();
+        return token;
+    }
+    void restoreToken(const std::string& token) override {
+        if (session_)
+            session_->elevations().restoreHeldElevationToken(token);
+    }
+    std::optional<std::int64_t> lastElevatedStaffId() const override {
+        return session_ ? session_->elevations().lastElevatedStaffId() : std::nullopt;
+    }
+    QCoro::Task<bool> askPrivilege(Permission permission) override {
+        QPointer<staff::StaffSessionService> guard(session_);
+        if (!guard || !prompt_)
+            co_return false;
+        co_return co_await prompt_->ask(permission, QString(), router::PromptMode::elevate);
+    }
+
+private:
+    QPointer<staff::StaffSessionService> session_;
+    router::PrivilegePrompt* prompt_;
+};
+
+} // namespace
+
+namespace {
+
+// The sign-in notice is a courtesy: the next card operation settles the marker anyway.
+QCoro::Task<> promptTerminalRecovery(std::shared_ptr<const TerminalServices> services, std::shared_ptr<bool> alive) {
+    if (!*alive || !services->promptRecovery)
+        co_return;
+    try {
+        co_await services->promptRecovery();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<bool> checkoutSaleRecorded(std::shared_ptr<TerminalPrimaryRepository> repo, std::int64_t ticketId,
+                                       std::string merchantOrderNo) {
+    const auto sale = co_await repo->saleForTicket(ticketId, merchantOrderNo);
+    co_return sale && sale->is_object() && sale->value("merchantOrderNo", std::string()) == merchantOrderNo;
+}
+
+} // namespace
+
+void TerminalModule::build(const boot::AppContext& c) {
+    namespace providers = boot::providers;
+    device::DevicePreferences& prefs = *c.read(providers::sharedPreferences);
+    std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
+    network::ApiClientProvider* api = &c.read(providers::networkProviders)->apiClientProvider();
+    auto repo = objects_.keep(std::make_shared<TerminalPrimaryRepository>([api] { return api->client(); }));
+
+    TerminalEndpoints endpoints;
+    endpoints.cloudBaseUrl = prefs.get(kCloudBaseUrlKey).value_or("");
+    auto selector = objects_.keep(std::make_shared<TerminalSelector>(
+        prefs,
+        makeTerminalFactories(
+            endpoints, *c.read(providers::secureStore),
+            [repo]() -> QCoro::Task<std::optional<std::string>> {
+                try {
+                    co_return co_await repo->latestMerchantNo();
+                } catch (...) {
+                    co_return std::nullopt;
+                }
+            },
+            logger, [] { return false; }),
+        logger));
+    auto markers = objects_.keep(pendingSaleStoreProvider(prefs, logger));
+    auto records = objects_.keep(std::make_shared<PendingRefundPayoutStore>(prefs, logger));
+    auto primary = objects_.keep(std::shared_ptr<PrimarySaleLookup>(std::make_shared<ApiPrimarySaleLookup>(repo)));
+
+    auto operations = objects_.keep(std::make_shared<TerminalOperations>(
+        TerminalOperationServices{selector, markers, primary, logger, epochMs, std::chrono::milliseconds(180000),
+                                  std::chrono::milliseconds(660000)}));
+    auto holds = std::shared_ptr<CardReversalHolds>(std::make_shared<ApiCardReversalHolds>(repo));
+    network::RosterStore* roster = c.read(providers::rosterStore);
+    auto reversals = objects_.keep(std::make_shared<CardReversalDriver>(
+        operations, holds,
+        [roster](const QString& deviceId) -> std::optional<QString> {
+            const auto name = roster->nameFor(deviceId.toStdString());
+            return name ? std::optional<QString>(QString::fromStdString(*name)) : std::nullopt;
+        },
+        logger));
+
+    reversals->setTerminalConfigured([selector] { return selector->paymentTerminal() != nullptr; });
+    reversals->setTransportName([selector] { return std::string(transportName(selector->config().transport)); });
+    reversals->setSaleLookup(primaryCardSaleLookup(repo));
+
+    staff::StaffSessionService* session = c.read(providers::staffSessionService);
+    auto payoutStaff =
+        std::shared_ptr<PayoutStaff>(std::make_shared<SessionPayoutStaff>(*session, *c.read(providers::privilegePrompt)));
+    KitDialogs* dialogs = c.read(providers::kitDialogs);
+    const QPointer<AppToast> toast = c.read(providers::screenServices)->toast;
+    const std::shared_ptr<bool> alive = alive_;
+    TerminalScreenHost::Parts parts;
+    parts.dialogs = [dialogs, alive]() -> KitDialogs* { return *alive ? dialogs : nullptr; };
+    parts.toast = [toast, alive]() -> AppToast* { return *alive ? toast.data() : nullptr; };
+    parts.markers = markers;
+    parts.records = records;
+    parts.orderNumberOf = [repo](std::int64_t ticketId) { return repo->ticketOrderNumber(ticketId); };
+    parts.staff = payoutStaff;
+    parts.mounted = [alive, session] { return *alive && session->signedIn(); };
+    auto host = objects_.keep(std::make_shared<TerminalScreenHost>(std::move(parts)));
+
+    RefundPayoutServices ps;
+    ps.records = records;
+    ps.markers = markers;
+    ps.commits = std::make_shared<ApiRefundPayoutCommits>(repo);
+    ps.reversals = reversals;
+    ps.holds = holds;
+    ps.clearHold = [repo](std::int64_t ticketId, QString reason) -> QCoro::Task<> {
+        co_await repo->clearHold(ticketId, reason.toStdString());
+    };
+    ps.staff = payoutStaff;
+    ps.logger = logger;
+    ps.terminalConfigured = [selector] { return selector->config().transport != TerminalTransport::none; };
+    ps.transportName = [selector] { return std::string(transportName(selector->config().transport)); };
+    ps.dejavooTerminalIp = [selector] { return selector->dejavooTerminalIp(); };
+    data::DomainBus* bus = c.read(providers::domainBus);
+    ps.invalidate = [bus](const std::vector<std::string>& names) {
+        models::DataDomainSet domains;
+        for (const std::string& name : names)
+            for (models::DataDomain d : models::kAllDataDomains)
+                if (models::dataDomainName(d) == QString::fromStdString(name))
+                    domains.insert(d);
+        bus->invalidateDomains(domains);
+    };
+    auto payouts = objects_.keep(std::make_shared<RefundPayoutDriver>(std::move(ps)));
+
+    auto services = std::make_shared<TerminalServices>();
+    services->selector = selector;
+    services->markers = markers;
+    services->payoutRecords = records;
+    services->operations = operations;
+    services->reversals = reversals;
+    services->payouts = payouts;
+    services->host = host;
+    services->promptRecovery = [selector, markers, primary, logger, host]() -> QCoro::Task<> {
+        PendingSaleRecovery recovery(
+            markers, primary,
+            [selector](const std::optional<std::string>& address) { return selector->cardTerminalAt(address); }, logger);
+        co_await recovery.promptAtLogin(host);
+    };
+    services_ = services;
+    repo_ = repo;
+}
+
+void TerminalModule::publish(boot::AppContext& c) {
+    namespace providers = boot::providers;
+    c.override(providers::terminalServices, services_);
+    const std::shared_ptr<const TerminalServices> services = services_;
+    const std::shared_ptr<bool> alive = alive_;
+    c.override(providers::terminalRecoveryPrompt,
+               std::function<QCoro::Task<>()>([services, alive] { return promptTerminalRecovery(services, alive); }));
+
+    // The checkout's side: without a configured terminal, cards are taken on a stand-alone machine.
+    checkout::CheckoutTerminalPort port;
+    const auto selector = services_->selector;
+    port.hasTerminal = [selector] { return selector->paymentTerminal() != nullptr; };
+    port.transport = [selector] { return QString::fromLatin1(transportName(selector->config().transport)); };
+    port.sale = [ops = services_->operations, host = services_->host](Money charge, std::int64_t ticketId, Money tip,
+                                                                      std::set<std::string>* reused, bool egift) {
+        return ops->runTerminalSale(host, charge, ticketId, egift, true, true, reused, tip);
+    };
+    port.markers = services_->markers;
+    const auto repo = repo_;
+    port.saleRecorded = [repo](std::int64_t ticketId, std::string merchantOrderNo) {
+        return checkoutSaleRecorded(repo, ticketId, std::move(merchantOrderNo));
+    };
+    c.override(providers::checkoutTerminal, port);
+}
+
+} // namespace glimmerpad::terminal

@@ -1,0 +1,399 @@
+#include "features/ticket/presentation/ticket_module.h"
+
+#include "core/network/lan/roster_store.h"
+#include "core/network/providers/api_client_provider.h"
+#include "core/observability/obs_logger.h"
+#include "core/printing/auto_print.h"
+#include "core/printing/receipt_service.h"
+#include "features/card_transactions/data/card_reversal_hold_repository.h"
+#include "features/card_transactions/presentation/card_reversal_hold_dialogs.h"
+#include "features/card_transactions/presentation/card_reversal_hold_note.h"
+#include "features/cart/data/cart_notifier.h"
+#include "features/cart/presentation/cart_module.h"
+#include "features/checkout/data/checkout_benefits.h"
+#include "features/checkout/presentation/checkout_launcher.h"
+#include "features/checkout/presentation/checkout_module.h"
+#include "features/customers/data/customer_package_repository.h"
+#include "features/customers/presentation/customer_quick_add.h"
+#include "features/customers/presentation/customers_module.h"
+#include "features/staff/data/staff_schedule_cache.h"
+#include "features/staff/data/staff_session_service.h"
+#include "features/staff/data/time_clock_repository.h"
+#include "features/staff/presentation/staff_module.h"
+#include "features/terminal/presentation/terminal_module.h"
+#include "features/terminal/presentation/terminal_services.h"
+#include "features/ticket/data/guest_name_repository.h"
+#include "features/ticket/presentation/ticket_checkout_line_edits.h"
+#include "features/ticket/presentation/ticket_detail_dialogs.h"
+#include "shared/boot/privilege_prompt.h"
+#include "shared/boot/root_objects.h"
+#include "shared/boot/screen_needs.h"
+#include "shared/boot/shell_navigation.h"
+#include "shared/boot/staff_session_gate.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
+
+#include <QPointer>
+
+namespace glimmerpad::ticket {
+
+namespace {
+
+// --- The checkout of a stored ticket.
+
+struct StoredTicketCheckout {
+    checkout::CheckoutLauncher* launcher = nullptr;
+    network::ApiClientProvider* api = nullptr;
+    QPointer<staff::StaffSessionService> session;
+    router::PrivilegePrompt* prompt = nullptr;
+};
+
+QString storedTicketInitials(const QString& name) {
+    const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return QStringLiteral("?");
+    QString out = words[0].left(1).toUpper();
+    if (words.size() > 1)
+        out += words[1].left(1).toUpper();
+    return out;
+}
+
+// A granted approval leaves its token for the next request; the checkout keeps it itself.
+QCoro::Task<std::optional<std::string>> storedTicketApproval(QPointer<staff::StaffSessionService> session,
+                                                             router::PrivilegePrompt* prompt, Permission permission) {
+    auto asking = prompt->ask(permission, QString(), router::PromptMode::elevate);
+    if (!co_await std::move(asking) || !session)
+        co_return std::nullopt;
+    auto token = session->heldElevationToken();
+    if (token)
+        session->clearHeldElevationToken();
+    co_return token;
+}
+
+QCoro::Task<std::vector<models::CustomerPackageDto>> storedTicketPackages(network::ApiClientProvider* api,
+                                                                          std::int64_t customerId) {
+    customers::CustomerPackageRepository packages(api->client());
+    auto reading = packages.forCustomer(customerId);
+    std::vector<models::CustomerPackageDto> out;
+    for (const auto& p : co_await std::move(reading))
+        out.push_back(p.forSale());
+    co_return out;
+}
+
+QCoro::Task<bool> openStoredTicketCheckout(StoredTicketCheckout deps, std::int64_t ticketId) {
+    auto repository = std::make_shared<TicketRepository>(deps.api->client());
+    auto reading = repository->fetchTicket(ticketId);
+    models::TicketWithDetails stored = co_await std::move(reading);
+    auto run = std::make_shared<TicketCheckoutRun>();
+    run->repository = repository;
+    run->ticketId = ticketId;
+    run->started = stored;
+    const QPointer<staff::StaffSessionService> session = deps.session;
+    run->can = [session](Permission p) { return session && session->can(p); };
+    router::PrivilegePrompt* prompt = deps.prompt;
+    run->approve = [session, prompt](Permission p) { return storedTicketApproval(session, prompt, p); };
+    // No area of the primary serves gift certificates yet: every serial is refused plainly.
+    run->certificates = [](QString) -> QCoro::Task<std::optional<TicketCertificate>> {
+        throw checkout::CheckoutCallbackException(tr3("Gift Certificates can't be redeemed on this device yet.",
+                                                      "此裝置暫時無法核銷服務券。", "此设备暂时无法核销服务券。"));
+        co_return std::nullopt;
+    };
+    network::ApiClientProvider* api = deps.api;
+    run->packagesOf = [api](std::int64_t customerId) { return storedTicketPackages(api, customerId); };
+    auto completed = std::make_shared<bool>(false);
+    checkout::CheckoutDialogInputs in;
+    in.ensureTicket = [ticketId]() -> QCoro::Task<std::int64_t> { co_return ticketId; };
+    in.existingTicketId = ticketId;
+    const QString guest = tr3(QStringLiteral("Guest"), QStringLiteral("訪客"), QStringLiteral("访客"));
+    in.customerName = stored.customers.empty() ? guest : stored.customers.front().name;
+    in.initials = storedTicketInitials(in.customerName);
+    if (!stored.customers.empty())
+        in.customerId = stored.customers.front().id;
+    in.lines = ticketCheckoutLines(stored);
+    in.notes = stored.ticket.notes.value_or(QString());
+    for (const auto& payment : stored.payments)
+        in.netCollected += payment.amount;
+    in.pointsAlreadyApplied = stored.ticket.pointsValue.value_or(Money());
+    in.edits = ticketCheckoutLineEdits(run);
+    in.onCompleted = [completed] { *completed = true; };
+    auto showing = deps.launcher->show(std::move(in));
+    co_await std::move(showing);
+    co_return *completed;
+}
+
+// --- The tickets screen's flows.
+
+// Holds the service until its print is done.
+QCoro::Task<> printTicketPanelReceipt(std::shared_ptr<printing::ReceiptService> service, std::int64_t ticketId) {
+    co_await service->print(ticketId);
+}
+
+// The add-customer row of the panel's customer picker: the new customer's id, none when cancelled.
+QCoro::Task<std::optional<std::int64_t>> ticketPickerQuickAdd(customers::CustomerDialogPorts* ports,
+                                                              KitDialogs* dialogs, QString name) {
+    const auto added = co_await customers::quickAddCustomer(*ports, *dialogs, std::optional<QString>(std::move(name)));
+    co_return added ? std::optional<std::int64_t>(added->id) : std::nullopt;
+}
+
+QCoro::Task<> linkTicketGuest(ScreenServices services, std::int64_t appointmentId, std::int64_t guestIndex,
+                              std::int64_t customerId) {
+    GuestNameRepository guests([services] { return services.requireClient(); });
+    co_await guests.linkGuest(appointmentId, guestIndex, customerId);
+}
+
+QCoro::Task<std::vector<models::CustomerPackageDto>> ticketCustomerPackages(ScreenServices services,
+                                                                            std::int64_t customerId) {
+    customers::CustomerPackageRepository repository(services.requireClient());
+    const auto read = co_await repository.forCustomer(customerId);
+    std::vector<models::CustomerPackageDto> out;
+    out.reserve(read.size());
+    for (const auto& p : read)
+        out.push_back(p.forSale());
+    co_return out;
+}
+
+QCoro::Task<std::optional<models::CardReversalHoldDto>> ticketCardReversalHold(ScreenServices services,
+                                                                               std::int64_t ticketId) {
+    card_transactions::CardReversalHoldRepository repository(services.requireClient());
+    const std::vector<models::CardReversalHoldDto> holds = co_await repository.list();
+    co_return cardReversalHoldForTicket(holds, ticketId);
+}
+
+// One manager's clear of a stale hold. A manager's PIN given for it lasts for this clear only, and
+// its token goes with the request to the primary.
+QCoro::Task<bool> clearTicketHold(ClearHoldPorts ports, staff::PrivilegeElevation elevate, ScreenServices services,
+                                  models::CardReversalHoldDto hold) {
+    auto grant = std::make_shared<std::optional<staff::PrivilegeGrant>>();
+    ports.elevate = [elevate, grant]() -> QCoro::Task<bool> {
+        *grant = co_await elevate(Permission::settleCardBatch, QString());
+        co_return grant->has_value();
+    };
+    ports.clear = [services, grant](std::int64_t ticketId) -> QCoro::Task<> {
+        const std::optional<std::string> token = *grant ? (*grant)->token() : std::nullopt;
+        card_transactions::CardReversalHoldRepository repository(services.requireClient());
+        co_await repository.clear(ticketId, std::nullopt, token);
+    };
+    bool cleared = false;
+    try {
+        cleared = co_await clearCardReversalHold(std::move(ports), std::move(hold));
+    } catch (...) {
+        cleared = false;
+    }
+    if (*grant)
+        (*grant)->end();
+    co_return cleared;
+}
+
+QCoro::Task<std::map<std::int64_t, std::int64_t>> ticketServiceCategories(QPointer<staff::StaffScheduleCache> cache) {
+    if (!cache)
+        throw std::runtime_error("no service categories");
+    co_return co_await cache->serviceCategoryMap();
+}
+
+QCoro::Task<staff::AvailabilityState> ticketStaffAvailability(QPointer<staff::StaffScheduleCache> cache,
+                                                              std::int64_t staffId) {
+    if (!cache)
+        throw std::runtime_error("no staff schedules");
+    co_return co_await cache->availability(staffId);
+}
+
+QCoro::Task<staff::StaffWorkingSets> ticketStaffWorkingNow(QPointer<staff::StaffScheduleCache> cache,
+                                                           ScreenServices clock) {
+    if (!cache)
+        co_return staff::StaffWorkingSets{};
+    co_return co_await cache->staffWorkingAt(
+        QString::fromStdString(staff::TimeClockRepository::instantText(clock.now())));
+}
+
+// The user-action breadcrumb of a panel's operation: action, sentence and, when it moved money, cents.
+void ticketPanelBreadcrumb(const std::shared_ptr<obs::ObsLogger>& logger, const std::string& action,
+                           const QString& sentence, std::optional<std::int64_t> amountCents) {
+    try {
+        nlohmann::ordered_json data{{"action", action}, {"screen", "ticket_detail"}};
+        if (amountCents)
+            data["amountCents"] = *amountCents;
+        logger->breadcrumb("user_action", data, sentence.toStdString());
+    } catch (...) {
+        // A log that fails never changes the flow.
+    }
+}
+
+TicketScreenViewModel::Inputs ticketScreenInputs(const QVariantMap& arguments) {
+    TicketScreenViewModel::Inputs inputs;
+    const QVariant ticketId = arguments.value(QStringLiteral("ticketId"));
+    if (ticketId.isValid() && !ticketId.isNull())
+        inputs.initialTicketId = ticketId.toLongLong();
+    const QVariant customerId = arguments.value(QStringLiteral("customerId"));
+    if (customerId.isValid() && !customerId.isNull()) {
+        inputs.customerId = customerId.toLongLong();
+        const QVariant name = arguments.value(QStringLiteral("customerName"));
+        if (name.typeId() == QMetaType::QString)
+            inputs.customerName = name.toString();
+    }
+    inputs.showAllDates = arguments.value(QStringLiteral("showAllDates")).toBool();
+    return inputs;
+}
+
+QVariantMap makeTicketScreen(TicketScreenNeeds needs, const boot::ScreenScope& s) {
+    auto* vm = new TicketScreenViewModel(*needs.services, ticketScreenInputs(s.arguments), s.owner);
+    boot::ShellNavigation* navigation = needs.navigation;
+    vm->setNavigate([navigation](QString route) { navigation->go(route); });
+    vm->setResetCart(std::move(needs.resetCart));
+    vm->setStaffAvailability(std::move(needs.staffAvailability));
+    // A ticket split off opens in the panel in place of the shared one.
+    needs.openTicket.fill([screen = QPointer<TicketScreenViewModel>(vm)](std::int64_t id) {
+        if (screen)
+            screen->openTicket(id);
+    });
+    needs.panelShown.fill([panel = QPointer<TicketDetailViewModel>(vm->detail())] { return !panel.isNull(); });
+    vm->detail()->setPorts(std::move(needs.detail));
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};
+}
+
+} // namespace
+
+TicketScreenNeeds ticketScreenNeeds(const boot::ScreenScope& s,
+                                    std::function<QCoro::Task<bool>(std::int64_t ticketId)> checkout) {
+    namespace providers = boot::providers;
+    const boot::AppContext& c = s.context;
+    TicketScreenNeeds n;
+    n.services = c.read(providers::screenServices);
+    const ScreenServices& screen = *n.services;
+    n.navigation = c.read(providers::shellNavigation);
+    checkin::CartNotifier* cart = c.read(providers::cart);
+    n.resetCart = [cart] { cart->clear(); };
+    const QPointer<staff::StaffScheduleCache> schedule = c.read(providers::staffSchedule);
+    n.staffAvailability.of = [schedule](std::int64_t staffId) { return ticketStaffAvailability(schedule, staffId); };
+    n.staffAvailability.onChange = [schedule](QObject* context, std::function<void()> reread) {
+        if (schedule)
+            QObject::connect(schedule, &staff::StaffScheduleCache::changed, context, std::move(reread));
+    };
+    router::StaffSessionGate* gate = c.read(providers::staffSession);
+    const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
+    const QPointer<staff::StaffSessionService> who = c.read(providers::staffSessionService);
+    const staff::PrivilegeElevation elevate = c.read(providers::privilegeElevation);
+    printing::ReceiptServiceProvider* receipts = c.read(providers::receiptService);
+
+    TicketDetailPorts& ports = n.detail;
+    // The panel's own dialogs, and the customer picker whose add row opens the add-customer dialog
+    // with the name typed in it.
+    KitDialogs* dialogs = c.read(providers::kitDialogs);
+    customers::CustomerDialogPorts* customerDialogs = c.read(providers::customerDialogs);
+    addTicketDetailDialogs(ports, screen, [customerDialogs, dialogs](QString name) {
+        return ticketPickerQuickAdd(customerDialogs, dialogs, std::move(name));
+    });
+    ports.operation = [logger](QString operation, QString text) {
+        logger->breadcrumb("user_action", {{"action", operation.toStdString()}, {"screen", "ticket_detail"}},
+                           text.toStdString());
+    };
+    ports.can = [gate](Permission p) { return gate->canWithElevation(p); };
+    // The hold note names the device that holds a sale by its name in the cached device roster.
+    network::RosterStore* roster = c.read(providers::rosterStore);
+    ports.deviceName = [roster](const QString& deviceId) -> std::optional<QString> {
+        const auto name = roster->nameFor(deviceId.toStdString());
+        return name ? std::optional<QString>(QString::fromStdString(*name)) : std::nullopt;
+    };
+    ports.actor = [who]() -> std::optional<std::int64_t> {
+        if (!who || !who->session())
+            return std::nullopt;
+        return who->session()->staff().id;
+    };
+    ports.takeHeldToken = [who]() -> std::optional<std::string> {
+        if (!who)
+            return std::nullopt;
+        const auto token = who->heldElevationToken();
+        who->clearHeldElevationToken();
+        return token;
+    };
+    ports.printReceipt = [receipts](std::int64_t ticketId) {
+        return printTicketPanelReceipt(receipts->service(), ticketId);
+    };
+    // An edit the signed-in staff may not make asks for a manager's PIN on the shared privilege
+    // dialog; the approver's token goes with that edit.
+    ports.privilegeToken = privilegeTokenPort([elevate](Permission p) { return elevate(p, QString()); });
+    ports.linkGuest = [screen](std::int64_t appointmentId, std::int64_t guestIndex, std::int64_t customerId) {
+        return linkTicketGuest(screen, appointmentId, guestIndex, customerId);
+    };
+    ports.customerPackages = [screen](std::int64_t customerId) { return ticketCustomerPackages(screen, customerId); };
+    ports.serviceCategories = [schedule] { return ticketServiceCategories(schedule); };
+    ports.openCheckout = std::move(checkout);
+    ports.addItems = c.read(providers::cartAddItems);
+
+    TicketReversalDeps& reversal = n.reversal;
+    reversal.services = screen;
+    reversal.terminal = c.read(providers::terminalServices);
+    reversal.actor = ports.actor;
+    reversal.can = [who](Permission p) { return who && who->signedIn() && who->can(p); };
+    reversal.elevate = [elevate](Permission p) { return elevate(p, QString()); };
+    reversal.operation = [logger](std::string action, QString sentence, std::optional<std::int64_t> cents) {
+        ticketPanelBreadcrumb(logger, action, sentence, cents);
+    };
+    // The card terminal feature builds every part of its services: none of them is empty here.
+    const std::shared_ptr<const terminal::TerminalServices> terminal = reversal.terminal;
+    const auto payoutStaff = terminal->payouts->services().staff;
+    reversal.takeToken = [payoutStaff] { return payoutStaff->takeToken(); };
+    reversal.openTicket = n.openTicket.reader();
+    reversal.staffWorkingNow = [schedule, screen] { return ticketStaffWorkingNow(schedule, screen); };
+    const QPointer<AppToast> toast = screen.toast;
+    reversal.autoPrint = [receipts, toast](std::int64_t ticketId, bool cardSale) {
+        printing::autoPrintCompletedTicket(*receipts, cardSale, false, ticketId, [toast] {
+            if (toast)
+                toast->error(tr3(QString::fromUtf8(printing::AutoPrintFailedToast::english),
+                                 QString::fromUtf8(printing::AutoPrintFailedToast::traditionalChinese),
+                                 QString::fromUtf8(printing::AutoPrintFailedToast::simplifiedChinese)));
+        });
+    };
+    ports.openReversal = [reversal](std::int64_t ticketId, QString flow) {
+        return openTicketReversal(reversal, ticketId, std::move(flow));
+    };
+    const auto records = terminal->payoutRecords;
+    ports.refundPayoutPending = [records](std::int64_t ticketId) { return records->exists(ticketId); };
+    ports.finishPendingRefund = [terminal](std::int64_t ticketId) {
+        return terminal->payouts->finishPendingRefundPayout(terminal->host, ticketId);
+    };
+    // The e-gift release question names a card sale of the ticket this device started.
+    const auto markers = terminal->markers;
+    ports.pendingCardSale = [markers](std::int64_t ticketId) -> std::optional<Money> {
+        const auto sale = markers->saleRecordOf(ticketId);
+        return sale ? std::optional(Money::fromCents(sale->amountCents)) : std::nullopt;
+    };
+    const auto selector = terminal->selector;
+    ports.hasCardTerminal = [selector] { return selector->paymentTerminal() != nullptr; };
+
+    // Refund and Void of a card sale wait while any device holds a card reversal of it.
+    ports.cardReversalHold = [screen](std::int64_t ticketId) { return ticketCardReversalHold(screen, ticketId); };
+    ClearHoldPorts clear;
+    clear.confirm = [dialogs](QString message, QString reference) {
+        return CardReversalHoldDialogs(*dialogs).confirmClearHold(std::move(message), std::move(reference));
+    };
+    clear.mounted = n.panelShown.reader();
+    clear.canSettleCardBatch = [gate] { return gate->canWithElevation(Permission::settleCardBatch); };
+    clear.report = [screen](obs::ObsEventDraft draft) { screen.file(std::move(draft)); };
+    clear.toast = screen.toast;
+    ports.clearCardReversalHold = [clear, elevate, screen](models::CardReversalHoldDto hold) {
+        return clearTicketHold(clear, elevate, screen, std::move(hold));
+    };
+    return n;
+}
+
+TicketModule::TicketModule(boot::RootObjects&) {}
+
+void TicketModule::build(const boot::AppContext& c) {
+    namespace providers = boot::providers;
+    StoredTicketCheckout deps;
+    deps.launcher = c.read(providers::checkoutLauncher);
+    deps.api = &c.read(providers::networkProviders)->apiClientProvider();
+    deps.session = c.read(providers::staffSessionService);
+    deps.prompt = c.read(providers::privilegePrompt);
+    checkout_ = [deps](std::int64_t ticketId) { return openStoredTicketCheckout(deps, ticketId); };
+}
+
+void TicketModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
+    const auto checkout = checkout_;
+    screens.add(
+        QStringLiteral("tickets"), [checkout](const boot::ScreenScope& s) { return ticketScreenNeeds(s, checkout); },
+        makeTicketScreen);
+}
+
+} // namespace glimmerpad::ticket

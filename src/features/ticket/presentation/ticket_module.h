@@ -1,0 +1,68 @@
+#pragma once
+
+// The tickets feature's module: the pattern every feature's module follows. It builds the feature's
+// long-lived objects from what earlier modules published (build), publishes what other features read
+// under keys declared in its own header (publish; no other feature reads the tickets feature, so it
+// publishes nothing), and registers its screens' needs under the keys their route rows name
+// (registerScreens). A screen's needs are one struct of ports read from the container, every port
+// required save the OptionalPorts; the wiring check walks it over the real composition root.
+
+#include "features/ticket/presentation/ticket_detail_view_model.h"
+#include "features/ticket/presentation/ticket_reversal_dialogs.h"
+#include "features/ticket/presentation/ticket_screen_view_model.h"
+#include "shared/boot/late_slot.h"
+#include "shared/boot/root_module.h"
+#include "shared/ui/screen_services.h"
+
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace glimmerpad::boot {
+class RootObjects;
+class ShellNavigation;
+struct ScreenScope;
+} // namespace glimmerpad::boot
+
+namespace glimmerpad::ticket {
+
+// What the tickets screen ("/tickets") is made with, read from the container for one page.
+struct TicketScreenNeeds {
+    std::shared_ptr<const ScreenServices> services;
+    // Where the New Walk-in and Reports buttons lead.
+    boot::ShellNavigation* navigation = nullptr;
+    // Empties the cart before a new sale starts from the screen.
+    std::function<void()> resetCart;
+    TicketScreenViewModel::StaffAvailabilityPort staffAvailability;
+    TicketDetailPorts detail;
+    // What the refund, exchange, void, merge, split and tip dialogs are opened with
+    // (detail.openReversal opens them).
+    TicketReversalDeps reversal;
+    // The screen itself, for the flows that show another ticket in its place (a ticket split off) and
+    // that ask whether its panel still shows. The screen fills them once its view-model exists.
+    boot::LateSlot<void(std::int64_t)> openTicket{"ticketScreenOpenTicket", [](std::int64_t) {}};
+    boot::LateSlot<bool()> panelShown{"ticketPanelShown", [] { return false; }};
+};
+
+class TicketModule final : public boot::FeatureModule {
+public:
+    explicit TicketModule(boot::RootObjects& objects);
+
+    // The checkout of a stored ticket (the panel's Checkout), over the checkout's launcher.
+    void build(const boot::AppContext& context) override;
+    // "tickets": the ticket list and its detail panel, opened on the location's ticket, customer or
+    // all dates.
+    void registerScreens(boot::ScreenNeedsRegistry& screens) override;
+
+private:
+    // Opens the checkout dialog for a stored ticket; answers, once it closed, whether it was paid.
+    std::function<QCoro::Task<bool>(std::int64_t ticketId)> checkout_;
+};
+
+// The tickets screen's needs for one page, read from the container; `checkout` is the module's.
+TicketScreenNeeds ticketScreenNeeds(const boot::ScreenScope& scope,
+                                    std::function<QCoro::Task<bool>(std::int64_t ticketId)> checkout);
+
+} // namespace glimmerpad::ticket
