@@ -155,6 +155,7 @@ struct VoidedTicketRow {
     Money amount{};
     std::optional<QString> reason{};
     std::optional<QString> customerName{};
+    std::optional<int> sessionNumber{};
 };
 
 struct VoidedTicketsSummary {

@@ -202,6 +202,9 @@ ReceiptOps ReportReceiptBuilder::voids(const VoidedTicketsSummary& d, const Repo
     for (const VoidedTicketRow& t : d.tickets) {
         QString left = QStringLiteral("Ticket #") +
                        (t.orderNumber ? QString::number(*t.orderNumber) : QString::number(t.id));
+        // Where the business date had more than one session, its number beside the ticket's.
+        if (t.sessionNumber)
+            left += QStringLiteral(" (Session ") + QString::number(*t.sessionNumber) + QLatin1Char(')');
         if (t.customerName)
             left += QLatin1Char(' ') + *t.customerName;
         l.ops.push_back(RowOp{left, money(t.amount), false});

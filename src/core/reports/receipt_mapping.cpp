@@ -185,8 +185,8 @@ receipt::VoidedTicketsSummary toReceipt(const VoidedTicketsSummary& v) {
     r.count = rmInt(v.count);
     r.totalAmount = v.totalAmount;
     for (const auto& t : v.tickets)
-        r.tickets.push_back(
-            {t.id, rmInt(t.orderNumber), rmInstant(t.voidedAt), t.amount, rmText(t.reason), rmText(t.customerName)});
+        r.tickets.push_back({t.id, rmInt(t.orderNumber), rmInstant(t.voidedAt), t.amount, rmText(t.reason),
+                             rmText(t.customerName), rmInt(t.sessionNumber)});
     return r;
 }
 
