@@ -190,6 +190,7 @@ struct StaffEarningsTicketGroup {
     Money tipShare{};
     Money subtotal{};
     std::vector<StaffEarningsRefundLine> refundLines{};
+    std::optional<int> sessionNumber{};
 };
 
 struct StaffEarningsDetail {

@@ -270,7 +270,9 @@ ReceiptOps ReportReceiptBuilder::staffEarningsDetail(const StaffEarningsDetail& 
     l.ops.push_back(TextOp{d.staffName, ReceiptAlign::left, true});
     for (const StaffEarningsTicketGroup& g : d.groups) {
         l.feed(1);
-        const QString number = g.orderNumber ? QString::number(*g.orderNumber) : QString::number(g.ticketId);
+        QString number = g.orderNumber ? QString::number(*g.orderNumber) : QString::number(g.ticketId);
+        if (g.sessionNumber)
+            number += QStringLiteral(" (Session ") + QString::number(*g.sessionNumber) + QLatin1Char(')');
         l.ops.push_back(TextOp{QStringLiteral("#") + number + QStringLiteral("  ") + monthDayYear(g.saleDate),
                                ReceiptAlign::left, true});
         for (const StaffEarningsLine& line : g.lines)

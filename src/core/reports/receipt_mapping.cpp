@@ -86,6 +86,7 @@ receipt::StaffEarningsDetail toReceipt(const StaffEarningsDetail& v) {
         receipt::StaffEarningsTicketGroup group;
         group.ticketId = g.ticketId;
         group.orderNumber = rmInt(g.orderNumber);
+        group.sessionNumber = rmInt(g.sessionNumber);
         group.saleDate = rmInstant(g.saleDate);
         for (const auto& l : g.lines)
             group.lines.push_back(

@@ -219,6 +219,8 @@ OrderedJson toJson(const StaffEarningsDetail& v) {
                                      {"tipShare", rjMoney(g.tipShare)},
                                      {"subtotal", rjMoney(g.subtotal)},
                                      {"refundLines", refunds}});
+        if (g.sessionNumber)
+            groups.back()["sessionNumber"] = *g.sessionNumber;
     }
     return OrderedJson{{"staffId", v.staffId},
                        {"staffName", v.staffName},
@@ -514,6 +516,7 @@ StaffEarningsDetail readStaffEarningsDetail(const JsonBody& b) {
         StaffEarningsTicketGroup group;
         group.ticketId = rdWhole(g, "ticketId");
         group.orderNumber = rdOptWhole(g, "orderNumber");
+        group.sessionNumber = rdOptWhole(g, "sessionNumber");
         group.saleDate = rdInstant(g, "saleDate");
         const JsonList lines = g.requiredArray("lines");
         for (std::size_t j = 0; j < lines.size(); ++j) {

@@ -227,6 +227,28 @@ TEST(ReportReceipt, VoidedTicketsOfTwoSessionsOnOneDateArePrintedApart) {
     EXPECT_TRUE(text.contains("Ticket #1 (Session 2)")) << text.toStdString();
     EXPECT_EQ(text.count("Ticket #1"), 3);
     EXPECT_EQ(text.count("(Session"), 2);
+
+    // The staff member's earnings ticket by ticket: the same mark beside the number.
+    for (const auto sessionId : {first, second}) {
+        const auto sold = s.ticket("completed", 40, 40, sessionId, day.addSecs(sessionId == first ? -1800 : 5400));
+        s.db->execute("UPDATE tickets SET order_number = 1 WHERE id = ?", {sold});
+        s.serviceLine(sold, 40, s.cashier, 0.5);
+        s.payment(sold, "cash", 40, day, std::nullopt);
+    }
+    const Reply detail =
+        s.getAs("/api/reports/staff-earnings/" + std::to_string(s.cashier) + range("2026-03-01", "2026-03-01"), s.managerToken);
+    ASSERT_EQ(detail.status, 200) << detail.raw;
+    ASSERT_EQ(detail.body["groups"].size(), 2u) << detail.raw;
+    EXPECT_EQ(detail.body["groups"][0]["sessionNumber"], 1);
+    EXPECT_EQ(detail.body["groups"][1]["sessionNumber"], 2);
+    const Reply earnings = s.postAs(
+        "/api/reports/receipt",
+        {{"section", "staff-earnings-detail"}, {"from", "2026-03-01"}, {"to", "2026-03-01"}, {"data", detail.body}},
+        s.managerToken);
+    ASSERT_EQ(earnings.status, 200) << earnings.raw;
+    const QString earned = renderEscPos(QByteArray::fromStdString(earnings.raw));
+    EXPECT_TRUE(earned.contains("#1 (Session 1)")) << earned.toStdString();
+    EXPECT_TRUE(earned.contains("#1 (Session 2)")) << earned.toStdString();
 }
 
 TEST(ReportReceipt, PrintsTheFiguresSentBackInTheStoresLanguage) {
