@@ -9,6 +9,7 @@
 #include "core/staff/staff_records.h"
 #include "core/terminal/pending_sale_store.h"
 #include "core/observability/fake_http_server_fixture.h"
+#include "features/session/presentation/session_navigation.h"
 #include "features/staff/data/staff_session_service.h"
 #include "manual_timers.h"
 #include "qml_harness.h"
@@ -417,7 +418,7 @@ TEST_F(Shell, ASecondaryWithoutItsPrimaryIsHeldOnTheSetupScreen) {
     EXPECT_EQ(router()->location(), QStringLiteral("/setup"));
 }
 
-TEST(RailSelection, TheFirstItemWhoseRouteLeadsThePathIsSelected) {
+TEST(RailSelection, TheItemOfThePathOrItsParentIsSelectedAndNoneElsewhere) {
     test::FakeStaffSession session;
     router::RefusingPrivilegePrompt prompt;
     router::DialogHost dialogs;
@@ -443,16 +444,17 @@ TEST(RailSelection, TheFirstItemWhoseRouteLeadsThePathIsSelected) {
     struct Case { const char* path; bool appointments; bool terminal; int index; };
     const Case cases[] = {
         {"/dashboard", true, false, 0},
-        {"/check-in", true, false, 0},
-        {"/checkin", true, false, 0},
-        {"/waitlist", true, false, 0},
-        {"/session", true, false, 0},
+        {"/check-in", true, false, -1},
+        {"/checkin", true, false, -1},
+        {"/waitlist", true, false, -1},
+        {"/session", true, false, -1},
         {"/appointments", true, false, 1},
         {"/sales", true, false, 2},
         {"/sales", false, false, 1},
         {"/settings/staff", false, false, 5},
         {"/settings/staff", true, true, 7},
-        {"/card-transactions", true, false, 0},
+        {"/card-transactions", true, false, -1},
+        {"/settings/gift-cards/7", true, false, 6},
         {"/card-transactions", true, true, 6},
     };
     for (const Case& c : cases) {
@@ -461,15 +463,56 @@ TEST(RailSelection, TheFirstItemWhoseRouteLeadsThePathIsSelected) {
         terminal = c.terminal;
         appRouter.restore({*router::matchLocation(QString::fromLatin1(c.path))});
         EXPECT_EQ(model.selectedIndex(), c.index);
+        if (c.index < 0)
+            continue;
         const QVariantList items = model.railItems();
         ASSERT_GT(items.size(), c.index);
-        EXPECT_TRUE(QString::fromLatin1(c.path).startsWith(items[c.index].toMap()[QStringLiteral("route")].toString()) ||
-                    c.index == 0);
+        EXPECT_TRUE(QString::fromLatin1(c.path).startsWith(items[c.index].toMap()[QStringLiteral("route")].toString()));
     }
     // The clock: the time at once, then every 30 s.
     EXPECT_EQ(timers.starts().front(), std::chrono::milliseconds(30000));
     const QDateTime at(QDate(2024, 3, 7), QTime(9, 5));
     EXPECT_EQ(model.clockText(at, 0), QStringLiteral("Thu, Mar 7, 2024 \u2022 9:05 AM"));
+}
+
+TEST(SessionNavigation, TheCloseOutLaidOverAScreenLeavesBackToIt) {
+    test::FakeStaffSession session;
+    router::RefusingPrivilegePrompt prompt;
+    router::DialogHost dialogs;
+    router::OnboardingState onboarding(true);
+    router::RouterInputs in;
+    in.session = &session;
+    in.onboarding = &onboarding;
+    in.prompt = &prompt;
+    in.dialogs = &dialogs;
+    router::AppRouter appRouter(std::move(in));
+    session.signIn({allPermissions().begin(), allPermissions().end()});
+    const QVariantMap report{{QStringLiteral("sessionId"), 4}};
+
+    struct Case { const char* from; std::vector<const char*> before; };
+    const Case cases[] = {
+        {"/tickets", {"/tickets"}},
+        {"/customers", {"/customers"}},
+        {"/settings/staff", {"/settings/staff"}},
+        {"/session", {"/tickets", "/session"}},   // the close-out already on show is not stacked twice
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        std::vector<router::RouteMatch> stack;
+        for (const char* l : c.before)
+            stack.push_back(*router::matchLocation(QString::fromLatin1(l)));
+        appRouter.restore(stack);
+        session::openOverCurrent(appRouter, QStringLiteral("/session"), report);
+        ASSERT_TRUE(test::waitUntil([&] { return appRouter.location() == QStringLiteral("/session"); }));
+        EXPECT_EQ(appRouter.stackLocations().size(), c.before.size() + (QString::fromLatin1(c.from) == u"/session" ? 0 : 1));
+        session::leaveCurrent(appRouter);
+        EXPECT_EQ(appRouter.location(), QString::fromLatin1(c.before.size() > 1 ? c.before.front() : c.from))
+            << "back where the user came from, not the dashboard";
+    }
+    appRouter.restore({*router::matchLocation(QStringLiteral("/session"))});
+    session::leaveCurrent(appRouter);
+    EXPECT_TRUE(test::waitUntil([&] { return appRouter.location() == QStringLiteral("/dashboard"); }))
+        << "with nothing below, the dashboard";
 }
 
 TEST_F(Shell, PlannedSettingsPagesShowTheRoadmapInTheActiveLanguage) {

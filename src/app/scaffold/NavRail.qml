@@ -7,7 +7,7 @@ Rectangle {
     id: rail
     objectName: "navRail"
     property var items: []
-    property int selectedIndex: 0
+    property int selectedIndex: -1
     signal chosen(int index)
 
     readonly property int settingsIndex: {

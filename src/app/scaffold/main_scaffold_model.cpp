@@ -105,10 +105,11 @@ QVariantList MainScaffoldModel::railItems() const {
 int MainScaffoldModel::selectedIndex() const {
     const QString path = in_.router->path();
     const QStringList list = routes();
+    // The item of the location, or of the rail location it is nested under; none for any other.
     for (int i = 0; i < list.size(); ++i)
-        if (path.startsWith(list[i]))
+        if (path == list[i] || path.startsWith(list[i] + u'/'))
             return i;
-    return 0;
+    return -1;
 }
 
 void MainScaffoldModel::refreshRail() {

@@ -32,6 +32,7 @@ TicketSplitLink TicketSplitLink::fromJson(const Json& o) {
     TicketSplitLink s;
     s.id = whole(o, "id");
     s.orderNumber = optWhole(o, "orderNumber");
+    s.sessionNumber = optWhole(o, "sessionNumber");
     s.status = text(o, "status");
     s.guestIndex = optWhole(o, "guestIndex");
     s.customerName = optText(o, "customerName");
@@ -45,13 +46,16 @@ TicketDto TicketDto::fromJson(const Json& o) {
     TicketDto t;
     t.id = integer(o, "id");
     t.orderNumber = optInteger(o, "orderNumber");
+    t.sessionNumber = optWhole(o, "sessionNumber");
     t.sessionId = optInteger(o, "sessionId");
     t.status = text(o, "status");
     t.version = integer(o, "version");
     t.createdAt = dateTime(o, "createdAt");
     t.updatedAt = dateTime(o, "updatedAt");
+    t.voidReason = optText(o, "voidReason");
     t.mergedIntoTicketId = optInteger(o, "mergedIntoTicketId");
     t.mergedIntoOrderNumber = optInteger(o, "mergedIntoOrderNumber");
+    t.mergedIntoSessionNumber = optWhole(o, "mergedIntoSessionNumber");
     t.taxExempt = flag(o, "taxExempt");
     t.tip = optMoney(o, "tip").value_or(Money::zero());
     t.total = optMoney(o, "total").value_or(Money::zero());
@@ -67,6 +71,7 @@ TicketDto TicketDto::fromJson(const Json& o) {
     t.guestIndex = optWhole(o, "guestIndex");
     t.splitFromTicketId = optWhole(o, "splitFromTicketId");
     t.splitFromOrderNumber = optWhole(o, "splitFromOrderNumber");
+    t.splitFromSessionNumber = optWhole(o, "splitFromSessionNumber");
     t.splitTickets = list<TicketSplitLink>(o, "splitTickets");
     t.depositKeptCents = optWhole(o, "depositKeptCents");
     t.refundableRemaining = optMoney(o, "refundableRemaining");

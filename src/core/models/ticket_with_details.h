@@ -35,6 +35,7 @@ struct TicketSplitLink {
     std::optional<QString> customerName;
     bool isGuest = false;
     Money total;
+    std::optional<std::int64_t> sessionNumber;
 
     static TicketSplitLink fromJson(const Json& object);
 };
@@ -43,13 +44,18 @@ struct TicketSplitLink {
 struct TicketDto {
     Id id = 0;
     std::optional<std::int64_t> orderNumber;
+    // The place of the ticket's cash session on its business date, given only where that date had
+    // more than one session.
+    std::optional<std::int64_t> sessionNumber;
     std::optional<Id> sessionId;
     QString status; // waiting, in_service, ready, completed, voided, merged
     std::int64_t version = 0;
     QDateTime createdAt;
     QDateTime updatedAt;
+    std::optional<QString> voidReason;
     std::optional<Id> mergedIntoTicketId;
     std::optional<std::int64_t> mergedIntoOrderNumber;
+    std::optional<std::int64_t> mergedIntoSessionNumber;
     bool taxExempt = false;
     Money tip;
     Money total;
@@ -65,6 +71,7 @@ struct TicketDto {
     std::optional<std::int64_t> guestIndex;
     std::optional<Id> splitFromTicketId;
     std::optional<std::int64_t> splitFromOrderNumber;
+    std::optional<std::int64_t> splitFromSessionNumber;
     std::vector<TicketSplitLink> splitTickets;
     std::optional<std::int64_t> depositKeptCents;
     std::optional<Money> refundableRemaining;

@@ -7,6 +7,26 @@
 
 namespace glimmerpad::printing {
 
+QString printFailureText(AppLanguage language, const std::exception_ptr& failure) {
+    QString code;
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const ReceiptPrintException& e) {
+        code = e.code();
+    } catch (...) {
+    }
+    if (code == u"not_configured")
+        return tr3(language, QStringLiteral("No printer configured. Set one in Settings."),
+                   QStringLiteral("尚未設定印表機，請至設定。"), QStringLiteral("尚未设定印表机，请至设定。"));
+    if (code.startsWith(QStringLiteral("transport:")))
+        return tr3(language, QStringLiteral("The printer can't be reached. Please check the printer connection and try again."),
+                   QStringLiteral("無法連線印表機，請檢查印表機連線後再試一次。"),
+                   QStringLiteral("无法连线印表机，请检查印表机连线后再试一次。"));
+    return tr3(language, QStringLiteral("Couldn't print. Please check the printer connection and try again."),
+               QStringLiteral("列印失敗，請檢查印表機連線後再試一次。"), QStringLiteral("列印失败，请检查印表机连线后再试一次。"));
+}
+
 QByteArray cashDrawerPulse() {
     return QByteArray::fromRawData("\x1B\x70\x00\x19\xFA", 5);
 }

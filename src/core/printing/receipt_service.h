@@ -3,12 +3,14 @@
 #include "core/printing/network_transport.h"
 #include "core/printing/printer_config.h"
 #include "core/printing/usb_transport.h"
+#include "core/utils/app_language.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,7 +29,7 @@ class ReceiptRepository;
 class UsbPrinterPlugin;
 
 // Why a receipt was not printed: "not_configured", "fetch_failed: " + status or failure kind,
-// "empty_payload", or "transport: " + the transport's message. Screens show their own texts.
+// "empty_payload", or "transport: " + the transport's message. Screens say it with printFailureText.
 class ReceiptPrintException : public std::runtime_error {
 public:
     explicit ReceiptPrintException(const QString& code)
@@ -37,6 +39,10 @@ public:
 private:
     QString code_;
 };
+
+// What staff read when a print did not go out, the same words on every print path: no printer set
+// up, a printer that cannot be reached, or any other failure.
+QString printFailureText(AppLanguage language, const std::exception_ptr& failure);
 
 // ESC p 0 25 250: pulse drawer pin 2, 50 ms on, 500 ms off.
 QByteArray cashDrawerPulse();

@@ -155,6 +155,7 @@ struct VoidedTicketRow {
     Money amount{};
     std::optional<QString> reason{};
     std::optional<QString> customerName{};
+    std::optional<int> sessionNumber{};
 };
 
 struct VoidedTicketsSummary {
@@ -189,6 +190,7 @@ struct StaffEarningsTicketGroup {
     Money tipShare{};
     Money subtotal{};
     std::vector<StaffEarningsRefundLine> refundLines{};
+    std::optional<int> sessionNumber{};
 };
 
 struct StaffEarningsDetail {

@@ -202,6 +202,9 @@ ReceiptOps ReportReceiptBuilder::voids(const VoidedTicketsSummary& d, const Repo
     for (const VoidedTicketRow& t : d.tickets) {
         QString left = QStringLiteral("Ticket #") +
                        (t.orderNumber ? QString::number(*t.orderNumber) : QString::number(t.id));
+        // Where the business date had more than one session, its number beside the ticket's.
+        if (t.sessionNumber)
+            left += QStringLiteral(" (Session ") + QString::number(*t.sessionNumber) + QLatin1Char(')');
         if (t.customerName)
             left += QLatin1Char(' ') + *t.customerName;
         l.ops.push_back(RowOp{left, money(t.amount), false});
@@ -267,7 +270,9 @@ ReceiptOps ReportReceiptBuilder::staffEarningsDetail(const StaffEarningsDetail& 
     l.ops.push_back(TextOp{d.staffName, ReceiptAlign::left, true});
     for (const StaffEarningsTicketGroup& g : d.groups) {
         l.feed(1);
-        const QString number = g.orderNumber ? QString::number(*g.orderNumber) : QString::number(g.ticketId);
+        QString number = g.orderNumber ? QString::number(*g.orderNumber) : QString::number(g.ticketId);
+        if (g.sessionNumber)
+            number += QStringLiteral(" (Session ") + QString::number(*g.sessionNumber) + QLatin1Char(')');
         l.ops.push_back(TextOp{QStringLiteral("#") + number + QStringLiteral("  ") + monthDayYear(g.saleDate),
                                ReceiptAlign::left, true});
         for (const StaffEarningsLine& line : g.lines)

@@ -2,6 +2,7 @@
 // resources.
 
 #include "core/database/app_database.h"
+#include "core/sales/ticket_hydration.h"
 #include "core/database/ops/row_operations.h"
 #include "core/database/tables/appointment_resources_table.h"
 #include "core/database/tables/appointments_table.h"
@@ -192,10 +193,17 @@ HttpResponse ReportHandler::voidedTickets(HttpRequest& q) {
             const auto c = l.customerId ? customers.find(*l.customerId) : customers.end();
             customerOf[l.ticketId] = c == customers.end() ? std::nullopt : std::optional<std::string>(c->second.name);
         }
+        std::vector<std::int64_t> sessionIds;
+        for (const auto& t : latest)
+            if (t.sessionId)
+                sessionIds.push_back(*t.sessionId);
+        const auto sessionNumbers = sessionNumbersOnTheirDate(db_, sessionIds);
         for (const auto& t : latest) {
             const auto c = customerOf.find(t.id);
+            const auto n = t.sessionId ? sessionNumbers.find(*t.sessionId) : sessionNumbers.end();
             summary.tickets.push_back({t.id, t.orderNumber, t.updatedAt.msSinceEpoch(), fine(t.total).toMoney(),
-                                       t.voidReason, c == customerOf.end() ? std::nullopt : c->second});
+                                       t.voidReason, c == customerOf.end() ? std::nullopt : c->second,
+                                       n == sessionNumbers.end() ? std::nullopt : std::optional<std::int64_t>(n->second)});
         }
         return toJson(summary);
     });

@@ -86,6 +86,7 @@ receipt::StaffEarningsDetail toReceipt(const StaffEarningsDetail& v) {
         receipt::StaffEarningsTicketGroup group;
         group.ticketId = g.ticketId;
         group.orderNumber = rmInt(g.orderNumber);
+        group.sessionNumber = rmInt(g.sessionNumber);
         group.saleDate = rmInstant(g.saleDate);
         for (const auto& l : g.lines)
             group.lines.push_back(
@@ -185,8 +186,8 @@ receipt::VoidedTicketsSummary toReceipt(const VoidedTicketsSummary& v) {
     r.count = rmInt(v.count);
     r.totalAmount = v.totalAmount;
     for (const auto& t : v.tickets)
-        r.tickets.push_back(
-            {t.id, rmInt(t.orderNumber), rmInstant(t.voidedAt), t.amount, rmText(t.reason), rmText(t.customerName)});
+        r.tickets.push_back({t.id, rmInt(t.orderNumber), rmInstant(t.voidedAt), t.amount, rmText(t.reason),
+                             rmText(t.customerName), rmInt(t.sessionNumber)});
     return r;
 }
 

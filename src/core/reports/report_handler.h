@@ -38,6 +38,7 @@ private:
     HttpResponse paymentMethods(HttpRequest& request);
     HttpResponse staffEarnings(HttpRequest& request);
     HttpResponse staffEarningsDetail(HttpRequest& request);
+    void markSessionNumbers(reports::StaffEarningsDetail& detail);
     HttpResponse attendance(HttpRequest& request);
     HttpResponse attendanceOfStaff(HttpRequest& request);
     HttpResponse laborCost(HttpRequest& request);

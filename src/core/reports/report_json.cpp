@@ -219,6 +219,8 @@ OrderedJson toJson(const StaffEarningsDetail& v) {
                                      {"tipShare", rjMoney(g.tipShare)},
                                      {"subtotal", rjMoney(g.subtotal)},
                                      {"refundLines", refunds}});
+        if (g.sessionNumber)
+            groups.back()["sessionNumber"] = *g.sessionNumber;
     }
     return OrderedJson{{"staffId", v.staffId},
                        {"staffName", v.staffName},
@@ -387,13 +389,16 @@ OrderedJson toJson(const ResourceUtilizationRow& v) {
 
 OrderedJson toJson(const VoidedTicketsSummary& v) {
     OrderedJson tickets = OrderedJson::array();
-    for (const auto& t : v.tickets)
+    for (const auto& t : v.tickets) {
         tickets.push_back(OrderedJson{{"id", t.id},
                                       {"orderNumber", rjNullable(t.orderNumber)},
                                       {"voidedAt", isoLocalText(t.voidedAt)},
                                       {"amount", rjMoney(t.amount)},
                                       {"reason", rjNullable(t.reason)},
                                       {"customerName", rjNullable(t.customerName)}});
+        if (t.sessionNumber)
+            tickets.back()["sessionNumber"] = *t.sessionNumber;
+    }
     return OrderedJson{{"count", v.count}, {"totalAmount", rjMoney(v.totalAmount)}, {"tickets", tickets}};
 }
 
@@ -511,6 +516,7 @@ StaffEarningsDetail readStaffEarningsDetail(const JsonBody& b) {
         StaffEarningsTicketGroup group;
         group.ticketId = rdWhole(g, "ticketId");
         group.orderNumber = rdOptWhole(g, "orderNumber");
+        group.sessionNumber = rdOptWhole(g, "sessionNumber");
         group.saleDate = rdInstant(g, "saleDate");
         const JsonList lines = g.requiredArray("lines");
         for (std::size_t j = 0; j < lines.size(); ++j) {
@@ -628,7 +634,8 @@ VoidedTicketsSummary readVoidedTicketsSummary(const JsonBody& b) {
     for (std::size_t i = 0; i < tickets.size(); ++i) {
         const JsonBody t = tickets.object(i);
         s.tickets.push_back({rdWhole(t, "id"), rdOptWhole(t, "orderNumber"), rdInstant(t, "voidedAt"),
-                             rdMoney(t, "amount"), t.optionalText("reason"), t.optionalText("customerName")});
+                             rdMoney(t, "amount"), t.optionalText("reason"), t.optionalText("customerName"),
+                             rdOptWhole(t, "sessionNumber")});
     }
     return s;
 }

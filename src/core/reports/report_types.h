@@ -102,6 +102,8 @@ struct StaffEarningsTicketGroup {
     Money tipShare;
     Money subtotal;
     std::vector<StaffEarningsRefundLine> refundLines;
+    // The place of the ticket's session on its business date, where that date had more than one.
+    std::optional<std::int64_t> sessionNumber;
     bool operator==(const StaffEarningsTicketGroup&) const = default;
 };
 
@@ -306,6 +308,8 @@ struct VoidedTicketRow {
     Money amount;
     std::optional<std::string> reason;
     std::optional<std::string> customerName;
+    // The place of the ticket's session on its business date, where that date had more than one.
+    std::optional<std::int64_t> sessionNumber;
     bool operator==(const VoidedTicketRow&) const = default;
 };
 

@@ -11,6 +11,7 @@
 #include "core/reports/report_json.h"
 #include "core/reports/staff_lines.h"
 #include "core/reports/summary_calcs.h"
+#include "core/sales/ticket_hydration.h"
 
 namespace glimmerpad::network {
 
@@ -74,6 +75,27 @@ HttpResponse ReportHandler::staffEarnings(HttpRequest& q) {
     });
 }
 
+// Beside each ticket, its session's place on the business date where that date had more than one.
+void ReportHandler::markSessionNumbers(StaffEarningsDetail& detail) {
+    std::vector<std::int64_t> ticketIds;
+    for (const auto& g : detail.groups)
+        ticketIds.push_back(g.ticketId);
+    if (ticketIds.empty())
+        return;
+    std::map<std::int64_t, std::int64_t> sessionOf;
+    std::vector<std::int64_t> sessionIds;
+    for (const auto& t : db_.tickets().select(inIds("id", ticketIds)))
+        if (t.sessionId) {
+            sessionOf[t.id] = *t.sessionId;
+            sessionIds.push_back(*t.sessionId);
+        }
+    const auto numbers = sessionNumbersOnTheirDate(db_, sessionIds);
+    for (auto& g : detail.groups)
+        if (const auto s = sessionOf.find(g.ticketId); s != sessionOf.end())
+            if (const auto n = numbers.find(s->second); n != numbers.end())
+                g.sessionNumber = n->second;
+}
+
 HttpResponse ReportHandler::staffEarningsDetail(HttpRequest& q) {
     const StaffReportCaller caller = staffReportCaller(q, tokens_);
     const std::int64_t staffId = pathId(q);
@@ -99,8 +121,10 @@ HttpResponse ReportHandler::staffEarningsDetail(HttpRequest& q) {
                 name = row->name;
         if (name.empty())
             name = missingName(staffId);
-        return toJson(computeStaffEarningsDetail(staffId, name, range.inputs, range.allocationDates,
-                                                 range.orderNumbers, now().msSinceEpoch()));
+        StaffEarningsDetail detail = computeStaffEarningsDetail(staffId, name, range.inputs, range.allocationDates,
+                                                                range.orderNumbers, now().msSinceEpoch());
+        markSessionNumbers(detail);
+        return toJson(detail);
     });
 }
 

@@ -243,9 +243,23 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
     auto egifts = loadTicketEgifts(db, ticketIds);
 
     std::unordered_map<std::int64_t, std::optional<std::int64_t>> mergedOrderNumbers;
+    std::unordered_map<std::int64_t, std::optional<std::int64_t>> mergedSessions;
     for (const auto& t : hydrationRowsIn<db::Ticket>(
-             db.tickets(), "id", hydrationDistinct(tickets, [](const db::Ticket& t) { return t.mergedIntoTicketId; })))
+             db.tickets(), "id", hydrationDistinct(tickets, [](const db::Ticket& t) { return t.mergedIntoTicketId; }))) {
         mergedOrderNumbers[t.id] = t.orderNumber;
+        mergedSessions[t.id] = t.sessionId;
+    }
+    Ids sessionIds = hydrationDistinct(tickets, [](const db::Ticket& t) { return t.sessionId; });
+    for (const auto& [id, session] : mergedSessions)
+        if (session && std::find(sessionIds.begin(), sessionIds.end(), *session) == sessionIds.end())
+            sessionIds.push_back(*session);
+    const std::map<std::int64_t, std::int64_t> sessionNumbers = sessionNumbersOnTheirDate(db, sessionIds);
+    const auto sessionNumberOf = [&sessionNumbers](std::optional<std::int64_t> session) -> std::optional<std::int64_t> {
+        if (!session)
+            return std::nullopt;
+        const auto it = sessionNumbers.find(*session);
+        return it == sessionNumbers.end() ? std::nullopt : std::optional<std::int64_t>(it->second);
+    };
 
     // Assembly from the in-memory groupings, straight into the answer: the lines find their ticket by
     // its place there (a ticket named twice is filled once and copied at the end).
@@ -258,9 +272,13 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
             continue;
         HydratedTicket& h = out[i];
         h.ticket = t;
-        if (t.mergedIntoTicketId)
+        h.sessionNumber = sessionNumberOf(t.sessionId);
+        if (t.mergedIntoTicketId) {
             if (const auto* n = hydrationFind(mergedOrderNumbers, *t.mergedIntoTicketId))
                 h.mergedIntoOrderNumber = *n;
+            if (const auto* session = hydrationFind(mergedSessions, *t.mergedIntoTicketId))
+                h.mergedIntoSessionNumber = sessionNumberOf(*session);
+        }
     }
     const auto ticketAt = [&](std::int64_t id) -> HydratedTicket* {
         const auto it = placeOf.find(id);
@@ -409,6 +427,27 @@ std::string cardBalanceKindText(CardBalanceKind kind) {
         return "CardBalanceKind.value";
     }
     return {};
+}
+
+std::map<std::int64_t, std::int64_t> sessionNumbersOnTheirDate(db::AppDatabase& db,
+                                                               const std::vector<std::int64_t>& sessionIds) {
+    std::map<std::int64_t, std::int64_t> out;
+    if (sessionIds.empty())
+        return out;
+    std::vector<std::string> dates;
+    for (const auto& s : db.businessSessions().select(inIds("id", sessionIds)))
+        if (std::find(dates.begin(), dates.end(), s.businessDate) == dates.end())
+            dates.push_back(s.businessDate);
+    if (dates.empty())
+        return out;
+    std::map<std::string, std::vector<std::int64_t>> byDate;
+    for (const auto& s : db.businessSessions().select(inTexts("business_date", dates), "ORDER BY opened_at ASC, id ASC"))
+        byDate[s.businessDate].push_back(s.id);
+    for (const auto& [date, ids] : byDate)
+        if (ids.size() > 1)
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                out[ids[i]] = static_cast<std::int64_t>(i + 1);
+    return out;
 }
 
 db::Where inIds(std::string_view column, const std::vector<std::int64_t>& ids) {

@@ -146,6 +146,7 @@ struct HydratedTicket {
     std::vector<Money> ledgerExchangeNets;
     std::vector<LedgerRefund> ledgerRefunds;
     std::optional<std::int64_t> mergedIntoOrderNumber;
+    std::optional<std::int64_t> mergedIntoSessionNumber;
     std::map<std::int64_t, std::string> packageTypeByCardId;
     std::vector<HydratedPackageLine> packages;
     std::vector<db::Payment> payments;
@@ -155,6 +156,9 @@ struct HydratedTicket {
     std::vector<ExchangeWithLines> replayExchanges;
     std::vector<RefundWithLines> replayRefunds;
     std::vector<HydratedServiceLine> services;
+    // The place of the ticket's cash session on its business date (1, 2, ...) when that date had
+    // more than one session: its number alone would repeat on the day.
+    std::optional<std::int64_t> sessionNumber;
     db::Ticket ticket;
     std::vector<HydratedVoucherLine> vouchers;
 };
@@ -214,6 +218,11 @@ std::optional<std::int64_t> redemptionCardOwner(const std::set<std::int64_t>& al
 // "<column> IN (...)" over the values, bound as one JSON array so that a batch of any size is one
 // statement with one parameter. `column` is always a name written in code.
 db::Where inIds(std::string_view column, const std::vector<std::int64_t>& ids);
+
+// The place of each session among the sessions of its business date, by opening (1, 2, ...), for the
+// sessions whose date had more than one; a session alone on its date is absent.
+std::map<std::int64_t, std::int64_t> sessionNumbersOnTheirDate(db::AppDatabase& db,
+                                                               const std::vector<std::int64_t>& sessionIds);
 db::Where inTexts(std::string_view column, const std::vector<std::string>& texts);
 
 } // namespace glimmerpad::network

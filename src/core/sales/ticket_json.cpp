@@ -384,9 +384,11 @@ TJson splitLinksJson(db::AppDatabase& db, const db::Ticket& ticket) {
             return out;
         TJson list = tjArray();
         for (const auto& h : hydrateTickets(db, splits)) {
-            TJson o = tjObject(7);
+            TJson o = tjObject(8);
             tjPut(o, "id", h.ticket.id);
             tjPut(o, "orderNumber", ticketJsonOpt(h.ticket.orderNumber));
+            if (h.sessionNumber)
+                tjPut(o, "sessionNumber", *h.sessionNumber);
             tjPut(o, "status", h.ticket.status);
             tjPut(o, "guestIndex", ticketJsonOpt(h.ticket.guestIndex));
             tjPut(o, "customerName", h.customers.empty() ? TJson(nullptr) : TJson(h.customers.front().name));
@@ -403,6 +405,11 @@ TJson splitLinksJson(db::AppDatabase& db, const db::Ticket& ticket) {
     if (main) {
         out["splitFromTicketId"] = main->id;
         out["splitFromOrderNumber"] = ticketJsonOpt(main->orderNumber);
+        if (main->sessionId) {
+            const auto numbers = sessionNumbersOnTheirDate(db, {*main->sessionId});
+            if (const auto it = numbers.find(*main->sessionId); it != numbers.end())
+                out["splitFromSessionNumber"] = it->second;
+        }
     }
     return out;
 }
@@ -463,6 +470,10 @@ void tjTicketMembers(W& w, const HydratedTicket& h, const std::map<std::int64_t,
     const db::Ticket& t = h.ticket;
     w.member("id", t.id);
     w.member("orderNumber", t.orderNumber);
+    // Only where the ticket's business date had more than one session: beside the number, it tells
+    // the day's tickets apart.
+    if (h.sessionNumber)
+        w.member("sessionNumber", *h.sessionNumber);
     w.member("sessionId", t.sessionId);
     w.member("status", t.status);
     w.member("deviceId", t.deviceId);
@@ -472,6 +483,8 @@ void tjTicketMembers(W& w, const HydratedTicket& h, const std::map<std::int64_t,
     w.member("voidReason", t.voidReason);
     w.member("mergedIntoTicketId", t.mergedIntoTicketId);
     w.member("mergedIntoOrderNumber", h.mergedIntoOrderNumber);
+    if (h.mergedIntoSessionNumber)
+        w.member("mergedIntoSessionNumber", *h.mergedIntoSessionNumber);
     if (t.taxExempt.value_or(false))
         w.member("taxExempt", true);
     w.member("subtotal", t.subtotal);

@@ -195,6 +195,62 @@ TEST(ActivityReports, VoidsCustomersResourcesAndPackages) {
     EXPECT_EQ(liability.body["totalOutstanding"], 40.0);
 }
 
+TEST(ReportReceipt, VoidedTicketsOfTwoSessionsOnOneDateArePrintedApart) {
+    TillStore s;
+    const auto day = TillStore::at(2026, 3, 1, 12, 0);
+    const auto session = [&](const char* date, const QDateTime& opened) {
+        return s.insert("INSERT INTO business_sessions (status, business_date, opened_at, open_trigger) VALUES ('closed', ?, ?, 'manual')",
+                        {std::string(date), TillStore::secs(opened)});
+    };
+    // A close, then a sale that opened the next session on the same business date; the day before had one.
+    const auto second = session("2026-03-01", day.addSecs(3600));
+    const auto first = session("2026-03-01", day.addSecs(-3600));
+    const auto alone = session("2026-02-28", day.addDays(-1));
+    const std::pair<std::int64_t, int> voided[] = {{first, 0}, {second, 1}, {alone, 2}};
+    for (const auto& [sessionId, i] : voided) {
+        const auto id = s.ticket("voided", 10, 10, sessionId, day.addSecs(10 * (3 - i)));
+        s.db->execute("UPDATE tickets SET order_number = 1 WHERE id = ?", {id});
+    }
+    const Reply voids = s.getAs("/api/reports/voided-tickets" + range("2026-03-01", "2026-03-01"), s.managerToken);
+    ASSERT_EQ(voids.status, 200) << voids.raw;
+    ASSERT_EQ(voids.body["tickets"].size(), 3u);
+    EXPECT_EQ(voids.body["tickets"][0]["sessionNumber"], 1);
+    EXPECT_EQ(voids.body["tickets"][1]["sessionNumber"], 2);
+    EXPECT_FALSE(voids.body["tickets"][2].contains("sessionNumber")) << "a session alone on its date adds nothing";
+
+    const Reply printed = s.postAs("/api/reports/receipt",
+                                   {{"section", "voids"}, {"from", "2026-03-01"}, {"to", "2026-03-01"}, {"data", voids.body}},
+                                   s.managerToken);
+    ASSERT_EQ(printed.status, 200) << printed.raw;
+    const QString text = renderEscPos(QByteArray::fromStdString(printed.raw));
+    EXPECT_TRUE(text.contains("Ticket #1 (Session 1)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Ticket #1 (Session 2)")) << text.toStdString();
+    EXPECT_EQ(text.count("Ticket #1"), 3);
+    EXPECT_EQ(text.count("(Session"), 2);
+
+    // The staff member's earnings ticket by ticket: the same mark beside the number.
+    for (const auto sessionId : {first, second}) {
+        const auto sold = s.ticket("completed", 40, 40, sessionId, day.addSecs(sessionId == first ? -1800 : 5400));
+        s.db->execute("UPDATE tickets SET order_number = 1 WHERE id = ?", {sold});
+        s.serviceLine(sold, 40, s.cashier, 0.5);
+        s.payment(sold, "cash", 40, day, std::nullopt);
+    }
+    const Reply detail =
+        s.getAs("/api/reports/staff-earnings/" + std::to_string(s.cashier) + range("2026-03-01", "2026-03-01"), s.managerToken);
+    ASSERT_EQ(detail.status, 200) << detail.raw;
+    ASSERT_EQ(detail.body["groups"].size(), 2u) << detail.raw;
+    EXPECT_EQ(detail.body["groups"][0]["sessionNumber"], 1);
+    EXPECT_EQ(detail.body["groups"][1]["sessionNumber"], 2);
+    const Reply earnings = s.postAs(
+        "/api/reports/receipt",
+        {{"section", "staff-earnings-detail"}, {"from", "2026-03-01"}, {"to", "2026-03-01"}, {"data", detail.body}},
+        s.managerToken);
+    ASSERT_EQ(earnings.status, 200) << earnings.raw;
+    const QString earned = renderEscPos(QByteArray::fromStdString(earnings.raw));
+    EXPECT_TRUE(earned.contains("#1 (Session 1)")) << earned.toStdString();
+    EXPECT_TRUE(earned.contains("#1 (Session 2)")) << earned.toStdString();
+}
+
 TEST(ReportReceipt, PrintsTheFiguresSentBackInTheStoresLanguage) {
     TillStore s;
     s.db->execute("UPDATE store_settings SET store_name = 'Glimmer Salon'");

@@ -143,6 +143,12 @@ Rectangle {
                 }
                 RowLayout {
                     Layout.fillWidth: true
+                    visible: split.model.remainingShown
+                    Text { Layout.fillWidth: true; text: Loc.tr3("Still due", "尚需支付", "尚需支付"); color: Theme.secondaryText; font: Theme.font("bodyLarge", Ui.sx) }
+                    Text { objectName: "splitRemaining"; text: split.model.remainingText; color: Theme.warning; font: Theme.font("titleMedium", Ui.sx) }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
                     visible: split.model.changeShown
                     Text { Layout.fillWidth: true; text: Loc.tr3("Change due", "應找零", "应找零"); color: Theme.secondaryText; font: Theme.font("bodyLarge", Ui.sx) }
                     Text { objectName: "splitChange"; text: split.model.changeText; color: Theme.success; font: Theme.font("titleMedium", Ui.sx) }

@@ -296,8 +296,11 @@ QCoro::Task<> CheckoutDialogViewModel::payCash(Money due) {
         co_return;
     }
     if (priced->status == PaymentStatus::underpaid) {
+        // Part of the bill in cash is taken through Split Bill: the refusal says where.
         toast(tr3("The cash handed over doesn't cover the amount due.", "收取的現金不足以支付應付金額。",
-                  "收取的现金不足以支付应付金额。"),
+                  "收取的现金不足以支付应付金额。") +
+                  tr3(" To take part of it in cash, use Split Bill.", "若只以現金支付部分金額，請使用「分開付款」。",
+                      "若只以现金支付部分金额，请使用「分开付款」。"),
               true);
         releaseTenderLock();
         co_return;

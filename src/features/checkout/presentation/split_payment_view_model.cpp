@@ -172,6 +172,16 @@ QString SplitPaymentViewModel::appliedText() const {
     return checkoutMoney(sum);
 }
 
+bool SplitPaymentViewModel::remainingShown() const {
+    const auto* answer = current();
+    return answer && answer->remaining && answer->remaining->isPositive();
+}
+
+QString SplitPaymentViewModel::remainingText() const {
+    const auto* answer = current();
+    return answer && answer->remaining ? checkoutMoney(*answer->remaining) : kNoFigure;
+}
+
 bool SplitPaymentViewModel::changeShown() const {
     if (const auto* answer = current())
         return answer->changeDue && answer->changeDue->isPositive();

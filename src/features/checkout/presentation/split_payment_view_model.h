@@ -39,6 +39,8 @@ class SplitPaymentViewModel : public QObject {
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(QVariantList available READ available NOTIFY changed)
     Q_PROPERTY(QString appliedText READ appliedText NOTIFY changed)
+    Q_PROPERTY(bool remainingShown READ remainingShown NOTIFY changed)
+    Q_PROPERTY(QString remainingText READ remainingText NOTIFY changed)
     Q_PROPERTY(bool changeShown READ changeShown NOTIFY changed)
     Q_PROPERTY(QString changeText READ changeText NOTIFY changed)
     Q_PROPERTY(bool totalChargeShown READ totalChargeShown NOTIFY changed)
@@ -56,6 +58,9 @@ public:
     QVariantList rows() const;
     QVariantList available() const;
     QString appliedText() const;
+    // What is still due once the lined-up tenders are applied, as the primary priced them.
+    bool remainingShown() const;
+    QString remainingText() const;
     bool changeShown() const;
     QString changeText() const;
     bool totalChargeShown() const;

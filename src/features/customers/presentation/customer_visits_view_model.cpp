@@ -260,14 +260,8 @@ QCoro::Task<> CustomerVisitsViewModel::print(std::int64_t ticketId) {
         co_return;
     if (!failure)
         services_.toast->success(visitsText("Reprint Receipt", "重印收據", "重印收据"));
-    else if (code == u"not_configured")
-        services_.toast->error(visitsText("No printer set up. Configure it in Settings.", "尚未設定印表機，請至設定中設定。",
-                                  "尚未设定印表机，请至设定中设定。"));
-    else if (code.startsWith(QStringLiteral("transport:")))
-        services_.toast->error(visitsText("Printer unreachable. Check the connection.", "無法連線印表機，請檢查連線。",
-                                  "无法连线印表机，请检查连线。"));
     else
-        services_.toast->error(visitsText("Couldn't print receipt", "收據列印失敗", "收据列印失败"));
+        services_.toast->error(printing::printFailureText(activeLanguage(), failure));
 }
 
 } // namespace glimmerpad::customers

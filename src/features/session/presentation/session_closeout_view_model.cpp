@@ -689,19 +689,10 @@ QCoro::Task<bool> SessionCloseoutViewModel::printReceiptNow() {
         if (*alive && services.screen.toast)
             services.screen.toast->success(closeoutTr("Printed", "已送出列印", "已送出列印"));
         co_return true;
-    } catch (const printing::ReceiptPrintException& e) {
-        qDebug().noquote() << "printSession failed:" << e.what();
-        reportCloseout("print_session_failed", std::current_exception());
-        problem = e.code() == u"not_configured"
-                      ? closeoutTr("No printer configured. Set one in Settings.", "尚未設定印表機，請至設定。",
-                                   "尚未设定印表机，请至设定。")
-                      : closeoutTr("Please check the printer connection and try again.", "請檢查印表機連線後再試一次。",
-                                   "请检查印表机连线后再试一次。");
     } catch (const std::exception& e) {
         qDebug().noquote() << "printSession failed:" << e.what();
         reportCloseout("print_session_failed", std::current_exception());
-        problem = closeoutTr("Please check the printer connection and try again.", "請檢查印表機連線後再試一次。",
-                             "请检查印表机连线后再试一次。");
+        problem = printing::printFailureText(activeLanguage(), std::current_exception());
     }
     if (*alive)
         co_await ask(warningProperties(closeoutTr("Couldn't print", "列印失敗", "列印失败"), problem, QVariantList(),

@@ -1,4 +1,5 @@
 #include "features/session/presentation/session_module.h"
+#include "features/session/presentation/session_navigation.h"
 
 #include "core/observability/obs_logger.h"
 #include "core/printing/receipt_service.h"
@@ -75,12 +76,10 @@ void SessionModule::build(const boot::AppContext& c) {
     s->receipts = [receipts] { return receipts->service(); };
     boot::ShellNavigation* navigation = c.read(providers::shellNavigation);
     s->go = [navigation](const QString& location, const QVariant& value) { navigation->go(location, value); };
-    s->leave = [navigation] {
-        if (navigation->stackLocations().size() > 1)
-            navigation->back();
-        else
-            navigation->go(QStringLiteral("/dashboard"));
+    s->openOver = [navigation](const QString& location, const QVariant& value) {
+        openOverCurrent(*navigation, location, value);
     };
+    s->leave = [navigation] { leaveCurrent(*navigation); };
     const ScreenServices screen = s->screen;
     s->activeTickets = [screen] { return closeoutActiveTickets(screen); };
     const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);

@@ -252,7 +252,7 @@ QCoro::Task<> SessionPanelViewModel::setFloatFlow() {
 
 QCoro::Task<> SessionPanelViewModel::closeoutReportFlow() {
     const auto id = services_.current ? services_.current->openSessionId() : std::nullopt;
-    if (!id || !services_.go)
+    if (!id || !services_.openOver)
         co_return;
     // The elevation, when one is needed, is bound to the report's route and ends when it is left.
     if (!services_.can(Permission::viewCloseoutReport)) {
@@ -263,7 +263,7 @@ QCoro::Task<> SessionPanelViewModel::closeoutReportFlow() {
         if (!*alive || !granted)
             co_return;
     }
-    services_.go(QStringLiteral("/session"), closeoutViewValue(*id));
+    services_.openOver(QStringLiteral("/session"), closeoutViewValue(*id));
 }
 
 } // namespace glimmerpad::session

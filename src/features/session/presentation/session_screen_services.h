@@ -51,8 +51,10 @@ struct SessionScreenServices {
     QPointer<CurrentSessionStore> current;
     // The receipt service over the configured printer; none prints nowhere and says so.
     std::function<std::shared_ptr<printing::ReceiptService>()> receipts;
-    // Navigation of the root router: replace the location, or leave the screen (back, else the dashboard).
+    // Navigation of the root router: replace the location, lay a page over the one on show (leaving
+    // it returns there), or leave the screen (back, else the dashboard).
     std::function<void(const QString& location, const QVariant& value)> go;
+    std::function<void(const QString& location, const QVariant& value)> openOver;
     std::function<void()> leave;
     // Close-out pre-checks; none reads as nothing to warn about.
     std::function<QCoro::Task<std::vector<models::TicketWithDetails>>()> activeTickets;

@@ -118,11 +118,20 @@ Rectangle {
             visible: (panel.vm.header.banner || "").length > 0
             anchors.top: head.bottom
             width: parent.width; height: visible ? Ui.h(32) : 0
-            color: panel.vm.header.status === "completed" ? Theme.softSuccessFill : Theme.softAccentFill
+            readonly property string tone: panel.vm.header.bannerTone || "accent"
+            color: tone === "success" ? Theme.softSuccessFill
+                 : tone === "warning" ? Theme.noticeWarningFill
+                 : tone === "error" ? Theme.noticeErrorFill : Theme.softAccentFill
             Text {
+                objectName: "ticketDetailBanner"
                 x: Ui.w(24); anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - Ui.w(48)
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
                 text: panel.vm.header.banner || ""
-                color: panel.vm.header.status === "completed" ? Theme.success : Theme.accentText
+                color: banner.tone === "success" ? Theme.success
+                     : banner.tone === "warning" ? Theme.noticeWarningText
+                     : banner.tone === "error" ? Theme.noticeErrorText : Theme.accentText
                 font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily
             }
         }

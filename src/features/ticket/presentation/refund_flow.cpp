@@ -3,6 +3,7 @@
 #include "features/ticket/presentation/reversal_commit.h"
 
 #include "core/network/http/api_error.h"
+#include "core/utils/money_format.h"
 #include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "features/terminal/presentation/refund_payout.h"
 #include "shared/l10n/app_localizations.h"
@@ -13,6 +14,12 @@
 namespace glimmerpad::ticket {
 
 namespace {
+
+// The confirmation after a refund was recorded: what went back.
+QString refundDoneText(Money amount) {
+    return tr3(QStringLiteral("Refunded %1"), QStringLiteral("已退款 %1"), QStringLiteral("已退款 %1"))
+        .arg(utils::formatMoney(amount.dollars()));
+}
 
 int rfStatusOf(const std::exception_ptr& error) {
     try {
@@ -207,6 +214,7 @@ QCoro::Task<bool> RefundFlow::record(RefundResult result) {
     logRefund(result, card.bundle);
     if (ports_.invalidate)
         ports_.invalidate();
+    ports_.toast(QStringLiteral("success"), refundDoneText(result.refundTotal));
     if (card.byHand) {
         obs::ObsEventDraft draft;
         draft.severity = obs::ObsSeverity::warning;
@@ -260,8 +268,10 @@ QCoro::Task<terminal::RefundPayoutEnd> RefundFlow::payout(RefundResult result, R
     };
     op.staffId = actor;
     const terminal::RefundPayoutEnd end = co_await ports_.payout(method, std::move(op));
-    if (end == terminal::RefundPayoutEnd::booked)
+    if (end == terminal::RefundPayoutEnd::booked) {
         logRefund(result, std::nullopt);
+        ports_.toast(QStringLiteral("success"), refundDoneText(amount));
+    }
     if (end == terminal::RefundPayoutEnd::booked || end == terminal::RefundPayoutEnd::leftPending) {
         paidOut_ = true;
         if (ports_.invalidate)

@@ -6,6 +6,7 @@
 #include "core/models/ticket_staff_names.h"
 #include "core/network/http/api_error.h"
 #include "core/observability/obs_event.h"
+#include "core/printing/receipt_service.h"
 #include "core/utils/money_format.h"
 #include "features/checkout/data/egift_messages.h"
 #include "features/checkout/presentation/ticket_refusal_messages.h"
@@ -325,19 +326,38 @@ QVariantMap TicketDetailViewModel::header() const {
     const auto [bg, fg] = ticketStatusPillColors(t.ticket.status, false);
     const auto [dbg, dfg] = ticketStatusPillColors(t.ticket.status, true);
     const QString name = t.customers.empty() ? tr3("Guest", "訪客", "访客") : t.displayName();
+    const QString refundMark = ticketRefundMark(t);
+    QString banner;
+    QString tone = QStringLiteral("accent");
+    if (!refundMark.isEmpty()) {
+        // Money went back: the mark and what the customer paid net of it, at the top of the panel.
+        banner = refundMark + QStringLiteral(" · ") +
+                 tr3("Net paid %1", "實付 %1", "实付 %1").arg(money(ticketNetPaid(t)));
+        tone = QStringLiteral("warning");
+    } else if (t.isPaid()) {
+        banner = tr3("Paid", "已付款", "已付款");
+        tone = QStringLiteral("success");
+    } else if (t.ticket.status == QLatin1String("ready")) {
+        banner = tr3("Ready for checkout", "待結帳", "待结账");
+    } else if (t.isVoided()) {
+        const QString reason = t.ticket.voidReason.value_or(QString()).trimmed();
+        banner = reason.isEmpty() ? tr3("Voided", "已作廢", "已作废")
+                                  : tr3("Voided · %1", "已作廢 · %1", "已作废 · %1").arg(reason);
+        tone = QStringLiteral("error");
+    } else if (t.isMerged() && !t.ticket.mergedIntoTicketId) {
+        // A merged ticket names its target in the merged banner, which leads to it.
+        banner = tr3("Merged into another ticket", "已併入其他工單", "已并入其他工单");
+    }
     return {
-        {"number", tr3("Ticket #", "工單 #", "工单 #") + QString::number(t.ticket.orderNumber.value_or(t.ticket.id))},
+        {"number", tr3("Ticket ", "工單 ", "工单 ") + ticketNumberText(t.ticket.orderNumber, t.ticket.id, t.ticket.sessionNumber)},
         {"customer", name},
         {"phone", t.customers.empty() ? QString() : t.customers.front().phone.value_or(QString())},
         {"status", t.ticket.status},
-        {"statusLabel", ticketStatusLabel(t.ticket.status).toUpper()},
+        {"statusLabel", ticketShownStatusLabel(t).toUpper()},
         {"pillBackground", bg}, {"pillText", fg}, {"pillBackgroundDark", dbg}, {"pillTextDark", dfg},
         {"created", QLocale(QStringLiteral("en_US")).toString(t.ticket.createdAt, QStringLiteral("MMM d, h:mm AP"))},
-        {"banner", t.isPaid()    ? tr3("Paid", "已付款", "已付款")
-                   : t.ticket.status == QLatin1String("ready") ? tr3("Ready for checkout", "待結帳", "待结账")
-                   // A merged ticket names its target in the merged banner, which leads to it.
-                   : t.isMerged() && !t.ticket.mergedIntoTicketId ? tr3("Merged into another ticket", "已併入其他工單", "已并入其他工单")
-                                                                  : QString()},
+        {"banner", banner},
+        {"bannerTone", tone},
     };
 }
 
@@ -485,12 +505,26 @@ QVariantList TicketDetailViewModel::summary() const {
     if (t.summaryTip && t.summaryTip->cents() != 0)
         row(tr3("Tip", "小費", "小费"), t.summaryTip);
     row(tr3("Total", "總計", "总计"), t.displayAmount ? t.displayAmount : std::optional<Money>(t.total), true);
-    for (const auto& p : ticket_->payments)
-        out << QVariantMap{{"label", QStringLiteral("  ") + utils::paymentMethodLabel(activeLanguage(), p.method)},
-                           {"value", money(p.amount)},
-                           {"strong", false}};
-    if (ticket_->refundedTotal.cents() > 0)
-        row(tr3("Refunded", "已退款", "已退款"), -ticket_->refundedTotal);
+    // Money given back is one movement: the legs that paid it out are named on the refunded row, not
+    // listed again beside it, and what the customer paid net of it closes the summary.
+    const bool refunded = ticket_->refundedTotal.isPositive();
+    QStringList givenBackBy;
+    for (const auto& p : ticket_->payments) {
+        const QString method = utils::paymentMethodLabel(activeLanguage(), p.method);
+        if (refunded && p.amount.isNegative()) {
+            if (!givenBackBy.contains(method))
+                givenBackBy << method;
+            continue;
+        }
+        out << QVariantMap{{"label", QStringLiteral("  ") + method}, {"value", money(p.amount)}, {"strong", false}};
+    }
+    if (refunded) {
+        QString label = tr3("Refunded", "已退款", "已退款");
+        if (!givenBackBy.isEmpty())
+            label += QStringLiteral(" · ") + givenBackBy.join(QStringLiteral(", "));
+        row(label, -ticket_->refundedTotal);
+        row(tr3("Net paid", "實付", "实付"), ticketNetPaid(*ticket_), true);
+    }
     return out;
 }
 
@@ -1425,8 +1459,7 @@ QCoro::Task<> TicketDetailViewModel::runReprint() {
     } catch (...) {
         if (*alive) {
             reportFailure(QStringLiteral("reprint"), std::current_exception());
-            emit notice(QStringLiteral("error"), tr3("Couldn't print the receipt. Check the printer and try again.",
-                                                     "無法列印收據，請檢查印表機後再試一次。", "无法打印收据，请检查打印机后再试一次。"));
+            emit notice(QStringLiteral("error"), printing::printFailureText(activeLanguage(), std::current_exception()));
         }
     }
 }

@@ -15,6 +15,7 @@ namespace {
 bool sameCard(const models::TicketWithDetails& a, const models::TicketWithDetails& b) {
     return a.ticket.status == b.ticket.status && a.ticket.version == b.ticket.version &&
            a.ticket.displayAmount == b.ticket.displayAmount && a.ticket.updatedAt == b.ticket.updatedAt &&
+           a.refundedTotal == b.refundedTotal && a.ticket.refundableRemaining == b.ticket.refundableRemaining &&
            utils::ticketStaffNameList(a) == utils::ticketStaffNameList(b) &&
            (a.customers.empty() ? QString() : a.customers.front().name) ==
                (b.customers.empty() ? QString() : b.customers.front().name);
@@ -89,7 +90,7 @@ QVariant TicketListModel::data(const QModelIndex& index, int role) const {
     case TierColorRole:
         return customer && customer->tier ? customer->tier->colorHex : QString();
     case NumberRole:
-        return tr3("Ticket #", "工單 #", "工单 #") + QString::number(t.ticket.orderNumber.value_or(t.ticket.id));
+        return tr3("Ticket ", "工單 ", "工单 ") + ticketNumberText(t.ticket.orderNumber, t.ticket.id, t.ticket.sessionNumber);
     case StaffRole: {
         const QStringList names = utils::ticketStaffNameList(t);
         return names.isEmpty() ? QStringLiteral("—") : names.join(QStringLiteral(", "));
@@ -97,8 +98,11 @@ QVariant TicketListModel::data(const QModelIndex& index, int role) const {
     case StatusRole:
         return t.ticket.status;
     case StatusLabelRole:
-        return ticketStatusLabel(t.ticket.status).toUpper();
+        return ticketShownStatusLabel(t).toUpper();
     case AmountRole:
+        // Once money went back, what the customer paid net of it.
+        if (!ticketRefundMark(t).isEmpty())
+            return utils::formatMoneyListAmount(ticketNetPaid(t).dollars());
         return t.ticket.displayAmount ? utils::formatMoneyListAmount(t.ticket.displayAmount->dollars()) : QStringLiteral("—");
     case SelectedRole:
         return t.ticket.id == selected_;

@@ -10,10 +10,6 @@ namespace glimmerpad::ticket {
 
 namespace {
 
-QString orderNumberText(std::optional<std::int64_t> orderNumber, std::int64_t id) {
-    return QStringLiteral("#") + QString::number(orderNumber.value_or(id));
-}
-
 QString guestLabel(std::int64_t number) {
     return tr3(QStringLiteral("Guest %1"), QStringLiteral("客人 %1"), QStringLiteral("客人 %1")).arg(number);
 }
@@ -46,14 +42,14 @@ std::optional<QString> exchangeBadgeText(const models::TicketWithDetails& ticket
 std::optional<QString> mergedBannerText(const models::TicketDto& ticket) {
     if (!ticket.mergedIntoTicketId)
         return std::nullopt;
-    const QString number = orderNumberText(ticket.mergedIntoOrderNumber, *ticket.mergedIntoTicketId);
+    const QString number = ticketNumberText(ticket.mergedIntoOrderNumber, *ticket.mergedIntoTicketId, ticket.mergedIntoSessionNumber);
     return tr3(QStringLiteral("Merged into %1"), QStringLiteral("已合併至 %1"), QStringLiteral("已合并至 %1")).arg(number);
 }
 
 std::vector<SplitLinkRow> splitLinkRows(const models::TicketDto& ticket) {
     std::vector<SplitLinkRow> rows;
     if (ticket.splitFromTicketId) {
-        const QString number = orderNumberText(ticket.splitFromOrderNumber, *ticket.splitFromTicketId);
+        const QString number = ticketNumberText(ticket.splitFromOrderNumber, *ticket.splitFromTicketId, ticket.splitFromSessionNumber);
         rows.push_back({*ticket.splitFromTicketId,
                         tr3(QStringLiteral("Split from %1"), QStringLiteral("拆分自 %1"), QStringLiteral("拆分自 %1")).arg(number),
                         QString()});
@@ -64,7 +60,7 @@ std::vector<SplitLinkRow> splitLinkRows(const models::TicketDto& ticket) {
             name = guestLabel(*link.guestIndex + 1);
         else if (link.customerName)
             name = *link.customerName;
-        QString label = orderNumberText(link.orderNumber, link.id);
+        QString label = ticketNumberText(link.orderNumber, link.id, link.sessionNumber);
         if (!name.isEmpty())
             label += QStringLiteral(" · ") + name;
         rows.push_back({link.id, label,

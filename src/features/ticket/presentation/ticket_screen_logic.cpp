@@ -75,6 +75,32 @@ std::pair<QString, QString> ticketStatusPillColors(const QString& status, bool d
                 : std::pair{QStringLiteral("#F4F4F4"), QStringLiteral("#6E6E73")};
 }
 
+QString ticketNumberText(std::optional<std::int64_t> orderNumber, std::int64_t id,
+                         std::optional<std::int64_t> sessionNumber) {
+    QString text = QLatin1Char('#') + QString::number(orderNumber.value_or(id));
+    if (sessionNumber)
+        text += QStringLiteral(" · ") + tr3("Session %1", "第 %1 班次", "第 %1 班次").arg(*sessionNumber);
+    return text;
+}
+
+QString ticketRefundMark(const models::TicketWithDetails& t) {
+    if (!t.isPaid() || !t.refundedTotal.isPositive())
+        return {};
+    if (t.isFullyRefunded())
+        return tr3("Refunded", "已退款", "已退款");
+    return tr3("Partially refunded", "部分退款", "部分退款");
+}
+
+Money ticketNetPaid(const models::TicketWithDetails& t) {
+    const Money amount = t.ticket.displayAmount.value_or(t.ticket.total);
+    return amount - t.refundedTotal;
+}
+
+QString ticketShownStatusLabel(const models::TicketWithDetails& t) {
+    const QString mark = ticketRefundMark(t);
+    return mark.isEmpty() ? ticketStatusLabel(t.ticket.status) : mark;
+}
+
 bool hasActiveFilters(const TicketListFilters& f) {
     return f.statusKey != QLatin1String("active") || f.customerId.has_value() || !f.staff.empty() ||
            !f.services.empty() || !f.range || f.rangePreset != QLatin1String("today") ||

@@ -37,6 +37,19 @@ QString ticketStatusLabel(const QString& status);
 // (background, text) of the status pill, as "#AARRGGBB" or "#RRGGBB".
 std::pair<QString, QString> ticketStatusPillColors(const QString& status, bool dark);
 
+// "#" + the order number (the id without one), and the session beside it where the ticket's business
+// date had more than one: "#3 · Session 2".
+QString ticketNumberText(std::optional<std::int64_t> orderNumber, std::int64_t id,
+                         std::optional<std::int64_t> sessionNumber);
+
+// The mark of a paid ticket money was given back on: "Partially refunded" while some is left to
+// refund, "Refunded" once nothing is; empty when nothing was given back.
+QString ticketRefundMark(const models::TicketWithDetails& t);
+// What the customer paid once refunds are taken off: the ticket's amount less what was given back.
+Money ticketNetPaid(const models::TicketWithDetails& t);
+// The status as the list and the header show it: the refund mark where there is one.
+QString ticketShownStatusLabel(const models::TicketWithDetails& t);
+
 struct NamedId {
     std::int64_t id = 0;
     QString name;

@@ -247,6 +247,7 @@ QCoro::Task<bool> VoidFlow::confirm(QString reason, std::optional<std::int64_t> 
         } catch (...) {
         }
     }
+    ports_.toast(QStringLiteral("success"), tr3(QStringLiteral("Ticket voided"), QStringLiteral("工單已作廢"), QStringLiteral("工单已作废")));
     if (depositRefundCents && outcome) {
         if (outcome->state == VoidDepositRefundState::failed) {
             obs::ObsEventDraft draft;

@@ -61,6 +61,33 @@ TEST(CheckoutDialog, TheTenderLockIsReleasedOnEveryWayOut) {
     EXPECT_EQ(rig.checkout->attempts.size(), 1u);
 }
 
+TEST(CheckoutDialog, CashShortOfTheBillIsRefusedWithTheWayToSplitIt) {
+    CheckoutRig rig;
+    // The primary records no more cash than was handed over: $20.00 of $49.99.
+    rig.previews->bill = Money::fromCents(4999);
+    rig.previews->caps["cash"] = Money::fromCents(2000);
+    auto vm = rig.open();
+    ASSERT_TRUE(CheckoutRig::settle(*vm));
+    struct Case { AppLanguage language; const char* toast; };
+    const Case cases[] = {
+        {AppLanguage::English,
+         "The cash handed over doesn't cover the amount due. To take part of it in cash, use Split Bill."},
+        {AppLanguage::TraditionalChinese, "收取的現金不足以支付應付金額。若只以現金支付部分金額，請使用「分開付款」。"},
+        {AppLanguage::SimplifiedChinese, "收取的现金不足以支付应付金额。若只以现金支付部分金额，请使用「分开付款」。"},
+    };
+    for (const Case& c : cases) {
+        setActiveLanguage(c.language);
+        vm->payByMethod("cash");
+        ASSERT_TRUE(CheckoutRig::promptShown(*vm, "cash"));
+        vm->answerPrompt(qlonglong(2000));
+        EXPECT_TRUE(detail::runEventsUntil([&] { return !vm->tenderInFlight(); }, 2000));
+        EXPECT_EQ(rig.lastToast(), QString::fromUtf8(c.toast));
+    }
+    setActiveLanguage(AppLanguage::English);
+    EXPECT_TRUE(rig.checkout->attempts.empty()) << "nothing is charged";
+    EXPECT_TRUE(vm->isOpen());
+}
+
 TEST(CheckoutDialog, CashWithATipCompletesOnceAndPrints) {
     CheckoutRig rig;
     rig.quotes->reply = [](const CheckoutQuoteRequest& r) {

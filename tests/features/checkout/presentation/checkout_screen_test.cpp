@@ -123,6 +123,12 @@ TEST(CheckoutScreen, PromptsOfCardSplitGiftCardAndTipSplit) {
     QCoreApplication::processEvents();
     EXPECT_EQ(s.item("splitAmountPad"), nullptr);
     split->setRowAmount(0, 2000);
+    // A part paid: what is left to take shows under what was applied.
+    ASSERT_TRUE(detail::runEventsUntil([&] { return split->remainingText() == "$41.98"; }, 3000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.text().contains("Still due")) << s.text().toStdString();
+    EXPECT_TRUE(s.text().contains("$41.98")) << s.text().toStdString();
+    s.harness.shotEveryScript("checkout_split_still_due");
     split->addTender("cash");
     split->setRowAmount(1, 5000);
     EXPECT_TRUE(detail::runEventsUntil([&] { return split->confirmEnabled(); }, 3000));

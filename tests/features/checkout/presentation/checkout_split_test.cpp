@@ -59,6 +59,8 @@ TEST(SplitPaymentDialog, EditsArePricedTogetherAndOnlyTheNewestAnswerCounts) {
     EXPECT_TRUE(rig.previews->calls[0]->request.legs.empty());
     rig.previews->answer(0);
     EXPECT_FALSE(split->confirmEnabled()) << "nothing pays the ticket yet";
+    EXPECT_TRUE(detail::runEventsUntil([&] { return split->remainingShown(); }, 2000));
+    EXPECT_EQ(split->remainingText(), "$49.99") << "the whole bill is still due";
 
     split->addTender("credit_card");
     split->setRowAmount(0, 2000);
@@ -81,6 +83,7 @@ TEST(SplitPaymentDialog, EditsArePricedTogetherAndOnlyTheNewestAnswerCounts) {
     EXPECT_TRUE(detail::runEventsUntil([&] { return split->confirmEnabled(); }, 2000));
     EXPECT_EQ(split->appliedText(), "$49.99");
     EXPECT_FALSE(split->changeShown());
+    EXPECT_FALSE(split->remainingShown()) << "nothing is left once the legs pay the bill";
 
     const auto result = split->confirmable();
     ASSERT_TRUE(result);
@@ -147,6 +150,7 @@ TEST(SplitPaymentDialog, RowsTendersAndTheKeypad) {
 
     split->addTender("store_credit");
     EXPECT_FALSE(split->rows()[0].toMap().value("removable").toBool()) << "a single row cannot be removed";
+    EXPECT_EQ(split->remainingText(), "$39.99") << "still due beside the locked leg";
     const auto entry = split->amountEntry(0);
     EXPECT_EQ(entry.value("maxCents").toLongLong(), 1500);
     EXPECT_EQ(entry.value("initialCents").toLongLong(), 3999) << "prefilled with what remains beside a locked leg";

@@ -627,7 +627,7 @@ TEST(CustomersScreen, TheVisitsTabSearchesPagesAndOpensAVisit) {
     shotScreenLooks(harness, QStringLiteral("customers_visit_detail"));
 
     harness.click(test::findVisibleItem(root, QStringLiteral("visitDetailPrint")));
-    ASSERT_TRUE(test::waitUntil([&] { return store.toast.message() == QStringLiteral("No printer set up. Configure it in Settings."); }));
+    ASSERT_TRUE(test::waitUntil([&] { return store.toast.message() == QStringLiteral("No printer configured. Set one in Settings."); }));
     ASSERT_EQ(printed, std::vector<std::int64_t>{ticketId});
     const auto failed = std::find_if(store.events.begin(), store.events.end(), [](const obs::ObsEventDraft& e) {
         return e.message == "VisitDetailDrawer print failed: not_configured";

@@ -46,6 +46,7 @@ struct SessionDevice {
     std::vector<obs::ObsEventDraft> events;
     std::vector<std::string> crumbs;
     std::vector<QString> went;
+    std::vector<QString> openedOver;
     int left = 0;
     bool holds = true;
     int elevations = 0;
@@ -82,6 +83,7 @@ struct SessionDevice {
         s.current = store.get();
         s.receipts = [this] { return receipts; };
         s.go = [this](const QString& location, const QVariant&) { went.push_back(location); };
+        s.openOver = [this](const QString& location, const QVariant&) { openedOver.push_back(location); };
         s.leave = [this] { ++left; };
         s.activeTickets = [this]() -> QCoro::Task<std::vector<models::TicketWithDetails>> {
             checks.push_back("tickets");
@@ -500,10 +502,10 @@ TEST(SessionPanel, ShowsTheSessionAndOpensOneWithTheLastCount) {
     d.holds = false;
     test::waitFor(vm.closeoutReportFlow());
     EXPECT_EQ(d.elevations, 1);
-    EXPECT_TRUE(d.went.empty()) << "a refused PIN goes nowhere";
+    EXPECT_TRUE(d.openedOver.empty()) << "a refused PIN goes nowhere";
     d.holds = true;
     test::waitFor(vm.closeoutReportFlow());
-    EXPECT_EQ(d.went, (std::vector<QString>{"/session"}));
+    EXPECT_EQ(d.openedOver, (std::vector<QString>{"/session"})) << "laid over the page on show";
 
     // Opening again when another device was first: the toast says so.
     auto twice = vm.openSessionFlow();

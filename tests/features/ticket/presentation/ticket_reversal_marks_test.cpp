@@ -114,9 +114,9 @@ TEST(TicketReversalMarks, BadgesBannerAndLinksInEachLanguage) {
 
     models::TicketDto shared;
     shared.splitFromTicketId = 5;
-    models::TicketSplitLink guest{8, 1008, QStringLiteral("waiting"), 1, QStringLiteral("placeholder"), true, Money::fromCents(4500)};
+    models::TicketSplitLink guest{8, 1008, QStringLiteral("waiting"), 1, QStringLiteral("placeholder"), true, Money::fromCents(4500), std::nullopt};
     models::TicketSplitLink named{9, std::nullopt, QStringLiteral("completed"), 2, QStringLiteral("Ada <b>Wong</b>"), false,
-                                  Money::fromCents(1200)};
+                                  Money::fromCents(1200), std::nullopt};
     shared.splitTickets = {guest, named};
     models::TicketDto merged;
     merged.mergedIntoTicketId = 12;
@@ -160,6 +160,14 @@ TEST(TicketReversalMarks, BadgesBannerAndLinksInEachLanguage) {
     EXPECT_FALSE(refundBadgeText(models::TicketWithDetails{}));
     EXPECT_FALSE(exchangeBadgeText(models::TicketWithDetails{}));
     EXPECT_FALSE(mergedBannerText(models::TicketDto{}));
+    // Where the linked ticket's business date had more than one session, the session goes beside its number.
+    merged.mergedIntoSessionNumber = 2;
+    EXPECT_EQ(mergedBannerText(merged), QString::fromUtf8("Merged into #12 · Session 2"));
+    shared.splitFromSessionNumber = 1;
+    shared.splitTickets[0].sessionNumber = 2;
+    const auto apart = splitLinkRows(shared);
+    EXPECT_EQ(apart[0].label, QString::fromUtf8("Split from #5 · Session 1"));
+    EXPECT_EQ(apart[1].label, QString::fromUtf8("#1008 · Session 2 · Guest 2"));
     EXPECT_EQ(reversalBadgeAmount(Money::fromCents(5)), "$0.05");
     EXPECT_EQ(reversalBadgeAmount(Money::fromCents(123456)), "$1234.56") << "no grouping";
 }

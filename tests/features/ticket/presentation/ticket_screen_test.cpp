@@ -12,10 +12,12 @@
 #include "core/observability/obs_event.h"
 #include "core/printing/printer_config.h"
 #include "core/printing/receipt_service.h"
+#include "core/utils/money_format.h"
 #include "fakes/loopback_receipts.h"
 #include "features/cart/data/check_in_repository.h"
 #include "features/staff/data/staff_dto.h"
 #include "features/ticket/presentation/add_service_dialog_view_model.h"
+#include "features/ticket/presentation/refund_flow.h"
 #include "features/ticket/presentation/ticket_customer_picker_view_model.h"
 #include "features/ticket/presentation/ticket_detail_dialogs.h"
 #include "features/ticket/presentation/ticket_detail_view_model.h"
@@ -189,11 +191,62 @@ PickerChoice pickerChoice(std::int64_t id, QString name, Money price = Money()) 
     return c;
 }
 
+QCoro::Task<bool> recordRefund(std::shared_ptr<RefundFlow> flow, RefundResult result) {
+    co_return co_await flow->record(std::move(result));
+}
+
 std::int64_t firstTicketOf(TicketStore& store, const std::string& where) {
     return store.count("SELECT id FROM tickets WHERE " + where + " ORDER BY id DESC LIMIT 1");
 }
 
 } // namespace
+
+TEST(TicketScreen, TwoSessionsOnOneBusinessDateShowTheirTicketsApart) {
+    TicketStore store;
+    // Today's three walk-ins, each numbered 1 by its session: two sessions opened on one business
+    // date (a close, then a sale opened the next), and one alone on its date.
+    const auto walkIns = store.primary.db->select("SELECT id FROM tickets ORDER BY id DESC LIMIT 3");
+    ASSERT_EQ(walkIns.size(), 3u);
+    const std::int64_t opened = store.clock.toSecsSinceEpoch() - 7200;
+    const auto session = [&](const char* date, std::int64_t at) {
+        store.primary.db->execute("INSERT INTO business_sessions (status, business_date, opened_at, open_trigger) "
+                                  "VALUES ('closed', ?, ?, 'manual')",
+                                  {std::string(date), at});
+        return store.count("SELECT MAX(id) FROM business_sessions");
+    };
+    // Opened in the reverse order of their ids: the place on the date follows the opening.
+    const std::int64_t later = session("2031-05-06", opened + 3600);
+    const std::int64_t earlier = session("2031-05-06", opened);
+    const std::int64_t alone = session("2031-05-07", opened);
+    const std::int64_t sessions[] = {earlier, later, alone};
+    for (std::size_t i = 0; i < 3; ++i)
+        store.primary.db->execute("UPDATE tickets SET session_id = ?, order_number = 1 WHERE id = ?",
+                                  {sessions[i], std::get<std::int64_t>(walkIns[i][0])});
+
+    auto vm = store.screen();
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
+    const QString expected[] = {"Ticket #1 · Session 1", "Ticket #1 · Session 2", "Ticket #1"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::int64_t id = std::get<std::int64_t>(walkIns[i][0]);
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.root(), "ticketCard_" + QString::number(id)); }));
+        const QString card = test::visibleText(test::findVisibleItem(harness.root(), "ticketCard_" + QString::number(id)));
+        EXPECT_TRUE(card.contains(expected[i])) << card.toStdString();
+        if (i == 2) {
+            EXPECT_FALSE(card.contains("Session")) << "a session alone on its date shows the plain number";
+        }
+        vm->openTicket(id);
+        ASSERT_TRUE(test::waitUntil([&] { return vm->detail()->state() == "ready" && vm->detail()->ticketId() == id; }));
+        EXPECT_TRUE(vm->detail()->header().value("number").toString() == expected[i])
+            << vm->detail()->header().value("number").toString().toStdString();
+    }
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    vm->openTicket(std::get<std::int64_t>(walkIns[1][0]));
+    EXPECT_TRUE(test::waitUntil([&] { return vm->detail()->header().value("number").toString() == QString::fromUtf8("工單 #1 · 第 2 班次"); }));
+    setActiveLanguage(AppLanguage::English);
+    shotEveryScript(harness, "tickets_two_sessions_one_date");
+}
 
 TEST(TicketScreen, ListsTodaysActiveTicketsAndPollsOnlyOnActiveTabs) {
     TicketStore store;
@@ -474,8 +527,9 @@ TEST(TicketPanel, AddsAServiceSavesPlainNotesAndReprintsToThePrinter) {
     test::FakePrinter& printer = receipts.printer;
     TicketDetailPorts ports;
     ports.can = [](Permission) { return true; };
-    ports.printReceipt = [service = receipts.provider->service()](std::int64_t ticketId) -> QCoro::Task<> {
-        co_await service->print(ticketId);
+    // As the program does: the service over the printer settings of the moment.
+    ports.printReceipt = [provider = receipts.provider.get()](std::int64_t ticketId) -> QCoro::Task<> {
+        co_await provider->service()->print(ticketId);
     };
     detail->setPorts(ports);
     vm->select(id);
@@ -500,6 +554,118 @@ TEST(TicketPanel, AddsAServiceSavesPlainNotesAndReprintsToThePrinter) {
     test::waitFor(detail->runReprint());
     ASSERT_TRUE(test::waitUntil([&] { return printer.received().size() > 32; })) << "the receipt reached the printer";
     EXPECT_TRUE(printer.received().startsWith("\x1b@")) << "an ESC/POS job";
+
+    // With no printer set up, the reprint says so in the words the close-out uses.
+    receipts.config.write(printing::PrinterConfig{});
+    QSignalSpy notices(detail, &TicketDetailViewModel::notice);
+    test::waitFor(detail->runReprint());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.front().at(0).toString(), QStringLiteral("error"));
+    EXPECT_EQ(notices.front().at(1).toString(), QStringLiteral("No printer configured. Set one in Settings."));
+}
+
+TEST(TicketPanel, ALineRefundShowsItsMarkAndTheNetPaidOnTheRowAndTheHeaderWithAToast) {
+    TicketStore store;
+    auto vm = store.screen();
+    vm->selectTab(QStringLiteral("completed"));
+    vm->setDatePreset(QStringLiteral("all"));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->listState() != "loading" && vm->rows()->count() > 0; }));
+    // A cash sale with services, nothing given back yet, on the first page of the list.
+    std::int64_t id = 0;
+    for (const auto& t : vm->rows()->tickets())
+        if (!id && t.refundedTotal.cents() == 0 && t.services.size() >= 2 && t.vouchers.empty() && t.packages.empty() &&
+            !t.payments.empty() && std::all_of(t.payments.begin(), t.payments.end(), [](const auto& p) { return p.method == "cash"; }))
+            id = t.ticket.id;
+    ASSERT_GT(id, 0) << "the demonstration store holds such a ticket";
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
+    vm->openTicket(id);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->detail()->state() == "ready" && vm->detail()->ticketId() == id; }));
+
+    auto repo = std::make_shared<TicketRepository>(store.client);
+    const models::TicketWithDetails before = test::waitFor(repo->fetchTicket(id));
+    const auto& line = before.services.front();
+    RefundPreviewRequest ask;
+    ask.ticketId = id;
+    ask.kind = QStringLiteral("refund");
+    ask.lines = std::vector<RefundLineInput>{{QStringLiteral("service"), line.id, 1}};
+    const ReversalPreviewResult preview = test::waitFor(repo->previewReversal(ask));
+    ASSERT_TRUE(preview.refundAmount && preview.refundAmount->isPositive());
+    const Money refunded = *preview.refundAmount;
+    const Money netPaid = *before.ticket.displayAmount - refunded;
+
+    std::vector<std::pair<QString, QString>> toasts;
+    RefundFlowPorts ports;
+    ports.card.repo = repo;
+    ports.card.showing = [] { return true; };
+    ports.card.terminalConfigured = [] { return false; };
+    ports.card.acknowledge = [](QString) -> QCoro::Task<> { co_return; };
+    ports.card.errorToast = [&toasts](QString t) { toasts.emplace_back(QStringLiteral("error"), t); };
+    ports.newKey = [n = 0]() mutable { return QStringLiteral("refund-key-%1").arg(++n); };
+    ports.askRetry = [](QString) -> QCoro::Task<bool> { co_return false; };
+    ports.toast = [&toasts](QString kind, QString text) { toasts.emplace_back(kind, text); };
+    ports.invalidate = [&store] { store.bus.invalidateDomains({data::DataDomain::tickets}); };
+    // The manager's PIN the refund was approved under.
+    const std::string approval = store.primary.fx.tokens.mint({Permission::refundOrder}, true, 7, 3600s).token;
+    ports.takeToken = [approval] { return std::optional<std::string>(approval); };
+    RefundResult result;
+    result.lines = ask.lines;
+    result.amount = refunded;
+    result.refundTotal = refunded;
+    result.reason = QStringLiteral("Chipped");
+    // The panel's Refund runs the flow as the refund dialog hands it over, then reads the ticket again.
+    auto flow = std::make_shared<RefundFlow>(before, std::move(ports));
+    TicketDetailPorts panelPorts;
+    panelPorts.can = [](Permission) { return true; };
+    panelPorts.openReversal = [flow, result](std::int64_t, QString) { return recordRefund(flow, result); };
+    vm->detail()->setPorts(panelPorts);
+    vm->detail()->act(QStringLiteral("refund"));
+    ASSERT_TRUE(test::waitUntil([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts.back(), std::make_pair(QStringLiteral("success"), "Refunded " + utils::formatMoney(refunded.dollars())));
+
+    // The row and the header say so at once, with what the customer paid net of the refund.
+    QQuickItem* root = harness.root();
+    const QString card = "ticketCard_" + QString::number(id);
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* row = test::findVisibleItem(root, card);
+        return row && test::visibleText(row).contains("PARTIALLY REFUNDED") &&
+               test::visibleText(row).contains(utils::formatMoneyListAmount(netPaid.dollars()));
+    })) << test::visibleText(test::findVisibleItem(root, card)).toStdString();
+    EXPECT_FALSE(test::visibleText(test::findVisibleItem(root, card)).contains("COMPLETED"));
+    auto* status = test::findVisibleItem(root, "ticketDetailStatus");
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(test::waitUntil([&] { return status->property("text").toString() == "PARTIALLY REFUNDED"; }))
+        << status->property("text").toString().toStdString();
+    auto* banner = test::findVisibleItem(root, "ticketDetailBanner");
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->property("text").toString(), "Partially refunded · Net paid " + utils::formatMoney(netPaid.dollars()));
+
+    // The money summary reads the refund as one movement, then what was paid net of it.
+    QStringList labels;
+    QStringList values;
+    for (const QVariant& r : vm->detail()->summary()) {
+        labels << r.toMap().value("label").toString().trimmed();
+        values << r.toMap().value("value").toString();
+    }
+    EXPECT_EQ(labels.filter("Refunded").size(), 1) << labels.join(" | ").toStdString();
+    EXPECT_TRUE(labels.contains("Refunded · Cash")) << labels.join(" | ").toStdString();
+    EXPECT_EQ(values.count(utils::formatMoney((-refunded).dollars())), 1)
+        << "the refund is shown once, not again as a payment: " << values.join(" | ").toStdString();
+    ASSERT_EQ(labels.last(), "Net paid");
+    EXPECT_EQ(values.last(), utils::formatMoney(netPaid.dollars()));
+    shotEveryScript(harness, "ticket_detail_partially_refunded");
+
+    // A voided ticket shows why it was voided without opening its history.
+    const std::int64_t voided = firstTicketOf(store, "status = 'voided' AND COALESCE(void_reason, '') <> ''");
+    ASSERT_GT(voided, 0);
+    const auto reason = std::get<std::string>(*store.primary.db->selectValue("SELECT void_reason FROM tickets WHERE id = ?", {voided}));
+    vm->openTicket(voided);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->detail()->state() == "ready" && vm->detail()->ticketId() == voided; }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* b = test::findVisibleItem(root, "ticketDetailBanner");
+        return b && b->property("text").toString() == "Voided · " + QString::fromStdString(reason);
+    }));
+    shotEveryScript(harness, "ticket_detail_voided_reason");
 }
 
 TEST(TicketPanel, ASwitchDuringThePrivilegePromptWritesNothingToTheEarlierTicket) {
