@@ -29,6 +29,7 @@ KitDialog {
         }
     }
     Column {
+        id: rowList
         width: parent.width
         spacing: Ui.h(6)
         Repeater {
@@ -37,7 +38,7 @@ KitDialog {
                 id: row
                 required property var modelData
                 required property int index
-                width: parent.width
+                width: rowList.width
                 spacing: Ui.h(2)
                 Item {
                     width: parent.width; height: Ui.h(48)
