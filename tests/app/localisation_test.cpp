@@ -1,4 +1,5 @@
 #include "shared/l10n/app_localizations.h"
+#include "shared/l10n/count_text.h"
 #include "shared/l10n/locale_resolution.h"
 #include "qml_harness.h"
 
@@ -234,4 +235,26 @@ TEST_F(Localisation, EachSwitchIsToldOnceAndOnlyAChangeIsTold) {
     setActiveLanguageTag(QStringLiteral("en"));
     EXPECT_EQ(told.count(), 2);
     EXPECT_EQ(AppLocalizations::cancel(), QStringLiteral("Cancel"));
+}
+
+TEST(CountText, EnglishTakesItsSingularForOneAndChineseReadsTheCount) {
+    struct Case {
+        AppLanguage language;
+        long long count;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {AppLanguage::English, 1, "1 open ticket"},
+        {AppLanguage::English, 0, "0 open tickets"},
+        {AppLanguage::English, 12, "12 open tickets"},
+        {AppLanguage::TraditionalChinese, 1, "1 筆未結訂單"},
+        {AppLanguage::SimplifiedChinese, 3, "3 笔未结订单"},
+    };
+    for (const Case& c : cases) {
+        setActiveLanguage(c.language);
+        EXPECT_EQ(countText(c.count, QStringLiteral("%1 open ticket"), QStringLiteral("%1 open tickets"),
+                            QStringLiteral("%1 筆未結訂單"), QStringLiteral("%1 笔未结订单")),
+                  QString::fromUtf8(c.shown));
+    }
+    setActiveLanguage(AppLanguage::English);
 }

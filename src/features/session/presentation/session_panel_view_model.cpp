@@ -7,6 +7,7 @@
 #include "features/session/data/session_rules.h"
 #include "features/session/presentation/cash_movement_dialog_view_model.h"
 #include "shared/l10n/app_localizations.h"
+#include "shared/l10n/count_text.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
 
@@ -89,7 +90,8 @@ QString SessionPanelViewModel::openedText() const {
 QString SessionPanelViewModel::summaryText() const {
     if (!sessionOpen() || !summary_ || summaryFor_ != services_.current->session()->id)
         return QString();
-    return QString::number(summary_->ticketCount) + panelTr(" tickets · ", " 筆 · ", " 笔 · ") +
+    return countText(summary_->ticketCount, QStringLiteral("%1 ticket · "), QStringLiteral("%1 tickets · "),
+                     QStringLiteral("%1 筆 · "), QStringLiteral("%1 笔 · ")) +
            utils::formatCents(summary_->netRevenue.cents());
 }
 
