@@ -1,4 +1,5 @@
 #include "features/session/presentation/session_panel_view_model.h"
+#include "shared/l10n/date_time_text.h"
 
 #include "core/network/http/api_error.h"
 #include "core/observability/obs_event.h"
@@ -84,7 +85,7 @@ QString SessionPanelViewModel::openedText() const {
         return panelTr("Start a session to enable orders and checkout.", "開班後即可開單與結帳。",
                        "开班后即可开单与结账。");
     const QDateTime at = services_.current->session()->openedAt.toLocalTime();
-    return panelTr("Opened ", "開班 ", "开班 ") + QLocale(AppLocalizations::localeName()).toString(at.time(), QLocale::ShortFormat);
+    return panelTr("Opened ", "開班 ", "开班 ") + timeText(at.time(), activeLanguage());
 }
 
 QString SessionPanelViewModel::summaryText() const {

@@ -1,4 +1,5 @@
 #include "features/ticket/presentation/ticket_detail_view_model.h"
+#include "shared/l10n/date_time_text.h"
 
 #include "features/ticket/presentation/tip_resplit_view_model.h"
 
@@ -332,7 +333,7 @@ QVariantMap TicketDetailViewModel::header() const {
         {"status", t.ticket.status},
         {"statusLabel", ticketStatusLabel(t.ticket.status).toUpper()},
         {"pillBackground", bg}, {"pillText", fg}, {"pillBackgroundDark", dbg}, {"pillTextDark", dfg},
-        {"created", QLocale(QStringLiteral("en_US")).toString(t.ticket.createdAt, QStringLiteral("MMM d, h:mm AP"))},
+        {"created", dateTimeText(t.ticket.createdAt, DateTimePattern::MonthDayTime, AppLanguage::English)},
         {"banner", t.isPaid()    ? tr3("Paid", "已付款", "已付款")
                    : t.ticket.status == QLatin1String("ready") ? tr3("Ready for checkout", "待結帳", "待结账")
                    // A merged ticket names its target in the merged banner, which leads to it.
