@@ -14,7 +14,9 @@ packages=(
   # QML runtime modules
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
-  qml6-module-qttest qml6-module-qtquick-shapes
+  qml6-module-qttest qml6-module-qtquick-shapes qml6-module-qtqml
+  # qmllint, which the ci suite runs over the QML module
+  qt6-declarative-dev-tools
   # fonts: Chinese text needs Noto CJK, or it renders as boxes
   fonts-dejavu-core fonts-noto-cjk fonts-inter fontconfig
   # tests and benchmarks

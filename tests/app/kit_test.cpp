@@ -287,3 +287,63 @@ TEST_F(Kit, GalleryInBothThemesAndAllLanguages) {
         previous = image;
     }
 }
+
+TEST_F(Kit, AMenuClosesOnEscapeOrAPressOutsideAndThatPressReachesWhatItLandsOn) {
+    Snippet s(R"(Item {
+    width: 600; height: 400
+    property int archived: 0
+    property int behindTaps: 0
+    Rectangle { id: opener; objectName: "opener"; x: 20; y: 20; width: 120; height: 36 }
+    KitMenu {
+        id: menu
+        objectName: "menu"
+        opener: opener
+        KitMenuRow { objectName: "archiveRow"; text: "Archive"; onTriggered: archived++ }
+        KitMenuRow { text: "Delete"; destructive: true }
+    }
+    Rectangle {
+        objectName: "behind"; x: 400; y: 300; width: 120; height: 60
+        MouseArea { anchors.fill: parent; onClicked: behindTaps++ }
+    }
+}
+)");
+    ASSERT_TRUE(s.loaded);
+    QObject* menu = s.harness.root()->findChild<QObject*>(QStringLiteral("menu"));
+    ASSERT_TRUE(menu);
+    auto open = [&] {
+        QMetaObject::invokeMethod(menu, "open");
+        return test::waitUntil([&] { return menu->property("opened").toBool(); });
+    };
+
+    ASSERT_TRUE(open());
+    QQuickItem* row = findInWindow(s.harness.view().contentItem(), QStringLiteral("archiveRow"));
+    ASSERT_TRUE(row);
+    QQuickItem* opener = s.item("opener");
+    const QPointF below = opener->mapToScene(QPointF(0, opener->height()));
+    EXPECT_GE(row->mapToScene(QPointF(0, 0)).y(), below.y()) << "the menu opens below its opener";
+    QTest::keyClick(&s.harness.view(), Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return !menu->property("visible").toBool(); })) << "Escape closes it";
+
+    ASSERT_TRUE(open());
+    s.harness.click(row);
+    EXPECT_TRUE(test::waitUntil([&] { return !menu->property("visible").toBool(); }));
+    EXPECT_EQ(s.harness.root()->property("archived").toInt(), 1) << "a row closes the menu and does its work";
+
+    ASSERT_TRUE(open());
+    s.harness.click(s.item("behind"));
+    EXPECT_TRUE(test::waitUntil([&] { return !menu->property("visible").toBool(); })) << "a press outside closes it";
+    EXPECT_EQ(s.harness.root()->property("behindTaps").toInt(), 1) << "and is not swallowed";
+}
+
+TEST_F(Kit, KitTextIsPlainUnlessAskedForRichText) {
+    Snippet s(R"(Column {
+    KitText { objectName: "plain"; text: "<b>Lena</b>" }
+    KitText { objectName: "rich"; rich: true; text: "<b>Lena</b>" }
+}
+)");
+    ASSERT_TRUE(s.loaded);
+    // Plain text shows the tags as typed; rich text reads them as bold and shows the name alone.
+    const double plain = s.item("plain")->property("implicitWidth").toDouble();
+    const double rich = s.item("rich")->property("implicitWidth").toDouble();
+    EXPECT_GT(plain, rich * 1.8) << plain << " against " << rich;
+}

@@ -1,4 +1,6 @@
 #include "shared/l10n/app_localizations.h"
+#include "shared/l10n/count_text.h"
+#include "shared/l10n/date_time_text.h"
 #include "shared/l10n/locale_resolution.h"
 #include "qml_harness.h"
 
@@ -234,4 +236,53 @@ TEST_F(Localisation, EachSwitchIsToldOnceAndOnlyAChangeIsTold) {
     setActiveLanguageTag(QStringLiteral("en"));
     EXPECT_EQ(told.count(), 2);
     EXPECT_EQ(AppLocalizations::cancel(), QStringLiteral("Cancel"));
+}
+
+TEST(CountText, EnglishTakesItsSingularForOneAndChineseReadsTheCount) {
+    struct Case {
+        AppLanguage language;
+        long long count;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {AppLanguage::English, 1, "1 open ticket"},
+        {AppLanguage::English, 0, "0 open tickets"},
+        {AppLanguage::English, 12, "12 open tickets"},
+        {AppLanguage::TraditionalChinese, 1, "1 筆未結訂單"},
+        {AppLanguage::SimplifiedChinese, 3, "3 笔未结订单"},
+    };
+    for (const Case& c : cases) {
+        setActiveLanguage(c.language);
+        EXPECT_EQ(countText(c.count, QStringLiteral("%1 open ticket"), QStringLiteral("%1 open tickets"),
+                            QStringLiteral("%1 筆未結訂單"), QStringLiteral("%1 笔未结订单")),
+                  QString::fromUtf8(c.shown));
+    }
+    setActiveLanguage(AppLanguage::English);
+}
+
+TEST(DateTimeText, EachPatternReadsInItsLanguagesForm) {
+    const QDateTime at(QDate(2025, 3, 5), QTime(15, 7));
+    struct Case {
+        DateTimePattern pattern;
+        const char* english;
+        const char* traditional;
+        const char* simplified;
+    };
+    const Case cases[] = {
+        {DateTimePattern::MonthDay, "Mar 5", "3月5日", "3月5日"},
+        {DateTimePattern::Date, "Mar 5, 2025", "2025年3月5日", "2025年3月5日"},
+        {DateTimePattern::WeekdayDate, "Wed, Mar 5, 2025", "2025年3月5日 週三", "2025年3月5日 周三"},
+        {DateTimePattern::MonthYear, "March 2025", "2025年3月", "2025年3月"},
+        {DateTimePattern::Time, "3:07 PM", "下午3:07", "下午3:07"},
+        {DateTimePattern::MonthDayTime, "Mar 5, 3:07 PM", "3月5日 下午3:07", "3月5日 下午3:07"},
+        {DateTimePattern::DayDotTime, "Mar 5 · 3:07 PM", "3月5日 · 下午3:07", "3月5日 · 下午3:07"},
+        {DateTimePattern::Numeric, "03/05/2025", "2025/03/05", "2025/03/05"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dateTimeText(at, c.pattern, AppLanguage::English), QString::fromUtf8(c.english));
+        EXPECT_EQ(dateTimeText(at, c.pattern, AppLanguage::TraditionalChinese), QString::fromUtf8(c.traditional));
+        EXPECT_EQ(dateTimeText(at, c.pattern, AppLanguage::SimplifiedChinese), QString::fromUtf8(c.simplified));
+    }
+    EXPECT_EQ(timeText(QTime(9, 5), AppLanguage::TraditionalChinese), QString::fromUtf8("上午9:05"));
+    EXPECT_EQ(dateText(QDate(2025, 12, 31), DateTimePattern::MonthDay, AppLanguage::English), QStringLiteral("Dec 31"));
 }

@@ -84,6 +84,8 @@ struct SigninScreens : ::testing::Test {
     std::unique_ptr<staff::StaffSessionService> session;
     std::unique_ptr<staff::PrivilegeDialogViewModel> dialog;
     std::unique_ptr<staff::StaffSessionModel> model;
+    // The PIN screen's view-model outlives the window that shows it.
+    std::unique_ptr<staff::PinScreenViewModel> pinViewModel;
     test::QmlHarness ui;
 
     void SetUp() override {
@@ -103,7 +105,8 @@ struct SigninScreens : ::testing::Test {
 
     QTemporaryDir wrappers;
     // Loads a popup of the module inside a plain full-window item; `staff` and `vm` are handed on.
-    bool loadPopup(const QString& type, const QVariantMap& props) {
+    bool loadPopup(const QString& type, const QVariantMap& props) { return loadPopup(ui, type, props); }
+    bool loadPopup(test::QmlHarness& harness, const QString& type, const QVariantMap& props) {
         const QString path = wrappers.filePath(type + "Wrapper.qml");
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
@@ -114,7 +117,7 @@ struct SigninScreens : ::testing::Test {
                     .arg(type, QStringLiteral("vm: root.vm"))
                     .toUtf8());
         f.close();
-        return ui.loadUrl(QUrl::fromLocalFile(path), props);
+        return harness.loadUrl(QUrl::fromLocalFile(path), props);
     }
     // Anywhere in the window, popups on the overlay included.
     QQuickItem* anywhere(const QString& name) {
@@ -137,7 +140,6 @@ struct SigninScreens : ::testing::Test {
     }
     // The PIN screen as the page host makes it: its view-model over the session model; no router to
     // leave through.
-    std::unique_ptr<staff::PinScreenViewModel> pinViewModel;
     bool loadPinScreen(test::QmlHarness& harness) {
         pinViewModel =
             std::make_unique<staff::PinScreenViewModel>(model.get(), AppLocalizations::of(*harness.view().engine()));
@@ -323,10 +325,12 @@ TEST_F(SigninScreens, ReconnectRefusesABadAddressAndTrimsAGoodOne) {
     ASSERT_TRUE(test::waitUntil([&] { return !vm.scanning(); }));
     EXPECT_EQ(vm.address(), "10.0.0.9");
 
-    ASSERT_TRUE(loadPopup("ReconnectPrimaryDialog", {{"vm", QVariant::fromValue(&vm)}}));
-    QMetaObject::invokeMethod(ui.find("popup"), "openWith", Q_ARG(QVariant, QVariant(QStringLiteral("192.168.1.100"))));
+    // A window of its own, which goes before the dialog's view-model.
+    test::QmlHarness popup;
+    ASSERT_TRUE(loadPopup(popup, "ReconnectPrimaryDialog", {{"vm", QVariant::fromValue(&vm)}}));
+    QMetaObject::invokeMethod(popup.find("popup"), "openWith", Q_ARG(QVariant, QVariant(QStringLiteral("192.168.1.100"))));
     QTest::qWait(100);
-    shots("reconnect_dialog");
+    popup.shotEveryLook("reconnect_dialog");
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "qml_warnings.h"
+
 int main(int argc, char** argv) {
     // Test programs also run at build time and under ctest: never ask for a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -20,5 +22,6 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("GlimmerpadTests"));
     ::testing::InitGoogleTest(&argc, argv);
+    glimmerpad::test::failTestsOnQmlWarnings();
     return RUN_ALL_TESTS();
 }

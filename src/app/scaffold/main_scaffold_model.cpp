@@ -1,4 +1,5 @@
 #include "app/scaffold/main_scaffold_model.h"
+#include "shared/l10n/date_time_text.h"
 
 #include "app/router/app_router.h"
 #include "shared/boot/staff_session_gate.h"
@@ -156,13 +157,8 @@ QCoro::Task<> MainScaffoldModel::chooseRoute(QString route) {
 
 QString MainScaffoldModel::clockText(const QDateTime& at, int language) const {
     const AppLanguage shown = AppLanguage(language);
-    const QLocale locale = shown == AppLanguage::TraditionalChinese
-                               ? QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan)
-                           : shown == AppLanguage::SimplifiedChinese
-                               ? QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China)
-                               : QLocale(QLocale::English, QLocale::UnitedStates);
-    return locale.toString(at, QStringLiteral("ddd, MMM d, yyyy")) + QStringLiteral(" \u2022 ")
-           + locale.toString(at, QStringLiteral("h:mm AP"));
+    return dateTimeText(at, DateTimePattern::WeekdayDate, shown) + QStringLiteral(" \u2022 ") +
+           dateTimeText(at, DateTimePattern::Time, shown);
 }
 
 } // namespace glimmerpad::scaffold

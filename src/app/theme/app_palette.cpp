@@ -130,6 +130,7 @@ AppTextStyle appTextStyle(const QString& name) {
         {QStringLiteral("listTitle"), {sansFamily, 15, 600}},
         {QStringLiteral("caption"), {sansFamily, 12, 400}},
         {QStringLiteral("captionStrong"), {sansFamily, 12, 600}},
+        {QStringLiteral("sectionHeading"), {sansFamily, 12, 700, 0.8}},
         {QStringLiteral("captionLarge"), {sansFamily, 12.5, 400}},
         {QStringLiteral("chip"), {sansFamily, 11, 400}},
         {QStringLiteral("bodyCompact"), {sansFamily, 14, 400}},

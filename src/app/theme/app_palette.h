@@ -90,7 +90,8 @@ struct AppTextStyle {
 // The named styles: displayLarge, displayMedium, headlineMedium, titleLarge, titleMedium,
 // bodyLarge, bodyMedium, labelLarge, plus the component styles appBarTitle, dialogTitle,
 // navigationLabel, filledButton, textButton, inputLabel, floatingLabel, hint, prefix, suffix; and
-// the styles of the staff screens: listTitle, caption, captionStrong, chip, bodyCompact,
+// the styles of the staff screens: listTitle, caption, captionStrong, sectionHeading (the checkout's
+// upper-case section titles), chip, bodyCompact,
 // bodyMediumItalic, rowAction, link, popoverName, sheetTitle, countdown, dialogButton,
 // dialogButtonQuiet, brandName, brandWelcome, lead, fineprint, pinTitle, keypadDigit, numpadDigit,
 // codeInput. Unknown names answer the body style.

@@ -183,10 +183,23 @@ AmbientBackground {
                               + Loc.depositCfgStaffCount(0) + " · " + Loc.depositCfgStaffCount(1) + " · "
                               + Loc.depositCfgServicesCount(4)
                     }
-                    Text {
+                    KitText {
                         text: Loc.tr3("Display headline", "標題字體", "标题字体")
-                        font: Theme.font("headlineMedium", Ui.sx)
-                        color: Theme.text
+                        textStyle: "headlineMedium"
+                    }
+                    Caption { text: Loc.tr3("Menu", "選單", "菜单") }
+                    KitButton {
+                        id: galleryMenuOpener
+                        objectName: "galleryMenuOpener"
+                        text: Loc.tr3("More actions", "更多操作", "更多操作")
+                        onClicked: galleryMenu.open()
+                    }
+                    KitMenu {
+                        id: galleryMenu
+                        objectName: "galleryMenu"
+                        opener: galleryMenuOpener
+                        KitMenuRow { text: Loc.tr3("Edit profile", "編輯資料", "编辑资料") }
+                        KitMenuRow { text: Loc.tr3("Archive", "封存", "归档"); destructive: true }
                     }
                     Item { Layout.fillHeight: true }
                 }

@@ -8,16 +8,17 @@ Rectangle {
     property int noShows: 0
     property int lateCancels: 0
     property bool high: false
-    readonly property color tone: high ? Theme.error : "#E0A526"
+    // The theme's error and warning roles, each with its dark variant.
+    readonly property color tone: high ? Theme.error : Theme.warning
     implicitWidth: row.implicitWidth + Ui.w(14)
     implicitHeight: row.implicitHeight + Ui.h(6)
     radius: Ui.r(8)
-    color: Qt.rgba(tone.r, tone.g, tone.b, 0.12)
+    color: Theme.withAlpha(tone, 0.12)
     Row {
         id: row
         anchors.centerIn: parent
         spacing: Ui.w(4)
-        AppIcon { name: "warning"; color: badge.high ? Theme.error : "#B7791F"; size: Ui.r(14); anchors.verticalCenter: parent.verticalCenter }
+        AppIcon { name: "warning"; color: badge.tone; size: Ui.r(14); anchors.verticalCenter: parent.verticalCenter }
         Text {
             text: { Loc.localeName; return SaleMarkTexts.riskText(badge.noShows, badge.lateCancels) }
             textFormat: Text.PlainText

@@ -1,4 +1,5 @@
 #include "shared/ui/date_range_picker.h"
+#include "shared/l10n/date_time_text.h"
 
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/kit_rules.h"
@@ -214,7 +215,7 @@ QVariantMap DateRangePickerModel::cellAt(int which, int index) const {
 }
 
 QString DateRangePickerModel::monthTitle(const QDate& month) const {
-    return QLocale(localeNameOf(activeLanguage())).toString(month, QStringLiteral("MMMM yyyy"));
+    return dateText(month, DateTimePattern::MonthYear, activeLanguage());
 }
 
 QStringList DateRangePickerModel::weekdayInitials() const {

@@ -62,9 +62,13 @@ QCoro::Task<QVariant> KitDialogs::showAt(QUrl url, QVariantMap properties) {
     QObject::connect(dialog, SIGNAL(result(QVariant)), relay, SLOT(take(QVariant)));
     QObject::connect(dialog, &QObject::destroyed, [answer] { answer->drop(); });
     // It goes with its view-model as well (the screen that owned it went): a dialog whose model is
-    // gone could neither act nor close.
+    // gone could neither act nor close. It goes at once, before its bindings read the model that is
+    // no longer there.
     if (QObject* vm = properties.value(QStringLiteral("vm")).value<QObject*>())
-        QObject::connect(vm, &QObject::destroyed, dialog, [answer] { answer->drop(); });
+        QObject::connect(vm, &QObject::destroyed, dialog, [answer, dialog] {
+            answer->drop();
+            delete dialog;
+        });
     QMetaObject::invokeMethod(dialog, "open");
     if (onOpened)
         onOpened(dialog);

@@ -296,11 +296,13 @@ Column {
         AddSquare { id: inlineAdd; search: block.search; onTapped: block.search.addNew(true) }
     }
 
-    CartCustomerResults {
+    // Made only over a search (a panel without one shows no customer search at all).
+    Loader {
+        active: !!block.search
         visible: block.inline && (field.activeFocus || block.search.query.trim().length > 0)
         width: parent.width
-        height: visible ? implicitHeight : 0
-        search: block.search
+        height: visible && item ? item.implicitHeight : 0
+        sourceComponent: CartCustomerResults { search: block.search }
     }
 
     // The square plus button of a quick add.

@@ -345,7 +345,14 @@ QObject* WalkInCheckInViewModel::packageChipFor(qint64 serviceId) {
         connect(chip, &PackageRedeemChipModel::selectionChanged, this,
                 [this, serviceId](qint64 packageId) { setPackageFromChip(serviceId, packageId); });
         chip->setCustomerId(selected_ && *selected_ >= 1 ? *selected_ : -1);
-        selectionEdited();
+        // Only the new chip learns the selection: the rows that ask for it are being made, and a
+        // change of theirs now would make them again.
+        models::StagedSessions staged;
+        for (const auto& [package, count] : stagedCounts(selection_))
+            staged[package] = static_cast<int>(count);
+        chip->setStaged(staged);
+        const auto found = selection_.packageByService.find(serviceId);
+        chip->setSelectedPackageId(found == selection_.packageByService.end() ? -1 : found->second);
     }
     return chip;
 }

@@ -119,10 +119,7 @@ Rectangle {
                             Layout.topMargin: Ui.h(4)
                             text: (parent.sectionData.title || "").toUpperCase()
                             color: Theme.secondaryText
-                            font.family: Theme.font("captionStrong", Ui.sx).family
-                            font.pixelSize: Theme.font("captionStrong", Ui.sx).pixelSize
-                            font.bold: true
-                            font.letterSpacing: 0.8
+                            font: Theme.font("sectionHeading", Ui.sx)
                         }
                         Repeater {
                             model: parent.sectionData.rows
@@ -557,7 +554,7 @@ Rectangle {
                 color: Theme.accentText
                 font: Theme.font("displayMedium", Ui.sx)
                 fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: Ui.font(12)
+                minimumPixelSize: Theme.font("caption", Ui.sx).pixelSize
             }
         }
     }
@@ -576,7 +573,7 @@ Rectangle {
                 verticalAlignment: Text.AlignVCenter
                 text: parent.parent.line.label
                 fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: Ui.font(12)
+                minimumPixelSize: Theme.font("caption", Ui.sx).pixelSize
                 color: Theme.accentText
                 font: Theme.font("titleLarge", Ui.sx)
             }

@@ -8,9 +8,25 @@ import Glimmerpad
 Item {
     id: prompts
     required property CheckoutDialogViewModel vm
-    readonly property string kind: vm ? vm.prompt : ""
-    readonly property var info: vm ? vm.promptData : ({})
+    // The prompt shown and its data. A new kind of prompt first unloads the one before, so no
+    // prompt ever reads another's data (a finished payment clears both in one change).
+    property string kind: ""
+    property var info: ({})
     visible: kind.length > 0
+
+    function takePrompt() {
+        const next = vm ? vm.prompt : ""
+        const data = vm ? vm.promptData : ({})
+        if (next !== kind)
+            kind = ""
+        info = data
+        kind = next
+    }
+    Component.onCompleted: takePrompt()
+    Connections {
+        target: prompts.vm
+        function onPromptChanged() { prompts.takePrompt() }
+    }
 
     Rectangle {
         anchors.fill: parent

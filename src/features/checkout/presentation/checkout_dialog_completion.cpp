@@ -329,11 +329,10 @@ QVariantList CheckoutDialogViewModel::summaryRows(const std::vector<models::Paym
     const auto q = quote();
     const QString mode = q && q->tenderPrices ? q->tenderPrices->mode : QString::fromUtf8("none");
     if (preview && preview->surcharge.isPositive())
-        rows.push_back(QVariantMap{{"label", "Surcharge (" + utils::formatRatePercent(preview->rate) + "%)"},
+        rows.push_back(QVariantMap{{"label", surchargeLabel(preview->rate)},
                                    {"amount", checkoutMoney(preview->surcharge)}});
     else if (preview && preview->cashDiscount.isPositive())
-        rows.push_back(QVariantMap{{"label", tr3("Cash Discount (", "現金折扣 (", "现金折扣 (") +
-                                                 utils::formatRatePercent(preview->rate) + "%)"},
+        rows.push_back(QVariantMap{{"label", cashDiscountLabel(preview->rate)},
                                    {"amount", "-" + checkoutMoney(preview->cashDiscount)}});
     for (const auto& leg : legs) {
         QString label = leg.method == QLatin1String("cash") ? tr3("Cash applied", "現金實收", "现金实收")

@@ -349,15 +349,14 @@ QVariantList CheckoutDialogViewModel::summaryRows() const {
     }
     // What the tender about to be taken adds or takes off, from the preview of this very bill.
     const auto preview = previewOfThisBill();
-    const QString rate = utils::formatRatePercent(preview ? preview->rate : 0.0);
     bool adjusted = false;
     if (preview && preview->surcharge.isPositive()) {
-        rows.push_back(summaryLine("row", "surcharge", "Surcharge (" + rate + "%)", checkoutMoney(preview->surcharge)));
+        rows.push_back(summaryLine("row", "surcharge", surchargeLabel(preview->rate), checkoutMoney(preview->surcharge)));
         adjusted = true;
     }
     if (preview && preview->cashDiscount.isPositive()) {
         rows.push_back(summaryLine("row", "cashDiscount",
-                                   tr3("Cash Discount (" + rate + "%)", "現金折扣 (" + rate + "%)", "现金折扣 (" + rate + "%)"),
+                                   cashDiscountLabel(preview->rate),
                                    creditText(preview->cashDiscount), true));
         adjusted = true;
     }

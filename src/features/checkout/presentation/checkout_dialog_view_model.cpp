@@ -666,6 +666,16 @@ QString checkoutMoney(Money m) {
     return utils::formatMoney(m.dollars());
 }
 
+QString surchargeLabel(double rate) {
+    const QString r = utils::formatRatePercent(rate);
+    return tr3(QStringLiteral("Surcharge (%1%)"), QStringLiteral("附加費 (%1%)"), QStringLiteral("附加费 (%1%)")).arg(r);
+}
+
+QString cashDiscountLabel(double rate) {
+    const QString r = utils::formatRatePercent(rate);
+    return tr3(QStringLiteral("Cash Discount (%1%)"), QStringLiteral("現金折扣 (%1%)"), QStringLiteral("现金折扣 (%1%)")).arg(r);
+}
+
 std::optional<Money> legChargeShown(const models::PaymentEntry& leg, const std::optional<TenderPreviewResult>& preview,
                                     const QString& mode) {
     if (preview)

@@ -669,6 +669,10 @@ std::optional<QString> giftCardCodeRefusal(const QString& code);
 // Money as the checkout shows it ("$1,234.50").
 QString checkoutMoney(Money m);
 
+// The summary's tender adjustment rows at a rate: "Surcharge (3.5%)", "Cash Discount (3.5%)".
+QString surchargeLabel(double rate);
+QString cashDiscountLabel(double rate);
+
 // The leg's charge on the completion summary: the preview's charge of its method, else its own
 // amount when no adjustment mode applies; none when unknown.
 std::optional<Money> legChargeShown(const models::PaymentEntry& leg, const std::optional<TenderPreviewResult>& preview,

@@ -63,7 +63,7 @@ Rectangle {
                 id: sortButton
                 objectName: "customersSortButton"
                 active: sortMenu.visible
-                onTapped: sortMenu.visible = !sortMenu.visible
+                onTapped: sortMenu.visible ? sortMenu.close() : sortMenu.open()
                 Text { text: Loc.tr3("Sort: ", "排序：", "排序：") + screen.vm.sortLabel; color: Theme.text; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily; anchors.verticalCenter: parent.verticalCenter }
                 Text { text: "⌄"; color: Theme.mutedText; font.pixelSize: Ui.font(12); anchors.verticalCenter: parent.verticalCenter }
             }
@@ -322,41 +322,26 @@ Rectangle {
             }
         }
 
-        Rectangle {
+        KitMenu {
             id: sortMenu
             objectName: "customersSortMenu"
-            visible: false
-            z: 40
-            x: header.x + sortButton.x - Ui.w(62)
-            y: header.y + header.height + Ui.h(3)
+            opener: sortButton
+            x: -Ui.w(62)
             width: Ui.w(240)
-            height: sortColumn.implicitHeight
-            radius: Ui.r(12)
-            color: Theme.cardSurface
-            border.width: 1; border.color: Theme.border
-            Column {
-                id: sortColumn
-                width: parent.width
-                Repeater {
-                    model: screen.vm.sortOptions
-                    Rectangle {
-                        objectName: "customersSortOption-" + modelData.name
-                        readonly property bool current: screen.vm.sort === modelData.value
-                        width: sortColumn.width; height: Ui.h(44)
-                        radius: Ui.r(12)
-                        color: current ? Theme.selectedRowFill : Theme.clear
-                        Text { x: Ui.w(16); width: parent.width - Ui.w(48); anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: modelData.label; color: parent.current ? Theme.accent : Theme.text; font.pixelSize: Ui.font(14); font.weight: parent.current ? Font.DemiBold : Font.Normal; font.family: Theme.sansFamily }
-                        Text { visible: parent.current; anchors { right: parent.right; rightMargin: Ui.w(16); verticalCenter: parent.verticalCenter } text: "✓"; color: Theme.accent; font.pixelSize: Ui.font(14) }
-                        MouseArea { anchors.fill: parent; onClicked: { sortMenu.visible = false; screen.vm.setSort(modelData.value) } }
-                    }
+            padding: 0
+            Repeater {
+                model: screen.vm.sortOptions
+                Rectangle {
+                    objectName: "customersSortOption-" + modelData.name
+                    readonly property bool current: screen.vm.sort === modelData.value
+                    width: sortMenu.width; height: Ui.h(44)
+                    radius: Ui.r(12)
+                    color: current ? Theme.selectedRowFill : Theme.clear
+                    Text { x: Ui.w(16); width: parent.width - Ui.w(48); anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: modelData.label; color: parent.current ? Theme.accent : Theme.text; font.pixelSize: Ui.font(14); font.weight: parent.current ? Font.DemiBold : Font.Normal; font.family: Theme.sansFamily }
+                    Text { visible: parent.current; anchors { right: parent.right; rightMargin: Ui.w(16); verticalCenter: parent.verticalCenter } text: "✓"; color: Theme.accent; font.pixelSize: Ui.font(14) }
+                    MouseArea { anchors.fill: parent; onClicked: { sortMenu.close(); screen.vm.setSort(modelData.value) } }
                 }
             }
-        }
-        MouseArea {
-            anchors.fill: parent
-            visible: sortMenu.visible
-            z: 39
-            onClicked: sortMenu.visible = false
         }
     }
 

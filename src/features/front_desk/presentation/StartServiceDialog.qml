@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -29,6 +30,7 @@ KitDialog {
         }
     }
     Column {
+        id: rowList
         width: parent.width
         spacing: Ui.h(6)
         Repeater {
@@ -37,7 +39,7 @@ KitDialog {
                 id: row
                 required property var modelData
                 required property int index
-                width: parent.width
+                width: rowList.width
                 spacing: Ui.h(2)
                 Item {
                     width: parent.width; height: Ui.h(48)

@@ -1,4 +1,5 @@
 #include "features/front_desk/presentation/front_desk_view_model.h"
+#include "shared/l10n/date_time_text.h"
 
 #include "core/utils/minute_ticker.h"
 #include "core/utils/money_format.h"
@@ -19,7 +20,7 @@ QString frontDeskText(const char* en, const char* hant, const char* hans) {
 }
 
 QString frontDeskTime(const QDateTime& t) {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(t.time(), QStringLiteral("h:mm AP"));
+    return timeText(t.time(), AppLanguage::English);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/utils/money_format.h"
 #include "features/session/data/session_rules.h"
 #include "shared/l10n/app_localizations.h"
+#include "shared/l10n/count_text.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
 #include "shared/ui/money_commit.h"
@@ -488,9 +489,11 @@ QCoro::Task<bool> SessionCloseoutViewModel::closeOut(std::optional<Money> counte
                         (t.ticket.displayAmount ? cents(*t.ticket.displayAmount) : QStringLiteral("—"));
             lines << QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("strong"), ready}};
         }
-        const QString n = QString::number(open.size());
+        const QString openCount =
+            countText(static_cast<long long>(open.size()), QStringLiteral("%1 open ticket"), QStringLiteral("%1 open tickets"),
+                      QStringLiteral("%1 筆未結訂單"), QStringLiteral("%1 笔未结订单"));
         const QVariant choice = co_await ask(warningProperties(
-            tr3(n + QStringLiteral(" open tickets"), n + QStringLiteral(" 筆未結訂單"), n + QStringLiteral(" 笔未结订单")),
+            openCount,
             closeoutTr("These tickets are still open. Close the session anyway, or go resolve them first?",
                        "這些訂單尚未結清。仍要結班，還是先去處理？", "这些订单尚未结清。仍要结班，还是先去处理？"),
             lines, closeoutTr("Close anyway", "仍要結班", "仍要结班"), QStringLiteral("proceed"),

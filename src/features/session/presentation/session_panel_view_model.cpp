@@ -1,4 +1,5 @@
 #include "features/session/presentation/session_panel_view_model.h"
+#include "shared/l10n/date_time_text.h"
 
 #include "core/network/http/api_error.h"
 #include "core/observability/obs_event.h"
@@ -7,6 +8,7 @@
 #include "features/session/data/session_rules.h"
 #include "features/session/presentation/cash_movement_dialog_view_model.h"
 #include "shared/l10n/app_localizations.h"
+#include "shared/l10n/count_text.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
 
@@ -83,13 +85,14 @@ QString SessionPanelViewModel::openedText() const {
         return panelTr("Start a session to enable orders and checkout.", "開班後即可開單與結帳。",
                        "开班后即可开单与结账。");
     const QDateTime at = services_.current->session()->openedAt.toLocalTime();
-    return panelTr("Opened ", "開班 ", "开班 ") + QLocale(AppLocalizations::localeName()).toString(at.time(), QLocale::ShortFormat);
+    return panelTr("Opened ", "開班 ", "开班 ") + timeText(at.time(), activeLanguage());
 }
 
 QString SessionPanelViewModel::summaryText() const {
     if (!sessionOpen() || !summary_ || summaryFor_ != services_.current->session()->id)
         return QString();
-    return QString::number(summary_->ticketCount) + panelTr(" tickets · ", " 筆 · ", " 笔 · ") +
+    return countText(summary_->ticketCount, QStringLiteral("%1 ticket · "), QStringLiteral("%1 tickets · "),
+                     QStringLiteral("%1 筆 · "), QStringLiteral("%1 笔 · ")) +
            utils::formatCents(summary_->netRevenue.cents());
 }
 

@@ -1,4 +1,5 @@
 #include "features/staff/presentation/time_clock_entry_form_view_model.h"
+#include "shared/l10n/date_time_text.h"
 
 #include "features/staff/data/time_clock_records.h"
 #include "shared/l10n/app_localizations.h"
@@ -13,8 +14,7 @@ namespace glimmerpad::staff {
 namespace {
 
 QString entryFormText(const QDateTime& at) {
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english.toString(at, QStringLiteral("MMM d · h:mm AP"));
+    return dateTimeText(at, DateTimePattern::DayDotTime, AppLanguage::English);
 }
 
 } // namespace
@@ -65,8 +65,7 @@ QString TimeClockEntryFormViewModel::pickerTarget() const {
 }
 
 QString TimeClockEntryFormViewModel::pickerDayText() const {
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english.toString(pickDay_, QStringLiteral("MMM d, yyyy"));
+    return dateText(pickDay_, DateTimePattern::Date, AppLanguage::English);
 }
 
 QString TimeClockEntryFormViewModel::pickerTimeText() const {

@@ -1,4 +1,5 @@
 #include "features/staff/presentation/time_clock_manage_view_model.h"
+#include "shared/l10n/date_time_text.h"
 
 #include "core/network/client/api_client.h"
 #include "core/observability/obs_event.h"
@@ -15,11 +16,6 @@
 namespace glimmerpad::staff {
 
 namespace {
-
-const QLocale& manageEnglish() {
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english;
-}
 
 // Outside the coroutines: GCC 12 mishandles braced initialisers in a coroutine frame.
 nlohmann::ordered_json manageWriteContext(const char* key, qint64 id) {
@@ -95,8 +91,8 @@ QString TimeClockManageViewModel::selectedStaffName() const {
 }
 
 QString TimeClockManageViewModel::rangeLabel() const {
-    return manageEnglish().toString(from_, QStringLiteral("MMM d")) + QStringLiteral(" – ") +
-           manageEnglish().toString(to_, QStringLiteral("MMM d"));
+    return dateText(from_, DateTimePattern::MonthDay, AppLanguage::English) + QStringLiteral(" – ") +
+           dateText(to_, DateTimePattern::MonthDay, AppLanguage::English);
 }
 
 QString TimeClockManageViewModel::paneKey() const {
@@ -110,11 +106,10 @@ QVariantList TimeClockManageViewModel::entries() const {
     if (!list)
         return out;
     const AppLanguage language = activeLanguage();
-    const QString pattern = QStringLiteral("MMM d, h:mm AP");
     const QDateTime at = services_.now();
     for (const auto& e : *list) {
-        const QString in = manageEnglish().toString(e.clockedInAt.toLocalTime(), pattern);
-        const QString out2 = e.clockedOutAt ? manageEnglish().toString(e.clockedOutAt->toLocalTime(), pattern)
+        const QString in = dateTimeText(e.clockedInAt.toLocalTime(), DateTimePattern::MonthDayTime, AppLanguage::English);
+        const QString out2 = e.clockedOutAt ? dateTimeText(e.clockedOutAt->toLocalTime(), DateTimePattern::MonthDayTime, AppLanguage::English)
                                             : tr3(QStringLiteral("Still clocked in"), QStringLiteral("上班中"),
                                                   QStringLiteral("上班中"));
         QVariantMap card;

@@ -32,7 +32,8 @@ Rectangle {
         Text {
             objectName: band.objectName + "Label"
             anchors.verticalCenter: parent.verticalCenter
-            width: row.width - leading.width - trailingText.width - chevron.width - 3 * row.spacing
+            width: row.width - leading.width - (band.trailing.length > 0 ? trailingText.implicitWidth : 0) - chevron.width
+                   - 3 * row.spacing
             text: band.label
             textFormat: Text.PlainText
             elide: Text.ElideRight
@@ -43,7 +44,6 @@ Rectangle {
             id: trailingText
             anchors.verticalCenter: parent.verticalCenter
             visible: band.trailing.length > 0
-            width: visible ? implicitWidth : 0
             text: band.trailing
             textFormat: Text.PlainText
             color: band.tint

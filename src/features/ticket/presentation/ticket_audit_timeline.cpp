@@ -1,4 +1,5 @@
 #include "features/ticket/presentation/ticket_audit_timeline.h"
+#include "shared/l10n/date_time_text.h"
 
 #include "core/models/payment_method_label.h"
 #include "core/utils/app_language.h"
@@ -90,7 +91,7 @@ QString auditLineText(const models::AuditEntryDto& row) {
         parts << *row.actorName;
     if (row.reason && !row.reason->isEmpty())
         parts << QLatin1Char('"') + *row.reason + QLatin1Char('"');
-    parts << QLocale(QStringLiteral("en_US")).toString(row.createdAt, QStringLiteral("MMM d, h:mm AP"));
+    parts << dateTimeText(row.createdAt, DateTimePattern::MonthDayTime, AppLanguage::English);
     return parts.join(separator);
 }
 

@@ -1,4 +1,5 @@
 #include "features/ticket/presentation/ticket_detail_view_model.h"
+#include "shared/l10n/date_time_text.h"
 
 #include "features/ticket/presentation/tip_resplit_view_model.h"
 
@@ -355,7 +356,7 @@ QVariantMap TicketDetailViewModel::header() const {
         {"status", t.ticket.status},
         {"statusLabel", ticketShownStatusLabel(t).toUpper()},
         {"pillBackground", bg}, {"pillText", fg}, {"pillBackgroundDark", dbg}, {"pillTextDark", dfg},
-        {"created", QLocale(QStringLiteral("en_US")).toString(t.ticket.createdAt, QStringLiteral("MMM d, h:mm AP"))},
+        {"created", dateTimeText(t.ticket.createdAt, DateTimePattern::MonthDayTime, AppLanguage::English)},
         {"banner", banner},
         {"bannerTone", tone},
     };

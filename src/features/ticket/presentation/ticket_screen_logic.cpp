@@ -1,4 +1,5 @@
 #include "features/ticket/presentation/ticket_screen_logic.h"
+#include "shared/l10n/date_time_text.h"
 
 #include "core/utils/ticket_status.h"
 #include "shared/l10n/app_localizations.h"
@@ -120,9 +121,8 @@ QStringList activeFilterLabels(const TicketListFilters& f) {
         else if (f.rangePreset == QLatin1String("thisMonth"))
             out << tr3("This Month", "本月", "本月");
         else {
-            const QLocale en(QStringLiteral("en_US"));
-            out << en.toString(f.range->start, QStringLiteral("MMM d")) + QStringLiteral("–") +
-                       en.toString(f.range->end, QStringLiteral("MMM d"));
+            out << dateText(f.range->start, DateTimePattern::MonthDay, AppLanguage::English) + QStringLiteral("–") +
+                       dateText(f.range->end, DateTimePattern::MonthDay, AppLanguage::English);
         }
     }
     if (f.customerId && f.customerName)

@@ -1,4 +1,5 @@
 #include "features/ticket/presentation/ticket_screen_view_model.h"
+#include "shared/l10n/date_time_text.h"
 
 #include "features/ticket/data/ticket_read_retry.h"
 #include "features/ticket/presentation/ticket_filter_picker_view_model.h"
@@ -279,9 +280,8 @@ QString TicketScreenViewModel::dateLabel() const {
     if (filters_.rangePreset == QLatin1String("thisMonth"))
         return tr3("This Month", "本月", "本月");
     // Both ends, even on one day, with English month names in every language.
-    const QLocale en(QStringLiteral("en_US"));
-    return en.toString(filters_.range->start, QStringLiteral("MMM d, yyyy")) + QStringLiteral(" – ") +
-           en.toString(filters_.range->end, QStringLiteral("MMM d, yyyy"));
+    return dateText(filters_.range->start, DateTimePattern::Date, AppLanguage::English) + QStringLiteral(" – ") +
+           dateText(filters_.range->end, DateTimePattern::Date, AppLanguage::English);
 }
 
 QVariantMap TicketScreenViewModel::texts() const {

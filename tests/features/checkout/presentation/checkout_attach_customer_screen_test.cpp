@@ -28,6 +28,8 @@ models::CustomerDto customerNamed(std::int64_t id, const char* name, const char*
 struct AttachScreen {
     CheckoutRig rig;
     TempDir dir;
+    // The dialog's view-model outlives the window that shows it.
+    std::unique_ptr<CheckoutDialogViewModel> vm;
     QmlHarness harness{QSize(1280, 800)};
     QPointer<QQuickItem> overlay;
     KitDialogs dialogs{[this] { return overlay.data(); }};
@@ -36,7 +38,6 @@ struct AttachScreen {
     std::vector<QString> searched;
     std::vector<std::int64_t> alerted;
     std::vector<models::CustomerDto> attached;
-    std::unique_ptr<CheckoutDialogViewModel> vm;
 
     AttachScreen() {
         auto in = rig.inputs();

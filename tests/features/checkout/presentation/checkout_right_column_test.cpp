@@ -170,6 +170,24 @@ TEST(CheckoutRightColumn, TheTenderAboutToBeTakenShowsItsAdjustmentOnlyForThisBi
     }
 }
 
+TEST(CheckoutRightColumn, TheAdjustmentRowsReadInTheActiveLanguageWithTheirRate) {
+    const struct {
+        AppLanguage language;
+        const char* surcharge;
+        const char* cashDiscount;
+    } cases[] = {
+        {AppLanguage::English, "Surcharge (3.5%)", "Cash Discount (3.5%)"},
+        {AppLanguage::TraditionalChinese, "附加費 (3.5%)", "現金折扣 (3.5%)"},
+        {AppLanguage::SimplifiedChinese, "附加费 (3.5%)", "现金折扣 (3.5%)"},
+    };
+    for (const auto& c : cases) {
+        setActiveLanguage(c.language);
+        EXPECT_EQ(surchargeLabel(0.035), QString::fromUtf8(c.surcharge));
+        EXPECT_EQ(cashDiscountLabel(0.035), QString::fromUtf8(c.cashDiscount));
+    }
+    setActiveLanguage(AppLanguage::English);
+}
+
 TEST(CheckoutRightColumn, CertificateProblemsSayWhatHoldsThePayment) {
     struct Case {
         const char* name;

@@ -284,6 +284,51 @@ TEST(CustomersScreen, ANewCustomerOpensAndStandsFirstUntilTheViewChanges) {
     store.settle(*vm);
 }
 
+TEST(CustomersScreen, TheSortMenuOpensUnderItsButtonAndClosesOnEscapeATapOutsideOrAChoice) {
+    CustomersScreenStore store;
+    auto vm = store.screen();
+    test::QmlHarness harness;
+    ASSERT_TRUE(store.show(harness, *vm));
+    QQuickItem* root = harness.view().contentItem();
+    QQuickItem* button = test::findVisibleItem(root, QStringLiteral("customersSortButton"));
+    ASSERT_NE(button, nullptr);
+    const auto option = [&](const char* name) {
+        return test::findVisibleItem(root, QStringLiteral("customersSortOption-") + QString::fromLatin1(name));
+    };
+    const auto menuShown = [&] { return option("nameAz") != nullptr; };
+
+    harness.click(button);
+    ASSERT_TRUE(test::waitUntil(menuShown));
+    EXPECT_GE(option("lastVisitNewest")->mapToScene(QPointF(0, 0)).y(), button->mapToScene(QPointF(0, button->height())).y())
+        << "the menu opens under its button";
+    shotScreenLooks(harness, QStringLiteral("customers_sort_menu"));
+    harness.click(button);
+    EXPECT_TRUE(test::waitUntil([&] { return !menuShown(); })) << "its button closes it again";
+
+    harness.click(button);
+    ASSERT_TRUE(test::waitUntil(menuShown));
+    QTest::keyClick(&harness.view(), Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return !menuShown(); })) << "Escape closes it";
+
+    harness.click(button);
+    ASSERT_TRUE(test::waitUntil(menuShown));
+    harness.click(option("nameAz"));
+    EXPECT_TRUE(test::waitUntil([&] { return !menuShown(); })) << "a choice closes it";
+    EXPECT_TRUE(test::waitUntil([&] { return vm->sortLabel() != QString() && vm->sort() == 4; })) << "and sorts by name";
+
+    harness.click(button);
+    ASSERT_TRUE(test::waitUntil(menuShown));
+    QQuickItem* newCustomer = test::findVisibleItem(root, QStringLiteral("customersNewButton"));
+    ASSERT_NE(newCustomer, nullptr);
+    harness.click(newCustomer);
+    EXPECT_TRUE(test::waitUntil([&] { return !menuShown(); })) << "a tap outside closes it";
+    EXPECT_TRUE(test::waitUntil([&] { return vm->profileEdit()->open(); })) << "and that tap reaches the button it landed on";
+    QMetaObject::invokeMethod(test::findVisibleItem(root, QStringLiteral("customerProfileDialog")), "close");
+    ASSERT_TRUE(dialogGone(root, "customerProfileDialog"));
+
+    store.settle(*vm);
+}
+
 TEST(CustomersScreen, ClosingTheArchiveDialogMidRequestRunsNoSuccess) {
     CustomersScreenStore store;
     auto vm = store.screen();

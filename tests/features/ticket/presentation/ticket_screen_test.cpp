@@ -1486,8 +1486,8 @@ TEST(TicketResourcePicker, TilesPicksAndFailures) {
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].context.value("kind", ""), "ResourcesUnavailable");
 
-    test::QmlHarness harness;
     auto shown = make(chair, fake);
+    test::QmlHarness harness;
     ASSERT_TRUE(showDialog(harness, store.dir, "TicketResourcePickerDialog", "TicketResourcePickerViewModel", shown.get()));
     shotEveryScript(harness, "ticket_resource_picker");
 }

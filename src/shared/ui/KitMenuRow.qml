@@ -1,0 +1,43 @@
+import QtQuick
+import Glimmerpad
+
+// One choice of a KitMenu: its label, then the menu closes and `triggered` runs.
+Rectangle {
+    id: row
+    property alias text: label.text
+    property bool destructive: false
+    signal triggered()
+
+    implicitWidth: Math.max(Ui.w(160), label.implicitWidth + Ui.w(24))
+    implicitHeight: Ui.h(44)
+    width: parent ? Math.max(implicitWidth, parent.width) : implicitWidth
+    radius: Ui.r(8)
+    color: area.containsMouse ? Theme.raisedFill : Theme.clear
+    opacity: enabled ? 1 : 0.45
+
+    KitText {
+        id: label
+        anchors.left: parent.left
+        anchors.leftMargin: Ui.w(12)
+        anchors.verticalCenter: parent.verticalCenter
+        textStyle: "bodyLarge"
+        color: row.destructive ? Theme.error : Theme.text
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: {
+            row.closeMenu()
+            row.triggered()
+        }
+    }
+    // Closes the KitMenu this row is in.
+    function closeMenu() {
+        for (let p = row.parent; p; p = p.parent)
+            if (p.kitMenu) {
+                p.kitMenu.close()
+                return
+            }
+    }
+}
