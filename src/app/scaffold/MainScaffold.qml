@@ -26,7 +26,7 @@ Rectangle {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         items: scaffold.model ? scaffold.model.railItems : []
-        selectedIndex: scaffold.model ? scaffold.model.selectedIndex : -1
+        selectedIndex: scaffold.model ? scaffold.model.selectedIndex : 0
         onChosen: (index) => scaffold.model.choose(index)
     }
 

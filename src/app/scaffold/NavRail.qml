@@ -8,7 +8,7 @@ Rectangle {
     id: rail
     objectName: "navRail"
     property var items: []
-    property int selectedIndex: -1
+    property int selectedIndex: 0
     signal chosen(int index)
 
     readonly property int settingsIndex: {

@@ -106,11 +106,11 @@ QVariantList MainScaffoldModel::railItems() const {
 int MainScaffoldModel::selectedIndex() const {
     const QString path = in_.router->path();
     const QStringList list = routes();
-    // The item of the location, or of the rail location it is nested under; none for any other.
+    // The front desk, the waitlist and the session screens are no rail item: Dashboard stands for them.
     for (int i = 0; i < list.size(); ++i)
-        if (path == list[i] || path.startsWith(list[i] + u'/'))
+        if (path.startsWith(list[i]))
             return i;
-    return -1;
+    return 0;
 }
 
 void MainScaffoldModel::refreshRail() {

@@ -60,7 +60,7 @@ public:
     ~MainScaffoldModel() override;
 
     QVariantList railItems() const;
-    // The item whose route is the current path or a page it is nested under; -1 (none) on any other.
+    // The first item whose route is a text prefix of the current path; 0 (Dashboard) when none is.
     int selectedIndex() const;
     QDateTime now() const { return now_; }
     bool primaryConnected() const { return primaryConnected_; }
