@@ -2,6 +2,7 @@
 // records with a fake appointment source, and the whole tab against the primary in process with the
 // demonstration store, together with the hand-offs to the ticket screen through the router.
 
+#include "core/data/changed_domains_interceptor.h"
 #include "app/router/app_router.h"
 #include "app/router/dialog_host.h"
 #include "app/router/onboarding_redirect.h"
@@ -330,6 +331,7 @@ TEST(CustomerOverview, TheDemonstrationCustomerAndTheWaysToTheTicketScreen) {
     auto client = std::make_shared<network::ApiClient>(
         std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint), headers);
     data::DomainBus bus;
+    client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
     AppToast toast{nullptr};
     toast.attachHost();
     AppLocalizations catalogue{nullptr};
