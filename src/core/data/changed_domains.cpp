@@ -78,7 +78,7 @@ const std::vector<TableDomains>& tableDomains() {
         {"cash_movements", {D::sessions, D::reporting}},
         {"sync_outbox", {}},
         {"idempotency_keys", {}},
-        {"app_notifications", {}},  // the bells have their own change stream
+        {"app_notifications", {}}, // the bells have their own change stream
         {"tip_adjustments", {D::tickets, D::sessions, D::reporting}},
         {"tip_allocations", {D::tickets, D::reporting}},
         {"deposit_forfeits", {D::onlineDeposits, D::appointments, D::reporting}},

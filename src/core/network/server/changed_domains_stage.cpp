@@ -33,7 +33,8 @@ Middleware changedDomainsMiddleware(db::AppDatabase* store) {
         if (changed.unknown)
             response.headers.set(data::kChangedDomainsHeader, data::kEveryDomain);
         else if (!changed.tables.empty())
-            if (const std::string named = data::changedDomainsText(data::domainsOfTables(changed.tables)); !named.empty())
+            if (const std::string named = data::changedDomainsText(data::domainsOfTables(changed.tables));
+                !named.empty())
                 response.headers.set(data::kChangedDomainsHeader, named);
         co_return response;
     };

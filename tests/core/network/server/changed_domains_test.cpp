@@ -68,7 +68,9 @@ struct ChangeStore {
                     ResolvedCommand cmd = resolveCommandIdentity(*db, q, kCategoryEdit, {"category"});
                     return withIdempotency(
                         *db, cmd.identity,
-                        [&] { return std::optional<long long>(requirePermission(cmd.request, kCategoryEdit, fx.tokens)); },
+                        [&] {
+                            return std::optional<long long>(requirePermission(cmd.request, kCategoryEdit, fx.tokens));
+                        },
                         [&] {
                             addCategory();
                             return HttpResponse::json(201, {});
@@ -99,14 +101,16 @@ struct ChangeStore {
     void openGate() { gate.setObjectName(gate.objectName() + QStringLiteral("x")); }
 };
 
-std::optional<std::string> changedHeader(const HttpResponse& r) { return r.headers.get(data::kChangedDomainsHeader); }
+std::optional<std::string> changedHeader(const HttpResponse& r) {
+    return r.headers.get(data::kChangedDomainsHeader);
+}
 
 } // namespace
 
 TEST(ChangedDomains, EveryTableOfTheRegistryHasARowAndOnlyBookkeepingMapsToNone) {
-    const std::set<std::string> bookkeeping{"sync_buffer",          "app_settings",         "audit_log",
-                                            "sync_outbox",          "idempotency_keys",     "app_notifications",
-                                            "rebooking_events",     "rebooking_checkpoints", "rebooking_capture_state",
+    const std::set<std::string> bookkeeping{"sync_buffer",         "app_settings",          "audit_log",
+                                            "sync_outbox",         "idempotency_keys",      "app_notifications",
+                                            "rebooking_events",    "rebooking_checkpoints", "rebooking_capture_state",
                                             "merchant_request_log"};
     for (const db::TableInfo* table : db::GeneratedDatabase::tableInfos()) {
         const std::string name(table->sqlName);
@@ -116,8 +120,7 @@ TEST(ChangedDomains, EveryTableOfTheRegistryHasARowAndOnlyBookkeepingMapsToNone)
         EXPECT_EQ(domains->size() == 0, bookkeeping.count(name) == 1) << data::changedDomainsText(*domains);
     }
     EXPECT_FALSE(data::domainsOfTable("no_such_table"));
-    EXPECT_EQ(data::changedDomainsText(data::domainsOfTables({"no_such_table"})).find("timeClock") != std::string::npos,
-              true)
+    EXPECT_EQ(data::domainsOfTables({"customers", "no_such_table"}).size(), models::kAllDataDomains.size())
         << "a table the map does not know names every domain";
 }
 
@@ -139,7 +142,7 @@ TEST(ChangedDomains, AReplyNamesWhatItsRequestCommittedWhateverItsStatus) {
     };
     const Case cases[] = {
         {"/api/test/category", 201, "catalogue"},
-        {"/api/test/lone", 201, "catalogue"},              // committed by the statement itself
+        {"/api/test/lone", 201, "catalogue"},               // committed by the statement itself
         {"/api/test/fails-after-commit", 500, "catalogue"}, // the failure comes after the commit
         {"/api/test/refused", 409, std::nullopt},           // rolled back: nothing to read again
         {"/api/echo", 200, std::nullopt},                   // writes nothing
