@@ -11,13 +11,14 @@
 #include "core/network/server_fixture.h"
 #include "wait.h"
 
-#include <QCoroSignal>
 #include <gtest/gtest.h>
 
+#include <coroutine>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 using namespace glimmerpad;
 using namespace glimmerpad::network;
@@ -27,13 +28,29 @@ namespace {
 
 constexpr Permission kCategoryEdit = Permission::editOrderItems;
 
+// What a route awaits (`co_await gate.wait()`) until the test opens it.
+struct Gate {
+    struct Awaiter {
+        Gate* gate;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) const noexcept { gate->waiting = h; }
+        void await_resume() const noexcept {}
+    };
+    Awaiter wait() { return Awaiter{this}; }
+    void open() {
+        if (auto h = std::exchange(waiting, {}))
+            h.resume();
+    }
+    std::coroutine_handle<> waiting;
+};
+
 // A primary with a handful of writes of each shape: one transaction, a lone statement, a commit
 // followed by a failure, a refusal that rolls back, an idempotent write, and a route that waits for
 // the test before it writes.
 struct ChangeStore {
     std::unique_ptr<db::AppDatabase> db = db::AppDatabase::inMemory(false);
     test::PrimaryFixture fx;
-    QObject gate; // the waiting route goes on when this object's name changes
+    Gate gate; // the waiting route goes on when the test opens it
     std::shared_ptr<Pipeline> pipeline;
     std::string lanToken;
     std::string staffToken;
@@ -78,7 +95,7 @@ struct ChangeStore {
                 });
             });
             postAsync(r, "/api/test/waits", [this](HttpRequest&) -> QCoro::Task<HttpResponse> {
-                co_await qCoro(&gate, &QObject::objectNameChanged);
+                co_await gate.wait();
                 db->transaction([&] { db->execute("INSERT INTO customers (name) VALUES ('Ana')"); });
                 co_return HttpResponse::json(201, {});
             });
@@ -98,7 +115,7 @@ struct ChangeStore {
         HttpRequest q = request(path, key);
         return test::waitFor(pipeline->handle(q));
     }
-    void openGate() { gate.setObjectName(gate.objectName() + QStringLiteral("x")); }
+    void openGate() { gate.open(); }
 };
 
 std::optional<std::string> changedHeader(const HttpResponse& r) {
