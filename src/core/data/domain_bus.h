@@ -17,8 +17,9 @@ using models::DataDomain;
 using models::DataDomainSet;
 
 // Invalidation by data domain. A query subscribes, under its own cache key, to the domains it reads;
-// a write names the domains it changed, and every query subscribed to one of them is told to read
-// again. No list of queries is kept anywhere else: a new query only subscribes.
+// the primary names the domains each write changed on its reply (ChangedDomainsInterceptor tells
+// them here), and every query subscribed to one of them is told to read again. No list of queries is
+// kept anywhere else: a new query only subscribes.
 //
 // Lives on the UI thread, like the queries it serves.
 class DomainBus : public QObject {
@@ -69,24 +70,6 @@ private:
     ScopeRunner outsideActionScope_;
     std::vector<Subscription> subscriptions_;  // in subscription order
     std::uint64_t nextId_ = 1;
-};
-
-// How a repository's writes tell the bus what they changed. A write announces once it has
-// succeeded (a refused or failed one announces nothing), and every query of those domains on this
-// device reads again. The bus is held weakly: a write that ends after the bus is gone tells nobody.
-// Default-constructed it tells nobody (a repository used alone).
-class DomainAnnouncer {
-public:
-    DomainAnnouncer() = default;
-    explicit DomainAnnouncer(DomainBus* bus) : bus_(bus) {}
-
-    void announce(const DataDomainSet& domains) const {
-        if (bus_)
-            bus_->invalidateDomains(domains);
-    }
-
-private:
-    QPointer<DomainBus> bus_;
 };
 
 } // namespace glimmerpad::data

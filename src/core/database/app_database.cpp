@@ -478,6 +478,8 @@ void AppDatabase::installChangeHooks() {
             auto* self = static_cast<AppDatabase*>(raw);
             if (self->pendingTables_.empty())
                 return 0;
+            for (const auto& capture : self->openCaptures_)
+                capture->tables.insert(self->pendingTables_.begin(), self->pendingTables_.end());
             self->committedTables_.merge(self->pendingTables_);
             self->pendingTables_.clear();
             // A statement outside transaction() commits on its own: tell after it has finished.
@@ -498,6 +500,25 @@ std::shared_ptr<AppDatabase::TableChangeListener> AppDatabase::listenToTableChan
     std::erase_if(changeListeners_, [](const auto& w) { return w.expired(); });
     changeListeners_.push_back(handle);
     return handle;
+}
+
+std::shared_ptr<AppDatabase::ChangeCapture> AppDatabase::openChangeCapture() {
+    auto capture = std::make_shared<ChangeCapture>();
+    if (!openCaptures_.empty()) {
+        capture->unknown = true;
+        markCapturedChangesUnknown();
+    }
+    openCaptures_.push_back(capture);
+    return capture;
+}
+
+void AppDatabase::closeChangeCapture(const std::shared_ptr<ChangeCapture>& capture) {
+    std::erase(openCaptures_, capture);
+}
+
+void AppDatabase::markCapturedChangesUnknown() {
+    for (const auto& capture : openCaptures_)
+        capture->unknown = true;
 }
 
 void AppDatabase::flushTableChanges() {

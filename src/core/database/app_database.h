@@ -143,6 +143,20 @@ public:
     using TableChangeListener = std::function<void(const std::set<std::string>& tables)>;
     [[nodiscard]] std::shared_ptr<TableChangeListener> listenToTableChanges(TableChangeListener listener);
 
+    // The tables one piece of work (a server request) committed: every commit made while the capture
+    // is open adds the tables it wrote, at the commit itself, whether of transaction() or of a lone
+    // statement. `unknown` when they cannot be told apart: another capture was open at the same time
+    // (a request that waited while another ran), or the work answered from a stored receipt.
+    struct ChangeCapture {
+        std::set<std::string, std::less<>> tables;
+        bool unknown = false;
+    };
+    // Store thread only. Opening a capture while another is open marks every open one unknown.
+    [[nodiscard]] std::shared_ptr<ChangeCapture> openChangeCapture();
+    void closeChangeCapture(const std::shared_ptr<ChangeCapture>& capture);
+    // Marks every open capture unknown.
+    void markCapturedChangesUnknown();
+
 private:
     class TransactionScope {
     public:
@@ -195,6 +209,7 @@ private:
     bool flushPosted_ = false;
     std::mutex listenersMutex_;
     std::vector<std::weak_ptr<TableChangeListener>> changeListeners_;
+    std::vector<std::shared_ptr<ChangeCapture>> openCaptures_;
 };
 
 // The change-capture statements of one synced table: insert, update and delete triggers.

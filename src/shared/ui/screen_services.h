@@ -30,8 +30,8 @@ struct ScreenServices {
     // The client of the primary, read at each use so that a new primary address is followed; none
     // while the device has no primary.
     std::function<std::shared_ptr<network::ApiClient>()> client;
-    // Invalidation by data domain. Without one, queries reload only when asked and writes announce
-    // nothing.
+    // Invalidation by data domain: the queries watch it; the client's interceptor tells it what each
+    // reply of the primary names. Without one, queries reload only when asked.
     QPointer<data::DomainBus> bus;
     // Files an event with the program's event logger; dropped when empty.
     std::function<void(obs::ObsEventDraft)> report;
@@ -50,8 +50,6 @@ struct ScreenServices {
     std::shared_ptr<network::ApiClient> requireClient() const;
     QDateTime now() const { return clock ? clock() : QDateTime::currentDateTime(); }
     std::unique_ptr<utils::Timer> makeTimer() const { return utils::orEventLoopTimers(timers)(); }
-    // What a repository built for this screen announces its writes through.
-    data::DomainAnnouncer announcer() const { return data::DomainAnnouncer(bus.data()); }
     void file(obs::ObsEventDraft draft) const;
     // Calls `fn` whenever the language changes, for as long as `receiver` lives.
     void onLanguageChange(QObject* receiver, std::function<void()> fn) const;

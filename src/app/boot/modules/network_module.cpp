@@ -36,6 +36,7 @@ void NetworkModule::build(const AppContext& c, const Inputs& in) {
         w.inputs.keypair = c.read(providers::deviceKeypair);
         w.inputs.database = c.read(providers::database);
     }
+    w.inputs.domains = c.read(providers::domainBus);
     w.inputs.staff = c.read(providers::staffSessionService);
     w.inputs.safety = c.read(providers::sessionSafety);
     w.inputs.recovery = c.read(providers::authorizationRecovery);

@@ -2,7 +2,6 @@
 
 #include "app/boot/staff_session_wiring.h"
 #include "app/router/route_permissions.h"
-#include "core/data/domain_bus.h"
 #include "core/network/client/action_token_interceptor.h"
 #include "core/network/client/client_state.h"
 #include "core/network/client/staff_session_port.h"
@@ -16,11 +15,9 @@ namespace glimmerpad::boot {
 
 void SignInModule::build(const AppContext& c, std::function<std::shared_ptr<network::ApiClient>()> client,
                          utils::TimerFactory timers, router::StaffSessionGate* gate) {
-    data::DomainBus& bus = *c.read(providers::domainBus);
     safety_ = objects_.keep(std::make_unique<network::SessionSafety>());
-    // The session signs in through the device's client, whichever primary it points at; its own
-    // clock-in and clock-out announce the time clock.
-    repository_ = objects_.keep(std::make_shared<staff::StaffAuthRepository>(std::move(client), data::DomainAnnouncer(&bus)));
+    // The session signs in through the device's client, whichever primary it points at.
+    repository_ = objects_.keep(std::make_shared<staff::StaffAuthRepository>(std::move(client)));
     staff::StaffSessionService::Deps sd;
     sd.repository = repository_;
     sd.safety = safety_;

@@ -7,9 +7,6 @@
 #include <functional>
 #include <memory>
 
-namespace glimmerpad::data {
-class DomainBus;
-}
 namespace glimmerpad::network {
 class ApiClient;
 class AuthorizationRecovery;
@@ -32,7 +29,7 @@ class SignInModule final : public RootModule {
 public:
     explicit SignInModule(RootObjects& objects) : objects_(objects) {}
 
-    // Over the domain bus and the event logger, as their modules published them. `client` reads the
+    // Over the event logger, as its module published it. `client` reads the
     // device's client of the primary at each call (the network module builds it later); `gate` is
     // the environment's own view of the session (a test's), the device's when none.
     void build(const AppContext& context, std::function<std::shared_ptr<network::ApiClient>()> client,

@@ -1,5 +1,6 @@
 #include "core/network/providers/api_client_builder.h"
 
+#include "core/data/changed_domains_interceptor.h"
 #include "core/network/lan/primary_discovery.h"
 
 #include <QDebug>
@@ -100,6 +101,12 @@ ApiClientBundle buildApiClient(const ApiClientInputs& in) {
     b.lanSessions = std::make_shared<LanSessionService>(b.handshake, *in.roster, *in.keypair, in.deviceId,
                                                         std::move(localMint));
 
+    // First: it sees every refusal before another interceptor resends or settles it.
+    if (in.domains) {
+        auto domains = std::make_shared<data::ChangedDomainsInterceptor>(in.domains);
+        b.api->addInterceptor(domains);
+        b.plainRetry->addInterceptor(domains);
+    }
     if (in.staff && in.safety && in.recovery)
         b.api->addInterceptor(std::make_shared<ActionTokenInterceptor>(*in.staff, *in.safety, *in.recovery,
                                                                        resendThrough(b.api)));

@@ -13,6 +13,10 @@
 #include <optional>
 #include <string>
 
+namespace glimmerpad::data {
+class DomainBus;
+}
+
 namespace glimmerpad::network {
 
 // What the API client is built from; the client is built again whenever the role, the stored
@@ -39,6 +43,8 @@ struct ApiClientInputs {
     PrimaryEpochCache* epochs = nullptr;
     db::AppDatabase* database = nullptr;                 // the local write buffer
     std::shared_ptr<Interceptor> observability;          // third in the chain, when given
+    // Told the domains each reply of the primary names (first in the chain, and on the LAN retry).
+    data::DomainBus* domains = nullptr;
 
     // Run when a secondary loses its primary: switch role, start the buffer replay (wired by the
     // composition root); only used for a secondary with a usable primary address.
@@ -57,9 +63,9 @@ struct ApiClientBundle {
     std::string baseUrl;
     std::string pin;
     bool loopback = false;
-    std::shared_ptr<ApiClient> api;          // the four interceptors
+    std::shared_ptr<ApiClient> api;          // the five interceptors
     std::shared_ptr<ApiClient> handshake;    // the LAN handshake, no interceptors
-    std::shared_ptr<ApiClient> plainRetry;   // the LAN retry, no interceptors
+    std::shared_ptr<ApiClient> plainRetry;   // the LAN retry: only the changed domains' interceptor
     std::shared_ptr<LanSessionService> lanSessions;
 
     // Closes the three clients together, cancelling their requests in flight; done when the

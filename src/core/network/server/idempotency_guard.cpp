@@ -20,13 +20,16 @@ std::optional<db::IdempotencyKey> readReceipt(db::AppDatabase& db, const std::st
     return db.idempotencyKeys().selectOne(db::Where("key = ?", {key}));
 }
 
-HttpResponse resolveExistingReceipt(const db::IdempotencyKey& receipt, const CommandIdentity& identity) {
+// A key already applied: what the first run committed is not known here, so the reply names every
+// domain (the device may never have read the first run's reply).
+HttpResponse resolveExistingReceipt(db::AppDatabase& db, const db::IdempotencyKey& receipt, const CommandIdentity& identity) {
     // A key sent again with another method, path or body is a client fault: the stored answer
     // belongs to a different command, and running the new one would apply it under a used key.
     if (receipt.commandHash && !receipt.commandHash->empty() && *receipt.commandHash != identity.commandHash)
         return receiptError("idempotency_key_reused", identity.targetIds);
     if (receipt.mutationEpoch && *receipt.mutationEpoch != identity.mutationEpoch)
         return receiptError("operation_applied_before_restore", identity.targetIds);
+    db.markCapturedChangesUnknown();
     if (!receipt.responseJson)
         return receiptError("operation_already_applied", identity.targetIds);
     HttpResponse r;
@@ -65,11 +68,11 @@ HttpResponse withIdempotency(db::AppDatabase& db, const CommandIdentity& identit
             if (replayReceiptFirst && identity.replay) {
                 auto receipt = readReceipt(db, identity.idempotencyKey);
                 if (receipt && receipt->commandHash && *receipt->commandHash == identity.commandHash)
-                    return resolveExistingReceipt(*receipt, identity);
+                    return resolveExistingReceipt(db, *receipt, identity);
             }
             const std::optional<long long> actor = authorized();
             if (auto receipt = readReceipt(db, identity.idempotencyKey))
-                return resolveExistingReceipt(*receipt, identity);
+                return resolveExistingReceipt(db, *receipt, identity);
             if (identity.requestEpoch && *identity.requestEpoch != identity.mutationEpoch)
                 return receiptError("mutation_context_changed", identity.targetIds);
             HttpResponse answer = run();
@@ -96,7 +99,7 @@ HttpResponse withIdempotency(db::AppDatabase& db, const CommandIdentity& identit
         } catch (const PermissionDeniedException& e) {
             return e.toResponse();
         }
-        return resolveExistingReceipt(*receipt, identity);
+        return resolveExistingReceipt(db, *receipt, identity);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/network/server/local_server.h"
 
 #include "core/network/lan/lan_auth.h"
+#include "core/network/server/changed_domains_stage.h"
 #include "core/network/server/obs_request_middleware.h"
 #include "core/network/server/session_takeover.h"
 
@@ -22,7 +23,9 @@ std::shared_ptr<Router> buildRouter(const ServerDeps& deps, const ExtraRoutes& e
 std::shared_ptr<Pipeline> buildPipeline(const ServerDeps& deps, const ExtraRoutes& extraRoutes) {
     LanAuthService* lan = deps.lanAuth;
     ActionTokenService* tokens = deps.actionTokens;
+    // Outermost: the reply of a request that failed after committing still names what it committed.
     std::vector<Middleware> stages{
+        changedDomainsMiddleware(deps.database),
         deps.obsLogger ? obsRequestMiddleware(deps.obsLogger, deps.deviceId) : requestLogMiddleware(),
         corsMiddleware(),
         lanAuthMiddleware([lan]() -> LanAuthService& { return *lan; }),

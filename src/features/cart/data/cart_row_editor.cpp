@@ -212,13 +212,9 @@ QCoro::Task<bool> CartRowEditor::editLine(const CartDisplayGroup& group, CartLin
             } catch (...) {
                 qWarning() << "[CartRowEditor] the resync after a partial edit failed";
             }
-            if (d_.ticketChanged)
-                d_.ticketChanged(*ticket);
         }
         throw CartEditFailed(failure, *ticket);
     }
-    if (d_.ticketChanged)
-        d_.ticketChanged(*ticket);
     co_return true;
 }
 

@@ -96,7 +96,6 @@ public:
         CartNotifier* cart = nullptr;
         CartLinePort* lines = nullptr;
         std::function<std::optional<std::int64_t>()> appendToTicketId;
-        std::function<void(std::int64_t ticketId)> ticketChanged;
     };
     using CartChange = std::function<void(CartNotifier&)>;
     using PartialChange = std::function<void(CartNotifier&, const std::set<std::int64_t>& appliedLineIds)>;

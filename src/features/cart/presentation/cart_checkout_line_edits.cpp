@@ -64,11 +64,6 @@ std::vector<CartItem> productGroupOf(const CartItem& line, const std::vector<Car
     return group;
 }
 
-void changed(const CartCheckoutRun& run, std::int64_t ticketId) {
-    if (run.deps.ticketChanged)
-        run.deps.ticketChanged(ticketId);
-}
-
 // A failed server write of a line edit, told to the cashier through the dialog.
 [[noreturn]] void failEdit(const CartCheckoutRun& run, const char* action, const std::string& reason) {
     const auto failure = std::current_exception();
@@ -224,7 +219,6 @@ QCoro::Task<CheckoutLines> removeCartLines(RunPtr run, std::vector<QString> keys
             }
             if (!resynced && run->deps.reportError)
                 run->deps.reportError("cart_edit_line_resync_failed");
-            changed(*run, ticketId);
         }
         try {
             std::rethrow_exception(failure);
@@ -254,7 +248,6 @@ QCoro::Task<CheckoutLines> removeCartLines(RunPtr run, std::vector<QString> keys
     };
     auto committing = cart.commitServerWritten(mirror);
     co_await std::move(committing);
-    changed(*run, ticketId);
     co_return answerOf(*run);
 }
 
@@ -281,7 +274,6 @@ QCoro::Task<CheckoutLines> setLineQuantity(RunPtr run, QString key, int quantity
         } catch (...) {
             failEdit(*run, "checkout set line quantity", "checkout_set_line_quantity_failed");
         }
-        changed(*run, *ticketId);
         co_return answerOf(*run);
     }
     if (line->kind != CartItemKind::product)
@@ -315,7 +307,6 @@ QCoro::Task<CheckoutLines> setLineQuantity(RunPtr run, QString key, int quantity
         const std::function<void(CartNotifier&)> drop = [extra](CartNotifier& c) { c.dropLines(extra); };
         auto committing = cart.commitServerWritten(drop);
         co_await std::move(committing);
-        changed(*run, *ticketId);
     } else {
         for (const auto id : extra)
             cart.removeItems(std::vector<std::int64_t>(1, id));
@@ -346,7 +337,6 @@ QCoro::Task<CheckoutLines> duplicateLine(RunPtr run, QString key) {
         } catch (...) {
             failEdit(*run, "checkout duplicate line", "checkout_duplicate_line_failed");
         }
-        changed(*run, ticketId);
         co_return answerOf(*run);
     }
     auto adding = cart.incrementQuantity(groupOf(*line, std::vector<std::int64_t>(1, line->id)));
@@ -378,7 +368,6 @@ QCoro::Task<CheckoutLines> toggleRedemption(RunPtr run, QString key, std::option
     }
     if (!shown(*run))
         co_return models::CheckoutLines(run->initialLines);
-    changed(*run, ticketId);
     const std::function<void(CartNotifier&)> mirror = [lineId = line->id, packageId](CartNotifier& c) {
         c.setServiceRedemption(lineId, packageId);
     };
@@ -401,8 +390,6 @@ QCoro::Task<bool> editNotes(RunPtr run, QString notes) {
             run->deps.reportError("append_edit_notes_failed");
         co_return false;
     }
-    if (shown(*run))
-        changed(*run, *run->deps.appendTo);
     co_return true;
 }
 
@@ -530,7 +517,6 @@ QCoro::Task<CheckoutLines> redeemCertificate(RunPtr run, QString entered) {
         }
         if (!shown(*run))
             co_return models::CheckoutLines(run->initialLines);
-        changed(*run, *ticketId);
         const std::function<void(CartNotifier&)> mirror = [id = line->id, v = *voucher](CartNotifier& c) {
             c.setWrittenVoucher(id, v);
         };
@@ -567,7 +553,6 @@ QCoro::Task<CheckoutLines> removeCertificate(RunPtr run, QString key) {
     }
     if (!shown(*run))
         co_return models::CheckoutLines(run->initialLines);
-    changed(*run, *ticketId);
     const std::function<void(CartNotifier&)> mirror = [id = line->id](CartNotifier& c) {
         c.setWrittenVoucher(id, std::nullopt);
     };

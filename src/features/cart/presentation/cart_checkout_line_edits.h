@@ -38,8 +38,6 @@ struct CartCheckoutRunDeps {
     std::function<QCoro::Task<std::optional<models::MembershipTierDto>>(std::int64_t customerId)> tierOf;
     // The redeem approval's token still usable for certificate writes; none: send none.
     std::function<std::optional<std::string>()> heldRedeemToken;
-    // A ticket whose lines changed: its reads and the data that follow it are out of date.
-    std::function<void(std::int64_t ticketId)> ticketChanged;
     std::function<void(const std::string& reason)> reportError;
 };
 

@@ -1,6 +1,5 @@
 #include "features/cart/presentation/cart_module.h"
 
-#include "core/data/domain_bus.h"
 #include "core/network/client/api_client.h"
 #include "core/network/client/money_failure.h"
 #include "core/network/providers/api_client_provider.h"
@@ -151,7 +150,6 @@ void CartModule::build(const boot::AppContext& c) {
     const std::shared_ptr<const ScreenServices> screens = c.read(providers::screenServices);
     KitDialogs* dialogs = c.read(providers::kitDialogs);
     const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
-    bus_ = c.read(providers::domainBus);
     launcher_ = c.read(providers::checkoutLauncher);
 
     cart_ = objects_.keep(std::make_unique<CartNotifier>(CartNotifier::Ports{
@@ -174,7 +172,7 @@ void CartModule::build(const boot::AppContext& c) {
         }}));
 
     auto* rowEditor = objects_.keep(
-        std::make_unique<CartRowEditor>(CartRowEditor::Deps{cart_, linePort, [this] { return appendTo_; }, nullptr}));
+        std::make_unique<CartRowEditor>(CartRowEditor::Deps{cart_, linePort, [this] { return appendTo_; }}));
 
     auto* addOnCatalogue = objects_.keep(std::make_unique<ApiAddOnCatalogue>(client));
     auto* addOns = objects_.keep(std::make_unique<CartAddOns>(addOnCatalogue));
@@ -338,15 +336,6 @@ checkout::CheckoutLineEdits CartModule::checkoutLineEdits(const models::Checkout
     QPointer<CartPanelViewModel> panel = panel_;
     d.heldRedeemToken = [panel]() -> std::optional<std::string> {
         return panel ? panel->redeemTokenForEdits() : std::nullopt;
-    };
-    QPointer<data::DomainBus> bus = bus_;
-    d.ticketChanged = [bus](std::int64_t) {
-        if (bus)
-            bus->invalidateDomains({models::DataDomain::tickets, models::DataDomain::membership,
-                                    models::DataDomain::catalogue, models::DataDomain::packages,
-                                    models::DataDomain::resources, models::DataDomain::reporting,
-                                    models::DataDomain::giftCards, models::DataDomain::sessions,
-                                    models::DataDomain::vouchers});
     };
     return cartCheckoutLineEdits(std::move(run));
 }

@@ -20,9 +20,6 @@ class RootObjects;
 namespace glimmerpad::checkout {
 class CheckoutLauncher;
 }
-namespace glimmerpad::data {
-class DomainBus;
-}
 
 namespace glimmerpad::checkin {
 
@@ -64,7 +61,6 @@ private:
     std::function<std::shared_ptr<network::ApiClient>()> client_;
     std::function<QCoro::Task<CartCustomerChange>(std::optional<models::CustomerDto>)> changeCustomer_;
     std::function<void(const std::string&)> reportError_;
-    data::DomainBus* bus_ = nullptr;
     checkout::CheckoutLauncher* launcher_ = nullptr;
     AppendPrivilegeNotifier* appendPrivilege_ = nullptr;
     CartAddItems* addItems_ = nullptr;

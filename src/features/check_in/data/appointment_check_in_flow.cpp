@@ -42,8 +42,6 @@ QCoro::Task<AppointmentCheckInResult> handleAppointmentCheckIn(QueueAppointment 
         result.ticketId = reply.ticketId;
         if (!shown())
             co_return result;
-        if (ports.invalidateQueues)
-            ports.invalidateQueues();
         if (!reply.packageFallbacks.empty() && ports.showFallbacks && shown())
             co_await ports.showFallbacks(reply.packageFallbacks);
     } catch (...) {

@@ -23,7 +23,6 @@ struct AppointmentCheckInPorts {
     std::function<QCoro::Task<bool>(const QueueAppointment&)> confirm;
     // The amount pad for one line; none when cancelled.
     std::function<QCoro::Task<std::optional<Money>>(const QueueAppointmentLine&)> askPrice;
-    std::function<void()> invalidateQueues;
     std::function<QCoro::Task<>(std::vector<std::pair<QString, QString>>)> showFallbacks;
 };
 

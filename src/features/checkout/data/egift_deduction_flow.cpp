@@ -133,11 +133,6 @@ void EgiftDeductionFlow::report(const std::string& reason, std::exception_ptr er
         hooks_.report(reason, std::move(error), severity, std::move(extra));
 }
 
-void EgiftDeductionFlow::refresh(std::int64_t ticketId) const {
-    if (hooks_.refreshOpener && mounted())
-        hooks_.refreshOpener(ticketId);
-}
-
 void EgiftDeductionFlow::changed() const {
     if (onChanged)
         onChanged();
@@ -333,7 +328,6 @@ EgiftDeductionFlow::deduct(std::int64_t ticketId, std::vector<models::PaymentEnt
     }
     egift_ = d;
     changed();
-    refresh(ticketId);
     while (true) {
         if (d.status == QLatin1String("pending")) {
             const QString label = egiftLegLabel(lang(), d.maskedRef);
@@ -385,7 +379,6 @@ QCoro::Task<EgiftDeductionDto> EgiftDeductionFlow::retryOnce(EgiftDeductionDto d
             egift_ = now;
             changed();
         }
-        refresh(deduction.ticketId);
         co_return now;
     } catch (...) {
         report("egift_retry_failed", std::current_exception(), "warning");
@@ -420,7 +413,6 @@ QCoro::Task<bool> EgiftDeductionFlow::release(EgiftDeductionDto deduction, bool 
                 co_return released;
             egift_ = released ? std::nullopt : std::optional<EgiftDeductionDto>(now);
             changed();
-            refresh(deduction.ticketId);
             if (announce && released)
                 toast(flowText(lang(), "The e-gift payment was released.", "已釋放電子禮品卡扣款。", "已释放电子礼品卡扣款。"),
                       false);
@@ -471,7 +463,6 @@ QCoro::Task<> EgiftDeductionFlow::releaseRefusedAsUsed(EgiftDeductionDto deducti
     egift_.reset();
     stale_ = true;
     changed();
-    refresh(deduction.ticketId);
     toast(egiftOutOfDateMessage(lang()), true);
 }
 
@@ -521,7 +512,6 @@ QCoro::Task<bool> EgiftDeductionFlow::markCard(bool started) {
             egift_ = now;
             changed();
         }
-        refresh(now.ticketId);
         co_return true;
     } catch (...) {
         report("egift_card_started_failed", std::current_exception(), "error", {{"started", started}});

@@ -60,8 +60,6 @@ public:
         std::function<QCoro::Task<std::optional<bool>>(std::int64_t ticketId)> ticketCompleted;
         // The ticket is paid after all: the checkout closes as paid with this text.
         std::function<void(QString text)> finishAsPaid;
-        // Screens showing the ticket read it again.
-        std::function<void(std::int64_t ticketId)> refreshOpener;
         // Still on screen.
         std::function<bool()> mounted;
     };
@@ -123,7 +121,6 @@ private:
     void toast(const QString& text, bool error) const;
     void report(const std::string& reason, std::exception_ptr error, const char* severity,
                 nlohmann::ordered_json extra = nlohmann::ordered_json::object()) const;
-    void refresh(std::int64_t ticketId) const;
     void changed() const;
     QCoro::Task<> releaseRefusedAsUsed(EgiftDeductionDto deduction);
 

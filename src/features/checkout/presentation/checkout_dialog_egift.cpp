@@ -81,10 +81,6 @@ void CheckoutDialogViewModel::buildEgiftFlow() {
         if (d && d->existingTicketId())
             d->finishAsPaid(*d->existingTicketId(), std::move(text));
     };
-    h.refreshOpener = [d](std::int64_t ticketId) {
-        if (d && d->svc_.ticketChanged)
-            d->svc_.ticketChanged(ticketId);
-    };
     h.mounted = [d] { return d && d->open_; };
     if (!svc_.egift)
         svc_.egift = std::make_shared<UnavailableEgift>();

@@ -101,8 +101,6 @@ struct CheckoutDialogServices {
     std::function<void(const network::MoneyFailure&)> reportFailure;
     std::function<void(const network::ClientEvent&)> reportEvent;
     std::function<void(const QString& text, bool error)> toast;
-    // The screens showing this ticket read it again (after an e-gift change on the primary).
-    std::function<void(std::int64_t ticketId)> ticketChanged;
     // Line edits: the customer picker (none when cancelled) and a fresh read of a customer's packages.
     std::function<QCoro::Task<std::optional<models::CustomerDto>>()> pickCustomer;
     std::function<QCoro::Task<std::vector<models::CustomerPackageDto>>(std::int64_t customerId)> customerPackages;

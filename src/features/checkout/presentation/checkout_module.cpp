@@ -1,6 +1,5 @@
 #include "features/checkout/presentation/checkout_module.h"
 
-#include "core/data/domain_bus.h"
 #include "core/network/client/money_failure.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/observability/obs_logger.h"
@@ -90,7 +89,6 @@ void CheckoutModule::build(const boot::AppContext& c) {
     router::PrivilegePrompt* prompt = c.read(providers::privilegePrompt);
     const CheckoutTerminalPort terminal = c.read(providers::checkoutTerminal);
     const auto picker = customerPicker_.reader();
-    const QPointer<data::DomainBus> bus = c.read(providers::domainBus);
     const QPointer<staff::StaffScheduleCache> schedule = c.read(providers::staffSchedule);
     const QPointer<AppToast> toast = c.read(providers::screenServices)->toast;
 
@@ -144,11 +142,6 @@ void CheckoutModule::build(const boot::AppContext& c) {
             draft.message = e.message;
             draft.context = e.context;
             logger->reportError(std::move(draft));
-        };
-        // An e-gift change on the primary: the ticket screens that opened checkout read again.
-        s.ticketChanged = [bus](std::int64_t) {
-            if (bus)
-                bus->invalidateDomains({data::DataDomain::tickets});
         };
         s.toast = [toast](const QString& text, bool error) {
             if (!toast)

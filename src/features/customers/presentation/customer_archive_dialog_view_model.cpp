@@ -49,7 +49,6 @@ QCoro::Task<bool> CustomerArchiveDialogViewModel::archive() {
         }
         co_return false;
     }
-    services.announcer().announce({models::DataDomain::membership, models::DataDomain::appointments});
     // Closed meanwhile: the opener already heard "not archived", so the pane stays as it is.
     if (!*alive || closed_)
         co_return false;

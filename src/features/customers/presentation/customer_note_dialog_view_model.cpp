@@ -22,16 +22,9 @@ int noteGraphemes(const QString& text) {
     return count;
 }
 
-// Announces what a note write changed and, when it touched the alerts, brings them into a cart
-// holding the customer. Done even when the dialog went meanwhile: the write is on the primary.
-void announceNoteWrite(const ScreenServices& services, qint64 customerId, const std::function<void(qint64)>& cartSync,
-                       bool alertsTouched) {
-    data::DataDomainSet domains{models::DataDomain::membership};
-    if (alertsTouched) {
-        domains.insert(models::DataDomain::appointments);
-        domains.insert(models::DataDomain::tickets);
-    }
-    services.announcer().announce(domains);
+// When a note write touched the alerts, brings them into a cart holding the customer. Done even
+// when the dialog went meanwhile: the write is on the primary.
+void syncAlertsAfterNoteWrite(qint64 customerId, const std::function<void(qint64)>& cartSync, bool alertsTouched) {
     if (alertsTouched && cartSync)
         cartSync(customerId);
 }
@@ -139,7 +132,7 @@ QCoro::Task<bool> CustomerNoteDialogViewModel::write() {
         }
         co_return false;
     }
-    announceNoteWrite(services, customerId, cartSync, alertsTouched);
+    syncAlertsAfterNoteWrite(customerId, cartSync, alertsTouched);
     if (*alive && !closed_)
         finish(customersText("Note saved", "備註已儲存", "备注已储存"));
     co_return true;
@@ -187,7 +180,7 @@ QCoro::Task<bool> CustomerNoteDialogViewModel::remove() {
         }
         co_return false;
     }
-    announceNoteWrite(services, customerId, cartSync, note.isAlert());
+    syncAlertsAfterNoteWrite(customerId, cartSync, note.isAlert());
     if (*alive && !closed_)
         finish(customersText("Note deleted", "備註已刪除", "备注已删除"));
     co_return true;

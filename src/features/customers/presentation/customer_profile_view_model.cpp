@@ -160,7 +160,6 @@ QCoro::Task<bool> CustomerProfileViewModel::saveNow() {
     const quint64 session = session_;
     const qint64 customerId = existing_->customerId;
     const CustomerProfileDraft d = draft();
-    const std::function<void()> onSaved = onSaved_;
     const auto shown = [&] { return *alive && session == session_; };
     saving_ = true;
     emit changed();
@@ -206,8 +205,6 @@ QCoro::Task<bool> CustomerProfileViewModel::saveNow() {
         // Closed while the save ran: the rest of the flow is abandoned.
         if (!shown())
             co_return true;
-        if (onSaved)
-            onSaved();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (!*alive)

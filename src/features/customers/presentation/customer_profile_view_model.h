@@ -56,8 +56,6 @@ public:
     ~CustomerProfileViewModel() override;
 
     void setConfirmSamePhone(ConfirmSamePhone confirm) { confirm_ = std::move(confirm); }
-    // Run once after a save, before the dialog closes.
-    void setOnSaved(std::function<void()> saved) { onSaved_ = std::move(saved); }
     // Creates the customer from the draft, with its own same-phone check and what follows a
     // creation; the dialog closes when it answers created.
     using Create = std::function<QCoro::Task<ProfileCreateOutcome>(CustomerProfileDraft)>;
@@ -110,7 +108,6 @@ signals:
 private:
     ScreenServices services_;
     ConfirmSamePhone confirm_;
-    std::function<void()> onSaved_;
     Create create_;
     bool creating_ = false;
     QString notes_;

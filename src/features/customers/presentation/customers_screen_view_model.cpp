@@ -159,7 +159,6 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
     overviewInputs.appointmentsEnabled = [this] { return appointmentsEnabled(); };
     overview_ = new CustomerOverviewViewModel(services_, std::move(overviewInputs), this);
     connect(this, &CustomersScreenViewModel::changed, overview_, &CustomerOverviewViewModel::changed);
-    profileEdit_->setOnSaved([announcer = services_.announcer()] { announcer.announce({models::DataDomain::membership}); });
     profileEdit_->setCreate([this](CustomerProfileDraft draft) { return createCustomer(std::move(draft)); });
     settingsQuery_->reload();
     packagesQuery_->watch(services_, {models::DataDomain::packages});
@@ -835,7 +834,6 @@ QCoro::Task<> CustomersScreenViewModel::profileFlow() {
 
 QCoro::Task<ProfileCreateOutcome> CustomersScreenViewModel::createCustomer(CustomerProfileDraft draft) {
     const auto alive = alive_;
-    const data::DomainAnnouncer announcer = services_.announcer();
     if (draft.phone && confirmSamePhone_) {
         const ConfirmSamePhone confirm = confirmSamePhone_;
         const bool goOn = co_await confirm(draft.phone);
@@ -853,7 +851,6 @@ QCoro::Task<ProfileCreateOutcome> CustomersScreenViewModel::createCustomer(Custo
         report("create_customer_failed", error);
         co_return ProfileCreateOutcome::failed;
     }
-    announcer.announce({models::DataDomain::membership});
     if (!*alive)
         co_return ProfileCreateOutcome::created;
     query_.clear();

@@ -81,8 +81,6 @@ QCoro::Task<StartServiceResult> runStartService(models::TicketWithDetails ticket
                     co_return result;
                 }
                 if (!granted) {
-                    if (result.reassigned && ports.invalidateQueues)
-                        ports.invalidateQueues();
                     result.outcome = StartServiceOutcome::privilegeRefused;
                     co_return result;
                 }
@@ -101,14 +99,10 @@ QCoro::Task<StartServiceResult> runStartService(models::TicketWithDetails ticket
             result.outcome = StartServiceOutcome::stopped;
             co_return result;
         }
-        if (ports.invalidateQueues)
-            ports.invalidateQueues();
         result.outcome = StartServiceOutcome::started;
     } catch (...) {
         result.error = std::current_exception();
         result.outcome = StartServiceOutcome::failed;
-        if (shown() && result.reassigned && ports.invalidateQueues)
-            ports.invalidateQueues();
     }
     co_return result;
 }

@@ -52,7 +52,6 @@ struct StartServicePorts {
     std::function<QCoro::Task<bool>()> askEditOrderItems;
     // The warning toast for busy resources of the service; a failed check fails the start.
     std::function<QCoro::Task<>(std::int64_t serviceId)> warnIfResourceBusy;
-    std::function<void()> invalidateQueues;
 };
 
 enum class StartServiceOutcome { started, privilegeRefused, stopped, failed };

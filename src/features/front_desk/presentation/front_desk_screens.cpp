@@ -88,7 +88,6 @@ QCoro::Task<> openStartService(FrontDeskScreenDeps deps, std::shared_ptr<FrontDe
     d.ports.tickets = port.get();
     d.ports.canEditOrderItems = deps.canEditOrderItems;
     d.ports.askEditOrderItems = deps.askEditOrderItems;
-    d.ports.invalidateQueues = [services] { invalidateDashboardQueues(*services); };
     std::shared_ptr<ResourceAvailabilitySource> resources = deps.resourceAvailability;
     if (!resources)
         resources = std::make_shared<ApiResourceAvailability>([services] { return services->requireClient(); });
@@ -155,7 +154,6 @@ QCoro::Task<> runAppointmentCheckIn(FrontDeskScreenDeps deps, std::shared_ptr<Fr
         return frontDeskAskAmount(dialogs, frontDeskScreenText("Enter Amount", "輸入金額", "输入金额"),
                          l.staffName.isEmpty() ? l.serviceName : l.serviceName + QStringLiteral(" · ") + l.staffName);
     };
-    p.invalidateQueues = [services] { invalidateDashboardQueues(*services); };
     p.showFallbacks = [dialogs](std::vector<std::pair<QString, QString>> fallbacks) -> QCoro::Task<> {
         if (!dialogs)
             co_return;
@@ -178,11 +176,6 @@ QCoro::Task<> runAppointmentCheckIn(FrontDeskScreenDeps deps, std::shared_ptr<Fr
 }
 
 } // namespace
-
-void invalidateDashboardQueues(const ScreenServices& services) {
-    using data::DataDomain;
-    services.announcer().announce({DataDomain::tickets, DataDomain::appointments, DataDomain::staff, DataDomain::sessions});
-}
 
 QString resourceBusyText(const ResourceBusyNotice& notice) {
     if (notice.onlyBooked)

@@ -52,9 +52,6 @@ struct FrontDeskScreenDeps {
 
 FrontDeskViewModel* makeFrontDeskViewModel(const FrontDeskScreenDeps& deps, QObject* owner);
 
-// The data domains the front desk re-reads after a write of its own.
-void invalidateDashboardQueues(const ScreenServices& services);
-
 // "Heads up: <names> is already in use", or "… is booked for an appointment soon".
 QString resourceBusyText(const ResourceBusyNotice& notice);
 

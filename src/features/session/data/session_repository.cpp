@@ -78,16 +78,6 @@ ordered_json sessionFloatBody(Money amount) {
     return body;
 }
 
-const data::DataDomainSet& sessionWriteDomains() {
-    static const data::DataDomainSet domains{models::DataDomain::sessions};
-    return domains;
-}
-
-const data::DataDomainSet& sessionAndTicketDomains() {
-    static const data::DataDomainSet domains{models::DataDomain::sessions, models::DataDomain::tickets};
-    return domains;
-}
-
 } // namespace
 
 QCoro::Task<std::string> SessionRepository::send(network::ApiRequest request) {
@@ -127,14 +117,12 @@ QCoro::Task<std::optional<Money>> SessionRepository::fetchPreviousFloat() {
 QCoro::Task<SessionDto> SessionRepository::open(std::optional<std::int64_t> staffId, std::optional<Money> startingFloat) {
     const std::string body =
         co_await send(network::ApiClient::make("POST", "/api/sessions/open", sessionOpenBody(staffId, startingFloat)));
-    announcer_.announce(sessionAndTicketDomains());
     co_return SessionDto::fromJson(sessionObjectOf(body, "session"));
 }
 
 QCoro::Task<SessionDto> SessionRepository::setStartingFloat(std::int64_t sessionId, Money amount) {
     const std::string body = co_await send(
         network::ApiClient::make("PATCH", sessionPath(sessionId, "/starting-float"), sessionFloatBody(amount)));
-    announcer_.announce(sessionWriteDomains());
     co_return SessionDto::fromJson(sessionObjectOf(body, "session"));
 }
 
@@ -145,7 +133,6 @@ QCoro::Task<SessionDto> SessionRepository::close(std::int64_t sessionId, std::op
         network::ApiClient::make("POST", sessionPath(sessionId, "/close"), sessionCloseBody(staffId, countedCash, notes));
     request.headers.set("Idempotency-Key", idempotencyKey);
     const std::string body = co_await send(std::move(request));
-    announcer_.announce(sessionAndTicketDomains());
     co_return SessionDto::fromJson(sessionObjectOf(body, "session"));
 }
 
@@ -172,13 +159,11 @@ QCoro::Task<> SessionRepository::addCashMovement(std::int64_t sessionId, std::op
         request.setFlag("explicitActionToken");
     }
     co_await send(std::move(request));
-    announcer_.announce(sessionWriteDomains());
 }
 
 QCoro::Task<> SessionRepository::deleteCashMovement(std::int64_t sessionId, std::int64_t movementId) {
     co_await send(network::ApiClient::make(
         "DELETE", sessionPath(sessionId, "/cash-movements/") + std::to_string(movementId), std::nullopt));
-    announcer_.announce(sessionWriteDomains());
 }
 
 QCoro::Task<CloseoutSettings> SessionRepository::fetchCloseoutSettings() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/data/domain_bus.h"
 #include "features/session/data/session_records.h"
 
 #include <QCoro/QCoroTask>
@@ -27,12 +26,11 @@ struct CloseoutSettings {
 };
 
 // The primary's cash sessions. Failures are the client's errors (network::ApiError), raised
-// unchanged; a reply that cannot be read raises models::JsonDecodeError. Every write that succeeded
-// announces the sessions (and, for open and close, the tickets that book into them).
+// unchanged; a reply that cannot be read raises models::JsonDecodeError.
 class SessionRepository {
 public:
-    explicit SessionRepository(std::shared_ptr<network::ApiClient> client, data::DomainAnnouncer announcer = {})
-        : client_(std::move(client)), announcer_(std::move(announcer)) {}
+    explicit SessionRepository(std::shared_ptr<network::ApiClient> client)
+        : client_(std::move(client)) {}
 
     // None when no session is open.
     QCoro::Task<std::optional<SessionDto>> fetchCurrent();
@@ -62,7 +60,6 @@ private:
     QCoro::Task<std::string> send(network::ApiRequest request);
 
     std::shared_ptr<network::ApiClient> client_;
-    data::DomainAnnouncer announcer_;
 };
 
 } // namespace glimmerpad::session

@@ -41,7 +41,7 @@ CashMovementDialogViewModel::~CashMovementDialogViewModel() {
 }
 
 SessionRepository CashMovementDialogViewModel::repository() const {
-    SessionRepository repo(services_.screen.requireClient(), services_.screen.announcer());
+    SessionRepository repo(services_.screen.requireClient());
     if (grant_.token()) {
         const staff::PrivilegeGrant grant = grant_;
         repo.scope = [grant](network::ApiRequest& r) { grant.apply(r); };
@@ -109,7 +109,6 @@ void CashMovementDialogViewModel::refresh() {
     if (!open_)
         return;
     movements_->reload();
-    services_.screen.announcer().announce({models::DataDomain::sessions});
 }
 
 QCoro::Task<bool> CashMovementDialogViewModel::recordNow() {

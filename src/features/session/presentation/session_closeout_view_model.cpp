@@ -154,7 +154,7 @@ SessionCloseoutViewModel::~SessionCloseoutViewModel() {
 }
 
 SessionRepository SessionCloseoutViewModel::repository() const {
-    SessionRepository repo(services_.screen.requireClient(), services_.screen.announcer());
+    SessionRepository repo(services_.screen.requireClient());
     if (grant_ && grant_->token()) {
         const staff::PrivilegeGrant grant = *grant_;
         repo.scope = [grant](network::ApiRequest& r) { grant.apply(r); };
@@ -631,7 +631,6 @@ QCoro::Task<bool> SessionCloseoutViewModel::closeOut(std::optional<Money> counte
                 s.countedCash = z.countedCash;
                 s.cashVariance = z.cashVariance;
                 closed = s;
-                services.screen.announcer().announce({models::DataDomain::sessions, models::DataDomain::tickets});
             }
         } catch (const std::exception& e) {
             qDebug().noquote() << "[SessionCloseout] re-read after a failed close failed:" << e.what();

@@ -65,7 +65,7 @@ SessionPanelViewModel::SessionPanelViewModel(SessionScreenServices services, QOb
 }
 
 SessionRepository SessionPanelViewModel::repository() const {
-    return SessionRepository(services_.screen.requireClient(), services_.screen.announcer());
+    return SessionRepository(services_.screen.requireClient());
 }
 
 bool SessionPanelViewModel::sessionOpen() const {
@@ -183,8 +183,9 @@ QCoro::Task<> SessionPanelViewModel::openSessionFlow() {
         qDebug().noquote() << "openSession failed:" << e.what();
         services_.reportFailure("checkout_interrupted", std::string("openSession failed: ") + e.what(),
                                 {{"kind", typeid(e).name()}}, failure);
-        // A session another device opened meanwhile shows up.
-        services_.screen.announcer().announce({models::DataDomain::sessions});
+        // A session another device opened meanwhile shows up: the refusal changed nothing here.
+        if (services_.current)
+            services_.current->check();
         if (*alive && services_.screen.toast)
             services_.screen.toast->error(replyStatusOf(failure) == 409
                                               ? panelTr("A session is already open", "已經開班了", "已经开班了")
@@ -232,7 +233,7 @@ QCoro::Task<> SessionPanelViewModel::setFloatFlow() {
                 co_return;
             const Money amount = Money::fromCents(cents.toLongLong());
             try {
-                SessionRepository repo(services.screen.requireClient(), services.screen.announcer());
+                SessionRepository repo(services.screen.requireClient());
                 repo.scope = [grant](network::ApiRequest& r) { grant.apply(r); };
                 co_await repo.setStartingFloat(sessionId, amount);
                 services.breadcrumb("starting_float_set", "dashboard",

@@ -15,12 +15,6 @@ ordered_json roleBody(const QString& name, const PermissionSet& permissions) {
     return ordered_json{{"name", name.toStdString()}, {"permissions", names}};
 }
 
-// Outside the coroutines: GCC 12 mishandles braced initialisers in a coroutine frame.
-const data::DataDomainSet& roleWriteDomains() {
-    static const data::DataDomainSet domains{models::DataDomain::staff};
-    return domains;
-}
-
 } // namespace
 
 QCoro::Task<std::vector<RoleDto>> RoleRepository::getAll() {
@@ -38,19 +32,16 @@ QCoro::Task<std::vector<RoleDto>> RoleRepository::getAll() {
 
 QCoro::Task<std::int64_t> RoleRepository::create(QString name, PermissionSet permissions) {
     const network::ApiReply reply = co_await client_->post("/api/roles", roleBody(name, permissions));
-    announcer_.announce(roleWriteDomains());
     co_return models::json::integer(models::Json::parse(reply.body), "id");
 }
 
 QCoro::Task<> RoleRepository::update(std::int64_t id, QString name, PermissionSet permissions) {
     co_await client_->send(
         network::ApiClient::make("PATCH", "/api/roles/" + std::to_string(id), roleBody(name, permissions)));
-    announcer_.announce(roleWriteDomains());
 }
 
 QCoro::Task<> RoleRepository::remove(std::int64_t id) {
     co_await client_->send(network::ApiClient::make("DELETE", "/api/roles/" + std::to_string(id), std::nullopt));
-    announcer_.announce(roleWriteDomains());
 }
 
 } // namespace glimmerpad::staff

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/data/domain_bus.h"
 #include "features/staff/data/role_dto.h"
 
 #include <QCoro/QCoroTask>
@@ -15,11 +14,11 @@ class ApiClient;
 namespace glimmerpad::staff {
 
 // The store's roles, through the primary's API. Failures are the client's errors (network::ApiError),
-// raised unchanged. Writes that succeeded announce the staff lists (they show each member's role).
+// raised unchanged.
 class RoleRepository {
 public:
-    explicit RoleRepository(std::shared_ptr<network::ApiClient> client, data::DomainAnnouncer announcer = {})
-        : client_(std::move(client)), announcer_(std::move(announcer)) {}
+    explicit RoleRepository(std::shared_ptr<network::ApiClient> client)
+        : client_(std::move(client)) {}
 
     // Every role, in the order the primary lists them.
     QCoro::Task<std::vector<RoleDto>> getAll();
@@ -30,7 +29,6 @@ public:
 
 private:
     std::shared_ptr<network::ApiClient> client_;
-    data::DomainAnnouncer announcer_;
 };
 
 } // namespace glimmerpad::staff

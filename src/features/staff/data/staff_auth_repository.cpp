@@ -97,7 +97,6 @@ QCoro::Task<StaffAuthResult> StaffAuthRepository::renewSession(QString token) {
 QCoro::Task<> StaffAuthRepository::clockIn(std::int64_t staffId) {
     const std::shared_ptr<network::ApiClient> c = client();
     co_await c->post("/api/staff/clock-in", staffClockBody(staffId));
-    announcer_.announce(TimeClockRepository::writeDomains());
 }
 
 QCoro::Task<> StaffAuthRepository::clockOut(std::int64_t staffId, QString actionToken) {
@@ -107,7 +106,6 @@ QCoro::Task<> StaffAuthRepository::clockOut(std::int64_t staffId, QString action
         request.headers.set("X-Action-Token", actionToken.toStdString());
     request.setFlag("authRecoveryDisabled");
     co_await c->send(std::move(request));
-    announcer_.announce(TimeClockRepository::writeDomains());
 }
 
 QCoro::Task<StaffAuthSettings> StaffAuthRepository::readSettings() {

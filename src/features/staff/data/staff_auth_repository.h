@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/data/domain_bus.h"
 #include "core/models/json_read.h"
 #include "core/models/permission.h"
 #include "core/models/staff_session.h"
@@ -39,13 +38,12 @@ struct StaffAuthSettings {
     bool shiftMode = false;
 };
 
-// The staff session's calls to the primary. Failures are the API client's errors, unchanged. The
-// session's own clock-in and clock-out announce the time clock like any other clock write.
+// The staff session's calls to the primary. Failures are the API client's errors, unchanged.
 class StaffAuthRepository {
 public:
     using ClientSource = std::function<std::shared_ptr<network::ApiClient>()>;
-    explicit StaffAuthRepository(ClientSource client, data::DomainAnnouncer announcer = {})
-        : client_(std::move(client)), announcer_(std::move(announcer)) {}
+    explicit StaffAuthRepository(ClientSource client)
+        : client_(std::move(client)) {}
 
     // POST /api/staff/auth. None for a PIN nobody active has (401 without a LAN cause) and for a PIN
     // whose role lacks a required permission (403 "missing_permissions").
@@ -63,7 +61,6 @@ public:
 private:
     std::shared_ptr<network::ApiClient> client() const;
     ClientSource client_;
-    data::DomainAnnouncer announcer_;
 };
 
 } // namespace glimmerpad::staff

@@ -46,12 +46,6 @@ ordered_json timeOffBody(const QDateTime& startAt, const QDateTime& endAt, const
     return body;
 }
 
-// Outside the coroutines: GCC 12 mishandles braced initialisers in a coroutine frame.
-const data::DataDomainSet& scheduleWriteDomains() {
-    static const data::DataDomainSet domains{models::DataDomain::staffSchedule};
-    return domains;
-}
-
 } // namespace
 
 QCoro::Task<std::vector<WeeklyShift>> StaffScheduleRepository::getSchedule(std::int64_t staffId) {
@@ -64,7 +58,6 @@ QCoro::Task<> StaffScheduleRepository::putSchedule(std::int64_t staffId, std::ve
     for (const auto& s : shifts)
         body.push_back(s.toJson());
     co_await client_->send(network::ApiClient::make("PUT", schedulePath(staffId, "/schedule"), std::move(body)));
-    announcer_.announce(scheduleWriteDomains());
 }
 
 QCoro::Task<std::vector<StaffScheduleBundle>> StaffScheduleRepository::getBulk(std::vector<std::int64_t> staffIds) {
@@ -88,7 +81,6 @@ QCoro::Task<TimeOff> StaffScheduleRepository::createTimeOff(std::int64_t staffId
                                                             QString type, std::optional<QString> note) {
     ordered_json body = timeOffBody(startAt, endAt, type, note);
     const auto reply = co_await client_->post(schedulePath(staffId, "/time-off"), std::move(body));
-    announcer_.announce(scheduleWriteDomains());
     const std::string text = reply.body.find_first_not_of(" \t\r\n") == std::string::npos ? "{}" : reply.body;
     co_return TimeOff::fromJson(models::Json::parse(text));
 }
@@ -96,7 +88,6 @@ QCoro::Task<TimeOff> StaffScheduleRepository::createTimeOff(std::int64_t staffId
 QCoro::Task<> StaffScheduleRepository::deleteTimeOff(std::int64_t staffId, std::int64_t id) {
     co_await client_->send(
         network::ApiClient::make("DELETE", schedulePath(staffId, "/time-off/") + std::to_string(id), std::nullopt));
-    announcer_.announce(scheduleWriteDomains());
 }
 
 QCoro::Task<std::vector<TimeOffConflict>> StaffScheduleRepository::getTimeOffConflicts(std::int64_t staffId,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/data/domain_bus.h"
 #include "features/staff/data/staff_schedule_records.h"
 
 #include <QCoro/QCoroTask>
@@ -17,12 +16,11 @@ class ApiClient;
 namespace glimmerpad::staff {
 
 // Weekly schedules and time off on the primary. Failures are the client's errors, raised unchanged;
-// replies that cannot be read raise models::JsonDecodeError. Writes that succeeded announce the
-// staff schedules.
+// replies that cannot be read raise models::JsonDecodeError.
 class StaffScheduleRepository {
 public:
-    explicit StaffScheduleRepository(std::shared_ptr<network::ApiClient> client, data::DomainAnnouncer announcer = {})
-        : client_(std::move(client)), announcer_(std::move(announcer)) {}
+    explicit StaffScheduleRepository(std::shared_ptr<network::ApiClient> client)
+        : client_(std::move(client)) {}
 
     QCoro::Task<std::vector<WeeklyShift>> getSchedule(std::int64_t staffId);
     // Replaces the staff member's whole schedule.
@@ -39,7 +37,6 @@ public:
 
 private:
     std::shared_ptr<network::ApiClient> client_;
-    data::DomainAnnouncer announcer_;
 };
 
 // One cache key per set of staff, whatever its order: "1,2,3".

@@ -57,24 +57,17 @@ ordered_json timeClockTimesBody(const QDateTime& in, const std::optional<QDateTi
 
 } // namespace
 
-const data::DataDomainSet& TimeClockRepository::writeDomains() {
-    static const data::DataDomainSet domains{models::DataDomain::timeClock, models::DataDomain::reporting};
-    return domains;
-}
-
 std::string TimeClockRepository::instantText(const QDateTime& at) {
     return at.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
 }
 
 QCoro::Task<TimeClockEntry> TimeClockRepository::clockIn(std::int64_t staffId) {
     const auto reply = co_await client_->post("/api/staff/clock-in", timeClockStaffBody(staffId));
-    announcer_.announce(writeDomains());
     co_return TimeClockEntry::fromJson(timeClockObjectOf(reply.body));
 }
 
 QCoro::Task<TimeClockEntry> TimeClockRepository::clockOut(std::int64_t staffId) {
     const auto reply = co_await client_->post("/api/staff/clock-out", timeClockStaffBody(staffId));
-    announcer_.announce(writeDomains());
     co_return TimeClockEntry::fromJson(timeClockObjectOf(reply.body));
 }
 
@@ -83,7 +76,6 @@ QCoro::Task<ClockToggleResult> TimeClockRepository::clockToggleByPin(QString pin
     if (!idempotencyKey.empty())
         request.headers.set("Idempotency-Key", idempotencyKey);
     const auto reply = co_await client_->send(std::move(request));
-    announcer_.announce(writeDomains());
     co_return ClockToggleResult::fromJson(timeClockObjectOf(reply.body));
 }
 
@@ -106,7 +98,6 @@ QCoro::Task<> TimeClockRepository::createEntry(std::int64_t staffId, QDateTime c
                                                std::optional<QDateTime> clockedOutAt) {
     ordered_json body = timeClockTimesBody(clockedInAt, clockedOutAt, false);
     co_await client_->post("/api/staff/" + std::to_string(staffId) + "/time-clocks", std::move(body));
-    announcer_.announce(writeDomains());
 }
 
 QCoro::Task<> TimeClockRepository::updateEntry(std::int64_t id, QDateTime clockedInAt,
@@ -114,13 +105,11 @@ QCoro::Task<> TimeClockRepository::updateEntry(std::int64_t id, QDateTime clocke
     ordered_json body = timeClockTimesBody(clockedInAt, clockedOutAt, true);
     co_await client_->send(
         network::ApiClient::make("PATCH", "/api/staff/time-clocks/" + std::to_string(id), std::move(body)));
-    announcer_.announce(writeDomains());
 }
 
 QCoro::Task<> TimeClockRepository::deleteEntry(std::int64_t id) {
     co_await client_->send(
         network::ApiClient::make("DELETE", "/api/staff/time-clocks/" + std::to_string(id), std::nullopt));
-    announcer_.announce(writeDomains());
 }
 
 } // namespace glimmerpad::staff

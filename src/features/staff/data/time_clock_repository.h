@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/data/domain_bus.h"
 #include "features/staff/data/time_clock_records.h"
 
 #include <QCoro/QCoroTask>
@@ -16,12 +15,11 @@ class ApiClient;
 namespace glimmerpad::staff {
 
 // The primary's time clock. Failures are the client's errors (network::ApiError), raised unchanged;
-// a reply that cannot be read raises models::JsonDecodeError. Every write that succeeded announces
-// the time clock and the reports (who is clocked in, the records, the hours worked).
+// a reply that cannot be read raises models::JsonDecodeError.
 class TimeClockRepository {
 public:
-    explicit TimeClockRepository(std::shared_ptr<network::ApiClient> client, data::DomainAnnouncer announcer = {})
-        : client_(std::move(client)), announcer_(std::move(announcer)) {}
+    explicit TimeClockRepository(std::shared_ptr<network::ApiClient> client)
+        : client_(std::move(client)) {}
 
     QCoro::Task<TimeClockEntry> clockIn(std::int64_t staffId);
     QCoro::Task<TimeClockEntry> clockOut(std::int64_t staffId);
@@ -40,11 +38,9 @@ public:
     // Local date-time text without a zone designator, as the primary reads it.
     static std::string instantText(const QDateTime& at);
 
-    static const data::DataDomainSet& writeDomains();
 
 private:
     std::shared_ptr<network::ApiClient> client_;
-    data::DomainAnnouncer announcer_;
 };
 
 } // namespace glimmerpad::staff

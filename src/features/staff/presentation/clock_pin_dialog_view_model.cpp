@@ -105,7 +105,7 @@ QCoro::Task<> ClockPinDialogViewModel::submit() {
     std::optional<ClockToggleResult> result;
     try {
         // The toggle announces the time clock: the roster and the clock counts read again.
-        TimeClockRepository repository(services.requireClient(), services.announcer());
+        TimeClockRepository repository(services.requireClient());
         result = co_await repository.clockToggleByPin(pin, key);
     } catch (const network::ApiError& e) {
         qDebug().noquote() << "[ClockPinDialog] Clock toggle auth error:" << network::apiErrorKindName(e.kind)

@@ -245,7 +245,7 @@ QCoro::Task<bool> TimeClockManageViewModel::write(WriteKind kind, qint64 id, QDa
     GuardedMutation m;
     m.mutation = [s, kind, id, staffId, inAt, out]() -> QCoro::Task<> {
         // The repository announces the time clock: every screen that shows it reads again.
-        TimeClockRepository repository(s.requireClient(), s.announcer());
+        TimeClockRepository repository(s.requireClient());
         if (kind == WriteKind::create)
             co_await repository.createEntry(staffId, inAt, out);
         else if (kind == WriteKind::update)

@@ -196,17 +196,6 @@ void RefundPayoutDriver::rememberMarkerMon(PendingRefundPayout& record) {
     }
 }
 
-void RefundPayoutDriver::refreshCardOp(const std::string& op) {
-    if (!isCardOp(op) || !s_.invalidate)
-        return;
-    try {
-        s_.invalidate({op.rfind("package_", 0) == 0 ? "packages" : "giftCards", "reporting", "tickets", "sessions"});
-    } catch (...) {
-        qCDebug(lcRefundPayout).noquote() << "[refund payout] refresh failed:"
-                                         << QString::fromStdString(typeName(std::current_exception()));
-    }
-}
-
 Json RefundPayoutDriver::cardProof(const PaymentResult& r) const {
     auto text = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); };
     Json card{{"merchantOrderNo", r.merchantOrderNo},
@@ -664,10 +653,7 @@ QCoro::Task<bool> RefundPayoutDriver::finishPendingRefundPayout(std::shared_ptr<
             co_return false;
         const RefundPayoutEnd end =
             co_await commitRecord(ui, *record, *token, payoutTr("Card refund recorded.", "刷卡退款已記錄。", "刷卡退款已记录。"));
-        if (end != RefundPayoutEnd::booked)
-            co_return false;
-        refreshCardOp(record->op);
-        co_return true;
+        co_return end == RefundPayoutEnd::booked;
     }
     const auto token = co_await tokenForPermission();
     if (!token || !ui->mounted())
@@ -675,8 +661,6 @@ QCoro::Task<bool> RefundPayoutDriver::finishPendingRefundPayout(std::shared_ptr<
     rememberMarkerMon(*record);
     PendingRefundPayout current = s_.records->peek(ticketId).value_or(*record);
     const RefundPayoutEnd end = co_await settleUnconfirmed(ui, current, *token, current.lastRefusal);
-    if (end == RefundPayoutEnd::booked)
-        refreshCardOp(current.op);
     co_return end != RefundPayoutEnd::leftPending;
 }
 

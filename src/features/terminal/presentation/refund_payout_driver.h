@@ -64,8 +64,6 @@ struct RefundPayoutServices {
     std::vector<std::chrono::milliseconds> retryDelays{std::chrono::milliseconds(1000), std::chrono::milliseconds(2000)};
     std::function<QDateTime()> clock;
     std::function<std::string()> newKey;     // a fresh UUID v4
-    // Data domains to re-read after a package or gift card payout was finished.
-    std::function<void(const std::vector<std::string>& domains)> invalidate;
 };
 
 class RefundPayoutDriver : public std::enable_shared_from_this<RefundPayoutDriver> {
@@ -99,7 +97,6 @@ private:
     void clearMarker(std::int64_t ticketId);
     bool saveRecord(const PendingRefundPayout& record, const char* failureReason);
     void rememberMarkerMon(PendingRefundPayout& record);
-    void refreshCardOp(const std::string& op);
     void reportError(const std::string& reason, std::exception_ptr error, nlohmann::ordered_json extra = {});
     nlohmann::ordered_json cardProof(const PaymentResult& result) const;
 

@@ -1,6 +1,5 @@
 #include "features/terminal/presentation/terminal_module.h"
 
-#include "core/data/domain_bus.h"
 #include "core/device/device_preferences.h"
 #include "core/network/client/api_client.h"
 #include "core/network/lan/roster_store.h"
@@ -176,15 +175,6 @@ void TerminalModule::build(const boot::AppContext& c) {
     ps.terminalConfigured = [selector] { return selector->config().transport != TerminalTransport::none; };
     ps.transportName = [selector] { return std::string(transportName(selector->config().transport)); };
     ps.dejavooTerminalIp = [selector] { return selector->dejavooTerminalIp(); };
-    data::DomainBus* bus = c.read(providers::domainBus);
-    ps.invalidate = [bus](const std::vector<std::string>& names) {
-        models::DataDomainSet domains;
-        for (const std::string& name : names)
-            for (models::DataDomain d : models::kAllDataDomains)
-                if (models::dataDomainName(d) == QString::fromStdString(name))
-                    domains.insert(d);
-        bus->invalidateDomains(domains);
-    };
     auto payouts = objects_.keep(std::make_shared<RefundPayoutDriver>(std::move(ps)));
 
     auto services = std::make_shared<TerminalServices>();

@@ -367,8 +367,6 @@ QCoro::Task<bool> ExchangeFlow::record(ExchangeResult result) {
     const QString netTarget = result.refundTarget.value_or(QStringLiteral("original"));
     const QString reason = result.reason.value_or(QString());
     const auto onFailure = [this, moneyMoved](std::exception_ptr error) {
-        if (ports_.showing() && ports_.invalidate)
-            ports_.invalidate();
         if (moneyMoved)
             reportFailure("exchange_order", error, true);
         else if (xfStatusOf(error) != 409)
@@ -436,8 +434,6 @@ QCoro::Task<bool> ExchangeFlow::record(ExchangeResult result) {
     // The customer paid a difference: the receipt follows as after any sale, while the panel stands.
     if (ports_.showing() && result.netAmount().isPositive() && ports_.autoPrint)
         ports_.autoPrint(card.has_value());
-    if (ports_.invalidate)
-        ports_.invalidate();
     co_return true;
 }
 
@@ -486,11 +482,8 @@ QCoro::Task<terminal::RefundPayoutEnd> ExchangeFlow::payout(ExchangeResult resul
     const terminal::RefundPayoutEnd end = co_await ports_.payout(method, std::move(op));
     if (end == terminal::RefundPayoutEnd::booked)
         logExchange(result);
-    if (end == terminal::RefundPayoutEnd::booked || end == terminal::RefundPayoutEnd::leftPending) {
+    if (end == terminal::RefundPayoutEnd::booked || end == terminal::RefundPayoutEnd::leftPending)
         paidOut_ = true;
-        if (ports_.invalidate)
-            ports_.invalidate();
-    }
     co_return end;
 }
 

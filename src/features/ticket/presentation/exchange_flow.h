@@ -52,7 +52,6 @@ struct ExchangeFlowPorts {
     std::function<void(std::exception_ptr, std::string operation)> moneyFailure;
     std::function<std::optional<std::string>()> takeToken;
     std::function<void(std::string action, QString sentence, std::optional<std::int64_t> amountCents)> operation;
-    std::function<void()> invalidate;
     std::function<bool()> terminalConfigured;
     std::function<std::string()> transportName;
     // The sale on the terminal; none when it gave no result.

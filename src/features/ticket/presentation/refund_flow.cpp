@@ -179,7 +179,6 @@ QCoro::Task<bool> RefundFlow::record(RefundResult result) {
     guard.askRetry = ports_.askRetry;
     guard.question = rfRetryQuestion();
     guard.askOnlyWhileShowing = true;
-    guard.beforeAsk = ports_.invalidate;
     std::function<QCoro::Task<std::int64_t>(std::string)> commit =
         [repo, id, result, actor, bundle = card.bundle, hold, token](std::string key) {
             return repo->refund(id, result.kind, result.target,
@@ -192,8 +191,6 @@ QCoro::Task<bool> RefundFlow::record(RefundResult result) {
         co_await commitReversalUnderOneKey(std::move(guard), std::move(makeKey), std::move(commit));
     } catch (const UnconfirmedCommit& unconfirmed) {
         reportFailure(unconfirmed.failure, cardMoved);
-        if (ports_.card.showing() && ports_.invalidate)
-            ports_.invalidate();
         if (unconfirmed.afterRetry)
             ports_.toast(QStringLiteral("error"), rfCouldNotConfirm());
         co_return false;
@@ -212,8 +209,6 @@ QCoro::Task<bool> RefundFlow::record(RefundResult result) {
     }
 
     logRefund(result, card.bundle);
-    if (ports_.invalidate)
-        ports_.invalidate();
     ports_.toast(QStringLiteral("success"), refundDoneText(result.refundTotal));
     if (card.byHand) {
         obs::ObsEventDraft draft;
@@ -272,11 +267,8 @@ QCoro::Task<terminal::RefundPayoutEnd> RefundFlow::payout(RefundResult result, R
         logRefund(result, std::nullopt);
         ports_.toast(QStringLiteral("success"), refundDoneText(amount));
     }
-    if (end == terminal::RefundPayoutEnd::booked || end == terminal::RefundPayoutEnd::leftPending) {
+    if (end == terminal::RefundPayoutEnd::booked || end == terminal::RefundPayoutEnd::leftPending)
         paidOut_ = true;
-        if (ports_.invalidate)
-            ports_.invalidate();
-    }
     co_return end;
 }
 

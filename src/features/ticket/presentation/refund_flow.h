@@ -41,8 +41,6 @@ struct RefundFlowPorts {
     std::function<std::optional<std::string>()> takeToken;
     // A breadcrumb of what staff did (action, sentence, cents); a failure to write it is swallowed.
     std::function<void(std::string action, QString sentence, std::optional<std::int64_t> amountCents)> operation;
-    // Every screen that shows the ticket re-reads it.
-    std::function<void()> invalidate;
     // The payout driver of the terminal feature, bound to this screen.
     std::function<QCoro::Task<terminal::RefundPayoutEnd>(RefundPayoutMethod, terminal::RefundPayoutOp)> payout;
 };

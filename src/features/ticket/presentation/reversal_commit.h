@@ -24,7 +24,6 @@ struct ReversalCommitGuard {
     std::function<QCoro::Task<bool>(QString)> askRetry;      // none: never retried
     QString question;
     bool askOnlyWhileShowing = false;
-    std::function<void()> beforeAsk;                         // run just before the question
 };
 
 template <class T>
@@ -36,8 +35,6 @@ QCoro::Task<T> commitReversalUnderOneKey(ReversalCommitGuard guard, std::functio
     steps.ask = [guard](std::exception_ptr) -> QCoro::Task<bool> {
         if (!guard.askRetry || (guard.askOnlyWhileShowing && !guard.showing()))
             co_return false;
-        if (guard.beforeAsk)
-            guard.beforeAsk();
         co_return co_await guard.askRetry(guard.question);
     };
     steps.mayContinue = [guard] {

@@ -329,7 +329,6 @@ QCoro::Task<> TicketDetailViewModel::runRedeemVoucher(std::int64_t lineId) {
     }
     if (!*alive || !redeemed || !stillShowing(id))
         co_return;
-    services_.announcer().announce(data::DataDomainSet{models::DataDomain::vouchers});
     invalidateAll();
 }
 
@@ -397,7 +396,6 @@ QCoro::Task<> TicketDetailViewModel::runPickResource(std::int64_t lineId) {
     deps.picked = [this, alive] {
         if (!*alive)
             return;
-        services_.announcer().announce(data::DataDomainSet{models::DataDomain::resources});
         reload();
     };
     auto* picker = new TicketResourcePickerViewModel(std::move(deps));

@@ -623,15 +623,10 @@ void TicketDetailViewModel::act(const QString& action) {
     }
 }
 
+// The other screens learn of the write from the primary's reply; the detail reads again by its id.
 void TicketDetailViewModel::invalidateAll() {
     if (!*alive_)
         return;
-    data::DataDomainSet domains{models::DataDomain::tickets, models::DataDomain::membership, models::DataDomain::catalogue,
-                                models::DataDomain::packages, models::DataDomain::resources, models::DataDomain::reporting,
-                                models::DataDomain::giftCards, models::DataDomain::sessions};
-    if (ticket_ && ticket_->ticket.appointmentId)
-        domains.insert(models::DataDomain::appointments);
-    services_.announcer().announce(domains);
     reload();
 }
 
@@ -1063,8 +1058,6 @@ QCoro::Task<> TicketDetailViewModel::runEgiftPayOut(std::int64_t deductionId, st
         co_return;
     const std::optional<std::string> sent = token->empty() ? std::nullopt : token;
     const auto client = egiftClient_;
-    // Taken now: the cash session screens learn of the pay-out even when the panel goes meanwhile.
-    const data::DomainAnnouncer announcer = services_.announcer();
     std::exception_ptr failure;
     std::function<QCoro::Task<>()> action = [client, returnId, sent, &failure]() -> QCoro::Task<> {
         try {
@@ -1074,12 +1067,9 @@ QCoro::Task<> TicketDetailViewModel::runEgiftPayOut(std::int64_t deductionId, st
         }
     };
     co_await runEgift(std::move(action));
-    // Whatever the answer, the drawer may have moved. A panel still shown has read everything
-    // again; one that went meanwhile still has the session's cash and its report read again.
-    if (!*alive) {
-        announcer.announce(data::DataDomainSet{models::DataDomain::sessions});
+    // The cash session screens learn of the pay-out from the primary's reply, shown or not.
+    if (!*alive)
         co_return;
-    }
     if (!failure) {
         if (stillShowing(id))
             emit notice(QStringLiteral("info"), paidOutText(amount));

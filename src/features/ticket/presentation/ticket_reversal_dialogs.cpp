@@ -114,13 +114,6 @@ std::function<std::optional<std::string>()> takesToken(const TicketReversalDeps&
     };
 }
 
-std::function<void()> invalidatesTickets(const ScreenServices& services) {
-    return [services] {
-        if (services.bus)
-            services.bus->invalidateDomains({data::DataDomain::tickets});
-    };
-}
-
 // The card step of a flow over this device's terminal and the root overlay.
 CardStepPorts cardStepPorts(const TicketReversalDeps& deps, std::shared_ptr<TicketRepository> repo,
                             std::shared_ptr<bool> open, std::int64_t ticketId) {
@@ -196,7 +189,6 @@ QCoro::Task<bool> openRefund(TicketReversalDeps deps, std::int64_t ticketId) {
         ports.report = filesWith(services);
         ports.takeToken = takesToken(deps, grantToken);
         ports.operation = deps.operation;
-        ports.invalidate = invalidatesTickets(services);
         if (terminal && terminal->payouts && terminal->host) {
             ports.payout = [terminal](RefundPayoutMethod method, terminal::RefundPayoutOp op) {
                 return terminal->payouts->driveRefundPayout(terminal->host, std::move(method), std::move(op));
@@ -302,7 +294,6 @@ QCoro::Task<bool> openExchange(TicketReversalDeps deps, std::int64_t ticketId) {
         };
         ports.takeToken = takesToken(deps, grantToken);
         ports.operation = deps.operation;
-        ports.invalidate = invalidatesTickets(services);
         ports.terminalConfigured = [terminal] {
             return terminal && terminal->selector && terminal->selector->paymentTerminal() != nullptr;
         };
@@ -474,8 +465,6 @@ QCoro::Task<bool> openTipSplit(TicketReversalDeps deps, std::int64_t ticketId) {
                 cents += s.amount.cents();
             deps.operation("tip_resplit", tipResplitLogText(ticketId, *shares), cents);
         }
-        if (services.bus)
-            services.bus->invalidateDomains({data::DataDomain::tickets});
         co_return true;
     };
     co_return co_await underPrivilege(deps, Permission::adjustTip, std::move(action));
@@ -520,12 +509,8 @@ QCoro::Task<bool> openMerge(TicketReversalDeps deps, std::int64_t ticketId) {
         auto confirm = [deps, repo, ticketId, merged](std::vector<models::TicketWithDetails> sources) -> QCoro::Task<> {
             const ScreenServices services = deps.services;
             std::vector<Id> ids;
-            bool certificates = false;
-            for (const auto& s : sources) {
+            for (const auto& s : sources)
                 ids.push_back(s.ticket.id);
-                for (const auto& line : s.services)
-                    certificates = certificates || line.voucherId.has_value();
-            }
             std::exception_ptr error;
             try {
                 co_await repo->mergeTickets(ticketId, ids);
@@ -541,11 +526,6 @@ QCoro::Task<bool> openMerge(TicketReversalDeps deps, std::int64_t ticketId) {
             *merged = true;
             if (deps.operation)
                 deps.operation("tickets_merged", mergeLogText(ticketId, sources), std::nullopt);
-            if (services.bus) {
-                services.bus->invalidateDomains({data::DataDomain::tickets});
-                if (certificates)
-                    services.bus->invalidateDomains({data::DataDomain::vouchers});
-            }
         };
         auto* vm = new MergeDialogViewModel(target, std::move(active), confirm);
         if (services.dialogs)
@@ -578,22 +558,16 @@ QCoro::Task<bool> openSplit(TicketReversalDeps deps, std::int64_t ticketId) {
         const ScreenServices services = deps.services;
         const std::optional<std::int64_t> appointmentId = ticket.ticket.appointmentId;
         auto changed = std::make_shared<bool>(false);
-        const auto refresh = [services] {
-            if (services.bus)
-                services.bus->invalidateDomains({data::DataDomain::tickets, data::DataDomain::appointments});
-        };
-        auto one = [deps, repo, ticketId, appointmentId, changed, refresh](models::TicketPartyGuest guest,
-                                                                           QString name) -> QCoro::Task<> {
+        auto one = [deps, repo, ticketId, appointmentId, changed](models::TicketPartyGuest guest,
+                                                                  QString name) -> QCoro::Task<> {
             const ScreenServices services = deps.services;
             name = name.trimmed();
             bool nameSaved = true;
-            bool renamed = false;
             if (guest.isGuest && !name.isEmpty() && appointmentId) {
                 std::exception_ptr renameError;
                 try {
                     co_await GuestNameRepository([services] { return services.requireClient(); })
                         .renameGuest(*appointmentId, guest.guestIndex, name);
-                    renamed = true;
                 } catch (...) {
                     renameError = std::current_exception();
                 }
@@ -617,8 +591,6 @@ QCoro::Task<bool> openSplit(TicketReversalDeps deps, std::int64_t ticketId) {
             }
             if (error) {
                 reportTicketOp(services, ticketId, "split_ticket_failed", error, splitSeverity(error));
-                if (renamed)
-                    refresh();
                 toastOn(services.toast, QStringLiteral("error"), splitFailedText(error));
                 co_return;
             }
@@ -630,7 +602,6 @@ QCoro::Task<bool> openSplit(TicketReversalDeps deps, std::int64_t ticketId) {
                                    .arg(ticketId)
                                    .arg(newTicket),
                                std::nullopt);
-            refresh();
             if (nameSaved)
                 toastOn(services.toast, QStringLiteral("success"),
                         tr3(QStringLiteral("Guest ticket created."), QStringLiteral("已建立這位客人的帳單。"),
@@ -642,7 +613,7 @@ QCoro::Task<bool> openSplit(TicketReversalDeps deps, std::int64_t ticketId) {
             if (deps.openTicket)
                 deps.openTicket(newTicket);
         };
-        auto all = [deps, repo, ticketId, changed, refresh]() -> QCoro::Task<> {
+        auto all = [deps, repo, ticketId, changed]() -> QCoro::Task<> {
             const ScreenServices services = deps.services;
             std::vector<Id> created;
             std::exception_ptr error;
@@ -667,7 +638,6 @@ QCoro::Task<bool> openSplit(TicketReversalDeps deps, std::int64_t ticketId) {
                                    .arg(ticketId)
                                    .arg(ids.join(QStringLiteral(", "))),
                                std::nullopt);
-            refresh();
             toastOn(services.toast, QStringLiteral("success"),
                     tr3(QStringLiteral("%1 guest tickets created.").arg(created.size()),
                         QStringLiteral("已建立 %1 張客人帳單。").arg(created.size()),

@@ -12,6 +12,7 @@
 // it; a route without a body takes `kNoBody` and is sent only the whole-body forms.
 
 #include "core/appointments/appointment_body.h"
+#include "core/data/changed_domains.h"
 #include "core/network/server/local_server.h"
 #include "core/observability/pending_event_queue.h"
 #include "core/observability/remote_log_request_store.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <functional>
 #include <set>
 #include <string>
@@ -690,4 +693,68 @@ TEST(MalformedBodies, EveryWriteRouteRefusesABadBodyWithoutAServerFailureAndWrit
     }
     EXPECT_GT(sent, 1000u);
     EXPECT_EQ(storeFingerprint(*s.db), before);
+}
+
+namespace {
+
+// Each table's rows, for telling which tables a request changed (SQLite's own tables left out).
+std::map<std::string, std::string> tableFingerprints(db::AppDatabase& db) {
+    std::map<std::string, std::string> out;
+    for (const auto& table : db.select("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                                       "ESCAPE '\\' ORDER BY name")) {
+        const std::string name = std::get<std::string>(table[0]);
+        std::string& text = out[name];
+        for (const auto& row : db.select("SELECT * FROM \"" + name + "\"")) {
+            for (const auto& v : row)
+                std::visit(
+                    [&](const auto& x) {
+                        using T = std::decay_t<decltype(x)>;
+                        if constexpr (std::is_same_v<T, std::string>)
+                            text += x;
+                        else if constexpr (std::is_arithmetic_v<T>)
+                            text += std::to_string(x);
+                        text += '|';
+                    },
+                    v);
+            text += '\n';
+        }
+    }
+    return out;
+}
+
+std::string namesOf(const data::DataDomainSet& domains) { return data::changedDomainsText(domains); }
+
+} // namespace
+
+// Every write route's sample, sent for real one after another (so later ones meet what earlier ones
+// left): the reply names every domain whose rows the request changed, never "*" (nothing here runs
+// beside another request or replays a receipt), and a reply that changed no row names nothing.
+TEST(MalformedBodies, EveryWriteRouteNamesTheDomainsOfTheRowsItChanged) {
+    MalformedStore s;
+    std::size_t named = 0;
+    for (const WriteRoute& route : malformedBodyRoutes(s)) {
+        SCOPED_TRACE(route.method + " " + route.path);
+        const auto before = tableFingerprints(*s.db);
+        const std::string body = route.sample.is_discarded() ? std::string() : route.sample.dump();
+        const Reply r = s.call(route.method, route.path, body, s.allToken, route.headers);
+        const auto after = tableFingerprints(*s.db);
+        std::set<std::string, std::less<>> changed;
+        for (const auto& [table, rows] : after)
+            if (before.count(table) == 0 || before.at(table) != rows)
+                changed.insert(table);
+        const std::optional<std::string> header = r.headers.get(data::kChangedDomainsHeader);
+        EXPECT_NE(header, std::optional<std::string>(data::kEveryDomain)) << r.status;
+        const data::DataDomainSet told = data::parseChangedDomains(header.value_or(std::string()));
+        const data::DataDomainSet expected = data::domainsOfTables(changed);
+        for (const data::DataDomain d : expected) {
+            EXPECT_TRUE(told.contains(d)) << "changed " << namesOf(expected) << " but named " << header.value_or("nothing")
+                                          << " (" << r.status << ")";
+        }
+        if (changed.empty()) {
+            EXPECT_FALSE(header.has_value()) << "changed no row but named " << header.value_or("") << " (" << r.status << ")";
+        }
+        if (expected.size() > 0)
+            ++named;
+    }
+    EXPECT_GT(named, 50u) << "the samples change rows of many domains";
 }

@@ -11,7 +11,7 @@ namespace {
 
 struct RowStore : CartStore {
     ApiCartLinePort lines{fixedClient(client)};
-    CartRowEditor editor{{&cart, &lines, [this] { return appendTo; }, nullptr}};
+    CartRowEditor editor{{&cart, &lines, [this] { return appendTo; }}};
 
     // Three cuts by Anna, written to a new ticket; its id.
     std::int64_t writtenCuts(int n) {

@@ -35,7 +35,7 @@ struct SalesCard {
     CartCustomerSearchViewModel search{searchDeps(true)};
     std::vector<QString> toasts;
     ApiCartLinePort linePort{fixedClient(store.client)};
-    CartRowEditor rowEditor{{&store.cart, &linePort, [this] { return store.appendTo; }, nullptr}};
+    CartRowEditor rowEditor{{&store.cart, &linePort, [this] { return store.appendTo; }}};
     std::unique_ptr<CartPanelViewModel> vm = makePanel();
     TempDir dir;
     QmlHarness harness{QSize(1280, 800)};

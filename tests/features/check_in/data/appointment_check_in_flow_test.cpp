@@ -33,7 +33,6 @@ struct Flow {
     RecordingRepository repo;
     std::vector<QString> asked;
     std::vector<std::optional<Money>> answers;
-    int invalidations = 0;
     AppointmentCheckInPorts ports() {
         AppointmentCheckInPorts p;
         p.repository = &repo;
@@ -43,7 +42,6 @@ struct Flow {
             auto answer = answers.at(asked.size() - 1);
             co_return answer;
         };
-        p.invalidateQueues = [this] { ++invalidations; };
         return p;
     }
 };
@@ -55,10 +53,9 @@ TEST(AppointmentCheckInFlow, CancellingTheSecondOpenPriceSendsNothing) {
     EXPECT_EQ(r.outcome, AppointmentCheckInOutcome::stopped);
     EXPECT_EQ(f.asked, (std::vector<QString>{"Colour", "Toner"})) << "fixed and package-paid lines never ask";
     EXPECT_TRUE(f.repo.sent.empty());
-    EXPECT_EQ(f.invalidations, 0);
 }
 
-TEST(AppointmentCheckInFlow, SendsTheEnteredPricesOnceAndRefreshesTheQueue) {
+TEST(AppointmentCheckInFlow, SendsTheEnteredPricesOnce) {
     Flow f;
     f.answers = {Money::fromCents(8500), Money::fromCents(2000)};
     const auto r = test::waitFor(handleAppointmentCheckIn(twoOpenLines(), f.ports()));
@@ -66,7 +63,6 @@ TEST(AppointmentCheckInFlow, SendsTheEnteredPricesOnceAndRefreshesTheQueue) {
     EXPECT_EQ(r.ticketId, 31);
     ASSERT_EQ(f.repo.sent.size(), 1u);
     EXPECT_EQ(f.repo.sent[0], (std::map<std::int64_t, Money>{{1, Money::fromCents(8500)}, {4, Money::fromCents(2000)}}));
-    EXPECT_EQ(f.invalidations, 1);
     EXPECT_EQ(formatApptTimeRange(twoOpenLines()), QStringLiteral("2:05 PM"));
 }
 

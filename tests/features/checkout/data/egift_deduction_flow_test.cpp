@@ -72,7 +72,6 @@ struct FlowRig {
     bool grant = true;
     std::optional<bool> completed = false;
     std::vector<QString> paid;
-    std::vector<std::int64_t> refreshed;
     std::shared_ptr<EgiftDeductionFlow> flow;
 
     FlowRig() {
@@ -95,7 +94,6 @@ struct FlowRig {
         };
         h.ticketCompleted = [this](std::int64_t) -> QCoro::Task<std::optional<bool>> { co_return completed; };
         h.finishAsPaid = [this](QString t) { paid.push_back(t); };
-        h.refreshOpener = [this](std::int64_t id) { refreshed.push_back(id); };
         flow = std::make_shared<EgiftDeductionFlow>(port, std::move(h));
     }
     std::optional<std::vector<models::PaymentEntry>> deduct() {

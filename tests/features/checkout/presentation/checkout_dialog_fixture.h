@@ -326,7 +326,6 @@ struct CheckoutRig {
     int ensureCalls = 0;
     std::vector<std::exception_ptr> ensureFailures;
     int completed = 0;
-    std::vector<std::int64_t> ticketsChanged;
     // The primary's card journal: whether it holds the sale of that merchant order number (none:
     // the read fails).
     std::function<bool(const std::string& mon)> journal = [](const std::string&) { return true; };
@@ -381,7 +380,6 @@ struct CheckoutRig {
         } else {
             s.egift = std::make_shared<checkout::UnavailableEgift>();
         }
-        s.ticketChanged = [this](std::int64_t id) { ticketsChanged.push_back(id); };
         s.hasTerminal = [this] { return withTerminal; };
         s.terminalSale = [this](Money charge, std::int64_t ticketId, Money tip, std::set<std::string>* reused,
                                 bool egift) -> QCoro::Task<std::optional<terminal::PaymentResult>> {

@@ -86,7 +86,6 @@ TEST(CheckoutEgiftTender, AnUnknownGiftCardNumberIsTakenAsAnEgiftThatPaysTheBill
     EXPECT_EQ(leg.amount, Money::fromCents(4999));
     EXPECT_FALSE(vm->egiftOpen()) << "the checkout consumed it";
     EXPECT_EQ(rig.completed, 1);
-    EXPECT_EQ(rig.ticketsChanged, std::vector<std::int64_t>{77}) << "the opener reads the ticket again";
 }
 
 TEST(CheckoutEgiftTender, LookupRefusalsSayWhyAndTakeNothing) {

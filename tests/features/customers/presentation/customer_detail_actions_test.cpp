@@ -2,6 +2,7 @@
 // activity log, the booking hand-off with its alert chain, the profile edit, the packages card and
 // the cart's alert refresh.
 
+#include "core/data/changed_domains_interceptor.h"
 #include "app/theme/theme_controller.h"
 #include "core/database/demo/demo_data.h"
 #include "core/database/demo/demo_random.h"
@@ -79,6 +80,7 @@ struct DetailStore {
             std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint));
         counted = std::make_shared<test::CountedTransport>(transport);
         client = std::make_shared<network::ApiClient>(counted, headers);
+        client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
     }
     static QDateTime now() { return QDateTime(QDate(2025, 3, 12), QTime(14, 20), Qt::LocalTime); }
     ScreenServices services() {

@@ -2,6 +2,7 @@
 // records with a fake appointment source, and the whole tab against the primary in process with the
 // demonstration store, together with the hand-offs to the ticket screen through the router.
 
+#include "core/data/changed_domains_interceptor.h"
 #include "app/router/app_router.h"
 #include "app/router/dialog_host.h"
 #include "app/router/onboarding_redirect.h"
@@ -331,6 +332,7 @@ TEST(CustomerOverview, TheDemonstrationCustomerAndTheWaysToTheTicketScreen) {
         std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint));
     auto client = std::make_shared<network::ApiClient>(transport, headers);
     data::DomainBus bus;
+    client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
     AppToast toast{nullptr};
     toast.attachHost();
     AppLocalizations catalogue{nullptr};

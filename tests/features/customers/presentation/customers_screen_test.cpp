@@ -1,6 +1,7 @@
 // The customers screen against a primary in process holding the demonstration store: the list, the
 // detail with its notes, the drawers and dialogs, creating, archiving and exporting.
 
+#include "core/data/changed_domains_interceptor.h"
 #include "app/theme/theme_controller.h"
 #include "core/data/domain_bus.h"
 #include "core/database/demo/demo_data.h"
@@ -31,6 +32,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace glimmerpad;
@@ -45,10 +47,14 @@ public:
     explicit SlowTransport(std::shared_ptr<network::InProcessTransport> inner) : inner_(std::move(inner)) {}
     QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
         const auto inner = inner_;
+        sent.push_back(request.method + " " + request.path.substr(0, request.path.find('?')));
         co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
         co_return co_await inner->send(request);
     }
     int delayMs = 0;
+    // Every request sent, "METHOD path" without its query.
+    std::vector<std::string> sent;
+    long count(const std::string& request) const { return std::count(sent.begin(), sent.end(), request); }
 
 private:
     std::shared_ptr<network::InProcessTransport> inner_;
@@ -86,6 +92,7 @@ struct CustomersScreenStore {
             std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint));
         counted = std::make_shared<test::CountedTransport>(transport);
         client = std::make_shared<network::ApiClient>(counted, headers);
+        client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
     }
     static QDateTime now() { return QDateTime(QDate(2025, 3, 12), QTime(14, 20), Qt::LocalTime); }
     // A client whose staff member may adjust store credit.
@@ -95,7 +102,9 @@ struct CustomersScreenStore {
         headers.set("Content-Type", "application/json");
         headers.set("Authorization", "Bearer " + primary.lanToken);
         headers.set("X-Action-Token", primary.fx.tokens.mint({network::Permission::manageGiftCards}, true, 1, 43200s).token);
-        return std::make_shared<network::ApiClient>(counted, headers);
+        auto manager = std::make_shared<network::ApiClient>(counted, headers);
+        manager->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
+        return manager;
     }
     ScreenServices services() {
         ScreenServices s;
@@ -736,7 +745,6 @@ TEST(CustomersScreen, TheMembershipTabShowsTheLadderAndBenefits) {
     // The last tab shows the store credit and its ledger as the primary holds them.
     CustomerMembershipRepository manager(store.managerClient());
     test::waitFor(manager.setStoreCredit(member->customerId, QStringLiteral("<b>Goodwill</b>"), Money::fromCents(1500)));
-    vm->directoryQuery()->reload();
     vm->setDetailTab(3);
     EXPECT_TRUE(test::waitUntil([&] { return vm->creditView().value("balance") == QStringLiteral("$15.00"); }));
     ASSERT_TRUE(test::waitUntil([&] { return vm->creditView().value("state") == QStringLiteral("ready"); }));
@@ -745,6 +753,35 @@ TEST(CustomersScreen, TheMembershipTabShowsTheLadderAndBenefits) {
         << "the reason shows as plain text";
     shotScreenLooks(harness, QStringLiteral("customers_store_credit"));
     store.settle(*vm);
+}
+
+// Store credit set from another screen of the device: the customer list reads once and shows it,
+// and a refused adjustment, which changed nothing on the primary, makes it read nothing.
+TEST(CustomersScreen, AStoreCreditAdjustmentMakesTheListReadOnceAndARefusalNone) {
+    CustomersScreenStore store;
+    auto vm = store.screen();
+    ASSERT_FALSE(vm->visible().empty());
+    const std::int64_t customer = vm->visible().front()->customerId;
+    const auto creditOf = [&]() -> std::optional<Money> {
+        for (const auto* c : vm->visible())
+            if (c->customerId == customer)
+                return c->storeCredit;
+        return std::nullopt;
+    };
+    const std::string listRead = "GET /api/customers/membership";
+    const long before = store.transport->count(listRead);
+
+    // The desk's staff member may not adjust store credit.
+    EXPECT_THROW(test::waitFor(CustomerMembershipRepository(store.client)
+                                   .setStoreCredit(customer, QStringLiteral("Goodwill"), Money::fromCents(1500))),
+                 network::ApiError);
+    EXPECT_EQ(store.transport->count(listRead), before);
+
+    test::waitFor(CustomerMembershipRepository(store.managerClient())
+                      .setStoreCredit(customer, QStringLiteral("Goodwill"), Money::fromCents(1500)));
+    ASSERT_TRUE(test::waitUntil([&] { return creditOf() == std::optional<Money>(Money::fromCents(1500)); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !vm->directoryQuery()->loading(); }));
+    EXPECT_EQ(store.transport->count(listRead), before + 1);
 }
 
 TEST(CustomersScreen, ANoteIsDeletedOnlyAfterTheConfirmation) {

@@ -9,7 +9,6 @@ namespace {
 
 struct StartStore : test::CartStore {
     ApiFrontDeskTicketPort port{[this] { return client; }};
-    int invalidations = 0;
     int asked = 0;
 
     // A waiting ticket with a line for Anna and a line without staff.
@@ -36,7 +35,6 @@ struct StartStore : test::CartStore {
             ++asked;
             co_return grant;
         };
-        p.invalidateQueues = [this] { ++invalidations; };
         return p;
     }
     StartServiceResult run(const models::TicketWithDetails& t, std::int64_t line,
@@ -60,7 +58,6 @@ TEST(StartServiceFlow, ARefusedEditOrderItemsStartsNothing) {
     const auto after = store.read(t.ticket.id);
     EXPECT_EQ(after.services[0].status, QStringLiteral("pending"));
     EXPECT_EQ(after.services[0].assignments.front().staffId, store.anna) << "no reassignment either";
-    EXPECT_EQ(store.invalidations, 0);
 }
 
 TEST(StartServiceFlow, OtherLinesAreReassignedBeforeTheSelectedLineStarts) {
@@ -78,7 +75,6 @@ TEST(StartServiceFlow, OtherLinesAreReassignedBeforeTheSelectedLineStarts) {
     EXPECT_EQ(after.services[1].status, QStringLiteral("pending"));
     ASSERT_FALSE(after.services[1].assignments.empty());
     EXPECT_EQ(after.services[1].assignments.front().staffId, store.ben);
-    EXPECT_EQ(store.invalidations, 1);
 }
 
 TEST(StartServiceFlow, ALineWithoutStaffStartsWithThePickedStaffWithoutAPrivilegeCheck) {

@@ -2,6 +2,7 @@
 // with a few live tickets: the queue band, the strips, the catalogue, the cart, the start-service
 // dialog and the appointment check-in.
 
+#include "core/data/changed_domains_interceptor.h"
 #include "core/data/domain_bus.h"
 #include "core/database/demo/demo_data.h"
 #include "core/database/demo/demo_random.h"
@@ -82,6 +83,7 @@ struct FrontDeskStore {
         transport = std::make_shared<test::CountedTransport>(
             std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint));
         client = std::make_shared<network::ApiClient>(transport, headers);
+        client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
         const ClientSource source = [c = client] { return c; };
         cart = std::make_unique<CartNotifier>(CartNotifier::Ports{std::make_shared<ApiCartQuoteSource>(source),
                                                                   [this] { return appendTo; }, {},

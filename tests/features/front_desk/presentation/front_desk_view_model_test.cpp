@@ -136,7 +136,7 @@ TEST(FrontDeskQueue, TheStaffStripFollowsTheQueuesOneRead) {
 
     // The service ends on another device: one read again, and both the queue and the strip follow.
     desk.repo->tickets = {};
-    desk.services->announcer().announce({data::DataDomain::tickets});
+    desk.services->bus->invalidateDomains({data::DataDomain::tickets});
     ASSERT_TRUE(test::waitUntil([&] { return status() == QLatin1String("available"); }));
     EXPECT_EQ(vm->inServiceCount(), 0);
     EXPECT_EQ(desk.repo->ticketReads, 2);

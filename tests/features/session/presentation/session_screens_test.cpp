@@ -1,6 +1,7 @@
 // The cash session screens over a primary in process: the session panel, its dialogs, and the
 // close-out screen with its pre-checks, close and printing.
 
+#include "core/data/changed_domains_interceptor.h"
 #include "app/theme/theme_controller.h"
 #include "core/database/demo/demo_fixture.h"
 #include "core/device/device_preferences.h"
@@ -61,6 +62,7 @@ struct SessionDevice {
     explicit SessionDevice(std::shared_ptr<network::ApiClient> c) : client(std::move(c)) {
         setActiveLanguage(AppLanguage::English);
         toast.attachHost();
+        client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
         store = std::make_unique<CurrentSessionStore>([cl = client] { return SessionRepository(cl).fetchCurrent(); },
                                                       &bus);
     }
@@ -409,6 +411,31 @@ TEST(SessionCloseout, ADoubleTapOnCloseOutAsksOnePin) {
     EXPECT_FALSE(test::waitFor(std::move(second)));
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(vm.closeMode());
+}
+
+// A movement recorded in its dialog: the till's current session (its expected cash) reads once; a
+// movement the primary refused, which changed nothing, reads nothing.
+TEST(CashMovementDialog, ARecordedMovementMakesTheTillReadOnceAndARefusedOneNone) {
+    test::SessionPrimary p;
+    SessionDevice d(p.client);
+    const SessionDto s = test::waitFor(SessionRepository(p.client).open(std::nullopt, std::nullopt));
+    ASSERT_TRUE(test::waitFor(d.store->reload()));
+    const std::string read = "GET /api/sessions/current";
+    const long before = p.countOf(read);
+
+    CashMovementDialogViewModel refused(d.services(), s.id + 100, staff::PrivilegeGrant());
+    refused.setType("pay_in");
+    refused.setAmountText("12.5");
+    EXPECT_FALSE(test::waitFor(refused.recordNow())) << "no such session";
+    EXPECT_EQ(p.countOf(read), before);
+
+    CashMovementDialogViewModel vm(d.services(), s.id, staff::PrivilegeGrant());
+    vm.setType("pay_in");
+    vm.setAmountText("12.5");
+    EXPECT_TRUE(test::waitFor(vm.recordNow()));
+    EXPECT_TRUE(test::waitUntil([&] { return !vm.movementsQuery()->loading() && d.store->known(); }));
+    EXPECT_EQ(p.countOf(read), before + 1);
+    EXPECT_EQ(p.real("SELECT amount FROM cash_movements"), 12.5);
 }
 
 TEST(CashMovementDialog, RecordsClearsAndDeletesOnceOnADoubleTap) {

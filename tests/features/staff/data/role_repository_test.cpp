@@ -2,7 +2,7 @@
 
 #include "core/network/client/api_client.h"
 #include "core/staff/staff_fixture.h"
-#include "core/data/domain_bus.h"
+#include "core/data/changed_domains_interceptor.h"
 #include "features/staff/data/role_repository.h"
 
 using namespace glimmerpad;
@@ -51,11 +51,13 @@ TEST(RoleRepository, ListsCreatesChangesAndDeletesRolesOnThePrimary) {
     headers.set("X-Action-Token", token);
     auto client = std::make_shared<network::ApiClient>(
         std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint), headers);
-    // Every staff list of the device reads again after a role write that went through.
+    // Every staff list of the device reads again after a role write that went through: the primary
+    // names the staff on its reply.
     data::DomainBus bus;
+    client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
     int staffReloads = 0;
     bus.subscribe("staffList", {models::DataDomain::staff}, nullptr, [&] { ++staffReloads; });
-    staff::RoleRepository roles(client, data::DomainAnnouncer(&bus));
+    staff::RoleRepository roles(client);
 
     const auto seeded = test::waitFor(roles.getAll());
     ASSERT_EQ(seeded.size(), 4u);

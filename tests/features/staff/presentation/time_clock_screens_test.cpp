@@ -1,5 +1,6 @@
 // The time clock manager, its entry form and the clock PIN dialog, against a primary in process.
 
+#include "core/data/changed_domains_interceptor.h"
 #include "app/theme/theme_controller.h"
 #include "core/network/client/api_client.h"
 #include "core/observability/obs_event.h"
@@ -51,6 +52,7 @@ struct TimeClockScreenStore {
         headers.set("X-Action-Token", store.tokenFor("2468"));
         client = std::make_shared<network::ApiClient>(
             std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint), headers);
+        client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
         store.setLocalNow(at(15, 18, 0));
     }
     static QDateTime at(int day, int h, int m) { return QDateTime(QDate(2025, 3, day), QTime(h, m), Qt::LocalTime); }

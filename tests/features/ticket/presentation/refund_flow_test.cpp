@@ -75,7 +75,6 @@ struct RefundFixture {
     std::optional<std::int64_t> actor = 3;
     int keys = 0;
     int terminalRuns = 0;
-    int invalidations = 0;
     int asks = 0;
     std::vector<std::pair<QString, QString>> toasts;
     std::vector<QString> acknowledged;
@@ -120,7 +119,6 @@ struct RefundFixture {
             return t;
         };
         p.operation = [this](std::string a, QString s, std::optional<std::int64_t> c) { operations.emplace_back(a, s, c); };
-        p.invalidate = [this] { ++invalidations; };
         p.payout = [this](RefundPayoutMethod, terminal::RefundPayoutOp op) -> QCoro::Task<terminal::RefundPayoutEnd> {
             payoutOp = std::move(op);
             co_return payoutEnd;
@@ -173,7 +171,6 @@ TEST(RefundFlow, CardRefundIsReversedThenCommittedWithTheHoldAndTheBundle) {
     EXPECT_EQ(body["cardReversal"]["origMerchantOrderNo"], "S1");
     EXPECT_EQ(f.loggedRefund().value_or(""),
               "Refunded $12.50 on ticket #7 (the original payment method; card reversed $12.50)");
-    EXPECT_GE(f.invalidations, 1);
 }
 
 TEST(RefundFlow, StoreCreditSkipsTheCardStepAndSendsNoHold) {
@@ -225,7 +222,6 @@ TEST(RefundFlow, LostAnswerIsRetriedUnderTheSameKeyOnlyForTheSameStaff) {
         auto flow = f.flow(refundTicketPaidBy("cash", 1250));
         EXPECT_FALSE(test::waitFor(flow.record(refundOfLine(1250, "store_credit"))));
         EXPECT_TRUE(f.toasts.empty());
-        EXPECT_GE(f.invalidations, 1);
     }
 }
 

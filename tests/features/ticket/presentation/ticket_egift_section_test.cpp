@@ -130,7 +130,6 @@ struct EgiftPanel {
     std::optional<Money> pendingCardSale;
     bool terminal = true;
     data::DomainBus bus;
-    int sessionReads = 0;
     std::unique_ptr<TicketDetailViewModel> vm;
 
     explicit EgiftPanel(std::vector<models::TicketEgiftDto> deductions) {
@@ -142,7 +141,6 @@ struct EgiftPanel {
         s.report = [this](obs::ObsEventDraft d) { events.push_back(std::move(d)); };
         s.localizations = &catalogue;
         s.bus = &bus;
-        bus.subscribe("cashMovements", data::DataDomainSet{models::DataDomain::sessions}, &bus, [this] { ++sessionReads; });
         vm = std::make_unique<TicketDetailViewModel>(s, std::make_shared<EgiftOneTicket>(t));
         vm->setEgiftClient(egift);
         TicketDetailPorts ports;
@@ -296,18 +294,15 @@ TEST_F(TicketEgiftSection, OneActionAtATimeAndALostPayOutSaysWhatToCheck) {
     p.egift->failures = {nullptr};
     test::waitFor(p.vm->runEgiftPayOut(3, 8));
     EXPECT_EQ(p.notices.back(), "info: $25.00 paid out in cash.");
-    EXPECT_EQ(p.sessionReads, 4) << "the drawer's movements read again after the retry and each pay-out, failed or not";
 }
 
-TEST_F(TicketEgiftSection, APayOutAnsweredAfterThePanelWentStillRefreshesTheDrawer) {
+TEST_F(TicketEgiftSection, APayOutAnsweredAfterThePanelWentTellsNothing) {
     EgiftPanel p({deduction(3, "releasing", false, {}, {giveBack(8, "release", "failed", {}, true)})});
     p.egift->waitMs = 100;
     auto payOut = p.vm->runEgiftPayOut(3, 8);
     ASSERT_TRUE(test::waitUntil([&] { return p.egift->calls.contains("resolve 8 token=manager-token"); }));
-    p.sessionReads = 0;
     p.vm.reset();
     test::waitFor(std::move(payOut));
-    EXPECT_EQ(p.sessionReads, 1);
     EXPECT_TRUE(p.notices.isEmpty()) << "nothing is told once the panel went";
 }
 

@@ -1,6 +1,7 @@
 // The ticket list and the ticket panel against a primary in process holding the demonstration store,
 // with the screen's timers moved by hand.
 
+#include "core/data/changed_domains_interceptor.h"
 #include "app/theme/theme_controller.h"
 #include "core/data/domain_bus.h"
 #include "core/database/demo/demo_data.h"
@@ -102,6 +103,7 @@ struct TicketStore {
             std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint));
         counted = std::make_shared<test::CountedTransport>(transport);
         client = std::make_shared<network::ApiClient>(counted, headers);
+        client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
         walkIns();
     }
     // The demonstration store's history is closed: three walk-ins are under way today, each with a
@@ -997,8 +999,17 @@ TEST(TicketPanel, AddServiceDialogWritesOneLinePerTapWithItsAddOns) {
     EXPECT_EQ(store.count("SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ? AND add_on_of_line_id IS NOT NULL", {id}), 1);
     EXPECT_EQ(dialog.addedCount(fixed), 1);
     EXPECT_EQ(changes, 2) << "after the line, and once after its add-ons";
-    EXPECT_EQ(store.transport->tokens[store.transport->tokens.size() - 2], heldToken);
-    EXPECT_EQ(store.transport->tokens.back(), heldToken) << "the tap's add-ons use its token";
+    // The writes' tokens: the reads the writes set off carry none.
+    const auto writeTokens = [&] {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < store.transport->sent.size(); ++i)
+            if (store.transport->sent[i].rfind("POST ", 0) == 0)
+                out.push_back(store.transport->tokens[i]);
+        return out;
+    };
+    ASSERT_GE(writeTokens().size(), 2u);
+    EXPECT_EQ(writeTokens()[writeTokens().size() - 2], heldToken);
+    EXPECT_EQ(writeTokens().back(), heldToken) << "the tap's add-ons use its token";
 
     // The second of three add-ons fails: the first stays, the third is never sent.
     chosen = {pickerChoice(addOn, "Scalp massage", Money::fromCents(1500)),
@@ -1009,7 +1020,7 @@ TEST(TicketPanel, AddServiceDialogWritesOneLinePerTapWithItsAddOns) {
     EXPECT_EQ(lines(), start + 4);
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(toasts.join("|").toStdString(), "Couldn't add the service. Please try again.");
-    EXPECT_EQ(store.transport->tokens.back(), "") << "later taps send no pending token";
+    EXPECT_EQ(writeTokens().back(), "") << "later taps send no pending token";
     EXPECT_EQ(dialog.addedCount(fixed), 2);
     const auto row = dialog.rows().front().toMap();
     EXPECT_EQ(row.value("id").toLongLong(), fixed);

@@ -1,0 +1,43 @@
+#include "core/network/server/changed_domains_stage.h"
+
+#include "core/data/changed_domains.h"
+#include "core/database/app_database.h"
+
+namespace glimmerpad::network {
+
+namespace {
+
+// Closes the capture however the request ends, an exception or a dropped coroutine included.
+class OpenCapture {
+public:
+    explicit OpenCapture(db::AppDatabase& store) : store_(store), capture_(store.openChangeCapture()) {}
+    ~OpenCapture() { store_.closeChangeCapture(capture_); }
+    OpenCapture(const OpenCapture&) = delete;
+    OpenCapture& operator=(const OpenCapture&) = delete;
+    const db::AppDatabase::ChangeCapture& operator*() const { return *capture_; }
+
+private:
+    db::AppDatabase& store_;
+    std::shared_ptr<db::AppDatabase::ChangeCapture> capture_;
+};
+
+} // namespace
+
+Middleware changedDomainsMiddleware(db::AppDatabase* store) {
+    return [store](HttpRequest& request, Next next) -> QCoro::Task<HttpResponse> {
+        if (!store)
+            co_return co_await next(request);
+        OpenCapture capture(*store);
+        HttpResponse response = co_await next(request);
+        const db::AppDatabase::ChangeCapture& changed = *capture;
+        if (changed.unknown)
+            response.headers.set(data::kChangedDomainsHeader, data::kEveryDomain);
+        else if (!changed.tables.empty())
+            if (const std::string named = data::changedDomainsText(data::domainsOfTables(changed.tables));
+                !named.empty())
+                response.headers.set(data::kChangedDomainsHeader, named);
+        co_return response;
+    };
+}
+
+} // namespace glimmerpad::network

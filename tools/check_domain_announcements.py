@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""Checks that the data domains of a write reach the device's bus in one place: the interceptor that
+reads what each reply of the primary names (src/core/data). A call of `announce(` or
+`invalidateDomains(` anywhere else in src/ is a hand-written list of what a write changed, which the
+primary already names; it fails the check. `invalidateAllDomains()` (the server's revive, not a
+write) is left alone. Reads C++ and QML text only and builds nothing.
+
+Usage: check_domain_announcements.py [--src DIR]
+Exit status 1 and one line per call outside src/core/data."""
+import argparse
+import os
+import re
+import sys
+
+CALL = re.compile(r"\b(announce|invalidateDomains)\s*\(")
+ALLOWED = ("core/data/",)
+EXTENSIONS = (".h", ".hpp", ".cpp", ".qml", ".js")
+
+
+def code_of(line):
+    """The line without a trailing // comment (a URL inside a string keeps its text)."""
+    cut = line.find("//")
+    while cut > 0 and line[cut - 1] == ":":
+        cut = line.find("//", cut + 2)
+    return line if cut < 0 else line[:cut]
+
+
+def faults(src):
+    out = []
+    for root, _, files in os.walk(src):
+        for name in sorted(files):
+            if not name.endswith(EXTENSIONS):
+                continue
+            full = os.path.join(root, name)
+            rel = os.path.relpath(full, src).replace(os.sep, "/")
+            if rel.startswith(ALLOWED):
+                continue
+            with open(full, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    m = CALL.search(code_of(line))
+                    if m:
+                        out.append(f"{rel}:{number}: {m.group(1)}( outside core/data: the primary names a write's "
+                                   "domains on its reply, and the client's interceptor tells the bus")
+    return sorted(out)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--src", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src"))
+    args = parser.parse_args()
+    found = faults(os.path.normpath(args.src))
+    for line in found:
+        print(line)
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
