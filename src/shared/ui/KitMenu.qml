@@ -15,6 +15,8 @@ Popup {
     parent: opener
     x: 0
     y: opener ? opener.height + Ui.h(4) : 0
+    // Kept this far inside the window: a menu too long for the room below its opener moves up.
+    margins: Ui.r(8)
     modal: false
     dim: false
     focus: true
