@@ -447,14 +447,19 @@ TEST(CustomerDetailActions, TheReferralMenuOpensUnderItsBoxAndClosesOnEscapeATap
     };
     const auto menuShown = [&] { return option("Instagram") != nullptr; };
     const auto birthdayPicker = [&] { return test::findVisibleItem(root, QStringLiteral("profileBirthdayPicker")); };
+    const QString referralBefore = p->referral();
 
     harness.click(box);
     ASSERT_TRUE(test::waitUntil(menuShown));
-    EXPECT_GE(option("Instagram")->mapToScene(QPointF(0, 0)).y(), box->mapToScene(QPointF(0, box->height())).y())
-        << "the menu opens under its box";
+    const double firstTop = option("Walk-in")->mapToScene(QPointF(0, 0)).y();
+    const double lastBottom = option("Other")->mapToScene(QPointF(0, option("Other")->height())).y();
+    EXPECT_TRUE(firstTop >= box->mapToScene(QPointF(0, box->height())).y() || lastBottom <= box->mapToScene(QPointF(0, 0)).y())
+        << "the menu leaves its box uncovered: " << firstTop << " to " << lastBottom;
+    EXPECT_LE(lastBottom, harness.view().height()) << "and stays inside the window";
     shotDetailLooks(harness, QStringLiteral("customers_profile_referral_menu"));
     harness.click(box);
     EXPECT_TRUE(test::waitUntil([&] { return !menuShown(); })) << "its box closes it again";
+    EXPECT_EQ(p->referral(), referralBefore) << "without choosing a source";
 
     harness.click(box);
     ASSERT_TRUE(test::waitUntil(menuShown));
