@@ -429,7 +429,7 @@ TEST(CustomerDetailActions, EditingTheProfileSavesTagsBirthdayAndReferral) {
     store.settle();
 }
 
-TEST(CustomerDetailActions, TheReferralMenuOpensUnderItsBoxAndClosesOnEscapeATapOutsideOrAChoice) {
+TEST(CustomerDetailActions, TheReferralMenuLeavesItsBoxUncoveredAndClosesOnEscapeATapOutsideOrAChoice) {
     DetailStore store;
     qint64 id = 0;
     auto vm = store.screenOn(&id);
