@@ -335,6 +335,33 @@ TEST_F(Kit, AMenuClosesOnEscapeOrAPressOutsideAndThatPressReachesWhatItLandsOn) 
     EXPECT_EQ(s.harness.root()->property("behindTaps").toInt(), 1) << "and is not swallowed";
 }
 
+TEST_F(Kit, AMenuWithoutRoomBelowItsOpenerOpensAboveIt) {
+    Snippet s(R"(Item {
+    Rectangle { id: low; objectName: "low"; x: 20; y: parent.height - 56; width: 120; height: 36 }
+    KitMenu {
+        objectName: "menu"
+        opener: low
+        Repeater {
+            model: 4
+            KitMenuRow { objectName: "row" + index; text: "Choice " + index }
+        }
+    }
+}
+)");
+    ASSERT_TRUE(s.loaded);
+    QObject* menu = s.harness.root()->findChild<QObject*>(QStringLiteral("menu"));
+    ASSERT_TRUE(menu);
+    QMetaObject::invokeMethod(menu, "open");
+    ASSERT_TRUE(test::waitUntil([&] { return menu->property("opened").toBool(); }));
+    QQuickItem* last = findInWindow(s.harness.view().contentItem(), QStringLiteral("row3"));
+    ASSERT_TRUE(last);
+    QQuickItem* opener = s.item("low");
+    EXPECT_LE(last->mapToScene(QPointF(0, last->height())).y(), opener->mapToScene(QPointF(0, 0)).y())
+        << "the menu opens above its opener and leaves it uncovered";
+    EXPECT_GE(findInWindow(s.harness.view().contentItem(), QStringLiteral("row0"))->mapToScene(QPointF(0, 0)).y(), 0.0)
+        << "inside the window";
+}
+
 TEST_F(Kit, KitTextIsPlainUnlessAskedForRichText) {
     Snippet s(R"(Column {
     KitText { objectName: "plain"; text: "<b>Lena</b>" }

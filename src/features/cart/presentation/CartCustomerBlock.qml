@@ -7,7 +7,7 @@ import Glimmerpad
 // inline or (with `pickerOnly`) in a picker dialog, and a quick add.
 Column {
     id: block
-    property var vm
+    required property CartPanelViewModel vm
     // The block sits in the sales page's solid card.
     property bool solidCard: false
     // Customers are chosen in the picker dialog only.

@@ -25,7 +25,7 @@ Rectangle {
     required property var ownerLabels
     required property int ownerIndex
     required property bool ownerEditable
-    property var vm
+    required property CartPanelViewModel vm
     // The staff picker of a service row, or of a package not sold on a ticket yet.
     readonly property bool staffPicks: !!vm && vm.picksStaff && !locked
                                        && (kind === "service" || (kind === "package" && !written))

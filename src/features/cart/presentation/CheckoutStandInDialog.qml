@@ -5,7 +5,7 @@ import Glimmerpad
 // mark the sale paid or go back to the cart.
 Rectangle {
     id: standIn
-    property var vm
+    required property CartPanelViewModel vm
     objectName: "checkoutStandIn"
     visible: vm.standInOpen
     color: Theme.scrim

@@ -5,7 +5,7 @@ import Glimmerpad
 // completed with nothing to pay.
 Rectangle {
     id: confirm
-    property var vm
+    required property CartPanelViewModel vm
     objectName: "zeroDueConfirm"
     visible: vm.zeroDueConfirmOpen
     color: Theme.scrim

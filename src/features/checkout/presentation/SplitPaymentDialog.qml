@@ -110,20 +110,18 @@ Rectangle {
             objectName: "splitAddTender"
             visible: split.model.available.length > 0
             text: Loc.tr3("Add payment method", "新增付款方式", "新增付款方式")
-            onClicked: menu.visible = !menu.visible
-        }
-        Flow {
-            id: menu
-            objectName: "splitAddMenu"
-            visible: false
-            Layout.fillWidth: true
-            spacing: Ui.w(8)
-            Repeater {
-                model: split.model.available
-                delegate: KitButton {
-                    objectName: "splitAdd_" + modelData.method
-                    text: modelData.label
-                    onClicked: { menu.visible = false; split.model.addTender(modelData.method) }
+            onClicked: menu.visible ? menu.close() : menu.open()
+            KitMenu {
+                id: menu
+                objectName: "splitAddMenu"
+                opener: addButton
+                Repeater {
+                    model: split.model.available
+                    delegate: KitMenuRow {
+                        objectName: "splitAdd_" + modelData.method
+                        text: modelData.label
+                        onTriggered: split.model.addTender(modelData.method)
+                    }
                 }
             }
         }

@@ -15,7 +15,7 @@ Rectangle {
 
     objectName: "checkoutTipSplitPrompt"
     width: Ui.w(520)
-    height: Math.max(column.implicitHeight + Ui.h(48), picker.visible ? Ui.h(460) : 0)
+    height: column.implicitHeight + Ui.h(48)
     radius: Ui.r(20)
     color: Theme.surface
     border.color: Theme.border
@@ -52,6 +52,7 @@ Rectangle {
             }
         }
         Item {
+            id: addStaff
             objectName: "checkoutTipSplitAddStaff"
             visible: panel.model !== null && panel.model.canAddStaff
             Layout.fillWidth: true
@@ -67,7 +68,7 @@ Rectangle {
                     font: Theme.font("labelLarge", Ui.sx)
                 }
             }
-            MouseArea { anchors.fill: parent; onClicked: picker.open() }
+            MouseArea { anchors.fill: parent; onClicked: picker.visible ? picker.close() : picker.open() }
         }
         Rectangle {
             Layout.fillWidth: true
@@ -92,35 +93,20 @@ Rectangle {
         }
     }
 
-    // The staff not on a row yet: search by any part of a name; those working now come first.
-    Rectangle {
+    // The staff not on a row yet, under Add staff: search by any part of a name; those working now
+    // come first.
+    KitMenu {
         id: picker
         objectName: "checkoutTipSplitPicker"
         property string query
-        function open() { query = ""; search.text = ""; visible = true; search.input.forceActiveFocus() }
-        visible: false
-        anchors.fill: parent
-        radius: panel.radius
-        color: Theme.surface
-        border.color: Theme.border
-        MouseArea { anchors.fill: parent }
+        opener: addStaff
+        width: addStaff.width
+        padding: Ui.w(12)
+        onAboutToShow: { query = ""; search.text = "" }
+        onOpened: search.input.forceActiveFocus()
         ColumnLayout {
-            anchors { fill: parent; margins: Ui.w(24) }
-            spacing: Ui.h(12)
-            RowLayout {
-                Layout.fillWidth: true
-                Text {
-                    Layout.fillWidth: true
-                    text: panel.model ? panel.model.texts.addStaff : ""
-                    color: Theme.text
-                    font: Theme.font("dialogTitle", Ui.sx)
-                }
-                IconActionButton {
-                    objectName: "checkoutTipSplitPickerClose"
-                    iconName: "close"
-                    onTapped: picker.visible = false
-                }
-            }
+            width: picker.availableWidth
+            spacing: Ui.h(8)
             DialogField {
                 id: search
                 objectName: "checkoutTipSplitSearch"
@@ -132,8 +118,8 @@ Rectangle {
                 id: pickerList
                 objectName: "checkoutTipSplitPickerList"
                 Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.minimumHeight: Ui.h(120)
+                // As tall as its rows (or the line saying there is nobody), at most five rows.
+                Layout.preferredHeight: Math.min(Math.max(contentHeight, Ui.h(52)), Ui.h(260))
                 clip: true
                 model: panel.model && picker.visible ? panel.model.pickerRows(picker.query) : []
                 delegate: Item {
@@ -173,7 +159,7 @@ Rectangle {
                         onClicked: {
                             // Added before the picker closes: closing takes this row away.
                             panel.model.addStaff(modelData.staffId)
-                            picker.visible = false
+                            picker.close()
                         }
                     }
                 }

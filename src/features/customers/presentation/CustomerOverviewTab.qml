@@ -5,7 +5,7 @@ import Glimmerpad
 // alerts and notes, favourite services and spend by kind in a fixed column on the right.
 Item {
     id: tab
-    required property var vm          // the overview
+    required property CustomerOverviewViewModel vm
     signal viewAllVisits()
     signal openVisit(var ticketId)
     signal openNote(var noteId)

@@ -148,31 +148,22 @@ CustomerDialogShell {
                 id: referralBox
                 objectName: "profileReferral"
                 width: parent.width
-                onTapped: referralMenu.visible = !referralMenu.visible
-                Rectangle {
+                onTapped: referralMenu.visible ? referralMenu.close() : referralMenu.open()
+                KitMenu {
                     id: referralMenu
                     objectName: "profileReferralMenu"
-                    visible: false
-                    z: 10
-                    y: parent.height + Ui.h(4)
-                    width: parent.width
-                    height: referralColumn.implicitHeight
-                    radius: Ui.r(8)
-                    color: Theme.cardSurface
-                    border.width: 1; border.color: Theme.border
-                    Column {
-                        id: referralColumn
-                        width: parent.width
-                        Repeater {
-                            model: dialog.vm.referralOptions
-                            Rectangle {
-                                objectName: "profileReferral-" + modelData.label
-                                width: referralColumn.width; height: Ui.h(44)
-                                radius: Ui.r(8)
-                                color: modelData.current ? Theme.selectedRowFill : Theme.clear
-                                Text { x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter; text: modelData.label; color: modelData.current ? Theme.accent : Theme.text; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily }
-                                MouseArea { anchors.fill: parent; onClicked: { referralMenu.visible = false; dialog.vm.chooseReferral(modelData.label) } }
-                            }
+                    opener: referralBox
+                    width: referralBox.width
+                    padding: 0
+                    Repeater {
+                        model: dialog.vm.referralOptions
+                        Rectangle {
+                            objectName: "profileReferral-" + modelData.label
+                            width: referralMenu.width; height: Ui.h(44)
+                            radius: Ui.r(8)
+                            color: modelData.current ? Theme.selectedRowFill : Theme.clear
+                            Text { x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter; text: modelData.label; color: modelData.current ? Theme.accent : Theme.text; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily }
+                            MouseArea { anchors.fill: parent; onClicked: { referralMenu.close(); dialog.vm.chooseReferral(modelData.label) } }
                         }
                     }
                 }

@@ -4,7 +4,7 @@ import Glimmerpad
 // A customer's visits: the range button, the search, the table and its pages.
 Column {
     id: tab
-    required property var vm
+    required property CustomerVisitsViewModel vm
     spacing: Ui.h(12)
 
     Item {

@@ -7,6 +7,7 @@
 #include "shared/ui/screen_services.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -36,6 +37,8 @@ std::vector<OverviewAlert> overviewAlerts(std::int64_t noShowCount, const std::v
 // switches come from the customers screen.
 class CustomerOverviewViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The customers screen makes it")
     Q_PROPERTY(QVariantList stats READ stats NOTIFY changed)
     Q_PROPERTY(bool hasSummary READ hasSummary NOTIFY changed)
     Q_PROPERTY(QVariantList visits READ visits NOTIFY changed)

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QPointer>
 #include <QTimer>
 #include <QVariantList>
@@ -25,6 +26,8 @@ class CustomerVisitDetailViewModel;
 // (a child of this one, so it goes with the screen).
 class CustomerVisitsViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The customers screen makes it")
     Q_PROPERTY(QString rangeLabel READ rangeLabel NOTIFY changed)
     Q_PROPERTY(QDate from READ from NOTIFY changed)
     Q_PROPERTY(QDate to READ to NOTIFY changed)

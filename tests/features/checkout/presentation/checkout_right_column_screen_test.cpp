@@ -218,8 +218,12 @@ TEST(CheckoutRightColumnScreen, StaffAreAddedToATipSplitThroughThePicker) {
     s.harness.click(s.item("checkoutTipSplit"));
     ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "tipSplit"));
     ASSERT_TRUE(detail::runEventsUntil([&] { return s.item("checkoutTipSplitAddStaff") != nullptr; }, 3000));
-    s.harness.click(s.item("checkoutTipSplitAddStaff"));
-    ASSERT_TRUE(detail::runEventsUntil([&] { return s.item("checkoutTipSplitPicker") != nullptr; }, 3000));
+    QQuickItem* addStaff = s.item("checkoutTipSplitAddStaff");
+    const auto pickerShown = [&] { return s.item("checkoutTipSplitSearch") != nullptr; };
+    s.harness.click(addStaff);
+    ASSERT_TRUE(detail::runEventsUntil(pickerShown, 3000));
+    EXPECT_GE(s.item("checkoutTipSplitSearch")->mapToScene(QPointF(0, 0)).y(), addStaff->mapToScene(QPointF(0, addStaff->height())).y())
+        << "the picker opens under Add staff";
     QString shown = s.text();
     EXPECT_TRUE(shown.contains("Dee Park"));
     EXPECT_TRUE(shown.contains("Cory Lane"));
@@ -227,6 +231,11 @@ TEST(CheckoutRightColumnScreen, StaffAreAddedToATipSplitThroughThePicker) {
     EXPECT_FALSE(shown.contains("Eli")) << "staff on time off are not offered";
     EXPECT_LT(shown.indexOf("Dee Park"), shown.indexOf("Cory Lane")) << "working staff first";
     s.harness.shotEveryScript("checkout_tip_split_add_staff");
+    QTest::keyClick(&s.harness.view(), Qt::Key_Escape);
+    EXPECT_TRUE(detail::runEventsUntil([&] { return !pickerShown(); }, 3000)) << "Escape closes the picker";
+    EXPECT_EQ(s.vm->prompt(), "tipSplit") << "and leaves the split open";
+    s.harness.click(addStaff);
+    ASSERT_TRUE(detail::runEventsUntil(pickerShown, 3000));
 
     for (const char c : std::string("cor"))
         QTest::keyClick(&s.harness.view(), c);
@@ -245,8 +254,11 @@ TEST(CheckoutRightColumnScreen, StaffAreAddedToATipSplitThroughThePicker) {
     s.harness.click(s.item("checkoutTipSplitAddStaff"));
     ASSERT_TRUE(detail::runEventsUntil([&] { return s.item("checkoutTipSplitNoStaff") != nullptr; }, 3000))
         << "but someone on time off is never offered";
-    s.harness.click(s.item("checkoutTipSplitPickerClose"));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(s.text().contains("Dee Park"));
+    s.harness.click(s.item("checkoutTipSplitRemove_3"));
+    EXPECT_TRUE(detail::runEventsUntil([&] { return !pickerShown(); }, 3000)) << "a tap outside closes the picker";
+    EXPECT_TRUE(detail::runEventsUntil([&] { return !s.text().contains("Dee Park"); }, 3000))
+        << "and that tap reaches the remove button it landed on";
     s.harness.click(s.item("checkoutTipSplitConfirm"));
     ASSERT_TRUE(detail::runEventsUntil([&] { return s.vm->prompt().isEmpty(); }, 3000));
     EXPECT_TRUE(s.vm->tipSplitActive());

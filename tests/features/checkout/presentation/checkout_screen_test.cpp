@@ -173,6 +173,52 @@ TEST(CheckoutScreen, PromptsOfCardSplitGiftCardAndTipSplit) {
     EXPECT_TRUE(detail::runEventsUntil([&] { return !s.vm->isOpen(); }, 2000));
 }
 
+TEST(CheckoutScreen, TheSplitsPaymentMenuAddsARowAndClosesOnEscapeOrATapOutside) {
+    CheckoutScreen s;
+    ASSERT_TRUE(s.load());
+    s.rig.previews->bill = Money::fromCents(6198);
+    s.harness.click(s.item("checkoutSplit"));
+    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "splitPayment"));
+    QCoreApplication::processEvents();
+    QQuickItem* button = s.item("splitAddTender");
+    ASSERT_NE(button, nullptr);
+    const auto menuShown = [&] { return s.item("splitAdd_cash") != nullptr; };
+
+    s.harness.click(button);
+    ASSERT_TRUE(detail::runEventsUntil(menuShown, 2000));
+    EXPECT_GE(s.item("splitAdd_cash")->mapToScene(QPointF(0, 0)).y(), button->mapToScene(QPointF(0, button->height())).y())
+        << "the menu opens under its button";
+    s.harness.shotEveryScript("checkout_split_add_menu");
+    s.harness.click(button);
+    EXPECT_TRUE(detail::runEventsUntil([&] { return !menuShown(); }, 2000)) << "its button closes it again";
+
+    s.harness.click(button);
+    ASSERT_TRUE(detail::runEventsUntil(menuShown, 2000));
+    QTest::keyClick(&s.harness.view(), Qt::Key_Escape);
+    EXPECT_TRUE(detail::runEventsUntil([&] { return !menuShown(); }, 2000)) << "Escape closes it";
+    EXPECT_EQ(s.vm->prompt(), "splitPayment") << "and leaves the split open";
+
+    s.harness.click(button);
+    ASSERT_TRUE(detail::runEventsUntil(menuShown, 2000));
+    const QString cash = s.item("splitAdd_cash")->property("text").toString();
+    ASSERT_FALSE(cash.isEmpty());
+    s.harness.click(s.item("splitAdd_cash"));
+    EXPECT_TRUE(detail::runEventsUntil([&] { return !menuShown(); }, 2000)) << "a choice closes it";
+    ASSERT_NE(s.item("splitRowAmount_0"), nullptr) << "and adds its row";
+    EXPECT_TRUE(s.text().contains(cash)) << s.text().toStdString();
+
+    s.harness.click(button);
+    ASSERT_TRUE(detail::runEventsUntil([&] { return s.item("splitAdd_credit_card") != nullptr; }, 2000));
+    s.harness.click(s.item("splitRowAmount_0"));
+    EXPECT_TRUE(detail::runEventsUntil([&] { return s.item("splitAdd_credit_card") == nullptr; }, 2000)) << "a tap outside closes it";
+    EXPECT_TRUE(detail::runEventsUntil([&] { return s.item("splitAmountPad") != nullptr; }, 2000))
+        << "and that tap reaches the amount it landed on";
+    QMetaObject::invokeMethod(s.item("splitAmountPad"), "cancelled");
+    QCoreApplication::processEvents();
+    s.harness.click(s.item("splitCancel"));
+    EXPECT_TRUE(detail::runEventsUntil([&] { return s.vm->prompt().isEmpty() && !s.vm->tenderInFlight(); }, 2000));
+}
+
 TEST(CheckoutScreen, TipSplitRowsEditAndConfirm) {
     CheckoutScreen s;
     ASSERT_TRUE(s.load());

@@ -431,6 +431,68 @@ TEST(CustomerDetailActions, EditingTheProfileSavesTagsBirthdayAndReferral) {
     store.settle();
 }
 
+TEST(CustomerDetailActions, TheReferralMenuLeavesItsBoxUncoveredAndClosesOnEscapeATapOutsideOrAChoice) {
+    DetailStore store;
+    qint64 id = 0;
+    auto vm = store.screenOn(&id);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->detailState() == QStringLiteral("customer"); }));
+    test::QmlHarness harness;
+    ASSERT_TRUE(store.show(harness, *vm));
+    QQuickItem* root = harness.view().contentItem();
+    vm->openEditProfile();
+    CustomerProfileViewModel* p = vm->profileEdit();
+    ASSERT_TRUE(p->open());
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("profileReferral")) != nullptr; }));
+    QQuickItem* box = test::findVisibleItem(root, QStringLiteral("profileReferral"));
+    const auto option = [&](const char* label) {
+        return test::findVisibleItem(root, QStringLiteral("profileReferral-") + QString::fromUtf8(label));
+    };
+    const auto menuShown = [&] { return option("Instagram") != nullptr; };
+    const auto birthdayPicker = [&] { return test::findVisibleItem(root, QStringLiteral("profileBirthdayPicker")); };
+    const QString referralBefore = p->referral();
+
+    harness.click(box);
+    ASSERT_TRUE(test::waitUntil(menuShown));
+    const double firstTop = option("Walk-in")->mapToScene(QPointF(0, 0)).y();
+    const double lastBottom = option("Other")->mapToScene(QPointF(0, option("Other")->height())).y();
+    EXPECT_TRUE(firstTop >= box->mapToScene(QPointF(0, box->height())).y() || lastBottom <= box->mapToScene(QPointF(0, 0)).y())
+        << "the menu leaves its box uncovered: " << firstTop << " to " << lastBottom;
+    EXPECT_LE(lastBottom, harness.view().height()) << "and stays inside the window";
+    shotDetailLooks(harness, QStringLiteral("customers_profile_referral_menu"));
+    harness.click(box);
+    EXPECT_TRUE(test::waitUntil([&] { return !menuShown(); })) << "its box closes it again";
+    EXPECT_EQ(p->referral(), referralBefore) << "without choosing a source";
+
+    harness.click(box);
+    ASSERT_TRUE(test::waitUntil(menuShown));
+    QTest::keyClick(&harness.view(), Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return !menuShown(); })) << "Escape closes it";
+    EXPECT_TRUE(p->open()) << "and leaves the dialog open";
+
+    harness.click(box);
+    ASSERT_TRUE(test::waitUntil(menuShown));
+    ASSERT_EQ(birthdayPicker(), nullptr);
+    harness.click(test::findVisibleItem(root, QStringLiteral("profileBirthday")));
+    EXPECT_TRUE(test::waitUntil([&] { return !menuShown(); })) << "a tap outside closes it";
+    EXPECT_TRUE(test::waitUntil([&] { return birthdayPicker() != nullptr; })) << "and that tap reaches the box it landed on";
+
+    harness.click(box);
+    ASSERT_TRUE(test::waitUntil(menuShown));
+    harness.click(option("Instagram"));
+    EXPECT_TRUE(test::waitUntil([&] { return !menuShown(); })) << "a choice closes it";
+    EXPECT_TRUE(test::visibleText(box).contains(QStringLiteral("Instagram"))) << test::visibleText(box).toStdString();
+    harness.click(box);
+    ASSERT_TRUE(test::waitUntil(menuShown));
+    EXPECT_TRUE(test::visibleText(option("Instagram")).contains(QStringLiteral("Instagram")));
+    EXPECT_EQ(option("Instagram")->property("color").value<QColor>(), harness.theme().selectedRowFill())
+        << "the chosen source is marked when the menu opens again";
+
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerDialogClose")));
+    EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerProfileDialog")) == nullptr; }));
+    EXPECT_FALSE(menuShown()) << "the menu goes with its dialog";
+    store.settle();
+}
+
 TEST(CustomerDetailActions, ThePackagesCardOrdersRowsAndSaysWhenThePrimaryHasNoPackages) {
     DetailStore store;
     qint64 id = 0;
