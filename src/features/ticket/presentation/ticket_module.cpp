@@ -42,13 +42,6 @@ namespace {
 
 // --- The checkout of a stored ticket.
 
-struct StoredTicketCheckout {
-    checkout::CheckoutLauncher* launcher = nullptr;
-    network::ApiClientProvider* api = nullptr;
-    QPointer<staff::StaffSessionService> session;
-    router::PrivilegePrompt* prompt = nullptr;
-};
-
 QString storedTicketInitials(const QString& name) {
     const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty())
@@ -71,7 +64,7 @@ QCoro::Task<std::optional<std::string>> storedTicketApproval(QPointer<staff::Sta
     co_return token;
 }
 
-QCoro::Task<std::vector<models::CustomerPackageDto>> storedTicketPackages(network::ApiClientProvider* api,
+QCoro::Task<std::vector<models::CustomerPackageDto>> storedTicketPackages(network::ClientBundleProvider* api,
                                                                           std::int64_t customerId) {
     customers::CustomerPackageRepository packages(api->client());
     auto reading = packages.forCustomer(customerId);
@@ -99,7 +92,7 @@ QCoro::Task<bool> openStoredTicketCheckout(StoredTicketCheckout deps, std::int64
                                                       "此裝置暫時無法核銷服務券。", "此设备暂时无法核销服务券。"));
         co_return std::nullopt;
     };
-    network::ApiClientProvider* api = deps.api;
+    network::ClientBundleProvider* api = deps.api;
     run->packagesOf = [api](std::int64_t customerId) { return storedTicketPackages(api, customerId); };
     auto completed = std::make_shared<bool>(false);
     checkout::CheckoutDialogInputs in;
@@ -121,6 +114,16 @@ QCoro::Task<bool> openStoredTicketCheckout(StoredTicketCheckout deps, std::int64
     co_await std::move(showing);
     co_return *completed;
 }
+
+} // namespace
+
+// The closure lives in the ticket panel's ports, which go with the page: the coroutine it starts
+// holds its own copy of the inputs, so leaving the screen while the ticket is read is safe.
+std::function<QCoro::Task<bool>(std::int64_t ticketId)> storedTicketCheckoutPort(StoredTicketCheckout deps) {
+    return [deps](std::int64_t ticketId) { return openStoredTicketCheckout(deps, ticketId); };
+}
+
+namespace {
 
 // --- The tickets screen's flows.
 
@@ -386,7 +389,7 @@ void TicketModule::build(const boot::AppContext& c) {
     deps.api = &c.read(providers::networkProviders)->apiClientProvider();
     deps.session = c.read(providers::staffSessionService);
     deps.prompt = c.read(providers::privilegePrompt);
-    checkout_ = [deps](std::int64_t ticketId) { return openStoredTicketCheckout(deps, ticketId); };
+    checkout_ = storedTicketCheckoutPort(deps);
 }
 
 void TicketModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
