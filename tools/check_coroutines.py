@@ -44,10 +44,10 @@ TOKEN = re.compile(
 
 
 class Tok:
-    __slots__ = ("kind", "text", "line")
+    __slots__ = ("kind", "text", "line", "pos", "end")
 
-    def __init__(self, kind, text, line):
-        self.kind, self.text, self.line = kind, text, line
+    def __init__(self, kind, text, line, pos=0, end=0):
+        self.kind, self.text, self.line, self.pos, self.end = kind, text, line, pos, end
 
 
 def tokens(text):
@@ -90,7 +90,7 @@ def tokens(text):
             close = ")" + m.group(1) + '"'
             end = text.find(close, i + m.end())
             end = n if end < 0 else end + len(close)
-            out.append(Tok("str", '""', line))
+            out.append(Tok("str", '""', line, i, end))
             line += text.count("\n", i, end)
             i = end
             continue
@@ -104,19 +104,20 @@ def tokens(text):
                 elif text[j] == "\n":
                     break
                 j += 1
-            out.append(Tok("str" if quote == '"' else "chr", quote * 2, line))
+            start = i
             i = j + 1
             # A user-defined literal suffix (u"x"_s) belongs to the literal.
             while i < n and (text[i].isalnum() or text[i] == "_"):
                 i += 1
+            out.append(Tok("str" if quote == '"' else "chr", quote * 2, line, start, i))
             continue
         m = TOKEN.match(text, i)
         if not m:
-            out.append(Tok("op", c, line))
+            out.append(Tok("op", c, line, i, i + 1))
             i += 1
             continue
         kind = m.lastgroup
-        out.append(Tok(kind, m.group(kind), line))
+        out.append(Tok(kind, m.group(kind), line, i, m.end()))
         i = m.end()
     return out
 

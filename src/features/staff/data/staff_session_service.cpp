@@ -318,7 +318,9 @@ QCoro::Task<std::optional<PrivilegeGrant>> askPrivilege(StaffSessionService& ses
                                                         Permission permission, PermissionSet alsoRequired,
                                                         QString forRoute) {
     QPointer<StaffSessionService> guard(&session);
-    const bool granted = ask ? co_await ask(permission, alsoRequired, forRoute) : false;
+    bool granted = false;
+    if (ask)
+        granted = co_await ask(permission, alsoRequired, forRoute);
     if (!granted || !guard)
         co_return std::nullopt;
     const std::optional<std::string> token = guard->elevations().lastElevationToken();

@@ -183,10 +183,13 @@ void StaffModule::fillPinScreenHooks(const boot::AppContext& c) {
         co_return PinResetResult::failed;
     };
     h.report = report_;
-    h.becomeSecondary = [roles, address](const QString& primary) -> QCoro::Task<bool> {
-        roles->switchToSecondary(primary.toStdString());
-        address->invalidate();
-        co_return true;
+    h.becomeSecondary = [roles, address](const QString& primary) {
+        return [](std::decay_t<decltype(roles)> roles, std::decay_t<decltype(address)> address,
+                  const QString& primary) -> QCoro::Task<bool> {
+            roles->switchToSecondary(primary.toStdString());
+            address->invalidate();
+            co_return true;
+        }(roles, address, primary);
     };
     const boot::AppSettingReader settings = settings_;
     const auto locators = c.read(providers::primaryLocator);
@@ -200,9 +203,11 @@ std::shared_ptr<OwnerPinResetService> StaffModule::ownerPinResetService() const 
         accounts_ = std::make_shared<network::AccountsClient>(cloudTrust_);
     // The cloud address is read from the store at each call; the primary's client is the current one.
     const boot::AppSettingReader settings = settings_;
-    auto endpoint = [settings]() -> QCoro::Task<std::string> {
-        const std::optional<std::string> address = co_await settings("cloud_sync_endpoint");
-        co_return address.value_or(std::string());
+    auto endpoint = [settings]() {
+        return [](std::decay_t<decltype(settings)> settings) -> QCoro::Task<std::string> {
+            const std::optional<std::string> address = co_await settings("cloud_sync_endpoint");
+            co_return address.value_or(std::string());
+        }(settings);
     };
     return std::make_shared<OwnerPinResetService>(accounts_, std::move(endpoint), client_(), report_);
 }

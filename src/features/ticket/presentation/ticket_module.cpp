@@ -56,7 +56,8 @@ QString storedTicketInitials(const QString& name) {
 QCoro::Task<std::optional<std::string>> storedTicketApproval(QPointer<staff::StaffSessionService> session,
                                                              router::PrivilegePrompt* prompt, Permission permission) {
     auto asking = prompt->ask(permission, QString(), router::PromptMode::elevate);
-    if (!co_await std::move(asking) || !session)
+    const bool granted = co_await std::move(asking);
+    if (!granted || !session)
         co_return std::nullopt;
     auto token = session->heldElevationToken();
     if (token)
@@ -96,7 +97,11 @@ QCoro::Task<bool> openStoredTicketCheckout(StoredTicketCheckout deps, std::int64
     run->packagesOf = [api](std::int64_t customerId) { return storedTicketPackages(api, customerId); };
     auto completed = std::make_shared<bool>(false);
     checkout::CheckoutDialogInputs in;
-    in.ensureTicket = [ticketId]() -> QCoro::Task<std::int64_t> { co_return ticketId; };
+    in.ensureTicket = [ticketId]() {
+        return [](std::decay_t<decltype(ticketId)> ticketId) -> QCoro::Task<std::int64_t> {
+            co_return ticketId;
+        }(ticketId);
+    };
     in.existingTicketId = ticketId;
     const QString guest = tr3(QStringLiteral("Guest"), QStringLiteral("訪客"), QStringLiteral("访客"));
     in.customerName = stored.customers.empty() ? guest : stored.customers.front().name;
@@ -168,14 +173,19 @@ QCoro::Task<std::optional<models::CardReversalHoldDto>> ticketCardReversalHold(S
 QCoro::Task<bool> clearTicketHold(ClearHoldPorts ports, staff::PrivilegeElevation elevate, ScreenServices services,
                                   models::CardReversalHoldDto hold) {
     auto grant = std::make_shared<std::optional<staff::PrivilegeGrant>>();
-    ports.elevate = [elevate, grant]() -> QCoro::Task<bool> {
-        *grant = co_await elevate(Permission::settleCardBatch, QString());
-        co_return grant->has_value();
+    ports.elevate = [elevate, grant]() {
+        return [](std::decay_t<decltype(elevate)> elevate, std::decay_t<decltype(grant)> grant) -> QCoro::Task<bool> {
+            *grant = co_await elevate(Permission::settleCardBatch, QString());
+            co_return grant->has_value();
+        }(elevate, grant);
     };
-    ports.clear = [services, grant](std::int64_t ticketId) -> QCoro::Task<> {
-        const std::optional<std::string> token = *grant ? (*grant)->token() : std::nullopt;
-        card_transactions::CardReversalHoldRepository repository(services.requireClient());
-        co_await repository.clear(ticketId, std::nullopt, token);
+    ports.clear = [services, grant](std::int64_t ticketId) {
+        return [](std::decay_t<decltype(services)> services, std::decay_t<decltype(grant)> grant,
+                  std::int64_t ticketId) -> QCoro::Task<> {
+            const std::optional<std::string> token = *grant ? (*grant)->token() : std::nullopt;
+            card_transactions::CardReversalHoldRepository repository(services.requireClient());
+            co_await repository.clear(ticketId, std::nullopt, token);
+        }(services, grant, std::move(ticketId));
     };
     bool cleared = false;
     try {
