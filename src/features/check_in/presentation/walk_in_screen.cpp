@@ -133,7 +133,9 @@ WalkInCheckInViewModel* makeWalkInCheckInViewModel(const WalkInCheckInPorts& dep
         return [](std::decay_t<decltype(dialogs)> dialogs, std::decay_t<decltype(repo)> repo, QString title,
                   std::optional<std::int64_t> current) -> QCoro::Task<std::optional<std::int64_t>> {
             const auto staffList = co_await repo->activeStaff();
-            co_return co_await pickStaffFromList(dialogs, staffList, std::move(title), current, {});
+            std::set<std::int64_t> noneExcluded;
+            co_return co_await pickStaffFromList(dialogs, staffList, std::move(title), current,
+                                                 std::move(noneExcluded));
         }(dialogs, repo, std::move(title), std::move(current));
     };
     return new WalkInCheckInViewModel(deps.services, std::move(d), owner);

@@ -298,7 +298,8 @@ QCoro::Task<bool> StaffSessionService::reauthenticate(QString pin) {
     const std::int64_t staffId = session_->staff().id;
     std::optional<StaffAuthResult> reply;
     try {
-        reply = co_await deps_.repository->findByPin(pin, std::nullopt, {}, staffId);
+        const PermissionSet nothingElse;
+        reply = co_await deps_.repository->findByPin(pin, std::nullopt, nothingElse, staffId);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (*alive && !disposed_)
