@@ -34,8 +34,11 @@ public:
 
     QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
         const auto inner = inner_;
-        if (hold && hold(request))
-            co_await Wait{gate_};
+        if (hold && hold(request)) {
+            // Named: an awaiter made inside the co_await would be destroyed twice.
+            Wait wait{gate_};
+            co_await wait;
+        }
         co_return co_await inner->send(request);
     }
     void close() override { inner_->close(); }

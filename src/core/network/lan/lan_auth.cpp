@@ -236,8 +236,7 @@ void LanHandler::mount(Router& router) {
                 co_return HttpResponse::error(400, "missing fields");
             if (!auth_.consumePrimaryNonce(*nonce))
                 co_return HttpResponse::error(401, "bad nonce");
-            const auto verifyDeviceSigResult = co_await auth_.verifyDeviceSig(*deviceId, *nonce, *sig);
-            if (!verifyDeviceSigResult)
+            if (!co_await auth_.verifyDeviceSig(*deviceId, *nonce, *sig))
                 co_return HttpResponse::error(401, "verification failed");
             const LanSession session = auth_.mintSession(*deviceId);
             co_return HttpResponse::json(200, {{"lanSessionToken", session.token}, {"expiresAt", isoUtc(session.expiry)}});
@@ -261,22 +260,19 @@ void LanHandler::mount(Router& router) {
 }
 
 Middleware lanAuthMiddleware(std::function<LanAuthService&()> service) {
-    return [service](HttpRequest& request, Next next) {
-        return [](std::decay_t<decltype(service)> service, HttpRequest& request,
-                  Next next) -> QCoro::Task<HttpResponse> {
-            if (request.path == "/health" || request.path == "/api/lan/challenge" || request.path == "/api/lan/auth")
-                co_return co_await next(request);
-            const std::string auth = request.header("authorization");
-
-            std::string token = auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : std::string();
-            std::optional<std::string> deviceId;
-            if (!token.empty())
-                deviceId = service().sessionDeviceId(token);
-            if (!deviceId)
-                co_return HttpResponse::error(401, "lan_auth_required");
-            request.context["lanDeviceId"] = *deviceId;
+    return [service](HttpRequest& request, Next next) -> QCoro::Task<HttpResponse> {
+        if (request.path == "/health" || request.path == "/api/lan/challenge" || request.path == "/api/lan/auth")
             co_return co_await next(request);
-        }(service, request, std::move(next));
+        const std::string auth = request.header("authorization");
+
+        std::string token = auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : std::string();
+        std::optional<std::string> deviceId;
+        if (!token.empty())
+            deviceId = service().sessionDeviceId(token);
+        if (!deviceId)
+            co_return HttpResponse::error(401, "lan_auth_required");
+        request.context["lanDeviceId"] = *deviceId;
+        co_return co_await next(request);
     };
 }
 

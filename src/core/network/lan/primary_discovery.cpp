@@ -14,19 +14,17 @@ std::shared_ptr<ApiClient> discoveryProbeClient(const std::string& host, std::ui
 }
 
 HealthProbe discoveryHealthProbe(std::uint16_t port) {
-    return [port](std::string host) {
-        return [](std::decay_t<decltype(port)> port, std::string host) -> QCoro::Task<std::optional<nlohmann::json>> {
-            std::optional<nlohmann::json> health;
-            auto client = discoveryProbeClient(host, port);
-            try {
-                ApiReply reply = co_await client->get("/health");
-                nlohmann::json body = reply.json();
-                if (body.is_object())
-                    health = std::move(body);
-            } catch (const std::exception&) {
-            }
-            co_return health;
-        }(port, std::move(host));
+    return [port](std::string host) -> QCoro::Task<std::optional<nlohmann::json>> {
+        std::optional<nlohmann::json> health;
+        auto client = discoveryProbeClient(host, port);
+        try {
+            ApiReply reply = co_await client->get("/health");
+            nlohmann::json body = reply.json();
+            if (body.is_object())
+                health = std::move(body);
+        } catch (const std::exception&) {
+        }
+        co_return health;
     };
 }
 
